@@ -10,40 +10,38 @@ namespace {
 // Ids beyond the output's size grow it by this many spare bits.
 constexpr UINT kFileGroupGrowth = 32;
 
-// The size the output ends at when the ids are set one after another in
-// the order InnerGetFiles sets them: known first, the output grows once
-// instead of being copied afresh every few ids.
-UINT FileGroupGrownSize(const CRKFileGroup& group, bool recursive, UINT size) {
-  if (recursive)
-    for (const VXGroupBase* child : group.Children())
-      size = FileGroupGrownSize(*static_cast<const CRKFileGroup*>(child), true, size);
-  for (const CRKFileGroup::SData& entry : group.Data()) {
-    const UINT id = entry.m_nFileID;
-    if (id != CBitVector::npos && id >= size)
-      size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
-  }
-  return size;
-}
-
 // Sets the bits of the sub-tree's ids into words of the output's storage
-// layout: a word is or-ed per id instead of a checked Set, and the output
-// takes the words in one pass.
-void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words) {
+// layout, in one pass: a word is or-ed per id instead of a checked Set, and
+// size (the output's size in bits) grows as Set would grow it, an id past
+// it taking it to the id and kFileGroupGrowth spare bits. The words grow
+// with it, by doubling: a list in ascending order (most are) passes the
+// size every few dozen ids.
+void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words, UINT& size) {
   // A child always gathers its own whole sub-tree.
   if (recursive)
     for (const VXGroupBase* child : group.Children())
-      FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words);
+      FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words, size);
   for (const CRKFileGroup::SData& entry : group.Data()) {
     const UINT id = entry.m_nFileID;
-    if (id != CBitVector::npos) words[id >> 5] |= uint32_t{1} << (id & 31);
+    if (id == CBitVector::npos) continue;
+    if (id >= size) [[unlikely]] {
+      size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
+      const size_t needed = CBitVector::BufferSizeFor(size) / 4;
+      if (needed > words.size())
+        words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+    }
+    words[id >> 5] |= uint32_t{1} << (id & 31);
   }
 }
 
-// The output is already sized to hold every id of the sub-tree.
+// The sub-tree's ids or-ed into the output, grown first where they pass its size.
 void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
-  if (files.Size() == 0) return;
+  UINT size = files.Size();
   std::vector<uint32_t> words(files.BufferSize() / 4);
-  FileGroupSetWords(group, recursive, words);
+  FileGroupSetWords(group, recursive, words, size);
+  if (size == 0) return;
+  if (size > files.Size()) files.Resize(size);
+  words.resize(files.BufferSize() / 4);
   CBitVector gathered;
   gathered.Attach(reinterpret_cast<BYTE*>(words.data()), files.BufferSize(), files.Size());
   files |= gathered;
@@ -140,8 +138,6 @@ void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {
 }
 
 void CRKFileGroup::InnerGetFiles(CBitVector& files, bool bRecursive) const {
-  const UINT size = FileGroupGrownSize(*this, bRecursive, files.Size());
-  if (size > files.Size()) files.Resize(size);
   FileGroupSetFiles(*this, bRecursive, files);
 }
 

@@ -54,6 +54,49 @@ struct FileGroupTestsNamed : CRKFileGroup {
 
 }  // namespace
 
+// The gathered set is the one Set would make of the ids one by one (with
+// the set's 32 spare bits): the same bits and size, in any order of ids.
+TEST(RKFileGroup, GatheredFilesAreWhatSettingEachIdMakes) {
+  std::vector<UINT> ascending(5000), descending(5000);
+  for (UINT i = 0; i < 5000; ++i) ascending[i] = i * 3;
+  std::reverse_copy(ascending.begin(), ascending.end(), descending.begin());
+  const struct {
+    const char* name;
+    std::vector<UINT> ids;
+    UINT outputSize;  // the output's size before (its bits are cleared first)
+  } cases[] = {
+      {"none", {}, 0},
+      {"none into a larger output", {}, 300},
+      {"ascending, dense", ascending, 0},
+      {"descending", descending, 0},
+      {"one far id among near ones", {4, 1, 1u << 20, 9, 2}, 0},
+      {"repeats", {8, 8, 31, 32, 31}, 0},
+      {"within a larger output", {5, 40}, 4096},
+      {"past a smaller output", {5, 4000}, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBitVector expected(c.outputSize);
+    for (UINT id : c.ids) expected.Set(id, 32);
+    CRKFileGroup group;
+    group.SetFiles(c.ids, 100);
+    CBitVector out(c.outputSize);
+    group.GetFiles(out, false);
+    EXPECT_EQ(out.Size(), expected.Size());
+    EXPECT_EQ(FileGroupTestsBits(out), FileGroupTestsBits(expected));
+    // Through a parent: the child's ids gathered with the parent's own.
+    CRKFileGroup parent;
+    parent.SetFiles(std::vector<UINT>{7}, 100);
+    auto* child = static_cast<CRKFileGroup*>(CRKFileGroup::CreateInstance());
+    child->SetFiles(c.ids, 100);
+    parent.AddChild(child, true);
+    expected.Set(7);
+    CBitVector both(c.outputSize);
+    parent.GetFiles(both, true);
+    EXPECT_EQ(FileGroupTestsBits(both), FileGroupTestsBits(expected));
+  }
+}
+
 TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
   FileGroupTestsTree t;
   EXPECT_EQ(FileGroupTestsIds(t.root), (std::vector<UINT>{7, 3, 7}));  // order and repeats kept
