@@ -4,10 +4,10 @@
 // its entries: every ValueCacheRemove forgets the same files, and a read
 // keeps a file only where the value cache could be filled from it.
 //
-// Memory: a file costs about 60 bytes (a hash node of four numbers and its
-// bits), a label more; past kPageValuesMostFiles files the whole store is
-// emptied and fills again, so it never passes about 20 MB however many
-// files the catalogue holds.
+// Memory: a file costs about 72 bytes (a hash node of four numbers and its
+// bits, and its bucket), a label about as much again; past
+// kPageValuesMostFiles files the whole store is emptied and fills again, so
+// it stays within about 25 MB however many files the catalogue holds.
 #include <memory>
 #include <unordered_map>
 #include <vector>

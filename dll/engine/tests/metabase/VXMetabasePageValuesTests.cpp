@@ -1,8 +1,8 @@
 // The page values the store keeps on a real catalogue: a page read again
-// answers the same without its statement, every kind of write (one file,
-// a batch, a deletion, a repair of the tables, a close and reopen) makes
-// the next read give the new values, and a write that lands while a read
-// fills never leaves the value read before it.
+// answers the same without its statement, the kept files stay bounded,
+// every kind of write (one file, a batch, a deletion, a repair of the
+// tables, a close and reopen) makes the next read give the new values, and
+// a write that lands while a read fills never leaves the value read before it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -83,6 +83,20 @@ TEST(MetabasePageValues, APageReadAgainAnswersTheSameWithoutItsStatement) {
   EXPECT_EQ(ratings, (std::map<UINT, double>{{2, 5}}));
   EXPECT_EQ(db.Statements(), before + 2);
   EXPECT_EQ(db.Store().PageValuesKeptForTesting(), db.kPage.size() + 1);
+}
+
+TEST(MetabasePageValues, TheKeptFilesStayBoundedAndAnswerAsBefore) {
+  PageDatabase db;
+  // More files than the store keeps, in one read: it empties itself on
+  // the way and keeps the last of them.
+  std::vector<UINT> many;
+  for (UINT id = 1; id <= (1u << 18) + 100; ++id) many.push_back(id);
+  std::map<UINT, double> ratings;
+  ASSERT_TRUE(db.Store().GetPageValues(many, nullptr, &ratings, nullptr));
+  EXPECT_EQ(ratings, (std::map<UINT, double>{{1, 3}, {2, 5}, {kPageGhost, 4}}));
+  EXPECT_LT(db.Store().PageValuesKeptForTesting(), many.size());
+  EXPECT_GT(db.Store().PageValuesKeptForTesting(), 0u);
+  EXPECT_EQ(db.Page(), kPageBefore);
 }
 
 TEST(MetabasePageValues, EveryKindOfWriteMakesTheNextPageReadTheNewValues) {
