@@ -12,6 +12,7 @@
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -188,6 +189,11 @@ void CRKEngine5Diagnosis::DoTrimTagData() {
   bool committed = false;
   LONG removed = 0;
   if (db.IsOpen()) {
+    // The store's cached values go before the rows and again after the
+    // transaction, so no read under way keeps a trimmed value.
+    VXMetabase& metabase = m_engine->Metabase();
+    metabase.ValueCacheRemove(0u);
+    const auto forget = plat::MakeScopeExit([&] { metabase.ValueCacheRemove(0u); });
     CSQLiteTransaction transaction(&db, false, u"CRKEngine5Diagnosis::DoTrimTagData", __LINE__);
     if (transaction.BeginTrans()) {
       const CString table = CRKSQLite::CreateTemporaryTableName();

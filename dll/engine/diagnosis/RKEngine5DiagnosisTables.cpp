@@ -27,6 +27,7 @@
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -171,6 +172,11 @@ void CRKEngine5Diagnosis::CheckMetabase() {
   VXSettingsStore* settings = m_engine->Settings();
   bool problems = false;
   {
+    // The repairs below delete and move tag rows behind the store's back:
+    // its cached values go before (no read under way keeps what it read)
+    // and again once the transaction has ended, whichever way it ends.
+    metabase.ValueCacheRemove(0u);
+    const auto forget = plat::MakeScopeExit([&] { metabase.ValueCacheRemove(0u); });
     CSQLiteTransaction transaction(&db, true, kTransactionLabel, __LINE__);
     if (transaction.BeginTrans()) {
       metabase.InvalidateWriteBackFileCache();

@@ -2,6 +2,7 @@
 // The engine's metadata store: the definitions of every known tag and tag
 // group (in the md_ tables and in memory), the value sets of files, and the
 // lookups from ids, keys and names to definitions.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -1046,8 +1047,13 @@ class RKENGINE_API VXMetabase {
   // A page's positions, ratings and labels in one read, each as the calls
   // for many files above give it (a null map is not read); false, with
   // every map empty, when the database cannot be read.
+  // A file read once is kept (VXMetabasePageValues.cpp), so a page served
+  // again reads no statement.
   bool GetPageValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>* coords,
                      std::map<UINT, double>* ratings, std::map<UINT, CString>* labels);
+  // How often GetPageValues ran its statement, and how many files it keeps.
+  ULONG PageValuesStatementsForTesting() const { return m_pageValueStatements.load(); }
+  size_t PageValuesKeptForTesting() const;
   // Latitude, longitude and, with the altitude bit, the altitude; the file
   // becomes pending write-back.
   bool SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords);
@@ -1480,4 +1486,27 @@ class RKENGINE_API VXMetabase {
   std::map<UINT, ULONGLONG> m_valueCacheRemovedAt;
   std::multiset<ULONGLONG> m_valueCacheReaders;
   std::function<void(UINT)> m_valueCacheFillHook;
+
+  // ---- page values kept (VXMetabasePageValues.cpp): each read file's
+  // position, rating and label, absent ones too, under the value cache's
+  // lock, forgotten with its entry and filled under its generations.
+  struct SPageValueRead;
+  struct SPageValueMaps;
+  struct SPageValueStore;
+  struct SPageValueStoreFree {
+    void operator()(SPageValueStore* store) const;
+  };
+  using PageValueTags = std::array<UINT, 5>;
+  // The kept files of the list go into the maps; the others are answered.
+  std::vector<UINT> PageValuesTake(const std::vector<UINT>& fileIds, const PageValueTags& tags,
+                                   const SPageValueMaps& maps);
+  // Keeps what a read that noted that generation found, file by file as
+  // the value cache may be filled.
+  void PageValuesKeep(const std::map<UINT, SPageValueRead>& read, const PageValueTags& tags, ULONGLONG noted);
+  // Under the cache lock; file id 0 forgets every file.
+  void PageValuesForget(UINT fileId);
+  bool PageValuesRead(const std::vector<UINT>& fileIds, const PageValueTags& tags,
+                      std::map<UINT, SPageValueRead>& read);
+  std::unique_ptr<SPageValueStore, SPageValueStoreFree> m_pageValues;
+  std::atomic<ULONG> m_pageValueStatements{0};
 };

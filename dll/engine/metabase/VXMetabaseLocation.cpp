@@ -20,9 +20,11 @@
 #include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabasePageValues.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "geo/VXGeoUtil.h"
 #include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -175,53 +177,77 @@ bool VXMetabase::GetPageValues(const std::vector<UINT>& fileIds, std::map<UINT, 
   if (ratings) ratings->clear();
   if (labels) labels->clear();
   if (coords) m_engine->UpdateQueue().Pause(kLocationPauseMs);
-  const UINT latitude = GetTagOid(mbslot::kGPSLatitude), longitude = GetTagOid(mbslot::kGPSLongitude),
-             altitude = GetTagOid(mbslot::kGPSAltitude);
-  const UINT rating = GetTagOid(mbslot::kRating), label = GetTagOid(mbslot::kLabel);
+  const auto fail = [&] {
+    if (coords) coords->clear();
+    if (ratings) ratings->clear();
+    if (labels) labels->clear();
+    return false;
+  };
+  if (!m_db) return fail();
+  if (fileIds.empty() || (!coords && !ratings && !labels)) return true;
+  const PageValueTags tags = {GetTagOid(mbslot::kGPSLatitude), GetTagOid(mbslot::kGPSLongitude),
+                              GetTagOid(mbslot::kGPSAltitude), GetTagOid(mbslot::kRating),
+                              GetTagOid(mbslot::kLabel)};
   // The rating and the label from the value cache where it holds them, as
-  // their own reads take them; those files' rows of the tag are passed over.
+  // their own reads take them; those files' kept or read values of the tag
+  // are passed over.
   std::map<UINT, std::vector<STagValue>> cachedRatings, cachedLabels;
-  if (ratings && !fileIds.empty()) {
-    ValueCacheGetValues(fileIds, rating, cachedRatings);
+  if (ratings) {
+    ValueCacheGetValues(fileIds, tags[3], cachedRatings);
     for (const auto& [fileId, values] : cachedRatings)
       (*ratings)[fileId] = values.empty() ? 0.0 : VXLI::StringToDouble(values.front().value.Value());
   }
-  if (labels && !fileIds.empty()) {
-    ValueCacheGetValues(fileIds, label, cachedLabels);
+  if (labels) {
+    ValueCacheGetValues(fileIds, tags[4], cachedLabels);
     for (const auto& [fileId, values] : cachedLabels)
       (*labels)[fileId] = values.empty() ? CString() : values.front().value.Value();
   }
-  std::vector<UINT> tags;
-  if (coords) tags.insert(tags.end(), {latitude, longitude, altitude});
-  if (ratings) tags.push_back(rating);
-  if (labels) tags.push_back(label);
-  const bool read = rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+  const SPageValueMaps maps{coords, ratings, labels, &cachedRatings, &cachedLabels};
+  const std::vector<UINT> misses = PageValuesTake(fileIds, tags, maps);
+  if (misses.empty()) return true;
+  const ULONGLONG noted = ValueCacheBeginRead();
+  const auto endRead = plat::MakeScopeExit([&] { ValueCacheEndRead(noted); });
+  std::map<UINT, SPageValueRead> read;
+  if (!PageValuesRead(misses, tags, read)) return fail();
+  PageValuesKeep(read, tags, noted);
+  for (const auto& [fileId, values] : read) maps.Give(fileId, values);
+  return true;
+}
+
+// Every value of the five tags for each listed file, whichever of them the
+// caller asked for, so the file can be kept whole; an entry for every file.
+bool VXMetabase::PageValuesRead(const std::vector<UINT>& fileIds, const PageValueTags& tags,
+                                std::map<UINT, SPageValueRead>& read) {
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     if (!m_db) return false;
-    if (fileIds.empty() || tags.empty()) return true;
+    ++m_pageValueStatements;
     // One walk of the index for each file over the tags' range (the tags
     // tested in the index, "+" keeping the planner on the range), the ids
-    // bound as one JSON array; a tag not asked for stands in for another
-    // asked for, so one kept statement serves every choice.
+    // bound as one JSON array.
     CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
         m_db, u"mb_page_values",
         u"SELECT oid,tag_oid,tdata,rdata FROM md_tag_data WHERE tag_oid BETWEEN ?6 AND ?7 AND +tag_oid IN "
         u"(?1,?2,?3,?4,?5) AND oid IN (SELECT value FROM json_each(?8)) ORDER BY oid,tag_oid,rowid"));
     if (!statement) return false;
-    for (int slot = 0; slot < 5; ++slot)
-      statement->BindInt(slot + 1, tags[std::min(static_cast<size_t>(slot), tags.size() - 1)]);
+    for (int slot = 0; slot < 5; ++slot) statement->BindInt(slot + 1, tags[static_cast<size_t>(slot)]);
     statement->BindInt(6, *std::min_element(tags.begin(), tags.end()));
     statement->BindInt(7, *std::max_element(tags.begin(), tags.end()));
     statement->BindString(8, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    for (UINT fileId : fileIds) read.try_emplace(fileId);
     UINT current = 0;
     SLocationRows rows;
     auto enter = [&] {
-      if (current != 0 && rows.Complete()) (*coords)[current] = rows.coords;
+      if (current == 0 || !rows.Complete()) return;
+      SPageValueRead& values = read[current];
+      values.coords = rows.coords;
+      values.hasCoords = true;
     };
     int step = statement->Execute(true);
     for (; step == 100; step = statement->Step(true)) {
       const UINT fileId = static_cast<UINT>(statement->GetInt(0));
       const UINT tagOid = static_cast<UINT>(statement->GetInt(1));
-      if (coords && (tagOid == latitude || tagOid == longitude || tagOid == altitude)) {
+      SPageValueRead& values = read[fileId];
+      if (tagOid == tags[0] || tagOid == tags[1] || tagOid == tags[2]) {
         if (fileId != current) {
           enter();
           current = fileId;
@@ -230,20 +256,18 @@ bool VXMetabase::GetPageValues(const std::vector<UINT>& fileIds, std::map<UINT, 
         rows.Take(*this, tagOid, statement->GetDouble(3));
       }
       // The first row of the tag is the file's value, as its own read gives it.
-      if (ratings && tagOid == rating && cachedRatings.count(fileId) == 0)
-        ratings->emplace(fileId, statement->GetDouble(2));
-      if (labels && tagOid == label && cachedLabels.count(fileId) == 0)
-        labels->emplace(fileId, statement->GetString(2));
+      if (tagOid == tags[3] && !values.hasRating) {
+        values.rating = statement->GetDouble(2);
+        values.hasRating = true;
+      }
+      if (tagOid == tags[4] && !values.hasLabel) {
+        values.label = statement->GetString(2);
+        values.hasLabel = true;
+      }
     }
-    if (coords) enter();
+    enter();
     return step == 0 || step == 101;
   });
-  if (!read) {
-    if (coords) coords->clear();
-    if (ratings) ratings->clear();
-    if (labels) labels->clear();
-  }
-  return read;
 }
 
 bool VXMetabase::SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords) {

@@ -29,6 +29,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -250,6 +251,9 @@ bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std:
     // Id 0 is no file, but as SetTagValue did, it empties the whole cache.
     if (std::find(planned->begin(), planned->end(), 0u) != planned->end()) ValueCacheRemove(0u);
     ValueCacheRemove(*planned);
+    // Again once the writes have committed (below): a read begun before
+    // that still saw the old rows and must not keep them.
+    const auto again = plat::MakeScopeExit([&] { ValueCacheRemove(*planned); });
     if (m_engine && !planned->empty()) m_engine->UpdateQueue().Pause(kRatingPauseMs);
     result = WriteTagValueRows(*planned, value, changed, rowsRead);
     for (UINT fileId : changed) written(fileId, true);

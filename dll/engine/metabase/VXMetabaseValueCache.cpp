@@ -1,5 +1,6 @@
 // The value cache: complete value sets of recently read files, by file id,
-// and the generations that keep a set read before a change out of it.
+// and the generations that keep a set read before a change out of it. Each
+// removal forgets the same files' kept page values (VXMetabasePageValues.cpp).
 #include <map>
 #include <memory>
 #include <vector>
@@ -58,6 +59,7 @@ void VXMetabase::ValueCacheGetValues(const std::vector<UINT>& fileIds, UINT tagO
 void VXMetabase::ValueCacheRemove(UINT fileId) {
   CSingleLock lock(&m_valueCacheLock, TRUE);
   ValueCacheNoteRemoval(fileId);
+  PageValuesForget(fileId);
   if (fileId == 0)
     m_valueCache.clear();
   else
@@ -70,6 +72,7 @@ void VXMetabase::ValueCacheRemove(const std::vector<UINT>& fileIds) {
     // Id 0 in a list is no file: it clears nothing.
     if (fileId == 0) continue;
     ValueCacheNoteRemoval(fileId);
+    PageValuesForget(fileId);
     m_valueCache.erase(fileId);
   }
 }

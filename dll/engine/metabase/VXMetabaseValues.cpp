@@ -17,6 +17,7 @@
 #include "engine/metabase/MBNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ bool VXMetabase::DeleteFileW(UINT fileId) {
   return rk::GuardedStep(log, __LINE__, [&] {
     if (!m_db) return false;
     ValueCacheRemove(fileId);
+    // Again after the transaction (declared before it, it goes after it): a
+    // read begun between the two still saw the old rows and must not keep them.
+    const auto again = plat::MakeScopeExit([this, fileId] { ValueCacheRemove(fileId); });
     if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
     CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::DeleteFileW(UINT)", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -79,6 +83,7 @@ bool VXMetabase::DeleteFileValues(UINT fileId, LPCWSTR langID, bool withNeutral)
   return rk::GuardedStep(log, __LINE__, [&] {
     if (!m_db) return false;
     ValueCacheRemove(fileId);
+    const auto again = plat::MakeScopeExit([this, fileId] { ValueCacheRemove(fileId); });
     if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
     const bool oneLanguage = ValuesHasLang(langID);
     // The language is always bound; the program's own tags stay when only
@@ -122,6 +127,7 @@ bool VXMetabase::DeleteFileValues(const std::vector<UINT>& fileIds) {
   return rk::GuardedStep(log, __LINE__, [&] {
     if (!m_db) return false;
     ValueCacheRemove(fileIds);
+    const auto again = plat::MakeScopeExit([&] { ValueCacheRemove(fileIds); });
     if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
     CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::DeleteFileValues(const std::vector<UINT>&)",
                                    __LINE__);
@@ -334,6 +340,7 @@ bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, con
 bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknown) {
   if (useUnknown || !m_db) return false;
   ValueCacheRemove(fileId);
+  const auto again = plat::MakeScopeExit([this, fileId] { ValueCacheRemove(fileId); });
   if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
   CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::SetTagValue(UINT, const STagValue&, bool)", __LINE__);
   if (!transaction.BeginTrans()) return false;
