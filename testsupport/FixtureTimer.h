@@ -37,6 +37,10 @@ inline constexpr char kFreshProcess[] = "fresh process";
 // A tool run to its end (ToolOutput.h), by program: "tool exiftool" is one
 // start of ExifTool and one request.
 inline constexpr char kToolPrefix[] = "tool ";
+// A request to the test's kept ExifTool (KeptExifTool.h): the tool's first,
+// which waits for its start, and the later ones, which do not.
+inline constexpr char kKeptExifToolFirst[] = "exiftool kept, first";
+inline constexpr char kKeptExifToolLater[] = "exiftool kept, later";
 }  // namespace fixturekind
 
 inline constexpr char kFixtureTimesVariable[] = "ORVIDA_FIXTURE_TIMES";

@@ -136,6 +136,8 @@ struct KeptExifToolState {
   pid_t owner = -1;
   int socket = -1;
   unsigned long requests = 0;
+  // The number the running tool's first request has.
+  unsigned long firstRequest = 0;
   std::vector<std::string> environment;
   std::string folder;
   unsigned umask = 0;
@@ -213,6 +215,7 @@ inline bool KeptExifToolStart(KeptExifToolState& state) {
   state.environment = KeptExifToolEnvironment();
   state.folder = KeptExifToolFolder();
   state.umask = KeptExifToolUmask();
+  state.firstRequest = state.requests;
   if (!state.exitHook) {
     state.exitHook = true;
     ::atexit([] {
@@ -286,8 +289,10 @@ inline bool KeptExifToolRequest(KeptExifToolState& state, const std::vector<std:
 }  // namespace keptexiftool
 
 // Runs the request on the kept tool: true with its answer in `answer`, or
-// false when the caller is to run the tool once itself.
-inline bool KeptExifToolOutput(const std::vector<std::string>& arguments, std::string& answer) {
+// false when the caller is to run the tool once itself. `first`, when given,
+// tells whether the request was the first of its tool.
+inline bool KeptExifToolOutput(const std::vector<std::string>& arguments, std::string& answer,
+                               bool* first = nullptr) {
   using namespace keptexiftool;
   if (!KeptExifToolTakes(arguments)) return false;
   KeptExifToolState& state = KeptExifTool();
@@ -304,6 +309,7 @@ inline bool KeptExifToolOutput(const std::vector<std::string>& arguments, std::s
   const bool mainThread = ::syscall(SYS_gettid) == ::getpid();
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (state.pid <= 0 && (!mainThread || !KeptExifToolStart(state))) return false;
+    if (first) *first = state.requests == state.firstRequest;
     bool delivered = false;
     if (KeptExifToolRequest(state, arguments, answer, delivered)) return true;
     KeptExifToolEnd(state);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,17 @@ inline std::string ToolOutputOnce(const std::vector<std::string>& arguments, con
 
 // The tool's standard output; empty when it could not run or failed.
 inline std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
+  if (inputFile.empty() && KeptExifToolTakes(arguments)) {
+    const auto start = std::chrono::steady_clock::now();
+    bool first = false;
+    if (std::string kept; KeptExifToolOutput(arguments, kept, &first)) {
+      RecordFixtureTime(first ? fixturekind::kKeptExifToolFirst : fixturekind::kKeptExifToolLater,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return kept;
+    }
+  }
   const std::string program = arguments.empty() ? std::string() : arguments.front();
   FixtureTimer timer(fixturekind::kToolPrefix + program.substr(program.rfind('/') + 1));
-  if (std::string kept; inputFile.empty() && KeptExifToolOutput(arguments, kept)) return kept;
   return ToolOutputOnce(arguments, inputFile);
 }
 
