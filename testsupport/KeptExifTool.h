@@ -8,8 +8,9 @@
 // Rules:
 //  - A request gives what a run of its own would give: the standard output
 //    when the run's status would be 0, an empty answer otherwise. The status
-//    comes back through `-echo3 ...${status}`, which the tool prints after
-//    the request's output and before its ready mark.
+//    comes back through `-echo3 ...${status}`, the request's last argument,
+//    which the tool prints after the request's output (and its own echoes)
+//    and before its ready mark.
 //  - Only requests that the kept tool runs exactly as a new one would are
 //    sent (KeptExifToolTakes); every other request, and every request where
 //    the tool cannot be started or the caller is not the process's main
@@ -63,7 +64,7 @@ inline bool KeptExifToolRefusedOption(std::string_view name) {
   for (std::string_view refused : kRefused)
     if (name == refused) return true;
   const auto starts = [&](std::string_view head) { return name.substr(0, head.size()) == head; };
-  return starts("execute") || starts("echo") || starts("efile") || starts("if") || starts("list") ||
+  return starts("execute") || starts("efile") || starts("if") || starts("list") ||
          starts("fileorder") || starts("csv") || starts("ver");
 }
 
@@ -123,6 +124,11 @@ inline bool KeptExifToolTakes(const std::vector<std::string>& arguments) {
     }
     const std::string_view name = std::string_view(lower).substr(lower.size() > 1 && lower[1] == '-' ? 2 : 1);
     if (KeptExifToolRefusedOption(name)) return false;
+    // An echo's text is its option's own (the request's status mark follows it).
+    if (name == "echo" || (name.size() == 5 && name.substr(0, 4) == "echo" && name[4] >= '1' && name[4] <= '4')) {
+      if (i + 1 >= arguments.size() || !KeptExifToolPlainLine(arguments[i + 1])) return false;
+      ++i;
+    }
   }
   return file;
 }
@@ -266,9 +272,11 @@ inline bool KeptExifToolRequest(KeptExifToolState& state, const std::vector<std:
   const std::string number = std::to_string(++state.requests);
   const std::string statusMark = "=exit" + number + "=";
   const std::string ready = "{ready" + number + "}\n";
-  std::string request = "-echo3\n" + statusMark + "${status}\n";
+  // The mark is the last text echoed after the request: the request's own
+  // echoes come before it, as a run of its own prints them.
+  std::string request;
   for (size_t i = 1; i < arguments.size(); ++i) request += arguments[i] + "\n";
-  request += "-execute" + number + "\n";
+  request += "-echo3\n" + statusMark + "${status}\n-execute" + number + "\n";
   delivered = false;
   if (!KeptExifToolSend(state.socket, request)) return false;
   delivered = true;

@@ -1,5 +1,5 @@
 // The kept ExifTool behind ToolOutput (KeptExifTool.h): a request answers as
-// a run of its own does (output, binary values, failed status), the same
+// a run of its own does (output, binary values, echoes, failed status), the same
 // tool takes a test's later requests, a request it would answer otherwise
 // runs the tool once, a changed environment starts a new tool, a forked copy
 // keeps off its parent's tool, and the tool ends when asked.
@@ -56,6 +56,8 @@ TEST_F(KeptExifToolTests, AnswersAsARunOfItsOwn) {
       {"exiftool", "-s3", "-XMP-dc:Title", Path("missing.xmp")},
       {"exiftool", "-s3", "-XMP-dc:Description", Path("lake.xmp")},
       {"exiftool", "-T", "-XMP-dc:Title", "-FileName", Path("lake.xmp")},
+      // The request's own echoes, before and after the output.
+      {"exiftool", "-s3", "-echo3", "done", "-echo", "start", "-XMP-dc:Title", Path("lake.xmp")},
   };
   ASSERT_EQ(testsupport::ToolOutputOnce(requests[0]), "Lake\n");
   pid_t kept = -1;
@@ -102,7 +104,11 @@ TEST_F(KeptExifToolTests, TakesOnlyRequestsItAnswersAlike) {
       {{"exiftool", "-execute", file}, false},
       {{"exiftool", "-stay_open", "False", file}, false},
       {{"exiftool", "-@", "args.txt", file}, false},
-      {{"exiftool", "-echo3", "text", file}, false},
+      {{"exiftool", "-echo3", "text", file}, true},
+      {{"exiftool", "-echo4", "text", "-echo2", "more", file}, true},
+      // An echo without its text would take the status mark as its text.
+      {{"exiftool", file, "-echo3"}, false},
+      {{"exiftool", "-echo3", " text", file}, false},
       {{"exiftool", "-s3", "-"}, false},
       {{"exiftool", "--", file}, false},
       // The argument file's reader would change these.
