@@ -32,11 +32,16 @@ inline constexpr char kXvfb[] = "xvfb";
 // The toolkit's application made (OffscreenGui.h).
 inline constexpr char kQt[] = "qt";
 // From the fork of a test's fresh process (FreshProcess.h) to the test in it:
-// loading the program and its libraries, the sanitizer's start, static set-up.
+// loading the program and its libraries, the sanitizer's start, static set-up,
+// and the test fixture's own set-up, which runs before the test's body asks.
 inline constexpr char kFreshProcess[] = "fresh process";
 // A tool run to its end (ToolOutput.h), by program: "tool exiftool" is one
 // start of ExifTool and one request.
 inline constexpr char kToolPrefix[] = "tool ";
+// A request to the test's kept ExifTool (KeptExifTool.h): the tool's first,
+// which waits for its start, and the later ones, which do not.
+inline constexpr char kKeptExifToolFirst[] = "exiftool kept, first";
+inline constexpr char kKeptExifToolLater[] = "exiftool kept, later";
 }  // namespace fixturekind
 
 inline constexpr char kFixtureTimesVariable[] = "ORVIDA_FIXTURE_TIMES";

@@ -30,6 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 extern char** environ;
 
 namespace testsupport {
@@ -239,11 +243,42 @@ inline bool ReadFreshRequest(int fd, FreshRequest& request) {
   return FreshServerReadAll(fd, request.strings.data(), request.strings.size());
 }
 
+// Whether the program's leak check is on: the sanitizer's options, the last
+// "detect_leaks" of them counting.
+inline bool FreshServerChecksLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* options = ::getenv("ASAN_OPTIONS");
+  const std::string_view all = options ? options : "";
+  const size_t last = all.rfind("detect_leaks=");
+  return last == std::string_view::npos || all.substr(last + 13, 1) != "0";
+#else
+  return false;
+#endif
+}
+
+// A fresh process's leak check names the frames of each leak it finds, to
+// match them against the suppressions, and the symbolizer's first use reads
+// the debug information of every library loaded (some 0.1 s of processor
+// time). Read once in the server, before its first child, it is every
+// child's already. Libraries a process opens later are read by no one: a
+// frame of theirs is matched by its library's name alone, as the
+// suppressions name them.
+inline void FreshServerWarmSymbolizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  static bool warmed = false;
+  if (warmed || !FreshServerChecksLeaks()) return;
+  warmed = true;
+  char name[256];
+  __sanitizer_symbolize_pc(reinterpret_cast<void*>(&FreshServerWarmSymbolizer), "%f", name, sizeof name);
+#endif
+}
+
 // The server's loop: a child per request, waited for, its status sent
 // back. Returns only in a child; the server ends when the socket closes.
 inline void ServeFreshProcesses(int fd, FreshRequest& request) {
   for (;;) {
     if (!ReadFreshRequest(fd, request)) ::_exit(0);
+    FreshServerWarmSymbolizer();
     const pid_t child = ::fork();
     if (child == 0) return;
     const int32_t started = child > 0 ? int32_t(child) : -1;

@@ -2,26 +2,29 @@
 // Running a command-line tool from a test (vipsheader, exiftool, vips...): a
 // fixed argument vector, no shell, standard output captured, standard error
 // dropped; standard input from a file when one is named. Each run is timed
-// as a set-up of the kind "tool <program>" (FixtureTimer.h).
+// as a set-up of the kind "tool <program>" (FixtureTimer.h). An exiftool
+// request goes to the test's kept ExifTool when that gives the same answer
+// (KeptExifTool.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "testsupport/FixtureTimer.h"
+#include "testsupport/KeptExifTool.h"
 
 extern char** environ;
 
 namespace testsupport {
 
-// The tool's standard output; empty when it could not run or failed.
-inline std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
-  const std::string program = arguments.empty() ? std::string() : arguments.front();
-  FixtureTimer timer(fixturekind::kToolPrefix + program.substr(program.rfind('/') + 1));
+// One run of the tool of its own: its standard output; empty when it could
+// not run or failed.
+inline std::string ToolOutputOnce(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -53,6 +56,22 @@ inline std::string ToolOutput(const std::vector<std::string>& arguments, const s
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+// The tool's standard output; empty when it could not run or failed.
+inline std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
+  if (inputFile.empty() && KeptExifToolTakes(arguments)) {
+    const auto start = std::chrono::steady_clock::now();
+    bool first = false;
+    if (std::string kept; KeptExifToolOutput(arguments, kept, &first)) {
+      RecordFixtureTime(first ? fixturekind::kKeptExifToolFirst : fixturekind::kKeptExifToolLater,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return kept;
+    }
+  }
+  const std::string program = arguments.empty() ? std::string() : arguments.front();
+  FixtureTimer timer(fixturekind::kToolPrefix + program.substr(program.rfind('/') + 1));
+  return ToolOutputOnce(arguments, inputFile);
 }
 
 }  // namespace testsupport

@@ -6,9 +6,22 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/FreshProcessServer.h"
+#include "testsupport/KeptExifTool.h"
+
+namespace {
+
+// A test's kept ExifTool ends with the test: the next test starts without
+// it among its children.
+class TestMainKeptToolEnd : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo&) override { testsupport::StopKeptExifTool(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   testsupport::StartFreshProcessServer(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TestMainKeptToolEnd);
   return RUN_ALL_TESTS();
 }

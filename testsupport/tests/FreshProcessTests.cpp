@@ -355,6 +355,26 @@ TEST(FreshProcessEndings, ComeBackToTheCallerAsTheChildEnded) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The server reads the debug information for its children before the
+// first of them: a leak found there still names its frames, whether the
+// child came from the server or was executed.
+TEST(FreshProcessEndings, ALeakNamesTheFunctionAndFileThatLostTheBlock) {
+  for (const bool executed : {false, true}) {
+    SCOPED_TRACE(executed ? "executed" : "from the server");
+    FreshTestsFolder folder;
+    const std::string report = folder.path + "/report";
+    FreshTestsVariable reportFile(kFreshTestsReport, report.c_str());
+    FreshTestsVariable ending(kFreshTestsEnding, "leak");
+    FreshTestsVariable exec(testsupport::kFreshProcessExecVariable, executed ? "1" : "");
+    const testsupport::FreshProcessRun run = testsupport::RunTestInFreshProcess("FreshProcessChild.EndsAsItIsTold");
+    EXPECT_FALSE(run.passed);
+    EXPECT_NE(run.text.find(" in TestBody "), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("FreshProcessTests.cpp:"), std::string::npos) << run.text;
+  }
+}
+#endif
+
 // A run of this program as a program of its own, with one of the inner
 // tests below.
 struct FreshTestsProgramRun {
