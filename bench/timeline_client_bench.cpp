@@ -155,10 +155,10 @@ int main(int argc, char** argv) {
       bestPlain = std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated));
     }
     printf("Timeline client, a year of %u files: select to loaded file window\n", kTimelineClientBenchFiles);
-    printf("  flat: %.1f ms (%zu files shown)\n", best[0], shown[0]);
-    printf("  grouped by month: %.1f ms (%zu files shown)\n", best[1], shown[1]);
-    printf("  grouped by day: %.1f ms (%zu files shown)\n", best[2], shown[2]);
-    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.1f ms (%u files)\n",
+    printf("  flat: %.2f ms (%zu files shown)\n", best[0], shown[0]);
+    printf("  grouped by month: %.2f ms (%zu files shown)\n", best[1], shown[1]);
+    printf("  grouped by day: %.2f ms (%zu files shown)\n", best[2], shown[2]);
+    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.2f ms (%u files)\n",
            bestPlain, calculated);
     printf("of which the groups alone (AddNodeGroup): by month %.2f ms, by day %.2f ms; ratios to the anchor %.2f, %.2f\n",
            bestBuild[1], bestBuild[2], bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);

@@ -1,7 +1,10 @@
 #include "engine/history/RKTimeline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <immintrin.h>
 #include <vector>
 
 #include "base/RKFile.h"
@@ -36,6 +39,103 @@ CString TimelineNumber(int value) {
 void TimelineNodeFilledSets(const CRKTimelineNode& node, std::vector<const CBitVector*>& sets) {
   if (!node.Data().files.IsEmpty()) sets.push_back(&node.Data().files);
   for (const VXGroupBase* child : node.Children()) TimelineNodeFilledSets(*static_cast<const CRKTimelineNode*>(child), sets);
+}
+
+// Word k of the set (eight bytes, bit 0 first).
+uint64_t TimelineWord(const BYTE* list, size_t k) {
+  uint64_t word;
+  std::memcpy(&word, list + k * 8, 8);
+  return word;
+}
+
+// The ids of one word's bits into ids from n on, never beyond count.
+inline void TimelineWriteWord(uint64_t word, UINT base, size_t count, UINT* ids, size_t& n) {
+  for (; word != 0 && n < count; word &= word - 1) ids[n++] = base + static_cast<UINT>(__builtin_ctzll(word));
+}
+
+// Words [from, to) of the set, empty 32-byte blocks stepped over (a day's
+// few files in a long set leave many), until count ids are written.
+void TimelineWriteWords(const BYTE* list, size_t from, size_t to, size_t count, UINT* ids, size_t& n) {
+  size_t k = from;
+  for (; k + 4 <= to && n < count; k += 4) {
+    const uint64_t a = TimelineWord(list, k), b = TimelineWord(list, k + 1), c = TimelineWord(list, k + 2),
+                   d = TimelineWord(list, k + 3);
+    if ((a | b | c | d) == 0) continue;
+    const UINT base = static_cast<UINT>(k * 64);
+    TimelineWriteWord(a, base, count, ids, n);
+    TimelineWriteWord(b, base + 64, count, ids, n);
+    TimelineWriteWord(c, base + 128, count, ids, n);
+    TimelineWriteWord(d, base + 192, count, ids, n);
+  }
+  for (; k < to && n < count; ++k) TimelineWriteWord(TimelineWord(list, k), static_cast<UINT>(k * 64), count, ids, n);
+}
+
+// ids has room for count + 8; the walk ends at the count's last member.
+// The number written.
+size_t TimelineWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, UINT* ids) {
+  const size_t words = bytes / 8;
+  size_t n = 0;
+  TimelineWriteWords(list, 0, words, count, ids, n);
+  if (words * 8 < bytes && n < count) {
+    uint32_t last;
+    std::memcpy(&last, list + words * 8, 4);
+    TimelineWriteWord(last, static_cast<UINT>(words * 64), count, ids, n);
+  }
+  return n;
+}
+
+// The same eight words at a time. A block whose words hold at most one bit
+// each (a day's files spread thinly over the year's ids) gives its ids in
+// one step with no guess per word: each word's lowest bit's place, the
+// places of the words that have one packed and stored eight wide (hence the
+// room), the count moved by how many there were. A block with a word of
+// more bits goes word by word, which keeps the ids ascending.
+__attribute__((target("avx512f,avx512cd,popcnt"))) size_t TimelineWriteIdsWide(const BYTE* list, size_t bytes,
+                                                                                 size_t count, UINT* ids) {
+  const size_t blocks = bytes / 64;
+  const __m512i lanes = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
+  const __m512i last = _mm512_set1_epi64(63), one = _mm512_set1_epi64(1), zero = _mm512_setzero_si512();
+  size_t n = 0, k = 0;
+  for (; k < blocks && n < count; ++k) {
+    const __m512i words = _mm512_loadu_si512(list + k * 64);
+    const __mmask8 live = _mm512_test_epi64_mask(words, words);
+    if (live == 0) continue;
+    if (_mm512_test_epi64_mask(words, _mm512_sub_epi64(words, one)) != 0) {
+      TimelineWriteWords(list, k * 8, k * 8 + 8, count, ids, n);
+      continue;
+    }
+    const __m512i lowest = _mm512_and_si512(words, _mm512_sub_epi64(zero, words));
+    const __m512i places = _mm512_add_epi64(_mm512_add_epi64(lanes, _mm512_set1_epi64(static_cast<long long>(k * 512))),
+                                            _mm512_sub_epi64(last, _mm512_lzcnt_epi64(lowest)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ids + n),
+                        _mm512_mask_cvtepi64_epi32(_mm256_setzero_si256(), 0xFF, _mm512_maskz_compress_epi64(live, places)));
+    n += static_cast<size_t>(__builtin_popcount(live));
+  }
+  n = std::min(n, count);
+  const size_t words = bytes / 8;
+  TimelineWriteWords(list, blocks * 8, words, count, ids, n);
+  if (words * 8 < bytes && n < count) {
+    uint32_t tail;
+    std::memcpy(&tail, list + words * 8, 4);
+    TimelineWriteWord(tail, static_cast<UINT>(words * 64), count, ids, n);
+  }
+  return n;
+}
+
+using TimelineWriteIds = size_t (*)(const BYTE*, size_t, size_t, UINT*);
+
+TimelineWriteIds TimelineChooseWriteIds() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd")) return TimelineWriteIdsWide;
+  return TimelineWriteIdsPlain;
+}
+
+void TimelineAppendIds(const CBitVector& files, TimelineWriteIds write, std::vector<UINT>& out) {
+  const size_t count = files.Count();
+  if (count == 0 || files.GetList() == nullptr) return;
+  const size_t from = out.size();
+  out.resize(from + count + 8);
+  out.resize(from + write(files.GetList(), files.BufferSize(), count, out.data() + from));
 }
 
 }  // namespace
@@ -118,6 +218,15 @@ void CRKTimelineNode::InnerCalculate(CBitVector& out) const {
   for (const CBitVector* set : sets) size = std::max(size, set->Size());
   if (size > out.Size()) out.Resize(size);
   for (const CBitVector* set : sets) out |= *set;
+}
+
+void CRKTimelineNode::AppendIds(const CBitVector& files, std::vector<UINT>& out) {
+  static const TimelineWriteIds write = TimelineChooseWriteIds();
+  TimelineAppendIds(files, write, out);
+}
+
+void CRKTimelineNode::AppendIdsWordByWord(const CBitVector& files, std::vector<UINT>& out) {
+  TimelineAppendIds(files, TimelineWriteIdsPlain, out);
 }
 
 bool CRKTimelineNode::DetachChild(CRKTimelineNode* child) {

@@ -99,6 +99,16 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   void Calculate(CBitVector& out) const;
   // The same without the lock: ORs this subtree's files into out.
   void InnerCalculate(CBitVector& out) const;
+  // Appends the ids of the node's own files (a day's), ascending, read in
+  // place (the caller holds the lock).
+  void AppendFiles(std::vector<UINT>& out) const { AppendIds(m_data.files, out); }
+  // Appends the set's members, ascending, in one read of its words: a day's
+  // few files spread over a long set cost no test per word that the
+  // processor has to guess.
+  static void AppendIds(const CBitVector& files, std::vector<UINT>& out);
+  // The same word by word, as AppendIds does it on a processor without
+  // 512-bit integer registers.
+  static void AppendIdsWordByWord(const CBitVector& files, std::vector<UINT>& out);
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);
 

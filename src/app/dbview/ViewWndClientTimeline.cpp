@@ -61,23 +61,36 @@ CString ClientTimelineString(const char16_t* id) {
 // A file set whose name and description the client sets.
 class ClientTimelineGroup : public CRKFileGroup {
  public:
-  void SetTexts(const CString& name, const CString& desc) {
-    m_strName = name;
+  void SetTexts(CString name, const CString& desc) {
+    m_strName = std::move(name);
     m_strDesc = desc;
   }
 };
 
-// The node's files (all: its sub-tree's too) into the group straight from
-// the engine's node, its lock held by the caller, none when the node (or the
-// timeline) is gone: no copy of a node's set on the way.
-void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFileGroup& group) {
+// What one build reuses from group to group, under the timeline's lock
+// held for the whole build: the ids of the group being filled and the set
+// a node's sub-tree is or-ed into, each grown once.
+struct SClientTimelineBuild {
+  CRKTimeline* timeline = nullptr;
+  std::vector<UINT> ids;
+  CBitVector all;
+};
+
+// The node's files (all: its sub-tree's too) into the group, in id order,
+// read in place from the engine's node; none when the node (or the
+// timeline) is gone. Each day's set is read once, straight into ids.
+void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll, CRKFileGroup& group) {
   constexpr double value = CViewWndClientTimeline::kFileValue;
-  const CRKTimelineNode* node = timeline ? timeline->GetNode(nNodeId) : nullptr;
-  if (!node) return group.SetFiles(std::vector<UINT>(), value);
-  if (!bAll || node->Children().empty()) return group.SetFiles(node->Data().files, value);
-  CBitVector files;
-  node->InnerCalculate(files);
-  group.SetFiles(files, value);
+  build.ids.clear();
+  const CRKTimelineNode* node = build.timeline ? build.timeline->GetNode(nNodeId) : nullptr;
+  if (node && (!bAll || node->Children().empty())) {
+    node->AppendFiles(build.ids);
+  } else if (node) {
+    node->InnerCalculate(build.all);
+    CRKTimelineNode::AppendIds(build.all, build.ids);
+    build.all.Clear();
+  }
+  group.SetFiles(build.ids, value);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is
@@ -85,31 +98,50 @@ void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFi
 CString ClientTimelineChildName(const CString& parentQualified, const CString& name) {
   if (name.IsEmpty()) return parentQualified;
   if (parentQualified.IsEmpty()) return name;
-  return parentQualified + kClientTimelineSeparator + name;
+  CString qualified;
+  qualified.Preallocate(parentQualified.GetLength() + 1 + name.GetLength());
+  qualified += parentQualified;
+  qualified += kClientTimelineSeparator;
+  qualified += name;
+  return qualified;
 }
 
-// AddNodeGroup's walk, the timeline's lock held, the node's qualified name given.
-void ClientTimelineAddGroups(CRKTimeline* timeline, const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
-                             int nDepth, int nGroupDepth, const CString& qualified) {
+// AddNodeGroup's walk, the node's qualified name given.
+void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode* pNode, CRKFileGroup* pParent,
+                             bool bSingle, int nDepth, int nGroupDepth, CString qualified) {
   std::unique_ptr<ClientTimelineGroup> made;
   auto* target = static_cast<ClientTimelineGroup*>(pParent);
   if (!bSingle) {
     made = std::make_unique<ClientTimelineGroup>();
     target = made.get();
   }
-  target->SetTexts(qualified, pNode->Desc());
   target->ID() = pNode->ID();
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  ClientTimelineSetFiles(timeline, pNode->ID(), whole, *target);
+  ClientTimelineSetFiles(build, pNode->ID(), whole, *target);
   if (!whole)
     for (size_t i = 0; i < pNode->ChildCount(); ++i) {
       const CTimelineWndNode* child = pNode->ChildAt(i);
       if (child)
-        ClientTimelineAddGroups(timeline, child, target, false, nDepth + 1, nGroupDepth,
+        ClientTimelineAddGroups(build, child, target, false, nDepth + 1, nGroupDepth,
                                 ClientTimelineChildName(qualified, child->Name()));
     }
+  target->SetTexts(std::move(qualified), pNode->Desc());
   if (made) pParent->AddChild(made.release(), true);
+}
+
+// The nodes' groups into the parent (single: the one node's group is the
+// parent itself), the timeline's lock taken once for all of them.
+void ClientTimelineBuildGroups(const CTimelineWndNode* const* nodes, size_t count, CRKFileGroup* pParent, bool bSingle,
+                               int nDepth, int nGroupDepth) {
+  SClientTimelineBuild build;
+  build.timeline = ClientTimelineEngineTimeline();
+  std::optional<VXCriticalSectionLock> lock;
+  if (build.timeline) lock.emplace(&build.timeline->Data().lock);
+  for (size_t i = 0; i < count; ++i)
+    if (nodes[i])
+      ClientTimelineAddGroups(build, nodes[i], pParent, bSingle, nDepth, nGroupDepth,
+                              nodes[i]->GetQualifiedName(kClientTimelineSeparator));
 }
 
 // The union of the nodes' sub-trees, or-ed into one set under one lock.
@@ -341,14 +373,15 @@ void CViewWndClientTimeline::LoadSelection() {
   const bool grouped = m_pContainer->GetShowGroups();
   const UINT origin = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
   if (grouped) {
-    const int groupDepth = m_pContainer->GetGroupLevels();
-    for (const CTimelineWndNode* node : top) AddNodeGroup(node, root.get(), top.size() <= 1, 0, groupDepth);
+    ClientTimelineBuildGroups(top.data(), top.size(), root.get(), top.size() <= 1, 0, m_pContainer->GetGroupLevels());
   } else {
     if (top.size() == 1)
       root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
-    root->SetFiles(files, kFileValue);
+    std::vector<UINT> ids;
+    CRKTimelineNode::AppendIds(files, ids);
+    root->SetFiles(ids, kFileValue);
   }
   root->Oid() = origin;
   m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
@@ -357,10 +390,5 @@ void CViewWndClientTimeline::LoadSelection() {
 void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
                                           int nDepth, int nGroupDepth) {
   if (!pNode || !pParent) return;
-  // One taking of the lock for the node's whole sub-tree of groups.
-  CRKTimeline* timeline = ClientTimelineEngineTimeline();
-  std::optional<VXCriticalSectionLock> lock;
-  if (timeline) lock.emplace(&timeline->Data().lock);
-  ClientTimelineAddGroups(timeline, pNode, pParent, bSingle, nDepth, nGroupDepth,
-                          pNode->GetQualifiedName(kClientTimelineSeparator));
+  ClientTimelineBuildGroups(&pNode, 1, pParent, bSingle, nDepth, nGroupDepth);
 }
