@@ -84,24 +84,55 @@ size_t TimelineWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, UINT*
   return n;
 }
 
+constexpr int kTimelineWideRoom = 16;  // ids the wide walk may write beyond the count
+
+// Sixteen byte places widened to ids from base.
+__attribute__((target("avx512f"))) inline __m512i TimelineWidened(__m512i base, __m128i places) {
+  return _mm512_add_epi32(base, _mm512_maskz_cvtepu8_epi32(0xFFFF, places));
+}
+
+// One word's ids, however many bits it holds, in one step: the places of
+// its bits packed as bytes by the word itself as the mask, widened and
+// stored sixteen wide (hence the room); the rare word of more goes on.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) inline void TimelineWriteWordWide(
+    uint64_t word, UINT base, const __m512i& places, size_t count, UINT* ids, size_t& n) {
+  const size_t bits = static_cast<size_t>(__builtin_popcountll(word));
+  if (n + bits > count) return TimelineWriteWord(word, base, count, ids, n);  // a set whose count is wrong
+  const __m512i packed = _mm512_maskz_compress_epi8(static_cast<__mmask64>(word), places);
+  const __m512i at = _mm512_set1_epi32(static_cast<int>(base));
+  _mm512_storeu_si512(ids + n, TimelineWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)));
+  if (bits > 16) {
+    _mm512_storeu_si512(ids + n + 16, TimelineWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 1)));
+    if (bits > 32) _mm512_storeu_si512(ids + n + 32, TimelineWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 2)));
+    if (bits > 48) _mm512_storeu_si512(ids + n + 48, TimelineWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 3)));
+  }
+  n += bits;
+}
+
 // The same eight words at a time. A block whose words hold at most one bit
 // each (a day's files spread thinly over the year's ids) gives its ids in
 // one step with no guess per word: each word's lowest bit's place, the
-// places of the words that have one packed and stored eight wide (hence the
-// room), the count moved by how many there were. A block with a word of
-// more bits goes word by word, which keeps the ids ascending.
-__attribute__((target("avx512f,avx512cd,popcnt"))) size_t TimelineWriteIdsWide(const BYTE* list, size_t bytes,
-                                                                                 size_t count, UINT* ids) {
+// places of the words that have one packed and stored eight wide, the count
+// moved by how many there were. A block with a word of more bits (a month,
+// a year) goes word by word, each word in one step.
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512vbmi2,popcnt"))) size_t TimelineWriteIdsWide(
+    const BYTE* list, size_t bytes, size_t count, UINT* ids) {
   const size_t blocks = bytes / 64;
   const __m512i lanes = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
   const __m512i last = _mm512_set1_epi64(63), one = _mm512_set1_epi64(1), zero = _mm512_setzero_si512();
+  alignas(64) static constexpr uint8_t kBytePlaces[64] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  const __m512i bytePlaces = _mm512_load_si512(kBytePlaces);
   size_t n = 0, k = 0;
   for (; k < blocks && n < count; ++k) {
     const __m512i words = _mm512_loadu_si512(list + k * 64);
     const __mmask8 live = _mm512_test_epi64_mask(words, words);
     if (live == 0) continue;
     if (_mm512_test_epi64_mask(words, _mm512_sub_epi64(words, one)) != 0) {
-      TimelineWriteWords(list, k * 8, k * 8 + 8, count, ids, n);
+      for (size_t w = k * 8; w < k * 8 + 8; ++w)
+        TimelineWriteWordWide(TimelineWord(list, w), static_cast<UINT>(w * 64), bytePlaces, count, ids, n);
       continue;
     }
     const __m512i lowest = _mm512_and_si512(words, _mm512_sub_epi64(zero, words));
@@ -126,7 +157,9 @@ using TimelineWriteIds = size_t (*)(const BYTE*, size_t, size_t, UINT*);
 
 TimelineWriteIds TimelineChooseWriteIds() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd")) return TimelineWriteIdsWide;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi2"))
+    return TimelineWriteIdsWide;
   return TimelineWriteIdsPlain;
 }
 
@@ -134,7 +167,7 @@ void TimelineAppendIds(const CBitVector& files, TimelineWriteIds write, std::vec
   const size_t count = files.Count();
   if (count == 0 || files.GetList() == nullptr) return;
   const size_t from = out.size();
-  out.resize(from + count + 8);
+  out.resize(from + count + kTimelineWideRoom);
   out.resize(from + write(files.GetList(), files.BufferSize(), count, out.data() + from));
 }
 

@@ -107,7 +107,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   // processor has to guess.
   static void AppendIds(const CBitVector& files, std::vector<UINT>& out);
   // The same word by word, as AppendIds does it on a processor without
-  // 512-bit integer registers.
+  // the 512-bit instructions it takes.
   static void AppendIdsWordByWord(const CBitVector& files, std::vector<UINT>& out);
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);

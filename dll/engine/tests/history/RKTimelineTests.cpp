@@ -249,7 +249,7 @@ TEST(RKTimelineNode, InnerCalculateUnitesTheSubtreeIntoTheOutput) {
 // A set's members appended as ids, ascending, after what the output held,
 // both ways (the wide one where the processor has it): sets as a day's
 // files leave them (one in 366 over the year, two far apart), thick ones,
-// whole words, blocks mixing words of one bit with a word of two, and
+// whole words, words of every count of bits, blocks mixing words of one bit with a word of two, and
 // members in the last words of sets whose storage ends between blocks.
 TEST(RKTimelineNode, AppendIdsGivesTheMembersInOrder) {
   const auto every = [](UINT step, UINT from, UINT to) {
@@ -257,6 +257,9 @@ TEST(RKTimelineNode, AppendIdsGivesTheMembersInOrder) {
     for (UINT id = from; id < to; id += step) ids.push_back(id);
     return ids;
   };
+  std::vector<UINT> counted;  // word k holds its first k bits
+  for (UINT k = 0; k <= 64; ++k)
+    for (UINT bit = 0; bit < k; ++bit) counted.push_back(k * 64 + bit);
   struct Case {
     const char* name;
     UINT size;  // 0: as the members grow it
@@ -270,6 +273,7 @@ TEST(RKTimelineNode, AppendIdsGivesTheMembersInOrder) {
       {"a word of two among words of one", 0, {1, 70, 130, 131, 200, 300, 400, 450, 1100}},
       {"every third", 0, every(3, 1, 5000)},
       {"whole words", 0, every(1, 0, 1024)},
+      {"a word of each count", 0, counted},
       {"the last four bytes", 70, {0, 65, 69}},
       {"a block, a word and four bytes", 600, {5, 520, 577, 599}},
   };
