@@ -106,7 +106,8 @@ CString ClientTimelineChildName(const CString& parentQualified, const CString& n
   return qualified;
 }
 
-// AddNodeGroup's walk, the node's qualified name given.
+// The grouped walk from one node, its qualified name given: the node's
+// group filled into the parent itself (single) or made below it.
 void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode* pNode, CRKFileGroup* pParent,
                              bool bSingle, int nDepth, int nGroupDepth, CString qualified) {
   std::unique_ptr<ClientTimelineGroup> made;
@@ -132,16 +133,16 @@ void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode
 
 // The nodes' groups into the parent (single: the one node's group is the
 // parent itself), the timeline's lock taken once for all of them.
-void ClientTimelineBuildGroups(const CTimelineWndNode* const* nodes, size_t count, CRKFileGroup* pParent, bool bSingle,
-                               int nDepth, int nGroupDepth) {
+void ClientTimelineBuildGroups(const std::vector<CTimelineWndNode*>& nodes, CRKFileGroup* pParent, bool bSingle,
+                               int nGroupDepth) {
   SClientTimelineBuild build;
   build.timeline = ClientTimelineEngineTimeline();
   std::optional<VXCriticalSectionLock> lock;
   if (build.timeline) lock.emplace(&build.timeline->Data().lock);
-  for (size_t i = 0; i < count; ++i)
-    if (nodes[i])
-      ClientTimelineAddGroups(build, nodes[i], pParent, bSingle, nDepth, nGroupDepth,
-                              nodes[i]->GetQualifiedName(kClientTimelineSeparator));
+  for (const CTimelineWndNode* node : nodes)
+    if (node)
+      ClientTimelineAddGroups(build, node, pParent, bSingle, 0, nGroupDepth,
+                              node->GetQualifiedName(kClientTimelineSeparator));
 }
 
 // The union of the nodes' sub-trees, or-ed into one set under one lock.
@@ -366,14 +367,20 @@ void CViewWndClientTimeline::ReloadFileWnd(bool bDeferred) {
 // A selected node's subtree is selected with it: the top nodes' files are
 // the union of every chosen node's.
 void CViewWndClientTimeline::LoadSelection() {
-  auto root = std::make_unique<ClientTimelineGroup>();
-  root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
   std::vector<CTimelineWndNode*> top;
   if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
   const bool grouped = m_pContainer->GetShowGroups();
-  const UINT origin = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
-  if (grouped) {
-    ClientTimelineBuildGroups(top.data(), top.size(), root.get(), top.size() <= 1, 0, m_pContainer->GetGroupLevels());
+  std::unique_ptr<CRKFileGroup> root = BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0);
+  const UINT origin = root->Oid();
+  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
+}
+
+std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vector<CTimelineWndNode*>& top,
+                                                                 bool bGrouped, int nGroupDepth) const {
+  auto root = std::make_unique<ClientTimelineGroup>();
+  root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
+  if (bGrouped) {
+    ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth);
   } else {
     if (top.size() == 1)
       root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
@@ -383,12 +390,6 @@ void CViewWndClientTimeline::LoadSelection() {
     CRKTimelineNode::AppendIds(files, ids);
     root->SetFiles(ids, kFileValue);
   }
-  root->Oid() = origin;
-  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
-}
-
-void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
-                                          int nDepth, int nGroupDepth) {
-  if (!pNode || !pParent) return;
-  ClientTimelineBuildGroups(&pNode, 1, pParent, bSingle, nDepth, nGroupDepth);
+  root->Oid() = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
+  return root;
 }
