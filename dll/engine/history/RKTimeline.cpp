@@ -142,6 +142,9 @@ __attribute__((target("avx512f,avx512cd,avx512bw,avx512vbmi2,popcnt"))) size_t T
                         _mm512_mask_cvtepi64_epi32(_mm256_setzero_si256(), 0xFF, _mm512_maskz_compress_epi64(live, places)));
     n += static_cast<size_t>(__builtin_popcount(live));
   }
+  // The registers' upper halves cleared, or the plain code after this runs
+  // slowed for a while (the compiler leaves them set in a function of its own target).
+  _mm256_zeroupper();
   n = std::min(n, count);
   const size_t words = bytes / 8;
   TimelineWriteWords(list, blocks * 8, words, count, ids, n);
