@@ -70,8 +70,8 @@ void TimelineWriteWords(const BYTE* list, size_t from, size_t to, size_t count, 
   for (; k < to && n < count; ++k) TimelineWriteWord(TimelineWord(list, k), static_cast<UINT>(k * 64), count, ids, n);
 }
 
-// ids has room for count + 8; the walk ends at the count's last member.
-// The number written.
+// ids has room for count; the walk ends at the count's last member. The
+// number written.
 size_t TimelineWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, UINT* ids) {
   const size_t words = bytes / 8;
   size_t n = 0;
@@ -82,6 +82,45 @@ size_t TimelineWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, UINT*
     TimelineWriteWord(last, static_cast<UINT>(words * 64), count, ids, n);
   }
   return n;
+}
+
+// The same four words at a time with 256-bit registers, for a set thinner
+// than one member in two words (a day's files spread over the year's ids):
+// a block without a member costs one test, and of the others only the
+// words that hold members are read again.
+__attribute__((target("avx2,bmi,popcnt"))) size_t TimelineWriteIdsHalf(const BYTE* list, size_t bytes, size_t count,
+                                                                       UINT* ids) {
+  const size_t words = bytes / 8;
+  const __m256i zero = _mm256_setzero_si256();
+  size_t n = 0, k = 0;
+  for (; k + 4 <= words && n < count; k += 4) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(list + k * 8));
+    if (_mm256_testz_si256(block, block)) continue;
+    const int empty = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(block, zero)));
+    for (unsigned live = ~static_cast<unsigned>(empty) & 0xFu; live != 0; live &= live - 1) {
+      const size_t word = k + static_cast<size_t>(__builtin_ctz(live));
+      TimelineWriteWord(TimelineWord(list, word), static_cast<UINT>(word * 64), count, ids, n);
+    }
+  }
+  // The registers' upper halves cleared, or the plain code after this runs
+  // slowed for a while (the compiler leaves them set in a function of its own target).
+  _mm256_zeroupper();
+  TimelineWriteWords(list, k, words, count, ids, n);
+  if (words * 8 < bytes && n < count) {
+    uint32_t last;
+    std::memcpy(&last, list + words * 8, 4);
+    TimelineWriteWord(last, static_cast<UINT>(words * 64), count, ids, n);
+  }
+  return n;
+}
+
+// Without the 512-bit instructions: a thin set four words at a time where
+// the processor has 256-bit registers, any other word by word.
+size_t TimelineWriteIdsNarrow(const BYTE* list, size_t bytes, size_t count, UINT* ids) {
+  static const bool half = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("popcnt");
+  if (half && count * 2 < bytes / 8) return TimelineWriteIdsHalf(list, bytes, count, ids);
+  return TimelineWriteIdsPlain(list, bytes, count, ids);
 }
 
 constexpr int kTimelineWideRoom = 16;  // ids the wide walk may write beyond the count
@@ -163,7 +202,7 @@ TimelineWriteIds TimelineChooseWriteIds() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vbmi2"))
     return TimelineWriteIdsWide;
-  return TimelineWriteIdsPlain;
+  return TimelineWriteIdsNarrow;
 }
 
 void TimelineAppendIds(const CBitVector& files, TimelineWriteIds write, std::vector<UINT>& out) {
@@ -261,8 +300,8 @@ void CRKTimelineNode::AppendIds(const CBitVector& files, std::vector<UINT>& out)
   TimelineAppendIds(files, write, out);
 }
 
-void CRKTimelineNode::AppendIdsWordByWord(const CBitVector& files, std::vector<UINT>& out) {
-  TimelineAppendIds(files, TimelineWriteIdsPlain, out);
+void CRKTimelineNode::AppendIdsNarrow(const CBitVector& files, std::vector<UINT>& out) {
+  TimelineAppendIds(files, TimelineWriteIdsNarrow, out);
 }
 
 bool CRKTimelineNode::DetachChild(CRKTimelineNode* child) {

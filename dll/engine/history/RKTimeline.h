@@ -106,9 +106,9 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   // few files spread over a long set cost no test per word that the
   // processor has to guess.
   static void AppendIds(const CBitVector& files, std::vector<UINT>& out);
-  // The same word by word, as AppendIds does it on a processor without
-  // the 512-bit instructions it takes.
-  static void AppendIdsWordByWord(const CBitVector& files, std::vector<UINT>& out);
+  // The same as AppendIds does it on a processor without the 512-bit
+  // instructions it takes.
+  static void AppendIdsNarrow(const CBitVector& files, std::vector<UINT>& out);
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);
 

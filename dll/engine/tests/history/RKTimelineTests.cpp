@@ -276,6 +276,8 @@ TEST(RKTimelineNode, AppendIdsGivesTheMembersInOrder) {
       {"a word of each count", 0, counted},
       {"the last four bytes", 70, {0, 65, 69}},
       {"a block, a word and four bytes", 600, {5, 520, 577, 599}},
+      {"thin, with a word of three", 0, {5, 6, 7, 900, 4000, 9000}},
+      {"thin, ending in four bytes", 4100, {3, 4097}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +286,7 @@ TEST(RKTimelineNode, AppendIdsGivesTheMembersInOrder) {
     for (UINT id : c.ids) files.Set(id);
     std::vector<UINT> expected{7, 9};
     expected.insert(expected.end(), c.ids.begin(), c.ids.end());
-    for (const auto append : {&CRKTimelineNode::AppendIds, &CRKTimelineNode::AppendIdsWordByWord}) {
+    for (const auto append : {&CRKTimelineNode::AppendIds, &CRKTimelineNode::AppendIdsNarrow}) {
       std::vector<UINT> out{7, 9};
       append(files, out);
       EXPECT_EQ(out, expected);
