@@ -205,6 +205,11 @@ TimelineWriteIds TimelineChooseWriteIds() {
   return TimelineWriteIdsNarrow;
 }
 
+TimelineWriteIds TimelineChosenWriteIds() {
+  static const TimelineWriteIds write = TimelineChooseWriteIds();
+  return write;
+}
+
 void TimelineAppendIds(const CBitVector& files, TimelineWriteIds write, std::vector<UINT>& out) {
   const size_t count = files.Count();
   if (count == 0 || files.GetList() == nullptr) return;
@@ -296,9 +301,10 @@ void CRKTimelineNode::InnerCalculate(CBitVector& out) const {
 }
 
 void CRKTimelineNode::AppendIds(const CBitVector& files, std::vector<UINT>& out) {
-  static const TimelineWriteIds write = TimelineChooseWriteIds();
-  TimelineAppendIds(files, write, out);
+  TimelineAppendIds(files, TimelineChosenWriteIds(), out);
 }
+
+bool CRKTimelineNode::AppendsIdsWide() { return TimelineChosenWriteIds() == TimelineWriteIdsWide; }
 
 void CRKTimelineNode::AppendIdsNarrow(const CBitVector& files, std::vector<UINT>& out) {
   TimelineAppendIds(files, TimelineWriteIdsNarrow, out);

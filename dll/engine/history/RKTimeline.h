@@ -109,6 +109,9 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   // The same as AppendIds does it on a processor without the 512-bit
   // instructions it takes.
   static void AppendIdsNarrow(const CBitVector& files, std::vector<UINT>& out);
+  // AppendIds takes those instructions on this processor: then a thick
+  // set's ids too come cheaper through it than straight from the set.
+  static bool AppendsIdsWide();
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);
 

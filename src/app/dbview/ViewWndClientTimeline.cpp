@@ -76,21 +76,30 @@ struct SClientTimelineBuild {
   CBitVector all;
 };
 
+// A union of nodes' files into the group: through ids where they are
+// written wide, else straight from the set, which is then as cheap.
+void ClientTimelineSetUnion(const CBitVector& files, std::vector<UINT>& ids, CRKFileGroup& group) {
+  constexpr double value = CViewWndClientTimeline::kFileValue;
+  if (!CRKTimelineNode::AppendsIdsWide()) return group.SetFiles(files, value);
+  ids.clear();
+  CRKTimelineNode::AppendIds(files, ids);
+  group.SetFiles(ids, value);
+}
+
 // The node's files (all: its sub-tree's too) into the group, in id order,
 // read in place from the engine's node; none when the node (or the
 // timeline) is gone. Each day's set is read once, straight into ids.
 void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll, CRKFileGroup& group) {
-  constexpr double value = CViewWndClientTimeline::kFileValue;
   build.ids.clear();
   const CRKTimelineNode* node = build.timeline ? build.timeline->GetNode(nNodeId) : nullptr;
-  if (node && (!bAll || node->Children().empty())) {
-    node->AppendFiles(build.ids);
-  } else if (node) {
+  if (node && bAll && !node->Children().empty()) {
     node->InnerCalculate(build.all);
-    CRKTimelineNode::AppendIds(build.all, build.ids);
+    ClientTimelineSetUnion(build.all, build.ids, group);
     build.all.Clear();
+    return;
   }
-  group.SetFiles(build.ids, value);
+  if (node) node->AppendFiles(build.ids);
+  group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is
@@ -387,8 +396,7 @@ std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vect
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
     std::vector<UINT> ids;
-    CRKTimelineNode::AppendIds(files, ids);
-    root->SetFiles(ids, kFileValue);
+    ClientTimelineSetUnion(files, ids, *root);
   }
   root->Oid() = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
   return root;
