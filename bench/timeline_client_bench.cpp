@@ -8,8 +8,9 @@
 // Anchor, in the same run: a plain CRKTimelineNode::Calculate of the year
 // and of each of its months and days into bit vectors, the sets the
 // grouped reload hands over. Goal: each grouped reload within 1.5 times
-// the anchor. The groups the client builds (AddNodeGroup alone, without
-// the file window's load) are measured beside them. A whole-process
+// the anchor. The group the client builds (BuildGroup alone, without the
+// file window's load) is measured beside them, flat, by month and by day,
+// best of twenty builds a round, as the anchor is. A whole-process
 // program: it prints the best of five rounds of each and the ratios.
 #include <stdio.h>
 
@@ -44,7 +45,7 @@
 namespace {
 
 using TimelineClientBenchClock = std::chrono::steady_clock;
-constexpr int kTimelineClientBenchRounds = 5;
+constexpr int kTimelineClientBenchRounds = 5, kTimelineClientBenchBuilds = 20;
 constexpr UINT kTimelineClientBenchFiles = 100000;
 constexpr int kTimelineClientBenchYear = 2020, kTimelineClientBenchDays = 366;
 
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     BenchGuiLetTheWindowShow();
     // 0 flat, 1 by month, 2 by day.
     double best[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
-    size_t shown[3] = {0, 0, 0};
+    size_t shown[3] = {0, 0, 0}, built[3] = {0, 0, 0};
     UINT calculated = 0;
     for (int round = 0; round < kTimelineClientBenchRounds; ++round) {
       for (int depth = 0; depth < 3; ++depth) {
@@ -146,22 +147,30 @@ int main(int argc, char** argv) {
         CBitVector all;
         client.GetContainer()->GetAllFiles(all, false);
         shown[depth] = all.Count();
-        if (depth == 0) continue;
-        const auto built = TimelineClientBenchClock::now();
-        CRKFileGroup root;
-        client.AddNodeGroup(year, &root, true, 0, depth);
-        bestBuild[depth] = std::min(bestBuild[depth], BenchGuiMillisSince(built));
+        std::vector<CTimelineWndNode*> top;
+        window.CollectSelection(top, true, true);
+        for (int build = 0; build < kTimelineClientBenchBuilds; ++build) {
+          const auto started = TimelineClientBenchClock::now();
+          const std::unique_ptr<CRKFileGroup> group = client.BuildGroup(top, depth != 0, depth);
+          bestBuild[depth] = std::min(bestBuild[depth], BenchGuiMillisSince(started));
+          CBitVector files;
+          group->GetFiles(files, true);
+          built[depth] = files.Count();
+        }
       }
-      bestPlain = std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated));
+      for (int build = 0; build < kTimelineClientBenchBuilds; ++build)
+        bestPlain = std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated));
     }
     printf("Timeline client, a year of %u files: select to loaded file window\n", kTimelineClientBenchFiles);
-    printf("  flat: %.1f ms (%zu files shown)\n", best[0], shown[0]);
-    printf("  grouped by month: %.1f ms (%zu files shown)\n", best[1], shown[1]);
-    printf("  grouped by day: %.1f ms (%zu files shown)\n", best[2], shown[2]);
-    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.1f ms (%u files)\n",
+    printf("  flat: %.2f ms (%zu files shown)\n", best[0], shown[0]);
+    printf("  grouped by month: %.2f ms (%zu files shown)\n", best[1], shown[1]);
+    printf("  grouped by day: %.2f ms (%zu files shown)\n", best[2], shown[2]);
+    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.3f ms (%u files)\n",
            bestPlain, calculated);
-    printf("of which the groups alone (AddNodeGroup): by month %.2f ms, by day %.2f ms; ratios to the anchor %.2f, %.2f\n",
-           bestBuild[1], bestBuild[2], bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
+    printf("the client's own building (BuildGroup): flat %.3f ms, by month %.3f ms, by day %.3f ms (%zu, %zu, %zu files); "
+           "ratios to the anchor %.2f, %.2f, %.2f\n",
+           bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
+           bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
     printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",
            best[1] / bestPlain, best[2] / bestPlain, best[0] / bestPlain);
   }

@@ -61,23 +61,45 @@ CString ClientTimelineString(const char16_t* id) {
 // A file set whose name and description the client sets.
 class ClientTimelineGroup : public CRKFileGroup {
  public:
-  void SetTexts(const CString& name, const CString& desc) {
-    m_strName = name;
+  void SetTexts(CString name, const CString& desc) {
+    m_strName = std::move(name);
     m_strDesc = desc;
   }
 };
 
-// The node's files (all: its sub-tree's too) into the group straight from
-// the engine's node, its lock held by the caller, none when the node (or the
-// timeline) is gone: no copy of a node's set on the way.
-void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFileGroup& group) {
+// What one build reuses from group to group, under the timeline's lock
+// held for the whole build: the ids of the group being filled and the set
+// a node's sub-tree is or-ed into, each grown once.
+struct SClientTimelineBuild {
+  CRKTimeline* timeline = nullptr;
+  std::vector<UINT> ids;
+  CBitVector all;
+};
+
+// A union of nodes' files into the group: through ids where they are
+// written wide, else straight from the set, which is then as cheap.
+void ClientTimelineSetUnion(const CBitVector& files, std::vector<UINT>& ids, CRKFileGroup& group) {
   constexpr double value = CViewWndClientTimeline::kFileValue;
-  const CRKTimelineNode* node = timeline ? timeline->GetNode(nNodeId) : nullptr;
-  if (!node) return group.SetFiles(std::vector<UINT>(), value);
-  if (!bAll || node->Children().empty()) return group.SetFiles(node->Data().files, value);
-  CBitVector files;
-  node->InnerCalculate(files);
-  group.SetFiles(files, value);
+  if (!CRKTimelineNode::AppendsIdsWide()) return group.SetFiles(files, value);
+  ids.clear();
+  CRKTimelineNode::AppendIds(files, ids);
+  group.SetFiles(ids, value);
+}
+
+// The node's files (all: its sub-tree's too) into the group, in id order,
+// read in place from the engine's node; none when the node (or the
+// timeline) is gone. Each day's set is read once, straight into ids.
+void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll, CRKFileGroup& group) {
+  build.ids.clear();
+  const CRKTimelineNode* node = build.timeline ? build.timeline->GetNode(nNodeId) : nullptr;
+  if (node && bAll && !node->Children().empty()) {
+    node->InnerCalculate(build.all);
+    ClientTimelineSetUnion(build.all, build.ids, group);
+    build.all.Clear();
+    return;
+  }
+  if (node) node->AppendFiles(build.ids);
+  group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is
@@ -85,31 +107,51 @@ void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFi
 CString ClientTimelineChildName(const CString& parentQualified, const CString& name) {
   if (name.IsEmpty()) return parentQualified;
   if (parentQualified.IsEmpty()) return name;
-  return parentQualified + kClientTimelineSeparator + name;
+  CString qualified;
+  qualified.Preallocate(parentQualified.GetLength() + 1 + name.GetLength());
+  qualified += parentQualified;
+  qualified += kClientTimelineSeparator;
+  qualified += name;
+  return qualified;
 }
 
-// AddNodeGroup's walk, the timeline's lock held, the node's qualified name given.
-void ClientTimelineAddGroups(CRKTimeline* timeline, const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
-                             int nDepth, int nGroupDepth, const CString& qualified) {
+// The grouped walk from one node, its qualified name given: the node's
+// group filled into the parent itself (single) or made below it.
+void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode* pNode, CRKFileGroup* pParent,
+                             bool bSingle, int nDepth, int nGroupDepth, CString qualified) {
   std::unique_ptr<ClientTimelineGroup> made;
   auto* target = static_cast<ClientTimelineGroup*>(pParent);
   if (!bSingle) {
     made = std::make_unique<ClientTimelineGroup>();
     target = made.get();
   }
-  target->SetTexts(qualified, pNode->Desc());
   target->ID() = pNode->ID();
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  ClientTimelineSetFiles(timeline, pNode->ID(), whole, *target);
+  ClientTimelineSetFiles(build, pNode->ID(), whole, *target);
   if (!whole)
     for (size_t i = 0; i < pNode->ChildCount(); ++i) {
       const CTimelineWndNode* child = pNode->ChildAt(i);
       if (child)
-        ClientTimelineAddGroups(timeline, child, target, false, nDepth + 1, nGroupDepth,
+        ClientTimelineAddGroups(build, child, target, false, nDepth + 1, nGroupDepth,
                                 ClientTimelineChildName(qualified, child->Name()));
     }
+  target->SetTexts(std::move(qualified), pNode->Desc());
   if (made) pParent->AddChild(made.release(), true);
+}
+
+// The nodes' groups into the parent (single: the one node's group is the
+// parent itself), the timeline's lock taken once for all of them.
+void ClientTimelineBuildGroups(const std::vector<CTimelineWndNode*>& nodes, CRKFileGroup* pParent, bool bSingle,
+                               int nGroupDepth) {
+  SClientTimelineBuild build;
+  build.timeline = ClientTimelineEngineTimeline();
+  std::optional<VXCriticalSectionLock> lock;
+  if (build.timeline) lock.emplace(&build.timeline->Data().lock);
+  for (const CTimelineWndNode* node : nodes)
+    if (node)
+      ClientTimelineAddGroups(build, node, pParent, bSingle, 0, nGroupDepth,
+                              node->GetQualifiedName(kClientTimelineSeparator));
 }
 
 // The union of the nodes' sub-trees, or-ed into one set under one lock.
@@ -334,33 +376,28 @@ void CViewWndClientTimeline::ReloadFileWnd(bool bDeferred) {
 // A selected node's subtree is selected with it: the top nodes' files are
 // the union of every chosen node's.
 void CViewWndClientTimeline::LoadSelection() {
-  auto root = std::make_unique<ClientTimelineGroup>();
-  root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
   std::vector<CTimelineWndNode*> top;
   if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
   const bool grouped = m_pContainer->GetShowGroups();
-  const UINT origin = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
-  if (grouped) {
-    const int groupDepth = m_pContainer->GetGroupLevels();
-    for (const CTimelineWndNode* node : top) AddNodeGroup(node, root.get(), top.size() <= 1, 0, groupDepth);
+  std::unique_ptr<CRKFileGroup> root = BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0);
+  const UINT origin = root->Oid();
+  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
+}
+
+std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vector<CTimelineWndNode*>& top,
+                                                                 bool bGrouped, int nGroupDepth) const {
+  auto root = std::make_unique<ClientTimelineGroup>();
+  root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
+  if (bGrouped) {
+    ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth);
   } else {
     if (top.size() == 1)
       root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
-    root->SetFiles(files, kFileValue);
+    std::vector<UINT> ids;
+    ClientTimelineSetUnion(files, ids, *root);
   }
-  root->Oid() = origin;
-  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
-}
-
-void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
-                                          int nDepth, int nGroupDepth) {
-  if (!pNode || !pParent) return;
-  // One taking of the lock for the node's whole sub-tree of groups.
-  CRKTimeline* timeline = ClientTimelineEngineTimeline();
-  std::optional<VXCriticalSectionLock> lock;
-  if (timeline) lock.emplace(&timeline->Data().lock);
-  ClientTimelineAddGroups(timeline, pNode, pParent, bSingle, nDepth, nGroupDepth,
-                          pNode->GetQualifiedName(kClientTimelineSeparator));
+  root->Oid() = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
+  return root;
 }

@@ -79,9 +79,11 @@ class CViewWndClientTimeline : public CViewWndClientBase {
   bool GotoFile(UINT nFileId) override;
   // ----
 
-  // One step of the grouped walk: the node's group, filled into the parent
-  // itself (single) or made below it.
-  void AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle, int nDepth, int nGroupDepth);
+  // The group a reload hands over for the chosen top nodes, grouped down
+  // to the group depth or flat (see above), the timeline's lock taken once;
+  // its origin id the first node's, 0 for none.
+  std::unique_ptr<CRKFileGroup> BuildGroup(const std::vector<CTimelineWndNode*>& top, bool bGrouped,
+                                           int nGroupDepth) const;
 
   bool NeedsReload() const { return m_bNeedsReload; }
   CViewPaneTimelineCtrl* GetTimelinePane() const { return m_pTimelinePane.get(); }

@@ -5,6 +5,7 @@
 // client of its own or a database client whose Timeline tab holds one,
 // each over a container that records every load as the tree of groups it
 // received, the dates chosen by clicks on the window as a user makes them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +46,24 @@ inline std::string Shape(const VXGroupBase& group) {
   return text + ")";
 }
 
+// Every group in full: name|description|id|oid: files (children...).
+inline std::string Described(const CRKFileGroup& group) {
+  std::string text = Utf8(group.Name()) + "|" + Utf8(group.Desc()) + "|" + std::to_string(group.ID()) + "|" +
+                     std::to_string(group.Oid()) + ":";
+  for (const auto& data : group.Data()) text += " " + std::to_string(data.m_nFileID);
+  if (group.Children().empty()) return text;
+  text += " (";
+  for (const VXGroupBase* child : group.Children()) text += Described(*static_cast<const CRKFileGroup*>(child)) + "; ";
+  return text + ")";
+}
+
 struct Load {
   int kind = 0;
   UINT firstId = 0;
   bool flat = false;
   std::string shape;
   std::vector<UINT> files;  // of the top group
+  std::string described;    // the whole tree
   ULONGLONG tick = 0;
   bool queueEnabled = true;
 };
@@ -66,6 +79,7 @@ class Container : public VXFileWndContainer {
     load.firstId = firstId;
     load.flat = flat;
     load.shape = Shape(*group);
+    load.described = Described(*group);
     for (const auto& data : group->Data()) load.files.push_back(data.m_nFileID);
     load.tick = ::GetTickCount64();
     if (engine) load.queueEnabled = engine->UpdateQueue().Enabled();
@@ -104,14 +118,16 @@ inline bool TimerArmed(HWND window, UINT_PTR id) {
 // The program, the catalogue, and a client (own or in a database client).
 struct Rig {
   explicit Rig(bool readOnly = false)
+      : Rig(readOnly, static_cast<UINT>(timelinetest::Dates().size()), [](CRKCatFile5& file) {
+          const timelinetest::FileDate& d = timelinetest::Dates()[file.Oid() - 1];
+          file.Properties().DateTime = static_cast<DATE>(COleDateTime(d.year, d.month, d.day, 12, 0, 0));
+          file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
+        }) {}
+  // A catalogue of count files, each dated by shape.
+  Rig(bool readOnly, UINT count, const std::function<void(CRKCatFile5&)>& shape)
       : program(folder, CSize(1200, 800), {}, grouptreeviewtest::ShippedResources()) {
     if (!program.Started()) return;
-    const UINT count = static_cast<UINT>(timelinetest::Dates().size());
-    engine = apptest::OpenFixtureCatalogue(&log, &files, folder, u"tltab", count, 1, [](CRKCatFile5& file) {
-      const timelinetest::FileDate& d = timelinetest::Dates()[file.Oid() - 1];
-      file.Properties().DateTime = static_cast<DATE>(COleDateTime(d.year, d.month, d.day, 12, 0, 0));
-      file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
-    });
+    engine = apptest::OpenFixtureCatalogue(&log, &files, folder, u"tltab", count, 1, shape);
     if (!engine || !engine->Timeline()) return;
     if (readOnly) {
       engine->Close(nullptr, 0);

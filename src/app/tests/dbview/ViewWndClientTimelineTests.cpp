@@ -6,8 +6,18 @@
 // another tab is current loads nothing until the tab is activated; an
 // expansion reloads only while groups are shown; going to a file focuses
 // its day and selects it, and a file no day holds selects nothing; the
-// client's pane arrangement comes back in a new client.
+// client's pane arrangement comes back in a new client; a year's groups
+// (with empty days, files at midnight and at its edges, one without a date,
+// one removed) are the nodes' own sets, flat, by month and by day.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/history/RKTimeline.h"
 
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -27,6 +37,29 @@ std::string ClientTimelineIds(const std::vector<UINT>& ids) {
   std::string text;
   for (UINT id : ids) text += std::to_string(id) + " ";
   return text;
+}
+
+// The group a node gives as every node's set computed whole by the engine
+// and read bit by bit (Described's form): down to the group depth, each
+// group above it with the node's own files.
+std::string ClientTimelinePlain(CRKTimeline& timeline, const CTimelineWndNode& node, int depth, int groupDepth) {
+  const bool whole = node.ChildCount() == 0 || (groupDepth > 0 && depth >= groupDepth);
+  CBitVector files;
+  if (whole) {
+    timeline.GetNodeFiles(node.ID(), files);
+  } else if (const CRKTimelineNode* own = timeline.GetNode(node.ID())) {
+    files = own->Data().files;
+  }
+  std::vector<UINT> ids;
+  files.Convert(ids);
+  const std::string id = std::to_string(node.ID());
+  std::string text = tltabtest::Utf8(node.GetQualifiedName(u"\\")) + "|" + tltabtest::Utf8(node.Desc()) + "|" + id +
+                     "|" + id + ":" + (ids.empty() ? "" : " ") + ClientTimelineIds(ids);
+  if (!ids.empty()) text.pop_back();
+  if (whole) return text;
+  text += " (";
+  for (size_t i = 0; i < node.ChildCount(); ++i) text += ClientTimelinePlain(timeline, *node.ChildAt(i), depth + 1, groupDepth) + "; ";
+  return text + ")";
 }
 
 }  // namespace
@@ -202,4 +235,108 @@ TEST(ViewWndClientTimeline, ThePaneArrangementLeftComesBackInANewClient) {
   }
   tltabtest::Client& again = rig.Own();
   EXPECT_EQ(arrangement(again), moved);
+}
+
+// A year of files on some of its days (the rest empty), at midnight, at its
+// first and last second, a leap day's edges, one file without a date and
+// one removed after the opening: flat, by month, by day and down to the
+// leaves, one year and two, the groups are the ones each node's set
+// computed whole gives, in the same order with the same names.
+TEST(ViewWndClientTimeline, AYearsGroupsAreTheNodesOwnSetsInOrder) {
+  if (!testsupport::InFreshProcess()) return;
+  constexpr UINT kFiles = 700, kUndated = 5, kRemoved = 41;
+  const auto dated = [](UINT id) {
+    switch (id) {
+      case 1: return COleDateTime(2020, 1, 1, 0, 0, 0);
+      case 2: return COleDateTime(2020, 12, 31, 23, 59, 59);
+      case 3: return COleDateTime(2020, 2, 29, 23, 59, 59);
+      case 4: return COleDateTime(2020, 3, 1, 0, 0, 0);
+      case 6: return COleDateTime(2019, 12, 31, 23, 59, 59);
+      case 7: return COleDateTime(2021, 1, 1, 0, 0, 0);
+      default:  // days 1..300 of the year, the last weeks empty; even ids at midnight
+        return COleDateTime(static_cast<DATE>(COleDateTime(2020, 1, 1, id % 2 ? 12 : 0, 0, 0)) + (id * 7) % 300);
+    }
+  };
+  ClientTimelineRig rig(false, kFiles, [&](CRKCatFile5& file) {
+    if (file.Oid() == kUndated) return;
+    file.Properties().DateTime = static_cast<DATE>(dated(file.Oid()));
+    file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
+  });
+  ASSERT_TRUE(rig.ready);
+  ASSERT_EQ(rig.engine->RemoveFile(kRemoved, true, true), 10001u);
+  tltabtest::Client& client = rig.InArea();
+  rig.area->SelectTab(CViewWndDatabaseClient::eTabTimeline);
+  tltabtest::Container& container = client.Records();
+  CTimelineWnd& window = *client.Timeline();
+  CRKTimeline& timeline = *rig.engine->Timeline();
+  std::vector<UINT> year;  // the dated files of 2020 the catalogue still has
+  for (UINT id = 1; id <= kFiles; ++id)
+    if (id != kUndated && id != kRemoved && dated(id).GetYear() == 2020) year.push_back(id);
+  const std::string multi = ClientTimelineMulti();
+  const std::string multiDesc =
+      tltabtest::Utf8(CRKResManager::Instance()->GetString(u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC"));
+  struct Case {
+    const char* what;
+    bool showGroups;
+    int levels;
+    std::vector<std::string> years;
+  } const cases[] = {
+      {"flat", false, 1, {"2020"}},
+      {"by month", true, 1, {"2020"}},
+      {"by day", true, 2, {"2020"}},
+      {"down to the leaves", true, 0, {"2020"}},
+      {"two years flat", false, 1, {"2019", "2020"}},
+      {"two years by day", true, 2, {"2020", "2021"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container.showGroups = c.showGroups;
+    container.levels = c.levels;
+    // Another year chosen first, so that the case's clicks change the choice.
+    const std::string other = std::count(c.years.begin(), c.years.end(), "2019") ? "2021" : "2019";
+    ASSERT_TRUE(ClientTimelineRig::Click(window, {other}));
+    ASSERT_TRUE(ClientTimelineRig::Settled(client));
+    container.loads.clear();
+    for (size_t i = 0; i < c.years.size(); ++i)
+      ASSERT_TRUE(ClientTimelineRig::Click(window, {c.years[i]}, i ? MK_CONTROL : 0));
+    ASSERT_TRUE(ClientTimelineRig::Settled(client));
+    ASSERT_FALSE(container.loads.empty());
+    const tltabtest::Load& load = container.loads.back();
+    std::vector<const CTimelineWndNode*> nodes;
+    for (const std::string& label : c.years) nodes.push_back(ClientTimelineRig::Node(window, {label}));
+    ASSERT_NE(nodes.front(), nullptr);
+    ASSERT_NE(nodes.back(), nullptr);
+    const std::string first = std::to_string(nodes.front()->ID());
+    std::string expected;
+    if (!c.showGroups) {
+      CBitVector all;
+      for (const CTimelineWndNode* node : nodes) {
+        CBitVector files;
+        timeline.GetNodeFiles(node->ID(), files);
+        all |= files;
+      }
+      std::vector<UINT> ids;
+      all.Convert(ids);
+      const bool one = nodes.size() == 1;
+      expected = (one ? tltabtest::Utf8(nodes.front()->GetQualifiedName(u"\\")) : multi) + "|" +
+                 (one ? tltabtest::Utf8(nodes.front()->Desc()) : multiDesc) + "|" +
+                 std::to_string(CRKFileGroup().ID()) + "|" + first + ": " + ClientTimelineIds(ids);
+      expected.pop_back();
+    } else if (nodes.size() == 1) {
+      expected = ClientTimelinePlain(timeline, *nodes.front(), 0, c.levels);
+    } else {
+      expected = multi + "|" + multiDesc + "|" + std::to_string(CRKFileGroup().ID()) + "|" + first + ": (";
+      for (const CTimelineWndNode* node : nodes) expected += ClientTimelinePlain(timeline, *node, 0, c.levels) + "; ";
+      expected += ")";
+    }
+    EXPECT_EQ(load.described, expected);
+    if (c.years == std::vector<std::string>{"2020"}) {
+      std::vector<UINT> shown;
+      CBitVector all;
+      client.GetContainer()->GetAllFiles(all, false);
+      all.Convert(shown);
+      shown.erase(std::remove(shown.begin(), shown.end(), kUndated), shown.end());
+      EXPECT_EQ(ClientTimelineIds(shown), ClientTimelineIds(year));
+    }
+  }
 }
