@@ -512,6 +512,18 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
   return RanksOf(TableOf(kind), ids, name, make, names, ranks, kept);
 }
 
+bool CRKSorterNameKeys::RanksWhenKeyed(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
+                                       const FMakeKey& make, const std::shared_ptr<const void>& names,
+                                       std::vector<uint32_t>& ranks) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  STable& table = TableOf(kind);
+  size_t unkeyed = 0;
+  for (const UINT id : ids) unkeyed += id >= table.byFile.size() || table.byFile[id].entry == 0;
+  if (unkeyed * kSorterNameKeysRankShare > ids.size()) return false;
+  bool kept = false;
+  return RanksOf(table, ids, name, make, names, ranks, kept);
+}
+
 bool CRKSorterNameKeys::Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
                               const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
                               std::vector<uint32_t>& positions) {
