@@ -517,9 +517,13 @@ bool CRKSorterNameKeys::RanksWhenKeyed(const SKind& kind, const std::vector<UINT
                                        std::vector<uint32_t>& ranks) {
   std::lock_guard<std::mutex> hold(m_lock);
   STable& table = TableOf(kind);
-  size_t unkeyed = 0;
-  for (const UINT id : ids) unkeyed += id >= table.byFile.size() || table.byFile[id].entry == 0;
-  if (unkeyed * kSorterNameKeysRankShare > ids.size()) return false;
+  // A sample of a thousand files tells: a list either comes after a sort of
+  // the same files or mostly not.
+  const size_t step = std::max<size_t>(1, ids.size() / 1024);
+  size_t unkeyed = 0, looked = 0;
+  for (size_t i = 0; i < ids.size(); i += step, ++looked)
+    unkeyed += ids[i] >= table.byFile.size() || table.byFile[ids[i]].entry == 0;
+  if (unkeyed * kSorterNameKeysRankShare > looked) return false;
   bool kept = false;
   return RanksOf(table, ids, name, make, names, ranks, kept);
 }

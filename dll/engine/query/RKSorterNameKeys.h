@@ -55,8 +55,9 @@ class RKENGINE_API CRKSorterNameKeys {
   bool Ranks(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
              const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
   // Ranks where most listed files' names are keyed already; false, nothing
-  // made, where more than a quarter are not (a first sort of many new names
-  // costs less in the small lists that follow than in one ranking of all).
+  // made, where more than a quarter of a sample of them are not (a first
+  // sort of many new names costs less in small lists than in one ranking of
+  // all).
   bool RanksWhenKeyed(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
                       const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
   // The positions of the listed files in the order of their names' keys

@@ -1,10 +1,10 @@
 #pragma once
 // VXFileWndGroupOrder: the order of a grouped load's groups made in one pass
 // for the whole load. The load hands each group's entries in list order
-// (the files that pass its filters); Order ranks every file of the load
-// once by the load's sort and distributes the entries, walked in rank
-// order, to their groups, so that each group's entries stand as a sort of
-// that group alone would put them, ties in list order. A group whose
+// (the files that pass its filters); Order ranks all their files in one
+// call of the load's sorter and puts each group's entries in the order of
+// their ranks, so that they stand as a sort of that group alone would put
+// them, ties in list order. A group whose
 // scores differ where the score is a key is left for the load to sort alone.
 //
 // One load at a time, on the thread of the load. Error rule: Order answers
@@ -31,6 +31,8 @@ class VXFileWndGroupOrder {
 
   // The group's entries, in list order; each group is handed once.
   void AddGroup(const CRKFileGroup* group, const std::vector<SResultEntry>& entries);
+  // Room for so many entries of all groups.
+  void Reserve(size_t entries);
   // Every group's entries in the sort's order (turned round with reverse).
   bool Order(CRKSorter& sorter, const CRKSortDefinition& definition, bool reverse);
   // The group's entries into entries: eSorted when Order put them in order,
@@ -46,7 +48,7 @@ class VXFileWndGroupOrder {
     bool sorted = false;
   };
   // The sorted entries of every group with scores the sort may ignore.
-  void Distribute(const std::vector<uint32_t>& rankOf, uint32_t topRank, bool descending, bool reverse);
+  void Distribute(const std::vector<uint32_t>& ranks, bool descending, bool reverse);
 
   std::vector<SGroup> m_groups;  // in the order handed
   std::vector<SResultEntry> m_entries;  // every group's, one after another

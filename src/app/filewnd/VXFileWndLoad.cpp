@@ -873,6 +873,7 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
   if (!m_pLoadSort || !m_pLoadSorter || !m_bLoadAllHeld || !m_pGroup || m_pGroup->Children().empty())
     return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
+  order->Reserve(m_scope.Count());  // more where a file stands in several groups
   std::vector<SResultEntry>& entries = m_loadEntries;
   LoadCollectGroupOrder(*m_pGroup, [&](const CRKFileGroup& group) {
     CollectLoadEntries(group, filterFiles, entries);
