@@ -788,7 +788,10 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        // (An id no set can hold is never in the scope the check read.)
+        // (An id no set can hold is never in the scope the check read.) Where
+        // the catalogue holds them all, only the clock is looked at, every
+        // so many entries.
+        if (allHeld && entry.FileId != CBitVector::npos && number % kGroupedClockEvery != 0) continue;
         if ((!allHeld || entry.FileId == CBitVector::npos) && !(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
             (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
           listRun(i);
@@ -843,6 +846,12 @@ void VXFileWnd::CollectLoadEntries(const CRKFileGroup& source, const CBitVector*
   const bool narrow = m_bLoadNarrow;
   const CBitVector& found = m_loadFound;
   entries.clear();
+  if (!filterFiles && !narrow && !m_bLoadHidden) {  // most loads: every file stays
+    entries.resize(source.Data().size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      entries[i] = SResultEntry(source.Data()[i].m_dValue, source.Data()[i].m_nFileID);
+    return;
+  }
   entries.reserve(source.Data().size());
   for (const CRKFileGroup::SData& data : source.Data()) {
     const UINT id = data.m_nFileID;
