@@ -3,6 +3,35 @@
 #include <algorithm>
 #include <memory>
 
+VXGroupBase::ChildIndex::iterator VXGroupBase::ChildIndex::LowerBound(int id) {
+  if (m_entries.empty() || m_entries.back().first < id) return m_entries.end();
+  return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                          [](const value_type& entry, int key) { return entry.first < key; });
+}
+
+VXGroupBase::ChildIndex::iterator VXGroupBase::ChildIndex::find(int id) {
+  const iterator at = LowerBound(id);
+  return at != m_entries.end() && at->first == id ? at : m_entries.end();
+}
+
+VXGroupBase::ChildIndex::const_iterator VXGroupBase::ChildIndex::find(int id) const {
+  return const_cast<ChildIndex&>(*this).find(id);
+}
+
+bool VXGroupBase::ChildIndex::emplace(int id, VXGroupBase* child) {
+  const iterator at = LowerBound(id);
+  if (at != m_entries.end() && at->first == id) return false;
+  m_entries.insert(at, value_type(id, child));
+  return true;
+}
+
+size_t VXGroupBase::ChildIndex::erase(int id) {
+  const iterator at = find(id);
+  if (at == m_entries.end()) return 0;
+  m_entries.erase(at);
+  return 1;
+}
+
 VXGroupBase::VXGroupBase(const VXGroupBase& other) : CObject() { *this = other; }
 
 VXGroupBase& VXGroupBase::operator=(const VXGroupBase& other) {
@@ -33,6 +62,7 @@ VXGroupBase& VXGroupBase::operator=(const VXGroupBase& other) {
   m_strName = std::move(strName);
   m_strDesc = std::move(strDesc);
   m_Children = std::move(clones);
+  m_ChildIndex.reserve(m_Children.size());
   for (VXGroupBase* pChild : m_Children) {
     pChild->m_pParent = this;
     m_ChildIndex.emplace(pChild->m_nID, pChild);

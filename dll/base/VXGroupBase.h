@@ -5,7 +5,8 @@
 // are the creator's and need not be unique; lookups give the first child
 // added under an id. Subclasses provide Clone. A tree belongs to one thread
 // at a time.
-#include <map>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/RKLibExport.h"
@@ -29,7 +30,33 @@ class RKLIB_API VXGroupBase : public CObject {
   };
 
   typedef std::vector<VXGroupBase*> ChildArray;
-  typedef std::map<int, VXGroupBase*> ChildIndex;
+  // The first child added under each id, as a map of them would answer:
+  // entries kept in one array by id (children mostly come in rising ids and
+  // are appended), not a node a child.
+  class RKLIB_API ChildIndex {
+   public:
+    typedef std::pair<int, VXGroupBase*> value_type;
+    typedef std::vector<value_type>::iterator iterator;
+    typedef std::vector<value_type>::const_iterator const_iterator;
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    iterator find(int id);
+    const_iterator find(int id) const;
+    // Keeps an existing entry under the id; true when the child was entered.
+    bool emplace(int id, VXGroupBase* child);
+    size_t erase(int id);
+    iterator erase(iterator at) { return m_entries.erase(at); }
+    void clear() { m_entries.clear(); }
+    void reserve(size_t count) { m_entries.reserve(count); }
+
+   private:
+    iterator LowerBound(int id);
+    std::vector<value_type> m_entries;
+  };
 
   VXGroupBase() = default;
   // The copy has clones of the source's children (and the source's parent

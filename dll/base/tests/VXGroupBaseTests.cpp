@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +201,42 @@ TEST_F(GroupTree, IndexFollowsIdsChangedAfterAdding) {
   root->RemoveChild(1);
   EXPECT_EQ(root->FindGroup(1), nullptr);
   EXPECT_EQ(Ids(root->Children()), (std::vector<int>{2}));
+}
+
+// Many children added in mixed order with repeated ids, some removed, some
+// renumbered: every look-up answers as the index kept as a map of first
+// children by id answered (the map kept beside as the oracle).
+TEST(GroupBase, AnIndexOfChildrenInAnyOrderAnswersAsTheMapOfFirstChildrenDid) {
+  TestGroup root(0);
+  std::map<int, VXGroupBase*> oracle;
+  const auto oracleFind = [&](int id) -> VXGroupBase* {
+    if (const auto entry = oracle.find(id); entry != oracle.end() && entry->second->ID() == id) return entry->second;
+    for (VXGroupBase* child : root.Children())
+      if (child->ID() == id) return child;
+    return nullptr;
+  };
+  const auto check = [&](const char* step) {
+    for (int id = -1; id <= 60; ++id) ASSERT_EQ(root.FindGroup(id), id == 0 ? &root : oracleFind(id)) << step << " id " << id;
+  };
+  for (int i = 0; i < 150; ++i) {
+    const int id = 1 + (i * 23) % 50;  // falling as often as rising, each id three times
+    oracle.emplace(id, Add(&root, id));
+  }
+  check("added");
+  for (int id : {7, 7, 31, 50, 1}) {
+    VXGroupBase* removed = root.GetChild(id);
+    root.RemoveChild(id);
+    for (auto entry = oracle.begin(); entry != oracle.end();)
+      entry = entry->first == id || entry->second == removed ? oracle.erase(entry) : std::next(entry);
+  }
+  check("removed");
+  root.Children()[3]->ID() = 55;
+  root.Children()[10]->ID() = 2;
+  check("renumbered");
+  TestGroup copy(root);
+  oracle.clear();
+  for (VXGroupBase* child : copy.Children()) oracle.emplace(child->ID(), child);
+  for (int id = 1; id <= 60; ++id) EXPECT_EQ(copy.FindGroup(id), oracle.count(id) ? oracle[id] : nullptr) << id;
 }
 
 TEST(GroupBase, QualifiedNameSkipsNamelessAncestors) {

@@ -1492,6 +1492,30 @@ bool CRKSorter::SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, D
   return true;
 }
 
+bool CRKSorter::RanksForLists(const std::vector<UINT>& ids, const CRKSortDefinition& definition,
+                              std::vector<uint32_t>& ranks, bool& descending, bool& scoreKey) {
+  if (m_compareRecords || (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) != 0) return false;
+  bool ranked = false;
+  rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
+    m_records.clear();
+    SetupSortInfo(definition);
+    SorterRankPlan plan;
+    if (!PlanKeptRanks(ids.size(), plan) || !SorterAllHeld(*plan.columns, ids.data(), ids.size())) return kSorterSuccess;
+    const CRKCatalog::SFileColumns& columns = *plan.columns;
+    const CRKSortDefinition::SSortKey& nameKey = *plan.nameKey;
+    plat::LogicalKeyMaker* logical = plan.logical.get();
+    const auto nameOf = [&](size_t i) { return columns.Name(ids[i]); };
+    const auto make = [&nameKey, logical](std::u16string_view stored, std::string& out) {
+      return SorterPutNameKey(out, stored, nameKey, logical);
+    };
+    ranked = m_engine->SorterNameKeys().RanksWhenKeyed(plan.kind, ids, nameOf, make, plan.columns, ranks);
+    descending = nameKey.Order == CRKSortDefinition::eDescending;
+    scoreKey = plan.scoreKey;
+    return kSorterSuccess;
+  });
+  return ranked;
+}
+
 bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
   const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
   if (SortByKeptRanks(entries, reverse, result)) return true;

@@ -106,6 +106,17 @@ class RKENGINE_API CRKSorter {
   const std::vector<SSortCacheItem>& Records() const { return m_records; }
   // Sorts by comparing records even where key bytes would do.
   void SetCompareRecordsForTesting(bool on) { m_compareRecords = on; }
+  // For a load that orders many lists of the same files by one definition
+  // (the groups of a tree): a rank for each id such that every list, put in
+  // order by its files' ranks (the higher first where descending, ties in
+  // list order) and then turned round where reverse asks, is in the order
+  // SortResultSet gives it. False, nothing ranked, where the definition has
+  // no such form (a custom order, keys beyond one name key and the score),
+  // the catalogue lacks a file, or most names have no key made yet (each
+  // list is sorted alone then, which makes them); with scoreKey the score is a key too, so
+  // a list whose scores differ must be sorted alone.
+  bool RanksForLists(const std::vector<UINT>& ids, const CRKSortDefinition& definition, std::vector<uint32_t>& ranks,
+                     bool& descending, bool& scoreKey);
   // A sorter kept for one load sorts its many groups by the same keys in
   // one locale: with keep, the name key's kind (and the user's locale) is
   // looked up by the first sort only.

@@ -554,6 +554,22 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
   return RanksOf(TableOf(kind), ids, name, make, names, ranks, kept);
 }
 
+bool CRKSorterNameKeys::RanksWhenKeyed(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
+                                       const FMakeKey& make, const std::shared_ptr<const void>& names,
+                                       std::vector<uint32_t>& ranks) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  STable& table = TableOf(kind);
+  // A sample of a thousand files tells: a list either comes after a sort of
+  // the same files or mostly not.
+  const size_t step = std::max<size_t>(1, ids.size() / 1024);
+  size_t unkeyed = 0, looked = 0;
+  for (size_t i = 0; i < ids.size(); i += step, ++looked)
+    unkeyed += ids[i] >= table.byFile.size() || table.byFile[ids[i]].entry == 0;
+  if (unkeyed * kSorterNameKeysRankShare > looked) return false;
+  bool kept = false;
+  return RanksOf(table, ids, name, make, names, ranks, kept);
+}
+
 bool CRKSorterNameKeys::Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
                               const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
                               std::vector<uint32_t>& positions) {

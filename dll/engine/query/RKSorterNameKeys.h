@@ -54,6 +54,12 @@ class RKENGINE_API CRKSorterNameKeys {
   // at its name again; without one, every name is compared.
   bool Ranks(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
              const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
+  // Ranks where most listed files' names are keyed already; false, nothing
+  // made, where more than a quarter of a sample of them are not (a first
+  // sort of many new names costs less in small lists than in one ranking of
+  // all).
+  bool RanksWhenKeyed(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+                      const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
   // The positions of the listed files in the order of their names' keys
   // (turned round where descending), ties in list order, from the ranks
   // Ranks gives: a list of a good share of the kept files by a walk along

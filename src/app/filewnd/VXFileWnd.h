@@ -59,6 +59,7 @@ class CThumbCache;
 class CCmdUI;
 class CMenu;
 class VXFileWndFilter;
+class VXFileWndGroupOrder;
 class VXFileWndElementNotice;
 class CDC;
 class CScrollBar;
@@ -197,8 +198,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     const CBitVector& m_files;
   };
   typedef CRKQueryBase::CResultSet::SResultEntry SResultEntry;
-  // Where a test may make the load throw.
-  enum ELoadProbe : int { eProbeBuildStart, eProbeFlatEntry, eProbeGroup, eProbeClosing };
+  // Where a test may make the load throw (eProbeGroupsOrdered: a grouped
+  // load's groups were put in order at once).
+  enum ELoadProbe : int { eProbeBuildStart, eProbeFlatEntry, eProbeGroup, eProbeClosing, eProbeGroupsOrdered };
   typedef VXFileWndGroup::SRow SRow;
 
   VXFileWnd(int viewId, VXFileWndContainerBase* container);
@@ -759,6 +761,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected, const CBitVector* scope = nullptr);
   void InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, bool applyFilter, int depth,
                       const CBitVector* filterFiles);
+  // A grouped load's groups: a group's own files that pass the filter, the
+  // find and the hidden files, in list order; and every group's of the
+  // tree put in order at once where the load's sort allows (else null).
+  void CollectLoadEntries(const CRKFileGroup& source, const CBitVector* filterFiles, std::vector<SResultEntry>& entries);
+  std::shared_ptr<VXFileWndGroupOrder> MakeGroupOrder(const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                      const CRKCatFile5& file);
   // Files the catalogue holds, listed in the group; their items are made on
@@ -1011,6 +1018,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::shared_ptr<const CBitVector> m_pLoadHeld;
   bool m_bLoadAllHeld = false;  // the catalogue holds every file of the load (m_pLoadHeld)
   std::vector<SResultEntry> m_loadEntries;  // a grouped load's entries of the group it lists
+  // A grouped load's groups in order, made once for the load; null where
+  // each group is sorted alone. Whether the load expanded a group: the
+  // window hears of it once, at the end.
+  std::shared_ptr<VXFileWndGroupOrder> m_pLoadOrder;
+  bool m_bLoadExpanded = false;
   // Whether a grouped load hides any file (collapsed stacks): most hide none.
   bool m_bLoadHidden = true;
   // The find's result narrowing a grouped load, read once for all its groups.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndFilter.h"
+#include "src/app/filewnd/VXFileWndGroupOrder.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -588,6 +590,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
       window.m_pLoadHeld.reset();
       window.m_bLoadAllHeld = false;
       window.m_loadEntries = std::vector<SResultEntry>();
+      window.m_pLoadOrder.reset();
+      window.m_bLoadExpanded = false;
     }
   } forgetSort{*this};
   // The columns of a load of a good share of the catalogue are made once
@@ -691,7 +695,9 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_bLoadNarrow = IsFindResultCurrent();
     m_loadFound = m_bLoadNarrow ? m_pFindDelegate->Result() : CBitVector();
     m_pLoadStatusId = nullptr;
-    InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
+    const CBitVector* filterFiles = applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr;
+    m_pLoadOrder = MakeGroupOrder(filterFiles);
+    InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, filterFiles);
     if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
     m_pLoadStatusId = nullptr;
     // Expanding the root expanded it: a result's root stays undrawn.
@@ -699,11 +705,15 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   }
   VXFileWndGroup* added = root.release();
   m_groups.push_back(added);
+  // One notice for all the groups the load expanded (each would start the same fade).
+  const bool rootNotice = !m_bCancel && added->m_nShow != VXFileWndGroup::eHidden;
+  if (m_bLoadExpanded && !rootNotice && m_hWnd)
+    ::PostMessageW(m_hWnd, VXFileWndGroup::NotifyMessage(), 0, reinterpret_cast<LPARAM>(added));
   if (m_bCancel) {
     CRKStatusBarProgress::Show(false);
     return;
   }
-  if (added->m_nShow != VXFileWndGroup::eHidden) added->SetExpanded(true, false, true);
+  if (rootNotice) added->SetExpanded(true, false, true);
   CRKStatusBarProgress::Show(false);
   RecalcLayout(true);
   RestoreViewState();
@@ -750,27 +760,17 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     if (engine) engine->GetFile(key->m_nFileID, &key->m_file);
     target->SetKeyItem(key.release());
   }
-  // Steps 5 and 6: each of the group's own files tested against the
-  // filter, the find and the hidden files (a set of the group's files,
-  // sized to the largest id, cost a clear of it per group).
-  const bool narrow = m_bLoadNarrow;
-  const CBitVector& found = m_loadFound;
+  // Steps 5 and 6, made for the whole tree at once where its order was.
   // One buffer for every group of the load: a group's entries are listed
   // before its sub-groups load (which reuse it).
   std::vector<SResultEntry>& entries = m_loadEntries;
-  entries.clear();
-  entries.reserve(source->Data().size());
-  for (const CRKFileGroup::SData& data : source->Data()) {
-    const UINT id = data.m_nFileID;
-    if ((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||
-        (m_bLoadHidden && LoadBit(m_hidden, id)))
-      continue;
-    entries.emplace_back(data.m_dValue, id);
-  }
+  const VXFileWndGroupOrder::ETaken taken =
+      m_pLoadOrder ? m_pLoadOrder->Take(source, entries) : VXFileWndGroupOrder::eUnknown;
+  if (taken == VXFileWndGroupOrder::eUnknown) CollectLoadEntries(*source, filterFiles, entries);
   // Step 7.
   if (!entries.empty()) {
     if (m_bCancel) return;
-    SortResults(entries, source->Oid());
+    if (taken != VXFileWndGroupOrder::eSorted) SortResults(entries, source->Oid());
     if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
@@ -797,7 +797,10 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        // (An id no set can hold is never in the scope the check read.)
+        // (An id no set can hold is never in the scope the check read.) Where
+        // the catalogue holds them all, only the clock is looked at, every
+        // so many entries.
+        if (allHeld && entry.FileId != CBitVector::npos && number % kGroupedClockEvery != 0) continue;
         if ((!allHeld || entry.FileId == CBitVector::npos) && !(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
             (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
           listRun(i);
@@ -822,7 +825,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   }
   // Step 8.
   if (!m_bCancel) {
-    target->SetExpanded(true, true, true);
+    target->SetExpanded(true, true, false);
+    m_bLoadExpanded = true;
     for (VXGroupBase* child : source->Children()) {
       if (IsEscapePendingDuringLoad()) {
         m_bCancel = true;
@@ -841,6 +845,61 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     }
   }
   // Step 9 closes the scopes as they go out of scope.
+}
+
+// Each of the group's own files tested against the filter, the find and
+// the hidden files (a set of the group's files, sized to the largest id,
+// cost a clear of it per group).
+void VXFileWnd::CollectLoadEntries(const CRKFileGroup& source, const CBitVector* filterFiles,
+                                   std::vector<SResultEntry>& entries) {
+  const bool narrow = m_bLoadNarrow;
+  const CBitVector& found = m_loadFound;
+  entries.clear();
+  if (!filterFiles && !narrow && !m_bLoadHidden) {  // most loads: every file stays
+    entries.resize(source.Data().size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      entries[i] = SResultEntry(source.Data()[i].m_dValue, source.Data()[i].m_nFileID);
+    return;
+  }
+  entries.reserve(source.Data().size());
+  for (const CRKFileGroup::SData& data : source.Data()) {
+    const UINT id = data.m_nFileID;
+    if ((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||
+        (m_bLoadHidden && LoadBit(m_hidden, id)))
+      continue;
+    entries.emplace_back(data.m_dValue, id);
+  }
+}
+
+namespace {
+
+// The groups InnerLoadGroup lists, in its order: a group it hides is not
+// descended into.
+void LoadCollectGroupOrder(const CRKFileGroup& source, const std::function<void(const CRKFileGroup&)>& collect) {
+  if ((source.Flags() & 1u) != 0) return;
+  collect(source);
+  for (const VXGroupBase* child : source.Children())
+    if (const auto* sourceChild = dynamic_cast<const CRKFileGroup*>(child))
+      LoadCollectGroupOrder(*sourceChild, collect);
+}
+
+}  // namespace
+
+// A sort per group costs its set-up a group; one ranking of the load's
+// files orders every group alike, where the sort has one.
+std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector* filterFiles) {
+  if (!m_pLoadSort || !m_pLoadSorter || !m_bLoadAllHeld || !m_pGroup || m_pGroup->Children().empty())
+    return nullptr;
+  auto order = std::make_shared<VXFileWndGroupOrder>();
+  order->Reserve(m_scope.Count());  // more where a file stands in several groups
+  std::vector<SResultEntry>& entries = m_loadEntries;
+  LoadCollectGroupOrder(*m_pGroup, [&](const CRKFileGroup& group) {
+    CollectLoadEntries(group, filterFiles, entries);
+    order->AddGroup(&group, entries);
+  });
+  if (!order->Order(*m_pLoadSorter, *m_pLoadSort, m_bSortDescending)) return nullptr;
+  RunLoadProbe(eProbeGroupsOrdered);
+  return order;
 }
 
 // ---- LoadQuery and Reload

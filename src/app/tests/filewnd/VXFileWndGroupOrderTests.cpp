@@ -1,0 +1,213 @@
+// A grouped load puts every group in the order a sort of that group alone
+// gives, over a real catalogue of 2,000 files whose names repeat (file n is
+// IMG_<n % 50>), so that ties show: groups listing their files out of id
+// order, nested groups, a file in two groups, a group of one file and an
+// empty one, one group with scores of its own. A table of sorts: by name
+// either way, turned round, with the score as a key, by date and a custom
+// order (the last two sorted group by group); each loaded twice, the first
+// time before the names have keys (group by group) and then at once.
+// The load tells the window once of the groups it expanded.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "ui/WinUser.h"
+
+using filewndtest::FileWndTest;
+
+namespace {
+
+constexpr UINT kOrderFiles = 2000;
+constexpr int kOrderScoreKey = 1;
+
+class OrderGroup : public CRKFileGroup {
+ public:
+  OrderGroup(int id, const std::vector<UINT>& ids, double score = 100.0) {
+    m_strName = CString((u"G" + plat::FromUtf8(std::to_string(id))).c_str());
+    ID() = id;
+    Oid() = static_cast<UINT>(id);
+    for (UINT file : ids) Data().push_back({file, score});
+  }
+};
+
+// Ids first to last, taken by a stride that mixes them (coprime with the count).
+std::vector<UINT> OrderMixed(UINT first, UINT count) {
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < count; ++i) ids.push_back(first + (i * 37) % count);
+  return ids;
+}
+
+// Eight groups of 150 own files (mixed), each over two of 50; a group
+// repeating 30 files of the first, a group of one file, an empty one.
+std::unique_ptr<CRKFileGroup> OrderTree() {
+  auto root = std::make_unique<OrderGroup>(1, std::vector<UINT>{});
+  UINT file = 1;
+  for (int g = 0; g < 8; ++g) {
+    auto* group = new OrderGroup(10 + g, OrderMixed(file, 150), g == 5 ? 0.0 : 100.0);
+    file += 150;
+    if (g == 5)  // scores of its own: the sorts with the score as a key order it by them
+      for (size_t i = 0; i < group->Data().size(); ++i) group->Data()[i].m_dValue = static_cast<double>(i % 7) * 10;
+    for (int c = 0; c < 2; ++c) {
+      group->AddChild(new OrderGroup(100 + g * 2 + c, OrderMixed(file, 50)), true);
+      file += 50;
+    }
+    root->AddChild(group, true);
+  }
+  root->AddChild(new OrderGroup(30, OrderMixed(1, 30)), true);
+  root->AddChild(new OrderGroup(31, {kOrderFiles}), true);
+  root->AddChild(new OrderGroup(32, {}), true);
+  return root;
+}
+
+// The groups of a tree in pre-order.
+template <typename Group>
+void OrderWalk(const Group* group, std::vector<const Group*>& out) {
+  out.push_back(group);
+  for (const VXGroupBase* child : group->Children()) OrderWalk(static_cast<const Group*>(child), out);
+}
+
+class FileWndGroupOrderTest : public FileWndTest {
+ public:
+  void SetUp() override {
+    FileWndTest::SetUp();
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"order", kOrderFiles, 10, [](CRKCatFile5& file) {
+      file.Properties().Name = CString((u"IMG_" + plat::FromUtf8(std::to_string(file.Oid() % 50)) + u".jpg").c_str());
+    });
+    ASSERT_NE(engine_, nullptr);
+    app_.LendEngineForTesting(engine_.get());
+  }
+  void TearDown() override {
+    app_.LendEngineForTesting(nullptr);
+    if (engine_) engine_->Close(nullptr, 0);
+    FileWndTest::TearDown();
+  }
+  // A window sorting by the definition, turned round or not.
+  std::unique_ptr<VXFileWnd> SortingWindow(const CRKSortDefinition& definition, bool reverse) {
+    CRKSortDefinition chosen = definition;
+    chosen.Data().name = u"Chosen";
+    chosen.Data().flags |= CRKSortDefinition::eFlagDefault;
+    engine_->SetSortDefinitions({&chosen}, 0);
+    auto settings = MakeWindow(3, false);
+    settings->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropSortDescending)->SetBool(reverse);
+    settings->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropSortName)->SetString(u"Chosen");
+    EXPECT_TRUE(settings->GetSettings().StoreContainer(VXFileWnd::CProperties::eContainerView, settings->GetViewKeyId()));
+    auto window = MakeWindow();
+    window->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
+    return window;
+  }
+  // What each group's own sort gives it.
+  std::vector<UINT> SortedAlone(const CRKFileGroup& group, const CRKSortDefinition& definition, bool reverse) {
+    std::vector<CRKSorter::SResultEntry> entries;
+    for (const CRKFileGroup::SData& data : group.Data()) entries.emplace_back(data.m_dValue, data.m_nFileID);
+    CRKSortDefinition chosen = definition;
+    EXPECT_EQ(CRKSorter(engine_.get()).SortResultSet(entries, chosen, group.Oid(), 0, reverse), 10001u);
+    std::vector<UINT> ids;
+    for (const auto& entry : entries) ids.push_back(entry.FileId);
+    return ids;
+  }
+
+ protected:
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
+};
+
+CRKSortDefinition OrderDefinition(std::vector<CRKSortDefinition::SSortKey> keys, DWORD flags = 0) {
+  CRKSortDefinition definition;
+  definition.Data().keys = std::move(keys);
+  definition.Data().flags = flags;
+  return definition;
+}
+
+TEST_F(FileWndGroupOrderTest, EveryGroupStandsInTheOrderOfItsOwnSortTiesIncludedFirstLoadAndLater) {
+  using Def = CRKSortDefinition;
+  struct Case {
+    const char* name;
+    CRKSortDefinition definition;
+    bool reverse;
+    bool atOnce;     // the loads order the groups at once
+    bool coldFirst;  // its names have no keys before its first load
+  };
+  const Case cases[] = {
+      {"logical name", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, true, true},
+      {"logical name descending", OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), false, true, false},
+      {"logical name turned round", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), true, true, false},
+      {"plain name", OrderDefinition({{20, Def::eAscending}}), false, true, true},
+      {"score then name", OrderDefinition({{kOrderScoreKey, Def::eDescending}, {Def::eKeyFileNameLogical, Def::eAscending}}),
+       false, true, false},
+      {"capture date", OrderDefinition({{Def::eKeyCaptureTime, Def::eAscending}}), false, false, false},
+      {"custom order", OrderDefinition({}, Def::eFlagCustomOrder), false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = SortingWindow(c.definition, c.reverse);
+    auto tree = OrderTree();
+    std::vector<const CRKFileGroup*> sources;
+    OrderWalk<CRKFileGroup>(tree.get(), sources);
+    for (int load = 0; load < 2; ++load) {
+      SCOPED_TRACE(load);
+      bool atOnce = false;
+      window->SetLoadProbeForTesting([&](int where) { atOnce = atOnce || where == VXFileWnd::eProbeGroupsOrdered; });
+      ASSERT_TRUE(window->LoadGroup(tree.get(), VXFileWnd::eKindCategory, false, 1, false, false));
+      window->SetLoadProbeForTesting({});
+      // A first load of names without keys keys them group by group.
+      EXPECT_EQ(atOnce, c.atOnce && (load > 0 || !c.coldFirst));
+      ASSERT_EQ(window->GetGroups().size(), 1u);
+      std::vector<const VXFileWndGroup*> groups;
+      OrderWalk<VXFileWndGroup>(window->GetGroups().front(), groups);
+      ASSERT_EQ(groups.size(), sources.size());
+      for (size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE(plat::ToUtf8(sources[g]->Name().GetString()));
+        std::vector<UINT> shown;
+        for (size_t i = 0; i < groups[g]->m_items.size(); ++i) shown.push_back(groups[g]->m_items[i]->m_nFileID);
+        EXPECT_EQ(shown, SortedAlone(*sources[g], c.definition, c.reverse));
+      }
+    }
+  }
+}
+
+// Each expanded group used to post its own notice (a thousand after a large load).
+TEST_F(FileWndGroupOrderTest, ALoadTellsTheWindowOnceOfTheGroupsItExpanded) {
+  struct Case {
+    const char* name;
+    int kind;
+    bool flat;
+  };
+  const Case cases[] = {{"grouped", VXFileWnd::eKindCategory, false},
+                        {"flat", VXFileWnd::eKindCategory, true},
+                        {"grouped with its root undrawn", VXFileWnd::eKindQuery, false}};
+  auto window = SortingWindow(OrderDefinition({{CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending}}),
+                              false);
+  const UINT notice = VXFileWndGroup::NotifyMessage();
+  const auto takeNotices = [&] {
+    size_t taken = 0;
+    MSG msg;
+    while (::PeekMessageW(&msg, window->m_hWnd, notice, notice, PM_REMOVE)) taken += msg.wParam == 0;
+    return taken;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = OrderTree();
+    takeNotices();
+    ASSERT_TRUE(window->LoadGroup(tree.get(), c.kind, c.flat, 1, false, false));
+    EXPECT_EQ(takeNotices(), 1u);
+    std::vector<const VXFileWndGroup*> groups;
+    OrderWalk<VXFileWndGroup>(window->GetGroups().front(), groups);
+    for (size_t g = c.kind == VXFileWnd::eKindQuery ? 1 : 0; g < groups.size(); ++g)
+      EXPECT_TRUE(groups[g]->IsExpanded()) << g;
+  }
+}
+
+}  // namespace
