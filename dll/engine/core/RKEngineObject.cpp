@@ -17,6 +17,7 @@
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/history/RKFileHistory.h"
@@ -256,18 +257,16 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
   for (size_t i = 0; i < asked.size(); ++i) memo.folders[asked[i]->folderId] = std::move(answers[i]);
 }
 
-}  // namespace
-
-void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
-                               bool writable) {
-  places.assign(fileIds.size(), SFilePlace());
-  std::vector<CRKCatalog::SFileLocation> locations;
-  m_catalog->LocateFiles(fileIds, locations);
+// The places of the located files, each folder asked once whether it is online.
+void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
+                        std::vector<CRKCatalog::SFileLocation>& locations, std::vector<CRKEngine5::SFilePlace>& places,
+                        bool online, bool writable) {
+  places.assign(locations.size(), CRKEngine5::SFilePlace());
   std::map<UINT, bool> folders;
-  if ((online || writable) && m_fileSystem) EngineObjectPageFolders(*m_fileSystem, *m_folderOnline, locations, folders);
-  for (size_t i = 0; i < fileIds.size(); ++i) {
+  if ((online || writable) && fileSystem) EngineObjectPageFolders(*fileSystem, memo, locations, folders);
+  for (size_t i = 0; i < locations.size(); ++i) {
     CRKCatalog::SFileLocation& found = locations[i];
-    SFilePlace& place = places[i];
+    CRKEngine5::SFilePlace& place = places[i];
     place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
     if (!found.found) continue;
     place.location = std::move(found.location);
@@ -279,6 +278,29 @@ void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFi
     place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     place.writable = writable && place.online && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
+}
+
+}  // namespace
+
+void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
+                               bool writable) {
+  std::vector<CRKCatalog::SFileLocation> locations;
+  m_catalog->LocateFiles(fileIds, locations);
+  EngineObjectPlaces(m_fileSystem, *m_folderOnline, locations, places, online, writable);
+}
+
+DWORD CRKEngine5::GetFilePage(const std::vector<UINT>& fileIds, std::vector<CRKCatFile5>& files,
+                              std::vector<SFilePlace>& places, bool online, bool writable) {
+  files.clear();
+  places.clear();
+  std::vector<CRKCatalog::SFileLocation> locations;
+  const DWORD read = rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->LookupPage(fileIds, files, locations); });
+  if (read != kEngineObjectSuccess) {
+    files.clear();
+    return read;
+  }
+  EngineObjectPlaces(m_fileSystem, *m_folderOnline, locations, places, online, writable);
+  return read;
 }
 
 bool CRKEngine5::IsFilePending(UINT fileId, bool metadata) {
