@@ -75,9 +75,7 @@ class CatalogPageRead {
     if (file.folder == kNoFolder) return;
     const SFolder& folder = m_folders[file.folder];
     out.found = true;
-    std::u16string location = folder.location.AsString();
-    location.append(m_names, file.nameStart, file.nameLength);
-    out.location.Set(location, false);
+    out.location.SetFileIn(folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
     out.folderId = folder.folderId;
     out.folderLocation = folder.location;
     out.folderSerial = folder.serial;
@@ -400,6 +398,8 @@ void CRKFolderRecords::clear() noexcept {
   Base::clear();
 }
 
+const CRKFolder5* CRKCatalog::FolderHeld(UINT oid) { return m_folders.Find(oid); }
+
 CRKFolder5* CRKCatalog::GetFolder(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   CRKFolder5* found = m_folders.Find(oid);
@@ -505,7 +505,7 @@ DWORD CRKCatalog::ReadPage(const std::vector<UINT>& oids, std::vector<CRKCatFile
       if (!file) continue;
       CatalogCopyBlock(oid, *file, files[count]);
       read.NoteName(count, *file);
-      if (locations) read.NoteFolder(count, file->Properties().FolderId, [this](UINT id) { return GetFolder(id); });
+      if (locations) read.NoteFolder(count, file->Properties().FolderId, [this](UINT id) { return FolderHeld(id); });
       ++count;
     }
   }
@@ -683,7 +683,7 @@ void CRKCatalog::LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFile
       const CRKCatFile5* file = FindFile(fileIds[i]);
       if (!file) continue;
       read.NoteName(i, *file);
-      read.NoteFolder(i, file->Properties().FolderId, [this](UINT id) { return GetFolder(id); });
+      read.NoteFolder(i, file->Properties().FolderId, [this](UINT id) { return FolderHeld(id); });
     }
   }
   for (size_t i = 0; i < fileIds.size(); ++i) read.Locate(i, locations[i]);

@@ -628,6 +628,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // keyword index is marked stale afterwards when the body says so.
   template <typename Body>
   DWORD GroupChange(const char16_t* name, int line, Body body);
+  // The folder's record for a reader that holds the lock (nothing marked
+  // as reached for a change); null when absent.
+  const CRKFolder5* FolderHeld(UINT oid);
   // The record by id for a caller that holds the lock; null when absent.
   CRKGroup5* GroupHeld(UINT oid) {
     auto it = m_groups.find(oid);
