@@ -1,11 +1,12 @@
 // The engine object's own members: start-up checks, the panic state, the
 // state queries asked before files change, and its small services.
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -215,10 +216,37 @@ std::shared_ptr<SRKFolderOnlineMemo> MakeFolderOnlineMemo() { return std::make_s
 
 namespace {
 
+// Whether each folder of a page is online, by folder id: a page holds about
+// a hundred folders, which a sorted list keeps without an allocation each.
+class EngineObjectFolderAnswers {
+ public:
+  explicit EngineObjectFolderAnswers(size_t expected) { m_answers.reserve(expected); }
+  const bool* Find(UINT folderId) const {
+    const auto it = LowerBound(folderId);
+    return it != m_answers.end() && it->first == folderId ? &it->second : nullptr;
+  }
+  // The answer of the folder, added as offline when it has none yet.
+  bool& operator[](UINT folderId) {
+    auto it = LowerBound(folderId);
+    if (it == m_answers.end() || it->first != folderId) it = m_answers.insert(it, {folderId, false});
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<UINT, bool>>::iterator LowerBound(UINT folderId) {
+    return std::lower_bound(m_answers.begin(), m_answers.end(), std::make_pair(folderId, false));
+  }
+  std::vector<std::pair<UINT, bool>>::const_iterator LowerBound(UINT folderId) const {
+    return std::lower_bound(m_answers.begin(), m_answers.end(), std::make_pair(folderId, false));
+  }
+  std::vector<std::pair<UINT, bool>> m_answers;
+};
+
 // Whether each folder of the located files is online, keyed by folder id:
 // the kept answers under one shared taking of the lock, the others asked.
 void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo,
-                             const std::vector<CRKCatalog::SFileLocation>& locations, std::map<UINT, bool>& online) {
+                             const std::vector<CRKCatalog::SFileLocation>& locations,
+                             EngineObjectFolderAnswers& online) {
   // Read before asking: a change of the cache meanwhile leaves what is
   // kept now stale for the next page.
   const ULONGLONG generation = fileSystem.FolderCacheGeneration();
@@ -227,14 +255,14 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
   {
     std::shared_lock<std::shared_mutex> lock(memo.lock);
     for (const CRKCatalog::SFileLocation& found : locations) {
-      if (!found.found || online.count(found.folderId)) continue;
+      if (!found.found || online.Find(found.folderId)) continue;
       const auto kept = memo.folders.find(found.folderId);
       if (kept != memo.folders.end() && kept->second.fileSystem == &fileSystem &&
           kept->second.generation == generation && now < kept->second.validUntil &&
           kept->second.serial == found.folderSerial && kept->second.location == found.folderLocation.AsString()) {
-        online.emplace(found.folderId, kept->second.online);
+        online[found.folderId] = kept->second.online;
       } else {
-        online.emplace(found.folderId, false);
+        online[found.folderId] = false;
         asked.push_back(&found);
       }
     }
@@ -262,7 +290,7 @@ void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
                         std::vector<CRKCatalog::SFileLocation>& locations, std::vector<CRKEngine5::SFilePlace>& places,
                         bool online, bool writable) {
   places.assign(locations.size(), CRKEngine5::SFilePlace());
-  std::map<UINT, bool> folders;
+  EngineObjectFolderAnswers folders(std::min<size_t>(locations.size(), 1024));
   if ((online || writable) && fileSystem) EngineObjectPageFolders(*fileSystem, memo, locations, folders);
   for (size_t i = 0; i < locations.size(); ++i) {
     CRKCatalog::SFileLocation& found = locations[i];
@@ -271,8 +299,8 @@ void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
     if (!found.found) continue;
     place.location = std::move(found.location);
     if (!online && !writable) continue;
-    const auto folder = folders.find(found.folderId);
-    if (folder == folders.end() || !folder->second) continue;
+    const bool* folder = folders.Find(found.folderId);
+    if (!folder || !*folder) continue;
     // IsFileOnline's and IsFileMutable's two questions of the file from one look at it.
     const DWORD attributes = ::GetFileAttributesW(CString(place.location.WindowsPath().c_str()));
     place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
