@@ -30,6 +30,80 @@ constexpr size_t kCatalogFileIdsMarksAhead = 4096;
 // Look-ups the map answers before the records by id are built, beside a sixteenth of the records.
 constexpr size_t kCatalogFileIndexWalksMin = 1024;
 constexpr UINT kCatalogBitGrowth = 32;
+// Folder ids past twice the records' number and this are not kept by id:
+// ids that sparse would make the table mostly empty.
+constexpr size_t kCatalogFolderTableSlack = 1024;
+
+// What a page's read copies while it holds the catalogue's lock, into room
+// made before it: each file's name's units, and each folder's location and
+// medium serial once. The names and locations are put together after the
+// lock is let go, so that a page's hundred look-ups hold up no other
+// thread with allocations.
+class CatalogPageRead {
+ public:
+  explicit CatalogPageRead(size_t count) : m_files(count, SFile{kNoFolder, 0, 0}) {
+    m_names.reserve(count * 32);
+    m_folderAt.reserve(std::min<size_t>(count, 1024));
+    m_folders.reserve(std::min<size_t>(count, 1024));
+  }
+  // Under the lock: the name of the page's entry.
+  void NoteName(size_t entry, const CRKCatFile5& file) {
+    const CString& name = file.Properties().Name;
+    m_files[entry].nameStart = m_names.size();
+    m_files[entry].nameLength = static_cast<size_t>(name.GetLength());
+    m_names.append(name.view());
+  }
+  // Under the lock: the entry lies in the folder, which lookUp finds (null
+  // when there is none) the first time the page meets its id.
+  template <typename LookUp>
+  void NoteFolder(size_t entry, UINT folderId, LookUp lookUp) {
+    auto known = m_folderAt.find(folderId);
+    if (known == m_folderAt.end()) {
+      const CRKFolder5* folder = lookUp(folderId);
+      known = m_folderAt.emplace(folderId, folder ? m_folders.size() : kNoFolder).first;
+      if (folder) m_folders.push_back({folder->Oid(), folder->URI(), folder->MediaSerialDW()});
+    }
+    m_files[entry].folder = known->second;
+  }
+  CString Name(size_t entry) const {
+    const SFile& file = m_files[entry];
+    return CString(m_names.data() + file.nameStart, static_cast<int>(file.nameLength));
+  }
+  // The entry's location as GetFileURI gives it; not found when its folder is not there.
+  void Locate(size_t entry, CRKCatalog::SFileLocation& out) const {
+    const SFile& file = m_files[entry];
+    if (file.folder == kNoFolder) return;
+    const SFolder& folder = m_folders[file.folder];
+    out.found = true;
+    out.location.SetFileIn(folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
+    out.folderId = folder.folderId;
+    out.folderLocation = folder.location;
+    out.folderSerial = folder.serial;
+  }
+
+ private:
+  static constexpr size_t kNoFolder = SIZE_MAX;
+  struct SFolder {
+    UINT folderId;
+    CRKURI location;
+    DWORD serial;
+  };
+  struct SFile {
+    size_t folder;
+    size_t nameStart;
+    size_t nameLength;
+  };
+  std::vector<SFile> m_files;
+  std::vector<SFolder> m_folders;
+  std::unordered_map<UINT, size_t> m_folderAt;
+  std::u16string m_names;
+};
+
+// The record's id and block, copied once; the name comes after the lock.
+void CatalogCopyBlock(UINT oid, const CRKCatFile5& from, CRKCatFile5& to) {
+  to.Oid() = oid;
+  static_cast<CRKCatFile5::SBlock&>(to.Properties()) = from.Properties();
+}
 
 bool CatalogSameText(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()) == 0; }
 
@@ -296,12 +370,41 @@ void CRKCatalog::DropFileIndex() {
   m_fileIndex.clear();
 }
 
+CRKFolder5* CRKFolderRecords::Find(UINT oid) {
+  if (oid < m_byId.size() && m_byId[oid]) return m_byId[oid];
+  const auto it = Base::find(oid);
+  if (it == end()) return nullptr;
+  if (oid < 2 * size() + kCatalogFolderTableSlack) {
+    if (oid >= m_byId.size()) m_byId.resize(static_cast<size_t>(oid) + 1, nullptr);
+    m_byId[oid] = &it->second;
+  }
+  return &it->second;
+}
+
+CRKFolderRecords::size_type CRKFolderRecords::erase(UINT oid) {
+  if (oid < m_byId.size()) m_byId[oid] = nullptr;
+  return Base::erase(oid);
+}
+
+CRKFolderRecords::iterator CRKFolderRecords::erase(iterator at) { return erase(const_iterator(at)); }
+
+CRKFolderRecords::iterator CRKFolderRecords::erase(const_iterator at) {
+  if (at->first < m_byId.size()) m_byId[at->first] = nullptr;
+  return Base::erase(at);
+}
+
+void CRKFolderRecords::clear() noexcept {
+  m_byId.clear();
+  Base::clear();
+}
+
+const CRKFolder5* CRKCatalog::FolderHeld(UINT oid) { return m_folders.Find(oid); }
+
 CRKFolder5* CRKCatalog::GetFolder(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
-  auto it = m_folders.find(oid);
-  if (it == m_folders.end()) return nullptr;
-  if (m_indexFrames > 0) m_index->MarkFolder(oid);
-  return &it->second;
+  CRKFolder5* found = m_folders.Find(oid);
+  if (found && m_indexFrames > 0) m_index->MarkFolder(oid);
+  return found;
 }
 
 void CRKCatalog::MarkFolder(UINT oid) {
@@ -377,37 +480,40 @@ DWORD CRKCatalog::LookupFile(UINT oid, CRKCatFile5& file) {
 }
 
 DWORD CRKCatalog::LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files) {
+  return ReadPage(oids, files, nullptr);
+}
+
+DWORD CRKCatalog::LookupPage(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files,
+                             std::vector<SFileLocation>& locations) {
+  return ReadPage(oids, files, &locations);
+}
+
+DWORD CRKCatalog::ReadPage(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files,
+                           std::vector<SFileLocation>* locations) {
+  // The records are made before the lock and only their blocks and the
+  // names' units copied under it: a record copy there allocated its name,
+  // and a hundred request threads queued behind each other's allocations.
   files.clear();
-  // Under the lock only the blocks and the names' units are copied, into
-  // room made before it: a record copy there allocated its name, and a
-  // hundred request threads queued behind each other's allocations.
-  struct SFound {
-    UINT oid;
-    CRKCatFile5::SBlock block;
-    size_t nameStart;
-    size_t nameLength;
-  };
-  std::vector<SFound> found;
-  found.reserve(oids.size());
-  std::u16string names;
-  names.reserve(oids.size() * 32);
+  files.resize(oids.size());
+  if (locations) locations->clear();
+  CatalogPageRead read(oids.size());
+  size_t count = 0;
   {
     CSingleLock lock(&m_cs, TRUE);
     for (UINT oid : oids) {
       const CRKCatFile5* file = FindFile(oid);
       if (!file) continue;
-      const CRKCatFile5::SData& data = file->Properties();
-      found.push_back({oid, data, names.size(), static_cast<size_t>(data.Name.GetLength())});
-      names.append(data.Name.view());
+      CatalogCopyBlock(oid, *file, files[count]);
+      read.NoteName(count, *file);
+      if (locations) read.NoteFolder(count, file->Properties().FolderId, [this](UINT id) { return FolderHeld(id); });
+      ++count;
     }
   }
-  files.reserve(found.size());
-  for (const SFound& one : found) {
-    CRKCatFile5& file = files.emplace_back();
-    file.Oid() = one.oid;
-    CRKCatFile5::SData& data = file.Properties();
-    static_cast<CRKCatFile5::SBlock&>(data) = one.block;
-    data.Name = CString(names.data() + one.nameStart, static_cast<int>(one.nameLength));
+  files.resize(count);
+  if (locations) locations->resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    files[i].Properties().Name = read.Name(i);
+    if (locations) read.Locate(i, (*locations)[i]);
   }
   return eResultSuccess;
 }
@@ -570,57 +676,17 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
 
 void CRKCatalog::LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations) {
   locations.assign(fileIds.size(), SFileLocation());
-  // Under the lock each folder's location is copied once and each name's
-  // units into room made before it; the locations are put together and
-  // parsed after, so that a page's hundred look-ups hold up no other thread.
-  struct SFolderFound {
-    UINT folderId;
-    CRKURI location;
-    DWORD serial;
-  };
-  struct SFileFound {
-    size_t folder;
-    size_t nameStart;
-    size_t nameLength;
-  };
-  std::vector<SFolderFound> folders;
-  std::vector<SFileFound> files(fileIds.size(), SFileFound{SIZE_MAX, 0, 0});
-  std::unordered_map<UINT, size_t> folderAt;
-  folderAt.reserve(std::min<size_t>(fileIds.size(), 1024));
-  folders.reserve(std::min<size_t>(fileIds.size(), 1024));
-  std::u16string names;
-  names.reserve(fileIds.size() * 32);
+  CatalogPageRead read(fileIds.size());
   {
     CSingleLock lock(&m_cs, TRUE);
     for (size_t i = 0; i < fileIds.size(); ++i) {
       const CRKCatFile5* file = FindFile(fileIds[i]);
       if (!file) continue;
-      const UINT folderId = file->Properties().FolderId;
-      auto known = folderAt.find(folderId);
-      if (known == folderAt.end()) {
-        const CRKFolder5* folder = GetFolder(folderId);
-        if (!folder) continue;
-        known = folderAt.emplace(folderId, folders.size()).first;
-        folders.push_back({folder->Oid(), folder->URI(), folder->MediaSerialDW()});
-      }
-      const CString& name = file->Properties().Name;
-      files[i] = {known->second, names.size(), static_cast<size_t>(name.GetLength())};
-      names.append(name.view());
+      read.NoteName(i, *file);
+      read.NoteFolder(i, file->Properties().FolderId, [this](UINT id) { return FolderHeld(id); });
     }
   }
-  for (size_t i = 0; i < fileIds.size(); ++i) {
-    const SFileFound& file = files[i];
-    if (file.folder == SIZE_MAX) continue;
-    const SFolderFound& folder = folders[file.folder];
-    SFileLocation& out = locations[i];
-    out.found = true;
-    std::u16string location = folder.location.AsString();
-    location.append(names, file.nameStart, file.nameLength);
-    out.location.Set(location, false);
-    out.folderId = folder.folderId;
-    out.folderLocation = folder.location;
-    out.folderSerial = folder.serial;
-  }
+  for (size_t i = 0; i < fileIds.size(); ++i) read.Locate(i, locations[i]);
 }
 
 DWORD CRKCatalog::GetFileName(UINT fileId, CString& name) {

@@ -42,6 +42,35 @@ class CRKEngine5;
 class CRKMemFile;
 class CTZLLogfile;
 
+// The catalogue's folder records by id: a map, whose nodes stay where they
+// are while they live, and beside it a table by id of the nodes looked up,
+// so that a page's folders are found by an index instead of a walk down
+// the map (folder ids are small dense numbers). Every erasure goes through
+// the members below, which clear the erased ids' entries; the map's
+// insertions and changes of a record in place leave the table right (an id
+// it lacks is looked for in the map). Moving nodes out or swapping whole
+// maps is not offered. Under the catalogue's lock.
+class CRKFolderRecords : public std::map<UINT, CRKFolder5> {
+ public:
+  using Base = std::map<UINT, CRKFolder5>;
+  CRKFolderRecords() = default;
+  CRKFolderRecords(const CRKFolderRecords&) = delete;
+  CRKFolderRecords& operator=(const CRKFolderRecords&) = delete;
+
+  // The record of the id, null when there is none.
+  CRKFolder5* Find(UINT oid);
+  size_type erase(UINT oid);
+  iterator erase(iterator at);
+  iterator erase(const_iterator at);
+  void clear() noexcept;
+  void extract() = delete;
+  void merge() = delete;
+  void swap() = delete;
+
+ private:
+  std::vector<CRKFolder5*> m_byId;
+};
+
 class RKENGINE_API CRKCatalog : public CRKBase {
  public:
   enum : DWORD {
@@ -206,6 +235,11 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     DWORD folderSerial = 0;
   };
   void LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations);
+  // A page's records and where they lie, under one taking of the lock:
+  // LookupFiles' records and, for each of them in the same order, the
+  // location LocateFiles gives it.
+  DWORD LookupPage(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files,
+                   std::vector<SFileLocation>& locations);
   // The name that the file's location ends in, without building the
   // location: not found where GetFileURI finds none (no such file or folder).
   DWORD GetFileName(UINT fileId, CString& name);
@@ -513,6 +547,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   const CBitVector& FileIds();
   CRKFolder5* GetFolder(UINT oid);
   CRKGroup5* GetGroup(UINT oid);
+  // LookupFiles, with LookupPage's locations when they are asked for.
+  DWORD ReadPage(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files, std::vector<SFileLocation>* locations);
   bool IsUniqueFileOID(UINT oid);
   bool IsUniqueFolderOID(UINT oid);
   RKRecordMap<CRKCatFile5>& Files() { return m_files; }
@@ -592,6 +628,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // keyword index is marked stale afterwards when the body says so.
   template <typename Body>
   DWORD GroupChange(const char16_t* name, int line, Body body);
+  // The folder's record for a reader that holds the lock (nothing marked
+  // as reached for a change); null when absent.
+  const CRKFolder5* FolderHeld(UINT oid);
   // The record by id for a caller that holds the lock; null when absent.
   CRKGroup5* GroupHeld(UINT oid) {
     auto it = m_groups.find(oid);
@@ -627,7 +666,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CRKGroupCache* m_groupCache = nullptr;
   std::map<UINT, CRKGroup5> m_groups;
   RKRecordMap<CRKCatFile5> m_files;
-  std::map<UINT, CRKFolder5> m_folders;
+  CRKFolderRecords m_folders;
   SHeader m_header;
   // A bit per id kind whose counter RaiseCounter moved past the header row (NewHeader clears them).
   unsigned m_countersAhead = 0;

@@ -950,6 +950,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     bool writable = false;
   };
   void GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online, bool writable);
+  // GetFileRecords' records and, for each of them in the same order,
+  // GetFilePlaces' place, read from the catalogue under one taking of its
+  // lock; nothing on a failure.
+  DWORD GetFilePage(const std::vector<UINT>& fileIds, std::vector<CRKCatFile5>& files, std::vector<SFilePlace>& places,
+                    bool online, bool writable);
   // The plug-in manager's class and tag text of the location's extension,
   // as GetPlugInFileClass and GetPlugInFileTag give them for a file there.
   void GetPlugInFormatOf(const CRKURI& location, CString& formatClass, CString& tag) const;

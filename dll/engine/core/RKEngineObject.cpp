@@ -1,11 +1,12 @@
 // The engine object's own members: start-up checks, the panic state, the
 // state queries asked before files change, and its small services.
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -17,6 +18,7 @@
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/history/RKFileHistory.h"
@@ -214,10 +216,37 @@ std::shared_ptr<SRKFolderOnlineMemo> MakeFolderOnlineMemo() { return std::make_s
 
 namespace {
 
+// Whether each folder of a page is online, by folder id: a page holds about
+// a hundred folders, which a sorted list keeps without an allocation each.
+class EngineObjectFolderAnswers {
+ public:
+  explicit EngineObjectFolderAnswers(size_t expected) { m_answers.reserve(expected); }
+  const bool* Find(UINT folderId) const {
+    const auto it = LowerBound(folderId);
+    return it != m_answers.end() && it->first == folderId ? &it->second : nullptr;
+  }
+  // The answer of the folder, added as offline when it has none yet.
+  bool& operator[](UINT folderId) {
+    auto it = LowerBound(folderId);
+    if (it == m_answers.end() || it->first != folderId) it = m_answers.insert(it, {folderId, false});
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<UINT, bool>>::iterator LowerBound(UINT folderId) {
+    return std::lower_bound(m_answers.begin(), m_answers.end(), std::make_pair(folderId, false));
+  }
+  std::vector<std::pair<UINT, bool>>::const_iterator LowerBound(UINT folderId) const {
+    return std::lower_bound(m_answers.begin(), m_answers.end(), std::make_pair(folderId, false));
+  }
+  std::vector<std::pair<UINT, bool>> m_answers;
+};
+
 // Whether each folder of the located files is online, keyed by folder id:
 // the kept answers under one shared taking of the lock, the others asked.
 void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo,
-                             const std::vector<CRKCatalog::SFileLocation>& locations, std::map<UINT, bool>& online) {
+                             const std::vector<CRKCatalog::SFileLocation>& locations,
+                             EngineObjectFolderAnswers& online) {
   // Read before asking: a change of the cache meanwhile leaves what is
   // kept now stale for the next page.
   const ULONGLONG generation = fileSystem.FolderCacheGeneration();
@@ -226,14 +255,14 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
   {
     std::shared_lock<std::shared_mutex> lock(memo.lock);
     for (const CRKCatalog::SFileLocation& found : locations) {
-      if (!found.found || online.count(found.folderId)) continue;
+      if (!found.found || online.Find(found.folderId)) continue;
       const auto kept = memo.folders.find(found.folderId);
       if (kept != memo.folders.end() && kept->second.fileSystem == &fileSystem &&
           kept->second.generation == generation && now < kept->second.validUntil &&
           kept->second.serial == found.folderSerial && kept->second.location == found.folderLocation.AsString()) {
-        online.emplace(found.folderId, kept->second.online);
+        online[found.folderId] = kept->second.online;
       } else {
-        online.emplace(found.folderId, false);
+        online[found.folderId] = false;
         asked.push_back(&found);
       }
     }
@@ -256,29 +285,50 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
   for (size_t i = 0; i < asked.size(); ++i) memo.folders[asked[i]->folderId] = std::move(answers[i]);
 }
 
-}  // namespace
-
-void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
-                               bool writable) {
-  places.assign(fileIds.size(), SFilePlace());
-  std::vector<CRKCatalog::SFileLocation> locations;
-  m_catalog->LocateFiles(fileIds, locations);
-  std::map<UINT, bool> folders;
-  if ((online || writable) && m_fileSystem) EngineObjectPageFolders(*m_fileSystem, *m_folderOnline, locations, folders);
-  for (size_t i = 0; i < fileIds.size(); ++i) {
+// The places of the located files, each folder asked once whether it is online.
+void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
+                        std::vector<CRKCatalog::SFileLocation>& locations, std::vector<CRKEngine5::SFilePlace>& places,
+                        bool online, bool writable) {
+  places.assign(locations.size(), CRKEngine5::SFilePlace());
+  EngineObjectFolderAnswers folders(std::min<size_t>(locations.size(), 1024));
+  if ((online || writable) && fileSystem) EngineObjectPageFolders(*fileSystem, memo, locations, folders);
+  for (size_t i = 0; i < locations.size(); ++i) {
     CRKCatalog::SFileLocation& found = locations[i];
-    SFilePlace& place = places[i];
+    CRKEngine5::SFilePlace& place = places[i];
     place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
     if (!found.found) continue;
     place.location = std::move(found.location);
     if (!online && !writable) continue;
-    const auto folder = folders.find(found.folderId);
-    if (folder == folders.end() || !folder->second) continue;
+    const bool* folder = folders.Find(found.folderId);
+    if (!folder || !*folder) continue;
     // IsFileOnline's and IsFileMutable's two questions of the file from one look at it.
     const DWORD attributes = ::GetFileAttributesW(CString(place.location.WindowsPath().c_str()));
     place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     place.writable = writable && place.online && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
+}
+
+}  // namespace
+
+void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
+                               bool writable) {
+  std::vector<CRKCatalog::SFileLocation> locations;
+  m_catalog->LocateFiles(fileIds, locations);
+  EngineObjectPlaces(m_fileSystem, *m_folderOnline, locations, places, online, writable);
+}
+
+DWORD CRKEngine5::GetFilePage(const std::vector<UINT>& fileIds, std::vector<CRKCatFile5>& files,
+                              std::vector<SFilePlace>& places, bool online, bool writable) {
+  files.clear();
+  places.clear();
+  std::vector<CRKCatalog::SFileLocation> locations;
+  const DWORD read = rk::EngineGuard(&m_log, __LINE__, [&] { return m_catalog->LookupPage(fileIds, files, locations); });
+  if (read != kEngineObjectSuccess) {
+    files.clear();
+    return read;
+  }
+  EngineObjectPlaces(m_fileSystem, *m_folderOnline, locations, places, online, writable);
+  return read;
 }
 
 bool CRKEngine5::IsFilePending(UINT fileId, bool metadata) {

@@ -55,6 +55,26 @@ void CRKURI::Set(const CString& strURI, bool bFolder) { Set(strURI.str(), bFolde
 
 void CRKURI::Set(LPCWSTR pszURI, bool bFolder) { Set(pszURI ? std::u16string(pszURI) : std::u16string(), bFolder); }
 
+void CRKURI::SetFileIn(const CRKURI& folder, std::u16string_view name) {
+  std::u16string text;
+  text.reserve(folder.m_strURI.size() + name.size());
+  text.append(folder.m_strURI).append(name);
+  // A location Set made has no backslash, and one that holds the scheme
+  // mark gets no prefix: with a name without a backslash Set would keep the
+  // text as it is, of the folder's type (the mark lies past every prefix it
+  // tests).
+  const bool normal = folder.m_strURI.find(kURISchemeMark) != std::u16string::npos &&
+                      folder.m_strURI.find(u'\\') == std::u16string::npos &&
+                      name.find(u'\\') == std::u16string_view::npos;
+  if (!normal) {
+    Set(text, false);
+    return;
+  }
+  m_strURI = std::move(text);
+  m_bFolder = false;
+  m_eType = folder.m_eType;
+}
+
 void CRKURI::Clear() {
   m_strURI.clear();
   m_bFolder = false;

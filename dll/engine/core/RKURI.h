@@ -6,6 +6,7 @@
 // and extensions are derived from it on demand.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/RKBase.h"
 #include "engine/RKEngineExport.h"
@@ -34,6 +35,9 @@ class RKENGINE_API CRKURI : public CRKBase {
   void Set(const std::u16string& strURI, bool bFolder);
   void Set(const CString& strURI, bool bFolder);
   void Set(LPCWSTR pszURI, bool bFolder);
+  // Set(folder.AsString() + name, false), the location of a file of the
+  // folder, without normalizing again what the folder's location already is.
+  void SetFileIn(const CRKURI& folder, std::u16string_view name);
   void Clear();
 
   const std::u16string& AsString() const { return m_strURI; }

@@ -81,6 +81,15 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
   // do not queue for it once each.
   template <typename Load>
   void GetRecords(const std::vector<UINT>& ids, std::vector<std::shared_ptr<const TData>>& records, Load load) {
+    GetPageRecords(ids, records, [&](const std::vector<UINT>& missing) {
+      for (UINT id : missing) load(id);
+    });
+  }
+  // GetRecords with one load for all the ids missed: loadAll (ids) runs
+  // without the lock, and may ask for a page's records at once.
+  template <typename LoadAll>
+  void GetPageRecords(const std::vector<UINT>& ids, std::vector<std::shared_ptr<const TData>>& records,
+                      LoadAll loadAll) {
     records.assign(ids.size(), nullptr);
     std::vector<size_t> missing;
     {
@@ -94,10 +103,11 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
       }
     }
     if (missing.empty()) return;
-    for (size_t i : missing) {
-      m_loads.fetch_add(1);
-      load(ids[i]);
-    }
+    std::vector<UINT> missed;
+    missed.reserve(missing.size());
+    for (size_t i : missing) missed.push_back(ids[i]);
+    m_loads.fetch_add(static_cast<ULONG>(missed.size()));
+    loadAll(missed);
     std::shared_lock lock(m_cs);
     for (size_t i : missing) {
       const auto found = m_map.find(ids[i]);

@@ -2,6 +2,7 @@
 // relation manager on a miss, and forgets it when the file's links change.
 #include "webservices/caches/RKWSRelationCache.h"
 
+#include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
@@ -28,7 +29,20 @@ std::shared_ptr<const CRKWSRelationCache::SData> CRKWSRelationCache::GetData(UIN
 
 void CRKWSRelationCache::GetData(const std::vector<UINT>& files,
                                  std::vector<std::shared_ptr<const SData>>& records) {
-  GetRecords(files, records, [this](UINT id) { return LoadRelationData(id); });
+  GetPageRecords(files, records, [this](const std::vector<UINT>& missed) { LoadPageRelationData(missed); });
+}
+
+void CRKWSRelationCache::LoadPageRelationData(const std::vector<UINT>& files) {
+  // One question for the page first: a file in no link and no stack reads
+  // all 0 without the several statements of its own.
+  CBitVector related;
+  const bool asked = Owner->Engine()->RelationManager().GetRelatedFiles(files, related);
+  for (UINT file : files) {
+    if (!asked || related.Test(file))
+      LoadRelationData(file);
+    else
+      Publish(file, std::make_shared<SData>());
+  }
 }
 
 bool CRKWSRelationCache::LoadRelationData(UINT file) {

@@ -43,4 +43,6 @@ class RKWS_API CRKWSRelationCache : public CRKWSIdCache<SRKWSRelationData> {
 
  protected:
   bool LoadRelationData(UINT file);
+  // LoadRelationData for each file, the files in no relation known from one question for all.
+  void LoadPageRelationData(const std::vector<UINT>& files);
 };

@@ -520,25 +520,29 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
                                       COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply) {
   try {
     if (!FilesPrepare(request, ids, page)) return false;
-    // The page's records in one read: a look-up per file has every worker
-    // queue for the catalogue's lock a hundred times a page.
-    std::vector<CRKCatFile5> records;
-    if (m_engine->GetFileRecords(ids, records) != kJSONFilesEngineOk) records.clear();
     const JSONFilesFields& f = page.fields;
     const bool online = f.Wants(JSONFilesKey::kOffline);
     const bool writable = f.Wants(JSONFilesKey::kReadonly);
     const bool places = online || writable || f.Wants(JSONFilesKey::kFilename) || f.Wants(JSONFilesKey::kClass) ||
                         f.Wants(JSONFilesKey::kFormat);
+    // The page's records (and their places) in one read: a look-up per file
+    // has every worker queue for the catalogue's lock a hundred times a page.
+    std::vector<CRKCatFile5> records;
+    const DWORD read = places ? m_engine->GetFilePage(ids, records, page.places, online, writable)
+                              : m_engine->GetFileRecords(ids, records);
+    if (read != kJSONFilesEngineOk) {
+      records.clear();
+      page.places.clear();
+    }
     auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
     const bool stacks = relations && (f.Wants(JSONFilesKey::kStackstate) || f.Wants(JSONFilesKey::kVersionstate));
-    if (places || stacks) {
+    if (stacks) {
       std::vector<UINT> found;
       found.reserve(records.size());
       for (const CRKCatFile5& file : records) found.push_back(file.Oid());
-      if (places) m_engine->GetFilePlaces(found, page.places, online, writable);
-      if (stacks) relations->GetData(found, page.relations);
-      page.first = start;
+      relations->GetData(found, page.relations);
     }
+    if (places || stacks) page.first = start;
     // One string for the page: the record keys are written as they are read.
     std::string text;
     text.reserve(records.size() * 640);

@@ -84,6 +84,40 @@ TEST_F(RelationCacheTest, RecordsHoldTheStackAndVersionStateOfEachFile) {
   EXPECT_EQ(cache_.LoadsForTesting(), std::size(cases));
 }
 
+// A page read through a cache that has seen none of its files (one
+// question for the page, the files in no relation read all 0 without their
+// own) holds the records each file read alone gives, in the page's order;
+// after a file's links change, the next page reads its new state.
+TEST_F(RelationCacheTest, APageOfFilesFirstSeenReadsAsEachFileAlone) {
+  const std::vector<UINT> page = {catalogue_.party,    catalogue_.beach, 4242, catalogue_.harbour,
+                                  catalogue_.birthday, catalogue_.family, catalogue_.party};
+  const auto expectAsAlone = [&](const char* step) {
+    SCOPED_TRACE(step);
+    CRKWSRelationCache alone(&service_);
+    CRKWSRelationCache paged(&service_);
+    std::vector<std::shared_ptr<const CRKWSRelationCache::SData>> records;
+    paged.GetData(page, records);
+    ASSERT_EQ(records.size(), page.size());
+    for (size_t i = 0; i < page.size(); ++i) {
+      SCOPED_TRACE(page[i]);
+      const auto one = alone.GetData(page[i]);
+      ASSERT_NE(records[i], nullptr);
+      ASSERT_NE(one, nullptr);
+      EXPECT_EQ(records[i]->Flags, one->Flags);
+      EXPECT_EQ(records[i]->StackStatus, one->StackStatus);
+      EXPECT_EQ(records[i]->StackId, one->StackId);
+      EXPECT_EQ(records[i]->StackColor, one->StackColor);
+      EXPECT_EQ(records[i]->VersionStatus, one->VersionStatus);
+      EXPECT_EQ(records[i]->VersionStackId, one->VersionStackId);
+      EXPECT_EQ(paged.GetData(page[i]), records[i]);
+    }
+  };
+  expectAsAlone("as set up");
+  ASSERT_TRUE(Relations().StackUnstackFiles({catalogue_.birthday}));
+  ASSERT_TRUE(Relations().StackStackFiles({catalogue_.party, catalogue_.birthday}, catalogue_.party, nullptr));
+  expectAsAlone("party stacked over birthday");
+}
+
 TEST_F(RelationCacheTest, TheLinksChangedEventForgetsItsFileOrEveryFile) {
   const auto beach = cache_.GetData(catalogue_.beach);
   const auto party = cache_.GetData(catalogue_.party);

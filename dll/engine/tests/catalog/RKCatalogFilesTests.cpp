@@ -11,12 +11,16 @@
 #include <functional>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 
@@ -26,6 +30,74 @@ namespace {
 using FilesIds = std::vector<UINT>;
 
 const std::string kFilesStart = "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]";
+
+CRKFolder5 FilesPageFolder(UINT id, const char16_t* location, const char16_t* medium, const char16_t* serial) {
+  return testsupport::CatalogFixtureFolder(id, location, medium, serial, {});
+}
+
+std::string FilesPageLocation(const std::u16string& location) {
+  const std::string text = Utf8(location);
+  return text.rfind("file://", 0) == 0 ? text.substr(7) : text;
+}
+
+// The page as LookupPage reads it, each record as "id:location@folder/serial"
+// without "file://" ("id:-" when it has no place); every entry checked
+// against LookupFiles, LocateFiles and the file's own record with its
+// folder's location as a walk of every folder gives it.
+std::string FilesPageView(CRKCatalog& catalog, const std::vector<UINT>& page) {
+  std::vector<CRKCatFile5> files{ChangesFile(77, u"stale.jpg", 1, 1)};
+  std::vector<CRKCatalog::SFileLocation> places(3);
+  EXPECT_EQ(catalog.LookupPage(page, files, places), 10001u);
+  std::vector<CRKCatFile5> records;
+  EXPECT_EQ(catalog.LookupFiles(page, records), 10001u);
+  std::vector<CRKCatalog::SFileLocation> located;
+  catalog.LocateFiles(page, located);
+  std::unordered_map<UINT, std::u16string> folders;
+  catalog.FolderLocations(folders);
+  EXPECT_EQ(places.size(), files.size());
+  EXPECT_EQ(records.size(), files.size());
+  EXPECT_EQ(located.size(), page.size());
+  std::string view;
+  size_t next = 0;
+  for (size_t i = 0; i < page.size() && i < located.size(); ++i) {
+    SCOPED_TRACE(page[i]);
+    CRKCatFile5 alone;
+    const bool exists = catalog.LookupFile(page[i], alone) == 10001u;
+    const auto folder = exists ? folders.find(alone.Properties().FolderId) : folders.end();
+    EXPECT_EQ(located[i].found, folder != folders.end());
+    if (folder != folders.end()) {
+      EXPECT_EQ(Utf8(located[i].location.AsString()),
+                Utf8(CRKURI(folder->second + alone.Properties().Name.GetString(), false).AsString()));
+    }
+    if (!exists) continue;
+    if (next >= files.size() || next >= places.size() || next >= records.size()) {
+      ADD_FAILURE() << "no record read";
+      break;
+    }
+    for (const CRKCatFile5* read : {&files[next], &records[next]}) {
+      EXPECT_EQ(read->Oid(), page[i]);
+      EXPECT_EQ(Utf8(read->Properties().Name.GetString()), Utf8(alone.Properties().Name.GetString()));
+      EXPECT_EQ(std::memcmp(static_cast<const CRKCatFile5::SBlock*>(&read->Properties()),
+                            static_cast<const CRKCatFile5::SBlock*>(&alone.Properties()), CRKCatFile5::kBlockSize),
+                0);
+    }
+    const CRKCatalog::SFileLocation& place = places[next++];
+    EXPECT_EQ(place.found, located[i].found);
+    EXPECT_EQ(Utf8(place.location.AsString()), Utf8(located[i].location.AsString()));
+    EXPECT_EQ(place.folderId, located[i].folderId);
+    EXPECT_EQ(Utf8(place.folderLocation.AsString()), Utf8(located[i].folderLocation.AsString()));
+    EXPECT_EQ(place.folderSerial, located[i].folderSerial);
+    view += (view.empty() ? "" : " ") + std::to_string(page[i]) + ":";
+    if (!place.found) {
+      view += "-";
+      continue;
+    }
+    view += FilesPageLocation(place.location.AsString()) + "@" + std::to_string(place.folderId) + "/" +
+            std::to_string(place.folderSerial);
+  }
+  EXPECT_EQ(next, files.size());
+  return view;
+}
 
 }  // namespace
 
@@ -330,6 +402,83 @@ TEST_F(CatalogChanges, APageOfRecordsAndLocationsReadsAsEachFileAlone) {
   }
 }
 
+// A page read again after each change of the folders (added, a file moved
+// in, renamed, its medium changed, moved under another, removed, its id
+// taken again, merged into another, added in a transaction rolled back, the
+// catalogue opened again) reads as each of its files alone: folders are
+// looked up by id the same way whatever changed since the last page, and
+// unknown ids (none, past every record) are left out.
+TEST_F(CatalogChanges, APageReadsAsItsFilesAloneThroughEveryFolderChange) {
+  const std::vector<UINT> page = {1, 5, 7, 8, 20, 21, 99, 0, 4000000000u};
+  const std::string start =
+      "1:C:/Photos/a.jpg@1/100 5:C:/Photos/2019/Summer/d.jpg@3/100 7:D:/Photos/2019/e.JPG@6/200 "
+      "8:D:/Photos/2019/Summer/f.jpg@7/200";
+  const std::string moved = "1:C:/Photos/a.jpg@1/100 7:C:/Photos/2020/2019/e.JPG@6/100 ";
+  const std::vector<Step> steps = {
+      {"a folder added with a file",
+       [](CRKCatalog& c) {
+         const DWORD added = c.AddFolder(FilesPageFolder(9, u"file://C:/Photos/2021/", u"M1", u"100"));
+         return added == 10001u ? c.AddFile(9, ChangesFile(20, u"n.jpg", 0, 2000)) : added;
+       },
+       10001u, start + " 20:C:/Photos/2021/n.jpg@9/100", nullptr},
+      {"a file moved into it", [](CRKCatalog& c) { return c.MoveFileW(5, 9, u""); }, 10001u,
+       "1:C:/Photos/a.jpg@1/100 5:C:/Photos/2021/d.jpg@9/100 7:D:/Photos/2019/e.JPG@6/200 "
+       "8:D:/Photos/2019/Summer/f.jpg@7/200 20:C:/Photos/2021/n.jpg@9/100",
+       nullptr},
+      {"the folder renamed",
+       [](CRKCatalog& c) { return c.RenameFolder(9, CRKURI(u"file://C:/Photos/2022/", true), u"M1", u"100"); },
+       10001u,
+       "1:C:/Photos/a.jpg@1/100 5:C:/Photos/2022/d.jpg@9/100 7:D:/Photos/2019/e.JPG@6/200 "
+       "8:D:/Photos/2019/Summer/f.jpg@7/200 20:C:/Photos/2022/n.jpg@9/100",
+       nullptr},
+      {"the folder's medium changed",
+       [](CRKCatalog& c) { return c.RenameFolder(9, CRKURI(u"file://C:/Photos/2022/", true), u"M3", u"300"); },
+       10001u,
+       "1:C:/Photos/a.jpg@1/100 5:C:/Photos/2022/d.jpg@9/300 7:D:/Photos/2019/e.JPG@6/200 "
+       "8:D:/Photos/2019/Summer/f.jpg@7/200 20:C:/Photos/2022/n.jpg@9/300",
+       nullptr},
+      {"a folder moved under another with its sub-folder",
+       [](CRKCatalog& c) { return c.RenameFolder(6, CRKURI(u"file://C:/Photos/2020/2019/", true), u"M1", u"100"); },
+       10001u,
+       "1:C:/Photos/a.jpg@1/100 5:C:/Photos/2022/d.jpg@9/300 7:C:/Photos/2020/2019/e.JPG@6/100 "
+       "8:C:/Photos/2020/2019/Summer/f.jpg@7/100 20:C:/Photos/2022/n.jpg@9/300",
+       nullptr},
+      {"the folder removed with its files", [](CRKCatalog& c) { return c.RemoveFolder(9, true); }, 10001u,
+       moved + "8:C:/Photos/2020/2019/Summer/f.jpg@7/100", nullptr},
+      {"its id taken by a folder elsewhere",
+       [](CRKCatalog& c) {
+         const DWORD added = c.AddFolder(FilesPageFolder(9, u"file://E:/Again/", u"M2", u"200"));
+         return added == 10001u ? c.AddFile(9, ChangesFile(21, u"r.jpg", 0, 1)) : added;
+       },
+       10001u, moved + "8:C:/Photos/2020/2019/Summer/f.jpg@7/100 21:E:/Again/r.jpg@9/200", nullptr},
+      {"a folder merged into another",
+       [](CRKCatalog& c) { return c.RenameFolder(7, CRKURI(u"file://C:/Photos/2019/Summer/", true), u"M1", u"100"); },
+       10001u, moved + "8:C:/Photos/2019/Summer/f.jpg@3/100 21:E:/Again/r.jpg@9/200",
+       [&] { EXPECT_FALSE(Catalog().FolderExists(7)); }},
+      {"a folder and its file added in a transaction rolled back",
+       [&](CRKCatalog& c) {
+         CSQLiteTransaction transaction(&DB(), false, u"test", __LINE__);
+         EXPECT_TRUE(transaction.BeginTrans());
+         // Ids given out before: a rollback leaves the counters past new ones.
+         const DWORD added = c.AddFolder(FilesPageFolder(7, u"file://E:/Gone/", u"M2", u"200"));
+         if (added != 10001u) return added;
+         const DWORD file = c.AddFile(7, ChangesFile(5, u"g.jpg", 0, 1));
+         EXPECT_EQ(FilesPageView(c, {5, 21}), "5:E:/Gone/g.jpg@7/200 21:E:/Again/r.jpg@9/200");
+         return file;
+       },
+       10001u, moved + "8:C:/Photos/2019/Summer/f.jpg@3/100 21:E:/Again/r.jpg@9/200",
+       [&] { EXPECT_FALSE(Catalog().FolderExists(7)); }},
+      {"the catalogue opened again",
+       [](CRKCatalog& c) {
+         c.Open();
+         return 10001u;
+       },
+       10001u, moved + "8:C:/Photos/2019/Summer/f.jpg@3/100 21:E:/Again/r.jpg@9/200", nullptr},
+  };
+  ASSERT_EQ(FilesPageView(Catalog(), page), start);
+  RunSteps(steps, [&] { return FilesPageView(Catalog(), page); });
+}
+
 // Records read by id after enough look-ups for the catalogue to keep them by
 // id follow the same changes: an added id is found, a removed one (moved
 // onto, stored in vain, taken back, the file opened again) is not.
@@ -443,6 +592,69 @@ TEST_F(CatalogChangesThreads, EveryFileEndsInExactlyOneFolder) {
   }
   for (UINT file : files) EXPECT_EQ(listed[file], 1) << file;
   EXPECT_EQ(listed.size(), files.size());
+  EXPECT_TRUE(MatchesReopened());
+}
+
+// Pages read by three threads while a fourth renames a folder with its
+// sub-folder back and forth and adds and removes a folder with a file: each
+// page shows the catalogue between two changes, never a record without its
+// place nor folders of two renames at once.
+TEST_F(CatalogChangesThreads, PagesReadWhileFoldersChangeShowOneStateOrTheOther) {
+  constexpr int kWriterRounds = 40;
+  constexpr int kPagesPerReader = 400;
+  const std::vector<UINT> page = {3, 5, 20, 4, 1};
+  std::set<std::string> states;
+  for (const char* year : {"2019", "1999"})
+    for (const bool nine : {false, true}) {
+      const std::string at = std::string("C:/Photos/") + year + "/";
+      states.insert("3:" + at + "A.JPG@2/100 5:" + at + "Summer/d.jpg@3/100" +
+                    (nine ? " 20:E:/Nine/n.jpg@9/200" : "") + " 4:" + at + "c.jpg@2/100 1:C:/Photos/a.jpg@1/100");
+    }
+  ASSERT_EQ(states.count(FilesPageView(Catalog(), page)), 1u) << FilesPageView(Catalog(), page);
+  std::latch start(4);
+  std::atomic<int> failed{0};
+  std::thread writer([&] {
+    start.arrive_and_wait();
+    for (int round = 0; round < kWriterRounds; ++round) {
+      const DWORD results[] = {
+          Catalog().RenameFolder(2, CRKURI(u"file://C:/Photos/1999/", true), u"M1", u"100"),
+          Catalog().AddFolder(FilesPageFolder(9, u"file://E:/Nine/", u"M2", u"200")),
+          Catalog().AddFile(9, ChangesFile(20, u"n.jpg", 0, 2000)),
+          Catalog().RemoveFolder(9, true),
+          Catalog().RenameFolder(2, CRKURI(u"file://C:/Photos/2019/", true), u"M1", u"100"),
+      };
+      for (DWORD result : results)
+        if (result != 10001u) ++failed;
+    }
+  });
+  std::mutex seenLock;
+  std::vector<std::string> torn;
+  auto reader = [&] {
+    start.arrive_and_wait();
+    for (int read = 0; read < kPagesPerReader; ++read) {
+      std::vector<CRKCatFile5> files;
+      std::vector<CRKCatalog::SFileLocation> places;
+      Catalog().LookupPage(page, files, places);
+      std::string view;
+      for (size_t i = 0; i < files.size() && i < places.size(); ++i)
+        view += (view.empty() ? "" : " ") + std::to_string(files[i].Oid()) + ":" +
+                (places[i].found ? FilesPageLocation(places[i].location.AsString()) + "@" +
+                                       std::to_string(places[i].folderId) + "/" +
+                                       std::to_string(places[i].folderSerial)
+                                 : "-");
+      if (states.count(view)) continue;
+      std::lock_guard<std::mutex> hold(seenLock);
+      torn.push_back(view);
+    }
+  };
+  std::thread readers[] = {std::thread(reader), std::thread(reader), std::thread(reader)};
+  writer.join();
+  for (std::thread& one : readers) one.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_TRUE(torn.empty()) << torn.size() << " torn pages, the first: " << torn.front();
+  EXPECT_EQ(FilesPageView(Catalog(), page),
+            "3:C:/Photos/2019/A.JPG@2/100 5:C:/Photos/2019/Summer/d.jpg@3/100 4:C:/Photos/2019/c.jpg@2/100 "
+            "1:C:/Photos/a.jpg@1/100");
   EXPECT_TRUE(MatchesReopened());
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,31 @@ TEST(EngineObject, StateQueriesOnRealFilesAndFolders) {
   engine.GetFilePlaces(page, places, false, false);
   EXPECT_EQ(places[1].located, 10001u);
   EXPECT_FALSE(places[1].online || places[1].writable);
+  // The records and places of a page read together answer as the records
+  // read alone and then the places of the files found.
+  for (const auto& [online, writable] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, false}}) {
+    SCOPED_TRACE(std::to_string(online) + "/" + std::to_string(writable));
+    std::vector<CRKCatFile5> records, alone;
+    std::vector<CRKEngine5::SFilePlace> together, apart;
+    ASSERT_EQ(engine.GetFilePage(page, records, together, online, writable), 10001u);
+    ASSERT_EQ(engine.GetFileRecords(page, alone), 10001u);
+    std::vector<UINT> found;
+    for (const CRKCatFile5& file : alone) found.push_back(file.Oid());
+    engine.GetFilePlaces(found, apart, online, writable);
+    ASSERT_EQ(records.size(), alone.size());
+    ASSERT_EQ(together.size(), apart.size());
+    ASSERT_EQ(together.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(found[i]);
+      EXPECT_EQ(records[i].Oid(), found[i]);
+      EXPECT_EQ(records[i].Properties().Name, alone[i].Properties().Name);
+      EXPECT_EQ(records[i].Properties().Size, alone[i].Properties().Size);
+      EXPECT_EQ(together[i].located, apart[i].located);
+      EXPECT_EQ(together[i].location.AsString(), apart[i].location.AsString());
+      EXPECT_EQ(together[i].online, apart[i].online);
+      EXPECT_EQ(together[i].writable, apart[i].writable);
+    }
+  }
   EXPECT_FALSE(engine.CanModifySet(16, std::vector<UINT>{1, 3}));
   EXPECT_TRUE(engine.CanModifySet(17, std::vector<UINT>{1, 3}));
   ::SetFileAttributesW(db.Folder().Win(u"files\\c.jpg").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -9,6 +9,7 @@
 #include "engine/core/RKURI.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -185,6 +186,34 @@ TEST(RKURI, NewCopiedAndClearedLocations) {
   const CRKURI nullText(static_cast<LPCWSTR>(nullptr), true);
   EXPECT_EQ(nullText.AsString(), u"");
   EXPECT_TRUE(nullText.IsFolder());
+}
+
+// A file's location made from its folder's answers as Set of the joined
+// text would: kept as it is where nothing needs normalizing, normalized
+// where the name or the folder asks for it.
+TEST(RKURI, AFileInAFolderReadsAsItsJoinedLocation) {
+  struct Case {
+    const char16_t* folder;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {u"file://C:/Photos/", u"a.jpg"},  {u"C:\\Photos", u"B.JPG"},    {u"ftp://host/pub", u"x.tif"},
+      {u"HTTP://host/dir/", u"y.png"},    {u"weird://x/", u"z"},          {u"C:/Photos/", u"sub\\c.jpg"},
+      {u"Photos", u"d.jpg"},              {u"", u"e.jpg"},                {u"file://C:/Photos/", u""},
+      {u"file://C:/Photos/", u"f://g"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.folder) + " + " + plat::ToUtf8(c.name));
+    for (const bool folderForm : {true, false}) {
+      const CRKURI folder(c.folder, folderForm);
+      CRKURI joined(u"stale", true);
+      joined.SetFileIn(folder, c.name);
+      const CRKURI expected(folder.AsString() + c.name, false);
+      EXPECT_EQ(joined.AsString(), expected.AsString());
+      EXPECT_EQ(joined.Type(), expected.Type());
+      EXPECT_FALSE(joined.IsFolder());
+    }
+  }
 }
 
 TEST(RKURI, EqualityIgnoresCaseButNotTheFolderFlag) {
