@@ -454,16 +454,7 @@ UINT CBitVector::PrevSet(UINT i) const {
 
 void CBitVector::Convert(std::vector<unsigned int>& ids) const {
   ids.clear();
-  ids.reserve(Count());
-  if (m_pList == nullptr) return;
-  const size_t words = BufferSize() / 4;
-  for (size_t w = 0; w < words; ++w) {
-    uint32_t word = Load32(m_pList + w * 4);
-    while (word) {
-      ids.push_back(static_cast<unsigned int>(w * 32 + static_cast<size_t>(__builtin_ctz(word))));
-      word &= word - 1;
-    }
-  }
+  AppendIds(ids);
 }
 
 CString CBitVector::AsString() const {

@@ -84,6 +84,16 @@ class RKLIB_API CBitVector : public CRKBase {
   UINT NextSet(UINT i) const;
   UINT PrevSet(UINT i) const;
   void Convert(std::vector<unsigned int>& ids) const;
+  // Appends the members, ascending, in one read of the words (BitVectorIds.cpp):
+  // a few members spread over a long set cost no test per word that the
+  // processor has to guess.
+  void AppendIds(std::vector<unsigned int>& out) const;
+  // The same as AppendIds does it on a processor without the 512-bit
+  // instructions it takes.
+  void AppendIdsNarrowForTesting(std::vector<unsigned int>& out) const;
+  // Whether AppendIds takes those instructions on this processor: then a
+  // thick set's ids too come cheaper through it than a set read bit by bit.
+  static bool AppendsIdsWide();
   CString AsString() const;
 
   // Set algebra.

@@ -477,3 +477,51 @@ TEST(CCITT32, StandardCrc32) {
 }
 
 }  // namespace
+
+// A set's members appended as ids, ascending, after what the output held,
+// both ways (the wide one where the processor has it): sets as a day's
+// files leave them (one in 366 over the year, two far apart), thick ones,
+// whole words, words of every count of bits, blocks mixing words of one bit with a word of two, and
+// members in the last words of sets whose storage ends between blocks.
+TEST(CBitVector, AppendIdsGivesTheMembersInOrder) {
+  const auto every = [](UINT step, UINT from, UINT to) {
+    std::vector<UINT> ids;
+    for (UINT id = from; id < to; id += step) ids.push_back(id);
+    return ids;
+  };
+  std::vector<UINT> counted;  // word k holds its first k bits
+  for (UINT k = 0; k <= 64; ++k)
+    for (UINT bit = 0; bit < k; ++bit) counted.push_back(k * 64 + bit);
+  struct Case {
+    const char* name;
+    UINT size;  // 0: as the members grow it
+    std::vector<UINT> ids;
+  } const cases[] = {
+      {"empty", 0, {}},
+      {"sized, no member", 1000, {}},
+      {"block and word edges", 0, {0, 63, 64, 511, 512, 575, 576}},
+      {"one in 366 over a year's ids", 0, every(366, 17, 100000)},
+      {"two far apart", 0, {3, 700000}},
+      {"a word of two among words of one", 0, {1, 70, 130, 131, 200, 300, 400, 450, 1100}},
+      {"every third", 0, every(3, 1, 5000)},
+      {"whole words", 0, every(1, 0, 1024)},
+      {"a word of each count", 0, counted},
+      {"the last four bytes", 70, {0, 65, 69}},
+      {"a block, a word and four bytes", 600, {5, 520, 577, 599}},
+      {"thin, with a word of three", 0, {5, 6, 7, 900, 4000, 9000}},
+      {"thin, ending in four bytes", 4100, {3, 4097}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBitVector files;
+    if (c.size) files.Init(c.size);
+    for (UINT id : c.ids) files.Set(id);
+    std::vector<UINT> expected{7, 9};
+    expected.insert(expected.end(), c.ids.begin(), c.ids.end());
+    for (const auto append : {&CBitVector::AppendIds, &CBitVector::AppendIdsNarrowForTesting}) {
+      std::vector<UINT> out{7, 9};
+      (files.*append)(out);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}

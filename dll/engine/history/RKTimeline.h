@@ -101,17 +101,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   void InnerCalculate(CBitVector& out) const;
   // Appends the ids of the node's own files (a day's), ascending, read in
   // place (the caller holds the lock).
-  void AppendFiles(std::vector<UINT>& out) const { AppendIds(m_data.files, out); }
-  // Appends the set's members, ascending, in one read of its words: a day's
-  // few files spread over a long set cost no test per word that the
-  // processor has to guess.
-  static void AppendIds(const CBitVector& files, std::vector<UINT>& out);
-  // The same as AppendIds does it on a processor without the 512-bit
-  // instructions it takes.
-  static void AppendIdsNarrow(const CBitVector& files, std::vector<UINT>& out);
-  // AppendIds takes those instructions on this processor: then a thick
-  // set's ids too come cheaper through it than straight from the set.
-  static bool AppendsIdsWide();
+  void AppendFiles(std::vector<UINT>& out) const { m_data.files.AppendIds(out); }
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);
 

@@ -80,9 +80,9 @@ struct SClientTimelineBuild {
 // written wide, else straight from the set, which is then as cheap.
 void ClientTimelineSetUnion(const CBitVector& files, std::vector<UINT>& ids, CRKFileGroup& group) {
   constexpr double value = CViewWndClientTimeline::kFileValue;
-  if (!CRKTimelineNode::AppendsIdsWide()) return group.SetFiles(files, value);
+  if (!CBitVector::AppendsIdsWide()) return group.SetFiles(files, value);
   ids.clear();
-  CRKTimelineNode::AppendIds(files, ids);
+  files.AppendIds(ids);
   group.SetFiles(ids, value);
 }
 
