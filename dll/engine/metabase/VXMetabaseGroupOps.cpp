@@ -24,6 +24,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "sq/RKSQLite.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ bool VXMetabase::GroupOperation(UINT groupId, const CBitVector& files, EGroupOpe
   if (!m_groupOperation.load()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(files);
+    // Again after the transaction (declared before it, it goes after it): a
+    // read begun between the two still saw the old rows and must not keep them.
+    const auto again = plat::MakeScopeExit([this, &files] { ValueCacheRemove(files); });
     if (!m_db || !m_engine) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GroupOperation", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -284,6 +288,8 @@ bool VXMetabase::GroupOperation(const std::map<UINT, SGroupOperationPair>& pairs
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GroupOperation", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(0u);
+    // Again after the transaction, as above.
+    const auto again = plat::MakeScopeExit([this] { ValueCacheRemove(0u); });
     if (!m_db || !m_engine) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GroupOperation", __LINE__);
     // Nothing was renamed: saying so lets a caller undo the category change it made.
@@ -308,6 +314,8 @@ bool VXMetabase::KeywordAdd(const std::vector<UINT>& fileIds, const CString& key
   if (keyword.IsEmpty()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(fileIds);
+    // Again after the transaction, as above.
+    const auto again = plat::MakeScopeExit([this, &fileIds] { ValueCacheRemove(fileIds); });
     if (!m_db) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::KeywordAdd", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -339,6 +347,8 @@ bool VXMetabase::KeywordSwap(const std::vector<UINT>& fileIds, const CString& ol
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::KeywordSwap", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(fileIds);
+    // Again after the transaction, as above.
+    const auto again = plat::MakeScopeExit([this, &fileIds] { ValueCacheRemove(fileIds); });
     if (!m_db) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::KeywordSwap", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -375,6 +385,8 @@ bool VXMetabase::GroupCopyKeywords(UINT sourceId, const std::vector<UINT>& targe
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::GroupCopyKeywords", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(targetIds);
+    // Again after the transaction, as above.
+    const auto again = plat::MakeScopeExit([this, &targetIds] { ValueCacheRemove(targetIds); });
     if (!m_db) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GroupCopyKeywords", __LINE__);
     if (!transaction.BeginTrans()) return false;
@@ -420,6 +432,8 @@ bool VXMetabase::GroupRemove(UINT groupId) {
   if (!m_groupOperation.load()) return true;
   return rk::GuardedStep(log, __LINE__, [&] {
     ValueCacheRemove(0u);
+    // Again after the transaction, as above.
+    const auto again = plat::MakeScopeExit([this] { ValueCacheRemove(0u); });
     if (!m_db || !m_engine) return false;
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::GroupRemove", __LINE__);
     if (!transaction.BeginTrans()) return false;
