@@ -149,6 +149,18 @@ class FileGroupIdEntries {
   double m_value;
 };
 
+void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count);
+
+// The ids as the data's entries with the value, in a kept list when the
+// data has no room for them.
+void FileGroupAssignIds(std::vector<CRKFileGroup::SData>& data, const UINT* ids, size_t count, double value) {
+  if (data.capacity() < count) {
+    data.clear();
+    FileGroupTakeList(data, count);
+  }
+  data.assign(FileGroupIdEntries(ids, value), FileGroupIdEntries(ids + count, value));
+}
+
 // The ids of a set on their way into a list of entries; a list longer
 // than kFileGroupIdsKept (4 MB) is not kept after use.
 constexpr size_t kFileGroupIdsKept = size_t{1} << 20;
@@ -177,6 +189,56 @@ FileGroupNodeCache::~FileGroupNodeCache() {
     ::operator delete(node);
   }
   nodes.clear();
+}
+
+// The lists of entries of freed groups, kept by the thread for the groups
+// it makes next (a folder tree of a thousand lists of a hundred files is
+// freed as the next one loads): a list taken back costs no search of the
+// allocator. Only lists of kFileGroupListKeptMin to kFileGroupListKeptMax
+// entries, at most kFileGroupListsKept of them.
+constexpr size_t kFileGroupListKeptMin = 16;
+constexpr size_t kFileGroupListKeptMax = 4096;
+constexpr size_t kFileGroupListsKept = 2048;
+
+struct FileGroupListCache {
+  std::vector<std::vector<CRKFileGroup::SData>> lists;
+  ~FileGroupListCache();
+};
+
+thread_local bool t_fileGroupListCacheGone = false;
+thread_local FileGroupListCache t_fileGroupListCache;
+
+FileGroupListCache::~FileGroupListCache() { t_fileGroupListCacheGone = true; }
+
+// The freed group's list, emptied, when it is one to keep.
+void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
+  const size_t capacity = data.capacity();
+  if (capacity < kFileGroupListKeptMin || capacity > kFileGroupListKeptMax || t_fileGroupListCacheGone) return;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = t_fileGroupListCache.lists;
+  if (lists.size() >= kFileGroupListsKept) return;
+  // Room for them all at once: the move below never allocates, which a
+  // destructor must not do.
+  if (lists.capacity() == 0) {
+    try {
+      lists.reserve(kFileGroupListsKept);
+    } catch (...) {
+      return;
+    }
+  }
+  data.clear();
+  lists.push_back(std::move(data));
+}
+
+// A kept list with room for count entries in place of an empty data, when
+// the last one kept has it.
+void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count) {
+  if (count < kFileGroupListKeptMin || count > kFileGroupListKeptMax || !data.empty() || data.capacity() >= count ||
+      t_fileGroupListCacheGone)
+    return;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = t_fileGroupListCache.lists;
+  if (lists.empty() || lists.back().capacity() < count) return;
+  data.swap(lists.back());
+  lists.pop_back();
 }
 
 }  // namespace
@@ -247,7 +309,7 @@ VXGroupBase& CRKFileGroup::operator=(const CRKFileGroup& other) {
   return *this;
 }
 
-CRKFileGroup::~CRKFileGroup() = default;
+CRKFileGroup::~CRKFileGroup() { FileGroupKeepList(m_Data); }
 
 VXGroupBase* CRKFileGroup::CreateInstance() { return new (std::nothrow) CRKFileGroup(); }
 
@@ -265,7 +327,7 @@ void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
     std::vector<UINT>& ids = t_fileGroupIds;
     ids.clear();
     files.AppendIds(ids);
-    m_Data.assign(FileGroupIdEntries(ids.data(), dValue), FileGroupIdEntries(ids.data() + ids.size(), dValue));
+    FileGroupAssignIds(m_Data, ids.data(), ids.size(), dValue);
     if (ids.capacity() > kFileGroupIdsKept) std::vector<UINT>().swap(ids);
     return;
   }
@@ -274,7 +336,7 @@ void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
-  m_Data.assign(FileGroupIdEntries(files.data(), dValue), FileGroupIdEntries(files.data() + files.size(), dValue));
+  FileGroupAssignIds(m_Data, files.data(), files.size(), dValue);
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {

@@ -155,9 +155,7 @@ std::u16string CRKURI::LastName() const {
   // groups ask it of every folder).
   std::u16string_view element = URIWithoutTrailer(m_strURI);
   if (const size_t slash = element.rfind(u'/'); slash != std::u16string_view::npos) element.remove_prefix(slash + 1);
-  std::u16string name;
-  name.reserve(element.size() + 1);
-  name.assign(element);
+  std::u16string name(element.data(), element.size());
   // A drive root ("C:") or the empty location is shown in folder form.
   if (name.empty() || name.back() == u':') name += u'\\';
   return name;

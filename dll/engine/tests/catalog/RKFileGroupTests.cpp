@@ -303,6 +303,7 @@ TEST(RKFileGroup, SettingFilesReplacesTheListWhateverItHeldBefore) {
       {"a folder's hundred files", {}, upTo(100, 1)},
       {"a dense run past a word of bits", {8}, upTo(1000, 1)},
       {"a sparse spread", {8, 9}, upTo(300, 997)},
+      {"a category's ten thousand files", upTo(20, 1), upTo(10000, 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
