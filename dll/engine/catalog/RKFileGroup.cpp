@@ -195,13 +195,16 @@ FileGroupNodeCache::~FileGroupNodeCache() {
 // it makes next (a folder tree of a thousand lists of a hundred files is
 // freed as the next one loads): a list taken back costs no search of the
 // allocator. Only lists of kFileGroupListKeptMin to kFileGroupListKeptMax
-// entries, at most kFileGroupListsKept of them.
+// entries, at most kFileGroupListsKept of them with room for
+// kFileGroupEntriesKept entries in all (4 MB).
 constexpr size_t kFileGroupListKeptMin = 16;
 constexpr size_t kFileGroupListKeptMax = 4096;
 constexpr size_t kFileGroupListsKept = 2048;
+constexpr size_t kFileGroupEntriesKept = size_t{1} << 18;
 
 struct FileGroupListCache {
   std::vector<std::vector<CRKFileGroup::SData>> lists;
+  size_t entries = 0;  // the capacity of the lists kept
   ~FileGroupListCache();
 };
 
@@ -214,8 +217,9 @@ FileGroupListCache::~FileGroupListCache() { t_fileGroupListCacheGone = true; }
 void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
   const size_t capacity = data.capacity();
   if (capacity < kFileGroupListKeptMin || capacity > kFileGroupListKeptMax || t_fileGroupListCacheGone) return;
-  std::vector<std::vector<CRKFileGroup::SData>>& lists = t_fileGroupListCache.lists;
-  if (lists.size() >= kFileGroupListsKept) return;
+  FileGroupListCache& cache = t_fileGroupListCache;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = cache.lists;
+  if (lists.size() >= kFileGroupListsKept || cache.entries + capacity > kFileGroupEntriesKept) return;
   // Room for them all at once: the move below never allocates, which a
   // destructor must not do.
   if (lists.capacity() == 0) {
@@ -227,6 +231,7 @@ void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
   }
   data.clear();
   lists.push_back(std::move(data));
+  cache.entries += capacity;
 }
 
 // A kept list with room for count entries in place of an empty data, when
@@ -235,8 +240,10 @@ void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count) {
   if (count < kFileGroupListKeptMin || count > kFileGroupListKeptMax || !data.empty() || data.capacity() >= count ||
       t_fileGroupListCacheGone)
     return;
-  std::vector<std::vector<CRKFileGroup::SData>>& lists = t_fileGroupListCache.lists;
+  FileGroupListCache& cache = t_fileGroupListCache;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = cache.lists;
   if (lists.empty() || lists.back().capacity() < count) return;
+  cache.entries -= lists.back().capacity();
   data.swap(lists.back());
   lists.pop_back();
 }

@@ -498,6 +498,7 @@ void CViewWndClientFolders::MakeFolderGroups(CRKFileGroup* pParent,
   std::vector<std::unique_ptr<ClientFoldersGroup>> made(children.size());
   ClientFoldersListReader reader(made, m_bBuildFriendly);
   engine->Catalog().VisitFolders(ids, reader);
+  pParent->ReserveChildren(pParent->Children().size() + made.size());
   for (size_t i = 0; i < made.size(); ++i) {
     if (!made[i]) continue;
     if (m_bStopBuild) return;

@@ -333,23 +333,30 @@ struct FileGroupTestsWider : CRKFileGroup {
   double extra[4] = {1, 2, 3, 4};
 };
 
-// A tree of count nodes below the root, each with its index as id and file.
-std::unique_ptr<CRKFileGroup> FileGroupTestsWide(size_t count, bool wider) {
+// Node i's files: files ids from i * files on.
+std::vector<UINT> FileGroupTestsFilesOf(size_t i, size_t files) {
+  std::vector<UINT> ids(files);
+  for (size_t k = 0; k < files; ++k) ids[k] = static_cast<UINT>(i * files + k);
+  return ids;
+}
+
+// A tree of count nodes below the root, each with its index as id and its files.
+std::unique_ptr<CRKFileGroup> FileGroupTestsWide(size_t count, bool wider, size_t files = 1) {
   auto root = std::make_unique<CRKFileGroup>();
   for (size_t i = 0; i < count; ++i) {
     CRKFileGroup* node = wider ? new FileGroupTestsWider : static_cast<CRKFileGroup*>(CRKFileGroup::CreateInstance());
     node->ID() = static_cast<int>(i);
-    node->SetFiles(std::vector<UINT>{static_cast<UINT>(i)}, 100);
+    node->SetFiles(FileGroupTestsFilesOf(i, files), 100);
     root->AddChild(node, true);
   }
   return root;
 }
 
-bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count) {
+bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count, size_t files = 1) {
   if (root.Children().size() != count) return false;
   for (size_t i = 0; i < count; ++i) {
     const auto* node = static_cast<const CRKFileGroup*>(root.Children()[i]);
-    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != std::vector<UINT>{static_cast<UINT>(i)})
+    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files))
       return false;
   }
   return true;
@@ -357,26 +364,33 @@ bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count) {
 
 }  // namespace
 
-// Nodes are freed into and made again from the thread's own store: trees
-// built again and again, larger than the store keeps, of nodes of another
-// size, and freed on another thread than the one that made them, each
-// hold what was set (the address checker of the test build tells any
-// node used after it was freed).
+// Nodes and their lists of files are freed into and made again from the
+// thread's own store: trees built again and again, larger than the store
+// keeps, of nodes of another size, with lists longer than the last, and
+// freed on another thread than the one that made them, each hold what was
+// set (the address checker of the test build tells any node used after it
+// was freed).
 TEST(RKFileGroupThreads, NodesMadeAgainAfterFreeingHoldWhatIsSetOnThem) {
   struct Case {
     const char* name;
     size_t count;
     bool wider;
+    size_t files;
   } const cases[] = {
-      {"a folder tree's thousand nodes", 1000, false},
-      {"more nodes than the store keeps", 10000, false},
-      {"nodes of another size", 300, true},
+      {"a folder tree's thousand nodes", 1000, false, 1},
+      {"more nodes than the store keeps", 10000, false, 1},
+      {"nodes of another size", 300, true, 1},
+      {"a thousand lists of a hundred files", 1000, false, 100},
+      {"more lists than are kept", 3000, false, 100},
+      {"lists that grow from round to round", 200, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int round = 0; round < 3; ++round) {
-      std::unique_ptr<CRKFileGroup> tree = FileGroupTestsWide(c.count, c.wider);
-      EXPECT_TRUE(FileGroupTestsIsWide(*tree, c.count));
+    for (size_t round = 0; round < 3; ++round) {
+      // Without a count of files, each round's lists are longer than the last's.
+      const size_t files = c.files != 0 ? c.files : 20 + round * 40;
+      std::unique_ptr<CRKFileGroup> tree = FileGroupTestsWide(c.count, c.wider, files);
+      EXPECT_TRUE(FileGroupTestsIsWide(*tree, c.count, files));
     }
   }
   // Made here, freed there; then made here again from what this thread keeps.
