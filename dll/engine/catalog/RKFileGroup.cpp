@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <new>
 #if defined(__SANITIZE_ADDRESS__)
@@ -151,14 +154,46 @@ class FileGroupIdEntries {
 
 void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count);
 
-// The ids as the data's entries with the value, in a kept list when the
-// data has no room for them.
+// The ids as entries with the value, four at a time where the processor
+// has 128-bit registers: each entry is written as one 16-byte store (the
+// id, the padding's zero and the value). out has room for count entries.
+void FileGroupWriteIds(const UINT* ids, size_t count, double value, CRKFileGroup::SData* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(CRKFileGroup::SData) == 16 && offsetof(CRKFileGroup::SData, m_nFileID) == 0 &&
+                    offsetof(CRKFileGroup::SData, m_dValue) == 8,
+                "an entry is written as the id's 8 bytes and the value's 8");
+  const __m128i values = _mm_castpd_si128(_mm_set1_pd(value));
+  const __m128i zero = _mm_setzero_si128();
+  auto* to = reinterpret_cast<__m128i*>(out);
+  for (; i + 4 <= count; i += 4, to += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
+    const __m128i low = _mm_unpacklo_epi32(four, zero);   // ids 0 and 1, each as 8 bytes
+    const __m128i high = _mm_unpackhi_epi32(four, zero);  // ids 2 and 3
+    _mm_storeu_si128(to, _mm_unpacklo_epi64(low, values));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi64(low, values));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi64(high, values));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi64(high, values));
+  }
+#endif
+  for (; i < count; ++i) out[i] = CRKFileGroup::SData{ids[i], value};
+}
+
+// The ids as the data's entries with the value. Where the data, or a list
+// kept from a freed group, has room, the entries there are written over in
+// place (a kept list of the same length needs no other write); else a new
+// list is made with each entry written once, as it is made.
 void FileGroupAssignIds(std::vector<CRKFileGroup::SData>& data, const UINT* ids, size_t count, double value) {
   if (data.capacity() < count) {
     data.clear();
     FileGroupTakeList(data, count);
+    if (data.capacity() < count) {
+      data.assign(FileGroupIdEntries(ids, value), FileGroupIdEntries(ids + count, value));
+      return;
+    }
   }
-  data.assign(FileGroupIdEntries(ids, value), FileGroupIdEntries(ids + count, value));
+  data.resize(count);
+  if (count != 0) FileGroupWriteIds(ids, count, value, data.data());
 }
 
 // The ids of a set on their way into a list of entries; a list longer
@@ -213,7 +248,7 @@ thread_local FileGroupListCache t_fileGroupListCache;
 
 FileGroupListCache::~FileGroupListCache() { t_fileGroupListCacheGone = true; }
 
-// The freed group's list, emptied, when it is one to keep.
+// The freed group's list, when it is one to keep.
 void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
   const size_t capacity = data.capacity();
   if (capacity < kFileGroupListKeptMin || capacity > kFileGroupListKeptMax || t_fileGroupListCacheGone) return;
@@ -229,13 +264,13 @@ void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
       return;
     }
   }
-  data.clear();
+  // Its entries are left as they are: the group that takes it writes them over.
   lists.push_back(std::move(data));
   cache.entries += capacity;
 }
 
-// A kept list with room for count entries in place of an empty data, when
-// the last one kept has it.
+// A kept list with room for count entries (its old entries still in it) in
+// place of an empty data, when the last one kept has it.
 void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count) {
   if (count < kFileGroupListKeptMin || count > kFileGroupListKeptMax || !data.empty() || data.capacity() >= count ||
       t_fileGroupListCacheGone)
