@@ -157,11 +157,11 @@ int main(int argc, char** argv) {
     }
     printf("Categories client, a category of %u files in %u sub-categories: select to loaded file window\n",
            kCategoriesBenchFiles, kCategoriesBenchChildren);
-    printf("  groups hidden: %.1f ms (%zu files shown)\n", best[0], shown[0]);
-    printf("  groups shown: %.1f ms (%zu files shown in %zu groups)\n", best[1], shown[1], groups);
-    printf("of which the group alone (AddCategoryFiles): groups hidden %.2f ms, groups shown %.2f ms\n", bestBuild[0],
+    printf("  groups hidden: %.2f ms (%zu files shown)\n", best[0], shown[0]);
+    printf("  groups shown: %.2f ms (%zu files shown in %zu groups)\n", best[1], shown[1], groups);
+    printf("of which the group alone (AddCategoryFiles): groups hidden %.3f ms, groups shown %.3f ms\n", bestBuild[0],
            bestBuild[1]);
-    printf("anchor, plain CRKGroup5::Calculate of the category past the cache: %.1f ms (%u files)\n", bestPlain,
+    printf("anchor, plain CRKGroup5::Calculate of the category past the cache: %.3f ms (%u files)\n", bestPlain,
            calculated);
     printf("ratio groups hidden / anchor: %.2f; groups shown / anchor: %.2f (goal at most 1.5)\n", best[0] / bestPlain,
            best[1] / bestPlain);

@@ -151,11 +151,11 @@ int main(int argc, char** argv) {
       bestBuild = std::min(bestBuild, BenchGuiMillisSince(built));
     }
     printf("Media & Folders client, drive of %u files in %zu folders, grouped at all levels: click to loaded file "
-           "window %.1f ms (%zu files shown)\n",
+           "window %.2f ms (%zu files shown)\n",
            catalogue.FileCount(), catalogue.Folders().size(), best, shown);
     printf("the first click, the names' sort keys made as the groups load: %.1f ms\n", first);
-    printf("of which the tree of groups alone (BuildFileGroup): %.1f ms\n", bestBuild);
-    printf("bare engine collection of the same ids folder by folder: %.1f ms (%zu ids)\n", bestBare, collected);
+    printf("of which the tree of groups alone (BuildFileGroup): %.3f ms\n", bestBuild);
+    printf("bare engine collection of the same ids folder by folder: %.3f ms (%zu ids)\n", bestBare, collected);
     printf("ratio reload / bare collection (goal at most 3): %.2f; groups alone / bare collection: %.2f\n",
            best / bestBare, bestBuild / bestBare);
   }

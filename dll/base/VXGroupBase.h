@@ -75,6 +75,11 @@ class RKLIB_API VXGroupBase : public CObject {
   // new and belong to no one); otherwise its Clone is added and the caller
   // keeps it. Returns the node added, null for a null child.
   virtual VXGroupBase* AddChild(VXGroupBase* pChild, bool bTakeOwnership);
+  // Room for count children in all, so that adding them grows nothing.
+  void ReserveChildren(size_t count) {
+    m_Children.reserve(count);
+    m_ChildIndex.reserve(count);
+  }
   // The first direct child with the id, or null.
   virtual VXGroupBase* GetChild(int nID);
   virtual const VXGroupBase* GetChild(int nID) const;

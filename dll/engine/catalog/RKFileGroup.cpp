@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <iterator>
 #include <new>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define FILEGROUP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define FILEGROUP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define FILEGROUP_POISON(p, n) ((void)(p), (void)(n))
+#define FILEGROUP_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
@@ -21,17 +34,24 @@ void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<ui
   if (recursive)
     for (const VXGroupBase* child : group.Children())
       FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words, size);
+  // The size and the words' address kept in registers: through the
+  // references they were read again at every id.
+  UINT limit = size;
+  uint32_t* out = words.data();
   for (const CRKFileGroup::SData& entry : group.Data()) {
     const UINT id = entry.m_nFileID;
-    if (id == CBitVector::npos) continue;
-    if (id >= size) [[unlikely]] {
-      size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
-      const size_t needed = CBitVector::BufferSizeFor(size) / 4;
+    // The "no such bit" id is never below the size: one test for both.
+    if (id >= limit) [[unlikely]] {
+      if (id == CBitVector::npos) continue;
+      limit = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
+      const size_t needed = CBitVector::BufferSizeFor(limit) / 4;
       if (needed > words.size())
         words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+      out = words.data();
     }
-    words[id >> 5] |= uint32_t{1} << (id & 31);
+    out[id >> 5] |= uint32_t{1} << (id & 31);
   }
+  size = limit;
 }
 
 // The sub-tree's ids or-ed into the output, grown first where they pass its size.
@@ -91,7 +111,228 @@ size_t FileGroupWriteSetBits(const CBitVector& files, size_t count, double value
   return written;
 }
 
+// The ids of a list read as entries with one value: handed to the vector's
+// assign, each entry is written once, as it is made (a fill with the value
+// followed by the ids wrote every entry twice, and a resize zeroes it first).
+class FileGroupIdEntries {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = CRKFileGroup::SData;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const CRKFileGroup::SData*;
+  using reference = CRKFileGroup::SData;
+
+  FileGroupIdEntries(const UINT* at, double value) : m_at(at), m_value(value) {}
+  CRKFileGroup::SData operator*() const { return CRKFileGroup::SData{*m_at, m_value}; }
+  CRKFileGroup::SData operator[](difference_type n) const { return CRKFileGroup::SData{m_at[n], m_value}; }
+  FileGroupIdEntries& operator++() {
+    ++m_at;
+    return *this;
+  }
+  FileGroupIdEntries operator++(int) {
+    FileGroupIdEntries was = *this;
+    ++m_at;
+    return was;
+  }
+  FileGroupIdEntries& operator--() {
+    --m_at;
+    return *this;
+  }
+  FileGroupIdEntries& operator+=(difference_type n) {
+    m_at += n;
+    return *this;
+  }
+  FileGroupIdEntries operator+(difference_type n) const { return FileGroupIdEntries(m_at + n, m_value); }
+  difference_type operator-(const FileGroupIdEntries& other) const { return m_at - other.m_at; }
+  bool operator==(const FileGroupIdEntries& other) const { return m_at == other.m_at; }
+  bool operator!=(const FileGroupIdEntries& other) const { return m_at != other.m_at; }
+
+ private:
+  const UINT* m_at;
+  double m_value;
+};
+
+void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count);
+
+// The ids as entries with the value, four at a time where the processor
+// has 128-bit registers: each entry is written as one 16-byte store (the
+// id, the padding's zero and the value). out has room for count entries.
+void FileGroupWriteIds(const UINT* ids, size_t count, double value, CRKFileGroup::SData* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(CRKFileGroup::SData) == 16 && offsetof(CRKFileGroup::SData, m_nFileID) == 0 &&
+                    offsetof(CRKFileGroup::SData, m_dValue) == 8,
+                "an entry is written as the id's 8 bytes and the value's 8");
+  const __m128i values = _mm_castpd_si128(_mm_set1_pd(value));
+  const __m128i zero = _mm_setzero_si128();
+  auto* to = reinterpret_cast<__m128i*>(out);
+  for (; i + 4 <= count; i += 4, to += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
+    const __m128i low = _mm_unpacklo_epi32(four, zero);   // ids 0 and 1, each as 8 bytes
+    const __m128i high = _mm_unpackhi_epi32(four, zero);  // ids 2 and 3
+    _mm_storeu_si128(to, _mm_unpacklo_epi64(low, values));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi64(low, values));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi64(high, values));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi64(high, values));
+  }
+#endif
+  for (; i < count; ++i) out[i] = CRKFileGroup::SData{ids[i], value};
+}
+
+// The ids as the data's entries with the value. Where the data, or a list
+// kept from a freed group, has room, the entries there are written over in
+// place (a kept list of the same length needs no other write); else a new
+// list is made with each entry written once, as it is made.
+void FileGroupAssignIds(std::vector<CRKFileGroup::SData>& data, const UINT* ids, size_t count, double value) {
+  if (data.capacity() < count) {
+    data.clear();
+    FileGroupTakeList(data, count);
+    if (data.capacity() < count) {
+      data.assign(FileGroupIdEntries(ids, value), FileGroupIdEntries(ids + count, value));
+      return;
+    }
+  }
+  data.resize(count);
+  if (count != 0) FileGroupWriteIds(ids, count, value, data.data());
+}
+
+// The ids of a set on their way into a list of entries; a list longer
+// than kFileGroupIdsKept (4 MB) is not kept after use.
+constexpr size_t kFileGroupIdsKept = size_t{1} << 20;
+thread_local std::vector<UINT> t_fileGroupIds;
+
+// The freed nodes of one thread, at most kFileGroupNodeCacheMax (a few
+// hundred kilobytes). A kept node is poisoned for the address checker, so
+// that a use after free is still told; the list of them is not, so that the
+// leak checker still sees them held.
+constexpr size_t kFileGroupNodeCacheMax = 4096;
+
+struct FileGroupNodeCache {
+  std::vector<void*> nodes;
+  ~FileGroupNodeCache();
+};
+
+// Set when the thread's cache is gone: a node freed later (a tree held by a
+// static object) goes straight to the global allocator.
+thread_local bool t_fileGroupNodeCacheGone = false;
+thread_local FileGroupNodeCache t_fileGroupNodeCache;
+
+FileGroupNodeCache::~FileGroupNodeCache() {
+  t_fileGroupNodeCacheGone = true;
+  for (void* node : nodes) {
+    FILEGROUP_UNPOISON(node, sizeof(CRKFileGroup));
+    ::operator delete(node);
+  }
+  nodes.clear();
+}
+
+// The lists of entries of freed groups, kept by the thread for the groups
+// it makes next (a folder tree of a thousand lists of a hundred files is
+// freed as the next one loads): a list taken back costs no search of the
+// allocator. Only lists of kFileGroupListKeptMin to kFileGroupListKeptMax
+// entries, at most kFileGroupListsKept of them with room for
+// kFileGroupEntriesKept entries in all (4 MB).
+constexpr size_t kFileGroupListKeptMin = 16;
+constexpr size_t kFileGroupListKeptMax = 4096;
+constexpr size_t kFileGroupListsKept = 2048;
+constexpr size_t kFileGroupEntriesKept = size_t{1} << 18;
+
+struct FileGroupListCache {
+  std::vector<std::vector<CRKFileGroup::SData>> lists;
+  size_t entries = 0;  // the capacity of the lists kept
+  ~FileGroupListCache();
+};
+
+thread_local bool t_fileGroupListCacheGone = false;
+thread_local FileGroupListCache t_fileGroupListCache;
+
+FileGroupListCache::~FileGroupListCache() { t_fileGroupListCacheGone = true; }
+
+// The freed group's list, when it is one to keep.
+void FileGroupKeepList(std::vector<CRKFileGroup::SData>& data) noexcept {
+  const size_t capacity = data.capacity();
+  if (capacity < kFileGroupListKeptMin || capacity > kFileGroupListKeptMax || t_fileGroupListCacheGone) return;
+  FileGroupListCache& cache = t_fileGroupListCache;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = cache.lists;
+  if (lists.size() >= kFileGroupListsKept || cache.entries + capacity > kFileGroupEntriesKept) return;
+  // Room for them all at once: the move below never allocates, which a
+  // destructor must not do.
+  if (lists.capacity() == 0) {
+    try {
+      lists.reserve(kFileGroupListsKept);
+    } catch (...) {
+      return;
+    }
+  }
+  // Its entries are left as they are: the group that takes it writes them over.
+  lists.push_back(std::move(data));
+  cache.entries += capacity;
+}
+
+// A kept list with room for count entries (its old entries still in it) in
+// place of an empty data, when the last one kept has it.
+void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count) {
+  if (count < kFileGroupListKeptMin || count > kFileGroupListKeptMax || !data.empty() || data.capacity() >= count ||
+      t_fileGroupListCacheGone)
+    return;
+  FileGroupListCache& cache = t_fileGroupListCache;
+  std::vector<std::vector<CRKFileGroup::SData>>& lists = cache.lists;
+  if (lists.empty() || lists.back().capacity() < count) return;
+  cache.entries -= lists.back().capacity();
+  data.swap(lists.back());
+  lists.pop_back();
+}
+
 }  // namespace
+
+void* CRKFileGroup::operator new(size_t nSize) {
+  if (nSize == sizeof(CRKFileGroup) && !t_fileGroupNodeCacheGone) {
+    std::vector<void*>& nodes = t_fileGroupNodeCache.nodes;
+    if (!nodes.empty()) {
+      void* node = nodes.back();
+      nodes.pop_back();
+      FILEGROUP_UNPOISON(node, sizeof(CRKFileGroup));
+      return node;
+    }
+  }
+  return ::operator new(nSize);
+}
+
+void* CRKFileGroup::operator new(size_t nSize, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(nSize);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void CRKFileGroup::operator delete(void* p, size_t nSize) noexcept {
+  if (p == nullptr) return;
+  if (nSize == sizeof(CRKFileGroup) && !t_fileGroupNodeCacheGone) {
+    std::vector<void*>& nodes = t_fileGroupNodeCache.nodes;
+    if (nodes.size() < kFileGroupNodeCacheMax) {
+      // Room for them all at once: the push below never allocates, which a
+      // delete must not do.
+      if (nodes.capacity() == 0) {
+        try {
+          nodes.reserve(kFileGroupNodeCacheMax);
+        } catch (...) {
+          ::operator delete(p);
+          return;
+        }
+      }
+      FILEGROUP_POISON(p, sizeof(CRKFileGroup));
+      nodes.push_back(p);
+      return;
+    }
+  }
+  ::operator delete(p);
+}
+
+// Only a constructor that throws after the nothrow new comes here: the size
+// is not told, so the node goes back to the global allocator it may have
+// come from either way.
+void CRKFileGroup::operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
 CRKFileGroup::CRKFileGroup(const CRKFileGroup& other)
     : VXGroupBase(other),
@@ -110,7 +351,7 @@ VXGroupBase& CRKFileGroup::operator=(const CRKFileGroup& other) {
   return *this;
 }
 
-CRKFileGroup::~CRKFileGroup() = default;
+CRKFileGroup::~CRKFileGroup() { FileGroupKeepList(m_Data); }
 
 VXGroupBase* CRKFileGroup::CreateInstance() { return new (std::nothrow) CRKFileGroup(); }
 
@@ -121,15 +362,23 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 }
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
+  // Where the set writes its ids wide, they go through the thread's list of
+  // ids and each entry is written once; else straight from the set's words
+  // into entries zeroed first, which is then as cheap.
+  if (CBitVector::AppendsIdsWide()) {
+    std::vector<UINT>& ids = t_fileGroupIds;
+    ids.clear();
+    files.AppendIds(ids);
+    FileGroupAssignIds(m_Data, ids.data(), ids.size(), dValue);
+    if (ids.capacity() > kFileGroupIdsKept) std::vector<UINT>().swap(ids);
+    return;
+  }
   m_Data.resize(files.Count());
   m_Data.resize(FileGroupWriteSetBits(files, m_Data.size(), dValue, m_Data.data()));
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
-  // Filled with the value first, the ids written after: two plain passes.
-  m_Data.assign(files.size(), SData{0, dValue});
-  SData* out = m_Data.data();
-  for (size_t i = 0; i < files.size(); ++i) out[i].m_nFileID = files[i];
+  FileGroupAssignIds(m_Data, files.data(), files.size(), dValue);
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {

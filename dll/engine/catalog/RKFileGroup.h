@@ -6,6 +6,8 @@
 // and hand it to the file window, which asks for the files of one node or of
 // its whole sub-tree. Every child of a file set is a file set. A set has no
 // lock: it belongs to the thread that built it.
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -27,6 +29,14 @@ class RKENGINE_API CRKFileGroup : public VXGroupBase {
   CRKFileGroup(const CRKFileGroup& other);
   VXGroupBase& operator=(const CRKFileGroup& other);
   ~CRKFileGroup() override;
+
+  // Nodes of this size come from a cache of the nodes freed on the same
+  // thread (a tree of a thousand folders is built and freed at every click);
+  // others, and a full cache, go to the global allocator.
+  static void* operator new(size_t nSize);
+  static void* operator new(size_t nSize, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, size_t nSize) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
   // A new empty set; null when memory runs out.
   static VXGroupBase* CreateInstance();

@@ -1,6 +1,7 @@
 #include "engine/core/RKURI.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -32,6 +33,12 @@ std::u16string URICutAtLastSlash(const std::u16string& text) {
 std::u16string URILastElement(const std::u16string& text) {
   const size_t slash = text.rfind(u'/');
   return slash == std::u16string::npos ? text : text.substr(slash + 1);
+}
+
+// The location without the one trailing separator StripTrailer removes.
+std::u16string_view URIWithoutTrailer(std::u16string_view text) {
+  if (text.size() > 3 && (text.back() == u'/' || text.back() == u'\\')) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
@@ -144,7 +151,11 @@ std::u16string CRKURI::Server() const {
 
 std::u16string CRKURI::LastName() const {
   if (!m_bFolder) return {};
-  std::u16string name = URILastElement(StripTrailer(m_strURI));
+  // Read in place: the name is the only string made (a folder tree's
+  // groups ask it of every folder).
+  std::u16string_view element = URIWithoutTrailer(m_strURI);
+  if (const size_t slash = element.rfind(u'/'); slash != std::u16string_view::npos) element.remove_prefix(slash + 1);
+  std::u16string name(element.data(), element.size());
   // A drive root ("C:") or the empty location is shown in folder form.
   if (name.empty() || name.back() == u':') name += u'\\';
   return name;
@@ -230,9 +241,7 @@ std::u16string CRKURI::StripProtocol(const std::u16string& strURI) {
 }
 
 std::u16string CRKURI::StripTrailer(const std::u16string& strURI) {
-  if (strURI.size() > 3 && (strURI.back() == u'/' || strURI.back() == u'\\'))
-    return strURI.substr(0, strURI.size() - 1);
-  return strURI;
+  return std::u16string(URIWithoutTrailer(strURI));
 }
 
 int CRKURI::CompareNames(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()); }

@@ -456,8 +456,11 @@ void CViewWndClientFolders::AddChildGroups(CRKFileGroup* pGroup, const NodePtr& 
   if (!bRecursive || (nMaxDepth != 0 && nDepth + 1 >= nMaxDepth)) return;
   for (size_t i = 0; i < groups.size(); ++i) {
     if (m_bStopBuild) return;
-    if (groups[i]) AddChildGroups(groups[i], folder ? node : children[i].first, bRecursive, nDepth + 1, nMaxDepth,
-                                  children[i].second);
+    // The tree's items are the model's nodes (those its filter keeps): a
+    // folder without sub-folders in the model has no items to look at.
+    if (groups[i] && !children[i].first->Children.empty())
+      AddChildGroups(groups[i], folder ? node : children[i].first, bRecursive, nDepth + 1, nMaxDepth,
+                     children[i].second);
   }
 }
 
@@ -495,6 +498,7 @@ void CViewWndClientFolders::MakeFolderGroups(CRKFileGroup* pParent,
   std::vector<std::unique_ptr<ClientFoldersGroup>> made(children.size());
   ClientFoldersListReader reader(made, m_bBuildFriendly);
   engine->Catalog().VisitFolders(ids, reader);
+  pParent->ReserveChildren(pParent->Children().size() + made.size());
   for (size_t i = 0; i < made.size(); ++i) {
     if (!made[i]) continue;
     if (m_bStopBuild) return;

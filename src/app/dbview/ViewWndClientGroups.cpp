@@ -363,6 +363,7 @@ void CViewWndClientGroups::AddCategoryGroup(CRKFileGroup* pParent, bool bIntoPar
       tree->LoadChildItems(item, true);
       std::vector<std::pair<CDBGroupTree::NodePtr, HTREEITEM>> children;
       tree->GetChildNodes(item, children);
+      target->ReserveChildren(target->Children().size() + children.size());
       for (const auto& [childNode, childItem] : children)
         AddCategoryGroup(target, false, childNode->CategoryId, true, nDepth + 1, childItem, childNode->Children.empty());
     }

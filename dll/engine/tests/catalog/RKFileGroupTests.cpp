@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/catalog/RKFileGroup.h"
@@ -279,4 +280,130 @@ TEST(RKFileGroup, ACloneIsASeparateTree) {
   EXPECT_TRUE(upper.operator<(&lower));  // "P" sorts before "p"
   EXPECT_FALSE(lower.operator<(&upper));
   EXPECT_FALSE(upper.operator<(&upper));
+}
+
+// A list of ids set over a list of another length or of the same one: the
+// entries are the ids in their order, each with the value, none of the old
+// list left; the same from a set of bits, sparse and dense.
+TEST(RKFileGroup, SettingFilesReplacesTheListWhateverItHeldBefore) {
+  const auto upTo = [](UINT count, UINT step) {
+    std::vector<UINT> ids;
+    for (UINT i = 0; i < count; ++i) ids.push_back(3 + i * step);
+    return ids;
+  };
+  struct Case {
+    const char* name;
+    std::vector<UINT> before, ids;
+  } const cases[] = {
+      {"into an empty list", {}, {9, 1, 9}},
+      {"emptied", {4, 5, 6}, {}},
+      {"a shorter list over a longer one", upTo(100, 1), {77, 2}},
+      {"a longer list over a shorter one", {1}, upTo(100, 7)},
+      {"the same length", {1, 2, 3, 4, 5}, {50, 40, 30, 20, 10}},
+      {"a folder's hundred files", {}, upTo(100, 1)},
+      {"a dense run past a word of bits", {8}, upTo(1000, 1)},
+      {"a sparse spread", {8, 9}, upTo(300, 997)},
+      {"a category's ten thousand files", upTo(20, 1), upTo(10000, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKFileGroup fromIds;
+    fromIds.SetFiles(c.before, 1.0);
+    fromIds.SetFiles(c.ids, 100.0);
+    EXPECT_EQ(FileGroupTestsIds(fromIds), c.ids);
+    for (const CRKFileGroup::SData& entry : fromIds.Data()) EXPECT_EQ(entry.m_dValue, 100.0);
+
+    std::vector<UINT> sorted = c.ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    CBitVector bits;
+    for (UINT id : c.ids) bits.Set(id);
+    CRKFileGroup fromBits;
+    fromBits.SetFiles(c.before, 1.0);
+    fromBits.SetFiles(bits, 2.5);
+    EXPECT_EQ(FileGroupTestsIds(fromBits), sorted);
+    for (const CRKFileGroup::SData& entry : fromBits.Data()) EXPECT_EQ(entry.m_dValue, 2.5);
+  }
+}
+
+namespace {
+
+// A file set with a member of its own: a node of another size.
+struct FileGroupTestsWider : CRKFileGroup {
+  double extra[4] = {1, 2, 3, 4};
+};
+
+// Node i's files: files ids from i * files on.
+std::vector<UINT> FileGroupTestsFilesOf(size_t i, size_t files) {
+  std::vector<UINT> ids(files);
+  for (size_t k = 0; k < files; ++k) ids[k] = static_cast<UINT>(i * files + k);
+  return ids;
+}
+
+// A tree of count nodes below the root, each with its index as id and its files.
+std::unique_ptr<CRKFileGroup> FileGroupTestsWide(size_t count, bool wider, size_t files = 1) {
+  auto root = std::make_unique<CRKFileGroup>();
+  for (size_t i = 0; i < count; ++i) {
+    CRKFileGroup* node = wider ? new FileGroupTestsWider : static_cast<CRKFileGroup*>(CRKFileGroup::CreateInstance());
+    node->ID() = static_cast<int>(i);
+    node->SetFiles(FileGroupTestsFilesOf(i, files), 100);
+    root->AddChild(node, true);
+  }
+  return root;
+}
+
+bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count, size_t files = 1) {
+  if (root.Children().size() != count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const auto* node = static_cast<const CRKFileGroup*>(root.Children()[i]);
+    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Nodes and their lists of files are freed into and made again from the
+// thread's own store: trees built again and again, larger than the store
+// keeps, of nodes of another size, with lists longer than the last, and
+// freed on another thread than the one that made them, each hold what was
+// set (the address checker of the test build tells any node used after it
+// was freed).
+TEST(RKFileGroupThreads, NodesMadeAgainAfterFreeingHoldWhatIsSetOnThem) {
+  struct Case {
+    const char* name;
+    size_t count;
+    bool wider;
+    size_t files;
+  } const cases[] = {
+      {"a folder tree's thousand nodes", 1000, false, 1},
+      {"more nodes than the store keeps", 10000, false, 1},
+      {"nodes of another size", 300, true, 1},
+      {"a thousand lists of a hundred files", 1000, false, 100},
+      {"more lists than are kept", 3000, false, 100},
+      {"lists that grow from round to round", 200, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t round = 0; round < 3; ++round) {
+      // Without a count of files, each round's lists are longer than the last's.
+      const size_t files = c.files != 0 ? c.files : 20 + round * 40;
+      std::unique_ptr<CRKFileGroup> tree = FileGroupTestsWide(c.count, c.wider, files);
+      EXPECT_TRUE(FileGroupTestsIsWide(*tree, c.count, files));
+    }
+  }
+  // Made here, freed there; then made here again from what this thread keeps.
+  std::unique_ptr<CRKFileGroup> tree = FileGroupTestsWide(2000, false);
+  std::thread([&tree] { tree.reset(); }).join();
+  EXPECT_EQ(tree, nullptr);
+  std::thread([] {
+    std::unique_ptr<CRKFileGroup> there = FileGroupTestsWide(500, false);
+    EXPECT_TRUE(FileGroupTestsIsWide(*there, 500));
+  }).join();
+  tree = FileGroupTestsWide(2000, false);
+  EXPECT_TRUE(FileGroupTestsIsWide(*tree, 2000));
+  // A nothrow node is one of the same kind.
+  std::unique_ptr<VXGroupBase> single(CRKFileGroup::CreateInstance());
+  EXPECT_NE(dynamic_cast<CRKFileGroup*>(single.get()), nullptr);
 }

@@ -87,6 +87,14 @@ const URICase kURICases[] = {
      u"README", u"", u"", u"", u"", u"README", u"README", u""},
     {u"C:", false, u"C:", CRKURI::eTypeFile,  //
      u"C:", u"", u"", u"C:", u"", u"C:", u"C:", u""},
+    // A last name longer than a short string holds, with and without the trailing separator.
+    {u"C:\\Photos\\Holidays in Brittany 2019", true, u"file://C:/Photos/Holidays in Brittany 2019/",
+     CRKURI::eTypeFile,  //
+     u"C:\\Photos\\Holidays in Brittany 2019\\", u"file://C:/Photos/Holidays in Brittany 2019/",
+     u"C:/Photos/Holidays in Brittany 2019/", u"C:", u"Holidays in Brittany 2019", u"", u"", u""},
+    {u"D:\\Scans of the family albums\\", true, u"file://D:/Scans of the family albums/", CRKURI::eTypeFile,  //
+     u"D:\\Scans of the family albums\\", u"file://D:/Scans of the family albums/", u"D:/Scans of the family albums/",
+     u"D:", u"Scans of the family albums", u"", u"", u""},
     // A folder's slash makes it a path like any other.
     {u"Photos", true, u"file://Photos/", CRKURI::eTypeFile,  //
      u"Photos\\", u"file://Photos/", u"Photos/", u"", u"Photos", u"", u"", u""},

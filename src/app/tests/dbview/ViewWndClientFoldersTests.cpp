@@ -412,6 +412,64 @@ TEST(ViewWndClientFolders, TheTreeOfGroupsFollowsTheTreesOrderAndFilter) {
   }
 }
 
+// Every folder's group of a built tree is that folder as the catalogue
+// holds it: kind 4, its id, its last name, its files in the record's order
+// with the client's value, and the groups of exactly its sub-folders, in
+// order, down to the group levels; a folder below them has none.
+TEST(ViewWndClientFolders, EveryFoldersGroupIsItsRecordWithItsSubFoldersDownToTheLevels) {
+  if (!testsupport::InFreshProcess()) return;
+  FoldersRig rig;
+  ASSERT_TRUE(rig.ready);
+  FoldersClient& client = rig.Own();
+  const struct {
+    const char* what;
+    CDBFolderTree::NodePtr node;
+    int levels;
+    size_t folders;  // folder groups in the tree
+  } cases[] = {
+      {"the drive, all levels", rig.Drive(u"C:"), 0, 155},
+      {"the drive, two levels", rig.Drive(u"C:"), 2, 30},
+      {"a folder, one level", rig.Node(u"T2"), 1, 6},
+      {"a folder at the last level", rig.Node(u"T3-4-5"), 0, 1},
+      {"the medium", rig.Medium(), 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.node);
+    std::unique_ptr<CRKFileGroup> built(
+        client.BuildFileGroup(nullptr, c.node, c.node->FolderId, true, 0, c.levels, nullptr));
+    ASSERT_TRUE(built);
+    size_t folders = 0;
+    std::function<void(const CRKFileGroup&, int)> check = [&](const CRKFileGroup& group, int depth) {
+      if (group.Type() != CDBFolderTree::SNode::eFolder) {
+        for (const VXGroupBase* child : group.Children()) check(*static_cast<const CRKFileGroup*>(child), depth + 1);
+        return;
+      }
+      ++folders;
+      const Written* written = nullptr;
+      for (const Written& w : rig.catalogue.Folders())
+        if (w.id == group.Oid()) written = &w;
+      ASSERT_NE(written, nullptr) << group.Oid();
+      SCOPED_TRACE(plat::ToUtf8(written->name));
+      EXPECT_EQ(group.ID(), static_cast<int>(written->id));
+      EXPECT_EQ(FoldersUtf8(group.Name()), plat::ToUtf8(written->name));
+      std::vector<UINT> files;
+      for (const CRKFileGroup::SData& entry : group.Data()) {
+        files.push_back(entry.m_nFileID);
+        EXPECT_EQ(entry.m_dValue, Client::kFileValue);
+      }
+      EXPECT_EQ(files, written->files);
+      std::vector<UINT> children;
+      for (const VXGroupBase* child : group.Children()) children.push_back(static_cast<const CRKFileGroup*>(child)->Oid());
+      const bool below = c.levels != 0 && depth >= c.levels;
+      EXPECT_EQ(children, below ? std::vector<UINT>() : written->children);
+      for (const VXGroupBase* child : group.Children()) check(*static_cast<const CRKFileGroup*>(child), depth + 1);
+    };
+    check(*built, 0);
+    EXPECT_EQ(folders, c.folders);
+  }
+}
+
 TEST(ViewWndClientFolders, SeveralFoldersLoadOneRootAndAFolderTheCatalogueLostIsLeftOut) {
   if (!testsupport::InFreshProcess()) return;
   FoldersRig rig;
