@@ -38,6 +38,7 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndFileIndex.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndRowTable.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
 #include "win32/ShellDrop.h"
@@ -183,7 +184,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     UINT nTopRow = 0;
     UINT nHPos = 0, nHMax = 0, nVPos = 0, nVMax = 0;
     std::vector<UINT> selected;
-    std::vector<UINT> visible;  // every item's file, in display order
+    std::vector<UINT> visible;  // every item's file, in display order (kept only with a focused file)
     UINT nFocusFile = 0, nFocusGroup = 0;
     void Reset() { *this = SSavedView(); }
   };
@@ -322,7 +323,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const VXFileWndItemList& GetItems() const { return m_items; }
   const std::vector<VXFileWndGroup*>& GetGroups() const { return m_groups; }
   VXFileGroupPaintManager* GetPaintManager() const { return m_pGroupPaintManager.get(); }
-  const std::vector<SRow>& GetRows() const { return m_rows; }
+  const VXFileWndRowTable& GetRows() const { return m_rows; }
   const CBitVector& GetHidden() const { return m_hidden; }
   int GetFocus() const { return m_nFocus; }
   UINT GetLastFocusFile() const { return m_nLastFocusFile; }
@@ -872,6 +873,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The steps of the rows (VXFileWndRows.cpp).
   // Drawable rows from the row on that fit the content area whole; the y reached.
   int RowsFittingFrom(int row, int* bottom) const;
+  // Whether the rows of the group are drawn (IsRowDrawable by the row's group).
+  bool IsGroupRowDrawable(const VXFileWndGroup* group) const;
   // The caption bar below a shown tool bar; where the content starts.
   int PlaceCaption(const CRect& client);
   void ClearHover();
@@ -949,7 +952,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndItemList m_items;  // owned
   UINT m_nLayoutGeneration = 0;  // counts RecalcLayout: an item made later is placed by the latest
   std::vector<VXFileWndGroup*> m_groups;  // owned
-  std::vector<SRow> m_rows;
+  VXFileWndRowTable m_rows;
   int m_nTopRow = 0;
   int m_nHoverRow = -1, m_nHoverItem = -1, m_nHoverElement = 0;
   int m_nFocus = -1;

@@ -959,8 +959,6 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
   saved.nKind = m_layout.nKind;
   saved.nRefId = m_nRefId;
   saved.nTopRow = static_cast<UINT>(std::max(0, m_nTopRow));
-  saved.visible.reserve(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i) saved.visible.push_back(m_items.FileIdAt(i));
   if (m_hWnd) {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
@@ -979,6 +977,8 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
   if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0) {
     saved.nFocusFile = m_items.FileIdAt(static_cast<size_t>(focused));
     saved.nFocusGroup = m_items.Slot(m_items.SlotAt(static_cast<size_t>(focused))).nGroupNo;
+    // The order is read only to find a neighbour of a focused file gone.
+    m_items.FileIds(saved.visible);
   }
 }
 
