@@ -1020,6 +1020,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // outside a load or where a visit of a group's files is cheaper.
   std::shared_ptr<const CBitVector> m_pLoadHeld;
   bool m_bLoadAllHeld = false;  // the catalogue holds every file of the load (m_pLoadHeld)
+  bool m_bLoadEachFileOnce = false;  // while the view is restored: no file of the load shows twice
   std::vector<SResultEntry> m_loadEntries;  // a grouped load's entries of the group it lists
   // A grouped load's groups in order, made once for the load; null where
   // each group is sorted alone. Whether the load expanded a group: the

@@ -717,7 +717,12 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   CRKStatusBarProgress::Show(false);
   RecalcLayout(true);
   RestoreViewState();
+  // Every file of the set listed (none gone, hidden, filtered or narrowed
+  // by a find) in as many items as files: no file shows twice.
+  m_bLoadEachFileOnce = m_bLoadAllHeld && !m_bLoadNarrow && !(applyFilter && m_bFilterKeptValid) && m_hidden.IsEmpty() &&
+                        m_items.size() == m_scope.Count();
   if (sameRef && m_savedView.nRefId == m_nRefId) RestoreViewPosition(m_savedView);
+  m_bLoadEachFileOnce = false;
 }
 
 // ---- InnerLoadGroup
@@ -989,8 +994,20 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
   // Step 2.
   std::vector<UINT> before;
   GetSelectedFileIds(before);
-  const bool selectedAny = SelectFileIds(saved.selected) > 0;
-  if (!selectedAny) SelectFileIds(before);
+  bool selectedAny = false;
+  if (saved.selected.empty() && m_bLoadEachFileOnce && !m_bFilterPending) {
+    // Selecting nothing, then the files selected before again, leaves the
+    // items selected as they are when each file shows once: only the
+    // notices of the two selections are sent, no item is looked up.
+    ClearFocus(true);
+    std::vector<VXFileWndItem*> items;
+    GetSelectedItems(items, false);
+    for (VXFileWndItem* item : items) NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    if (m_hWnd) Invalidate(FALSE);
+  } else {
+    selectedAny = SelectFileIds(saved.selected) > 0;
+    if (!selectedAny) SelectFileIds(before);
+  }
   // Step 3.
   if (saved.nFocusFile != 0 && !m_items.empty()) {
     bool found = false;

@@ -46,8 +46,9 @@ class NamedGroup : public CRKFileGroup {
   }
 };
 
-// Ten folders of ten sub-folders of 100 files each, the files in id order.
-std::unique_ptr<CRKFileGroup> FolderTree() {
+// Ten folders of ten sub-folders of 100 files each, the files in id order;
+// with sharedFile the last sub-folder holds that file as well.
+std::unique_ptr<CRKFileGroup> FolderTree(UINT sharedFile = 0) {
   auto root = std::make_unique<NamedGroup>(u"Fixture", 1, 1);
   UINT file = 1;
   for (int f = 0; f < 10; ++f) {
@@ -56,6 +57,7 @@ std::unique_ptr<CRKFileGroup> FolderTree() {
       auto* sub = new NamedGroup(u"S" + std::u16string(1, u'0' + s), 100 + f * 10 + s, 100 + f * 10 + s);
       std::vector<UINT> ids;
       for (int i = 0; i < 100; ++i) ids.push_back(file++);
+      if (sharedFile != 0 && f == 9 && s == 9) ids.push_back(sharedFile);
       sub->SetFiles(ids, 100.0);
       folder->AddChild(sub, true);
     }
@@ -249,6 +251,41 @@ TEST_F(FileWndLoadTest, AReloadAfterARenameKeepsTopRowSelectionAndFocusAndAGoneF
   window_->Reload(false);
   ASSERT_GE(window_->GetFocus(), 0);
   EXPECT_EQ(window_->GetItems()[window_->GetFocus()]->m_nFileID, before[3002]);
+}
+
+// A reload with nothing selected or focused when it starts: the item the
+// reload focuses first (the remembered file or the top row's first) stays
+// selected with every other item of its file, and no item keeps the focus;
+// the same whether each file shows once (flat, grouped) or that file twice
+// (the file the case before selected, put into a second folder).
+TEST_F(FileWndLoadTest, AReloadFromNothingSelectedKeepsTheFirstFileSelectedAndNoFocus) {
+  struct Case {
+    const char* name;
+    bool flat, shared;
+    size_t selectedItems;
+  };
+  const Case cases[] = {{"flat", true, false, 1}, {"grouped", false, false, 1}, {"grouped, the file twice", false, true, 2}};
+  std::vector<UINT> last;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree(c.shared ? last.front() : 0);
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, c.flat, 2, false, false));
+    ASSERT_EQ(window_->GetItems().size(), kFiles + (c.shared ? 1 : 0));
+    window_->ClearSelection();
+    window_->ClearFocus(false);
+    window_->Reload(false);
+    ASSERT_EQ(window_->GetItems().size(), kFiles + (c.shared ? 1 : 0));
+    std::vector<UINT> ids;
+    window_->GetSelectedFileIds(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    if (c.shared) EXPECT_EQ(ids, last);
+    std::vector<VXFileWndItem*> selected;
+    window_->GetSelectedItems(selected, false);
+    EXPECT_EQ(selected.size(), c.selectedItems);
+    for (const VXFileWndItem* item : selected) EXPECT_EQ(item->m_nFileID, ids.front());
+    EXPECT_EQ(window_->GetFocusedItem(), nullptr);
+    last = ids;
+  }
 }
 
 TEST_F(FileWndLoadTest, EscapeStopsALongLoadAndPausesTheWindowWithNoRowsLeft) {
