@@ -184,6 +184,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     UINT nTopRow = 0;
     UINT nHPos = 0, nHMax = 0, nVPos = 0, nVMax = 0;
     std::vector<UINT> selected;
+    std::vector<size_t> selectedAt;  // the selected items' places in the order, ascending
     std::vector<UINT> visible;  // every item's file, in display order (kept only with a focused file)
     UINT nFocusFile = 0, nFocusGroup = 0;
     void Reset() { *this = SSavedView(); }
@@ -780,6 +781,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void CollectHidden(const CBitVector& files);
   void NarrowToFind(CBitVector& files) const;
   void FocusNearestSaved(const SSavedView& saved, bool selectedAny);
+  bool SavedSelectionInPlace(const SSavedView& saved) const;
   int FindFirstItemOf(UINT fileId) const;
   void SetRedrawState(bool on);
   void RunLoadProbe(int where) {

@@ -979,6 +979,7 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
     }
   }
   GetSelectedFileIds(saved.selected);
+  if (!saved.selected.empty()) m_items.IndexesWithFlag(VXFileWndItem::eFlagSelected, saved.selectedAt);
   if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0) {
     saved.nFocusFile = m_items.FileIdAt(static_cast<size_t>(focused));
     saved.nFocusGroup = m_items.Slot(m_items.SlotAt(static_cast<size_t>(focused))).nGroupNo;
@@ -1003,6 +1004,18 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
     std::vector<VXFileWndItem*> items;
     GetSelectedItems(items, false);
     for (VXFileWndItem* item : items) NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    if (m_hWnd) Invalidate(FALSE);
+  } else if (m_bLoadEachFileOnce && !m_bFilterPending && SavedSelectionInPlace(saved)) {
+    // Each file selected stands where it stood and shows nowhere else: the
+    // items there are those SelectFileIds would find, without a look-up.
+    ClearSelection();
+    ClearFocus(true);
+    for (const size_t at : saved.selectedAt) {
+      VXFileWndItem* item = m_items[at];
+      item->m_nFlags |= VXFileWndItem::eFlagSelected;
+      NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    }
+    selectedAny = true;
     if (m_hWnd) Invalidate(FALSE);
   } else {
     selectedAny = SelectFileIds(saved.selected) > 0;
@@ -1031,6 +1044,15 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
     EnsureRowVisible(m_items[m_nFocus]->m_nRow);
   if (m_hWnd) Invalidate(FALSE);
   StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+// One item a file selected before (the places as many as the files), each
+// place now holding the same file.
+bool VXFileWnd::SavedSelectionInPlace(const SSavedView& saved) const {
+  if (saved.selected.empty() || saved.selectedAt.size() != saved.selected.size()) return false;
+  for (size_t i = 0; i < saved.selectedAt.size(); ++i)
+    if (saved.selectedAt[i] >= m_items.size() || m_items.FileIdAt(saved.selectedAt[i]) != saved.selected[i]) return false;
+  return true;
 }
 
 // The focused file is gone: the next file of the old order still shown,

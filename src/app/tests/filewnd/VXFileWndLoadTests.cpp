@@ -288,6 +288,46 @@ TEST_F(FileWndLoadTest, AReloadFromNothingSelectedKeepsTheFirstFileSelectedAndNo
   }
 }
 
+// A reload of the same set keeps a selection of three files and the focus:
+// flat and grouped, where each file shows once, and grouped with one of them
+// shown twice, one item of it selected, where the reload selects both.
+TEST_F(FileWndLoadTest, AReloadOfTheSameSetKeepsTheSelectedFilesWithEveryItemOfThem) {
+  struct Case {
+    const char* name;
+    bool flat;
+    UINT sharedFile;
+    size_t selectedItems;
+  };
+  const Case cases[] = {{"flat", true, 0, 3}, {"grouped", false, 0, 3}, {"grouped, a file twice", false, 5, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree(c.sharedFile);
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, c.flat, 3, false, false));
+    const auto& items = window_->GetItems();
+    window_->ClearSelection();
+    window_->SetItemSelected(items[10], true, false);
+    window_->SetItemSelected(items[20], true, false);
+    const auto five = std::find_if(items.begin(), items.end(), [](const VXFileWndItem* item) { return item->m_nFileID == 5; });
+    ASSERT_NE(five, items.end());
+    window_->SetItemSelected(*five, true, false);
+    window_->SetFocusItem(20, true, false);
+    std::vector<UINT> before;
+    window_->GetSelectedFileIds(before);
+    const UINT focused = items[20]->m_nFileID;
+    window_->Reload(false);
+    std::vector<UINT> after;
+    window_->GetSelectedFileIds(after);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    std::vector<VXFileWndItem*> selected;
+    window_->GetSelectedItems(selected, false);
+    EXPECT_EQ(selected.size(), c.selectedItems);
+    ASSERT_NE(window_->GetFocusedItem(), nullptr);
+    EXPECT_EQ(window_->GetFocusedItem()->m_nFileID, focused);
+  }
+}
+
 TEST_F(FileWndLoadTest, EscapeStopsALongLoadAndPausesTheWindowWithNoRowsLeft) {
   for (const bool flat : {true, false}) {
     SCOPED_TRACE(flat);
