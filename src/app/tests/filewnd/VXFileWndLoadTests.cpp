@@ -328,6 +328,55 @@ TEST_F(FileWndLoadTest, AReloadOfTheSameSetKeepsTheSelectedFilesWithEveryItemOfT
   }
 }
 
+// A grouped load of 10,000 files with none, a folder or a sub-folder
+// collapsed: each item row holds exactly the items whose row it is, in
+// their group's order and a row's worth at a time (the last of a group the
+// rest); the items of a collapsed group have no row; the rows run on
+// without a gap.
+TEST_F(FileWndLoadTest, ItemRowsAndTheItemsRowsAnswerEachOtherWithGroupsCollapsed) {
+  struct Case {
+    const char* name;
+    int folder, sub;  // the group collapsed: -1 none, sub -1 the folder itself
+  };
+  const Case cases[] = {{"all expanded", -1, -1}, {"a folder collapsed", 3, -1}, {"a sub-folder collapsed", 5, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree();
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 4, false, false));
+    VXFileWndGroup* root = window_->GetGroups().front();
+    VXFileWndGroup* collapsed = nullptr;
+    if (c.folder >= 0) {
+      collapsed = root->ChildAt(static_cast<size_t>(c.folder));
+      if (c.sub >= 0) collapsed = collapsed->ChildAt(static_cast<size_t>(c.sub));
+      collapsed->SetExpanded(false, false, false);
+    }
+    window_->RecalcLayout(false);
+    const auto& rows = window_->GetRows();
+    size_t placed = 0;
+    int y = rows.front().y;
+    int perRow = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const VXFileWnd::SRow row = rows[r];
+      ASSERT_EQ(row.y, y) << r;
+      y += row.nHeight;
+      int first = 0, end = 0;
+      if (!window_->RowItemRange(static_cast<int>(r), first, end)) continue;
+      ASSERT_EQ(first, row.nFirstItem) << r;
+      const bool last = r + 1 == rows.size() || rows[r + 1].pGroup != row.pGroup;
+      if (perRow == 0) perRow = end - first;
+      EXPECT_TRUE(last ? end - first <= perRow : end - first == perRow) << r;
+      for (int i = first; i < end; ++i) ASSERT_EQ(row.pGroup->m_items[i]->m_nRow, static_cast<int>(r)) << r << " " << i;
+      placed += static_cast<size_t>(end - first);
+    }
+    const size_t hidden = !collapsed ? 0 : c.sub >= 0 ? 100 : 1000;
+    EXPECT_EQ(placed, kFiles - hidden);
+    if (collapsed) {
+      const VXFileWndGroup* inside = c.sub >= 0 ? collapsed : collapsed->ChildAt(0);
+      for (size_t i = 0; i < inside->m_items.size(); ++i) EXPECT_EQ(inside->m_items[i]->m_nRow, -1) << i;
+    }
+  }
+}
+
 TEST_F(FileWndLoadTest, EscapeStopsALongLoadAndPausesTheWindowWithNoRowsLeft) {
   for (const bool flat : {true, false}) {
     SCOPED_TRACE(flat);
