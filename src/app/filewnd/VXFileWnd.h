@@ -38,6 +38,7 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndFileIndex.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndRowTable.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
 #include "win32/ShellDrop.h"
@@ -183,7 +184,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     UINT nTopRow = 0;
     UINT nHPos = 0, nHMax = 0, nVPos = 0, nVMax = 0;
     std::vector<UINT> selected;
-    std::vector<UINT> visible;  // every item's file, in display order
+    std::vector<size_t> selectedAt;  // the selected items' places in the order, ascending
+    std::vector<UINT> visible;  // every item's file, in display order (kept only with a focused file)
     UINT nFocusFile = 0, nFocusGroup = 0;
     void Reset() { *this = SSavedView(); }
   };
@@ -322,7 +324,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const VXFileWndItemList& GetItems() const { return m_items; }
   const std::vector<VXFileWndGroup*>& GetGroups() const { return m_groups; }
   VXFileGroupPaintManager* GetPaintManager() const { return m_pGroupPaintManager.get(); }
-  const std::vector<SRow>& GetRows() const { return m_rows; }
+  const VXFileWndRowTable& GetRows() const { return m_rows; }
   const CBitVector& GetHidden() const { return m_hidden; }
   int GetFocus() const { return m_nFocus; }
   UINT GetLastFocusFile() const { return m_nLastFocusFile; }
@@ -779,6 +781,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void CollectHidden(const CBitVector& files);
   void NarrowToFind(CBitVector& files) const;
   void FocusNearestSaved(const SSavedView& saved, bool selectedAny);
+  bool SavedSelectionInPlace(const SSavedView& saved) const;
   int FindFirstItemOf(UINT fileId) const;
   void SetRedrawState(bool on);
   void RunLoadProbe(int where) {
@@ -872,6 +875,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The steps of the rows (VXFileWndRows.cpp).
   // Drawable rows from the row on that fit the content area whole; the y reached.
   int RowsFittingFrom(int row, int* bottom) const;
+  // Whether the rows of the group are drawn (IsRowDrawable by the row's group).
+  bool IsGroupRowDrawable(const VXFileWndGroup* group) const;
   // The caption bar below a shown tool bar; where the content starts.
   int PlaceCaption(const CRect& client);
   void ClearHover();
@@ -949,7 +954,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndItemList m_items;  // owned
   UINT m_nLayoutGeneration = 0;  // counts RecalcLayout: an item made later is placed by the latest
   std::vector<VXFileWndGroup*> m_groups;  // owned
-  std::vector<SRow> m_rows;
+  VXFileWndRowTable m_rows;
   int m_nTopRow = 0;
   int m_nHoverRow = -1, m_nHoverItem = -1, m_nHoverElement = 0;
   int m_nFocus = -1;
@@ -1017,6 +1022,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // outside a load or where a visit of a group's files is cheaper.
   std::shared_ptr<const CBitVector> m_pLoadHeld;
   bool m_bLoadAllHeld = false;  // the catalogue holds every file of the load (m_pLoadHeld)
+  bool m_bLoadEachFileOnce = false;  // while the view is restored: no file of the load shows twice
   std::vector<SResultEntry> m_loadEntries;  // a grouped load's entries of the group it lists
   // A grouped load's groups in order, made once for the load; null where
   // each group is sorted alone. Whether the load expanded a group: the

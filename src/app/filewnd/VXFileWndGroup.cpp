@@ -8,6 +8,7 @@
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndElementNotice.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndRowTable.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
@@ -35,7 +36,7 @@ VXFileWndGroup::VXFileWndGroup(const VXFileWndGroup& other)
       m_nRowsBottom(other.m_nRowsBottom),
       m_nButtonIndent(other.m_nButtonIndent),
       m_metrics(other.m_metrics),
-      m_ownRows(other.m_ownRows) {
+      m_run(other.m_run) {
   if (const VXFileWndItem* key = other.m_pKeyItem) {
     auto* copy = new VXFileWndItem(key->m_file);
     copy->m_nFlags = key->m_nFlags;
@@ -76,12 +77,19 @@ int VXFileWndGroup::CellsPerRow(const SMetrics& metrics, int width) {
 }
 
 void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int depth) {
+  VXFileWndRowTable table;
+  LayoutRows(table, y, rowCount, metrics, depth);
+  rows.reserve(rows.size() + table.size());
+  for (const SRow& row : table) rows.push_back(row);
+}
+
+void VXFileWndGroup::LayoutRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics, int depth) {
   int height = HasHeader() ? metrics.nHeaderHeight : 0;
   // A header that shows an item is as high as the item's cell, its top and
   // bottom margins (alike) counted twice.
   if (height > 0 && m_pKeyItem) height = std::max(height, 4 * metrics.nHeaderMarginTop + metrics.nCellHeight);
   m_metrics = metrics;
-  m_ownRows.clear();
+  m_run = SRowRun{};
   m_bItemsPlaced = false;
   m_nPlacedGeneration = metrics.nGeneration;
   m_x = metrics.nLeft;
@@ -115,29 +123,28 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
     // A group without a header (the root of a set) indents nothing below it.
     if (child->m_nShow != eHidden) child->LayoutRows(rows, y, rowCount, metrics, HasHeader() ? depth + 1 : depth);
   }
-  if (!m_ownRows.empty()) m_nRowsBottom = m_ownRows.back().y + m_ownRows.back().nHeight;
+  if (m_run.nCount > 0) m_nRowsBottom = m_run.Bottom();
 }
 
-void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics,
+void VXFileWndGroup::LayoutGridRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics,
                                     int width) {
   m_nPlacedLeft = metrics.nLeft;
   m_nPlacedWidth = width;
   m_nPlacedPerRow = 1;
   m_nPlacedFirstRow = rowCount;
   m_bItemsPlaced = true;
-  m_ownRows.reserve(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y, static_cast<int>(i)});
-    m_ownRows.push_back(SOwnRow{y, metrics.nGridRowHeight, static_cast<int>(i), 1});
-    ++rowCount;
-    y += metrics.nGridRowHeight;
-  }
+  const int count = static_cast<int>(m_items.size());
+  const int height = metrics.nGridRowHeight;
+  m_run = SRowRun{count, y, height, height, height, 1, count};
+  rows.AddRun(this, metrics.nLeft, m_run);
+  rowCount += count;
+  y = m_run.Bottom();
   // Only the items made so far: the others are placed when they are made.
   PlaceMade();
 }
 
 // The first row is one gap taller at its top, the last one at its bottom.
-void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics,
+void VXFileWndGroup::LayoutCellRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics,
                                     int left, int width) {
   const int perRow = CellsPerRow(metrics, width);
   const int count = static_cast<int>(m_items.size());
@@ -147,15 +154,11 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
   m_nPlacedPerRow = perRow;
   m_nPlacedFirstRow = rowCount;
   m_bItemsPlaced = true;
-  m_ownRows.reserve(static_cast<size_t>(rowTotal));
-  for (int r = 0; r < rowTotal; ++r) {
-    const int top = metrics.nGapY + (r == 0 ? metrics.nGapY : 0);
-    const int height = top + metrics.nCellHeight + metrics.nGapY + (r == rowTotal - 1 ? metrics.nGapY : 0);
-    rows.push_back(SRow{this, 1, r * perRow, height, left, y, r});
-    m_ownRows.push_back(SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow});
-    ++rowCount;
-    y += height;
-  }
+  const int gap = metrics.nGapY, cell = metrics.nCellHeight;
+  m_run = SRowRun{rowTotal, y, (rowTotal == 1 ? 4 : 3) * gap + cell, 2 * gap + cell, 3 * gap + cell, perRow, count};
+  rows.AddRun(this, left, m_run);
+  rowCount += rowTotal;
+  y = m_run.Bottom();
   PlaceMade();
 }
 
@@ -178,11 +181,11 @@ void VXFileWndGroup::PlaceMade() const {
 void VXFileWndGroup::PlaceAt(VXFileWndItem& item, int index) const {
   const SMetrics& metrics = m_metrics;
   const int r = index / m_nPlacedPerRow;
-  if (r < 0 || r >= static_cast<int>(m_ownRows.size())) {
+  if (r < 0 || r >= m_run.nCount) {
     item.m_nRow = -1;
     return;
   }
-  const SOwnRow& own = m_ownRows[static_cast<size_t>(r)];
+  const SOwnRow own = m_run.Own(r);
   if (metrics.bGrid) {
     item.m_nLayoutMode = VXFileWndItem::eModeGrid;
     item.m_rcCell = CRect(m_nPlacedLeft, own.y, m_nPlacedLeft + m_nPlacedWidth, own.y + metrics.nGridRowHeight);
@@ -244,10 +247,8 @@ int VXFileWndGroup::GetDepth() const {
 }
 
 int VXFileWndGroup::GetRowsHeight(int index) const {
-  if (index < 0 || index >= static_cast<int>(m_ownRows.size())) return 0;
-  int height = 0;
-  for (int r = 0; r <= index; ++r) height += m_ownRows[r].nHeight;
-  return height;
+  if (index < 0 || index >= m_run.nCount) return 0;
+  return m_run.Top(index) + m_run.HeightOf(index) - m_run.y;
 }
 
 CRect VXFileWndGroup::GetHeaderRect() const {
@@ -281,18 +282,15 @@ int VXFileWndGroup::HitTestZone(CPoint point, VXFileWndItem*& item) const {
 
 int VXFileWndGroup::HitTestItem(CPoint point, VXFileWndItem*& item) const {
   item = nullptr;
-  for (int r = 0; r < static_cast<int>(m_ownRows.size()); ++r) {
-    const SOwnRow& row = m_ownRows[r];
-    if (point.y < row.y || point.y >= row.y + row.nHeight) continue;
-    int first = 0, end = 0;
-    OwnRowRange(r, first, end);
-    for (int i = first; i < end; ++i)
-      if (m_items[i]->m_rcCell.PtInRect(point)) {
-        item = m_items[i];
-        return i;
-      }
-    return -1;
-  }
+  const int r = m_run.RowAt(point.y);
+  if (r < 0) return -1;
+  int first = 0, end = 0;
+  OwnRowRange(r, first, end);
+  for (int i = first; i < end; ++i)
+    if (m_items[i]->m_rcCell.PtInRect(point)) {
+      item = m_items[i];
+      return i;
+    }
   return -1;
 }
 
@@ -302,19 +300,19 @@ bool VXFileWndGroup::GetItem(int index, VXFileWndItem*& item) const {
 }
 
 int VXFileWndGroup::GetRowItemCount(int row) const {
-  return row >= 0 && row < static_cast<int>(m_ownRows.size()) ? m_ownRows[row].nItemCount : 0;
+  return row >= 0 && row < m_run.nCount ? m_run.Own(row).nItemCount : 0;
 }
 
 int VXFileWndGroup::FindItemColumn(const VXFileWndItem* item, int rowHint) const {
   const auto inRow = [&](int row) {
-    const SOwnRow& own = m_ownRows[row];
+    const SOwnRow own = m_run.Own(row);
     for (int i = 0; i < own.nItemCount; ++i)
       if (m_items[own.nFirstItem + i] == item) return i;
     return -1;
   };
-  if (rowHint >= 0 && rowHint < static_cast<int>(m_ownRows.size()))
+  if (rowHint >= 0 && rowHint < m_run.nCount)
     if (const int column = inRow(rowHint); column >= 0) return column;
-  for (int row = 0; row < static_cast<int>(m_ownRows.size()); ++row)
+  for (int row = 0; row < m_run.nCount; ++row)
     if (const int column = inRow(row); column >= 0) return column;
   return -1;
 }
@@ -495,10 +493,11 @@ void VXFileWndGroup::ReleaseStars(VXFileWndItem& item, CPoint point) {
 
 bool VXFileWndGroup::OwnRowRange(int ownRow, int& first, int& end) const {
   first = end = 0;
-  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size())) return false;
+  if (ownRow < 0 || ownRow >= m_run.nCount) return false;
   const int size = static_cast<int>(m_items.size());
-  first = std::clamp(m_ownRows[ownRow].nFirstItem, 0, size);
-  end = std::clamp(m_ownRows[ownRow].nFirstItem + m_ownRows[ownRow].nItemCount, first, size);
+  const SOwnRow own = m_run.Own(ownRow);
+  first = std::clamp(own.nFirstItem, 0, size);
+  end = std::clamp(own.nFirstItem + own.nItemCount, first, size);
   return first < end;
 }
 
@@ -520,18 +519,16 @@ int VXFileWndGroup::PaintHeader(CDC* dc, CPoint offset) {
 
 // The row's band from the indent to the right edge, behind its cells.
 bool VXFileWndGroup::RowBand(CPoint offset, int ownRow, CRect& band) const {
-  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size()) || !m_metrics.pPaint || !IsExpanded() ||
-      m_metrics.bGrid)
-    return false;
-  const SOwnRow& row = m_ownRows[ownRow];
+  if (ownRow < 0 || ownRow >= m_run.nCount || !m_metrics.pPaint || !IsExpanded() || m_metrics.bGrid) return false;
+  const SOwnRow row = m_run.Own(ownRow);
   band = CRect(GetItemsLeft() + offset.x, row.y + offset.y, m_x + m_metrics.nWidth + offset.x,
                row.y + row.nHeight + offset.y);
   return true;
 }
 
 int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow) {
-  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size())) return 0;
-  const SOwnRow& row = m_ownRows[ownRow];
+  if (ownRow < 0 || ownRow >= m_run.nCount) return 0;
+  const SOwnRow row = m_run.Own(ownRow);
   VXFileGroupPaintManager* paint = m_metrics.pPaint;
   if (!paint || !IsExpanded()) return row.nHeight;
   int first = 0, end = 0;

@@ -9,8 +9,9 @@
 //
 // Row layout appends the group's records to the window's row list: its
 // header row (height 0 without a header), then, only while it is expanded,
-// its item rows and the rows of each child that is not hidden, in order.
-// The sizes come from SMetrics, which the window fills from its layout.
+// its item rows (one run, VXFileWndRowTable) and the rows of each child
+// that is not hidden, in order. The sizes come from SMetrics, which the
+// window fills from its layout.
 //
 // Mouse: the window hands a press, a move and a release to the group of
 // the row under the point, in content coordinates (the rows' own); the
@@ -20,6 +21,7 @@
 //
 // User-interface thread only. Error rule: nothing here throws; a notice
 // that cannot be posted (no window) is dropped.
+#include <algorithm>
 #include <vector>
 
 #include "base/VXGroupBase.h"
@@ -32,6 +34,7 @@
 class CDC;
 class VXFileGroupPaintManager;
 class VXFileWndItem;
+class VXFileWndRowTable;
 
 class VXFileWndGroup : public VXGroupBase {
  public:
@@ -82,6 +85,44 @@ class VXFileWndGroup : public VXGroupBase {
     int y = 0, nHeight = 0;
     int nFirstItem = 0, nItemCount = 0;
   };
+  // A group's item rows, laid out alike: a thumbnail layout's first row one
+  // gap taller at its top and its last one at its bottom, a grid's all as
+  // high. Every row's place and items follow from the run by arithmetic, so
+  // a layout keeps one run a group, whatever its item count.
+  struct SRowRun {
+    int nCount = 0;  // rows
+    int y = 0;       // the first row's top
+    int nFirstHeight = 0, nHeight = 0, nLastHeight = 0;  // a single row is nFirstHeight high
+    int nPerRow = 1;  // items per row
+    int nItems = 0;   // items at the layout; the last row holds the rest
+    int Top(int r) const { return r <= 0 ? y : y + nFirstHeight + (r - 1) * nHeight; }
+    int HeightOf(int r) const { return r == 0 ? nFirstHeight : r == nCount - 1 ? nLastHeight : nHeight; }
+    int Bottom() const { return nCount <= 0 ? y : Top(nCount - 1) + HeightOf(nCount - 1); }
+    // The row whose band holds y; -1 above or below the run.
+    int RowAt(int py) const {
+      if (nCount <= 0 || py < y || py >= Bottom()) return -1;
+      if (py < y + nFirstHeight || nCount == 1) return 0;
+      if (nHeight <= 0) return nCount - 1;
+      return std::min(nCount - 1, 1 + (py - y - nFirstHeight) / nHeight);
+    }
+    SOwnRow Own(int r) const {
+      const int first = r * nPerRow;
+      return SOwnRow{Top(r), HeightOf(r), first, std::max(0, std::min(nItems, first + nPerRow) - first)};
+    }
+    bool operator==(const SRowRun&) const = default;
+  };
+  // The group's own rows read as a list (each made from the run as asked).
+  class COwnRows {
+   public:
+    explicit COwnRows(const SRowRun& run) : m_run(run) {}
+    size_t size() const { return static_cast<size_t>(std::max(0, m_run.nCount)); }
+    bool empty() const { return m_run.nCount <= 0; }
+    SOwnRow operator[](size_t r) const { return m_run.Own(static_cast<int>(r)); }
+    SOwnRow back() const { return m_run.Own(m_run.nCount - 1); }
+
+   private:
+    SRowRun m_run;
+  };
 
   explicit VXFileWndGroup(HWND window = nullptr) : m_hWindow(window) {}
   VXFileWndGroup(const VXFileWndGroup& other);
@@ -107,7 +148,9 @@ class VXFileWndGroup : public VXGroupBase {
   virtual void SetExpanded(bool expanded, bool recursive, bool notify);
   bool IsExpanded() const { return m_nShow == eExpanded; }
   // Appends this group's rows (see the file's opening); y and rowCount run on.
-  virtual void LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int depth = 0);
+  virtual void LayoutRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics, int depth = 0);
+  // The same rows written out one record each.
+  void LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int depth = 0);
   // The items of this group (and of its children when recursive), and those selected.
   void CountItems(int& total, int& selected, bool recursive) const;
   // Out of the group's items (and the key item) and, recursively, its children's.
@@ -130,7 +173,8 @@ class VXFileWndGroup : public VXGroupBase {
   // The header bar in content coordinates.
   CRect GetHeaderRect() const;
   int GetHeaderHeight() const { return m_nHeaderHeight; }
-  const std::vector<SOwnRow>& OwnRows() const { return m_ownRows; }
+  COwnRows OwnRows() const { return COwnRows(m_run); }
+  const SRowRun& RowRun() const { return m_run; }
   int HitTestZone(CPoint point, VXFileWndItem*& item) const;
   // The item under the point; -1 (and null) for none.
   int HitTestItem(CPoint point, VXFileWndItem*& item) const;
@@ -171,8 +215,8 @@ class VXFileWndGroup : public VXGroupBase {
 
  private:
   bool HasHeader() const { return (m_nFlags & eFlagNoHeader) == 0; }
-  void LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int width);
-  void LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int left, int width);
+  void LayoutGridRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics, int width);
+  void LayoutCellRows(VXFileWndRowTable& rows, int& y, int& rowCount, const SMetrics& metrics, int left, int width);
   // The cell of the item at the index as the last layout placed its row.
   void PlaceAt(VXFileWndItem& item, int index) const;
   // Every made item of the group placed by the last layout.
@@ -189,7 +233,7 @@ class VXFileWndGroup : public VXGroupBase {
   int m_x = 0, m_y = 0, m_nHeaderHeight = 0, m_nIndentLeft = 0, m_nItemsIndent = 0, m_nRowsBottom = 0;
   int m_nButtonIndent = 0;  // the header's button and name, by depth
   SMetrics m_metrics;
-  std::vector<SOwnRow> m_ownRows;
+  SRowRun m_run;  // the item rows of the last layout
   // What the last layout placed the item rows by: their left edge, width,
   // cells per row, the window row of the first, and its generation.
   int m_nPlacedLeft = 0, m_nPlacedWidth = 0, m_nPlacedPerRow = 1, m_nPlacedFirstRow = 0;

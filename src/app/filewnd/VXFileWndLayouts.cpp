@@ -227,7 +227,7 @@ void VXFileWnd::RestoreViewState() {
   m_ptTopOffset = CPoint(m_rows[top].x, m_rows[top].y);
   if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, top, TRUE);
   for (int row = top; row <= last; ++row) {
-    const SRow& r = m_rows[row];
+    const SRow r = m_rows[row];
     if (!r.bItems || r.nFirstItem >= static_cast<int>(r.pGroup->m_items.size())) continue;
     const VXFileWndItem* first = r.pGroup->m_items[r.nFirstItem];
     if (const int index = GetItemIndex(first); index >= 0) FocusItem(index);

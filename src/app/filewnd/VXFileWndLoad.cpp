@@ -717,7 +717,12 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   CRKStatusBarProgress::Show(false);
   RecalcLayout(true);
   RestoreViewState();
+  // Every file of the set listed (none gone, hidden, filtered or narrowed
+  // by a find) in as many items as files: no file shows twice.
+  m_bLoadEachFileOnce = m_bLoadAllHeld && !m_bLoadNarrow && !(applyFilter && m_bFilterKeptValid) && m_hidden.IsEmpty() &&
+                        m_items.size() == m_scope.Count();
   if (sameRef && m_savedView.nRefId == m_nRefId) RestoreViewPosition(m_savedView);
+  m_bLoadEachFileOnce = false;
 }
 
 // ---- InnerLoadGroup
@@ -959,8 +964,6 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
   saved.nKind = m_layout.nKind;
   saved.nRefId = m_nRefId;
   saved.nTopRow = static_cast<UINT>(std::max(0, m_nTopRow));
-  saved.visible.reserve(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i) saved.visible.push_back(m_items.FileIdAt(i));
   if (m_hWnd) {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
@@ -976,9 +979,12 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
     }
   }
   GetSelectedFileIds(saved.selected);
+  if (!saved.selected.empty()) m_items.IndexesWithFlag(VXFileWndItem::eFlagSelected, saved.selectedAt);
   if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0) {
     saved.nFocusFile = m_items.FileIdAt(static_cast<size_t>(focused));
     saved.nFocusGroup = m_items.Slot(m_items.SlotAt(static_cast<size_t>(focused))).nGroupNo;
+    // The order is read only to find a neighbour of a focused file gone.
+    m_items.FileIds(saved.visible);
   }
 }
 
@@ -989,8 +995,32 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
   // Step 2.
   std::vector<UINT> before;
   GetSelectedFileIds(before);
-  const bool selectedAny = SelectFileIds(saved.selected) > 0;
-  if (!selectedAny) SelectFileIds(before);
+  bool selectedAny = false;
+  if (saved.selected.empty() && m_bLoadEachFileOnce && !m_bFilterPending) {
+    // Selecting nothing, then the files selected before again, leaves the
+    // items selected as they are when each file shows once: only the
+    // notices of the two selections are sent, no item is looked up.
+    ClearFocus(true);
+    std::vector<VXFileWndItem*> items;
+    GetSelectedItems(items, false);
+    for (VXFileWndItem* item : items) NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    if (m_hWnd) Invalidate(FALSE);
+  } else if (m_bLoadEachFileOnce && !m_bFilterPending && SavedSelectionInPlace(saved)) {
+    // Each file selected stands where it stood and shows nowhere else: the
+    // items there are those SelectFileIds would find, without a look-up.
+    ClearSelection();
+    ClearFocus(true);
+    for (const size_t at : saved.selectedAt) {
+      VXFileWndItem* item = m_items[at];
+      item->m_nFlags |= VXFileWndItem::eFlagSelected;
+      NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    }
+    selectedAny = true;
+    if (m_hWnd) Invalidate(FALSE);
+  } else {
+    selectedAny = SelectFileIds(saved.selected) > 0;
+    if (!selectedAny) SelectFileIds(before);
+  }
   // Step 3.
   if (saved.nFocusFile != 0 && !m_items.empty()) {
     bool found = false;
@@ -1014,6 +1044,15 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
     EnsureRowVisible(m_items[m_nFocus]->m_nRow);
   if (m_hWnd) Invalidate(FALSE);
   StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+// One item a file selected before (the places as many as the files), each
+// place now holding the same file.
+bool VXFileWnd::SavedSelectionInPlace(const SSavedView& saved) const {
+  if (saved.selected.empty() || saved.selectedAt.size() != saved.selected.size()) return false;
+  for (size_t i = 0; i < saved.selectedAt.size(); ++i)
+    if (saved.selectedAt[i] >= m_items.size() || m_items.FileIdAt(saved.selectedAt[i]) != saved.selected[i]) return false;
+  return true;
 }
 
 // The focused file is gone: the next file of the old order still shown,

@@ -100,7 +100,10 @@ bool VXFileWnd::IsGroupVisible(const VXFileWndGroup* group) const {
 
 bool VXFileWnd::IsRowDrawable(int row) const {
   if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
-  const VXFileWndGroup* group = m_rows[row].pGroup;
+  return IsGroupRowDrawable(m_rows[row].pGroup);
+}
+
+bool VXFileWnd::IsGroupRowDrawable(const VXFileWndGroup* group) const {
   if (!group || group->m_nShow == VXFileWndGroup::eHidden) return false;
   const auto* parent = static_cast<const VXFileWndGroup*>(group->Parent());
   return !parent || (IsGroupVisible(parent) && parent->IsExpanded());
@@ -109,7 +112,7 @@ bool VXFileWnd::IsRowDrawable(int row) const {
 bool VXFileWnd::RowItemRange(int row, int& first, int& end) const {
   first = end = 0;
   if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
-  const SRow& r = m_rows[row];
+  const SRow r = m_rows[row];
   if (!r.bItems || !r.pGroup) return false;
   const int size = static_cast<int>(r.pGroup->m_items.size());
   int next = size;
@@ -152,7 +155,7 @@ int VXFileWnd::ScrollLimit() const {
 }
 
 CPoint VXFileWnd::RowOrigin(int row) const {
-  const SRow& r = m_rows[row];
+  const SRow r = m_rows[row];
   return CPoint(m_rcContent.left + r.x - m_ptTopOffset.x, m_rcContent.top + r.y - m_ptTopOffset.y);
 }
 
@@ -305,9 +308,8 @@ void VXFileWnd::BuildHeaderColumns() {
   m_ptLeadingRange = m_ptRatingRange = CPoint(0, 0);
   int right = 0;
   if (m_layout.bThumbColumn) {
-    int width = 0;
-    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
-      if (IsRowDrawable(r)) width = std::max(width, m_rows[r].nHeight);
+    // A group's rows at a time: a run's rows have at most three heights.
+    const int width = m_rows.MaxHeight([this](const VXFileWndGroup* group) { return IsGroupRowDrawable(group); });
     m_ptLeadingRange = CPoint(0, width);
     right = width;
   }
@@ -346,7 +348,7 @@ bool VXFileWnd::HitTestRow(const CPoint& point, int& row) const {
 int VXFileWnd::HitTestElement(const CPoint& point, int row, int& item) const {
   item = -1;
   if (row < 0 || row >= static_cast<int>(m_rows.size())) return eElemNone;
-  const SRow& r = m_rows[row];
+  const SRow r = m_rows[row];
   if (!r.bItems) {
     const CPoint origin = RowOrigin(row);
     if (r.pGroup && r.pGroup->GetKeyItem() && point.x < origin.x + r.nHeight) return eElemKeyItem;
@@ -462,7 +464,7 @@ void VXFileWnd::FillAroundBands(CDC* dc, const CRect& client, COLORREF back) {
   };
   for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
     if (!IsRowDrawable(r)) continue;
-    const SRow& row = m_rows[r];
+    const SRow row = m_rows[r];
     CRect band;
     const bool painted = row.bItems && row.pGroup &&
                          row.pGroup->RowBand(CPoint(m_rcContent.left - m_ptTopOffset.x, y - row.y), row.nOwnRow, band);
@@ -515,7 +517,7 @@ void VXFileWnd::DrawContent(CDC* dc) {
 // One row at y on the DC, painted by its group; its height. With only,
 // that cell alone.
 int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
-  const SRow& r = m_rows[row];
+  const SRow r = m_rows[row];
   if (!r.pGroup) return r.nHeight;
   // The groups paint in the rows' coordinates; this moves them onto the DC.
   const CPoint offset(m_rcContent.left - m_ptTopOffset.x, y - r.y);
@@ -541,7 +543,7 @@ void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
   CRect rect;
   GetClientRect(&rect);
   if (rect.IsRectEmpty()) return;
-  const SRow& r = m_rows[row];
+  const SRow r = m_rows[row];
   const CPoint origin = RowOrigin(row);
   if (origin.y >= m_rcContent.bottom) return;
   if (r.bItems) {
@@ -602,16 +604,11 @@ void VXFileWnd::FadeInContent() {
 void VXFileWnd::FadeInChangedContent() {
   // Painted after the notice and after the latest layout: the window shows the rows as they stand.
   const bool painted = m_bPaintedSinceFadeAsked && m_nPaintedLayout == m_nLayoutGeneration;
-  const std::vector<SRow> shown = m_rows;
+  const VXFileWndRowTable shown = m_rows;
   const CRect content = m_rcContent;
   const int top = m_nTopRow;
   RecalcLayout(false);
-  const auto same = [](const SRow& a, const SRow& b) {
-    return a.pGroup == b.pGroup && a.bItems == b.bItems && a.nFirstItem == b.nFirstItem && a.nHeight == b.nHeight &&
-           a.x == b.x && a.y == b.y && a.nOwnRow == b.nOwnRow;
-  };
-  const bool unchanged = content == m_rcContent && top == m_nTopRow &&
-                         std::equal(shown.begin(), shown.end(), m_rows.begin(), m_rows.end(), same);
+  const bool unchanged = content == m_rcContent && top == m_nTopRow && shown == m_rows;
   if (painted && unchanged) return;
   FadeInContent();
 }

@@ -10,15 +10,27 @@
 //   their buttons by a button and its gap a depth, and the button's zone
 //   follows it; a grid indents nothing;
 // - a clone keeps the layout, the rows, the items and copies of the
-//   children, with a key item of its own.
+//   children, with a key item of its own;
+// - the row table keeps a group's item rows as one run and answers as the
+//   per-row records did:
+//   for groups of 0, 1, a row less one, a row, a row and one and three
+//   rows and two items, in the thumbnail and the grid layout, expanded
+//   and collapsed, each record (group, kind, first item, height, place,
+//   own row), each item's row and cell, each row's items, the rows'
+//   heights and the item under each cell's corners and the gaps between
+//   rows are those of rows laid out one by one (the oracle below); rows
+//   read backwards and at random read as rows read in order; two tables
+//   compare by their rows, whatever their runs hold.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndRowTable.h"
 
 namespace {
 
@@ -223,6 +235,188 @@ TEST(VXFileWndGroup, ACloneKeepsTheLayoutAndOwnsItsOwnKeyItem) {
   // Gone, it leaves the source whole (its key item among them).
   clone.reset();
   EXPECT_EQ(fixture.root.GetKeyItem()->m_nFileID, 77u);
+}
+
+using SRow = VXFileWndGroup::SRow;
+
+// GroupLayoutMetrics lays out 4 cells a row.
+constexpr int kRowTablePerRow = 4;
+
+
+// A root without items over two children: the first of `count` items, the
+// second of three (so a run follows a run).
+struct RowTableFixture {
+  std::vector<std::unique_ptr<VXFileWndItem>> items;
+  VXFileWndGroup root;
+  VXFileWndGroup* first = nullptr;
+  VXFileWndGroup* second = nullptr;
+
+  RowTableFixture(int count, bool expanded) {
+    first = static_cast<VXFileWndGroup*>(root.AddChild(new VXFileWndGroup(), true));
+    second = static_cast<VXFileWndGroup*>(root.AddChild(new VXFileWndGroup(), true));
+    for (int i = 0; i < count + 3; ++i) {
+      items.push_back(std::make_unique<VXFileWndItem>(CRKCatFile5(static_cast<UINT>(i + 1), u"f.jpg", 1)));
+      (i < count ? first : second)->m_items.push_back(items.back().get());
+    }
+    root.SetExpanded(true, true, false);
+    first->SetExpanded(expanded, false, false);
+  }
+};
+
+// The rows as they were laid out one record a row: a header of 24, then
+// per item row a gap above and below each cell, the first row one gap more
+// at its top and the last one at its bottom; a grid's rows of 20 an item.
+std::vector<SRow> RowTableOracle(const RowTableFixture& f, bool grid) {
+  std::vector<SRow> rows;
+  int y = 0;
+  const auto header = [&](VXFileWndGroup* group) {
+    rows.push_back(SRow{group, 0, 0, 24, 0, y, 0});
+    y += 24;
+  };
+  const auto items = [&](VXFileWndGroup* group) {
+    const int count = static_cast<int>(group->m_items.size());
+    const int perRow = grid ? 1 : kRowTablePerRow;
+    const int total = (count + perRow - 1) / perRow;
+    for (int r = 0; r < total; ++r) {
+      const int height = grid ? 20 : 5 + (r == 0 ? 5 : 0) + 100 + 5 + (r == total - 1 ? 5 : 0);
+      rows.push_back(SRow{group, 1, r * perRow, height, 0, y, r});
+      y += height;
+    }
+  };
+  header(const_cast<VXFileWndGroup*>(&f.root));
+  header(f.first);
+  if (f.first->IsExpanded()) items(f.first);
+  header(f.second);
+  items(f.second);
+  return rows;
+}
+
+struct RowTableCase {
+  int count;
+  bool grid, expanded;
+};
+
+TEST(VXFileWndRowTable, RunsAnswerAsRowsLaidOutOneByOne) {
+  std::vector<RowTableCase> cases;
+  for (const int count : {0, 1, kRowTablePerRow - 1, kRowTablePerRow, kRowTablePerRow + 1, 3 * kRowTablePerRow + 2})
+    for (const bool grid : {false, true})
+      for (const bool expanded : {true, false}) cases.push_back({count, grid, expanded});
+  for (const RowTableCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " items, " << (c.grid ? "grid" : "thumbnails")
+                                      << (c.expanded ? "" : ", collapsed"));
+    RowTableFixture f(c.count, c.expanded);
+    VXFileWndRowTable table;
+    int y = 0, rowCount = 0;
+    f.root.LayoutRows(table, y, rowCount, GroupLayoutMetrics(c.grid));
+    const std::vector<SRow> expected = RowTableOracle(f, c.grid);
+    ASSERT_EQ(table.size(), expected.size());
+    EXPECT_EQ(rowCount, static_cast<int>(expected.size()));
+    EXPECT_EQ(y, expected.back().y + expected.back().nHeight);
+    for (size_t r = 0; r < expected.size(); ++r)
+      EXPECT_TRUE(VXFileWndRowTable::SameRow(table[r], expected[r]))
+          << "row " << r << ": y " << table[r].y << " height " << table[r].nHeight << " first "
+          << table[r].nFirstItem << " own " << table[r].nOwnRow;
+    // Each item's row and cell; the item under the cell's corners, none in the gap beside it.
+    const int perRow = c.grid ? 1 : kRowTablePerRow;
+    for (VXFileWndGroup* group : {f.first, f.second}) {
+      int firstRow = -1;
+      for (size_t r = 0; r < expected.size(); ++r)
+        if (expected[r].pGroup == group && expected[r].bItems && firstRow < 0) firstRow = static_cast<int>(r);
+      const int count = static_cast<int>(group->m_items.size());
+      for (int i = 0; i < count; ++i) {
+        VXFileWndItem* item = group->m_items[i];
+        if (!group->IsExpanded()) {
+          EXPECT_EQ(item->m_nRow, -1) << i;
+          continue;
+        }
+        ASSERT_EQ(item->m_nRow, firstRow + i / perRow) << i;
+        const SRow& row = expected[static_cast<size_t>(item->m_nRow)];
+        const CRect cell = item->m_rcCell;
+        EXPECT_GE(cell.top, row.y) << i;
+        EXPECT_LE(cell.bottom, row.y + row.nHeight) << i;
+        for (const CPoint corner : {cell.TopLeft(), CPoint(cell.right - 1, cell.bottom - 1)}) {
+          VXFileWndItem* hit = nullptr;
+          EXPECT_EQ(group->HitTestItem(corner, hit), i) << i;
+          EXPECT_EQ(hit, item) << i;
+        }
+        if (!c.grid) {
+          VXFileWndItem* hit = nullptr;
+          EXPECT_EQ(group->HitTestItem(CPoint(cell.left - 1, cell.top), hit), -1) << "the gap left of " << i;
+          EXPECT_EQ(group->HitTestItem(CPoint(cell.left, cell.top - 1), hit), -1) << "the gap above " << i;
+        }
+      }
+      // Each own row's items and the heights down to it.
+      int height = 0;
+      const auto own = group->OwnRows();
+      ASSERT_EQ(own.size(), group->IsExpanded() ? static_cast<size_t>((count + perRow - 1) / perRow) : 0u);
+      for (int r = 0; r < static_cast<int>(own.size()); ++r) {
+        const SRow& row = expected[static_cast<size_t>(firstRow + r)];
+        height += row.nHeight;
+        EXPECT_EQ(own[r].y, row.y) << r;
+        EXPECT_EQ(own[r].nHeight, row.nHeight) << r;
+        EXPECT_EQ(group->GetRowsHeight(r), height) << r;
+        int first = 0, end = 0;
+        EXPECT_TRUE(group->OwnRowRange(r, first, end)) << r;
+        EXPECT_EQ(first, r * perRow) << r;
+        EXPECT_EQ(end, std::min(count, (r + 1) * perRow)) << r;
+        EXPECT_EQ(group->GetRowItemCount(r), end - first) << r;
+      }
+      EXPECT_EQ(group->GetRowsHeight(static_cast<int>(own.size())), 0) << "past the last row";
+      VXFileWndItem* hit = nullptr;
+      EXPECT_EQ(group->HitTestItem(CPoint(10, y + 1), hit), -1) << "below every row";
+    }
+    // The vector form writes the same records.
+    std::vector<SRow> written;
+    int y2 = 0, count2 = 0;
+    f.root.LayoutRows(written, y2, count2, GroupLayoutMetrics(c.grid));
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r) EXPECT_TRUE(VXFileWndRowTable::SameRow(written[r], expected[r])) << r;
+  }
+}
+
+TEST(VXFileWndRowTable, RowsReadInAnyOrderReadAlike) {
+  RowTableFixture f(3 * kRowTablePerRow + 2, true);
+  VXFileWndRowTable table;
+  int y = 0, rowCount = 0;
+  f.root.LayoutRows(table, y, rowCount, GroupLayoutMetrics(false));
+  std::vector<SRow> forward(table.begin(), table.end());
+  ASSERT_EQ(forward.size(), table.size());
+  for (size_t r = table.size(); r-- > 0;) EXPECT_TRUE(VXFileWndRowTable::SameRow(table[r], forward[r])) << r;
+  std::mt19937 random(7);
+  for (int n = 0; n < 200; ++n) {
+    const size_t r = random() % table.size();
+    EXPECT_TRUE(VXFileWndRowTable::SameRow(table[r], forward[r])) << r;
+  }
+  EXPECT_TRUE(VXFileWndRowTable::SameRow(table[table.size()], SRow{})) << "past the end";
+  EXPECT_TRUE(VXFileWndRowTable::SameRow(table.back(), forward.back()));
+}
+
+TEST(VXFileWndRowTable, TablesCompareByTheirRows) {
+  struct Case {
+    int left, right;
+    bool equal;
+  };
+  // 7 and 8 items both make two rows of the same heights; 9 a third.
+  const Case cases[] = {{7, 7, true}, {7, 8, true}, {8, 9, false}, {0, 1, false}};
+  for (const Case& c : cases) {
+    RowTableFixture a(c.left, true), b(c.right, true);
+    VXFileWndRowTable left, other;
+    int y = 0, count = 0;
+    a.root.LayoutRows(left, y, count, GroupLayoutMetrics(false));
+    y = count = 0;
+    b.root.LayoutRows(other, y, count, GroupLayoutMetrics(false));
+    // Rows name their groups: b's rows, one record each, with a's groups in.
+    VXFileWndRowTable renamed;
+    for (const SRow& row : other) {
+      SRow copy = row;
+      copy.pGroup = row.pGroup == b.first ? a.first : row.pGroup == b.second ? a.second : &a.root;
+      renamed.push_back(copy);
+    }
+    EXPECT_EQ(left == renamed, c.equal) << c.left << " against " << c.right;
+    EXPECT_TRUE(left == left);
+    const VXFileWndRowTable copied = left;
+    EXPECT_TRUE(copied == left);
+  }
 }
 
 }  // namespace

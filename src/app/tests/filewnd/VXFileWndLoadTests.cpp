@@ -46,8 +46,9 @@ class NamedGroup : public CRKFileGroup {
   }
 };
 
-// Ten folders of ten sub-folders of 100 files each, the files in id order.
-std::unique_ptr<CRKFileGroup> FolderTree() {
+// Ten folders of ten sub-folders of 100 files each, the files in id order;
+// with sharedFile the last sub-folder holds that file as well.
+std::unique_ptr<CRKFileGroup> FolderTree(UINT sharedFile = 0) {
   auto root = std::make_unique<NamedGroup>(u"Fixture", 1, 1);
   UINT file = 1;
   for (int f = 0; f < 10; ++f) {
@@ -56,6 +57,7 @@ std::unique_ptr<CRKFileGroup> FolderTree() {
       auto* sub = new NamedGroup(u"S" + std::u16string(1, u'0' + s), 100 + f * 10 + s, 100 + f * 10 + s);
       std::vector<UINT> ids;
       for (int i = 0; i < 100; ++i) ids.push_back(file++);
+      if (sharedFile != 0 && f == 9 && s == 9) ids.push_back(sharedFile);
       sub->SetFiles(ids, 100.0);
       folder->AddChild(sub, true);
     }
@@ -249,6 +251,130 @@ TEST_F(FileWndLoadTest, AReloadAfterARenameKeepsTopRowSelectionAndFocusAndAGoneF
   window_->Reload(false);
   ASSERT_GE(window_->GetFocus(), 0);
   EXPECT_EQ(window_->GetItems()[window_->GetFocus()]->m_nFileID, before[3002]);
+}
+
+// A reload with nothing selected or focused when it starts: the item the
+// reload focuses first (the remembered file or the top row's first) stays
+// selected with every other item of its file, and no item keeps the focus;
+// the same whether each file shows once (flat, grouped) or that file twice
+// (the file the case before selected, put into a second folder).
+TEST_F(FileWndLoadTest, AReloadFromNothingSelectedKeepsTheFirstFileSelectedAndNoFocus) {
+  struct Case {
+    const char* name;
+    bool flat, shared;
+    size_t selectedItems;
+  };
+  const Case cases[] = {{"flat", true, false, 1}, {"grouped", false, false, 1}, {"grouped, the file twice", false, true, 2}};
+  std::vector<UINT> last;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree(c.shared ? last.front() : 0);
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, c.flat, 2, false, false));
+    ASSERT_EQ(window_->GetItems().size(), kFiles + (c.shared ? 1 : 0));
+    window_->ClearSelection();
+    window_->ClearFocus(false);
+    window_->Reload(false);
+    ASSERT_EQ(window_->GetItems().size(), kFiles + (c.shared ? 1 : 0));
+    std::vector<UINT> ids;
+    window_->GetSelectedFileIds(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    if (c.shared) EXPECT_EQ(ids, last);
+    std::vector<VXFileWndItem*> selected;
+    window_->GetSelectedItems(selected, false);
+    EXPECT_EQ(selected.size(), c.selectedItems);
+    for (const VXFileWndItem* item : selected) EXPECT_EQ(item->m_nFileID, ids.front());
+    EXPECT_EQ(window_->GetFocusedItem(), nullptr);
+    last = ids;
+  }
+}
+
+// A reload of the same set keeps a selection of three files and the focus:
+// flat and grouped, where each file shows once, and grouped with one of them
+// shown twice, one item of it selected, where the reload selects both.
+TEST_F(FileWndLoadTest, AReloadOfTheSameSetKeepsTheSelectedFilesWithEveryItemOfThem) {
+  struct Case {
+    const char* name;
+    bool flat;
+    UINT sharedFile;
+    size_t selectedItems;
+  };
+  const Case cases[] = {{"flat", true, 0, 3}, {"grouped", false, 0, 3}, {"grouped, a file twice", false, 5, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree(c.sharedFile);
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, c.flat, 3, false, false));
+    const auto& items = window_->GetItems();
+    window_->ClearSelection();
+    window_->SetItemSelected(items[10], true, false);
+    window_->SetItemSelected(items[20], true, false);
+    const auto five = std::find_if(items.begin(), items.end(), [](const VXFileWndItem* item) { return item->m_nFileID == 5; });
+    ASSERT_NE(five, items.end());
+    window_->SetItemSelected(*five, true, false);
+    window_->SetFocusItem(20, true, false);
+    std::vector<UINT> before;
+    window_->GetSelectedFileIds(before);
+    const UINT focused = items[20]->m_nFileID;
+    window_->Reload(false);
+    std::vector<UINT> after;
+    window_->GetSelectedFileIds(after);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    std::vector<VXFileWndItem*> selected;
+    window_->GetSelectedItems(selected, false);
+    EXPECT_EQ(selected.size(), c.selectedItems);
+    ASSERT_NE(window_->GetFocusedItem(), nullptr);
+    EXPECT_EQ(window_->GetFocusedItem()->m_nFileID, focused);
+  }
+}
+
+// A grouped load of 10,000 files with none, a folder or a sub-folder
+// collapsed: each item row holds exactly the items whose row it is, in
+// their group's order and a row's worth at a time (the last of a group the
+// rest); the items of a collapsed group have no row; the rows run on
+// without a gap.
+TEST_F(FileWndLoadTest, ItemRowsAndTheItemsRowsAnswerEachOtherWithGroupsCollapsed) {
+  struct Case {
+    const char* name;
+    int folder, sub;  // the group collapsed: -1 none, sub -1 the folder itself
+  };
+  const Case cases[] = {{"all expanded", -1, -1}, {"a folder collapsed", 3, -1}, {"a sub-folder collapsed", 5, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = FolderTree();
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 4, false, false));
+    VXFileWndGroup* root = window_->GetGroups().front();
+    VXFileWndGroup* collapsed = nullptr;
+    if (c.folder >= 0) {
+      collapsed = root->ChildAt(static_cast<size_t>(c.folder));
+      if (c.sub >= 0) collapsed = collapsed->ChildAt(static_cast<size_t>(c.sub));
+      collapsed->SetExpanded(false, false, false);
+    }
+    window_->RecalcLayout(false);
+    const auto& rows = window_->GetRows();
+    size_t placed = 0;
+    int y = rows.front().y;
+    int perRow = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const VXFileWnd::SRow row = rows[r];
+      ASSERT_EQ(row.y, y) << r;
+      y += row.nHeight;
+      int first = 0, end = 0;
+      if (!window_->RowItemRange(static_cast<int>(r), first, end)) continue;
+      ASSERT_EQ(first, row.nFirstItem) << r;
+      const bool last = r + 1 == rows.size() || rows[r + 1].pGroup != row.pGroup;
+      if (perRow == 0) perRow = end - first;
+      EXPECT_TRUE(last ? end - first <= perRow : end - first == perRow) << r;
+      for (int i = first; i < end; ++i) ASSERT_EQ(row.pGroup->m_items[i]->m_nRow, static_cast<int>(r)) << r << " " << i;
+      placed += static_cast<size_t>(end - first);
+    }
+    const size_t hidden = !collapsed ? 0 : c.sub >= 0 ? 100 : 1000;
+    EXPECT_EQ(placed, kFiles - hidden);
+    if (collapsed) {
+      const VXFileWndGroup* inside = c.sub >= 0 ? collapsed : collapsed->ChildAt(0);
+      for (size_t i = 0; i < inside->m_items.size(); ++i) EXPECT_EQ(inside->m_items[i]->m_nRow, -1) << i;
+    }
+  }
 }
 
 TEST_F(FileWndLoadTest, EscapeStopsALongLoadAndPausesTheWindowWithNoRowsLeft) {

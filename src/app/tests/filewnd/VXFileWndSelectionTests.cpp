@@ -224,9 +224,9 @@ TEST_F(FileWndSelectionTest, AFileRemovedDuringABatchIsNeverReadPastItsGroupAndG
   EXPECT_FALSE(window_->IsLayoutPending());
   ASSERT_EQ(window_->GetItems().size(), 990u);
   std::vector<UINT> shown;
-  for (const auto& row : window_->GetRows()) {
+  for (int index = 0; index < static_cast<int>(window_->GetRows().size()); ++index) {
+    const VXFileWnd::SRow row = window_->GetRows()[static_cast<size_t>(index)];
     int first = 0, end = 0;
-    const int index = static_cast<int>(&row - window_->GetRows().data());
     if (window_->RowItemRange(index, first, end))
       for (int i = first; i < end; ++i) shown.push_back(row.pGroup->m_items[i]->m_nFileID);
   }
