@@ -74,7 +74,8 @@ void GroupBenchGroups(VXFileWnd& window) {
 
 // The cache holds the thumbnail of every file of the rows from row on, a
 // page and more, at the size the window asks for.
-void GroupBenchFillCache(CThumbCache& cache, const VXFileWnd& window, int row, const CRKThumb& thumb) {
+void GroupBenchFillCache(CThumbCache& cache, const VXFileWnd& window, int row, const CRKThumb& thumb,
+                         std::vector<bool>& filled) {
   const CSize size = window.ThumbnailSize();
   const auto& rows = window.GetRows();
   int height = 0;
@@ -84,7 +85,11 @@ void GroupBenchFillCache(CThumbCache& cache, const VXFileWnd& window, int row, c
     if (!window.RowItemRange(r, first, end)) continue;
     for (int i = first; i < end; ++i) {
       const UINT id = rows[r].pGroup->m_items[i]->m_nFileID;
-      if (cache.IsCached(id, size, 1)) continue;
+      // Filled by the bench, not asked of the cache: the window's first
+      // paint already noted these files absent, which counts as cached.
+      if (id < filled.size() && filled[id]) continue;
+      if (id >= filled.size()) filled.resize(id + 1);
+      filled[id] = true;
       CRKThumb copy = thumb;
       copy.Oid() = id;
       cache.Add(copy, id, size, false, 1);
@@ -106,6 +111,7 @@ int main(int argc, char** argv) {
   CRKEngine5* engine = &catalogue.Engine();
   engine->CreateThumbCacheForTesting();
   CThumbCache& cache = *engine->ThumbCache();
+  std::vector<bool> filled;  // the files whose thumbnails the bench has put in the cache
   if (!FileWndBenchOpenSettings(folder)) return 2;
   COrvidaApp app;
   FileWndBenchPrepareApp(app);
@@ -161,9 +167,10 @@ int main(int argc, char** argv) {
     CRKThumb thumb;
     thumb.Create(static_cast<UINT>(thumbSize.cx), static_cast<UINT>(thumbSize.cy), CRKThumb::eFormatJPEG, encoded.Size(),
                  encoded.Buffer());
-    GroupBenchFillCache(cache, window, 0, thumb);
+    GroupBenchFillCache(cache, window, 0, thumb, filled);
     VXPIP cached(nullptr, false);
-    if (!cache.Get(1, thumbSize, cached, 1, nullptr)) return 26;
+    // The first cell's file: the order by name need not begin with id 1.
+    if (!cache.Get(first->m_nFileID, thumbSize, cached, 1, nullptr)) return 26;
     picture.width = cached.Width();
     picture.height = cached.Height();
     for (int y = 0; y < picture.height; ++y)
@@ -178,7 +185,7 @@ int main(int argc, char** argv) {
     for (int page = 0; page < kGroupBenchPages; ++page) {
       const int before = window.GetTopRow();
       const int to = (page + 1) * lastRow / kGroupBenchPages;
-      GroupBenchFillCache(cache, window, to, thumb);
+      GroupBenchFillCache(cache, window, to, thumb, filled);
       pages.push_back(bench_tools::TimeMs([&] {
         window.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), 0);
         window.UpdateWindow();
