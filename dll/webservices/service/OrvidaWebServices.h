@@ -290,6 +290,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
   ULONG PasswordChecksForTesting() const { return m_passwordChecks.load(); }
+  // The threads between their PreparePerThreadResources and their
+  // ReleasePerThreadResources (the server's workers while it runs).
+  std::set<DWORD> PreparedThreadsForTesting() const {
+    std::lock_guard<std::mutex> hold(m_preparedLock);
+    return m_prepared;
+  }
   // Whether the orders Start has sorted ahead are in the sort cache (or
   // there were none to sort).
   bool SortOrdersReady() const { return m_sortWarmDone.load(std::memory_order_acquire); }
@@ -1127,6 +1133,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::array<BYTE, 32> m_tokenKey{};
   CString m_dummyPasswordHash;
   std::atomic<ULONG> m_passwordChecks{0};
+  mutable std::mutex m_preparedLock;
+  std::set<DWORD> m_prepared;
   std::mutex m_loginMutex;  // guards the two tables below
   std::condition_variable m_loginChecked;  // an address's check ended
   std::map<CString, DWORD> m_loginFailures;  // remote address -> tick of its last failed log-in
