@@ -36,6 +36,7 @@
 #include "webservices/RKWSExport.h"
 #include "webservices/caches/RKWSCacheBase.h"
 #include "webservices/caches/RKWSSortCache.h"
+#include "webservices/service/RKWSFolderPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 #include "win32/Afx.h"
@@ -618,6 +619,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // of each finds its order as a later one would, all sorted side by side
   // before Start returns.
   void StartSortWarming();
+  // The page values and relation states of the files, read into the
+  // metabase's and the relation cache's keeping.
+  void WarmFirstPages(std::vector<UINT> files);
   // The same for a shared list, which becomes the sorted one: while
   // ReadOnly the cache's own order, shared, not a copy of it.
   DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
@@ -1122,6 +1126,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // See AllFileList; emptied by Stop.
   FileIdList m_allFileList;
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
+  CRKWSFolderPaths m_folderPaths;  // the folders' client paths of the file lists; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;
   std::unique_ptr<CRKWSUpdateCheck> m_updateChecker;

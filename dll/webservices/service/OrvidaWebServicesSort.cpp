@@ -3,6 +3,7 @@
 // The rest of the object is in OrvidaWebServices.cpp.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
+#include "webservices/caches/RKWSRelationCache.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/Memory.h"
 #include "win32/Sync.h"
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr DWORD kSortEngineOk = 10001;
+// The files at each end of an order sorted ahead whose page values and
+// relation states are read at the start: the first pages a client shows,
+// ascending or descending, at the page sizes clients ask for.
+constexpr size_t kSortWarmPageFiles = 1000;
 
 struct SortTermKey {
   const char16_t* term;  // compared without regard to case
@@ -137,9 +143,13 @@ void COrvidaWebServices::StartSortWarming() {
     if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
   if (definitions.empty()) return;
   m_sortWarmDone.store(false, std::memory_order_release);
-  const auto sortAhead = [this, all](const CRKSortDefinition& each) {
+  std::vector<UINT> ends;
+  const auto sortAhead = [this, all, &ends](const CRKSortDefinition& each) {
     FileIdList list = all;
     SortFileList(list, each, 0, 0, false);
+    const size_t head = std::min(kSortWarmPageFiles, list->size());
+    ends.insert(ends.end(), list->begin(), list->begin() + static_cast<std::ptrdiff_t>(head));
+    ends.insert(ends.end(), list->end() - static_cast<std::ptrdiff_t>(head), list->end());
   };
   // Every order is there before the first request: the start waits for
   // them (4 s of a million files). Sorted behind requests, at any priority,
@@ -149,9 +159,31 @@ void COrvidaWebServices::StartSortWarming() {
   // side by side, the sorting threads' heaps kept 120 MB of a million files
   // that trimming did not give back.
   for (const CRKSortDefinition& each : definitions) sortAhead(each);
+  WarmFirstPages(std::move(ends));
   // The sorts' keys of every file were freed into this thread's heap, which
   // keeps them from the system until trimmed: 190 MB of a million files.
   _heapmin();
   m_sortWarmDone.store(true, std::memory_order_release);
 }
 
+
+void COrvidaWebServices::WarmFirstPages(std::vector<UINT> files) {
+  // What a page reads from the database on a file's first sight (its
+  // position, rating and label, its stack and version state) is read here
+  // for the first pages: a first request after a start read it from SQLite
+  // while a later one found it kept, and took two to four times as long.
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
+  std::map<UINT, VXMetabase::CTagValues::SGPSCoords> coords;
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
+  std::vector<std::shared_ptr<const SRKWSRelationData>> states;
+  std::vector<UINT> chunk;
+  for (size_t at = 0; at < files.size(); at += kSortWarmPageFiles) {
+    const auto from = files.begin() + static_cast<std::ptrdiff_t>(at);
+    chunk.assign(from, from + static_cast<std::ptrdiff_t>(std::min(kSortWarmPageFiles, files.size() - at)));
+    m_engine->Metabase().GetPageValues(chunk, &coords, &ratings, &labels);
+    if (relations) relations->GetData(chunk, states);
+  }
+}
