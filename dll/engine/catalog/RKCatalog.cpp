@@ -61,7 +61,8 @@ class CatalogPageRead {
     if (known == m_folderAt.end()) {
       const CRKFolder5* folder = lookUp(folderId);
       known = m_folderAt.emplace(folderId, folder ? m_folders.size() : kNoFolder).first;
-      if (folder) m_folders.push_back({folder->Oid(), folder->URI(), folder->MediaSerialDW()});
+      if (folder)
+        m_folders.push_back({folder->Oid(), std::make_shared<const CRKURI>(folder->URI()), folder->MediaSerialDW()});
     }
     m_files[entry].folder = known->second;
   }
@@ -75,7 +76,7 @@ class CatalogPageRead {
     if (file.folder == kNoFolder) return;
     const SFolder& folder = m_folders[file.folder];
     out.found = true;
-    out.location.SetFileIn(folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
+    out.location.SetFileIn(*folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
     out.folderId = folder.folderId;
     out.folderLocation = folder.location;
     out.folderSerial = folder.serial;
@@ -85,7 +86,7 @@ class CatalogPageRead {
   static constexpr size_t kNoFolder = SIZE_MAX;
   struct SFolder {
     UINT folderId;
-    CRKURI location;
+    std::shared_ptr<const CRKURI> location;
     DWORD serial;
   };
   struct SFile {

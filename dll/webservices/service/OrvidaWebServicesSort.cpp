@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
@@ -168,10 +169,11 @@ void COrvidaWebServices::StartSortWarming() {
 
 
 void COrvidaWebServices::WarmFirstPages(std::vector<UINT> files) {
-  // What a page reads from the database on a file's first sight (its
-  // position, rating and label, its stack and version state) is read here
-  // for the first pages: a first request after a start read it from SQLite
-  // while a later one found it kept, and took two to four times as long.
+  // What a page reads on a file's first sight (its position, rating and
+  // label, its stack and version state, whether its folder is online) is
+  // read here for the first pages: a first request after a start read it
+  // from SQLite and the disk while a later one found it kept, and took two
+  // to four times as long.
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
   auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
@@ -179,11 +181,26 @@ void COrvidaWebServices::WarmFirstPages(std::vector<UINT> files) {
   std::map<UINT, double> ratings;
   std::map<UINT, CString> labels;
   std::vector<std::shared_ptr<const SRKWSRelationData>> states;
+  std::vector<CRKCatFile5> records;
+  std::map<UINT, UINT> folders;  // a file of each folder of the pages
   std::vector<UINT> chunk;
   for (size_t at = 0; at < files.size(); at += kSortWarmPageFiles) {
     const auto from = files.begin() + static_cast<std::ptrdiff_t>(at);
     chunk.assign(from, from + static_cast<std::ptrdiff_t>(std::min(kSortWarmPageFiles, files.size() - at)));
     m_engine->Metabase().GetPageValues(chunk, &coords, &ratings, &labels);
     if (relations) relations->GetData(chunk, states);
+    if (m_engine->GetFileRecords(chunk, records) != kSortEngineOk) continue;
+    for (const CRKCatFile5& record : records) folders.emplace(record.Properties().FolderId, record.Oid());
+  }
+  // Whether each of their folders is online, which the engine keeps a while:
+  // asked through one file of each, so no other file is looked at on disk.
+  std::vector<UINT> asked;
+  asked.reserve(folders.size());
+  for (const auto& [folder, file] : folders) asked.push_back(file);
+  std::vector<CRKEngine5::SFilePlace> places;
+  for (size_t at = 0; at < asked.size(); at += kSortWarmPageFiles) {
+    const auto from = asked.begin() + static_cast<std::ptrdiff_t>(at);
+    chunk.assign(from, from + static_cast<std::ptrdiff_t>(std::min(kSortWarmPageFiles, asked.size() - at)));
+    m_engine->GetFilePlaces(chunk, places, true, true);
   }
 }
