@@ -206,15 +206,12 @@ struct COrvidaWebServicesFilesPage {
   // Class and tag by extension: a page holds few, and each is a search of every format.
   std::map<std::u16string, std::pair<CString, CString>, std::less<>> formats;
   // Each located record's client path, by its place in the page (as places).
-  std::vector<std::u16string> fileNames;
+  CRKWSFolderPaths::SPage fileNames;
   // Records modified in the same second share one local-time conversion.
   CRKCatFile5::SLocalTimeMemo localTimes;
 
   const CRKEngine5::SFilePlace* PlaceOf(size_t index) const {
     return index >= first && index - first < places.size() ? &places[index - first] : nullptr;
-  }
-  const std::u16string* FileNameOf(size_t index) const {
-    return index >= first && index - first < fileNames.size() ? &fileNames[index - first] : nullptr;
   }
   const SRKWSRelationData* RelationOf(size_t index) const {
     return index >= first && index - first < relations.size() ? relations[index - first].get() : nullptr;
@@ -245,8 +242,11 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kExt))
     JSONFilesWriteName(record.Key("ext"), VXFileSystem::GetExtViewFromFileName(p.Name.view()));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    const std::u16string* path = page.FileNameOf(index);
-    record.Key("fileName").String(path ? std::u16string_view(*path) : std::u16string_view());
+    record.Key("fileName");
+    if (index >= page.first && index - page.first < page.fileNames.paths.size())
+      record.String(page.fileNames.Folder(index - page.first), page.fileNames.paths[index - page.first].name);
+    else
+      record.String(std::u16string_view());
   }
   if (f.Wants(JSONFilesKey::kSize)) record.Key("size").UInt(p.Size);
   if (f.Wants(JSONFilesKey::kCrc)) record.Key("crc").UInt(static_cast<UINT>(p.CRC));

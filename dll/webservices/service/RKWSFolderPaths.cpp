@@ -73,9 +73,14 @@ bool CRKWSFolderPaths::ExtensionOf(const std::u16string& location, std::u16strin
   return true;
 }
 
-void CRKWSFolderPaths::ClientPaths(const std::vector<SFile>& files, std::vector<std::u16string>& paths) {
-  paths.assign(files.size(), std::u16string());
-  std::vector<size_t> parts(files.size(), std::u16string::npos);
+void CRKWSFolderPaths::ClientPaths(const std::vector<SFile>& files, SPage& page) {
+  page.text.clear();
+  page.text.reserve(files.size() * 40);
+  page.paths.assign(files.size(), SPage::SPath());
+  const auto place = [&page](size_t file, std::u16string_view folder, std::u16string_view name) {
+    page.paths[file] = {page.text.size(), folder.size(), name};
+    page.text.append(folder);
+  };
   std::vector<size_t> missed;
   {
     std::shared_lock<std::shared_mutex> lock(m_lock);
@@ -83,32 +88,38 @@ void CRKWSFolderPaths::ClientPaths(const std::vector<SFile>& files, std::vector<
       const SFile& file = files[i];
       if (!file.location) continue;
       const std::u16string& location = file.location->AsString();
-      parts[i] = FolderPartOf(location, file.name);
-      if (parts[i] == std::u16string::npos) continue;
+      // A kept folder is one FolderPartOf took: the location is it and the
+      // name, and the name shows as it is, or the file is converted anew.
       const auto kept = m_kept.find(file.folderId);
-      if (kept == m_kept.end() || std::u16string_view(location).substr(0, parts[i]) != kept->second.location) {
-        missed.push_back(i);
-        continue;
+      if (kept != m_kept.end()) {
+        const std::u16string& folder = kept->second.location;
+        if (location.size() == folder.size() + file.name.size() && location.compare(0, folder.size(), folder) == 0 &&
+            std::u16string_view(location).substr(folder.size()) == file.name && NameShownAsIs(file.name)) {
+          place(i, kept->second.shown, file.name);
+          continue;
+        }
       }
-      std::u16string& path = paths[i];
-      path.reserve(kept->second.shown.size() + file.name.size());
-      path.append(kept->second.shown).append(file.name);
+      missed.push_back(i);
     }
   }
-  for (size_t i = 0; i < files.size(); ++i)
-    if (files[i].location && parts[i] == std::u16string::npos) paths[i] = FolderPathsWhole(*files[i].location);
   if (missed.empty()) return;
   // Converted outside the lock; a folder met twice on the page converted once.
   std::unordered_map<UINT, SKept> made;
   for (const size_t i : missed) {
     const SFile& file = files[i];
-    const std::u16string_view folder = std::u16string_view(file.location->AsString()).substr(0, parts[i]);
+    const std::u16string& location = file.location->AsString();
+    const size_t part = FolderPartOf(location, file.name);
+    if (part == std::u16string::npos) {
+      place(i, FolderPathsWhole(*file.location), std::u16string_view());
+      continue;
+    }
+    const std::u16string_view folder = std::u16string_view(location).substr(0, part);
     auto it = made.find(file.folderId);
     if (it == made.end() || it->second.location != folder)
       it = made.insert_or_assign(file.folderId, SKept{std::u16string(folder), FolderPathsShown(folder)}).first;
-    paths[i].reserve(it->second.shown.size() + file.name.size());
-    paths[i].append(it->second.shown).append(file.name);
+    place(i, it->second.shown, file.name);
   }
+  if (made.empty()) return;
   std::unique_lock<std::shared_mutex> lock(m_lock);
   if (m_kept.size() + made.size() > kFolderPathsMostKept) m_kept.clear();
   for (auto& [folderId, kept] : made) m_kept.insert_or_assign(folderId, std::move(kept));

@@ -30,8 +30,25 @@ class RKWS_API CRKWSFolderPaths {
     const CRKURI* location = nullptr;  // null: no location (an empty path)
     std::u16string_view name;          // the record's name
   };
+  // A page's client paths without a text a file: each file's path is its
+  // part of text followed by its name (the name empty where the whole
+  // path is in text). The names are the files' own views.
+  struct SPage {
+    struct SPath {
+      size_t start = 0;
+      size_t length = 0;
+      std::u16string_view name;
+    };
+    std::u16string text;
+    std::vector<SPath> paths;
+
+    std::u16string_view Folder(size_t file) const {
+      return std::u16string_view(text).substr(paths[file].start, paths[file].length);
+    }
+    std::u16string Whole(size_t file) const { return std::u16string(Folder(file)) + std::u16string(paths[file].name); }
+  };
   // Each file's client path, in order.
-  void ClientPaths(const std::vector<SFile>& files, std::vector<std::u16string>& paths);
+  void ClientPaths(const std::vector<SFile>& files, SPage& page);
   // The length of the location's folder part when the location is that
   // part followed by the name and the kept form applies (see above);
   // npos otherwise.

@@ -39,13 +39,13 @@ void FolderPathsExpectPage(CRKWSFolderPaths& paths, const std::vector<FolderPath
   for (const FolderPathsCase& c : cases) locations.push_back(FolderPathsLocation(c));
   std::vector<CRKWSFolderPaths::SFile> files;
   for (size_t i = 0; i < cases.size(); ++i) files.push_back({cases[i].folderId, &locations[i], cases[i].name});
-  std::vector<std::u16string> shown;
+  CRKWSFolderPaths::SPage shown;
   paths.ClientPaths(files, shown);
-  ASSERT_EQ(shown.size(), cases.size());
+  ASSERT_EQ(shown.paths.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const CRKURI& location = locations[i];
     const std::string what = plat::ToUtf8(location.AsString());
-    EXPECT_EQ(shown[i], plat::DisplayPath(location.WindowsPath())) << what;
+    EXPECT_EQ(shown.Whole(i), plat::DisplayPath(location.WindowsPath())) << what;
     std::u16string_view extension;
     if (CRKWSFolderPaths::ExtensionOf(location.AsString(), cases[i].name, extension))
       EXPECT_EQ(std::u16string(extension), location.ExtPart()) << what;
@@ -87,9 +87,10 @@ TEST(FolderPaths, EachLocationAnswersItsWholeConversion) {
   EXPECT_GT(paths.KeptForTesting(), 0u);
   FolderPathsExpectPage(paths, FolderPathsTable());
   CRKWSFolderPaths::SFile none;
-  std::vector<std::u16string> shown;
+  CRKWSFolderPaths::SPage shown;
   paths.ClientPaths({none}, shown);
-  EXPECT_EQ(shown, std::vector<std::u16string>{u""});
+  ASSERT_EQ(shown.paths.size(), 1u);
+  EXPECT_EQ(shown.Whole(0), u"");
 }
 
 TEST(FolderPaths, AFolderChangedBetweenTwoPagesAnswersItsNewLocation) {
