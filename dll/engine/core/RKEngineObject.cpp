@@ -297,7 +297,7 @@ void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
     CRKEngine5::SFilePlace& place = places[i];
     place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
     if (!found.found) continue;
-    place.location = std::move(found.location);
+    place.location.Swap(found.location);
     if (!online && !writable) continue;
     const bool* folder = folders.Find(found.folderId);
     if (!folder || !*folder) continue;

@@ -1,6 +1,7 @@
 #include "engine/core/RKURI.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -73,6 +74,12 @@ void CRKURI::SetFileIn(const CRKURI& folder, std::u16string_view name) {
   m_strURI = std::move(text);
   m_bFolder = false;
   m_eType = folder.m_eType;
+}
+
+void CRKURI::Swap(CRKURI& other) noexcept {
+  m_strURI.swap(other.m_strURI);
+  std::swap(m_bFolder, other.m_bFolder);
+  std::swap(m_eType, other.m_eType);
 }
 
 void CRKURI::Clear() {
