@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
@@ -170,8 +173,8 @@ void COrvidaWebServices::StartSortWarming() {
 
 void COrvidaWebServices::WarmFirstPages(std::vector<UINT> files) {
   // What a page reads on a file's first sight (its position, rating and
-  // label, its stack and version state, whether its folder is online) is
-  // read here for the first pages: a first request after a start read it
+  // label, its stack and version state, whether its folder is online, its
+  // format's plug-in) is read here for the first pages: a first request after a start read it
   // from SQLite and the disk while a later one found it kept, and took two
   // to four times as long.
   std::sort(files.begin(), files.end());
@@ -198,9 +201,25 @@ void COrvidaWebServices::WarmFirstPages(std::vector<UINT> files) {
   asked.reserve(folders.size());
   for (const auto& [folder, file] : folders) asked.push_back(file);
   std::vector<CRKEngine5::SFilePlace> places;
+  std::set<std::u16string> extensions;
   for (size_t at = 0; at < asked.size(); at += kSortWarmPageFiles) {
     const auto from = asked.begin() + static_cast<std::ptrdiff_t>(at);
     chunk.assign(from, from + static_cast<std::ptrdiff_t>(std::min(kSortWarmPageFiles, asked.size() - at)));
     m_engine->GetFilePlaces(chunk, places, true, true);
+    // The plug-ins' format of each extension, which their manager looks up
+    // on first asking.
+    for (const CRKEngine5::SFilePlace& place : places) {
+      if (place.located != kSortEngineOk || !extensions.insert(place.location.ExtPart()).second) continue;
+      CString formatClass, tag;
+      m_engine->GetPlugInFormatOf(place.location, formatClass, tag);
+    }
   }
+  // The collections' protected files and a record's local date, read as a
+  // page of default fields reads them.
+  std::vector<UINT> members;
+  if (!files.empty()) {
+    chunk.assign(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(std::min(kSortWarmPageFiles, files.size())));
+    m_engine->CollectionManager().FilesInCollection(CRKCollectionManager::eTypeProtected, chunk, members, false);
+  }
+  if (!records.empty()) records.front().GetEffectiveDate();
 }
