@@ -61,7 +61,8 @@ class CatalogPageRead {
     if (known == m_folderAt.end()) {
       const CRKFolder5* folder = lookUp(folderId);
       known = m_folderAt.emplace(folderId, folder ? m_folders.size() : kNoFolder).first;
-      if (folder) m_folders.push_back({folder->Oid(), folder->URI(), folder->MediaSerialDW()});
+      if (folder)
+        m_folders.push_back({folder->Oid(), std::make_shared<const CRKURI>(folder->URI()), folder->MediaSerialDW()});
     }
     m_files[entry].folder = known->second;
   }
@@ -75,7 +76,7 @@ class CatalogPageRead {
     if (file.folder == kNoFolder) return;
     const SFolder& folder = m_folders[file.folder];
     out.found = true;
-    out.location.SetFileIn(folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
+    out.location.SetFileIn(*folder.location, std::u16string_view(m_names).substr(file.nameStart, file.nameLength));
     out.folderId = folder.folderId;
     out.folderLocation = folder.location;
     out.folderSerial = folder.serial;
@@ -85,7 +86,7 @@ class CatalogPageRead {
   static constexpr size_t kNoFolder = SIZE_MAX;
   struct SFolder {
     UINT folderId;
-    CRKURI location;
+    std::shared_ptr<const CRKURI> location;
     DWORD serial;
   };
   struct SFile {
@@ -98,6 +99,13 @@ class CatalogPageRead {
   std::unordered_map<UINT, size_t> m_folderAt;
   std::u16string m_names;
 };
+
+// The lines of a record that a page reads (its block and its name's pointer).
+void CatalogPrefetchRecord(const CRKCatFile5& file) {
+  constexpr size_t kLine = 64;
+  const char* const from = reinterpret_cast<const char*>(&file);
+  for (size_t at = 0; at < sizeof(CRKCatFile5); at += kLine) __builtin_prefetch(from + at);
+}
 
 // The record's id and block, copied once; the name comes after the lock.
 void CatalogCopyBlock(UINT oid, const CRKCatFile5& from, CRKCatFile5& to) {
@@ -497,11 +505,24 @@ DWORD CRKCatalog::ReadPage(const std::vector<UINT>& oids, std::vector<CRKCatFile
   files.resize(oids.size());
   if (locations) locations->clear();
   CatalogPageRead read(oids.size());
+  std::vector<const CRKCatFile5*> found(oids.size(), nullptr);
   size_t count = 0;
   {
     CSingleLock lock(&m_cs, TRUE);
-    for (UINT oid : oids) {
-      const CRKCatFile5* file = FindFile(oid);
+    // A page's records lie far apart among a million: each read of one
+    // waited for memory, one after the other, with every other worker
+    // queued on the lock. All of them are asked for first, then their
+    // names, so the waits overlap.
+    for (size_t i = 0; i < oids.size(); ++i) {
+      const CRKCatFile5* file = FindFile(oids[i]);
+      found[i] = file;
+      if (file) CatalogPrefetchRecord(*file);
+    }
+    for (const CRKCatFile5* file : found)
+      if (file) __builtin_prefetch(file->Properties().Name.GetString());
+    for (size_t i = 0; i < oids.size(); ++i) {
+      const UINT oid = oids[i];
+      const CRKCatFile5* file = found[i];
       if (!file) continue;
       CatalogCopyBlock(oid, *file, files[count]);
       read.NoteName(count, *file);

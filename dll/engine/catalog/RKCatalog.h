@@ -226,12 +226,13 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD GetFileURI(UINT fileId, CRKURI& uri);
   // Where each listed file lies, under one taking of the lock: its
   // location as GetFileURI gives it (found false where that finds none),
-  // and its folder's location and medium serial.
+  // and its folder's location (one copy shared by the files of a folder,
+  // null where none is found) and medium serial.
   struct SFileLocation {
     bool found = false;
     CRKURI location;
     UINT folderId = 0;
-    CRKURI folderLocation;
+    std::shared_ptr<const CRKURI> folderLocation;
     DWORD folderSerial = 0;
   };
   void LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations);

@@ -259,7 +259,7 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
       const auto kept = memo.folders.find(found.folderId);
       if (kept != memo.folders.end() && kept->second.fileSystem == &fileSystem &&
           kept->second.generation == generation && now < kept->second.validUntil &&
-          kept->second.serial == found.folderSerial && kept->second.location == found.folderLocation.AsString()) {
+          kept->second.serial == found.folderSerial && kept->second.location == found.folderLocation->AsString()) {
         online[found.folderId] = kept->second.online;
       } else {
         online[found.folderId] = false;
@@ -272,9 +272,9 @@ void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo
   answers.reserve(asked.size());
   for (const CRKCatalog::SFileLocation* found : asked) {
     SRKFolderOnlineMemo::SKept answer;
-    answer.online = fileSystem.DirectoryOnline(CString(found->folderLocation.WindowsPath().c_str()), found->folderSerial,
+    answer.online = fileSystem.DirectoryOnline(CString(found->folderLocation->WindowsPath().c_str()), found->folderSerial,
                                                answer.validUntil);
-    answer.location = found->folderLocation.AsString();
+    answer.location = found->folderLocation->AsString();
     answer.serial = found->folderSerial;
     answer.generation = generation;
     answer.fileSystem = &fileSystem;
@@ -297,7 +297,7 @@ void EngineObjectPlaces(VXFileSystem* fileSystem, SRKFolderOnlineMemo& memo,
     CRKEngine5::SFilePlace& place = places[i];
     place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
     if (!found.found) continue;
-    place.location = std::move(found.location);
+    place.location.Swap(found.location);
     if (!online && !writable) continue;
     const bool* folder = folders.Find(found.folderId);
     if (!folder || !*folder) continue;

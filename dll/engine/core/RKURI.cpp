@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -80,6 +81,12 @@ void CRKURI::SetFileIn(const CRKURI& folder, std::u16string_view name) {
   m_strURI = std::move(text);
   m_bFolder = false;
   m_eType = folder.m_eType;
+}
+
+void CRKURI::Swap(CRKURI& other) noexcept {
+  m_strURI.swap(other.m_strURI);
+  std::swap(m_bFolder, other.m_bFolder);
+  std::swap(m_eType, other.m_eType);
 }
 
 void CRKURI::Clear() {

@@ -39,6 +39,9 @@ class RKENGINE_API CRKURI : public CRKBase {
   // folder, without normalizing again what the folder's location already is.
   void SetFileIn(const CRKURI& folder, std::u16string_view name);
   void Clear();
+  // The two locations exchanged, without a copy of either text (the class
+  // has no move: a std::move of one copies it).
+  void Swap(CRKURI& other) noexcept;
 
   const std::u16string& AsString() const { return m_strURI; }
   bool IsFolder() const { return m_bFolder; }

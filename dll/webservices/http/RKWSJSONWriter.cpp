@@ -104,6 +104,14 @@ void CRKWSJSONWriter::String(std::u16string_view text) {
   m_out += '"';
 }
 
+void CRKWSJSONWriter::String(std::u16string_view first, std::u16string_view second) {
+  Prefix();
+  m_out += '"';
+  JSONWriterAppendText(m_out, first, true);
+  JSONWriterAppendText(m_out, second, true);
+  m_out += '"';
+}
+
 void CRKWSJSONWriter::Literal(std::u16string_view text) {
   Prefix();
   JSONWriterAppendText(m_out, text, false);

@@ -36,6 +36,8 @@ class RKWS_API CRKWSJSONWriter {
   // A name of plain ASCII that needs no escape, as the code's own keys are.
   CRKWSJSONWriter& Key(std::string_view name);
   void String(std::u16string_view text);
+  // The two texts one after the other as one string (a folder's part and a name).
+  void String(std::u16string_view first, std::u16string_view second);
   // Written as it stands (numbers and words formatted by the caller).
   void Literal(std::u16string_view text);
   void Null();

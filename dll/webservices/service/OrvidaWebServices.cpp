@@ -326,6 +326,7 @@ bool COrvidaWebServices::Stop() {
     m_allFileList.reset();
   }
   m_sortCache.Clear();
+  m_folderPaths.Clear();
   {
     VXCriticalSectionLock lock(&m_csMessages);
     m_messages.clear();

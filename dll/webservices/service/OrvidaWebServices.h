@@ -36,6 +36,7 @@
 #include "webservices/RKWSExport.h"
 #include "webservices/caches/RKWSCacheBase.h"
 #include "webservices/caches/RKWSSortCache.h"
+#include "webservices/service/RKWSFolderPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 #include "win32/Afx.h"
@@ -290,6 +291,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
   ULONG PasswordChecksForTesting() const { return m_passwordChecks.load(); }
+  // The threads between their PreparePerThreadResources and their
+  // ReleasePerThreadResources (the server's workers while it runs).
+  std::set<DWORD> PreparedThreadsForTesting() const {
+    std::lock_guard<std::mutex> hold(m_preparedLock);
+    return m_prepared;
+  }
   // Whether the orders Start has sorted ahead are in the sort cache (or
   // there were none to sort).
   bool SortOrdersReady() const { return m_sortWarmDone.load(std::memory_order_acquire); }
@@ -612,6 +619,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // of each finds its order as a later one would, all sorted side by side
   // before Start returns.
   void StartSortWarming();
+  // The page values and relation states of the files, read into the
+  // metabase's and the relation cache's keeping.
+  void WarmFirstPages(std::vector<UINT> files);
   // The same for a shared list, which becomes the sorted one: while
   // ReadOnly the cache's own order, shared, not a copy of it.
   DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
@@ -1116,6 +1126,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // See AllFileList; emptied by Stop.
   FileIdList m_allFileList;
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
+  CRKWSFolderPaths m_folderPaths;  // the folders' client paths of the file lists; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;
   std::unique_ptr<CRKWSUpdateCheck> m_updateChecker;
@@ -1127,6 +1138,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::array<BYTE, 32> m_tokenKey{};
   CString m_dummyPasswordHash;
   std::atomic<ULONG> m_passwordChecks{0};
+  mutable std::mutex m_preparedLock;
+  std::set<DWORD> m_prepared;
   std::mutex m_loginMutex;  // guards the two tables below
   std::condition_variable m_loginChecked;  // an address's check ended
   std::map<CString, DWORD> m_loginFailures;  // remote address -> tick of its last failed log-in

@@ -204,7 +204,9 @@ struct COrvidaWebServicesFilesPage {
   std::vector<std::shared_ptr<const SRKWSRelationData>> relations;
   size_t first = 0;
   // Class and tag by extension: a page holds few, and each is a search of every format.
-  std::map<std::u16string, std::pair<CString, CString>> formats;
+  std::map<std::u16string, std::pair<CString, CString>, std::less<>> formats;
+  // Each located record's client path, by its place in the page (as places).
+  CRKWSFolderPaths::SPage fileNames;
   // Records modified in the same second share one local-time conversion.
   CRKCatFile5::SLocalTimeMemo localTimes;
 
@@ -218,6 +220,14 @@ struct COrvidaWebServicesFilesPage {
 
 namespace {
 
+// A name in its client form, the name itself where that is the same (most names).
+void JSONFilesWriteName(CRKWSJSONWriter& record, std::u16string_view name) {
+  if (CRKWSFolderPaths::NameShownAsIs(name))
+    record.String(name);
+  else
+    record.String(rkws::ClientPathText(name));
+}
+
 void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, COrvidaWebServicesFilesPage& page,
                                  size_t index, const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
   const JSONFilesFields& f = page.fields;
@@ -226,15 +236,17 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kIndex)) record.Key("index").UInt(index);
   if (f.Wants(JSONFilesKey::kFolderid)) record.Key("folderId").UInt(p.FolderId);
   // The client's forms written as they come, without a copy of each.
-  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPathText(p.Name.view()));
+  if (f.Wants(JSONFilesKey::kName)) JSONFilesWriteName(record.Key("name"), p.Name.view());
   if (f.Wants(JSONFilesKey::kNamene))
-    record.Key("namene").String(rkws::ClientPathText(VXFileSystem::GetNameFromFileName(p.Name).view()));
+    JSONFilesWriteName(record.Key("namene"), VXFileSystem::GetNameFromFileName(p.Name).view());
   if (f.Wants(JSONFilesKey::kExt))
-    record.Key("ext").String(rkws::ClientPathText(VXFileSystem::GetExtViewFromFileName(p.Name.view())));
+    JSONFilesWriteName(record.Key("ext"), VXFileSystem::GetExtViewFromFileName(p.Name.view()));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    std::u16string path;
-    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPathText(place->location.WindowsPath());
-    record.Key("fileName").String(path);
+    record.Key("fileName");
+    if (index >= page.first && index - page.first < page.fileNames.paths.size())
+      record.String(page.fileNames.Folder(index - page.first), page.fileNames.paths[index - page.first].name);
+    else
+      record.String(std::u16string_view());
   }
   if (f.Wants(JSONFilesKey::kSize)) record.Key("size").UInt(p.Size);
   if (f.Wants(JSONFilesKey::kCrc)) record.Key("crc").UInt(static_cast<UINT>(p.CRC));
@@ -246,12 +258,17 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     static const std::pair<CString, CString> kNone;
     const std::pair<CString, CString>* format = &kNone;
     if (place && place->located == kJSONFilesEngineOk) {
-      const std::u16string extension = place->location.ExtPart();
+      std::u16string_view extension;
+      std::u16string made;
+      if (!CRKWSFolderPaths::ExtensionOf(place->location.AsString(), p.Name.view(), extension)) {
+        made = place->location.ExtPart();
+        extension = made;
+      }
       auto known = page.formats.find(extension);
       if (known == page.formats.end()) {
         CString formatClass, tag;
         engine.GetPlugInFormatOf(place->location, formatClass, tag);
-        known = page.formats.emplace(extension, std::make_pair(formatClass, tag)).first;
+        known = page.formats.emplace(std::u16string(extension), std::make_pair(formatClass, tag)).first;
       }
       format = &known->second;
     }
@@ -541,6 +558,14 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
       found.reserve(records.size());
       for (const CRKCatFile5& file : records) found.push_back(file.Oid());
       relations->GetData(found, page.relations);
+    }
+    if (f.Wants(JSONFilesKey::kFilename) && !page.places.empty()) {
+      std::vector<CRKWSFolderPaths::SFile> located(page.places.size());
+      for (size_t i = 0; i < located.size() && i < records.size(); ++i) {
+        if (page.places[i].located != kJSONFilesEngineOk) continue;
+        located[i] = {records[i].Properties().FolderId, &page.places[i].location, records[i].Properties().Name.view()};
+      }
+      m_folderPaths.ClientPaths(located, page.fileNames);
     }
     if (places || stacks) page.first = start;
     // One string for the page: the record keys are written as they are read.

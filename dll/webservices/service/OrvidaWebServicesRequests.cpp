@@ -4,6 +4,7 @@
 // OrvidaWebServices.cpp.
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "base/RKException.h"
@@ -19,6 +20,10 @@ void COrvidaWebServices::PreparePerThreadResources() {
   // A thread's first statement opens its handle and reads the schema (a
   // catalogue's few dozen tables and indexes): milliseconds a first request
   // of each worker paid.
+  {
+    std::lock_guard<std::mutex> hold(m_preparedLock);
+    m_prepared.insert(::GetCurrentThreadId());
+  }
   if (!m_engine || !m_engine->DB().IsOpen()) return;
   m_engine->DB().Execute(u"SELECT 1 FROM sqlite_master LIMIT 1", true);
   // A page's kept statements, prepared by a read of a file no catalogue
@@ -33,6 +38,8 @@ void COrvidaWebServices::PreparePerThreadResources() {
 
 void COrvidaWebServices::ReleasePerThreadResources() {
   if (m_engine) m_engine->DB().RemoveInstance(::GetCurrentThreadId());
+  std::lock_guard<std::mutex> hold(m_preparedLock);
+  m_prepared.erase(::GetCurrentThreadId());
 }
 
 DWORD COrvidaWebServices::TickCount() const {

@@ -89,28 +89,38 @@ std::string ServiceSchemaPath(testsupport::WebServiceFixture& catalogue) {
 
 // Each of the server's workers opens its handle on the catalogue as it
 // begins: the first requests find them open, and the stop closes them.
+// Only the workers' own handles are counted: the engine's background
+// threads open and close theirs at any time.
 TEST(ServiceWorkersOverHttp, EachWorkerOpensItsCatalogueHandleBeforeItsFirstRequest) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::WebServiceFixture catalogue;
   CRKSQLite& db = catalogue.Engine().DB();
-  const size_t before = db.InstanceCountForTesting();
+  auto withHandles = [&db](const std::set<DWORD>& threads) {
+    size_t held = 0;
+    for (DWORD thread : threads) held += db.HasInstanceForTesting(thread) ? 1 : 0;
+    return held;
+  };
+  std::set<DWORD> workers;
   {
     testsupport::WebServiceServer server(catalogue);
     const COrvidaWebServices::SSettings settings = server.Settings();
     ASSERT_TRUE(server.Start(settings)) << server.LogText();
-    const size_t workers = static_cast<size_t>(settings.MaxConnections);
-    ASSERT_TRUE(testsupport::Eventually([&] { return db.InstanceCountForTesting() >= before + workers; }))
-        << db.InstanceCountForTesting() - before << " of " << workers << " workers opened a handle";
-    const size_t open = db.InstanceCountForTesting();
+    const size_t count = static_cast<size_t>(settings.MaxConnections);
+    ASSERT_TRUE(testsupport::Eventually([&] {
+      workers = server.Service().PreparedThreadsForTesting();
+      return workers.size() == count && withHandles(workers) == count;
+    })) << withHandles(workers) << " of " << workers.size() << " workers (of " << count << ") hold a handle";
     testsupport::WebServiceClient client(server);
     ASSERT_EQ(client.LogIn(ServiceUsers::kUnrestricted, ServiceUsers::kUnrestrictedPassword).status, 200);
     for (int i = 0; i < 8; ++i) {
       const testsupport::WebServiceReply reply = client.Get("/v1/files", {{"fields", "id,name"}});
       ASSERT_EQ(reply.status, 200) << reply.body;
     }
-    EXPECT_EQ(db.InstanceCountForTesting(), open) << "a request opened a handle of its own";
+    EXPECT_EQ(server.Service().PreparedThreadsForTesting(), workers) << "the workers changed while requests were served";
+    EXPECT_EQ(withHandles(workers), count) << "a worker gave its handle back between requests";
     server.Service().Stop();
-    EXPECT_LE(db.InstanceCountForTesting(), open - workers);
+    EXPECT_TRUE(server.Service().PreparedThreadsForTesting().empty());
+    EXPECT_EQ(withHandles(workers), 0u) << "a worker kept its handle past the stop";
   }
 }
 

@@ -39,7 +39,8 @@ WriterNodePtr JSONWriterObject(LPCTSTR name, std::vector<WriterNodePtr> children
   return node;
 }
 
-// Each value as a member's name and value, an array element and a nested member's value.
+// Each value as a member's name and value, an array element and a nested
+// member's value, and as a string written in two parts.
 TEST(JSONWriter, AwkwardTextsAreWrittenAsTheTreeWroteThem) {
   const std::u16string texts[] = {
       u"",
@@ -78,6 +79,16 @@ TEST(JSONWriter, AwkwardTextsAreWrittenAsTheTreeWroteThem) {
     });
     EXPECT_EQ(written, JSONWriterTreeBytes(*root));
     EXPECT_EQ(root->AsStringUTF8(), JSONWriterTreeBytes(*root));
+    // In two parts, cut anywhere but inside a surrogate pair: the same string.
+    const std::string whole = JSONWriterWrite([&](CRKWSJSONWriter& w) { w.String(text); });
+    const std::u16string_view view(text);
+    for (size_t at = 0; at <= text.size(); ++at) {
+      if (at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+          text[at] <= 0xDFFF)
+        continue;
+      EXPECT_EQ(JSONWriterWrite([&](CRKWSJSONWriter& w) { w.String(view.substr(0, at), view.substr(at)); }), whole)
+          << at;
+    }
   }
 }
 

@@ -85,7 +85,10 @@ std::string FilesPageView(CRKCatalog& catalog, const std::vector<UINT>& page) {
     EXPECT_EQ(place.found, located[i].found);
     EXPECT_EQ(Utf8(place.location.AsString()), Utf8(located[i].location.AsString()));
     EXPECT_EQ(place.folderId, located[i].folderId);
-    EXPECT_EQ(Utf8(place.folderLocation.AsString()), Utf8(located[i].folderLocation.AsString()));
+    const auto folderText = [](const CRKCatalog::SFileLocation& at) {
+      return at.folderLocation ? Utf8(at.folderLocation->AsString()) : std::string("-");
+    };
+    EXPECT_EQ(folderText(place), folderText(located[i]));
     EXPECT_EQ(place.folderSerial, located[i].folderSerial);
     view += (view.empty() ? "" : " ") + std::to_string(page[i]) + ":";
     if (!place.found) {
@@ -397,7 +400,8 @@ TEST_F(CatalogChanges, APageOfRecordsAndLocationsReadsAsEachFileAlone) {
     EXPECT_EQ(Utf8(locations[i].location.AsString()), Utf8(location.AsString()));
     const CRKFolder5 folder = Folder(File(page[i]).Properties().FolderId);
     EXPECT_EQ(locations[i].folderId, folder.Oid());
-    EXPECT_EQ(locations[i].folderLocation.AsString(), folder.URI().AsString());
+    ASSERT_TRUE(locations[i].folderLocation);
+    EXPECT_EQ(locations[i].folderLocation->AsString(), folder.URI().AsString());
     EXPECT_EQ(locations[i].folderSerial, folder.MediaSerialDW());
   }
 }

@@ -194,6 +194,16 @@ TEST(RKURI, NewCopiedAndClearedLocations) {
   const CRKURI nullText(static_cast<LPCWSTR>(nullptr), true);
   EXPECT_EQ(nullText.AsString(), u"");
   EXPECT_TRUE(nullText.IsFolder());
+
+  // Swapped, each holds all three parts of the other.
+  CRKURI remote(u"ftp://host/pub", true), local(u"C:\\a.jpg", false);
+  remote.Swap(local);
+  EXPECT_EQ(remote.AsString(), u"file://C:/a.jpg");
+  EXPECT_FALSE(remote.IsFolder());
+  EXPECT_EQ(remote.Type(), CRKURI::eTypeFile);
+  EXPECT_EQ(local.AsString(), u"ftp://host/pub/");
+  EXPECT_TRUE(local.IsFolder());
+  EXPECT_EQ(local.Type(), CRKURI::eTypeFTP);
 }
 
 // A file's location made from its folder's answers as Set of the joined
