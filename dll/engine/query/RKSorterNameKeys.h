@@ -82,6 +82,16 @@ class RKENGINE_API CRKSorterNameKeys {
   // set and orders the list.
   bool OrderKnownSet(const SKind& kind, const BYTE* bits, size_t bytes, size_t members,
                      const std::shared_ptr<const void>& names, bool descending, std::vector<UINT>& ordered);
+  // Every file's rank by file id, the ranks Ranks would give a list of the
+  // kept files: UINT32_MAX for a file whose name was not compared while the
+  // same unchanging copy of names (never null) lived, or whose key waits
+  // for its rank, and past the array's end no file has one. A caller that
+  // looks up many files reads them as one array and ranks a list holding a
+  // file without one by Ranks instead. The array never changes: a change
+  // of any rank, or another copy of names, makes a new one when next asked.
+  // Null where names is null or the table is due to start afresh.
+  std::shared_ptr<const std::vector<uint32_t>> CurrentRanks(const SKind& kind,
+                                                            const std::shared_ptr<const void>& names);
   // Everything kept forgotten, as when the database closes.
   void Clear();
   // How many keys were made since the engine began: a sort that re-uses them makes none.

@@ -3,71 +3,151 @@
 #include "src/app/filewnd/VXFileWndGroupOrder.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/query/RKSorter.h"
 
 namespace {
 
-bool GroupOrderScoresAlike(const VXFileWndGroupOrder::SResultEntry* first, size_t count) {
-  return std::all_of(first, first + count, [score = first->Score](const auto& entry) { return entry.Score == score; });
-}
+constexpr uint32_t kGroupOrderNoRank = UINT32_MAX;
 
 }  // namespace
 
 void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group, const std::vector<SResultEntry>& entries) {
-  m_groups.push_back({group, m_entries.size(), entries.size(), false});
-  m_entries.insert(m_entries.end(), entries.begin(), entries.end());
+  SGroup added;
+  added.source = group;
+  added.first = m_ids.size();
+  added.count = entries.size();
+  added.score = entries.empty() ? 0.0 : entries.front().Score;
+  const bool alike = std::all_of(entries.begin(), entries.end(),
+                                 [score = added.score](const SResultEntry& entry) { return entry.Score == score; });
+  if (!alike) added.scoresAt = m_scores.size();
+  added.run = std::none_of(entries.begin(), entries.end(),
+                           [](const SResultEntry& entry) { return entry.FileId == CBitVector::npos; });
+  for (const SResultEntry& entry : entries) {
+    m_ids.push_back(entry.FileId);
+    if (!alike) m_scores.push_back(entry.Score);
+  }
+  m_groups.push_back(added);
 }
 
-void VXFileWndGroupOrder::Reserve(size_t entries) { m_entries.reserve(entries); }
+void VXFileWndGroupOrder::Reserve(size_t files) { m_ids.reserve(files); }
 
-// The entries' files ranked as one list (a file in two groups is ranked
-// twice alike), without a table by id.
+// The files ranked by the sorter's array by id where it ranks them all (a
+// look-up a file), else as one list (a file in two groups is ranked twice
+// alike), without a table by id of the load's own.
 bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& definition, bool reverse) {
   m_bySource.clear();
   m_bySource.reserve(m_groups.size());
   for (size_t g = 0; g < m_groups.size(); ++g) m_bySource.emplace_back(m_groups[g].source, g);
   std::sort(m_bySource.begin(), m_bySource.end());
-  if (m_entries.empty()) return false;
-  std::vector<UINT> ids(m_entries.size());
-  for (size_t i = 0; i < m_entries.size(); ++i) ids[i] = m_entries[i].FileId;
-  std::vector<uint32_t> ranks;
+  m_bRankedById = false;
+  if (m_ids.empty()) return false;
   bool descending = false;
-  if (!sorter.RanksForLists(ids, definition, ranks, descending, m_bScoreKey) || ranks.size() != ids.size()) return false;
-  Distribute(ranks, descending, reverse);
+  if (const std::shared_ptr<const std::vector<uint32_t>> byId =
+          sorter.CurrentRanksById(m_ids.size(), definition, descending, m_bScoreKey)) {
+    const uint32_t* ranks = byId->data();
+    const size_t known = byId->size();
+    const UINT* ids = m_ids.data();
+    const auto rankAt = [ranks, known, ids](size_t at) {
+      const UINT id = ids[at];
+      return id < known ? ranks[id] : kGroupOrderNoRank;
+    };
+    // A group put in order before a file without a rank turned up is put in
+    // the same order again by the ranking of the lists (ties keep their
+    // order): the groups are turned round only once all are in order.
+    if (Distribute(rankAt, descending)) {
+      m_bRankedById = true;
+      if (reverse) TurnRound();
+      return true;
+    }
+  }
+  std::vector<uint32_t> ranks;
+  if (!sorter.RanksForLists(m_ids, definition, ranks, descending, m_bScoreKey) || ranks.size() != m_ids.size())
+    return false;
+  if (!Distribute([&ranks](size_t at) { return ranks[at]; }, descending)) return false;
+  if (reverse) TurnRound();
   return true;
 }
 
-// Each group by its entries' keys (rank, then place in the list: ties keep
+// Each group by its files' keys (rank, then place in the list: ties keep
 // their list order); most groups come in order already and cost one pass.
-void VXFileWndGroupOrder::Distribute(const std::vector<uint32_t>& ranks, bool descending, bool reverse) {
+// False where a file has no rank (rankAt gives kGroupOrderNoRank).
+template <typename RankAt>
+bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending) {
   std::vector<uint64_t> records;
-  std::vector<SResultEntry> sorted;
+  std::vector<UINT> sortedIds;
+  std::vector<double> sortedScores;
+  const uint32_t flip = descending ? ~0u : 0u;
   for (SGroup& group : m_groups) {
-    SResultEntry* first = m_entries.data() + group.first;
-    group.sorted = group.count < 2 || !m_bScoreKey || GroupOrderScoresAlike(first, group.count);
+    group.sorted = group.count < 2 || !m_bScoreKey || group.scoresAt == kNoScores;
     if (!group.sorted || group.count < 2) continue;
-    const uint32_t* rank = ranks.data() + group.first;
-    const auto keyAt = [&](size_t i) { return descending ? ~rank[i] : rank[i]; };
-    bool inOrder = true;
-    for (size_t i = 1; i < group.count && inOrder; ++i) inOrder = keyAt(i - 1) <= keyAt(i);
+    // One pass without a branch a file: every file has a rank, and whether they stand in order.
+    bool unranked = false, outOfOrder = false;
+    uint32_t last = rankAt(group.first) ^ flip;
+    unranked = rankAt(group.first) == kGroupOrderNoRank;
+    for (size_t i = 1; i < group.count; ++i) {
+      const uint32_t rank = rankAt(group.first + i);
+      const uint32_t key = rank ^ flip;
+      unranked |= rank == kGroupOrderNoRank;
+      outOfOrder |= key < last;
+      last = key;
+    }
+    if (unranked) return false;
+    const bool inOrder = !outOfOrder;
+    UINT* ids = m_ids.data() + group.first;
+    double* scores = group.scoresAt == kNoScores ? nullptr : m_scores.data() + group.scoresAt;
     if (!inOrder) {
       records.resize(group.count);
-      for (size_t i = 0; i < group.count; ++i) records[i] = (static_cast<uint64_t>(keyAt(i)) << 32) | i;
+      for (size_t i = 0; i < group.count; ++i)
+        records[i] = (static_cast<uint64_t>(rankAt(group.first + i) ^ flip) << 32) | i;
       std::sort(records.begin(), records.end());
-      sorted.assign(first, first + group.count);
-      for (size_t i = 0; i < group.count; ++i) first[i] = sorted[static_cast<uint32_t>(records[i])];
+      sortedIds.assign(ids, ids + group.count);
+      for (size_t i = 0; i < group.count; ++i) ids[i] = sortedIds[static_cast<uint32_t>(records[i])];
+      if (scores) {
+        sortedScores.assign(scores, scores + group.count);
+        for (size_t i = 0; i < group.count; ++i) scores[i] = sortedScores[static_cast<uint32_t>(records[i])];
+      }
     }
-    if (reverse) std::reverse(first, first + group.count);
   }
+  return true;
+}
+
+void VXFileWndGroupOrder::TurnRound() {
+  for (const SGroup& group : m_groups) {
+    if (!group.sorted || group.count < 2) continue;
+    std::reverse(m_ids.begin() + static_cast<std::ptrdiff_t>(group.first),
+                 m_ids.begin() + static_cast<std::ptrdiff_t>(group.first + group.count));
+    if (group.scoresAt != kNoScores)
+      std::reverse(m_scores.begin() + static_cast<std::ptrdiff_t>(group.scoresAt),
+                   m_scores.begin() + static_cast<std::ptrdiff_t>(group.scoresAt + group.count));
+  }
+}
+
+const VXFileWndGroupOrder::SGroup* VXFileWndGroupOrder::Find(const CRKFileGroup* group) const {
+  const auto at = std::lower_bound(m_bySource.begin(), m_bySource.end(), std::make_pair(group, size_t{0}));
+  return at == m_bySource.end() || at->first != group ? nullptr : &m_groups[at->second];
 }
 
 VXFileWndGroupOrder::ETaken VXFileWndGroupOrder::Take(const CRKFileGroup* group,
                                                       std::vector<SResultEntry>& entries) const {
-  const auto at = std::lower_bound(m_bySource.begin(), m_bySource.end(), std::make_pair(group, size_t{0}));
-  if (at == m_bySource.end() || at->first != group) return eUnknown;
-  const SGroup& found = m_groups[at->second];
-  const auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(found.first);
-  entries.assign(first, first + static_cast<std::ptrdiff_t>(found.count));
-  return found.sorted ? eSorted : eUnsorted;
+  const SGroup* found = Find(group);
+  if (!found) return eUnknown;
+  entries.resize(found->count);
+  const UINT* ids = m_ids.data() + found->first;
+  const double* scores = found->scoresAt == kNoScores ? nullptr : m_scores.data() + found->scoresAt;
+  for (size_t i = 0; i < found->count; ++i) entries[i] = SResultEntry(scores ? scores[i] : found->score, ids[i]);
+  return found->sorted ? eSorted : eUnsorted;
+}
+
+VXFileWndGroupOrder::ETaken VXFileWndGroupOrder::TakeRun(const CRKFileGroup* group, SRun& run,
+                                                         std::vector<SResultEntry>& entries) const {
+  run = SRun();
+  const SGroup* found = Find(group);
+  if (!found) return eUnknown;
+  if (!found->sorted || !found->run || found->scoresAt != kNoScores) return Take(group, entries);
+  run.ids = m_ids.data() + found->first;
+  run.count = found->count;
+  run.score = found->score;
+  return eSorted;
 }

@@ -1,11 +1,18 @@
 #pragma once
 // VXFileWndGroupOrder: the order of a grouped load's groups made in one pass
-// for the whole load. The load hands each group's entries in list order
-// (the files that pass its filters); Order ranks all their files in one
-// call of the load's sorter and puts each group's entries in the order of
-// their ranks, so that they stand as a sort of that group alone would put
-// them, ties in list order. A group whose
-// scores differ where the score is a key is left for the load to sort alone.
+// for the whole load. The load hands each group's files in list order
+// (those that pass its filters); Order ranks all their files at once and
+// puts each group's files in the order of their ranks, so that they stand
+// as a sort of that group alone would put them, ties in list order. The
+// ranks come from the sorter's array by file id where every file has one
+// there (a look-up a file), else from one ranking of all the lists. A
+// group whose scores differ where the score is a key is left for the load
+// to sort alone.
+//
+// A group whose files share one score (most) is kept as its ids alone, in
+// one array for all groups, and handed as a run of them (TakeRun), so
+// that its files are copied once more only into the window's slots; the
+// others keep their scores beside them (Take).
 //
 // One load at a time, on the thread of the load. Error rule: Order answers
 // false, nothing ordered, where the sort has no single ranking (a custom
@@ -16,10 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalog/RKFileGroup.h"
 #include "engine/query/RKQueryBase.h"
 #include "win32/WinTypes.h"
 
-class CRKFileGroup;
 class CRKSortDefinition;
 class CRKSorter;
 
@@ -28,31 +35,90 @@ class VXFileWndGroupOrder {
   using SResultEntry = CRKQueryBase::CResultSet::SResultEntry;
   // What Take gives a group.
   enum ETaken : int { eUnknown = 0, eUnsorted = 1, eSorted = 2 };
+  // A group's files as TakeRun hands them.
+  struct SRun {
+    const UINT* ids = nullptr;  // valid while the order lives and no group is added
+    size_t count = 0;
+    double score = 0.0;  // every file's
+  };
 
-  // The group's entries, in list order; each group is handed once.
+  // The group's files that keep(id) lets pass, in list order; each group is
+  // handed once, and every group before Order.
+  template <typename Keep>
+  void AddGroup(const CRKFileGroup* group, const Keep& keep) {
+    const std::vector<CRKFileGroup::SData>& data = group->Data();
+    const size_t first = m_ids.size();
+    m_ids.resize(first + data.size());
+    UINT* out = m_ids.data() + first;
+    size_t n = 0;
+    // Without a branch a file but the filter's own.
+    double score = 0.0;
+    bool differ = false, anyNone = false;
+    for (const CRKFileGroup::SData& file : data) {
+      if (!keep(file.m_nFileID)) continue;
+      if (n == 0) score = file.m_dValue;
+      differ |= file.m_dValue != score;
+      anyNone |= file.m_nFileID == CBitVector::npos;
+      out[n++] = file.m_nFileID;
+    }
+    const bool alike = !differ;
+    m_ids.resize(first + n);
+    SGroup added;
+    added.source = group;
+    added.first = first;
+    added.count = n;
+    added.score = score;
+    added.run = !anyNone;
+    if (!alike) {
+      // Rare: the scores kept beside the ids, for the entries Take hands.
+      added.scoresAt = m_scores.size();
+      for (const CRKFileGroup::SData& file : data)
+        if (keep(file.m_nFileID)) m_scores.push_back(file.m_dValue);
+    }
+    m_groups.push_back(added);
+  }
+  // The same for entries already listed (score and file id).
   void AddGroup(const CRKFileGroup* group, const std::vector<SResultEntry>& entries);
-  // Room for so many entries of all groups.
-  void Reserve(size_t entries);
-  // Every group's entries in the sort's order (turned round with reverse).
+  // Room for so many files of all groups.
+  void Reserve(size_t files);
+  // Every group's files in the sort's order (turned round with reverse).
   bool Order(CRKSorter& sorter, const CRKSortDefinition& definition, bool reverse);
   // The group's entries into entries: eSorted when Order put them in order,
   // eUnsorted when they still need a sort of their own, eUnknown (entries
   // left as they are) for a group not handed.
   ETaken Take(const CRKFileGroup* group, std::vector<SResultEntry>& entries) const;
+  // A group in order whose files share one score as its run of ids
+  // (eSorted, entries untouched); any other group as Take gives it (so
+  // does a group naming an id no set can hold, CBitVector::npos, which the
+  // load looks up alone).
+  ETaken TakeRun(const CRKFileGroup* group, SRun& run, std::vector<SResultEntry>& entries) const;
   size_t GroupCount() const { return m_groups.size(); }
+  // Whether the last Order read the sorter's ranks by file id (else it ranked the lists).
+  bool RankedByIdForTesting() const { return m_bRankedById; }
 
  private:
+  static constexpr size_t kNoScores = static_cast<size_t>(-1);
   struct SGroup {
     const CRKFileGroup* source = nullptr;
-    size_t first = 0, count = 0;
+    size_t first = 0, count = 0;     // its ids in m_ids
+    size_t scoresAt = kNoScores;     // its scores in m_scores where they differ
+    double score = 0.0;              // every file's where they are alike
     bool sorted = false;
+    bool run = false;  // whether TakeRun may hand it as a run (no id a set cannot hold)
   };
-  // The sorted entries of every group with scores the sort may ignore.
-  void Distribute(const std::vector<uint32_t>& ranks, bool descending, bool reverse);
+  const SGroup* Find(const CRKFileGroup* group) const;
+  // Each group's files put in the order of rankAt(position in m_ids).
+  // False where a file has no rank.
+  template <typename RankAt>
+  bool Distribute(const RankAt& rankAt, bool descending);
+  // The groups put in order turned round.
+  void TurnRound();
 
   std::vector<SGroup> m_groups;  // in the order handed
-  std::vector<SResultEntry> m_entries;  // every group's, one after another
+  std::vector<UINT> m_ids;       // every group's, one after another
+  std::vector<double> m_scores;  // of the groups whose scores differ, one after another
   // The groups by their source, for Take (sorted by pointer).
   std::vector<std::pair<const CRKFileGroup*, size_t>> m_bySource;
   bool m_bScoreKey = false;
+  bool m_bRankedById = false;
 };

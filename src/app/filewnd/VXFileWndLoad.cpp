@@ -367,10 +367,11 @@ void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, si
 }
 
 // The same for files alike in score.
-void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid) {
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid,
+                             double score) {
   if (count == 0) return;
   const size_t firstIndex = m_items.size();
-  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, kMaxScore);
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, std::min(score, kMaxScore));
   m_nNextItemId += static_cast<UINT>(count);
   target->m_items.PushSlots(m_items, first, count);
   if (keyOid == 0) return;
@@ -662,7 +663,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
       if (scored)
         AddListedRun(root.get(), entries.data() + runStart, end - runStart, position, keyOid);
       else
-        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid);
+        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid, kMaxScore);
     };
     for (size_t chunk = 0; chunk < count; chunk += kFlatEscapeEvery) {
       if (count >= kFlatFirstLookFrom) {
@@ -764,24 +765,21 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   // One buffer for every group of the load: a group's entries are listed
   // before its sub-groups load (which reuse it).
   std::vector<SResultEntry>& entries = m_loadEntries;
+  entries.clear();
+  VXFileWndGroupOrder::SRun run;
   const VXFileWndGroupOrder::ETaken taken =
-      m_pLoadOrder ? m_pLoadOrder->Take(source, entries) : VXFileWndGroupOrder::eUnknown;
+      m_pLoadOrder ? m_pLoadOrder->TakeRun(source, run, entries) : VXFileWndGroupOrder::eUnknown;
   if (taken == VXFileWndGroupOrder::eUnknown) CollectLoadEntries(*source, filterFiles, entries);
   // Step 7.
-  if (!entries.empty()) {
+  if (run.count != 0 && !m_bCancel) {
+    ListOrderedRun(target, run.ids, run.count, run.score, m_nKind == eKindQuery ? target->m_nKeyOid : 0);
+  } else if (!entries.empty()) {
     if (m_bCancel) return;
     if (taken != VXFileWndGroupOrder::eSorted) SortResults(entries, source->Oid());
     if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
-      m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
-      // One range for the whole tree, its position the files listed so far:
-      // a range a group painted the status bar once per group.
-      if (!m_bLoadProgressShown) {
-        CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), entries.size())));
-        CRKStatusBarProgress::Show(true);
-        m_bLoadProgressShown = true;
-      }
+      BeginGroupListing(entries.size());
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
       const CBitVector* held = m_pLoadHeld.get();
       const bool allHeld = m_bLoadAllHeld;
@@ -810,13 +808,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
         if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
           listRun(i);
           runStart = i;
-          // A load long enough to watch says what it does now.
-          RKSetStatusTextId(m_pLoadStatusId);
-          CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
-          if (IsEscapePendingDuringLoad()) {
-            m_bCancel = true;
-            break;
-          }
+          if (!LookDuringListing()) break;
           nextCheck += kGroupedCheckEveryMs;
         }
       }
@@ -845,6 +837,49 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     }
   }
   // Step 9 closes the scopes as they go out of scope.
+}
+
+// The steps of the loop above for a run whose files are all held and in
+// order: the same checks of the clock and the keys at the same entries,
+// the files listed as whole runs between them.
+void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, size_t count, double score, UINT keyOid) {
+  if (IsEscapePendingDuringLoad()) {
+    m_bCancel = true;
+    return;
+  }
+  BeginGroupListing(count);
+  ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
+  size_t runStart = 0;
+  const auto listRun = [&](size_t end) {
+    AddListedRun(target, ids + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid, score);
+  };
+  for (size_t i = kGroupedClockEvery - 1; i < count; i += kGroupedClockEvery) {
+    if (::GetTickCount64() < nextCheck) continue;
+    listRun(i);
+    runStart = i;
+    if (!LookDuringListing()) return;
+    nextCheck += kGroupedCheckEveryMs;
+  }
+  listRun(count);
+}
+
+// One range for the whole tree, its position the files listed so far: a
+// range a group painted the status bar once per group.
+void VXFileWnd::BeginGroupListing(size_t count) {
+  m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
+  if (m_bLoadProgressShown) return;
+  CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), count)));
+  CRKStatusBarProgress::Show(true);
+  m_bLoadProgressShown = true;
+}
+
+// A load long enough to watch says what it does now; false (cancelled) on an Escape.
+bool VXFileWnd::LookDuringListing() {
+  RKSetStatusTextId(m_pLoadStatusId);
+  CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
+  if (!IsEscapePendingDuringLoad()) return true;
+  m_bCancel = true;
+  return false;
 }
 
 // Each of the group's own files tested against the filter, the find and
@@ -892,10 +927,17 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
     return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
   order->Reserve(m_scope.Count());  // more where a file stands in several groups
-  std::vector<SResultEntry>& entries = m_loadEntries;
+  // The same files CollectLoadEntries keeps, straight from the groups' lists.
+  const bool narrow = m_bLoadNarrow, hidden = m_bLoadHidden;
+  const CBitVector& found = m_loadFound;
   LoadCollectGroupOrder(*m_pGroup, [&](const CRKFileGroup& group) {
-    CollectLoadEntries(group, filterFiles, entries);
-    order->AddGroup(&group, entries);
+    if (!filterFiles && !narrow && !hidden)
+      order->AddGroup(&group, [](UINT) { return true; });
+    else
+      order->AddGroup(&group, [&](UINT id) {
+        return !((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||
+                 (hidden && LoadBit(m_hidden, id)));
+      });
   });
   if (!order->Order(*m_pLoadSorter, *m_pLoadSort, m_bSortDescending)) return nullptr;
   RunLoadProbe(eProbeGroupsOrdered);
