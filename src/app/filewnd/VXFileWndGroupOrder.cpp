@@ -13,22 +13,12 @@ constexpr uint32_t kGroupOrderNoRank = UINT32_MAX;
 
 }  // namespace
 
-void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group, const std::vector<SResultEntry>& entries) {
-  SGroup added;
-  added.source = group;
-  added.first = m_ids.size();
-  added.count = entries.size();
-  added.score = entries.empty() ? 0.0 : entries.front().Score;
-  const bool alike = std::all_of(entries.begin(), entries.end(),
-                                 [score = added.score](const SResultEntry& entry) { return entry.Score == score; });
-  if (!alike) added.scoresAt = m_scores.size();
-  added.run = std::none_of(entries.begin(), entries.end(),
-                           [](const SResultEntry& entry) { return entry.FileId == CBitVector::npos; });
-  for (const SResultEntry& entry : entries) {
-    m_ids.push_back(entry.FileId);
-    if (!alike) m_scores.push_back(entry.Score);
-  }
-  m_groups.push_back(added);
+void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files) {
+  m_bPrepared = true;
+  m_ranks = sorter.CurrentRanksById(files, definition, m_bDescending, m_bScoreKey);
+  m_pRanks = m_ranks ? m_ranks->data() : nullptr;
+  m_nRanksKnown = m_ranks ? m_ranks->size() : 0;
+  m_nRankFlip = m_bDescending ? ~0u : 0u;
 }
 
 void VXFileWndGroupOrder::Reserve(size_t files) { m_ids.reserve(files); }
@@ -43,11 +33,12 @@ bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& defi
   std::sort(m_bySource.begin(), m_bySource.end());
   m_bRankedById = false;
   if (m_ids.empty()) return false;
-  bool descending = false;
-  if (const std::shared_ptr<const std::vector<uint32_t>> byId =
-          sorter.CurrentRanksById(m_ids.size(), definition, descending, m_bScoreKey)) {
-    const uint32_t* ranks = byId->data();
-    const size_t known = byId->size();
+  // Groups added after Prepare were checked against the ranks already.
+  const bool checked = m_bPrepared;
+  if (!m_bPrepared) Prepare(sorter, definition, m_ids.size());
+  if (m_ranks && !(checked && m_bUnranked)) {
+    const uint32_t* ranks = m_pRanks;
+    const size_t known = m_nRanksKnown;
     const UINT* ids = m_ids.data();
     const auto rankAt = [ranks, known, ids](size_t at) {
       const UINT id = ids[at];
@@ -56,16 +47,17 @@ bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& defi
     // A group put in order before a file without a rank turned up is put in
     // the same order again by the ranking of the lists (ties keep their
     // order): the groups are turned round only once all are in order.
-    if (Distribute(rankAt, descending)) {
+    if (Distribute(rankAt, m_bDescending, checked)) {
       m_bRankedById = true;
       if (reverse) TurnRound();
       return true;
     }
   }
+  bool descending = false;
   std::vector<uint32_t> ranks;
   if (!sorter.RanksForLists(m_ids, definition, ranks, descending, m_bScoreKey) || ranks.size() != m_ids.size())
     return false;
-  if (!Distribute([&ranks](size_t at) { return ranks[at]; }, descending)) return false;
+  if (!Distribute([&ranks](size_t at) { return ranks[at]; }, descending, false)) return false;
   if (reverse) TurnRound();
   return true;
 }
@@ -74,14 +66,14 @@ bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& defi
 // their list order); most groups come in order already and cost one pass.
 // False where a file has no rank (rankAt gives kGroupOrderNoRank).
 template <typename RankAt>
-bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending) {
+bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending, bool checked) {
   std::vector<uint64_t> records;
   std::vector<UINT> sortedIds;
   std::vector<double> sortedScores;
   const uint32_t flip = descending ? ~0u : 0u;
   for (SGroup& group : m_groups) {
     group.sorted = group.count < 2 || !m_bScoreKey || group.scoresAt == kNoScores;
-    if (!group.sorted || group.count < 2) continue;
+    if (!group.sorted || group.count < 2 || (checked && group.inOrder)) continue;
     // One pass without a branch a file: every file has a rank, and whether they stand in order.
     bool unranked = false, outOfOrder = false;
     uint32_t last = rankAt(group.first) ^ flip;

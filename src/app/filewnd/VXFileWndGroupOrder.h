@@ -18,8 +18,10 @@
 // false, nothing ordered, where the sort has no single ranking (a custom
 // order, other keys, a file the catalogue lacks); nothing throws but
 // std::bad_alloc.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,11 @@ class VXFileWndGroupOrder {
     double score = 0.0;  // every file's
   };
 
+  // The sorter's ranks by file id taken for the groups to come (Order takes
+  // them itself where this was not called): each group is checked against
+  // them as it is added, so that a group already in order (most) costs
+  // one pass over its files.
+  void Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files);
   // The group's files that keep(id) lets pass, in list order; each group is
   // handed once, and every group before Order.
   template <typename Keep>
@@ -52,33 +59,52 @@ class VXFileWndGroupOrder {
     UINT* out = m_ids.data() + first;
     size_t n = 0;
     // Without a branch a file but the filter's own.
-    double score = 0.0;
-    bool differ = false, anyNone = false;
+    const double score = data.empty() ? 0.0 : data.front().m_dValue;
+    bool differ = false, anyNone = false, unranked = false, outOfOrder = false;
+    const bool ranked = m_ranks != nullptr;
+    const uint32_t* ranks = m_pRanks;  // null where the array is empty (known 0)
+    const size_t known = m_nRanksKnown;
+    const uint32_t flip = m_nRankFlip;
+    uint32_t last = 0;
     for (const CRKFileGroup::SData& file : data) {
-      if (!keep(file.m_nFileID)) continue;
-      if (n == 0) score = file.m_dValue;
+      const UINT id = file.m_nFileID;
+      if (!keep(id)) continue;
       differ |= file.m_dValue != score;
-      anyNone |= file.m_nFileID == CBitVector::npos;
-      out[n++] = file.m_nFileID;
+      anyNone |= id == CBitVector::npos;
+      if (ranked) {
+        const uint32_t rank = id < known ? ranks[id] : kNoRank;
+        const uint32_t key = rank ^ flip;
+        unranked |= rank == kNoRank;
+        outOfOrder |= n != 0 && key < last;
+        last = key;
+      }
+      out[n++] = id;
     }
-    const bool alike = !differ;
     m_ids.resize(first + n);
     SGroup added;
     added.source = group;
     added.first = first;
     added.count = n;
-    added.score = score;
     added.run = !anyNone;
-    if (!alike) {
-      // Rare: the scores kept beside the ids, for the entries Take hands.
+    added.inOrder = !outOfOrder;
+    m_bUnranked = m_bUnranked || unranked;
+    if (differ) {
+      // Rare: the scores kept beside the ids, for the entries Take hands
+      // (the first kept file's score stands for a group whose files share one).
       added.scoresAt = m_scores.size();
       for (const CRKFileGroup::SData& file : data)
         if (keep(file.m_nFileID)) m_scores.push_back(file.m_dValue);
+      added.score = m_scores.size() > added.scoresAt ? m_scores[added.scoresAt] : score;
+      if (std::all_of(m_scores.begin() + static_cast<std::ptrdiff_t>(added.scoresAt), m_scores.end(),
+                      [&added](double kept) { return kept == added.score; })) {
+        m_scores.resize(added.scoresAt);
+        added.scoresAt = kNoScores;
+      }
+    } else {
+      added.score = score;
     }
     m_groups.push_back(added);
   }
-  // The same for entries already listed (score and file id).
-  void AddGroup(const CRKFileGroup* group, const std::vector<SResultEntry>& entries);
   // Room for so many files of all groups.
   void Reserve(size_t files);
   // Every group's files in the sort's order (turned round with reverse).
@@ -98,19 +124,22 @@ class VXFileWndGroupOrder {
 
  private:
   static constexpr size_t kNoScores = static_cast<size_t>(-1);
+  static constexpr uint32_t kNoRank = UINT32_MAX;
   struct SGroup {
     const CRKFileGroup* source = nullptr;
     size_t first = 0, count = 0;     // its ids in m_ids
     size_t scoresAt = kNoScores;     // its scores in m_scores where they differ
     double score = 0.0;              // every file's where they are alike
     bool sorted = false;
+    bool inOrder = false;  // by the prepared ranks
     bool run = false;  // whether TakeRun may hand it as a run (no id a set cannot hold)
   };
   const SGroup* Find(const CRKFileGroup* group) const;
-  // Each group's files put in the order of rankAt(position in m_ids).
-  // False where a file has no rank.
+  // Each group's files put in the order of rankAt(position in m_ids);
+  // with checked, only the groups AddGroup found out of order. False
+  // where a file has no rank.
   template <typename RankAt>
-  bool Distribute(const RankAt& rankAt, bool descending);
+  bool Distribute(const RankAt& rankAt, bool descending, bool checked);
   // The groups put in order turned round.
   void TurnRound();
 
@@ -121,4 +150,11 @@ class VXFileWndGroupOrder {
   std::vector<std::pair<const CRKFileGroup*, size_t>> m_bySource;
   bool m_bScoreKey = false;
   bool m_bRankedById = false;
+  // Prepare's ranks: the array, how many ids it covers, the flip of a
+  // descending order; whether a group added held a file without a rank.
+  std::shared_ptr<const std::vector<uint32_t>> m_ranks;
+  const uint32_t* m_pRanks = nullptr;
+  size_t m_nRanksKnown = 0;
+  uint32_t m_nRankFlip = 0;
+  bool m_bPrepared = false, m_bDescending = false, m_bUnranked = false;
 };

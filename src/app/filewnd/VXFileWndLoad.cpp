@@ -927,6 +927,7 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
     return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
   order->Reserve(m_scope.Count());  // more where a file stands in several groups
+  order->Prepare(*m_pLoadSorter, *m_pLoadSort, m_scope.Count());
   // The same files CollectLoadEntries keeps, straight from the groups' lists.
   const bool narrow = m_bLoadNarrow, hidden = m_bLoadHidden;
   const CBitVector& found = m_loadFound;

@@ -203,14 +203,19 @@ TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARena
     const char* name;
     CRKSortDefinition definition;
     bool reverse;
-    bool oddOnly;  // the load's filters keep the odd ids alone
+    bool oddOnly;   // the load's filters keep the odd ids alone
+    bool prepared;  // the ranks taken before the groups are added, as a load does
   };
   const Case cases[] = {
-      {"logical name", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, false},
-      {"descending, filtered", OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), false, true},
-      {"turned round", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), true, false},
+      {"logical name", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, false, true},
+      {"descending, filtered", OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), false, true, true},
+      {"turned round", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), true, false, true},
       {"score then name", OrderDefinition({{kOrderScoreKey, Def::eDescending}, {Def::eKeyFileNameLogical, Def::eAscending}}),
-       false, false},
+       false, false, true},
+      {"logical name, ranks taken by Order", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, false,
+       false},
+      {"turned round and filtered, ranks taken by Order",
+       OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), true, true, false},
   };
   UINT renamed = 40;
   for (const Case& c : cases) {
@@ -219,11 +224,14 @@ TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARena
     std::vector<const CRKFileGroup*> sources;
     OrderWalk<CRKFileGroup>(tree.get(), sources);
     const auto keep = [&c](UINT id) { return !c.oddOnly || id % 2 == 1; };
+    const bool prepared = c.prepared;
     const auto orderOnce = [&](bool byIdExpected, const char* when) {
       SCOPED_TRACE(when);
       VXFileWndGroupOrder order;
-      for (const CRKFileGroup* group : sources) order.AddGroup(group, keep);
       CRKSorter sorter(engine_.get());
+      // As a load does, and without the ranks taken first.
+      if (prepared) order.Prepare(sorter, c.definition, kOrderFiles);
+      for (const CRKFileGroup* group : sources) order.AddGroup(group, keep);
       ASSERT_TRUE(order.Order(sorter, c.definition, c.reverse));
       EXPECT_EQ(order.RankedByIdForTesting(), byIdExpected);
       for (const CRKFileGroup* group : sources) {
