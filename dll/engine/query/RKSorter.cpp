@@ -1516,10 +1516,11 @@ bool CRKSorter::RanksForLists(const std::vector<UINT>& ids, const CRKSortDefinit
   return ranked;
 }
 
-std::shared_ptr<const std::vector<uint32_t>> CRKSorter::CurrentRanksById(size_t n, const CRKSortDefinition& definition,
-                                                                          bool& descending, bool& scoreKey) {
+std::shared_ptr<const CRKSorterNameKeys::SRanksById> CRKSorter::CurrentRanksById(size_t n,
+                                                                                  const CRKSortDefinition& definition,
+                                                                                  bool& descending, bool& scoreKey) {
   if (m_compareRecords || (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) != 0) return nullptr;
-  std::shared_ptr<const std::vector<uint32_t>> ranks;
+  std::shared_ptr<const CRKSorterNameKeys::SRanksById> ranks;
   rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
     m_records.clear();
     SetupSortInfo(definition);

@@ -120,11 +120,11 @@ class RKENGINE_API CRKSorter {
   // The same ranks as one array by file id, for a load of so many files
   // (n) whose lists hold files sorted by the same keys before: an id past
   // the array, or ranked UINT32_MAX, has no rank there (a list holding one
-  // is ranked by RanksForLists). Null where RanksForLists would answer
+  // is ranked by RanksForLists); with the stretches of ids in name order. Null where RanksForLists would answer
   // false for the definition itself. The catalogue must hold every file
   // the caller ranks so (it checks that itself).
-  std::shared_ptr<const std::vector<uint32_t>> CurrentRanksById(size_t n, const CRKSortDefinition& definition,
-                                                                bool& descending, bool& scoreKey);
+  std::shared_ptr<const CRKSorterNameKeys::SRanksById> CurrentRanksById(size_t n, const CRKSortDefinition& definition,
+                                                                        bool& descending, bool& scoreKey);
   // A sorter kept for one load sorts its many groups by the same keys in
   // one locale: with keep, the name key's kind (and the user's locale) is
   // looked up by the first sort only.

@@ -238,7 +238,7 @@ struct CRKSorterNameKeys::STable {
   std::vector<uint64_t> checkedBits;
   // CurrentRanks' array: dropped (never changed) when a file's rank or
   // its being current changes, made again when next asked.
-  std::shared_ptr<const std::vector<uint32_t>> ranksById;
+  std::shared_ptr<const SRanksById> ranksById;
 
   void MarkChecked(UINT id) {
     if (ranksById) ranksById.reset();
@@ -410,12 +410,23 @@ struct CRKSorterNameKeys::STable {
   }
 
   // The current files' ranks by id, made once for the ranks as they stand.
-  std::shared_ptr<const std::vector<uint32_t>> RanksById() {
+  std::shared_ptr<const SRanksById> RanksById() {
     if (ranksById) return ranksById;
-    auto made = std::make_shared<std::vector<uint32_t>>(byFile.size(), kSorterNameKeysUnranked);
-    uint32_t* out = made->data();
-    for (size_t id = 0; id < byFile.size(); ++id)
-      if (const SFile& file = byFile[id]; file.entry != 0 && file.checked == round) out[id] = file.rank;
+    auto made = std::make_shared<SRanksById>();
+    const size_t n = byFile.size();
+    made->ranks.assign(n, kSorterNameKeysUnranked);
+    made->risingFrom.resize(n);
+    made->fallingFrom.resize(n);
+    uint32_t* rank = made->ranks.data();
+    for (size_t id = 0; id < n; ++id)
+      if (const SFile& file = byFile[id]; file.entry != 0 && file.checked == round) rank[id] = file.rank;
+    for (size_t id = 0; id < n; ++id) {
+      const auto at = static_cast<uint32_t>(id);
+      const bool here = rank[id] != kSorterNameKeysUnranked;
+      const bool before = id > 0 && here && rank[id - 1] != kSorterNameKeysUnranked;
+      made->risingFrom[id] = !here ? at + 1 : before && rank[id - 1] <= rank[id] ? made->risingFrom[id - 1] : at;
+      made->fallingFrom[id] = !here ? at + 1 : before && rank[id - 1] >= rank[id] ? made->fallingFrom[id - 1] : at;
+    }
     ranksById = std::move(made);
     return ranksById;
   }
@@ -620,7 +631,7 @@ bool CRKSorterNameKeys::OrderKnownSet(const SKind& kind, const BYTE* bits, size_
   return table.WalkListed(members, nullptr, descending, ordered);
 }
 
-std::shared_ptr<const std::vector<uint32_t>> CRKSorterNameKeys::CurrentRanks(
+std::shared_ptr<const CRKSorterNameKeys::SRanksById> CRKSorterNameKeys::CurrentRanks(
     const SKind& kind, const std::shared_ptr<const void>& names) {
   if (!names) return nullptr;
   std::lock_guard<std::mutex> hold(m_lock);

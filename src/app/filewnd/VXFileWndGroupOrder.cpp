@@ -16,9 +16,84 @@ constexpr uint32_t kGroupOrderNoRank = UINT32_MAX;
 void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files) {
   m_bPrepared = true;
   m_ranks = sorter.CurrentRanksById(files, definition, m_bDescending, m_bScoreKey);
-  m_pRanks = m_ranks ? m_ranks->data() : nullptr;
-  m_nRanksKnown = m_ranks ? m_ranks->size() : 0;
+  m_pRanks = m_ranks ? m_ranks->ranks.data() : nullptr;
+  m_nRanksKnown = m_ranks ? m_ranks->ranks.size() : 0;
+  if (m_ranks) m_pStretchFrom = m_bDescending ? m_ranks->fallingFrom.data() : m_ranks->risingFrom.data();
   m_nRankFlip = m_bDescending ? ~0u : 0u;
+}
+
+// Separate passes without a branch a file: the ids with a look for one no
+// set holds, the scores against the first.
+void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
+  const std::vector<CRKFileGroup::SData>& data = group->Data();
+  const size_t first = m_ids.size(), n = data.size();
+  m_ids.resize(first + n);
+  UINT* out = m_ids.data() + first;
+  const CRKFileGroup::SData* in = data.data();
+  for (size_t i = 0; i < n; ++i) out[i] = in[i].m_nFileID;
+  const double score = n ? in[0].m_dValue : 0.0;
+  bool differ = false;
+  for (size_t i = 0; i < n; ++i) differ |= in[i].m_dValue != score;
+  if (!differ) {
+    CloseGroup(group, first, kNoScores, score);
+    return;
+  }
+  const size_t scoresAt = m_scores.size();
+  for (size_t i = 0; i < n; ++i) m_scores.push_back(in[i].m_dValue);
+  CloseGroup(group, first, scoresAt);
+}
+
+void VXFileWndGroupOrder::CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score) {
+  SGroup added;
+  added.source = group;
+  added.first = first;
+  added.count = m_ids.size() - first;
+  const UINT* ids = m_ids.data() + first;
+  const size_t n = added.count;
+  // Most groups list their files by id: then only the last can be one no
+  // set holds, and the group is in order where its ids lie in one stretch
+  // of ids in the order of their names.
+  bool descendingId = false;
+  for (size_t i = 1; i < n; ++i) descendingId |= ids[i] < ids[i - 1];
+  const bool byId = !descendingId;
+  bool anyNone = false;
+  if (byId)
+    anyNone = n != 0 && ids[n - 1] == CBitVector::npos;
+  else
+    for (size_t i = 0; i < n; ++i) anyNone |= ids[i] == CBitVector::npos;
+  added.run = !anyNone;
+  if (scoresAt != kNoScores) {
+    score = n ? m_scores[scoresAt] : 0.0;
+    if (std::all_of(m_scores.begin() + static_cast<std::ptrdiff_t>(scoresAt), m_scores.end(),
+                    [score](double kept) { return kept == score; })) {
+      m_scores.resize(scoresAt);
+      scoresAt = kNoScores;
+    }
+  }
+  added.score = score;
+  added.scoresAt = scoresAt;
+  if (m_ranks && n != 0 && byId && ids[n - 1] < m_nRanksKnown && m_pStretchFrom[ids[n - 1]] <= ids[0]) {
+    added.inOrder = true;
+  } else if (m_ranks && n != 0) {
+    // Every file has a rank, and whether they stand in order already.
+    const uint32_t* ranks = m_pRanks;
+    const size_t known = m_nRanksKnown;
+    const uint32_t flip = m_nRankFlip;
+    const auto rankOf = [ranks, known](UINT id) { return id < known ? ranks[id] : kGroupOrderNoRank; };
+    uint32_t rank = rankOf(ids[0]);
+    bool unranked = rank == kGroupOrderNoRank, outOfOrder = false;
+    uint32_t last = rank ^ flip;
+    for (size_t i = 1; i < n; ++i) {
+      rank = rankOf(ids[i]);
+      const uint32_t key = rank ^ flip;
+      unranked |= rank == kGroupOrderNoRank;
+      outOfOrder |= key < last;
+      last = key;
+    }
+    added.inOrder = !outOfOrder;
+    m_bUnranked = m_bUnranked || unranked;
+  }
+  m_groups.push_back(added);
 }
 
 void VXFileWndGroupOrder::Reserve(size_t files) { m_ids.reserve(files); }
@@ -116,9 +191,14 @@ void VXFileWndGroupOrder::TurnRound() {
   }
 }
 
+// The load takes the groups in the order they were added: the one after
+// the last taken is looked at first.
 const VXFileWndGroupOrder::SGroup* VXFileWndGroupOrder::Find(const CRKFileGroup* group) const {
+  if (m_nNextTaken < m_groups.size() && m_groups[m_nNextTaken].source == group) return &m_groups[m_nNextTaken++];
   const auto at = std::lower_bound(m_bySource.begin(), m_bySource.end(), std::make_pair(group, size_t{0}));
-  return at == m_bySource.end() || at->first != group ? nullptr : &m_groups[at->second];
+  if (at == m_bySource.end() || at->first != group) return nullptr;
+  m_nNextTaken = at->second + 1;
+  return &m_groups[at->second];
 }
 
 VXFileWndGroupOrder::ETaken VXFileWndGroupOrder::Take(const CRKFileGroup* group,

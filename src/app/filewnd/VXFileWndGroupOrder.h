@@ -27,6 +27,7 @@
 
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/query/RKQueryBase.h"
+#include "engine/query/RKSorterNameKeys.h"
 #include "win32/WinTypes.h"
 
 class CRKSortDefinition;
@@ -49,8 +50,10 @@ class VXFileWndGroupOrder {
   // them as it is added, so that a group already in order (most) costs
   // one pass over its files.
   void Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files);
-  // The group's files that keep(id) lets pass, in list order; each group is
-  // handed once, and every group before Order.
+  // The group's files, in list order; each group is handed once, and
+  // every group before Order.
+  void AddGroup(const CRKFileGroup* group);
+  // The same for the files that keep(id) lets pass.
   template <typename Keep>
   void AddGroup(const CRKFileGroup* group, const Keep& keep) {
     const std::vector<CRKFileGroup::SData>& data = group->Data();
@@ -58,52 +61,13 @@ class VXFileWndGroupOrder {
     m_ids.resize(first + data.size());
     UINT* out = m_ids.data() + first;
     size_t n = 0;
-    // Without a branch a file but the filter's own.
-    const double score = data.empty() ? 0.0 : data.front().m_dValue;
-    bool differ = false, anyNone = false, unranked = false, outOfOrder = false;
-    const bool ranked = m_ranks != nullptr;
-    const uint32_t* ranks = m_pRanks;  // null where the array is empty (known 0)
-    const size_t known = m_nRanksKnown;
-    const uint32_t flip = m_nRankFlip;
-    uint32_t last = 0;
-    for (const CRKFileGroup::SData& file : data) {
-      const UINT id = file.m_nFileID;
-      if (!keep(id)) continue;
-      differ |= file.m_dValue != score;
-      anyNone |= id == CBitVector::npos;
-      if (ranked) {
-        const uint32_t rank = id < known ? ranks[id] : kNoRank;
-        const uint32_t key = rank ^ flip;
-        unranked |= rank == kNoRank;
-        outOfOrder |= n != 0 && key < last;
-        last = key;
-      }
-      out[n++] = id;
-    }
+    for (const CRKFileGroup::SData& file : data)
+      if (keep(file.m_nFileID)) out[n++] = file.m_nFileID;
     m_ids.resize(first + n);
-    SGroup added;
-    added.source = group;
-    added.first = first;
-    added.count = n;
-    added.run = !anyNone;
-    added.inOrder = !outOfOrder;
-    m_bUnranked = m_bUnranked || unranked;
-    if (differ) {
-      // Rare: the scores kept beside the ids, for the entries Take hands
-      // (the first kept file's score stands for a group whose files share one).
-      added.scoresAt = m_scores.size();
-      for (const CRKFileGroup::SData& file : data)
-        if (keep(file.m_nFileID)) m_scores.push_back(file.m_dValue);
-      added.score = m_scores.size() > added.scoresAt ? m_scores[added.scoresAt] : score;
-      if (std::all_of(m_scores.begin() + static_cast<std::ptrdiff_t>(added.scoresAt), m_scores.end(),
-                      [&added](double kept) { return kept == added.score; })) {
-        m_scores.resize(added.scoresAt);
-        added.scoresAt = kNoScores;
-      }
-    } else {
-      added.score = score;
-    }
-    m_groups.push_back(added);
+    const size_t scoresAt = m_scores.size();
+    for (const CRKFileGroup::SData& file : data)
+      if (keep(file.m_nFileID)) m_scores.push_back(file.m_dValue);
+    CloseGroup(group, first, scoresAt);
   }
   // Room for so many files of all groups.
   void Reserve(size_t files);
@@ -124,7 +88,6 @@ class VXFileWndGroupOrder {
 
  private:
   static constexpr size_t kNoScores = static_cast<size_t>(-1);
-  static constexpr uint32_t kNoRank = UINT32_MAX;
   struct SGroup {
     const CRKFileGroup* source = nullptr;
     size_t first = 0, count = 0;     // its ids in m_ids
@@ -135,6 +98,10 @@ class VXFileWndGroupOrder {
     bool run = false;  // whether TakeRun may hand it as a run (no id a set cannot hold)
   };
   const SGroup* Find(const CRKFileGroup* group) const;
+  // The group of the ids from first on recorded: with the scores from
+  // scoresAt on (as many, let go where they are alike), or all scoring
+  // score where scoresAt is kNoScores; checked against Prepare's ranks.
+  void CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score = 0.0);
   // Each group's files put in the order of rankAt(position in m_ids);
   // with checked, only the groups AddGroup found out of order. False
   // where a file has no rank.
@@ -148,12 +115,14 @@ class VXFileWndGroupOrder {
   std::vector<double> m_scores;  // of the groups whose scores differ, one after another
   // The groups by their source, for Take (sorted by pointer).
   std::vector<std::pair<const CRKFileGroup*, size_t>> m_bySource;
+  mutable size_t m_nNextTaken = 0;  // the group after the one Take found last
   bool m_bScoreKey = false;
   bool m_bRankedById = false;
   // Prepare's ranks: the array, how many ids it covers, the flip of a
   // descending order; whether a group added held a file without a rank.
-  std::shared_ptr<const std::vector<uint32_t>> m_ranks;
+  std::shared_ptr<const CRKSorterNameKeys::SRanksById> m_ranks;
   const uint32_t* m_pRanks = nullptr;
+  const uint32_t* m_pStretchFrom = nullptr;  // rising, or falling where descending
   size_t m_nRanksKnown = 0;
   uint32_t m_nRankFlip = 0;
   bool m_bPrepared = false, m_bDescending = false, m_bUnranked = false;

@@ -57,8 +57,9 @@ constexpr UINT kFlatOwnBufferFrom = 4096;
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
 constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
-// The clock is read once in so many items of a group.
-constexpr UINT kGroupedClockEvery = 64;
+// The clock is read once in so many items of a group (listing them takes
+// a few microseconds; a read every 64 cost as much as ordering them).
+constexpr UINT kGroupedClockEvery = 1024;
 // Between two looks at the keys during a load: an Escape still answers at once for a person.
 constexpr ULONGLONG kEscapeLookEveryMs = 50;
 
@@ -933,7 +934,7 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
   const CBitVector& found = m_loadFound;
   LoadCollectGroupOrder(*m_pGroup, [&](const CRKFileGroup& group) {
     if (!filterFiles && !narrow && !hidden)
-      order->AddGroup(&group, [](UINT) { return true; });
+      order->AddGroup(&group);
     else
       order->AddGroup(&group, [&](UINT id) {
         return !((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||

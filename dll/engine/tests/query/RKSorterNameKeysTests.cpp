@@ -320,7 +320,8 @@ TEST(RKSorterNameKeys, ASetOfKnownNamesOrdersAsItsListInIdOrder) {
 // exactly while its name was compared in the current copy of the names
 // and its key is ranked: none before anything is kept, none in a new copy
 // of the names, the renamed file's new rank once ranked again, none for a
-// file keyed but waiting for its rank. An array handed out never changes.
+// file keyed but waiting for its rank. An array handed out never changes;
+// beside it, each id's stretches of ids whose ranks never fall or rise.
 TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
   constexpr UINT kFiles = 2000;
   constexpr uint32_t kNone = UINT32_MAX;
@@ -366,9 +367,19 @@ TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     c.before();
-    const std::shared_ptr<const std::vector<uint32_t>> byId = kept.CurrentRanks(kKind, copy);
+    const std::shared_ptr<const CRKSorterNameKeys::SRanksById> byId = kept.CurrentRanks(kKind, copy);
     ASSERT_NE(byId, nullptr);
-    const std::vector<uint32_t> handed = *byId;
+    const std::vector<uint32_t> handed = byId->ranks;
+    // Each id's stretches, walked back from it one id at a time.
+    size_t stretchesRight = 0;
+    for (UINT id = 0; id < handed.size(); ++id) {
+      UINT rising = id, falling = id;
+      while (rising > 0 && handed[rising - 1] != kNone && handed[rising - 1] <= handed[rising]) --rising;
+      while (falling > 0 && handed[falling - 1] != kNone && handed[falling - 1] >= handed[falling]) --falling;
+      if (handed[id] == kNone) rising = falling = id + 1;
+      stretchesRight += byId->risingFrom[id] == rising && byId->fallingFrom[id] == falling;
+    }
+    EXPECT_EQ(stretchesRight, handed.size());
     const auto rankOf = [&](UINT id) { return id < handed.size() ? handed[id] : kNone; };
     size_t withRank = 0;
     for (UINT id : withNew) withRank += rankOf(id) != kNone;
@@ -383,10 +394,10 @@ TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
       for (size_t i = 0; i < current.size(); ++i) agree += rankOf(current[i]) == ranks[i];
       EXPECT_EQ(agree, current.size());
     }
-    EXPECT_EQ(*byId, handed) << "an array handed out stays as it was";
+    EXPECT_EQ(byId->ranks, handed) << "an array handed out stays as it was";
   }
   // "zz" orders after every other name.
-  const std::vector<uint32_t>& last = *kept.CurrentRanks(kKind, copy);
+  const std::vector<uint32_t> last = kept.CurrentRanks(kKind, copy)->ranks;
   for (UINT id : withNew)
     if (id != 5) EXPECT_LT(last[id], last[5]) << id;
 }

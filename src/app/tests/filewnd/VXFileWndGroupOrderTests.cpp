@@ -63,7 +63,8 @@ std::vector<UINT> OrderMixed(UINT first, UINT count) {
 }
 
 // Eight groups of 150 own files (mixed), each over two of 50; a group
-// repeating 30 files of the first, a group of one file, an empty one.
+// repeating 30 files of the first, two listing files by id, a group of one
+// file, an empty one.
 std::unique_ptr<CRKFileGroup> OrderTree() {
   auto root = std::make_unique<OrderGroup>(1, std::vector<UINT>{});
   UINT file = 1;
@@ -79,6 +80,13 @@ std::unique_ptr<CRKFileGroup> OrderTree() {
     root->AddChild(group, true);
   }
   root->AddChild(new OrderGroup(30, OrderMixed(1, 30)), true);
+  // Ids in ascending order: names IMG_1 to IMG_40 (in order by the logical
+  // name), and IMG_40 to IMG_49 then IMG_0 to IMG_10 (out of order).
+  std::vector<UINT> inNameOrder, acrossTheTurn;
+  for (UINT id = 1051; id <= 1090; ++id) inNameOrder.push_back(id);
+  for (UINT id = 1040; id <= 1060; ++id) acrossTheTurn.push_back(id);
+  root->AddChild(new OrderGroup(33, inNameOrder), true);
+  root->AddChild(new OrderGroup(34, acrossTheTurn), true);
   root->AddChild(new OrderGroup(31, {kOrderFiles}), true);
   root->AddChild(new OrderGroup(32, {}), true);
   return root;
@@ -231,7 +239,11 @@ TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARena
       CRKSorter sorter(engine_.get());
       // As a load does, and without the ranks taken first.
       if (prepared) order.Prepare(sorter, c.definition, kOrderFiles);
-      for (const CRKFileGroup* group : sources) order.AddGroup(group, keep);
+      for (const CRKFileGroup* group : sources)
+        if (c.oddOnly)
+          order.AddGroup(group, keep);
+        else
+          order.AddGroup(group);
       ASSERT_TRUE(order.Order(sorter, c.definition, c.reverse));
       EXPECT_EQ(order.RankedByIdForTesting(), byIdExpected);
       for (const CRKFileGroup* group : sources) {
