@@ -3,6 +3,7 @@
 #include "src/app/filewnd/VXFileWndGroupOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine/query/RKSorter.h"
@@ -22,28 +23,41 @@ void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& de
   m_nRankFlip = m_bDescending ? ~0u : 0u;
 }
 
-// Separate passes without a branch a file: the ids with a look for one no
-// set holds, the scores against the first.
+// One pass without a branch a file: the ids copied, their order by id and
+// the scores' bits against the first's (a score no bits match, NaN, is
+// never alike; -0 beside 0 is found alike when the scores are kept).
 void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
   const std::vector<CRKFileGroup::SData>& data = group->Data();
   const size_t first = m_ids.size(), n = data.size();
   m_ids.resize(first + n);
   UINT* out = m_ids.data() + first;
   const CRKFileGroup::SData* in = data.data();
-  for (size_t i = 0; i < n; ++i) out[i] = in[i].m_nFileID;
   const double score = n ? in[0].m_dValue : 0.0;
-  bool differ = false;
-  for (size_t i = 0; i < n; ++i) differ |= in[i].m_dValue != score;
-  if (!differ) {
-    CloseGroup(group, first, kNoScores, score);
+  uint64_t scoreBits = 0;
+  std::memcpy(&scoreBits, &score, sizeof scoreBits);
+  uint64_t differ = score != score ? 1 : 0;
+  uint32_t fall = 0;
+  UINT last = n ? in[0].m_nFileID : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const UINT id = in[i].m_nFileID;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &in[i].m_dValue, sizeof bits);
+    out[i] = id;
+    differ |= bits ^ scoreBits;
+    fall |= static_cast<uint32_t>(id < last);
+    last = id;
+  }
+  if (differ == 0) {
+    CloseGroup(group, first, kNoScores, score, fall == 0 ? 1 : 0);
     return;
   }
   const size_t scoresAt = m_scores.size();
   for (size_t i = 0; i < n; ++i) m_scores.push_back(in[i].m_dValue);
-  CloseGroup(group, first, scoresAt);
+  CloseGroup(group, first, scoresAt, 0.0, fall == 0 ? 1 : 0);
 }
 
-void VXFileWndGroupOrder::CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score) {
+void VXFileWndGroupOrder::CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score,
+                                     int byIdKnown) {
   SGroup added;
   added.source = group;
   added.first = first;
@@ -53,9 +67,12 @@ void VXFileWndGroupOrder::CloseGroup(const CRKFileGroup* group, size_t first, si
   // Most groups list their files by id: then only the last can be one no
   // set holds, and the group is in order where its ids lie in one stretch
   // of ids in the order of their names.
-  bool descendingId = false;
-  for (size_t i = 1; i < n; ++i) descendingId |= ids[i] < ids[i - 1];
-  const bool byId = !descendingId;
+  bool byId = byIdKnown == 1;
+  if (byIdKnown < 0) {
+    uint32_t fall = 0;
+    for (size_t i = 1; i < n; ++i) fall |= static_cast<uint32_t>(ids[i] < ids[i - 1]);
+    byId = fall == 0;
+  }
   bool anyNone = false;
   if (byId)
     anyNone = n != 0 && ids[n - 1] == CBitVector::npos;

@@ -101,7 +101,8 @@ class VXFileWndGroupOrder {
   // The group of the ids from first on recorded: with the scores from
   // scoresAt on (as many, let go where they are alike), or all scoring
   // score where scoresAt is kNoScores; checked against Prepare's ranks.
-  void CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score = 0.0);
+  // byIdKnown: 1 where the ids are known to ascend, 0 known not to, -1 unknown.
+  void CloseGroup(const CRKFileGroup* group, size_t first, size_t scoresAt, double score = 0.0, int byIdKnown = -1);
   // Each group's files put in the order of rankAt(position in m_ids);
   // with checked, only the groups AddGroup found out of order. False
   // where a file has no rank.
