@@ -639,6 +639,9 @@ std::shared_ptr<const CRKSorterNameKeys::SRanksById> CRKSorterNameKeys::CurrentR
   // The next ranking starts the table afresh: its ranks now are not those a list would get.
   if (table.Overgrown(0)) return nullptr;
   table.BeginRound(names);
+  // Keys made since the last ranking (a first load's many small groups)
+  // are ranked now: the array would leave their files out at every load.
+  table.Rank();
   return table.RanksById();
 }
 

@@ -93,8 +93,8 @@ class RKENGINE_API CRKSorterNameKeys {
   };
   // Every file's rank by file id, the ranks Ranks would give a list of the
   // kept files: UINT32_MAX for a file whose name was not compared while the
-  // same unchanging copy of names (never null) lived, or whose key waits
-  // for its rank, and past the array's end no file has one. A caller that
+  // same unchanging copy of names (never null) lived, and past the array's
+  // end no file has one. Keys waiting for their ranks are ranked first. A caller that
   // looks up many files reads them as one array and ranks a list holding a
   // file without one by Ranks instead. The array never changes: a change
   // of any rank, or another copy of names, makes a new one when next asked.

@@ -14,8 +14,10 @@ constexpr uint32_t kGroupOrderNoRank = UINT32_MAX;
 
 }  // namespace
 
-void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files) {
+void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files,
+                                  bool reverse) {
   m_bPrepared = true;
+  m_bReverse = reverse;
   m_ranks = sorter.CurrentRanksById(files, definition, m_bDescending, m_bScoreKey);
   m_pRanks = m_ranks ? m_ranks->ranks.data() : nullptr;
   m_nRanksKnown = m_ranks ? m_ranks->ranks.size() : 0;
@@ -29,8 +31,6 @@ void VXFileWndGroupOrder::Prepare(CRKSorter& sorter, const CRKSortDefinition& de
 void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
   const std::vector<CRKFileGroup::SData>& data = group->Data();
   const size_t first = m_ids.size(), n = data.size();
-  m_ids.resize(first + n);
-  UINT* out = m_ids.data() + first;
   const CRKFileGroup::SData* in = data.data();
   const double score = n ? in[0].m_dValue : 0.0;
   uint64_t scoreBits = 0;
@@ -42,11 +42,27 @@ void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
     const UINT id = in[i].m_nFileID;
     uint64_t bits = 0;
     std::memcpy(&bits, &in[i].m_dValue, sizeof bits);
-    out[i] = id;
     differ |= bits ^ scoreBits;
     fall |= static_cast<uint32_t>(id < last);
     last = id;
   }
+  // In order as it stands: kept as the list itself.
+  if (differ == 0 && fall == 0 && n != 0 && m_ranks && !m_bReverse && last != CBitVector::npos &&
+      last < m_nRanksKnown && m_pStretchFrom[last] <= in[0].m_nFileID) {
+    SGroup added;
+    added.source = group;
+    added.first = first;
+    added.count = n;
+    added.score = score;
+    added.run = true;
+    added.inOrder = true;
+    added.data = in;
+    m_groups.push_back(added);
+    return;
+  }
+  m_ids.resize(first + n);
+  UINT* out = m_ids.data() + first;
+  for (size_t i = 0; i < n; ++i) out[i] = in[i].m_nFileID;
   if (differ == 0) {
     CloseGroup(group, first, kNoScores, score, fall == 0 ? 1 : 0);
     return;
@@ -124,10 +140,11 @@ bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& defi
   for (size_t g = 0; g < m_groups.size(); ++g) m_bySource.emplace_back(m_groups[g].source, g);
   std::sort(m_bySource.begin(), m_bySource.end());
   m_bRankedById = false;
-  if (m_ids.empty()) return false;
+  if (std::none_of(m_groups.begin(), m_groups.end(), [](const SGroup& group) { return group.count != 0; }))
+    return false;
   // Groups added after Prepare were checked against the ranks already.
   const bool checked = m_bPrepared;
-  if (!m_bPrepared) Prepare(sorter, definition, m_ids.size());
+  if (!m_bPrepared) Prepare(sorter, definition, m_ids.size(), reverse);
   if (m_ranks && !(checked && m_bUnranked)) {
     const uint32_t* ranks = m_pRanks;
     const size_t known = m_nRanksKnown;
@@ -147,7 +164,8 @@ bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& defi
   }
   bool descending = false;
   std::vector<uint32_t> ranks;
-  if (!sorter.RanksForLists(m_ids, definition, ranks, descending, m_bScoreKey) || ranks.size() != m_ids.size())
+  if (!m_ids.empty() &&
+      (!sorter.RanksForLists(m_ids, definition, ranks, descending, m_bScoreKey) || ranks.size() != m_ids.size()))
     return false;
   if (!Distribute([&ranks](size_t at) { return ranks[at]; }, descending, false)) return false;
   if (reverse) TurnRound();
@@ -165,7 +183,8 @@ bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending, bool
   const uint32_t flip = descending ? ~0u : 0u;
   for (SGroup& group : m_groups) {
     group.sorted = group.count < 2 || !m_bScoreKey || group.scoresAt == kNoScores;
-    if (!group.sorted || group.count < 2 || (checked && group.inOrder)) continue;
+    // A group kept as its list is in order by any ranking of its names.
+    if (!group.sorted || group.count < 2 || (checked && group.inOrder) || group.data) continue;
     // One pass without a branch a file: every file has a rank, and whether they stand in order.
     bool unranked = false, outOfOrder = false;
     uint32_t last = rankAt(group.first) ^ flip;
@@ -199,7 +218,7 @@ bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending, bool
 
 void VXFileWndGroupOrder::TurnRound() {
   for (const SGroup& group : m_groups) {
-    if (!group.sorted || group.count < 2) continue;
+    if (!group.sorted || group.count < 2 || group.data) continue;  // none kept as its list where turned round
     std::reverse(m_ids.begin() + static_cast<std::ptrdiff_t>(group.first),
                  m_ids.begin() + static_cast<std::ptrdiff_t>(group.first + group.count));
     if (group.scoresAt != kNoScores)
@@ -223,6 +242,10 @@ VXFileWndGroupOrder::ETaken VXFileWndGroupOrder::Take(const CRKFileGroup* group,
   const SGroup* found = Find(group);
   if (!found) return eUnknown;
   entries.resize(found->count);
+  if (found->data) {
+    for (size_t i = 0; i < found->count; ++i) entries[i] = SResultEntry(found->score, found->data[i].m_nFileID);
+    return eSorted;
+  }
   const UINT* ids = m_ids.data() + found->first;
   const double* scores = found->scoresAt == kNoScores ? nullptr : m_scores.data() + found->scoresAt;
   for (size_t i = 0; i < found->count; ++i) entries[i] = SResultEntry(scores ? scores[i] : found->score, ids[i]);
@@ -235,7 +258,10 @@ VXFileWndGroupOrder::ETaken VXFileWndGroupOrder::TakeRun(const CRKFileGroup* gro
   const SGroup* found = Find(group);
   if (!found) return eUnknown;
   if (!found->sorted || !found->run || found->scoresAt != kNoScores) return Take(group, entries);
-  run.ids = m_ids.data() + found->first;
+  if (found->data)
+    run.data = found->data;
+  else
+    run.ids = m_ids.data() + found->first;
   run.count = found->count;
   run.score = found->score;
   return eSorted;

@@ -41,6 +41,8 @@ class VXFileWndGroupOrder {
   // A group's files as TakeRun hands them.
   struct SRun {
     const UINT* ids = nullptr;  // valid while the order lives and no group is added
+    // Or the group's own list, where it stands in order as it is (ids null).
+    const CRKFileGroup::SData* data = nullptr;
     size_t count = 0;
     double score = 0.0;  // every file's
   };
@@ -49,7 +51,10 @@ class VXFileWndGroupOrder {
   // them itself where this was not called): each group is checked against
   // them as it is added, so that a group already in order (most) costs
   // one pass over its files.
-  void Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files);
+  // A group whose list stands in order as it is (its files by id within
+  // one stretch of ids in name order, one score, not turned round) is kept
+  // as its list alone, without a copy of its ids.
+  void Prepare(CRKSorter& sorter, const CRKSortDefinition& definition, size_t files, bool reverse);
   // The group's files, in list order; each group is handed once, and
   // every group before Order.
   void AddGroup(const CRKFileGroup* group);
@@ -96,6 +101,7 @@ class VXFileWndGroupOrder {
     bool sorted = false;
     bool inOrder = false;  // by the prepared ranks
     bool run = false;  // whether TakeRun may hand it as a run (no id a set cannot hold)
+    const CRKFileGroup::SData* data = nullptr;  // its own list, where it is kept as it is (no ids in m_ids)
   };
   const SGroup* Find(const CRKFileGroup* group) const;
   // The group of the ids from first on recorded: with the scores from
@@ -126,5 +132,5 @@ class VXFileWndGroupOrder {
   const uint32_t* m_pStretchFrom = nullptr;  // rising, or falling where descending
   size_t m_nRanksKnown = 0;
   uint32_t m_nRankFlip = 0;
-  bool m_bPrepared = false, m_bDescending = false, m_bUnranked = false;
+  bool m_bPrepared = false, m_bDescending = false, m_bUnranked = false, m_bReverse = false;
 };

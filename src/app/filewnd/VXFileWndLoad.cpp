@@ -359,12 +359,7 @@ void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, si
   if (count == 0) return;
   const size_t firstIndex = m_items.size();
   const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), run, count, kMaxScore);
-  m_nNextItemId += static_cast<UINT>(count);
-  target->m_items.PushSlots(m_items, first, count);
-  if (keyOid == 0) return;
-  for (size_t i = 0; i < count; ++i)
-    if (run[i].FileId == keyOid)
-      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+  TakeListedRun(target, first, firstIndex, count, keyOid);
 }
 
 // The same for files alike in score.
@@ -373,12 +368,27 @@ void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t cou
   if (count == 0) return;
   const size_t firstIndex = m_items.size();
   const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, std::min(score, kMaxScore));
+  TakeListedRun(target, first, firstIndex, count, keyOid);
+}
+
+// The same read from a group's own list: its ids written into the slots once.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const CRKFileGroup& source, size_t from, size_t count,
+                             UINT firstPosition, UINT keyOid, double score) {
+  if (count == 0) return;
+  const size_t firstIndex = m_items.size();
+  const CRKFileGroup::SData* data = source.Data().data() + from;
+  const UINT first = m_items.AddRunOf(ListedRunShape(target, firstPosition), count, std::min(score, kMaxScore),
+                                      [data](size_t k) { return data[k].m_nFileID; });
+  TakeListedRun(target, first, firstIndex, count, keyOid);
+}
+
+// A run just listed (slots first on, places firstIndex on) taken by its group.
+void VXFileWnd::TakeListedRun(VXFileWndGroup* target, UINT first, size_t firstIndex, size_t count, UINT keyOid) {
   m_nNextItemId += static_cast<UINT>(count);
   target->m_items.PushSlots(m_items, first, count);
   if (keyOid == 0) return;
-  for (size_t i = 0; i < count; ++i)
-    if (ids[i] == keyOid)
-      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+  for (size_t i = firstIndex; i < firstIndex + count; ++i)
+    if (m_items.FileIdAt(i) == keyOid) m_items.SetFlagsAt(i, m_items.FlagsAt(i) | VXFileWndItem::eFlagKeyFile);
 }
 
 VXFileWndItemList::SRunShape VXFileWnd::ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const {
@@ -773,7 +783,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   if (taken == VXFileWndGroupOrder::eUnknown) CollectLoadEntries(*source, filterFiles, entries);
   // Step 7.
   if (run.count != 0 && !m_bCancel) {
-    ListOrderedRun(target, run.ids, run.count, run.score, m_nKind == eKindQuery ? target->m_nKeyOid : 0);
+    ListOrderedRun(target, run.ids, run.ids ? nullptr : source, run.count, run.score,
+                   m_nKind == eKindQuery ? target->m_nKeyOid : 0);
   } else if (!entries.empty()) {
     if (m_bCancel) return;
     if (taken != VXFileWndGroupOrder::eSorted) SortResults(entries, source->Oid());
@@ -843,7 +854,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
 // The steps of the loop above for a run whose files are all held and in
 // order: the same checks of the clock and the keys at the same entries,
 // the files listed as whole runs between them.
-void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, size_t count, double score, UINT keyOid) {
+void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CRKFileGroup* source, size_t count,
+                               double score, UINT keyOid) {
   if (IsEscapePendingDuringLoad()) {
     m_bCancel = true;
     return;
@@ -852,7 +864,11 @@ void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, size_t c
   ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
   size_t runStart = 0;
   const auto listRun = [&](size_t end) {
-    AddListedRun(target, ids + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid, score);
+    const UINT position = static_cast<UINT>(runStart) + 1;
+    if (ids)
+      AddListedRun(target, ids + runStart, end - runStart, position, keyOid, score);
+    else
+      AddListedRun(target, *source, runStart, end - runStart, position, keyOid, score);
   };
   for (size_t i = kGroupedClockEvery - 1; i < count; i += kGroupedClockEvery) {
     if (::GetTickCount64() < nextCheck) continue;
@@ -928,7 +944,7 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
     return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
   order->Reserve(m_scope.Count());  // more where a file stands in several groups
-  order->Prepare(*m_pLoadSorter, *m_pLoadSort, m_scope.Count());
+  order->Prepare(*m_pLoadSorter, *m_pLoadSort, m_scope.Count(), m_bSortDescending);
   // The same files CollectLoadEntries keeps, straight from the groups' lists.
   const bool narrow = m_bLoadNarrow, hidden = m_bLoadHidden;
   const CBitVector& found = m_loadFound;

@@ -319,8 +319,9 @@ TEST(RKSorterNameKeys, ASetOfKnownNamesOrdersAsItsListInIdOrder) {
 // one it is the rank a ranking of the list gives it, and a file has one
 // exactly while its name was compared in the current copy of the names
 // and its key is ranked: none before anything is kept, none in a new copy
-// of the names, the renamed file's new rank once ranked again, none for a
-// file keyed but waiting for its rank. An array handed out never changes;
+// of the names, the renamed file's new rank once ranked again, and a file
+// keyed in a small list of its own (its ranking would wait) ranked once the
+// array is asked for. An array handed out never changes;
 // beside it, each id's stretches of ids whose ranks never fall or rise.
 TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
   constexpr UINT kFiles = 2000;
@@ -356,13 +357,13 @@ TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
          ranked(all);
        },
        kFiles},
-      {"a new file keyed, waiting for its rank",
+      {"a new file keyed in a list of its own, ranked when the array is asked for",
        [&] {
          names[kFiles + 1] = u"n-new";
          ranked({kFiles + 1, 9});
        },
-       kFiles},
-      {"the new file ranked", [&] { ranked(withNew); }, kFiles + 1},
+       kFiles + 1},
+      {"ranked with all", [&] { ranked(withNew); }, kFiles + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);

@@ -238,7 +238,7 @@ TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARena
       VXFileWndGroupOrder order;
       CRKSorter sorter(engine_.get());
       // As a load does, and without the ranks taken first.
-      if (prepared) order.Prepare(sorter, c.definition, kOrderFiles);
+      if (prepared) order.Prepare(sorter, c.definition, kOrderFiles, c.reverse);
       for (const CRKFileGroup* group : sources)
         if (c.oddOnly)
           order.AddGroup(group, keep);
@@ -256,6 +256,8 @@ TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARena
         ASSERT_NE(taken, VXFileWndGroupOrder::eUnknown);
         if (run.ids) {
           shown.assign(run.ids, run.ids + run.count);
+        } else if (run.data) {
+          for (size_t i = 0; i < run.count; ++i) shown.push_back(run.data[i].m_nFileID);
         } else {
           if (taken == VXFileWndGroupOrder::eUnsorted) sorter.SortResultSet(entries, c.definition, 0, 0, c.reverse);
           for (const auto& entry : entries) shown.push_back(entry.FileId);
