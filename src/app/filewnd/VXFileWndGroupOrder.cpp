@@ -2,7 +2,10 @@
 // to its groups (see VXFileWndGroupOrder.h).
 #include "src/app/filewnd/VXFileWndGroupOrder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +14,42 @@
 namespace {
 
 constexpr uint32_t kGroupOrderNoRank = UINT32_MAX;
+
+static_assert(sizeof(CRKFileGroup::SData) == 16 && offsetof(CRKFileGroup::SData, m_dValue) == 8,
+              "a group's list is read two entries at a time");
+
+// Whether any of the n entries' ids falls below the one before, and
+// whether any score's bits differ from scoreBits: two entries a step, as
+// 128-bit words (the id in the low half of the first quarter, the score's
+// bits in the upper half), the bytes between left out of the answer.
+void GroupOrderScan(const CRKFileGroup::SData* in, size_t n, uint64_t scoreBits, bool& differs, bool& falls) {
+  const __m128i bias = _mm_set1_epi32(INT32_MIN);  // unsigned order as signed
+  const __m128i score = _mm_set1_epi64x(static_cast<long long>(scoreBits));
+  __m128i diff = _mm_setzero_si128(), fall = _mm_setzero_si128();
+  __m128i last = _mm_setzero_si128();  // its upper id: the entry before (0 falls below none)
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+    const __m128i ids = _mm_unpacklo_epi64(first, second);
+    diff = _mm_or_si128(diff, _mm_xor_si128(_mm_unpackhi_epi64(first, second), score));
+    // The ids before them: the last of the step before, and the first of these.
+    const __m128i before = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(last), _mm_castsi128_pd(ids), 1));
+    fall = _mm_or_si128(fall, _mm_cmpgt_epi32(_mm_xor_si128(before, bias), _mm_xor_si128(ids, bias)));
+    last = ids;
+  }
+  // Only the ids' answers: the first and third of the four.
+  fall = _mm_and_si128(fall, _mm_set_epi32(0, -1, 0, -1));
+  const __m128i zero = _mm_setzero_si128();
+  differs = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero)) != 0xFFFF;
+  falls = _mm_movemask_epi8(_mm_cmpeq_epi8(fall, zero)) != 0xFFFF;
+  if (i < n) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &in[i].m_dValue, sizeof bits);
+    differs = differs || bits != scoreBits;
+    falls = falls || (i > 0 && in[i].m_nFileID < in[i - 1].m_nFileID);
+  }
+}
 
 }  // namespace
 
@@ -35,17 +74,11 @@ void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
   const double score = n ? in[0].m_dValue : 0.0;
   uint64_t scoreBits = 0;
   std::memcpy(&scoreBits, &score, sizeof scoreBits);
-  uint64_t differ = score != score ? 1 : 0;
-  uint32_t fall = 0;
-  UINT last = n ? in[0].m_nFileID : 0;
-  for (size_t i = 0; i < n; ++i) {
-    const UINT id = in[i].m_nFileID;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &in[i].m_dValue, sizeof bits);
-    differ |= bits ^ scoreBits;
-    fall |= static_cast<uint32_t>(id < last);
-    last = id;
-  }
+  bool differs = false, falls = false;
+  GroupOrderScan(in, n, scoreBits, differs, falls);
+  const uint64_t differ = differs || score != score ? 1 : 0;
+  const uint32_t fall = falls ? 1 : 0;
+  const UINT last = n ? in[n - 1].m_nFileID : 0;
   // In order as it stands: kept as the list itself.
   if (differ == 0 && fall == 0 && n != 0 && m_ranks && !m_bReverse && last != CBitVector::npos &&
       last < m_nRanksKnown && m_pStretchFrom[last] <= in[0].m_nFileID) {
