@@ -1516,6 +1516,24 @@ bool CRKSorter::RanksForLists(const std::vector<UINT>& ids, const CRKSortDefinit
   return ranked;
 }
 
+std::shared_ptr<const CRKSorterNameKeys::SRanksById> CRKSorter::CurrentRanksById(size_t n,
+                                                                                  const CRKSortDefinition& definition,
+                                                                                  bool& descending, bool& scoreKey) {
+  if (m_compareRecords || (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) != 0) return nullptr;
+  std::shared_ptr<const CRKSorterNameKeys::SRanksById> ranks;
+  rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
+    m_records.clear();
+    SetupSortInfo(definition);
+    SorterRankPlan plan;
+    if (!PlanKeptRanks(n, plan)) return kSorterSuccess;
+    ranks = m_engine->SorterNameKeys().CurrentRanks(plan.kind, plan.columns);
+    descending = plan.nameKey->Order == CRKSortDefinition::eDescending;
+    scoreKey = plan.scoreKey;
+    return kSorterSuccess;
+  });
+  return ranks;
+}
+
 bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
   const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
   if (SortByKeptRanks(entries, reverse, result)) return true;

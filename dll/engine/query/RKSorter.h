@@ -117,6 +117,14 @@ class RKENGINE_API CRKSorter {
   // a list whose scores differ must be sorted alone.
   bool RanksForLists(const std::vector<UINT>& ids, const CRKSortDefinition& definition, std::vector<uint32_t>& ranks,
                      bool& descending, bool& scoreKey);
+  // The same ranks as one array by file id, for a load of so many files
+  // (n) whose lists hold files sorted by the same keys before: an id past
+  // the array, or ranked UINT32_MAX, has no rank there (a list holding one
+  // is ranked by RanksForLists); with the stretches of ids in name order. Null where RanksForLists would answer
+  // false for the definition itself. The catalogue must hold every file
+  // the caller ranks so (it checks that itself).
+  std::shared_ptr<const CRKSorterNameKeys::SRanksById> CurrentRanksById(size_t n, const CRKSortDefinition& definition,
+                                                                        bool& descending, bool& scoreKey);
   // A sorter kept for one load sorts its many groups by the same keys in
   // one locale: with keep, the name key's kind (and the user's locale) is
   // looked up by the first sort only.

@@ -236,8 +236,12 @@ struct CRKSorterNameKeys::STable {
   // A bit per file whose name was compared in this round (checked ==
   // round): a set of files is known to be current by words of it.
   std::vector<uint64_t> checkedBits;
+  // CurrentRanks' array: dropped (never changed) when a file's rank or
+  // its being current changes, made again when next asked.
+  std::shared_ptr<const SRanksById> ranksById;
 
   void MarkChecked(UINT id) {
+    if (ranksById) ranksById.reset();
     if (id / 64 >= checkedBits.size()) checkedBits.resize(byFile.size() / 64 + 1, 0);
     checkedBits[id / 64] |= uint64_t{1} << (id % 64);
   }
@@ -247,6 +251,7 @@ struct CRKSorterNameKeys::STable {
     const std::shared_ptr<const void> last = source.lock();
     if (names && last == names) return;
     source = names;
+    ranksById.reset();
     std::fill(checkedBits.begin(), checkedBits.end(), 0);
     if (++round == 0) {  // after four thousand million rounds
       for (SFile& file : byFile) file.checked = 0;
@@ -269,6 +274,7 @@ struct CRKSorterNameKeys::STable {
     checkedBits.clear();
     filesInOrder.clear();
     filesInOrderMade = false;
+    ranksById.reset();
   }
 
   // Old names of renamed files and names no file holds any more are let go
@@ -399,7 +405,30 @@ struct CRKSorterNameKeys::STable {
     for (SFile& file : byFile)
       if (file.entry) file.rank = names[file.entry - 1].rank;
     filesInOrderMade = false;
+    ranksById.reset();
     return true;
+  }
+
+  // The current files' ranks by id, made once for the ranks as they stand.
+  std::shared_ptr<const SRanksById> RanksById() {
+    if (ranksById) return ranksById;
+    auto made = std::make_shared<SRanksById>();
+    const size_t n = byFile.size();
+    made->ranks.assign(n, kSorterNameKeysUnranked);
+    made->risingFrom.resize(n);
+    made->fallingFrom.resize(n);
+    uint32_t* rank = made->ranks.data();
+    for (size_t id = 0; id < n; ++id)
+      if (const SFile& file = byFile[id]; file.entry != 0 && file.checked == round) rank[id] = file.rank;
+    for (size_t id = 0; id < n; ++id) {
+      const auto at = static_cast<uint32_t>(id);
+      const bool here = rank[id] != kSorterNameKeysUnranked;
+      const bool before = id > 0 && here && rank[id - 1] != kSorterNameKeysUnranked;
+      made->risingFrom[id] = !here ? at + 1 : before && rank[id - 1] <= rank[id] ? made->risingFrom[id - 1] : at;
+      made->fallingFrom[id] = !here ? at + 1 : before && rank[id - 1] >= rank[id] ? made->fallingFrom[id - 1] : at;
+    }
+    ranksById = std::move(made);
+    return ranksById;
   }
 
   bool Ranked(const SFile& file) const { return file.entry != 0 && file.rank != kSorterNameKeysUnranked; }
@@ -600,6 +629,20 @@ bool CRKSorterNameKeys::OrderKnownSet(const SKind& kind, const BYTE* bits, size_
   if (!table.SetIsCurrent(listed.data(), listed.size())) return false;
   listed.resize(table.byFile.size() / 64 + 1);
   return table.WalkListed(members, nullptr, descending, ordered);
+}
+
+std::shared_ptr<const CRKSorterNameKeys::SRanksById> CRKSorterNameKeys::CurrentRanks(
+    const SKind& kind, const std::shared_ptr<const void>& names) {
+  if (!names) return nullptr;
+  std::lock_guard<std::mutex> hold(m_lock);
+  STable& table = TableOf(kind);
+  // The next ranking starts the table afresh: its ranks now are not those a list would get.
+  if (table.Overgrown(0)) return nullptr;
+  table.BeginRound(names);
+  // Keys made since the last ranking (a first load's many small groups)
+  // are ranked now: the array would leave their files out at every load.
+  table.Rank();
+  return table.RanksById();
 }
 
 bool CRKSorterNameKeys::OrderOf(const SKind& kind, const std::vector<UINT>& ids, const FName& name,

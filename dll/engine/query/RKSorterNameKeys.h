@@ -82,6 +82,24 @@ class RKENGINE_API CRKSorterNameKeys {
   // set and orders the list.
   bool OrderKnownSet(const SKind& kind, const BYTE* bits, size_t bytes, size_t members,
                      const std::shared_ptr<const void>& names, bool descending, std::vector<UINT>& ordered);
+  // The ranks of the files by id (UINT32_MAX for none, see CurrentRanks),
+  // and for each id the first id of the stretch of ids ending at it whose
+  // ranks are all present and never fall (rising) or never rise (falling)
+  // as the ids grow: a list of ids in ascending order within such a
+  // stretch stands in the order of its names without a look at each.
+  // An id without a rank has id + 1 there (a stretch of none).
+  struct SRanksById {
+    std::vector<uint32_t> ranks, risingFrom, fallingFrom;
+  };
+  // Every file's rank by file id, the ranks Ranks would give a list of the
+  // kept files: UINT32_MAX for a file whose name was not compared while the
+  // same unchanging copy of names (never null) lived, and past the array's
+  // end no file has one. Keys waiting for their ranks are ranked first. A caller that
+  // looks up many files reads them as one array and ranks a list holding a
+  // file without one by Ranks instead. The array never changes: a change
+  // of any rank, or another copy of names, makes a new one when next asked.
+  // Null where names is null or the table is due to start afresh.
+  std::shared_ptr<const SRanksById> CurrentRanks(const SKind& kind, const std::shared_ptr<const void>& names);
   // Everything kept forgotten, as when the database closes.
   void Clear();
   // How many keys were made since the engine began: a sort that re-uses them makes none.

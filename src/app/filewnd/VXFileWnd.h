@@ -772,9 +772,25 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                      const CRKCatFile5& file);
   // Files the catalogue holds, listed in the group; their items are made on
   // first need. A run of entries takes the places first + 1 on; keyOid
-  // names the key file of a query's group (0 none).
+  // names the key file of a query's group (0 none). A run of ids shares
+  // one score (at most the capped score).
   void AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition, UINT keyOid);
-  void AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid);
+  void AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid,
+                    double score);
+  // A grouped load's group whose files the load's order handed in order as
+  // one run of ids, all held by the catalogue: listed without a look at
+  // each file (the clock read every so many).
+  // The run's ids are given, or (ids null) those of the source's own list.
+  void ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CRKFileGroup* source, size_t count, double score,
+                      UINT keyOid);
+  // A run of the entries from..from + count - 1 of a group's own list.
+  void AddListedRun(VXFileWndGroup* target, const CRKFileGroup& source, size_t from, size_t count, UINT firstPosition,
+                    UINT keyOid, double score);
+  // A group's listing begun (the status bar's range shown once a load), and
+  // a look at the keys between its runs (false where an Escape cancelled).
+  void BeginGroupListing(size_t count);
+  bool LookDuringListing();
+  void TakeListedRun(VXFileWndGroup* target, UINT first, size_t firstIndex, size_t count, UINT keyOid);
   VXFileWndItemList::SRunShape ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const;
   // An item the list made late: its record, its window and its cell.
   void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);

@@ -2,6 +2,7 @@
 #include "src/app/filewnd/VXFileWndItemList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "src/app/filewnd/VXFileWndItem.h"
@@ -285,10 +286,19 @@ void VXFileWndItemList::IndexesOfFiles(const std::vector<UINT>& ids, std::vector
       if (wanted.count(FileIdAt(i))) at.push_back(i);
     return;
   }
-  std::vector<bool> wanted(static_cast<size_t>(maxId) + 1);
-  for (UINT id : ids) wanted[id] = true;
-  for (size_t i = 0; i < OrderCount(); ++i)
-    if (const UINT id = FileIdAt(i); id <= maxId && wanted[id]) at.push_back(i);
+  std::vector<uint64_t> wanted(static_cast<size_t>(maxId) / 64 + 1, 0);
+  for (UINT id : ids) wanted[id / 64] |= uint64_t{1} << (id % 64);
+  const auto isWanted = [&wanted, maxId](UINT id) { return id <= maxId && ((wanted[id / 64] >> (id % 64)) & 1u) != 0; };
+  // While the order is every slot in turn, the slots past the last item
+  // made are read as their ids alone (a reload of a large set asks often).
+  const size_t count = OrderCount();
+  const size_t looked = m_bIdentity ? std::min(m_itemOf.size(), count) : count;
+  for (size_t i = 0; i < looked; ++i)
+    if (isWanted(FileIdAt(i))) at.push_back(i);
+  const UINT* fileIds = m_fileIds.data();
+  for (size_t i = looked; i < count; ++i)
+    if (isWanted(fileIds[i])) [[unlikely]]
+      at.push_back(i);
 }
 
 int VXFileWndItemList::FindFileId(UINT fileId, size_t from) const {

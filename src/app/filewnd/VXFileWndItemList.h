@@ -162,6 +162,17 @@ class VXFileWndItemList {
     m_runs.back().score = score;
     return first;
   }
+  // The same with the ids read as idOf(k) for slot k of the run, written once.
+  template <typename IdOf>
+  UINT AddRunOf(const SRunShape& shape, size_t count, double score, const IdOf& idOf) {
+    const size_t at = m_fileIds.size();
+    m_fileIds.resize(at + count);
+    UINT* ids = m_fileIds.data() + at;
+    for (size_t k = 0; k < count; ++k) ids[k] = idOf(k);
+    const UINT first = GrowForRun(shape, count);
+    m_runs.back().score = score;
+    return first;
+  }
   // Files listed at the end as one run, from entries carrying FileId and
   // Score (the sort's results), each score at most maxScore; the number of
   // the run's first slot.

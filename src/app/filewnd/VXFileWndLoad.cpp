@@ -57,8 +57,9 @@ constexpr UINT kFlatOwnBufferFrom = 4096;
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
 constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
-// The clock is read once in so many items of a group.
-constexpr UINT kGroupedClockEvery = 64;
+// The clock is read once in so many items of a group (listing them takes
+// a few microseconds; a read every 64 cost as much as ordering them).
+constexpr UINT kGroupedClockEvery = 1024;
 // Between two looks at the keys during a load: an Escape still answers at once for a person.
 constexpr ULONGLONG kEscapeLookEveryMs = 50;
 
@@ -358,25 +359,36 @@ void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, si
   if (count == 0) return;
   const size_t firstIndex = m_items.size();
   const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), run, count, kMaxScore);
-  m_nNextItemId += static_cast<UINT>(count);
-  target->m_items.PushSlots(m_items, first, count);
-  if (keyOid == 0) return;
-  for (size_t i = 0; i < count; ++i)
-    if (run[i].FileId == keyOid)
-      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+  TakeListedRun(target, first, firstIndex, count, keyOid);
 }
 
 // The same for files alike in score.
-void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid) {
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid,
+                             double score) {
   if (count == 0) return;
   const size_t firstIndex = m_items.size();
-  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, kMaxScore);
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, std::min(score, kMaxScore));
+  TakeListedRun(target, first, firstIndex, count, keyOid);
+}
+
+// The same read from a group's own list: its ids written into the slots once.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const CRKFileGroup& source, size_t from, size_t count,
+                             UINT firstPosition, UINT keyOid, double score) {
+  if (count == 0) return;
+  const size_t firstIndex = m_items.size();
+  const CRKFileGroup::SData* data = source.Data().data() + from;
+  const UINT first = m_items.AddRunOf(ListedRunShape(target, firstPosition), count, std::min(score, kMaxScore),
+                                      [data](size_t k) { return data[k].m_nFileID; });
+  TakeListedRun(target, first, firstIndex, count, keyOid);
+}
+
+// A run just listed (slots first on, places firstIndex on) taken by its group.
+void VXFileWnd::TakeListedRun(VXFileWndGroup* target, UINT first, size_t firstIndex, size_t count, UINT keyOid) {
   m_nNextItemId += static_cast<UINT>(count);
   target->m_items.PushSlots(m_items, first, count);
   if (keyOid == 0) return;
-  for (size_t i = 0; i < count; ++i)
-    if (ids[i] == keyOid)
-      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+  for (size_t i = firstIndex; i < firstIndex + count; ++i)
+    if (m_items.FileIdAt(i) == keyOid) m_items.SetFlagsAt(i, m_items.FlagsAt(i) | VXFileWndItem::eFlagKeyFile);
 }
 
 VXFileWndItemList::SRunShape VXFileWnd::ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const {
@@ -662,7 +674,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
       if (scored)
         AddListedRun(root.get(), entries.data() + runStart, end - runStart, position, keyOid);
       else
-        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid);
+        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid, kMaxScore);
     };
     for (size_t chunk = 0; chunk < count; chunk += kFlatEscapeEvery) {
       if (count >= kFlatFirstLookFrom) {
@@ -769,24 +781,22 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   // One buffer for every group of the load: a group's entries are listed
   // before its sub-groups load (which reuse it).
   std::vector<SResultEntry>& entries = m_loadEntries;
+  entries.clear();
+  VXFileWndGroupOrder::SRun run;
   const VXFileWndGroupOrder::ETaken taken =
-      m_pLoadOrder ? m_pLoadOrder->Take(source, entries) : VXFileWndGroupOrder::eUnknown;
+      m_pLoadOrder ? m_pLoadOrder->TakeRun(source, run, entries) : VXFileWndGroupOrder::eUnknown;
   if (taken == VXFileWndGroupOrder::eUnknown) CollectLoadEntries(*source, filterFiles, entries);
   // Step 7.
-  if (!entries.empty()) {
+  if (run.count != 0 && !m_bCancel) {
+    ListOrderedRun(target, run.ids, run.ids ? nullptr : source, run.count, run.score,
+                   m_nKind == eKindQuery ? target->m_nKeyOid : 0);
+  } else if (!entries.empty()) {
     if (m_bCancel) return;
     if (taken != VXFileWndGroupOrder::eSorted) SortResults(entries, source->Oid());
     if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
-      m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
-      // One range for the whole tree, its position the files listed so far:
-      // a range a group painted the status bar once per group.
-      if (!m_bLoadProgressShown) {
-        CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), entries.size())));
-        CRKStatusBarProgress::Show(true);
-        m_bLoadProgressShown = true;
-      }
+      BeginGroupListing(entries.size());
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
       const CBitVector* held = m_pLoadHeld.get();
       const bool allHeld = m_bLoadAllHeld;
@@ -815,13 +825,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
         if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
           listRun(i);
           runStart = i;
-          // A load long enough to watch says what it does now.
-          RKSetStatusTextId(m_pLoadStatusId);
-          CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
-          if (IsEscapePendingDuringLoad()) {
-            m_bCancel = true;
-            break;
-          }
+          if (!LookDuringListing()) break;
           nextCheck += kGroupedCheckEveryMs;
         }
       }
@@ -850,6 +854,54 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     }
   }
   // Step 9 closes the scopes as they go out of scope.
+}
+
+// The steps of the loop above for a run whose files are all held and in
+// order: the same checks of the clock and the keys at the same entries,
+// the files listed as whole runs between them.
+void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CRKFileGroup* source, size_t count,
+                               double score, UINT keyOid) {
+  if (IsEscapePendingDuringLoad()) {
+    m_bCancel = true;
+    return;
+  }
+  BeginGroupListing(count);
+  ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
+  size_t runStart = 0;
+  const auto listRun = [&](size_t end) {
+    const UINT position = static_cast<UINT>(runStart) + 1;
+    if (ids)
+      AddListedRun(target, ids + runStart, end - runStart, position, keyOid, score);
+    else
+      AddListedRun(target, *source, runStart, end - runStart, position, keyOid, score);
+  };
+  for (size_t i = kGroupedClockEvery - 1; i < count; i += kGroupedClockEvery) {
+    if (::GetTickCount64() < nextCheck) continue;
+    listRun(i);
+    runStart = i;
+    if (!LookDuringListing()) return;
+    nextCheck += kGroupedCheckEveryMs;
+  }
+  listRun(count);
+}
+
+// One range for the whole tree, its position the files listed so far: a
+// range a group painted the status bar once per group.
+void VXFileWnd::BeginGroupListing(size_t count) {
+  m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
+  if (m_bLoadProgressShown) return;
+  CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), count)));
+  CRKStatusBarProgress::Show(true);
+  m_bLoadProgressShown = true;
+}
+
+// A load long enough to watch says what it does now; false (cancelled) on an Escape.
+bool VXFileWnd::LookDuringListing() {
+  RKSetStatusTextId(m_pLoadStatusId);
+  CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
+  if (!IsEscapePendingDuringLoad()) return true;
+  m_bCancel = true;
+  return false;
 }
 
 // Each of the group's own files tested against the filter, the find and
@@ -897,10 +949,18 @@ std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector*
     return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
   order->Reserve(m_scope.Count());  // more where a file stands in several groups
-  std::vector<SResultEntry>& entries = m_loadEntries;
+  order->Prepare(*m_pLoadSorter, *m_pLoadSort, m_scope.Count(), m_bSortDescending);
+  // The same files CollectLoadEntries keeps, straight from the groups' lists.
+  const bool narrow = m_bLoadNarrow, hidden = m_bLoadHidden;
+  const CBitVector& found = m_loadFound;
   LoadCollectGroupOrder(*m_pGroup, [&](const CRKFileGroup& group) {
-    CollectLoadEntries(group, filterFiles, entries);
-    order->AddGroup(&group, entries);
+    if (!filterFiles && !narrow && !hidden)
+      order->AddGroup(&group);
+    else
+      order->AddGroup(&group, [&](UINT id) {
+        return !((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||
+                 (hidden && LoadBit(m_hidden, id)));
+      });
   });
   if (!order->Order(*m_pLoadSorter, *m_pLoadSort, m_bSortDescending)) return nullptr;
   RunLoadProbe(eProbeGroupsOrdered);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -312,6 +313,94 @@ TEST(RKSorterNameKeys, ASetOfKnownNamesOrdersAsItsListInIdOrder) {
   listed(withNew, false);
   EXPECT_TRUE(bySet(withNew, false, files));
   EXPECT_EQ(files, listed(withNew, false));
+}
+
+// The ranks by file id a grouped load reads as one array: where a file has
+// one it is the rank a ranking of the list gives it, and a file has one
+// exactly while its name was compared in the current copy of the names
+// and its key is ranked: none before anything is kept, none in a new copy
+// of the names, the renamed file's new rank once ranked again, and a file
+// keyed in a small list of its own (its ranking would wait) ranked once the
+// array is asked for. An array handed out never changes;
+// beside it, each id's stretches of ids whose ranks never fall or rise.
+TEST(RKSorterNameKeys, TheRanksByIdAreTheRanksOfTheListWhileEachFileIsCurrent) {
+  constexpr UINT kFiles = 2000;
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<std::u16string> names = NameKeysScatteredNames(kFiles);
+  CRKSorterNameKeys kept;
+  auto copy = std::make_shared<int>(1);  // stands for an unchanging copy of the names
+  const CRKSorterNameKeys::SKind kKind{22, 0, "C"};
+  std::vector<UINT> all(kFiles);
+  std::iota(all.begin(), all.end(), 1u);
+  const auto ranked = [&](const std::vector<UINT>& ids) {
+    std::vector<uint32_t> ranks;
+    const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
+    EXPECT_TRUE(kept.Ranks(kKind, ids, nameAt, NameKeysUtf8Key, copy, ranks));
+    return ranks;
+  };
+  EXPECT_EQ(kept.CurrentRanks(kKind, nullptr), nullptr) << "without a copy of the names";
+  std::vector<UINT> withNew = all;
+  withNew.push_back(kFiles + 1);
+  struct Case {
+    const char* step;
+    std::function<void()> before;
+    size_t withRank;  // files 1 to kFiles + 1 with a rank in the array afterwards
+  } cases[] = {
+      {"nothing kept", [] {}, 0},
+      {"every file ranked", [&] { ranked(all); }, kFiles},
+      {"a new copy of the names", [&] { copy = std::make_shared<int>(2); }, 0},
+      {"a few ranked in it", [&] { ranked({3, 4, 5}); }, 3},
+      {"renamed and ranked again",
+       [&] {
+         names[5] = u"zz";
+         copy = std::make_shared<int>(3);
+         ranked(all);
+       },
+       kFiles},
+      {"a new file keyed in a list of its own, ranked when the array is asked for",
+       [&] {
+         names[kFiles + 1] = u"n-new";
+         ranked({kFiles + 1, 9});
+       },
+       kFiles + 1},
+      {"ranked with all", [&] { ranked(withNew); }, kFiles + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    c.before();
+    const std::shared_ptr<const CRKSorterNameKeys::SRanksById> byId = kept.CurrentRanks(kKind, copy);
+    ASSERT_NE(byId, nullptr);
+    const std::vector<uint32_t> handed = byId->ranks;
+    // Each id's stretches, walked back from it one id at a time.
+    size_t stretchesRight = 0;
+    for (UINT id = 0; id < handed.size(); ++id) {
+      UINT rising = id, falling = id;
+      while (rising > 0 && handed[rising - 1] != kNone && handed[rising - 1] <= handed[rising]) --rising;
+      while (falling > 0 && handed[falling - 1] != kNone && handed[falling - 1] >= handed[falling]) --falling;
+      if (handed[id] == kNone) rising = falling = id + 1;
+      stretchesRight += byId->risingFrom[id] == rising && byId->fallingFrom[id] == falling;
+    }
+    EXPECT_EQ(stretchesRight, handed.size());
+    const auto rankOf = [&](UINT id) { return id < handed.size() ? handed[id] : kNone; };
+    size_t withRank = 0;
+    for (UINT id : withNew) withRank += rankOf(id) != kNone;
+    EXPECT_EQ(withRank, c.withRank);
+    // The list's ranks of the files the array ranks (a list of current files changes nothing).
+    std::vector<UINT> current;
+    for (UINT id : withNew)
+      if (rankOf(id) != kNone) current.push_back(id);
+    if (!current.empty()) {
+      const std::vector<uint32_t> ranks = ranked(current);
+      size_t agree = 0;
+      for (size_t i = 0; i < current.size(); ++i) agree += rankOf(current[i]) == ranks[i];
+      EXPECT_EQ(agree, current.size());
+    }
+    EXPECT_EQ(byId->ranks, handed) << "an array handed out stays as it was";
+  }
+  // "zz" orders after every other name.
+  const std::vector<uint32_t> last = kept.CurrentRanks(kKind, copy)->ranks;
+  for (UINT id : withNew)
+    if (id != 5) EXPECT_LT(last[id], last[5]) << id;
 }
 
 // The quick order of a load by one name key, every score alike, agrees with

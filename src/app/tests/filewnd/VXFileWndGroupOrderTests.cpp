@@ -6,7 +6,8 @@
 // either way, turned round, with the score as a key, by date and a custom
 // order (the last two sorted group by group); each loaded twice, the first
 // time before the names have keys (group by group) and then at once.
-// The load tells the window once of the groups it expanded.
+// The order read from the sorter's ranks by file id agrees with it through a
+// rename. The load tells the window once of the groups it expanded.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndGroupOrder.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
@@ -42,6 +44,17 @@ class OrderGroup : public CRKFileGroup {
   }
 };
 
+// A group's files that keep lets pass, with their scores, as a group of their own.
+class NamedFiles : public CRKFileGroup {
+ public:
+  template <typename Keep>
+  NamedFiles(const CRKFileGroup& from, const Keep& keep) {
+    Oid() = from.Oid();
+    for (const SData& data : from.Data())
+      if (keep(data.m_nFileID)) Data().push_back(data);
+  }
+};
+
 // Ids first to last, taken by a stride that mixes them (coprime with the count).
 std::vector<UINT> OrderMixed(UINT first, UINT count) {
   std::vector<UINT> ids;
@@ -50,7 +63,8 @@ std::vector<UINT> OrderMixed(UINT first, UINT count) {
 }
 
 // Eight groups of 150 own files (mixed), each over two of 50; a group
-// repeating 30 files of the first, a group of one file, an empty one.
+// repeating 30 files of the first, two listing files by id, a group of one
+// file, an empty one.
 std::unique_ptr<CRKFileGroup> OrderTree() {
   auto root = std::make_unique<OrderGroup>(1, std::vector<UINT>{});
   UINT file = 1;
@@ -66,6 +80,13 @@ std::unique_ptr<CRKFileGroup> OrderTree() {
     root->AddChild(group, true);
   }
   root->AddChild(new OrderGroup(30, OrderMixed(1, 30)), true);
+  // Ids in ascending order: names IMG_1 to IMG_40 (in order by the logical
+  // name), and IMG_40 to IMG_49 then IMG_0 to IMG_10 (out of order).
+  std::vector<UINT> inNameOrder, acrossTheTurn;
+  for (UINT id = 1051; id <= 1090; ++id) inNameOrder.push_back(id);
+  for (UINT id = 1040; id <= 1060; ++id) acrossTheTurn.push_back(id);
+  root->AddChild(new OrderGroup(33, inNameOrder), true);
+  root->AddChild(new OrderGroup(34, acrossTheTurn), true);
   root->AddChild(new OrderGroup(31, {kOrderFiles}), true);
   root->AddChild(new OrderGroup(32, {}), true);
   return root;
@@ -175,6 +196,87 @@ TEST_F(FileWndGroupOrderTest, EveryGroupStandsInTheOrderOfItsOwnSortTiesIncluded
         EXPECT_EQ(shown, SortedAlone(*sources[g], c.definition, c.reverse));
       }
     }
+  }
+}
+
+// The order read from the sorter's ranks by file id agrees with a sort of
+// each group alone, and with the ranking of the lists it stands in for
+// where a file has no rank there: a table of sorts and filters, each
+// ordered before the names are current (the lists ranked), once they are
+// (by id), after a file was renamed to sort first (the lists ranked
+// again, the new name in force) and then once more by id.
+TEST_F(FileWndGroupOrderTest, TheRanksByIdOrderAsEachGroupsOwnSortAndFollowARename) {
+  using Def = CRKSortDefinition;
+  struct Case {
+    const char* name;
+    CRKSortDefinition definition;
+    bool reverse;
+    bool oddOnly;   // the load's filters keep the odd ids alone
+    bool prepared;  // the ranks taken before the groups are added, as a load does
+  };
+  const Case cases[] = {
+      {"logical name", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, false, true},
+      {"descending, filtered", OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), false, true, true},
+      {"turned round", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), true, false, true},
+      {"score then name", OrderDefinition({{kOrderScoreKey, Def::eDescending}, {Def::eKeyFileNameLogical, Def::eAscending}}),
+       false, false, true},
+      {"logical name, ranks taken by Order", OrderDefinition({{Def::eKeyFileNameLogical, Def::eAscending}}), false, false,
+       false},
+      {"turned round and filtered, ranks taken by Order",
+       OrderDefinition({{Def::eKeyFileNameLogical, Def::eDescending}}), true, true, false},
+  };
+  UINT renamed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = OrderTree();
+    std::vector<const CRKFileGroup*> sources;
+    OrderWalk<CRKFileGroup>(tree.get(), sources);
+    const auto keep = [&c](UINT id) { return !c.oddOnly || id % 2 == 1; };
+    const bool prepared = c.prepared;
+    const auto orderOnce = [&](bool byIdExpected, const char* when) {
+      SCOPED_TRACE(when);
+      VXFileWndGroupOrder order;
+      CRKSorter sorter(engine_.get());
+      // As a load does, and without the ranks taken first.
+      if (prepared) order.Prepare(sorter, c.definition, kOrderFiles, c.reverse);
+      for (const CRKFileGroup* group : sources)
+        if (c.oddOnly)
+          order.AddGroup(group, keep);
+        else
+          order.AddGroup(group);
+      ASSERT_TRUE(order.Order(sorter, c.definition, c.reverse));
+      EXPECT_EQ(order.RankedByIdForTesting(), byIdExpected);
+      for (const CRKFileGroup* group : sources) {
+        SCOPED_TRACE(plat::ToUtf8(group->Name().GetString()));
+        NamedFiles kept(*group, keep);
+        std::vector<UINT> expected = SortedAlone(kept, c.definition, c.reverse), shown;
+        VXFileWndGroupOrder::SRun run;
+        std::vector<CRKSorter::SResultEntry> entries;
+        const VXFileWndGroupOrder::ETaken taken = order.TakeRun(group, run, entries);
+        ASSERT_NE(taken, VXFileWndGroupOrder::eUnknown);
+        if (run.ids) {
+          shown.assign(run.ids, run.ids + run.count);
+        } else if (run.data) {
+          for (size_t i = 0; i < run.count; ++i) shown.push_back(run.data[i].m_nFileID);
+        } else {
+          if (taken == VXFileWndGroupOrder::eUnsorted) sorter.SortResultSet(entries, c.definition, 0, 0, c.reverse);
+          for (const auto& entry : entries) shown.push_back(entry.FileId);
+        }
+        EXPECT_EQ(shown, expected);
+      }
+    };
+    // The names keyed and current in the catalogue's copy of them as it is.
+    std::vector<UINT> all(kOrderFiles);
+    for (UINT id = 1; id <= kOrderFiles; ++id) all[id - 1] = id;
+    ASSERT_EQ(CRKSorter(engine_.get()).SortFiles(all, c.definition, 0, 0, false), 10001u);
+    orderOnce(true, "names current");
+    CRKCatFile5 file;
+    ASSERT_EQ(engine_->GetFile(renamed, &file), 10001u);
+    file.Properties().Name = u"AAA_first.jpg";
+    ASSERT_EQ(engine_->SetFile(&file, false, 0), 10001u);
+    orderOnce(false, "after a rename");
+    orderOnce(true, "once more");
+    renamed += 2;
   }
 }
 

@@ -955,6 +955,13 @@ TEST(FileWndItemListRuns, ImplicitOrdersAndRangesAnswerAsPlainOnes) {
         if (slotIds[order[i]] == twice) expected.push_back(i);
       EXPECT_EQ(places, expected);
       EXPECT_EQ(list.FindFileId(twice), static_cast<int>(expected.front()));
+      // Several files, one of them listed nowhere: the places of the others in display order.
+      const std::vector<UINT> several = {slotIds[order.front()], 12345678, twice};
+      std::vector<size_t> severalPlaces, severalExpected;
+      list.IndexesOfFiles(several, severalPlaces);
+      for (size_t i = 0; i < order.size(); ++i)
+        if (std::find(several.begin(), several.end(), slotIds[order[i]]) != several.end()) severalExpected.push_back(i);
+      EXPECT_EQ(severalPlaces, severalExpected);
     }
     const std::vector<VXFileWndItem*> items = list;
     for (size_t i = 0; i < items.size(); ++i) {
