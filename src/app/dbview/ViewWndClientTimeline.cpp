@@ -70,10 +70,15 @@ class ClientTimelineGroup : public CRKFileGroup {
 // What one build reuses from group to group, under the timeline's lock
 // held for the whole build: the ids of the group being filled and the set
 // a node's sub-tree is or-ed into, each grown once.
+// The most ids of one node the build adds to its union one by one.
+constexpr size_t kClientTimelineGatherIds = 64;
+
 struct SClientTimelineBuild {
   CRKTimeline* timeline = nullptr;
   std::vector<UINT> ids;
   CBitVector all;
+  // The union of the groups' sets, while every group was filled from one.
+  CBitVector* gathered = nullptr;
 };
 
 // A union of nodes' files into the group: through ids where they are
@@ -95,10 +100,22 @@ void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll,
   if (node && bAll && !node->Children().empty()) {
     node->InnerCalculate(build.all);
     ClientTimelineSetUnion(build.all, build.ids, group);
+    if (build.gathered) *build.gathered |= build.all;
     build.all.Clear();
     return;
   }
   if (node) node->AppendFiles(build.ids);
+  // A node's own few files (a parent's, most often none) join the union
+  // one by one; the days' many ids were read without a set, and their
+  // union is left to the window.
+  if (build.gathered) {
+    if (build.ids.size() <= kClientTimelineGatherIds) {
+      for (UINT id : build.ids) build.gathered->Set(id);
+    } else {
+      build.gathered->Clear();
+      build.gathered = nullptr;
+    }
+  }
   group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
 }
 
@@ -143,8 +160,9 @@ void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode
 // The nodes' groups into the parent (single: the one node's group is the
 // parent itself), the timeline's lock taken once for all of them.
 void ClientTimelineBuildGroups(const std::vector<CTimelineWndNode*>& nodes, CRKFileGroup* pParent, bool bSingle,
-                               int nGroupDepth) {
+                               int nGroupDepth, CBitVector* gathered) {
   SClientTimelineBuild build;
+  build.gathered = gathered;
   build.timeline = ClientTimelineEngineTimeline();
   std::optional<VXCriticalSectionLock> lock;
   if (build.timeline) lock.emplace(&build.timeline->Data().lock);
@@ -379,17 +397,21 @@ void CViewWndClientTimeline::LoadSelection() {
   std::vector<CTimelineWndNode*> top;
   if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
   const bool grouped = m_pContainer->GetShowGroups();
-  std::unique_ptr<CRKFileGroup> root = BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0);
+  CBitVector files;
+  std::unique_ptr<CRKFileGroup> root =
+      BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0, &files);
   const UINT origin = root->Oid();
-  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
+  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin, files.IsEmpty() ? nullptr : &files);
 }
 
 std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vector<CTimelineWndNode*>& top,
-                                                                 bool bGrouped, int nGroupDepth) const {
+                                                                 bool bGrouped, int nGroupDepth,
+                                                                 CBitVector* pFiles) const {
+  if (pFiles) pFiles->Clear();
   auto root = std::make_unique<ClientTimelineGroup>();
   root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
   if (bGrouped) {
-    ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth);
+    ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth, pFiles);
   } else {
     if (top.size() == 1)
       root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
@@ -397,6 +419,7 @@ std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vect
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
     std::vector<UINT> ids;
     ClientTimelineSetUnion(files, ids, *root);
+    if (pFiles) *pFiles = std::move(files);
   }
   root->Oid() = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
   return root;

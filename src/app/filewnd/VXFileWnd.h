@@ -214,9 +214,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Shows the group tree (copied) as the kind and reference; flat lists
   // every file in one group. sameRef keeps top row, selection and focus.
   bool LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, bool applyFilter, bool sameRef);
-  // The same with the group taken over rather than copied.
+  // The same with the group taken over rather than copied. files, when
+  // given, is the whole tree's set of files, which the caller had at hand:
+  // taken (moved from) instead of gathered again from the groups' lists.
   bool LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT refId, bool applyFilter,
-                 bool sameRef);
+                 bool sameRef, CBitVector* files = nullptr);
   // A query result as kind 8: one group per original, named by its path.
   bool LoadQuery(const CRKQuery& query, int refId);
   // The last load again, the view kept; false always.
@@ -756,6 +758,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void CreateHelpers();
   // The steps of a load.
   void BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef);
+  void TakeHandedFiles();
   // The filter's result over the group's files, or nothing kept without
   // a valid result (steps 10 and 14 of LoadGroup).
   void TakeFilterResult(VXFileWndFilter* filter);
@@ -1056,6 +1059,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bHoldScrollBars = false, m_bScrollBarsStale = false;
   // The group a load may take over instead of copying; null once taken.
   CRKFileGroup* m_pHandedGroup = nullptr;
+  CBitVector* m_pHandedFiles = nullptr;  // the handed group's whole set, when its caller gave it
   // The status text a grouped load leaves, set once when its groups are
   // loaded (each group would set it twice).
   const char16_t* m_pLoadStatusId = nullptr;

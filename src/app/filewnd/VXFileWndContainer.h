@@ -78,8 +78,10 @@ class VXFileWndContainer : public CViewWndBase, public VXFileWndContainerBase {
   virtual void Clear();
   // The container takes the group: the file window shows a copy, and a
   // group dropped while locked is freed here. The same object id as the
-  // one shown keeps the window's view state.
-  virtual void LoadGroup(std::unique_ptr<CRKFileGroup> pGroup, int nContentKind, bool bFlat, UINT nObjectId);
+  // one shown keeps the window's view state. pFiles, when given, is the
+  // whole tree's set of files, taken instead of gathered from the groups.
+  virtual void LoadGroup(std::unique_ptr<CRKFileGroup> pGroup, int nContentKind, bool bFlat, UINT nObjectId,
+                         CBitVector* pFiles = nullptr);
   virtual void LoadQuery(const CRKQuery& query, UINT nId);
   UINT GetFocusedFileId() override;
   // The stack the focused file heads or the versions of its master;

@@ -40,10 +40,10 @@ void VXFileWndContainer::Clear() {
 // not take (the window paused or locked) goes when the call ends, so that
 // none is left behind once per selection change.
 void VXFileWndContainer::LoadGroup(std::unique_ptr<CRKFileGroup> pGroup, int nContentKind, bool bFlat,
-                                   UINT nObjectId) {
+                                   UINT nObjectId, CBitVector* pFiles) {
   if (!m_pFileWnd || m_bLocked) return;
   const bool sameObject = nObjectId == m_pFileWnd->GetRefId();
-  m_pFileWnd->LoadGroup(std::move(pGroup), nContentKind, bFlat, nObjectId, false, sameObject);
+  m_pFileWnd->LoadGroup(std::move(pGroup), nContentKind, bFlat, nObjectId, false, sameObject, pFiles);
 }
 
 void VXFileWndContainer::LoadQuery(const CRKQuery& query, UINT nId) {

@@ -472,6 +472,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     if (!same && group && group == m_pHandedGroup) {
       m_pGroup = group;
       m_pHandedGroup = nullptr;
+      if (m_pHandedFiles) TakeHandedFiles();
     } else if (!same) {
       m_pGroup = group ? static_cast<CRKFileGroup*>(group->Clone()) : nullptr;
     }
@@ -575,13 +576,31 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
 }
 
 bool VXFileWnd::LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT refId, bool applyFilter,
-                          bool sameRef) {
+                          bool sameRef, CBitVector* files) {
   m_pHandedGroup = group.get();
+  m_pHandedFiles = files;
   const bool loaded = LoadGroup(group.get(), kind, flat, refId, applyFilter, sameRef);
   // Taken when the mark was cleared: the window owns it now.
   if (group && !m_pHandedGroup) static_cast<void>(group.release());
   m_pHandedGroup = nullptr;
+  m_pHandedFiles = nullptr;
   return loaded;
+}
+
+// The handed set as the load's scope. The debug build checks it against
+// the set gathered from the groups, which it stands for, and says so and
+// takes the gathered one where they differ.
+void VXFileWnd::TakeHandedFiles() {
+  m_scope = std::move(*m_pHandedFiles);
+  m_pHandedFiles = nullptr;
+#ifndef NDEBUG
+  CBitVector gathered;
+  m_pGroup->GetFiles(gathered, true);
+  if (gathered.Count() != m_scope.Count() || (gathered.Count() != 0 && !(gathered == m_scope))) {
+    LoadLog(u"the handed set of files is not the group's", __LINE__);
+    m_scope = std::move(gathered);
+  }
+#endif
 }
 
 // Step 14 of LoadGroup: the root group over the copy, flat or grouped.

@@ -88,7 +88,8 @@ class CollsContainer : public VXFileWndContainer {
     ++refreshes;
     VXFileWndContainer::RefreshItems(bSelectedOnly);
   }
-  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT objectId) override {
+  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT objectId,
+                 CBitVector* handed = nullptr) override {
     CollsLoad load;
     load.kind = kind;
     load.objectId = objectId;
@@ -99,7 +100,7 @@ class CollsContainer : public VXFileWndContainer {
     for (const CRKFileGroup::SData& entry : group->Data()) load.files.push_back(entry.m_nFileID);
     load.tick = ::GetTickCount64();
     loads.push_back(load);
-    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, objectId);
+    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, objectId, handed);
   }
 
   int levels = 1;

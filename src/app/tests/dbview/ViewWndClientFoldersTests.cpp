@@ -85,7 +85,8 @@ class FoldersContainer : public VXFileWndContainer {
   using VXFileWndContainer::VXFileWndContainer;
   int GetGroupLevels() override { return levels; }
   bool GetShowGroups() override { return showGroups; }
-  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT oid) override {
+  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT oid,
+                 CBitVector* handed = nullptr) override {
     FoldersLoad load;
     load.kind = kind;
     load.oid = oid;
@@ -97,7 +98,7 @@ class FoldersContainer : public VXFileWndContainer {
     FoldersCount(*group, 0, load);
     load.tick = ::GetTickCount64();
     loads.push_back(load);
-    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, oid);
+    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, oid, handed);
   }
   void Clear() override {
     ++clears;

@@ -79,7 +79,8 @@ class GroupsContainer : public VXFileWndContainer {
     (void)bAddFocused;
     fileIds = picked;
   }
-  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT firstId) override {
+  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT firstId,
+                 CBitVector* handed = nullptr) override {
     GroupsLoad load;
     load.kind = kind;
     load.firstId = firstId;
@@ -98,7 +99,7 @@ class GroupsContainer : public VXFileWndContainer {
       load.monitoringPaused = engine->FileSystem() && engine->FileSystem()->FolderMonitoringPaused();
     }
     loads.push_back(load);
-    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, firstId);
+    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, firstId, handed);
   }
 
   int levels = 0;

@@ -66,6 +66,8 @@ struct Load {
   std::string described;    // the whole tree
   ULONGLONG tick = 0;
   bool queueEnabled = true;
+  bool handed = false;         // the tree's set came with it
+  bool handedIsTheTrees = false;  // and holds exactly the tree's files
 };
 
 class Container : public VXFileWndContainer {
@@ -73,8 +75,16 @@ class Container : public VXFileWndContainer {
   using VXFileWndContainer::VXFileWndContainer;
   int GetGroupLevels() override { return levels; }
   bool GetShowGroups() override { return showGroups; }
-  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT firstId) override {
+  void LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT firstId,
+                 CBitVector* handed = nullptr) override {
     Load load;
+    if (handed) {
+      CBitVector gathered;
+      group->GetFiles(gathered, true);
+      load.handed = true;
+      load.handedIsTheTrees =
+          gathered.Count() == handed->Count() && (gathered.Count() == 0 || gathered == *handed);
+    }
     load.kind = kind;
     load.firstId = firstId;
     load.flat = flat;
@@ -84,7 +94,7 @@ class Container : public VXFileWndContainer {
     load.tick = ::GetTickCount64();
     if (engine) load.queueEnabled = engine->UpdateQueue().Enabled();
     loads.push_back(load);
-    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, firstId);
+    VXFileWndContainer::LoadGroup(std::move(group), kind, flat, firstId, handed);
   }
 
   void SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) override {

@@ -330,6 +330,10 @@ TEST(ViewWndClientTimeline, AYearsGroupsAreTheNodesOwnSetsInOrder) {
       expected += ")";
     }
     EXPECT_EQ(load.described, expected);
+    // Every shape's files came as one set too (the fixture's nodes hold few
+    // files each), which is exactly the tree's.
+    EXPECT_TRUE(load.handed);
+    EXPECT_TRUE(load.handedIsTheTrees);
     if (c.years == std::vector<std::string>{"2020"}) {
       std::vector<UINT> shown;
       CBitVector all;
