@@ -2,7 +2,9 @@
 // to its groups (see VXFileWndGroupOrder.h).
 #include "src/app/filewnd/VXFileWndGroupOrder.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -23,11 +25,13 @@ static_assert(sizeof(CRKFileGroup::SData) == 16 && offsetof(CRKFileGroup::SData,
 // 128-bit words (the id in the low half of the first quarter, the score's
 // bits in the upper half), the bytes between left out of the answer.
 void GroupOrderScan(const CRKFileGroup::SData* in, size_t n, uint64_t scoreBits, bool& differs, bool& falls) {
+  size_t i = 0;
+  differs = falls = false;
+#if defined(__SSE2__)
   const __m128i bias = _mm_set1_epi32(INT32_MIN);  // unsigned order as signed
   const __m128i score = _mm_set1_epi64x(static_cast<long long>(scoreBits));
   __m128i diff = _mm_setzero_si128(), fall = _mm_setzero_si128();
   __m128i last = _mm_setzero_si128();  // its upper id: the entry before (0 falls below none)
-  size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
@@ -43,11 +47,30 @@ void GroupOrderScan(const CRKFileGroup::SData* in, size_t n, uint64_t scoreBits,
   const __m128i zero = _mm_setzero_si128();
   differs = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero)) != 0xFFFF;
   falls = _mm_movemask_epi8(_mm_cmpeq_epi8(fall, zero)) != 0xFFFF;
-  if (i < n) {
+#endif
+  for (; i < n; ++i) {
     uint64_t bits = 0;
     std::memcpy(&bits, &in[i].m_dValue, sizeof bits);
     differs = differs || bits != scoreBits;
     falls = falls || (i > 0 && in[i].m_nFileID < in[i - 1].m_nFileID);
+  }
+}
+
+// Whether every one of count files has a rank (rankAt(i) is not
+// kGroupOrderNoRank) and whether their keys (ranks turned round by flip
+// where descending) stand in order: one pass without a branch a file.
+template <typename RankAt>
+void GroupOrderRanksInOrder(const RankAt& rankAt, size_t count, uint32_t flip, bool& unranked, bool& outOfOrder) {
+  uint32_t rank = rankAt(0);
+  unranked = rank == kGroupOrderNoRank;
+  outOfOrder = false;
+  uint32_t last = rank ^ flip;
+  for (size_t i = 1; i < count; ++i) {
+    rank = rankAt(i);
+    const uint32_t key = rank ^ flip;
+    unranked |= rank == kGroupOrderNoRank;
+    outOfOrder |= key < last;
+    last = key;
   }
 }
 
@@ -145,17 +168,12 @@ void VXFileWndGroupOrder::CloseGroup(const CRKFileGroup* group, size_t first, si
     const uint32_t* ranks = m_pRanks;
     const size_t known = m_nRanksKnown;
     const uint32_t flip = m_nRankFlip;
-    const auto rankOf = [ranks, known](UINT id) { return id < known ? ranks[id] : kGroupOrderNoRank; };
-    uint32_t rank = rankOf(ids[0]);
-    bool unranked = rank == kGroupOrderNoRank, outOfOrder = false;
-    uint32_t last = rank ^ flip;
-    for (size_t i = 1; i < n; ++i) {
-      rank = rankOf(ids[i]);
-      const uint32_t key = rank ^ flip;
-      unranked |= rank == kGroupOrderNoRank;
-      outOfOrder |= key < last;
-      last = key;
-    }
+    const auto rankOf = [ranks, known, ids](size_t i) {
+      const UINT id = ids[i];
+      return id < known ? ranks[id] : kGroupOrderNoRank;
+    };
+    bool unranked = false, outOfOrder = false;
+    GroupOrderRanksInOrder(rankOf, n, flip, unranked, outOfOrder);
     added.inOrder = !outOfOrder;
     m_bUnranked = m_bUnranked || unranked;
   }
@@ -218,17 +236,9 @@ bool VXFileWndGroupOrder::Distribute(const RankAt& rankAt, bool descending, bool
     group.sorted = group.count < 2 || !m_bScoreKey || group.scoresAt == kNoScores;
     // A group kept as its list is in order by any ranking of its names.
     if (!group.sorted || group.count < 2 || (checked && group.inOrder) || group.data) continue;
-    // One pass without a branch a file: every file has a rank, and whether they stand in order.
     bool unranked = false, outOfOrder = false;
-    uint32_t last = rankAt(group.first) ^ flip;
-    unranked = rankAt(group.first) == kGroupOrderNoRank;
-    for (size_t i = 1; i < group.count; ++i) {
-      const uint32_t rank = rankAt(group.first + i);
-      const uint32_t key = rank ^ flip;
-      unranked |= rank == kGroupOrderNoRank;
-      outOfOrder |= key < last;
-      last = key;
-    }
+    GroupOrderRanksInOrder([&rankAt, from = group.first](size_t i) { return rankAt(from + i); }, group.count, flip,
+                           unranked, outOfOrder);
     if (unranked) return false;
     const bool inOrder = !outOfOrder;
     UINT* ids = m_ids.data() + group.first;

@@ -350,7 +350,9 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
     EXPECT_EQ(load.levels, c.depth);
     // Above its pause threshold the file window waits; below it, it shows exactly those files.
     const size_t threshold = static_cast<size_t>(container.GetAutoPauseThreshold());
-    if (threshold == 0 || c.files <= threshold) EXPECT_EQ(container.Shown(), c.files);
+    if (threshold == 0 || c.files <= threshold) {
+      EXPECT_EQ(container.Shown(), c.files);
+    }
   }
   // Two drives below the database: the second's id counts on from the
   // first's; so does the second medium's below its drive.
