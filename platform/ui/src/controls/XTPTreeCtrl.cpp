@@ -130,6 +130,16 @@ BOOL CXTPTreeBase::IsSelected(HTREEITEM hItem) const {
 void CXTPTreeBase::SelectAll(BOOL bSelect) { SelectAllIgnore(bSelect, nullptr); }
 
 void CXTPTreeBase::SelectAllIgnore(BOOL bSelect, HTREEITEM hIgnore) {
+  if (!m_pTreeCtrl) return;
+  // A click clears the others: only the selected ones, found in one walk of
+  // the tree's items (not a message for each item of a tree of thousands).
+  if (!bSelect) {
+    std::vector<HTREEITEM> selected;
+    m_pTreeCtrl->GetItemsInState(TVIS_SELECTED, selected);
+    for (HTREEITEM at : selected)
+      if (at != hIgnore) m_pTreeCtrl->SetItemState(at, 0, TVIS_SELECTED);
+    return;
+  }
   for (HTREEITEM at = GetNextItem(nullptr); at; at = GetNextItem(at))
     if (at != hIgnore && IsSelected(at) != bSelect) m_pTreeCtrl->SetItemState(at, bSelect ? TVIS_SELECTED : 0, TVIS_SELECTED);
 }
