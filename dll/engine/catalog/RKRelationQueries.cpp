@@ -19,6 +19,7 @@
 namespace {
 
 using rkrelation::RelationQueriesFetch;
+using rkrelation::RelationQueriesFetchNamed;
 using rkrelation::RelationQueriesIdSet;
 using rkrelation::RelationQueriesJsonIds;
 using rkrelation::RelationQueriesNamed;
@@ -57,18 +58,6 @@ bool RelationQueriesLinks(CRKSQLite& db, const CString& sql, UINT fileId, std::v
   int step = statement.Execute(true);
   for (; step == 100; step = statement.Step(true)) links.push_back(RelationQueriesLinkFromRow(statement));
   return step == 0 || step == 101;
-}
-
-// Every row's first column of a named statement, ?1, ?2, ... bound in order.
-bool RelationQueriesFetchNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql, CBitVector& out,
-                               std::initializer_list<__int64> binds = {}) {
-  out.Reset();
-  RelationQueriesStatementPtr statement = RelationQueriesNamed(db, name, sql);
-  if (!statement) return false;
-  CRKSQLite::CPreparedStatementHolder holder(statement);
-  int index = 1;
-  for (__int64 value : binds) holder->BindInt(index++, value);
-  return holder->ExecuteAndFetch(out, 0, true) == 101;
 }
 
 SRelationLink RelationQueriesManualLink(UINT fileId, const SRelationDef& def) {

@@ -324,16 +324,16 @@ bool CRKRelationManager::StackGetStackedAndCollapsed(CBitVector& out, const std:
 
 bool CRKRelationManager::StackGetTops(CBitVector& out) {
   return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackGetTops", __LINE__, [&] {
-    return rkrelation::RelationQueriesFetch(m_engine->DB(), u"SELECT DISTINCT toid FROM rel_stack", {}, out);
+    return rkrelation::RelationQueriesFetchNamed(m_engine->DB(), u"rm_stack_tops", u"SELECT DISTINCT toid FROM rel_stack",
+                                                 out);
   });
 }
 
 bool CRKRelationManager::StackGetElems(CBitVector& out) {
   return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackGetElems", __LINE__, [&] {
-    return rkrelation::RelationQueriesFetch(
-        m_engine->DB(),
-        u"SELECT DISTINCT e.oid FROM rel_stack_elem e WHERE e.oid NOT IN (SELECT DISTINCT toid FROM rel_stack) ", {},
-        out);
+    return rkrelation::RelationQueriesFetchNamed(
+        m_engine->DB(), u"rm_stack_elems",
+        u"SELECT DISTINCT e.oid FROM rel_stack_elem e WHERE e.oid NOT IN (SELECT DISTINCT toid FROM rel_stack) ", out);
   });
 }
 

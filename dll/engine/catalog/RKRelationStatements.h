@@ -60,6 +60,19 @@ inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_li
   return statement.ExecuteAndFetch(out, 0, true) == 101;
 }
 
+// As RelationQueriesFetch, through the named statement of the calling
+// thread's handle: for the questions asked at every load of a view.
+inline bool RelationQueriesFetchNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql, CBitVector& out,
+                                      std::initializer_list<__int64> binds = {}) {
+  out.Reset();
+  RelationQueriesStatementPtr statement = RelationQueriesNamed(db, name, sql);
+  if (!statement) return false;
+  CRKSQLite::CPreparedStatementHolder holder(statement);
+  int index = 1;
+  for (__int64 value : binds) holder->BindInt(index++, value);
+  return holder->ExecuteAndFetch(out, 0, true) == 101;
+}
+
 // Every row's first column in row order (emptied first); true when the
 // fetch ran to its end.
 inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_list<__int64> binds,
