@@ -793,6 +793,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // a look at the keys between its runs (false where an Escape cancelled).
   void BeginGroupListing(size_t count);
   bool LookDuringListing();
+  bool LoadCheckDue();
   void TakeListedRun(VXFileWndGroup* target, UINT first, size_t firstIndex, size_t count, UINT keyOid);
   VXFileWndItemList::SRunShape ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const;
   // An item the list made late: its record, its window and its cell.
@@ -1067,6 +1068,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;
+  // The clock itself costs against a small group: it is read once in so
+  // many looks, unless many files were listed since the last read.
+  UINT m_nEscapeLooksUnread = 0;
+  size_t m_nEscapeReadAtItems = 0;
+  // A grouped load's next report of its progress (0: none due), one for all its groups.
+  ULONGLONG m_tLoadNextCheck = 0;
   bool m_bEventPaintAsked = false;  // an event invalidated the window since its last paint
   mutable int m_nShownRowsEnd = 0;  // ShownRowsEnd's last answer, checked before each use
   bool IsEscapePendingDuringLoad();

@@ -62,6 +62,10 @@ constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
 constexpr UINT kGroupedClockEvery = 1024;
 // Between two looks at the keys during a load: an Escape still answers at once for a person.
 constexpr ULONGLONG kEscapeLookEveryMs = 50;
+// A look reads the clock once in so many (each at most a group made or a
+// chunk of a flat load listed), or after so many files were listed.
+constexpr UINT kEscapeLooksPerRead = 64;
+constexpr size_t kEscapeItemsPerRead = 16384;
 
 // A bit of a set read in place (ids in the low bit first, as the set
 // stores them): the load tests every file against a few sets.
@@ -183,6 +187,12 @@ bool VXFileWnd::IsEscapePending() {
 
 // The first look of a load always runs (an Escape pressed before it is found).
 bool VXFileWnd::IsEscapePendingDuringLoad() {
+  // The first look of a load reads the clock (and the keys) at once.
+  if (m_tNextEscapeLook != 0 && ++m_nEscapeLooksUnread < kEscapeLooksPerRead &&
+      m_items.size() - m_nEscapeReadAtItems < kEscapeItemsPerRead)
+    return false;
+  m_nEscapeLooksUnread = 0;
+  m_nEscapeReadAtItems = m_items.size();
   const ULONGLONG now = ::GetTickCount64();
   if (now < m_tNextEscapeLook) return false;
   m_tNextEscapeLook = now + kEscapeLookEveryMs;
@@ -427,6 +437,8 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
   // Step 1.
   m_bLoading = true;
   m_tNextEscapeLook = 0;
+  m_nEscapeLooksUnread = 0;
+  m_nEscapeReadAtItems = 0;
   SetRedrawState(false);
   const HWND focusWnd = ::GetFocus();
   const ULONGLONG start = ::GetTickCount64();
@@ -727,6 +739,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_loadFound = m_bLoadNarrow ? m_pFindDelegate->Result() : CBitVector();
     m_pLoadStatusId = nullptr;
     const CBitVector* filterFiles = applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr;
+    m_tLoadNextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
     m_pLoadOrder = MakeGroupOrder(filterFiles);
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, filterFiles);
     if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
@@ -816,7 +829,6 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       m_bCancel = true;
     } else {
       BeginGroupListing(entries.size());
-      ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
       const CBitVector* held = m_pLoadHeld.get();
       const bool allHeld = m_bLoadAllHeld;
       const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
@@ -841,11 +853,10 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           runStart = i + 1;
           continue;
         }
-        if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
+        if (number % kGroupedClockEvery == 0 && LoadCheckDue()) {
           listRun(i);
           runStart = i;
           if (!LookDuringListing()) break;
-          nextCheck += kGroupedCheckEveryMs;
         }
       }
       if (!m_bCancel) listRun(entries.size());
@@ -885,7 +896,6 @@ void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CR
     return;
   }
   BeginGroupListing(count);
-  ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
   size_t runStart = 0;
   const auto listRun = [&](size_t end) {
     const UINT position = static_cast<UINT>(runStart) + 1;
@@ -895,11 +905,10 @@ void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CR
       AddListedRun(target, *source, runStart, end - runStart, position, keyOid, score);
   };
   for (size_t i = kGroupedClockEvery - 1; i < count; i += kGroupedClockEvery) {
-    if (::GetTickCount64() < nextCheck) continue;
+    if (!LoadCheckDue()) continue;
     listRun(i);
     runStart = i;
     if (!LookDuringListing()) return;
-    nextCheck += kGroupedCheckEveryMs;
   }
   listRun(count);
 }
@@ -912,6 +921,15 @@ void VXFileWnd::BeginGroupListing(size_t count) {
   CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), count)));
   CRKStatusBarProgress::Show(true);
   m_bLoadProgressShown = true;
+}
+
+// A grouped load reports its progress first a while after it began, then
+// once a second, whichever groups it lists by then.
+bool VXFileWnd::LoadCheckDue() {
+  const ULONGLONG now = ::GetTickCount64();
+  if (now < m_tLoadNextCheck) return false;
+  m_tLoadNextCheck = now + kGroupedCheckEveryMs;
+  return true;
 }
 
 // A load long enough to watch says what it does now; false (cancelled) on an Escape.
