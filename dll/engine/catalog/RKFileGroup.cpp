@@ -29,15 +29,58 @@ constexpr UINT kFileGroupGrowth = 32;
 // it taking it to the id and kFileGroupGrowth spare bits. The words grow
 // with it, by doubling: a list in ascending order (most are) passes the
 // size every few dozen ids.
+// Lists shorter than this are set id by id, whatever their ids.
+constexpr size_t kFileGroupConsecutiveFrom = 64;
+
+// FileGroupSetWords for a list of consecutive ids in ascending order (a
+// folder's files catalogued together have them): whole words written at
+// once, the size grown as the ids one by one would grow it. False, and
+// nothing written, for any other list.
+bool FileGroupSetConsecutive(const std::vector<CRKFileGroup::SData>& data, std::vector<uint32_t>& words, UINT& size) {
+  const size_t n = data.size();
+  if (n < kFileGroupConsecutiveFrom) return false;
+  const UINT lo = data.front().m_nFileID, hi = data.back().m_nFileID;
+  if (hi == CBitVector::npos || hi < lo || hi - lo != n - 1) return false;
+  uint32_t differs = 0;
+  for (size_t i = 0; i < n; ++i) differs |= data[i].m_nFileID ^ (lo + static_cast<UINT>(i));
+  if (differs != 0) return false;
+  if (hi >= size) {
+    // Each id at the size took it to the id and kFileGroupGrowth spare bits.
+    ULONGLONG limit = std::max<ULONGLONG>(lo, size) + 1 + kFileGroupGrowth;
+    while (limit < CBitVector::maxSize && hi >= limit) limit += 1 + kFileGroupGrowth;
+    size = static_cast<UINT>(std::min<ULONGLONG>(limit, CBitVector::maxSize));
+    const size_t needed = CBitVector::BufferSizeFor(size) / 4;
+    if (needed > words.size())
+      words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+  }
+  const size_t first = lo >> 5, last = hi >> 5;
+  const uint32_t head = ~uint32_t{0} << (lo & 31), tail = ~uint32_t{0} >> (31 - (hi & 31));
+  if (first == last) {
+    words[first] |= head & tail;
+    return true;
+  }
+  words[first] |= head;
+  std::fill(words.begin() + static_cast<std::ptrdiff_t>(first + 1), words.begin() + static_cast<std::ptrdiff_t>(last),
+            ~uint32_t{0});
+  words[last] |= tail;
+  return true;
+}
+
 void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words, UINT& size) {
   // A child always gathers its own whole sub-tree.
   if (recursive)
     for (const VXGroupBase* child : group.Children())
       FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words, size);
+  if (FileGroupSetConsecutive(group.Data(), words, size)) return;
   // The size and the words' address kept in registers: through the
   // references they were read again at every id.
+  // The ids of a run in one word (a list in ascending order has up to 32
+  // in each) are or-ed together in a register and the word written once:
+  // written per id, each waited for the store of the one before.
   UINT limit = size;
   uint32_t* out = words.data();
+  size_t at = 0;
+  uint32_t bits = 0;
   for (const CRKFileGroup::SData& entry : group.Data()) {
     const UINT id = entry.m_nFileID;
     // The "no such bit" id is never below the size: one test for both.
@@ -49,8 +92,14 @@ void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<ui
         words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
       out = words.data();
     }
-    out[id >> 5] |= uint32_t{1} << (id & 31);
+    if ((id >> 5) != at) {
+      out[at] |= bits;
+      at = id >> 5;
+      bits = 0;
+    }
+    bits |= uint32_t{1} << (id & 31);
   }
+  if (bits != 0) out[at] |= bits;
   size = limit;
 }
 
@@ -388,6 +437,11 @@ void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {
 
 void CRKFileGroup::InnerGetFiles(CBitVector& files, bool bRecursive) const {
   FileGroupSetFiles(*this, bRecursive, files);
+}
+
+void CRKFileGroup::AddFileWords(std::vector<uint32_t>& words, UINT& size, bool bRecursive) const {
+  if (words.size() < CBitVector::BufferSizeFor(size) / 4) words.resize(CBitVector::BufferSizeFor(size) / 4);
+  FileGroupSetWords(*this, bRecursive, words, size);
 }
 
 bool CRKFileGroup::ContainsFile(const CBitVector& files, bool bRecursive) const {

@@ -7,6 +7,7 @@
 // its whole sub-tree. Every child of a file set is a file set. A set has no
 // lock: it belongs to the thread that built it.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -51,6 +52,10 @@ class RKENGINE_API CRKFileGroup : public VXGroupBase {
   // Clears the output first, then sets the bit of every file of this node
   // and, when recursive, of every node below it.
   void GetFiles(CBitVector& files, bool bRecursive) const;
+  // The files or-ed into words in a set's storage layout, of size bits (an
+  // id at or past it grows both, as a set's Set would): a set gathered
+  // group by group without a set of its own for each.
+  void AddFileWords(std::vector<uint32_t>& words, UINT& size, bool bRecursive) const;
   // Whether a file of this node (of the sub-tree, when recursive) is set in files.
   bool ContainsFile(const CBitVector& files, bool bRecursive) const;
   // Flags become (Flags | set) & ~clear: a bit in both masks ends cleared.

@@ -61,6 +61,15 @@ TEST(RKFileGroup, GatheredFilesAreWhatSettingEachIdMakes) {
   std::vector<UINT> ascending(5000), descending(5000);
   for (UINT i = 0; i < 5000; ++i) ascending[i] = i * 3;
   std::reverse_copy(ascending.begin(), ascending.end(), descending.begin());
+  // Lists of consecutive ids set whole words at once.
+  const auto run = [](UINT from, UINT count) {
+    std::vector<UINT> ids(count);
+    for (UINT i = 0; i < count; ++i) ids[i] = from + i;
+    return ids;
+  };
+  std::vector<UINT> repeat = run(0, 100), withNone = run(0, 64);
+  repeat[50] = 49;
+  withNone.back() = CBitVector::npos;
   const struct {
     const char* name;
     std::vector<UINT> ids;
@@ -74,6 +83,15 @@ TEST(RKFileGroup, GatheredFilesAreWhatSettingEachIdMakes) {
       {"repeats", {8, 8, 31, 32, 31}, 0},
       {"within a larger output", {5, 40}, 4096},
       {"past a smaller output", {5, 4000}, 64},
+      {"consecutive from 0", run(0, 100), 0},
+      {"consecutive from a word's last bit", run(31, 200), 0},
+      {"consecutive, whole words", run(64, 64), 0},
+      {"consecutive, from inside a word to inside another", run(100, 64), 0},
+      {"consecutive, too few for words at once", run(5, 63), 0},
+      {"consecutive within a larger output", run(10, 100), 4096},
+      {"consecutive past a smaller output", run(40, 300), 100},
+      {"consecutive but for a repeat", repeat, 0},
+      {"consecutive up to the no-such-bit id", withNone, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
