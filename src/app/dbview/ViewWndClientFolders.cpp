@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
@@ -94,6 +95,12 @@ class ClientFoldersRecordReader : public CRKCatalog::CFolderVisitor {
   ClientFoldersGroup& m_group;
   bool m_friendly;
 };
+
+// The gathered words as a set (empty when none were gathered).
+CBitVector ClientFoldersGathered(const std::vector<uint32_t>& words, UINT size) {
+  if (size == 0) return CBitVector();
+  return CBitVector(reinterpret_cast<const BYTE*>(words.data()), CBitVector::BufferSizeFor(size), size);
+}
 
 }  // namespace
 
@@ -346,9 +353,28 @@ void CViewWndClientFolders::LoadFocusedNode() {
   }
 }
 
+// The groups built with the set of their files gathered as they are read:
+// the window then need not gather it again from the groups' lists.
+std::unique_ptr<CRKFileGroup> CViewWndClientFolders::BuildGathering(const std::function<CRKFileGroup*()>& build,
+                                                                    CBitVector& files) {
+  SBuildFiles gathered;
+  m_pBuildFiles = &gathered;
+  struct SForget {
+    SBuildFiles*& files;
+    ~SForget() { files = nullptr; }
+  } forget{m_pBuildFiles};
+  std::unique_ptr<CRKFileGroup> group(build());
+  files = ClientFoldersGathered(gathered.words, gathered.size);
+  return group;
+}
+
 void CViewWndClientFolders::LoadSingle(const NodePtr& node, int nKind, bool bRecursive, int nMaxDepth) {
-  std::unique_ptr<CRKFileGroup> group(BuildFileGroup(nullptr, node, node->FolderId, bRecursive, 0, nMaxDepth, nullptr));
-  if (group) m_pContainer->LoadGroup(std::move(group), nKind, !m_pContainer->GetShowGroups(), node->FolderId);
+  CBitVector files;
+  std::unique_ptr<CRKFileGroup> group = BuildGathering(
+      [&] { return BuildFileGroup(nullptr, node, node->FolderId, bRecursive, 0, nMaxDepth, nullptr); }, files);
+  if (group)
+    m_pContainer->LoadGroup(std::move(group), nKind, !m_pContainer->GetShowGroups(), node->FolderId,
+                            files.IsEmpty() ? nullptr : &files);
 }
 
 void CViewWndClientFolders::LoadSelectedFolders() {
@@ -358,13 +384,19 @@ void CViewWndClientFolders::LoadSelectedFolders() {
   const int levels = m_pContainer->GetGroupLevels();
   if (nodes.empty()) return m_pContainer->Clear();
   if (nodes.size() == 1) return LoadSingle(TreeWnd()->GetFocusedNode(), FoldersNode::eFolder, showGroups, levels);
-  auto root = std::make_unique<ClientFoldersGroup>();
-  root->SetTexts(ClientFoldersString(kClientFoldersMultiName), ClientFoldersString(kClientFoldersMultiDesc));
-  for (const NodePtr& node : nodes) {
-    if (m_bStopBuild) break;
-    BuildFileGroup(root.get(), node, node->FolderId, showGroups, 0, levels, nullptr);
-  }
-  m_pContainer->LoadGroup(std::move(root), FoldersNode::eFolder, false, 0);
+  CBitVector files;
+  std::unique_ptr<CRKFileGroup> root = BuildGathering(
+      [&] {
+        auto made = std::make_unique<ClientFoldersGroup>();
+        made->SetTexts(ClientFoldersString(kClientFoldersMultiName), ClientFoldersString(kClientFoldersMultiDesc));
+        for (const NodePtr& node : nodes) {
+          if (m_bStopBuild) break;
+          BuildFileGroup(made.get(), node, node->FolderId, showGroups, 0, levels, nullptr);
+        }
+        return made.release();
+      },
+      files);
+  m_pContainer->LoadGroup(std::move(root), FoldersNode::eFolder, false, 0, files.IsEmpty() ? nullptr : &files);
 }
 
 // ---- building the groups
@@ -417,6 +449,7 @@ CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const Node
       if (!engine || engine->Catalog().VisitFolder(nId, reader) != rk::kEngineSuccess) return nullptr;
       group->ID() = static_cast<int>(nId);
       group->Oid() = nId;
+      if (m_pBuildFiles) group->AddFileWords(m_pBuildFiles->words, m_pBuildFiles->size, false);
       m_nFileCount += group->Data().size();
       if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
       break;
@@ -506,6 +539,7 @@ void CViewWndClientFolders::MakeFolderGroups(CRKFileGroup* pParent,
     group.ID() = static_cast<int>(ids[i]);
     group.Oid() = ids[i];
     group.Type() = FoldersNode::eFolder;
+    if (m_pBuildFiles) group.AddFileWords(m_pBuildFiles->words, m_pBuildFiles->size, false);
     m_nFileCount += group.Data().size();
     if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
     pParent->AddChild(made[i].get(), true);

@@ -34,6 +34,8 @@
 // longer knows gives no group (as the selected single folder nothing is
 // loaded and the file window keeps what it shows). Failed engine calls of
 // the commands are shown as the engine's error message. Nothing throws.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,6 +44,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "ui/TreeCtrl.h"
 
+class CBitVector;
 class CDBTreeWnd;
 class CDBTreeWndTreeCtrl;
 class CRKDPManager;
@@ -149,6 +152,7 @@ class CViewWndClientFolders : public CViewWndClientBase {
   // ---- ReloadFileWnd's steps
   void LoadFocusedNode();
   void LoadSingle(const NodePtr& node, int nKind, bool bRecursive, int nMaxDepth);
+  std::unique_ptr<CRKFileGroup> BuildGathering(const std::function<CRKFileGroup*()>& build, CBitVector& files);
   void LoadSelectedFolders();
   // ---- BuildFileGroup's steps
   CRKFileGroup* MakeGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId);
@@ -179,4 +183,12 @@ class CViewWndClientFolders : public CViewWndClientBase {
   bool m_bStopBuild = false;
   // The tree's friendly-names option, read once per tree of groups.
   bool m_bBuildFriendly = false;
+  // While a load builds its groups: the set of every file put into them,
+  // as words and a size in bits, handed to the file window with the groups
+  // (null: none kept).
+  struct SBuildFiles {
+    std::vector<uint32_t> words;
+    UINT size = 0;
+  };
+  SBuildFiles* m_pBuildFiles = nullptr;
 };

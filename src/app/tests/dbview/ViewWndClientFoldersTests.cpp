@@ -69,6 +69,9 @@ struct FoldersLoad {
   std::vector<std::string> children;
   size_t groups = 0, files = 0, levels = 0;
   ULONGLONG tick = 0;
+  // The set handed with the tree holds exactly the tree's files (none
+  // handed where it has none).
+  bool handedIsTheTrees = false;
 };
 
 void FoldersCount(const VXGroupBase& group, size_t depth, FoldersLoad& load) {
@@ -96,6 +99,10 @@ class FoldersContainer : public VXFileWndContainer {
     load.name = FoldersUtf8(group->Name());
     for (const VXGroupBase* child : group->Children()) load.children.push_back(FoldersUtf8(child->Name()));
     FoldersCount(*group, 0, load);
+    CBitVector gathered;
+    group->GetFiles(gathered, true);
+    load.handedIsTheTrees = handed ? gathered.Count() == handed->Count() && gathered.Count() != 0 && gathered == *handed
+                                   : gathered.Count() == 0;
     load.tick = ::GetTickCount64();
     loads.push_back(load);
     VXFileWndContainer::LoadGroup(std::move(group), kind, flat, oid, handed);
@@ -348,6 +355,7 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
     EXPECT_EQ(load.groups, c.groups);
     EXPECT_EQ(load.files, c.files);
     EXPECT_EQ(load.levels, c.depth);
+    EXPECT_TRUE(load.handedIsTheTrees);
     // Above its pause threshold the file window waits; below it, it shows exactly those files.
     const size_t threshold = static_cast<size_t>(container.GetAutoPauseThreshold());
     if (threshold == 0 || c.files <= threshold) {
@@ -500,6 +508,7 @@ TEST(ViewWndClientFolders, SeveralFoldersLoadOneRootAndAFolderTheCatalogueLostIs
     EXPECT_EQ(load.kind, 4);
     EXPECT_EQ(load.oid, 0u);
     EXPECT_FALSE(load.flat);
+    EXPECT_TRUE(load.handedIsTheTrees);
     EXPECT_EQ(load.name, "Selected folders");
     EXPECT_EQ(load.children, (std::vector<std::string>{"T1", "T2", "T3"}));
     EXPECT_EQ(load.groups, c.groups);
