@@ -187,9 +187,6 @@ void VXFileWndGroupOrder::Reserve(size_t files) { m_ids.reserve(files); }
 // alike), without a table by id of the load's own.
 bool VXFileWndGroupOrder::Order(CRKSorter& sorter, const CRKSortDefinition& definition, bool reverse) {
   m_bySource.clear();
-  m_bySource.reserve(m_groups.size());
-  for (size_t g = 0; g < m_groups.size(); ++g) m_bySource.emplace_back(m_groups[g].source, g);
-  std::sort(m_bySource.begin(), m_bySource.end());
   m_bRankedById = false;
   if (std::none_of(m_groups.begin(), m_groups.end(), [](const SGroup& group) { return group.count != 0; }))
     return false;
@@ -274,6 +271,11 @@ void VXFileWndGroupOrder::TurnRound() {
 // the last taken is looked at first.
 const VXFileWndGroupOrder::SGroup* VXFileWndGroupOrder::Find(const CRKFileGroup* group) const {
   if (m_nNextTaken < m_groups.size() && m_groups[m_nNextTaken].source == group) return &m_groups[m_nNextTaken++];
+  if (m_bySource.empty() && !m_groups.empty()) {
+    m_bySource.reserve(m_groups.size());
+    for (size_t g = 0; g < m_groups.size(); ++g) m_bySource.emplace_back(m_groups[g].source, g);
+    std::sort(m_bySource.begin(), m_bySource.end());
+  }
   const auto at = std::lower_bound(m_bySource.begin(), m_bySource.end(), std::make_pair(group, size_t{0}));
   if (at == m_bySource.end() || at->first != group) return nullptr;
   m_nNextTaken = at->second + 1;

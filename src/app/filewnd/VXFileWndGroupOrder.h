@@ -120,8 +120,9 @@ class VXFileWndGroupOrder {
   std::vector<SGroup> m_groups;  // in the order handed
   std::vector<UINT> m_ids;       // every group's, one after another
   std::vector<double> m_scores;  // of the groups whose scores differ, one after another
-  // The groups by their source, for Take (sorted by pointer).
-  std::vector<std::pair<const CRKFileGroup*, size_t>> m_bySource;
+  // The groups by their source, for a Take out of turn (sorted by
+  // pointer), made at the first: most loads take every group in turn.
+  mutable std::vector<std::pair<const CRKFileGroup*, size_t>> m_bySource;
   mutable size_t m_nNextTaken = 0;  // the group after the one Take found last
   bool m_bScoreKey = false;
   bool m_bRankedById = false;
