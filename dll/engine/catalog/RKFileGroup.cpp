@@ -9,14 +9,8 @@
 #endif
 #include <iterator>
 #include <new>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define FILEGROUP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define FILEGROUP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define FILEGROUP_POISON(p, n) ((void)(p), (void)(n))
-#define FILEGROUP_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+
+#include "base/VXBlockCache.h"
 
 namespace {
 
@@ -250,30 +244,8 @@ void FileGroupAssignIds(std::vector<CRKFileGroup::SData>& data, const UINT* ids,
 constexpr size_t kFileGroupIdsKept = size_t{1} << 20;
 thread_local std::vector<UINT> t_fileGroupIds;
 
-// The freed nodes of one thread, at most kFileGroupNodeCacheMax (a few
-// hundred kilobytes). A kept node is poisoned for the address checker, so
-// that a use after free is still told; the list of them is not, so that the
-// leak checker still sees them held.
-constexpr size_t kFileGroupNodeCacheMax = 4096;
-
-struct FileGroupNodeCache {
-  std::vector<void*> nodes;
-  ~FileGroupNodeCache();
-};
-
-// Set when the thread's cache is gone: a node freed later (a tree held by a
-// static object) goes straight to the global allocator.
-thread_local bool t_fileGroupNodeCacheGone = false;
-thread_local FileGroupNodeCache t_fileGroupNodeCache;
-
-FileGroupNodeCache::~FileGroupNodeCache() {
-  t_fileGroupNodeCacheGone = true;
-  for (void* node : nodes) {
-    FILEGROUP_UNPOISON(node, sizeof(CRKFileGroup));
-    ::operator delete(node);
-  }
-  nodes.clear();
-}
+// The freed nodes of one thread, at most a few hundred kilobytes of them.
+using FileGroupNodeCache = VXBlockCache<CRKFileGroup, 4096>;
 
 // The lists of entries of freed groups, kept by the thread for the groups
 // it makes next (a folder tree of a thousand lists of a hundred files is
@@ -334,49 +306,13 @@ void FileGroupTakeList(std::vector<CRKFileGroup::SData>& data, size_t count) {
 
 }  // namespace
 
-void* CRKFileGroup::operator new(size_t nSize) {
-  if (nSize == sizeof(CRKFileGroup) && !t_fileGroupNodeCacheGone) {
-    std::vector<void*>& nodes = t_fileGroupNodeCache.nodes;
-    if (!nodes.empty()) {
-      void* node = nodes.back();
-      nodes.pop_back();
-      FILEGROUP_UNPOISON(node, sizeof(CRKFileGroup));
-      return node;
-    }
-  }
-  return ::operator new(nSize);
-}
+void* CRKFileGroup::operator new(size_t nSize) { return FileGroupNodeCache::Take(nSize); }
 
 void* CRKFileGroup::operator new(size_t nSize, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(nSize);
-  } catch (...) {
-    return nullptr;
-  }
+  return FileGroupNodeCache::TakeNoThrow(nSize);
 }
 
-void CRKFileGroup::operator delete(void* p, size_t nSize) noexcept {
-  if (p == nullptr) return;
-  if (nSize == sizeof(CRKFileGroup) && !t_fileGroupNodeCacheGone) {
-    std::vector<void*>& nodes = t_fileGroupNodeCache.nodes;
-    if (nodes.size() < kFileGroupNodeCacheMax) {
-      // Room for them all at once: the push below never allocates, which a
-      // delete must not do.
-      if (nodes.capacity() == 0) {
-        try {
-          nodes.reserve(kFileGroupNodeCacheMax);
-        } catch (...) {
-          ::operator delete(p);
-          return;
-        }
-      }
-      FILEGROUP_POISON(p, sizeof(CRKFileGroup));
-      nodes.push_back(p);
-      return;
-    }
-  }
-  ::operator delete(p);
-}
+void CRKFileGroup::operator delete(void* p, size_t nSize) noexcept { FileGroupNodeCache::Give(p, nSize); }
 
 // Only a constructor that throws after the nothrow new comes here: the size
 // is not told, so the node goes back to the global allocator it may have

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/VXBlockCache.h"
 #include "base/VXNLSLocale.h"
 #include "gdi/AfxGdi.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
@@ -16,6 +17,14 @@ UINT VXFileWndGroup::NotifyMessage() {
   static const UINT message = ::RegisterWindowMessageW(kNotifyMessageName);
   return message;
 }
+
+namespace {
+using FileWndGroupCache = VXBlockCache<VXFileWndGroup, 4096>;
+}  // namespace
+
+void* VXFileWndGroup::operator new(size_t nSize) { return FileWndGroupCache::Take(nSize); }
+
+void VXFileWndGroup::operator delete(void* p, size_t nSize) noexcept { FileWndGroupCache::Give(p, nSize); }
 
 // The copy has the layout of the source, its rows and its items (the
 // window's), its children copied by the base; a key item of its own for the

@@ -22,6 +22,7 @@
 // User-interface thread only. Error rule: nothing here throws; a notice
 // that cannot be posted (no window) is dropped.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "base/VXGroupBase.h"
@@ -126,6 +127,11 @@ class VXFileWndGroup : public VXGroupBase {
 
   explicit VXFileWndGroup(HWND window = nullptr) : m_hWindow(window) {}
   VXFileWndGroup(const VXFileWndGroup& other);
+
+  // Groups come from a cache of those freed on the same thread: a load of
+  // a thousand folders makes a thousand and frees those of the load before.
+  static void* operator new(size_t nSize);
+  static void operator delete(void* p, size_t nSize) noexcept;
   ~VXFileWndGroup() override;
   VXGroupBase* Clone() const override;
 
