@@ -3,6 +3,7 @@
 // window (see ViewWndClientTimeline.h).
 #include "src/app/dbview/ViewWndClientTimeline.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -77,8 +78,12 @@ struct SClientTimelineBuild {
   CRKTimeline* timeline = nullptr;
   std::vector<UINT> ids;
   CBitVector all;
-  // The union of the groups' sets, while every group was filled from one.
+  // The union of the groups' sets, while every group was filled from one;
+  // the days' many files go into words first (a set's storage of size
+  // bits), or-ed into it at the end.
   CBitVector* gathered = nullptr;
+  std::vector<uint32_t> words;
+  UINT size = 0;
 };
 
 // A union of nodes' files into the group: through ids where they are
@@ -105,18 +110,16 @@ void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll,
     return;
   }
   if (node) node->AppendFiles(build.ids);
+  group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
   // A node's own few files (a parent's, most often none) join the union
-  // one by one; the days' many ids were read without a set, and their
-  // union is left to the window.
+  // one by one; a day's many from its list just written, at hand.
   if (build.gathered) {
     if (build.ids.size() <= kClientTimelineGatherIds) {
       for (UINT id : build.ids) build.gathered->Set(id);
     } else {
-      build.gathered->Clear();
-      build.gathered = nullptr;
+      group.AddFileWords(build.words, build.size, false);
     }
   }
-  group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is
@@ -170,6 +173,12 @@ void ClientTimelineBuildGroups(const std::vector<CTimelineWndNode*>& nodes, CRKF
     if (node)
       ClientTimelineAddGroups(build, node, pParent, bSingle, 0, nGroupDepth,
                               node->GetQualifiedName(kClientTimelineSeparator));
+  if (gathered && build.size != 0) {
+    CBitVector days;
+    days.Attach(reinterpret_cast<BYTE*>(build.words.data()), CBitVector::BufferSizeFor(build.size), build.size);
+    *gathered |= days;
+    days.Detach();
+  }
 }
 
 // The union of the nodes' sub-trees, or-ed into one set under one lock.

@@ -82,8 +82,8 @@ class CViewWndClientTimeline : public CViewWndClientBase {
   // The group a reload hands over for the chosen top nodes, grouped down
   // to the group depth or flat (see above), the timeline's lock taken once;
   // its origin id the first node's, 0 for none.
-  // pFiles, when given, receives the whole tree's set of files where the
-  // build had every group's as a set (empty where it had not).
+  // pFiles, when given, receives the whole tree's set of files, gathered
+  // as the groups are filled.
   std::unique_ptr<CRKFileGroup> BuildGroup(const std::vector<CTimelineWndNode*>& top, bool bGrouped,
                                            int nGroupDepth, CBitVector* pFiles = nullptr) const;
 

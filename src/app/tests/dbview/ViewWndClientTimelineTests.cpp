@@ -253,7 +253,11 @@ TEST(ViewWndClientTimeline, AYearsGroupsAreTheNodesOwnSetsInOrder) {
       case 4: return COleDateTime(2020, 3, 1, 0, 0, 0);
       case 6: return COleDateTime(2019, 12, 31, 23, 59, 59);
       case 7: return COleDateTime(2021, 1, 1, 0, 0, 0);
-      default:  // days 1..300 of the year, the last weeks empty; even ids at midnight
+      default:
+        // A hundred on the 1st of June: a day of many files, whose set the
+        // client gathers from its list.
+        if (id >= 100 && id < 300 && id % 2 == 0) return COleDateTime(2020, 6, 1, 0, 0, 0);
+        // Days 1..300 of the year, the last weeks empty; even ids at midnight.
         return COleDateTime(static_cast<DATE>(COleDateTime(2020, 1, 1, id % 2 ? 12 : 0, 0, 0)) + (id * 7) % 300);
     }
   };
@@ -330,8 +334,7 @@ TEST(ViewWndClientTimeline, AYearsGroupsAreTheNodesOwnSetsInOrder) {
       expected += ")";
     }
     EXPECT_EQ(load.described, expected);
-    // Every shape's files came as one set too (the fixture's nodes hold few
-    // files each), which is exactly the tree's.
+    // Every shape's files came as one set too, which is exactly the tree's.
     EXPECT_TRUE(load.handed);
     EXPECT_TRUE(load.handedIsTheTrees);
     if (c.years == std::vector<std::string>{"2020"}) {
