@@ -324,7 +324,8 @@ CRKFileGroup::CRKFileGroup(const CRKFileGroup& other)
       m_nOid(other.m_nOid),
       m_nType(other.m_nType),
       m_nFlags(other.m_nFlags),
-      m_Data(other.m_Data) {}
+      m_Data(other.m_Data),
+      m_bAscendsAlike(other.m_bAscendsAlike) {}
 
 VXGroupBase& CRKFileGroup::operator=(const CRKFileGroup& other) {
   if (this == &other) return *this;
@@ -333,6 +334,7 @@ VXGroupBase& CRKFileGroup::operator=(const CRKFileGroup& other) {
   m_nFlags = other.m_nFlags;
   m_nType = other.m_nType;
   m_Data = other.m_Data;
+  m_bAscendsAlike = other.m_bAscendsAlike;
   return *this;
 }
 
@@ -347,6 +349,8 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 }
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
+  // A set's ids come in ascending order.
+  m_bAscendsAlike = true;
   // Where the set writes its ids wide, they go through the thread's list of
   // ids and each entry is written once; else straight from the set's words
   // into entries zeroed first, which is then as cheap.
@@ -364,6 +368,11 @@ void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
   FileGroupAssignIds(m_Data, files.data(), files.size(), dValue);
+  // Read from the ids just written (a quarter of the entries' size), in one
+  // pass without a branch an id.
+  uint32_t falls = 0;
+  for (size_t i = 1; i < files.size(); ++i) falls |= files[i] < files[i - 1] ? 1u : 0u;
+  m_bAscendsAlike = falls == 0;
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {

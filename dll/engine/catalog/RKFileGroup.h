@@ -71,7 +71,15 @@ class RKENGINE_API CRKFileGroup : public VXGroupBase {
   int Type() const { return m_nType; }
   UINT& Flags() { return m_nFlags; }
   UINT Flags() const { return m_nFlags; }
-  std::vector<SData>& Data() { return m_Data; }
+  // Whether the list's ids ascend and its entries share one value, as a
+  // SetFiles from a set or from ascending ids left them: an order checked
+  // by a reader need not read the list for it. Any writable access to the
+  // list forgets it.
+  bool ListAscendsAlike() const { return m_bAscendsAlike; }
+  std::vector<SData>& Data() {
+    m_bAscendsAlike = false;
+    return m_Data;
+  }
   const std::vector<SData>& Data() const { return m_Data; }
 
  protected:
@@ -84,4 +92,5 @@ class RKENGINE_API CRKFileGroup : public VXGroupBase {
   int m_nType = 0;
   UINT m_nFlags = 0;
   std::vector<SData> m_Data;
+  bool m_bAscendsAlike = false;
 };

@@ -450,7 +450,7 @@ CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const Node
       group->ID() = static_cast<int>(nId);
       group->Oid() = nId;
       if (m_pBuildFiles) group->AddFileWords(m_pBuildFiles->words, m_pBuildFiles->size, false);
-      m_nFileCount += group->Data().size();
+      m_nFileCount += std::as_const(*group).Data().size();
       if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
       break;
     }
@@ -540,7 +540,7 @@ void CViewWndClientFolders::MakeFolderGroups(CRKFileGroup* pParent,
     group.Oid() = ids[i];
     group.Type() = FoldersNode::eFolder;
     if (m_pBuildFiles) group.AddFileWords(m_pBuildFiles->words, m_pBuildFiles->size, false);
-    m_nFileCount += group.Data().size();
+    m_nFileCount += std::as_const(group).Data().size();
     if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
     pParent->AddChild(made[i].get(), true);
     groups[i] = made[i].release();

@@ -97,8 +97,9 @@ void VXFileWndGroupOrder::AddGroup(const CRKFileGroup* group) {
   const double score = n ? in[0].m_dValue : 0.0;
   uint64_t scoreBits = 0;
   std::memcpy(&scoreBits, &score, sizeof scoreBits);
+  // A list known to ascend with one value needs no scan.
   bool differs = false, falls = false;
-  GroupOrderScan(in, n, scoreBits, differs, falls);
+  if (!group->ListAscendsAlike()) GroupOrderScan(in, n, scoreBits, differs, falls);
   const uint64_t differ = differs || score != score ? 1 : 0;
   const uint32_t fall = falls ? 1 : 0;
   const UINT last = n ? in[n - 1].m_nFileID : 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/RKFileGroup.h"
@@ -187,6 +189,50 @@ TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
   root = *&t.root;
   EXPECT_EQ(FileGroupTestsIds(t.root), (std::vector<UINT>{3}));
   EXPECT_EQ(t.root.Children().size(), 2u);
+}
+
+// A list is known to ascend with one value only as a SetFiles left it:
+// from a set, or from ids in ascending order (repeats allowed); a copy
+// keeps the knowledge, a removal keeps it (the order stays), any writable
+// access to the list forgets it.
+TEST(RKFileGroup, AListIsKnownToAscendAlikeOnlyAsSetFilesLeftIt) {
+  CBitVector set;
+  set.Set(3);
+  set.Set(70);
+  const struct {
+    const char* name;
+    std::function<void(CRKFileGroup&)> make;
+    bool ascendsAlike;
+  } cases[] = {
+      {"new", [](CRKFileGroup&) {}, false},
+      {"from a set", [&](CRKFileGroup& g) { g.SetFiles(set, 100); }, true},
+      {"from an empty set", [](CRKFileGroup& g) { g.SetFiles(CBitVector(), 100); }, true},
+      {"from ascending ids", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 4, 4, 9}, 100); }, true},
+      {"from ids out of order", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 9, 4}, 100); }, false},
+      {"ascending, then out of order", [](CRKFileGroup& g) {
+         g.SetFiles(std::vector<UINT>{1, 2}, 100);
+         g.SetFiles(std::vector<UINT>{2, 1}, 100);
+       }, false},
+      {"then the list written", [&](CRKFileGroup& g) {
+         g.SetFiles(set, 100);
+         g.Data()[0].m_dValue = 5;
+       }, false},
+      {"then a file removed", [&](CRKFileGroup& g) {
+         g.SetFiles(set, 100);
+         g.RemoveFile(3);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKFileGroup group;
+    c.make(group);
+    EXPECT_EQ(group.ListAscendsAlike(), c.ascendsAlike);
+    const std::unique_ptr<VXGroupBase> copy(group.Clone());
+    EXPECT_EQ(static_cast<const CRKFileGroup&>(*copy).ListAscendsAlike(), c.ascendsAlike);
+    CRKFileGroup assigned;
+    assigned = group;
+    EXPECT_EQ(std::as_const(assigned).ListAscendsAlike(), c.ascendsAlike);
+  }
 }
 
 // The set is grown once for many ids, to the very size that setting them

@@ -34,13 +34,18 @@ namespace {
 constexpr UINT kOrderFiles = 2000;
 constexpr int kOrderScoreKey = 1;
 
+// Its list written entry by entry, or set from the ids (then a list of
+// ascending ids is known to ascend with one score, unread by the order).
 class OrderGroup : public CRKFileGroup {
  public:
-  OrderGroup(int id, const std::vector<UINT>& ids, double score = 100.0) {
+  OrderGroup(int id, const std::vector<UINT>& ids, double score = 100.0, bool set = false) {
     m_strName = CString((u"G" + plat::FromUtf8(std::to_string(id))).c_str());
     ID() = id;
     Oid() = static_cast<UINT>(id);
-    for (UINT file : ids) Data().push_back({file, score});
+    if (set)
+      SetFiles(ids, score);
+    else
+      for (UINT file : ids) Data().push_back({file, score});
   }
 };
 
@@ -65,30 +70,30 @@ std::vector<UINT> OrderMixed(UINT first, UINT count) {
 // Eight groups of 150 own files (mixed), each over two of 50; a group
 // repeating 30 files of the first, two listing files by id, a group of one
 // file, an empty one.
-std::unique_ptr<CRKFileGroup> OrderTree() {
-  auto root = std::make_unique<OrderGroup>(1, std::vector<UINT>{});
+std::unique_ptr<CRKFileGroup> OrderTree(bool set = false) {
+  auto root = std::make_unique<OrderGroup>(1, std::vector<UINT>{}, 100.0, set);
   UINT file = 1;
   for (int g = 0; g < 8; ++g) {
-    auto* group = new OrderGroup(10 + g, OrderMixed(file, 150), g == 5 ? 0.0 : 100.0);
+    auto* group = new OrderGroup(10 + g, OrderMixed(file, 150), g == 5 ? 0.0 : 100.0, set);
     file += 150;
     if (g == 5)  // scores of its own: the sorts with the score as a key order it by them
       for (size_t i = 0; i < group->Data().size(); ++i) group->Data()[i].m_dValue = static_cast<double>(i % 7) * 10;
     for (int c = 0; c < 2; ++c) {
-      group->AddChild(new OrderGroup(100 + g * 2 + c, OrderMixed(file, 50)), true);
+      group->AddChild(new OrderGroup(100 + g * 2 + c, OrderMixed(file, 50), 100.0, set), true);
       file += 50;
     }
     root->AddChild(group, true);
   }
-  root->AddChild(new OrderGroup(30, OrderMixed(1, 30)), true);
+  root->AddChild(new OrderGroup(30, OrderMixed(1, 30), 100.0, set), true);
   // Ids in ascending order: names IMG_1 to IMG_40 (in order by the logical
   // name), and IMG_40 to IMG_49 then IMG_0 to IMG_10 (out of order).
   std::vector<UINT> inNameOrder, acrossTheTurn;
   for (UINT id = 1051; id <= 1090; ++id) inNameOrder.push_back(id);
   for (UINT id = 1040; id <= 1060; ++id) acrossTheTurn.push_back(id);
-  root->AddChild(new OrderGroup(33, inNameOrder), true);
-  root->AddChild(new OrderGroup(34, acrossTheTurn), true);
-  root->AddChild(new OrderGroup(31, {kOrderFiles}), true);
-  root->AddChild(new OrderGroup(32, {}), true);
+  root->AddChild(new OrderGroup(33, inNameOrder, 100.0, set), true);
+  root->AddChild(new OrderGroup(34, acrossTheTurn, 100.0, set), true);
+  root->AddChild(new OrderGroup(31, {kOrderFiles}, 100.0, set), true);
+  root->AddChild(new OrderGroup(32, {}, 100.0, set), true);
   return root;
 }
 
@@ -172,28 +177,31 @@ TEST_F(FileWndGroupOrderTest, EveryGroupStandsInTheOrderOfItsOwnSortTiesIncluded
       {"custom order", OrderDefinition({}, Def::eFlagCustomOrder), false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto window = SortingWindow(c.definition, c.reverse);
-    auto tree = OrderTree();
-    std::vector<const CRKFileGroup*> sources;
-    OrderWalk<CRKFileGroup>(tree.get(), sources);
-    for (int load = 0; load < 2; ++load) {
-      SCOPED_TRACE(load);
-      bool atOnce = false;
-      window->SetLoadProbeForTesting([&](int where) { atOnce = atOnce || where == VXFileWnd::eProbeGroupsOrdered; });
-      ASSERT_TRUE(window->LoadGroup(tree.get(), VXFileWnd::eKindCategory, false, 1, false, false));
-      window->SetLoadProbeForTesting({});
-      // A first load of names without keys keys them group by group.
-      EXPECT_EQ(atOnce, c.atOnce && (load > 0 || !c.coldFirst));
-      ASSERT_EQ(window->GetGroups().size(), 1u);
-      std::vector<const VXFileWndGroup*> groups;
-      OrderWalk<VXFileWndGroup>(window->GetGroups().front(), groups);
-      ASSERT_EQ(groups.size(), sources.size());
-      for (size_t g = 0; g < groups.size(); ++g) {
-        SCOPED_TRACE(plat::ToUtf8(sources[g]->Name().GetString()));
-        std::vector<UINT> shown;
-        for (size_t i = 0; i < groups[g]->m_items.size(); ++i) shown.push_back(groups[g]->m_items[i]->m_nFileID);
-        EXPECT_EQ(shown, SortedAlone(*sources[g], c.definition, c.reverse));
+    for (const bool set : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (set ? ", lists set from ids" : ", lists written entry by entry"));
+      auto window = SortingWindow(c.definition, c.reverse);
+      auto tree = OrderTree(set);
+      std::vector<const CRKFileGroup*> sources;
+      OrderWalk<CRKFileGroup>(tree.get(), sources);
+      for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        bool atOnce = false;
+        window->SetLoadProbeForTesting([&](int where) { atOnce = atOnce || where == VXFileWnd::eProbeGroupsOrdered; });
+        ASSERT_TRUE(window->LoadGroup(tree.get(), VXFileWnd::eKindCategory, false, 1, false, false));
+        window->SetLoadProbeForTesting({});
+        // A first load of names without keys keys them group by group (the
+        // lists set from ids come second: their names have keys by then).
+        EXPECT_EQ(atOnce, c.atOnce && (load > 0 || set || !c.coldFirst));
+        ASSERT_EQ(window->GetGroups().size(), 1u);
+        std::vector<const VXFileWndGroup*> groups;
+        OrderWalk<VXFileWndGroup>(window->GetGroups().front(), groups);
+        ASSERT_EQ(groups.size(), sources.size());
+        for (size_t g = 0; g < groups.size(); ++g) {
+          SCOPED_TRACE(plat::ToUtf8(sources[g]->Name().GetString()));
+          std::vector<UINT> shown;
+          for (size_t i = 0; i < groups[g]->m_items.size(); ++i) shown.push_back(groups[g]->m_items[i]->m_nFileID);
+          EXPECT_EQ(shown, SortedAlone(*sources[g], c.definition, c.reverse));
+        }
       }
     }
   }
