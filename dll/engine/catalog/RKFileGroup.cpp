@@ -17,12 +17,13 @@ namespace {
 // Ids beyond the output's size grow it by this many spare bits.
 constexpr UINT kFileGroupGrowth = 32;
 
-// Sets the bits of the sub-tree's ids into words of the output's storage
-// layout, in one pass: a word is or-ed per id instead of a checked Set, and
-// size (the output's size in bits) grows as Set would grow it, an id past
-// it taking it to the id and kFileGroupGrowth spare bits. The words grow
-// with it, by doubling: a list in ascending order (most are) passes the
-// size every few dozen ids.
+// The words grown, by doubling, to hold size bits.
+void FileGroupGrowWords(std::vector<uint32_t>& words, UINT size) {
+  const size_t needed = CBitVector::BufferSizeFor(size) / 4;
+  if (needed > words.size())
+    words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+}
+
 // Lists shorter than this are set id by id, whatever their ids.
 constexpr size_t kFileGroupConsecutiveFrom = 64;
 
@@ -43,9 +44,7 @@ bool FileGroupSetConsecutive(const std::vector<CRKFileGroup::SData>& data, std::
     ULONGLONG limit = std::max<ULONGLONG>(lo, size) + 1 + kFileGroupGrowth;
     while (limit < CBitVector::maxSize && hi >= limit) limit += 1 + kFileGroupGrowth;
     size = static_cast<UINT>(std::min<ULONGLONG>(limit, CBitVector::maxSize));
-    const size_t needed = CBitVector::BufferSizeFor(size) / 4;
-    if (needed > words.size())
-      words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+    FileGroupGrowWords(words, size);
   }
   const size_t first = lo >> 5, last = hi >> 5;
   const uint32_t head = ~uint32_t{0} << (lo & 31), tail = ~uint32_t{0} >> (31 - (hi & 31));
@@ -60,6 +59,12 @@ bool FileGroupSetConsecutive(const std::vector<CRKFileGroup::SData>& data, std::
   return true;
 }
 
+// Sets the bits of the sub-tree's ids into words of the output's storage
+// layout, in one pass: a word is or-ed per id instead of a checked Set, and
+// size (the output's size in bits) grows as Set would grow it, an id past
+// it taking it to the id and kFileGroupGrowth spare bits. The words grow
+// with it, by doubling: a list in ascending order (most are) passes the
+// size every few dozen ids.
 void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words, UINT& size) {
   // A child always gathers its own whole sub-tree.
   if (recursive)
@@ -81,9 +86,7 @@ void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<ui
     if (id >= limit) [[unlikely]] {
       if (id == CBitVector::npos) continue;
       limit = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
-      const size_t needed = CBitVector::BufferSizeFor(limit) / 4;
-      if (needed > words.size())
-        words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+      FileGroupGrowWords(words, limit);
       out = words.data();
     }
     if ((id >> 5) != at) {

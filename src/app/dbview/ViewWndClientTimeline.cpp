@@ -71,16 +71,13 @@ class ClientTimelineGroup : public CRKFileGroup {
 // What one build reuses from group to group, under the timeline's lock
 // held for the whole build: the ids of the group being filled and the set
 // a node's sub-tree is or-ed into, each grown once.
-// The most ids of one node the build adds to its union one by one.
-constexpr size_t kClientTimelineGatherIds = 64;
-
 struct SClientTimelineBuild {
   CRKTimeline* timeline = nullptr;
   std::vector<UINT> ids;
   CBitVector all;
-  // The union of the groups' sets, while every group was filled from one;
-  // the days' many files go into words first (a set's storage of size
-  // bits), or-ed into it at the end.
+  // The union of the groups' sets: a sub-tree's set or-ed in whole, a
+  // node's own files into words first (a set's storage of size bits),
+  // or-ed into it at the end.
   CBitVector* gathered = nullptr;
   std::vector<uint32_t> words;
   UINT size = 0;
@@ -111,15 +108,8 @@ void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll,
   }
   if (node) node->AppendFiles(build.ids);
   group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
-  // A node's own few files (a parent's, most often none) join the union
-  // one by one; a day's many from its list just written, at hand.
-  if (build.gathered) {
-    if (build.ids.size() <= kClientTimelineGatherIds) {
-      for (UINT id : build.ids) build.gathered->Set(id);
-    } else {
-      group.AddFileWords(build.words, build.size, false);
-    }
-  }
+  // The node's files join the union from its list just written, at hand.
+  if (build.gathered) group.AddFileWords(build.words, build.size, false);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is

@@ -1072,7 +1072,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // many looks, unless many files were listed since the last read.
   UINT m_nEscapeLooksUnread = 0;
   size_t m_nEscapeReadAtItems = 0;
-  // A grouped load's next report of its progress (0: none due), one for all its groups.
+  // A grouped load's next report of its progress, one for all its groups (set as it begins).
   ULONGLONG m_tLoadNextCheck = 0;
   bool m_bEventPaintAsked = false;  // an event invalidated the window since its last paint
   mutable int m_nShownRowsEnd = 0;  // ShownRowsEnd's last answer, checked before each use

@@ -187,7 +187,7 @@ bool VXFileWnd::IsEscapePending() {
 
 // The first look of a load always runs (an Escape pressed before it is found).
 bool VXFileWnd::IsEscapePendingDuringLoad() {
-  // The first look of a load reads the clock (and the keys) at once.
+  // The clock is read once in so many looks, or after so many files listed.
   if (m_tNextEscapeLook != 0 && ++m_nEscapeLooksUnread < kEscapeLooksPerRead &&
       m_items.size() - m_nEscapeReadAtItems < kEscapeItemsPerRead)
     return false;
