@@ -78,19 +78,34 @@ void TimelineClientBenchChoose(CTimelineWnd& window, CTimelineWndNode* node) {
   node->SetFlag(CTimelineWndNode::eFlagFocused, true);
 }
 
-double TimelineClientBenchPlain(CRKTimeline& timeline, int yearId, UINT& count) {
+// The year's month and day nodes, in the tree's order: the engine files a
+// month under its quarter and half-year, and a day under its week.
+void TimelineClientBenchNodesOf(const CRKTimelineNode& node, std::vector<const CRKTimelineNode*>& months,
+                                std::vector<const CRKTimelineNode*>& days) {
+  for (const VXGroupBase* base : node.Children()) {
+    const auto* child = static_cast<const CRKTimelineNode*>(base);
+    if (child->Data().key.type == CRKTimelineNode::eMonth) months.push_back(child);
+    if (child->Data().key.type == CRKTimelineNode::eDay) days.push_back(child);
+    TimelineClientBenchNodesOf(*child, months, days);
+  }
+}
+
+// The nodes are found before the clock starts: only their calculation is timed.
+double TimelineClientBenchPlain(CRKTimeline& timeline, int yearId, UINT& count, size_t& nodes) {
+  const CRKTimelineNode* node = timeline.GetNode(yearId);
+  std::vector<const CRKTimelineNode*> months, days;
+  if (node) TimelineClientBenchNodesOf(*node, months, days);
+  nodes = months.size() + days.size();
   const auto start = TimelineClientBenchClock::now();
   CBitVector year;
-  if (const CRKTimelineNode* node = timeline.GetNode(yearId)) {
-    node->Calculate(year);
-    for (const VXGroupBase* month : node->Children()) {
-      CBitVector monthFiles;
-      static_cast<const CRKTimelineNode*>(month)->Calculate(monthFiles);
-      for (const VXGroupBase* day : month->Children()) {
-        CBitVector dayFiles;
-        static_cast<const CRKTimelineNode*>(day)->Calculate(dayFiles);
-      }
-    }
+  if (node) node->Calculate(year);
+  for (const CRKTimelineNode* month : months) {
+    CBitVector monthFiles;
+    month->Calculate(monthFiles);
+  }
+  for (const CRKTimelineNode* day : days) {
+    CBitVector dayFiles;
+    day->Calculate(dayFiles);
   }
   const double millis = BenchGuiMillisSince(start);
   count = year.Count();
@@ -120,9 +135,8 @@ int main(int argc, char** argv) {
     client.GetTimelinePane()->SetClientActive(true);
     CTimelineWnd& window = *client.Timeline();
     CTimelineWndNode* year = window.Root() && window.Root()->ChildCount() ? window.Root()->ChildAt(0) : nullptr;
-    CTimelineWndNode* day = year && year->ChildCount() && year->ChildAt(0)->ChildCount()
-                                ? year->ChildAt(0)->ChildAt(0)
-                                : nullptr;
+    CTimelineWndNode* day =
+        year && year->ChildCount() && year->ChildAt(0)->ChildCount() ? year->ChildAt(0)->ChildAt(0) : nullptr;
     if (!year || !day) {
       std::fprintf(stderr, "the timeline holds no year\n");
       return 6;
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
     double best[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
     size_t shown[3] = {0, 0, 0}, built[3] = {0, 0, 0};
     UINT calculated = 0;
+    size_t plainNodes = 0;
     for (int round = 0; round < kTimelineClientBenchRounds; ++round) {
       for (int depth = 0; depth < 3; ++depth) {
         settings.VXPGetProperty(VXFileWnd::CProperties::ePropShowGroups)->SetBool(depth != 0);
@@ -159,18 +174,22 @@ int main(int argc, char** argv) {
         }
       }
       for (int build = 0; build < kTimelineClientBenchBuilds; ++build)
-        bestPlain = std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated));
+        bestPlain =
+            std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated, plainNodes));
     }
     printf("Timeline client, a year of %u files: select to loaded file window\n", kTimelineClientBenchFiles);
     printf("  flat: %.2f ms (%zu files shown)\n", best[0], shown[0]);
     printf("  grouped by month: %.2f ms (%zu files shown)\n", best[1], shown[1]);
     printf("  grouped by day: %.2f ms (%zu files shown)\n", best[2], shown[2]);
-    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.3f ms (%u files)\n",
-           bestPlain, calculated);
-    printf("the client's own building (BuildGroup): flat %.3f ms, by month %.3f ms, by day %.3f ms (%zu, %zu, %zu files); "
-           "ratios to the anchor %.2f, %.2f, %.2f\n",
-           bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
-           bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
+    printf(
+        "anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.3f ms (%u files, %zu nodes "
+        "below the year)\n",
+        bestPlain, calculated, plainNodes);
+    printf(
+        "the client's own building (BuildGroup): flat %.3f ms, by month %.3f ms, by day %.3f ms (%zu, %zu, %zu files); "
+        "ratios to the anchor %.2f, %.2f, %.2f\n",
+        bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
+        bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
     printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",
            best[1] / bestPlain, best[2] / bestPlain, best[0] / bestPlain);
   }
