@@ -74,7 +74,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
     UINT reserved = 0;  // stored and loaded, not otherwise used
     int icon = -1;      // the user's icon; -1 none
     CString comment;
-    CBitVector files;   // day nodes only
+    CBitVector files;  // day nodes only
   };
 
   explicit CRKTimelineNode(CRKTimeline* timeline);
@@ -99,9 +99,6 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
   void Calculate(CBitVector& out) const;
   // The same without the lock: ORs this subtree's files into out.
   void InnerCalculate(CBitVector& out) const;
-  // Appends the ids of the node's own files (a day's), ascending, read in
-  // place (the caller holds the lock).
-  void AppendFiles(std::vector<UINT>& out) const { m_data.files.AppendIds(out); }
   // Takes a child out of the children without deleting it; false when it is not one.
   bool DetachChild(CRKTimelineNode* child);
 
@@ -121,7 +118,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
 class RKENGINE_API CRKTimeline {
  public:
   struct RKENGINE_API SData {
-    VXCriticalSection lock;  // the tree and both maps
+    VXCriticalSection lock;   // the tree and both maps
     bool sundayFirst = true;  // weeks from Sunday ("%U"), else from Monday ("%W")
     int timelineId = 0;
     CRKEngine5* engine = nullptr;
@@ -250,8 +247,8 @@ class RKENGINE_API CRKTimeline {
     ULONGLONG transaction = 0;
     std::set<int> days;
     std::vector<SUndo> undo;
-    int changing = 0;          // change members running (on the lock's thread)
-    bool rolledBack = false;   // heard while one ran: undone when the last ends
+    int changing = 0;         // change members running (on the lock's thread)
+    bool rolledBack = false;  // heard while one ran: undone when the last ends
     // The changes of an inner scope undone while one ran, [first, second): undone when the last ends.
     std::pair<size_t, size_t> scopeUndone{0, 0};
   };

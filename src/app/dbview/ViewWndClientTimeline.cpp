@@ -69,11 +69,10 @@ class ClientTimelineGroup : public CRKFileGroup {
 };
 
 // What one build reuses from group to group, under the timeline's lock
-// held for the whole build: the ids of the group being filled and the set
-// a node's sub-tree is or-ed into, each grown once.
+// held for the whole build: the set a node's sub-tree is or-ed into, grown
+// once.
 struct SClientTimelineBuild {
   CRKTimeline* timeline = nullptr;
-  std::vector<UINT> ids;
   CBitVector all;
   // The union of the groups' sets: a sub-tree's set or-ed in whole, a
   // node's own files into words first (a set's storage of size bits),
@@ -83,31 +82,23 @@ struct SClientTimelineBuild {
   UINT size = 0;
 };
 
-// A union of nodes' files into the group: through ids where they are
-// written wide, else straight from the set, which is then as cheap.
-void ClientTimelineSetUnion(const CBitVector& files, std::vector<UINT>& ids, CRKFileGroup& group) {
-  constexpr double value = CViewWndClientTimeline::kFileValue;
-  if (!CBitVector::AppendsIdsWide()) return group.SetFiles(files, value);
-  ids.clear();
-  files.AppendIds(ids);
-  group.SetFiles(ids, value);
-}
-
 // The node's files (all: its sub-tree's too) into the group, in id order,
 // read in place from the engine's node; none when the node (or the
-// timeline) is gone. Each day's set is read once, straight into ids.
+// timeline) is gone. A node's own set goes into the group as a set, whose
+// ids need no check of their order.
 void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll, CRKFileGroup& group) {
-  build.ids.clear();
   const CRKTimelineNode* node = build.timeline ? build.timeline->GetNode(nNodeId) : nullptr;
   if (node && bAll && !node->Children().empty()) {
     node->InnerCalculate(build.all);
-    ClientTimelineSetUnion(build.all, build.ids, group);
+    group.SetFiles(build.all, CViewWndClientTimeline::kFileValue);
     if (build.gathered) *build.gathered |= build.all;
     build.all.Clear();
     return;
   }
-  if (node) node->AppendFiles(build.ids);
-  group.SetFiles(build.ids, CViewWndClientTimeline::kFileValue);
+  if (node)
+    group.SetFiles(node->Data().files, CViewWndClientTimeline::kFileValue);
+  else
+    group.SetFiles(CBitVector(), CViewWndClientTimeline::kFileValue);
   // The node's files join the union from its list just written, at hand.
   if (build.gathered) group.AddFileWords(build.words, build.size, false);
 }
@@ -139,13 +130,15 @@ void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
   ClientTimelineSetFiles(build, pNode->ID(), whole, *target);
-  if (!whole)
+  if (!whole) {
+    target->ReserveChildren(target->Children().size() + pNode->ChildCount());
     for (size_t i = 0; i < pNode->ChildCount(); ++i) {
       const CTimelineWndNode* child = pNode->ChildAt(i);
       if (child)
         ClientTimelineAddGroups(build, child, target, false, nDepth + 1, nGroupDepth,
                                 ClientTimelineChildName(qualified, child->Name()));
     }
+  }
   target->SetTexts(std::move(qualified), pNode->Desc());
   if (made) pParent->AddChild(made.release(), true);
 }
@@ -240,8 +233,8 @@ int CViewWndClientTimeline::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 void CViewWndClientTimeline::OnStoreWorkspaceData() {
-  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
-                           m_pPaneManager.get(), kClientTimelineSource);
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
+                           kClientTimelineSource);
 }
 
 void CViewWndClientTimeline::OnDestroy() {
@@ -290,10 +283,14 @@ void CViewWndClientTimeline::OnSettingsChanged() {
 
 LRESULT CViewWndClientTimeline::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
-    case XTP_DPN_SHOWWINDOW: return OnTimelinePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
-    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
-    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
-    default: return 0;
+    case XTP_DPN_SHOWWINDOW:
+      return OnTimelinePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE:
+      return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION:
+      return viewparts::HandPaneAction(lParam);
+    default:
+      return 0;
   }
 }
 
@@ -345,7 +342,8 @@ LRESULT CViewWndClientTimeline::OnTimelineMsg(WPARAM wParam, LPARAM lParam) {
     case CTimelineWnd::eNotifyExpansion:
       if (m_pContainer && m_pContainer->GetShowGroups()) ReloadFileWnd(true);
       break;
-    default: break;
+    default:
+      break;
   }
   return 0;
 }
@@ -397,8 +395,7 @@ void CViewWndClientTimeline::LoadSelection() {
   if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
   const bool grouped = m_pContainer->GetShowGroups();
   CBitVector files;
-  std::unique_ptr<CRKFileGroup> root =
-      BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0, &files);
+  std::unique_ptr<CRKFileGroup> root = BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0, &files);
   const UINT origin = root->Oid();
   m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin, files.IsEmpty() ? nullptr : &files);
 }
@@ -412,12 +409,10 @@ std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vect
   if (bGrouped) {
     ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth, pFiles);
   } else {
-    if (top.size() == 1)
-      root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
+    if (top.size() == 1) root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
-    std::vector<UINT> ids;
-    ClientTimelineSetUnion(files, ids, *root);
+    root->SetFiles(files, kFileValue);
     if (pFiles) *pFiles = std::move(files);
   }
   root->Oid() = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
