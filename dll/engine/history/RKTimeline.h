@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -124,7 +125,8 @@ class RKENGINE_API CRKTimeline {
     CRKEngine5* engine = nullptr;
     std::unique_ptr<CRKTimelineNode> root;  // type 0, id 0, never stored
     std::map<CRKTimelineNode::SKey, CRKTimelineNode*> nodesByKey;
-    std::map<int, CRKTimelineNode*> nodesById;
+    // Looked up for every node a view loads: hashed, not searched.
+    std::unordered_map<int, CRKTimelineNode*> nodesById;
   };
 
   explicit CRKTimeline(CRKEngine5* engine);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,12 +17,12 @@
 #include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
 #include "dll/engine/tests/support/EngineObjectTestSupport.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/history/RKTimeline.h"
-#include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "engine/history/RKTimeline.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
@@ -65,7 +66,8 @@ inline std::string MemoryText(CRKTimeline& timeline) {
   }
   EXPECT_EQ(inTree, timeline.Data().nodesById.size());
   EXPECT_EQ(inTree, timeline.Data().nodesByKey.size());
-  for (const auto& [id, node] : timeline.Data().nodesById) {
+  const std::map<int, CRKTimelineNode*> byId(timeline.Data().nodesById.begin(), timeline.Data().nodesById.end());
+  for (const auto& [id, node] : byId) {
     EXPECT_EQ(id, node->ID());
     EXPECT_EQ(timeline.Data().nodesByKey[node->Data().key], node);
     text += NodeText(node->Parent() ? node->Parent()->ID() : -1, *node) + "\n";
