@@ -42,6 +42,7 @@ constexpr const char16_t* kClientTimelinePaneTitle = u"VXR_PANEL_DBCLIENT_TIMELI
 constexpr const char16_t* kClientTimelineMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
 constexpr const char16_t* kClientTimelineMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
 constexpr const char16_t* kClientTimelineSeparator = u"\\";
+constexpr int kClientTimelineAheadLines = 4;  // of 64 bytes
 
 CRKTimeline* ClientTimelineEngineTimeline() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -86,8 +87,7 @@ struct SClientTimelineBuild {
 // read in place from the engine's node; none when the node (or the
 // timeline) is gone. A node's own set goes into the group as a set, whose
 // ids need no check of their order.
-void ClientTimelineSetFiles(SClientTimelineBuild& build, int nNodeId, bool bAll, CRKFileGroup& group) {
-  const CRKTimelineNode* node = build.timeline ? build.timeline->GetNode(nNodeId) : nullptr;
+void ClientTimelineSetFiles(SClientTimelineBuild& build, const CRKTimelineNode* node, bool bAll, CRKFileGroup& group) {
   if (node && bAll && !node->Children().empty()) {
     node->InnerCalculate(build.all);
     group.SetFiles(build.all, CViewWndClientTimeline::kFileValue);
@@ -116,10 +116,12 @@ CString ClientTimelineChildName(const CString& parentQualified, const CString& n
   return qualified;
 }
 
-// The grouped walk from one node, its qualified name given: the node's
-// group filled into the parent itself (single) or made below it.
-void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode* pNode, CRKFileGroup* pParent,
-                             bool bSingle, int nDepth, int nGroupDepth, CString qualified) {
+// The grouped walk from one node, its engine node (null when gone) and its
+// qualified name given: the node's group filled into the parent itself
+// (single) or made below it.
+void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode* pNode,
+                             const CRKTimelineNode* pEngineNode, CRKFileGroup* pParent, bool bSingle, int nDepth,
+                             int nGroupDepth, CString qualified) {
   std::unique_ptr<ClientTimelineGroup> made;
   auto* target = static_cast<ClientTimelineGroup*>(pParent);
   if (!bSingle) {
@@ -129,13 +131,25 @@ void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode
   target->ID() = pNode->ID();
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  ClientTimelineSetFiles(build, pNode->ID(), whole, *target);
+  ClientTimelineSetFiles(build, pEngineNode, whole, *target);
   if (!whole) {
-    target->ReserveChildren(target->Children().size() + pNode->ChildCount());
-    for (size_t i = 0; i < pNode->ChildCount(); ++i) {
+    const size_t count = pNode->ChildCount();
+    target->ReserveChildren(target->Children().size() + count);
+    // The children's engine nodes looked up first, each lookup independent
+    // of the others; the first lines of the next child's set are fetched
+    // while a child is filled, as the processor's own fetching ahead starts
+    // only a few lines into a set.
+    std::vector<const CRKTimelineNode*> engineNodes(count, nullptr);
+    for (size_t i = 0; i < count; ++i)
+      if (const CTimelineWndNode* child = pNode->ChildAt(i); child && build.timeline)
+        engineNodes[i] = build.timeline->GetNode(child->ID());
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && engineNodes[i + 1])
+        if (const BYTE* ahead = engineNodes[i + 1]->Data().files.GetList())
+          for (int line = 0; line < kClientTimelineAheadLines; ++line) __builtin_prefetch(ahead + 64 * line);
       const CTimelineWndNode* child = pNode->ChildAt(i);
       if (child)
-        ClientTimelineAddGroups(build, child, target, false, nDepth + 1, nGroupDepth,
+        ClientTimelineAddGroups(build, child, engineNodes[i], target, false, nDepth + 1, nGroupDepth,
                                 ClientTimelineChildName(qualified, child->Name()));
     }
   }
@@ -154,8 +168,8 @@ void ClientTimelineBuildGroups(const std::vector<CTimelineWndNode*>& nodes, CRKF
   if (build.timeline) lock.emplace(&build.timeline->Data().lock);
   for (const CTimelineWndNode* node : nodes)
     if (node)
-      ClientTimelineAddGroups(build, node, pParent, bSingle, 0, nGroupDepth,
-                              node->GetQualifiedName(kClientTimelineSeparator));
+      ClientTimelineAddGroups(build, node, build.timeline ? build.timeline->GetNode(node->ID()) : nullptr, pParent,
+                              bSingle, 0, nGroupDepth, node->GetQualifiedName(kClientTimelineSeparator));
   if (gathered && build.size != 0) {
     CBitVector days;
     days.Attach(reinterpret_cast<BYTE*>(build.words.data()), CBitVector::BufferSizeFor(build.size), build.size);
