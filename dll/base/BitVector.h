@@ -86,11 +86,12 @@ class RKLIB_API CBitVector : public CRKBase {
   void Convert(std::vector<unsigned int>& ids) const;
   // Appends the members, ascending, in one read of the words (BitVectorIds.cpp):
   // a few members spread over a long set cost no test per word that the
-  // processor has to guess.
-  void AppendIds(std::vector<unsigned int>& out) const;
+  // processor has to guess. With orInto (room for BufferSize() bytes, laid
+  // out as a set's storage), the words are or-ed into it in the same read.
+  void AppendIds(std::vector<unsigned int>& out, BYTE* orInto = nullptr) const;
   // The same as AppendIds does it on a processor without the 512-bit
   // instructions it takes.
-  void AppendIdsNarrowForTesting(std::vector<unsigned int>& out) const;
+  void AppendIdsNarrowForTesting(std::vector<unsigned int>& out, BYTE* orInto = nullptr) const;
   // Whether AppendIds takes those instructions on this processor: then a
   // thick set's ids too come cheaper through it than a set read bit by bit.
   static bool AppendsIdsWide();

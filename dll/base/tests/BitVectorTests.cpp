@@ -271,9 +271,15 @@ TEST(BitVector, AgreesWithAPlainBitArray) {
     for (UINT i = 0; i <= sa + 1; ++i) {
       UINT next = kNone, prev = kNone;
       for (UINT k = i; k < sa; ++k)
-        if (ra[k]) { next = k; break; }
+        if (ra[k]) {
+          next = k;
+          break;
+        }
       for (UINT k = std::min(i, sa - 1) + 1; k-- > 0;)
-        if (ra[k]) { prev = k; break; }
+        if (ra[k]) {
+          prev = k;
+          break;
+        }
       ASSERT_EQ(a.NextSet(i), next) << sa << " next " << i;
       ASSERT_EQ(a.PrevSet(i), prev) << sa << " prev " << i;
       UINT partial = 0;
@@ -483,6 +489,8 @@ TEST(CCITT32, StandardCrc32) {
 // files leave them (one in 366 over the year, two far apart), thick ones,
 // whole words, words of every count of bits, blocks mixing words of one bit with a word of two, and
 // members in the last words of sets whose storage ends between blocks.
+// Each way also ors the words into a storage that held a pattern of its
+// own, every byte of it.
 TEST(CBitVector, AppendIdsGivesTheMembersInOrder) {
   const auto every = [](UINT step, UINT from, UINT to) {
     std::vector<UINT> ids;
@@ -518,10 +526,19 @@ TEST(CBitVector, AppendIdsGivesTheMembersInOrder) {
     for (UINT id : c.ids) files.Set(id);
     std::vector<UINT> expected{7, 9};
     expected.insert(expected.end(), c.ids.begin(), c.ids.end());
+    const UINT bytes = files.BufferSize();
+    std::vector<BYTE> pattern(bytes), ored(bytes);
+    for (UINT b = 0; b < bytes; ++b) pattern[b] = static_cast<BYTE>(b * 37 + 11);
+    for (UINT b = 0; b < bytes; ++b) ored[b] = static_cast<BYTE>(pattern[b] | files.GetList()[b]);
     for (const auto append : {&CBitVector::AppendIds, &CBitVector::AppendIdsNarrowForTesting}) {
       std::vector<UINT> out{7, 9};
-      (files.*append)(out);
+      (files.*append)(out, nullptr);
       EXPECT_EQ(out, expected);
+      std::vector<UINT> alsoOred{7, 9};
+      std::vector<BYTE> into = pattern;
+      (files.*append)(alsoOred, into.data());
+      EXPECT_EQ(alsoOred, expected);
+      EXPECT_EQ(into, ored);
     }
   }
 }

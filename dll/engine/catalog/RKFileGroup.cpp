@@ -1,8 +1,8 @@
 #include "engine/catalog/RKFileGroup.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +21,8 @@ constexpr UINT kFileGroupGrowth = 32;
 void FileGroupGrowWords(std::vector<uint32_t>& words, UINT size) {
   const size_t needed = CBitVector::BufferSizeFor(size) / 4;
   if (needed > words.size())
-    words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+    words.resize(
+        std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
 }
 
 // Lists shorter than this are set id by id, whatever their ids.
@@ -85,7 +86,8 @@ void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<ui
     // The "no such bit" id is never below the size: one test for both.
     if (id >= limit) [[unlikely]] {
       if (id == CBitVector::npos) continue;
-      limit = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
+      limit = static_cast<UINT>(
+          std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
       FileGroupGrowWords(words, limit);
       out = words.data();
     }
@@ -132,11 +134,13 @@ size_t FileGroupWriteSetBits(const CBitVector& files, size_t count, double value
   size_t written = 0;
   const auto write = [&](size_t at, uint64_t word) {
     for (; word != 0; word &= word - 1)
-      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+      out[written++] =
+          CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   const auto writeBounded = [&](size_t at, uint64_t word) {
     for (; word != 0 && written < count; word &= word - 1)
-      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+      out[written++] =
+          CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   size_t at = 0;
   for (; at + 32 <= bytes && written < count; at += 32) {
@@ -347,26 +351,38 @@ VXGroupBase* CRKFileGroup::CreateInstance() { return new (std::nothrow) CRKFileG
 
 VXGroupBase* CRKFileGroup::Clone() const { return new CRKFileGroup(*this); }
 
-bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
-  return pOther && Name().Compare(pOther->Name()) < 0;
+bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const { return pOther && Name().Compare(pOther->Name()) < 0; }
+
+namespace {
+
+// The set's ids through the thread's list of ids into the entries, each
+// written once; the set's words or-ed into orInto (if any) on the way.
+void FileGroupAssignSet(std::vector<CRKFileGroup::SData>& data, const CBitVector& files, double value, BYTE* orInto) {
+  std::vector<UINT>& ids = t_fileGroupIds;
+  ids.clear();
+  files.AppendIds(ids, orInto);
+  FileGroupAssignIds(data, ids.data(), ids.size(), value);
+  if (ids.capacity() > kFileGroupIdsKept) std::vector<UINT>().swap(ids);
 }
+
+}  // namespace
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
   // A set's ids come in ascending order.
   m_bAscendsAlike = true;
   // Where the set writes its ids wide, they go through the thread's list of
-  // ids and each entry is written once; else straight from the set's words
-  // into entries zeroed first, which is then as cheap.
-  if (CBitVector::AppendsIdsWide()) {
-    std::vector<UINT>& ids = t_fileGroupIds;
-    ids.clear();
-    files.AppendIds(ids);
-    FileGroupAssignIds(m_Data, ids.data(), ids.size(), dValue);
-    if (ids.capacity() > kFileGroupIdsKept) std::vector<UINT>().swap(ids);
-    return;
-  }
+  // ids; else straight from the set's words into entries zeroed first,
+  // which is then as cheap.
+  if (CBitVector::AppendsIdsWide()) return FileGroupAssignSet(m_Data, files, dValue, nullptr);
   m_Data.resize(files.Count());
   m_Data.resize(FileGroupWriteSetBits(files, m_Data.size(), dValue, m_Data.data()));
+}
+
+void CRKFileGroup::SetFiles(const CBitVector& files, double dValue, std::vector<uint32_t>& words, UINT& size) {
+  m_bAscendsAlike = true;
+  size = std::max(size, files.Size());
+  FileGroupGrowWords(words, size);
+  FileGroupAssignSet(m_Data, files, dValue, reinterpret_cast<BYTE*>(words.data()));
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {

@@ -49,6 +49,10 @@ class RKENGINE_API CRKFileGroup : public VXGroupBase {
   // ascending id order, or per id of the vector in its order, each with the value.
   void SetFiles(const CBitVector& files, double dValue);
   void SetFiles(const std::vector<UINT>& files, double dValue);
+  // SetFiles from a set, whose words are or-ed in the same read into words
+  // of a set's storage of size bits (size grown to the set's, the words
+  // with it): a set gathered group by group, as AddFileWords gathers it.
+  void SetFiles(const CBitVector& files, double dValue, std::vector<uint32_t>& words, UINT& size);
   // Clears the output first, then sets the bit of every file of this node
   // and, when recursive, of every node below it.
   void GetFiles(CBitVector& files, bool bRecursive) const;

@@ -95,12 +95,13 @@ void ClientTimelineSetFiles(SClientTimelineBuild& build, const CRKTimelineNode* 
     build.all.Clear();
     return;
   }
-  if (node)
+  // The node's own set joins the union as its ids are read.
+  if (node && build.gathered)
+    group.SetFiles(node->Data().files, CViewWndClientTimeline::kFileValue, build.words, build.size);
+  else if (node)
     group.SetFiles(node->Data().files, CViewWndClientTimeline::kFileValue);
   else
     group.SetFiles(CBitVector(), CViewWndClientTimeline::kFileValue);
-  // The node's files join the union from its list just written, at hand.
-  if (build.gathered) group.AddFileWords(build.words, build.size, false);
 }
 
 // The name GetQualifiedName gives a child whose parent's qualified name is

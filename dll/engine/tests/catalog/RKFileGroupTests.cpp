@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -128,12 +130,9 @@ TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
     bool recursive;
     std::vector<UINT> bits;
   } const gathers[] = {
-      {&t.root, false, {3, 7}},
-      {&t.root, true, {3, 5, 7, 9, 11, 20}},
-      {t.a, false, {5, 9}},
-      {t.a, true, {5, 9, 11}},
-      {t.b, false, {}},
-      {t.b, true, {20}},
+      {&t.root, false, {3, 7}}, {&t.root, true, {3, 5, 7, 9, 11, 20}},
+      {t.a, false, {5, 9}},     {t.a, true, {5, 9, 11}},
+      {t.b, false, {}},         {t.b, true, {20}},
   };
   for (const Gather& g : gathers) {
     SCOPED_TRACE(testing::Message() << g.node->ID() << " " << g.recursive);
@@ -207,20 +206,34 @@ TEST(RKFileGroup, AListIsKnownToAscendAlikeOnlyAsSetFilesLeftIt) {
       {"new", [](CRKFileGroup&) {}, false},
       {"from a set", [&](CRKFileGroup& g) { g.SetFiles(set, 100); }, true},
       {"from an empty set", [](CRKFileGroup& g) { g.SetFiles(CBitVector(), 100); }, true},
-      {"from ascending ids", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 4, 4, 9}, 100); }, true},
-      {"from ids out of order", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 9, 4}, 100); }, false},
-      {"ascending, then out of order", [](CRKFileGroup& g) {
+      {"from ascending ids",
+       [](CRKFileGroup& g) {
+         g.SetFiles(std::vector<UINT>{1, 4, 4, 9}, 100);
+       },
+       true},
+      {"from ids out of order",
+       [](CRKFileGroup& g) {
+         g.SetFiles(std::vector<UINT>{1, 9, 4}, 100);
+       },
+       false},
+      {"ascending, then out of order",
+       [](CRKFileGroup& g) {
          g.SetFiles(std::vector<UINT>{1, 2}, 100);
          g.SetFiles(std::vector<UINT>{2, 1}, 100);
-       }, false},
-      {"then the list written", [&](CRKFileGroup& g) {
+       },
+       false},
+      {"then the list written",
+       [&](CRKFileGroup& g) {
          g.SetFiles(set, 100);
          g.Data()[0].m_dValue = 5;
-       }, false},
-      {"then a file removed", [&](CRKFileGroup& g) {
+       },
+       false},
+      {"then a file removed",
+       [&](CRKFileGroup& g) {
          g.SetFiles(set, 100);
          g.RemoveFile(3);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,6 +400,30 @@ TEST(RKFileGroup, SettingFilesReplacesTheListWhateverItHeldBefore) {
     fromBits.SetFiles(bits, 2.5);
     EXPECT_EQ(FileGroupTestsIds(fromBits), sorted);
     for (const CRKFileGroup::SData& entry : fromBits.Data()) EXPECT_EQ(entry.m_dValue, 2.5);
+
+    // Set while its words join a set gathered before, in a smaller storage
+    // and in a larger one.
+    for (const UINT gatheredBefore : {UINT{40}, UINT{1u << 20}}) {
+      SCOPED_TRACE(gatheredBefore);
+      CBitVector before(gatheredBefore);
+      before.Set(1);
+      before.Set(gatheredBefore - 1);
+      std::vector<uint32_t> words(CBitVector::BufferSizeFor(gatheredBefore) / 4);
+      std::memcpy(words.data(), before.GetList(), before.BufferSize());
+      UINT size = gatheredBefore;
+      CRKFileGroup gathering;
+      gathering.SetFiles(c.before, 1.0);
+      gathering.SetFiles(bits, 2.5, words, size);
+      EXPECT_TRUE(gathering.ListAscendsAlike());
+      EXPECT_EQ(FileGroupTestsIds(gathering), sorted);
+      for (const CRKFileGroup::SData& entry : gathering.Data()) EXPECT_EQ(entry.m_dValue, 2.5);
+      EXPECT_EQ(size, std::max(gatheredBefore, bits.Size()));
+      ASSERT_GE(words.size() * 4, CBitVector::BufferSizeFor(size));
+      CBitVector gathered(reinterpret_cast<const BYTE*>(words.data()), CBitVector::BufferSizeFor(size), size);
+      CBitVector expected = before;
+      expected |= bits;
+      EXPECT_EQ(FileGroupTestsBits(gathered), FileGroupTestsBits(expected));
+    }
   }
 }
 
@@ -420,8 +457,7 @@ bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count, size_t files =
   if (root.Children().size() != count) return false;
   for (size_t i = 0; i < count; ++i) {
     const auto* node = static_cast<const CRKFileGroup*>(root.Children()[i]);
-    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files))
-      return false;
+    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files)) return false;
   }
   return true;
 }
