@@ -135,8 +135,9 @@ int main(int argc, char** argv) {
     client.GetTimelinePane()->SetClientActive(true);
     CTimelineWnd& window = *client.Timeline();
     CTimelineWndNode* year = window.Root() && window.Root()->ChildCount() ? window.Root()->ChildAt(0) : nullptr;
-    CTimelineWndNode* day =
-        year && year->ChildCount() && year->ChildAt(0)->ChildCount() ? year->ChildAt(0)->ChildAt(0) : nullptr;
+    CTimelineWndNode* day = year && year->ChildCount() && year->ChildAt(0)->ChildCount()
+                                ? year->ChildAt(0)->ChildAt(0)
+                                : nullptr;
     if (!year || !day) {
       std::fprintf(stderr, "the timeline holds no year\n");
       return 6;
@@ -174,22 +175,20 @@ int main(int argc, char** argv) {
         }
       }
       for (int build = 0; build < kTimelineClientBenchBuilds; ++build)
-        bestPlain =
-            std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated, plainNodes));
+        bestPlain = std::min(bestPlain,
+                             TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated, plainNodes));
     }
     printf("Timeline client, a year of %u files: select to loaded file window\n", kTimelineClientBenchFiles);
     printf("  flat: %.2f ms (%zu files shown)\n", best[0], shown[0]);
     printf("  grouped by month: %.2f ms (%zu files shown)\n", best[1], shown[1]);
     printf("  grouped by day: %.2f ms (%zu files shown)\n", best[2], shown[2]);
-    printf(
-        "anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.3f ms (%u files, %zu nodes "
-        "below the year)\n",
-        bestPlain, calculated, plainNodes);
-    printf(
-        "the client's own building (BuildGroup): flat %.3f ms, by month %.3f ms, by day %.3f ms (%zu, %zu, %zu files); "
-        "ratios to the anchor %.2f, %.2f, %.2f\n",
-        bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
-        bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
+    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.3f ms (%u files, "
+           "%zu nodes below the year)\n",
+           bestPlain, calculated, plainNodes);
+    printf("the client's own building (BuildGroup): flat %.3f ms, by month %.3f ms, by day %.3f ms (%zu, %zu, %zu files); "
+           "ratios to the anchor %.2f, %.2f, %.2f\n",
+           bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
+           bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
     printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",
            best[1] / bestPlain, best[2] / bestPlain, best[0] / bestPlain);
   }

@@ -5,11 +5,10 @@
 // time; any other goes word by word. Every route gives the same ids, and
 // ors the set's words into a second set's storage when asked, at the words
 // it reads anyway: a set gathered from many without reading each twice.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -86,7 +85,7 @@ size_t BitVectorIdsWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, U
 // a block without a member costs one test, and of the others only the
 // words that hold members are read again.
 [[gnu::target("avx2,bmi,popcnt")]] size_t BitVectorIdsWriteIdsHalf(const BYTE* list, size_t bytes, size_t count,
-                                                                   UINT* ids, BYTE* into) {
+                                                                       UINT* ids, BYTE* into) {
   const size_t words = bytes / 8;
   const __m256i zero = _mm256_setzero_si256();
   size_t n = 0, k = 0;
@@ -114,8 +113,8 @@ size_t BitVectorIdsWriteIdsPlain(const BYTE* list, size_t bytes, size_t count, U
 // Without the 512-bit instructions: a thin set four words at a time where
 // the processor has 256-bit registers, any other word by word.
 size_t BitVectorIdsWriteIdsNarrow(const BYTE* list, size_t bytes, size_t count, UINT* ids, BYTE* into) {
-  static const bool half =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  static const bool half = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("popcnt");
   if (half && count * 2 < bytes / 8) return BitVectorIdsWriteIdsHalf(list, bytes, count, ids, into);
   return BitVectorIdsWriteIdsPlain(list, bytes, count, ids, into);
 }
@@ -130,10 +129,8 @@ constexpr int kBitVectorIdsWideRoom = 16;  // ids the wide walk may write beyond
 // One word's ids, however many bits it holds, in one step: the places of
 // its bits packed as bytes by the word itself as the mask, widened and
 // stored sixteen wide (hence the room); the rare word of more goes on.
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] inline void BitVectorIdsWriteWordWide(uint64_t word, UINT base,
-                                                                                             const __m512i& places,
-                                                                                             size_t count, UINT* ids,
-                                                                                             size_t& n) {
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] inline void BitVectorIdsWriteWordWide(
+    uint64_t word, UINT base, const __m512i& places, size_t count, UINT* ids, size_t& n) {
   const size_t bits = static_cast<size_t>(__builtin_popcountll(word));
   if (n + bits > count) return BitVectorIdsWriteWord(word, base, count, ids, n);  // a set whose count is wrong
   const __m512i packed = _mm512_maskz_compress_epi8(static_cast<__mmask64>(word), places);
@@ -141,10 +138,8 @@ constexpr int kBitVectorIdsWideRoom = 16;  // ids the wide walk may write beyond
   _mm512_storeu_si512(ids + n, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)));
   if (bits > 16) {
     _mm512_storeu_si512(ids + n + 16, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 1)));
-    if (bits > 32)
-      _mm512_storeu_si512(ids + n + 32, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 2)));
-    if (bits > 48)
-      _mm512_storeu_si512(ids + n + 48, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 3)));
+    if (bits > 32) _mm512_storeu_si512(ids + n + 32, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 2)));
+    if (bits > 48) _mm512_storeu_si512(ids + n + 48, BitVectorIdsWidened(at, _mm512_maskz_extracti32x4_epi32(0xF, packed, 3)));
   }
   n += bits;
 }
@@ -155,10 +150,8 @@ constexpr int kBitVectorIdsWideRoom = 16;  // ids the wide walk may write beyond
 // places of the words that have one packed and stored eight wide, the count
 // moved by how many there were. A block with a word of more bits (a month,
 // a year) goes word by word, each word in one step.
-[[gnu::target("avx512f,avx512cd,avx512bw,avx512vbmi2,popcnt")]] size_t BitVectorIdsWriteIdsWide(const BYTE* list,
-                                                                                                size_t bytes,
-                                                                                                size_t count, UINT* ids,
-                                                                                                BYTE* into) {
+[[gnu::target("avx512f,avx512cd,avx512bw,avx512vbmi2,popcnt")]] size_t BitVectorIdsWriteIdsWide(
+    const BYTE* list, size_t bytes, size_t count, UINT* ids, BYTE* into) {
   const size_t blocks = bytes / 64;
   const __m512i lanes = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
   const __m512i last = _mm512_set1_epi64(63), one = _mm512_set1_epi64(1), zero = _mm512_setzero_si512();
@@ -181,9 +174,8 @@ constexpr int kBitVectorIdsWideRoom = 16;  // ids the wide walk may write beyond
     const __m512i lowest = _mm512_and_si512(words, _mm512_sub_epi64(zero, words));
     const __m512i places = _mm512_add_epi64(_mm512_add_epi64(lanes, _mm512_set1_epi64(static_cast<long long>(k * 512))),
                                             _mm512_sub_epi64(last, _mm512_lzcnt_epi64(lowest)));
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(ids + n),
-        _mm512_mask_cvtepi64_epi32(_mm256_setzero_si256(), 0xFF, _mm512_maskz_compress_epi64(live, places)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ids + n),
+                        _mm512_mask_cvtepi64_epi32(_mm256_setzero_si256(), 0xFF, _mm512_maskz_compress_epi64(live, places)));
     n += static_cast<size_t>(__builtin_popcount(live));
   }
   // The registers' upper halves cleared, or the plain code after this runs

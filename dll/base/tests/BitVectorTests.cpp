@@ -271,15 +271,9 @@ TEST(BitVector, AgreesWithAPlainBitArray) {
     for (UINT i = 0; i <= sa + 1; ++i) {
       UINT next = kNone, prev = kNone;
       for (UINT k = i; k < sa; ++k)
-        if (ra[k]) {
-          next = k;
-          break;
-        }
+        if (ra[k]) { next = k; break; }
       for (UINT k = std::min(i, sa - 1) + 1; k-- > 0;)
-        if (ra[k]) {
-          prev = k;
-          break;
-        }
+        if (ra[k]) { prev = k; break; }
       ASSERT_EQ(a.NextSet(i), next) << sa << " next " << i;
       ASSERT_EQ(a.PrevSet(i), prev) << sa << " prev " << i;
       UINT partial = 0;

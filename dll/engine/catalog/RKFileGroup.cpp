@@ -1,8 +1,8 @@
 #include "engine/catalog/RKFileGroup.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,8 +21,7 @@ constexpr UINT kFileGroupGrowth = 32;
 void FileGroupGrowWords(std::vector<uint32_t>& words, UINT size) {
   const size_t needed = CBitVector::BufferSizeFor(size) / 4;
   if (needed > words.size())
-    words.resize(
-        std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
+    words.resize(std::min<size_t>(std::max(needed, 2 * words.size()), CBitVector::BufferSizeFor(CBitVector::maxSize) / 4));
 }
 
 // Lists shorter than this are set id by id, whatever their ids.
@@ -86,8 +85,7 @@ void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<ui
     // The "no such bit" id is never below the size: one test for both.
     if (id >= limit) [[unlikely]] {
       if (id == CBitVector::npos) continue;
-      limit = static_cast<UINT>(
-          std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
+      limit = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
       FileGroupGrowWords(words, limit);
       out = words.data();
     }
@@ -134,13 +132,11 @@ size_t FileGroupWriteSetBits(const CBitVector& files, size_t count, double value
   size_t written = 0;
   const auto write = [&](size_t at, uint64_t word) {
     for (; word != 0; word &= word - 1)
-      out[written++] =
-          CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   const auto writeBounded = [&](size_t at, uint64_t word) {
     for (; word != 0 && written < count; word &= word - 1)
-      out[written++] =
-          CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   size_t at = 0;
   for (; at + 32 <= bytes && written < count; at += 32) {
@@ -351,7 +347,9 @@ VXGroupBase* CRKFileGroup::CreateInstance() { return new (std::nothrow) CRKFileG
 
 VXGroupBase* CRKFileGroup::Clone() const { return new CRKFileGroup(*this); }
 
-bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const { return pOther && Name().Compare(pOther->Name()) < 0; }
+bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
+  return pOther && Name().Compare(pOther->Name()) < 0;
+}
 
 namespace {
 

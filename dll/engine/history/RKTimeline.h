@@ -75,7 +75,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
     UINT reserved = 0;  // stored and loaded, not otherwise used
     int icon = -1;      // the user's icon; -1 none
     CString comment;
-    CBitVector files;  // day nodes only
+    CBitVector files;   // day nodes only
   };
 
   explicit CRKTimelineNode(CRKTimeline* timeline);
@@ -119,7 +119,7 @@ class RKENGINE_API CRKTimelineNode : public VXGroupBase {
 class RKENGINE_API CRKTimeline {
  public:
   struct RKENGINE_API SData {
-    VXCriticalSection lock;   // the tree and both maps
+    VXCriticalSection lock;  // the tree and both maps
     bool sundayFirst = true;  // weeks from Sunday ("%U"), else from Monday ("%W")
     int timelineId = 0;
     CRKEngine5* engine = nullptr;
@@ -249,8 +249,8 @@ class RKENGINE_API CRKTimeline {
     ULONGLONG transaction = 0;
     std::set<int> days;
     std::vector<SUndo> undo;
-    int changing = 0;         // change members running (on the lock's thread)
-    bool rolledBack = false;  // heard while one ran: undone when the last ends
+    int changing = 0;          // change members running (on the lock's thread)
+    bool rolledBack = false;   // heard while one ran: undone when the last ends
     // The changes of an inner scope undone while one ran, [first, second): undone when the last ends.
     std::pair<size_t, size_t> scopeUndone{0, 0};
   };

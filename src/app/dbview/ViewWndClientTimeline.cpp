@@ -248,8 +248,8 @@ int CViewWndClientTimeline::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 void CViewWndClientTimeline::OnStoreWorkspaceData() {
-  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
-                           kClientTimelineSource);
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                           m_pPaneManager.get(), kClientTimelineSource);
 }
 
 void CViewWndClientTimeline::OnDestroy() {
@@ -298,14 +298,10 @@ void CViewWndClientTimeline::OnSettingsChanged() {
 
 LRESULT CViewWndClientTimeline::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
-    case XTP_DPN_SHOWWINDOW:
-      return OnTimelinePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
-    case XTP_DPN_CLOSEPANE:
-      return XTP_ACTION_NOCLOSE;
-    case XTP_DPN_ACTION:
-      return viewparts::HandPaneAction(lParam);
-    default:
-      return 0;
+    case XTP_DPN_SHOWWINDOW: return OnTimelinePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
+    default: return 0;
   }
 }
 
@@ -357,8 +353,7 @@ LRESULT CViewWndClientTimeline::OnTimelineMsg(WPARAM wParam, LPARAM lParam) {
     case CTimelineWnd::eNotifyExpansion:
       if (m_pContainer && m_pContainer->GetShowGroups()) ReloadFileWnd(true);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -410,7 +405,8 @@ void CViewWndClientTimeline::LoadSelection() {
   if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
   const bool grouped = m_pContainer->GetShowGroups();
   CBitVector files;
-  std::unique_ptr<CRKFileGroup> root = BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0, &files);
+  std::unique_ptr<CRKFileGroup> root =
+      BuildGroup(top, grouped, grouped ? m_pContainer->GetGroupLevels() : 0, &files);
   const UINT origin = root->Oid();
   m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin, files.IsEmpty() ? nullptr : &files);
 }
@@ -424,7 +420,8 @@ std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vect
   if (bGrouped) {
     ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth, pFiles);
   } else {
-    if (top.size() == 1) root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
+    if (top.size() == 1)
+      root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
     root->SetFiles(files, kFileValue);

@@ -581,8 +581,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     }
     // Step 24.
     CString text;
-    text.Format(u"    %lu files, %lu in scope", static_cast<ULONG>(m_items.size()),
-                static_cast<ULONG>(m_scope.Count()));
+    text.Format(u"    %lu files, %lu in scope", static_cast<ULONG>(m_items.size()), static_cast<ULONG>(m_scope.Count()));
     COrvidaApp::LogToProgram(false, text, __LINE__, kLoadSource);
   });
   return true;
@@ -764,8 +763,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   RestoreViewState();
   // Every file of the set listed (none gone, hidden, filtered or narrowed
   // by a find) in as many items as files: no file shows twice.
-  m_bLoadEachFileOnce = m_bLoadAllHeld && !m_bLoadNarrow && !(applyFilter && m_bFilterKeptValid) &&
-                        m_hidden.IsEmpty() && m_items.size() == m_scope.Count();
+  m_bLoadEachFileOnce = m_bLoadAllHeld && !m_bLoadNarrow && !(applyFilter && m_bFilterKeptValid) && m_hidden.IsEmpty() &&
+                        m_items.size() == m_scope.Count();
   if (sameRef && m_savedView.nRefId == m_nRefId) RestoreViewPosition(m_savedView);
   m_bLoadEachFileOnce = false;
 }
@@ -984,7 +983,8 @@ void LoadCollectGroupOrder(const CRKFileGroup& source, const std::function<void(
 // A sort per group costs its set-up a group; one ranking of the load's
 // files orders every group alike, where the sort has one.
 std::shared_ptr<VXFileWndGroupOrder> VXFileWnd::MakeGroupOrder(const CBitVector* filterFiles) {
-  if (!m_pLoadSort || !m_pLoadSorter || !m_bLoadAllHeld || !m_pGroup || m_pGroup->Children().empty()) return nullptr;
+  if (!m_pLoadSort || !m_pLoadSorter || !m_bLoadAllHeld || !m_pGroup || m_pGroup->Children().empty())
+    return nullptr;
   auto order = std::make_shared<VXFileWndGroupOrder>();
   order->Reserve(m_scope.Count());  // more where a file stands in several groups
   order->Prepare(*m_pLoadSorter, *m_pLoadSort, m_scope.Count(), m_bSortDescending);
@@ -1033,15 +1033,13 @@ bool VXFileWnd::LoadQuery(const CRKQuery& query, int refId) {
       if (!oneGroup && !noOriginals) {
         child = std::make_unique<CNamedFileGroup>();
         CRKURI location;
-        if (key != 0 && engine && engine->GetFileURI(key, location) == kFileFound)
-          child->SetName(CString(location.WindowsPath().c_str()));
+        if (key != 0 && engine && engine->GetFileURI(key, location) == kFileFound) child->SetName(CString(location.WindowsPath().c_str()));
         child->ID() = count;
         receiver = child.get();
       }
       receiver->Oid() = key;
       if (m_bFlatten && key != 0) receiver->Data().push_back({key, kKeyFileScore});
-      for (const SResultEntry& entry : list)
-        receiver->Data().push_back({entry.FileId, std::min(entry.Score, kMaxScore)});
+      for (const SResultEntry& entry : list) receiver->Data().push_back({entry.FileId, std::min(entry.Score, kMaxScore)});
       if (child) root->AddChild(child.release(), true);
     }
   });
@@ -1151,8 +1149,7 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
 bool VXFileWnd::SavedSelectionInPlace(const SSavedView& saved) const {
   if (saved.selected.empty() || saved.selectedAt.size() != saved.selected.size()) return false;
   for (size_t i = 0; i < saved.selectedAt.size(); ++i)
-    if (saved.selectedAt[i] >= m_items.size() || m_items.FileIdAt(saved.selectedAt[i]) != saved.selected[i])
-      return false;
+    if (saved.selectedAt[i] >= m_items.size() || m_items.FileIdAt(saved.selectedAt[i]) != saved.selected[i]) return false;
   return true;
 }
 
@@ -1181,4 +1178,6 @@ void VXFileWnd::FocusNearestSaved(const SSavedView& saved, bool selectedAny) {
   }
 }
 
-int VXFileWnd::FindFirstItemOf(UINT fileId) const { return m_items.FindFileId(fileId); }
+int VXFileWnd::FindFirstItemOf(UINT fileId) const {
+  return m_items.FindFileId(fileId);
+}

@@ -130,9 +130,12 @@ TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
     bool recursive;
     std::vector<UINT> bits;
   } const gathers[] = {
-      {&t.root, false, {3, 7}}, {&t.root, true, {3, 5, 7, 9, 11, 20}},
-      {t.a, false, {5, 9}},     {t.a, true, {5, 9, 11}},
-      {t.b, false, {}},         {t.b, true, {20}},
+      {&t.root, false, {3, 7}},
+      {&t.root, true, {3, 5, 7, 9, 11, 20}},
+      {t.a, false, {5, 9}},
+      {t.a, true, {5, 9, 11}},
+      {t.b, false, {}},
+      {t.b, true, {20}},
   };
   for (const Gather& g : gathers) {
     SCOPED_TRACE(testing::Message() << g.node->ID() << " " << g.recursive);
@@ -206,34 +209,20 @@ TEST(RKFileGroup, AListIsKnownToAscendAlikeOnlyAsSetFilesLeftIt) {
       {"new", [](CRKFileGroup&) {}, false},
       {"from a set", [&](CRKFileGroup& g) { g.SetFiles(set, 100); }, true},
       {"from an empty set", [](CRKFileGroup& g) { g.SetFiles(CBitVector(), 100); }, true},
-      {"from ascending ids",
-       [](CRKFileGroup& g) {
-         g.SetFiles(std::vector<UINT>{1, 4, 4, 9}, 100);
-       },
-       true},
-      {"from ids out of order",
-       [](CRKFileGroup& g) {
-         g.SetFiles(std::vector<UINT>{1, 9, 4}, 100);
-       },
-       false},
-      {"ascending, then out of order",
-       [](CRKFileGroup& g) {
+      {"from ascending ids", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 4, 4, 9}, 100); }, true},
+      {"from ids out of order", [](CRKFileGroup& g) { g.SetFiles(std::vector<UINT>{1, 9, 4}, 100); }, false},
+      {"ascending, then out of order", [](CRKFileGroup& g) {
          g.SetFiles(std::vector<UINT>{1, 2}, 100);
          g.SetFiles(std::vector<UINT>{2, 1}, 100);
-       },
-       false},
-      {"then the list written",
-       [&](CRKFileGroup& g) {
+       }, false},
+      {"then the list written", [&](CRKFileGroup& g) {
          g.SetFiles(set, 100);
          g.Data()[0].m_dValue = 5;
-       },
-       false},
-      {"then a file removed",
-       [&](CRKFileGroup& g) {
+       }, false},
+      {"then a file removed", [&](CRKFileGroup& g) {
          g.SetFiles(set, 100);
          g.RemoveFile(3);
-       },
-       true},
+       }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,7 +446,8 @@ bool FileGroupTestsIsWide(const CRKFileGroup& root, size_t count, size_t files =
   if (root.Children().size() != count) return false;
   for (size_t i = 0; i < count; ++i) {
     const auto* node = static_cast<const CRKFileGroup*>(root.Children()[i]);
-    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files)) return false;
+    if (node->ID() != static_cast<int>(i) || FileGroupTestsIds(*node) != FileGroupTestsFilesOf(i, files))
+      return false;
   }
   return true;
 }
