@@ -8,10 +8,13 @@
 // Anchor, in the same run: a plain CRKTimelineNode::Calculate of the year
 // and of each of its months and days into bit vectors, the sets the
 // grouped reload hands over. Goal: each grouped reload within 1.5 times
-// the anchor. The group the client builds (BuildGroup alone, without the
-// file window's load) is measured beside them, flat, by month and by day,
-// best of twenty builds a round, as the anchor is. A whole-process
-// program: it prints the best of five rounds of each and the ratios.
+// the anchor. Each is timed as the anchor is, best of twenty back to back
+// a round (each reload after one of a day). The first reload of a round,
+// which follows the other shapes' loads and builds and finds less of its
+// memory in the caches, is printed beside them, as is the group the client
+// builds (BuildGroup alone, without the file window's load), best of
+// twenty a round. A whole-process program: it prints the best of five
+// rounds of each and the ratios.
 #include <stdio.h>
 
 #include <algorithm>
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     settings.VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
     BenchGuiLetTheWindowShow();
     // 0 flat, 1 by month, 2 by day.
-    double best[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
+    double best[3] = {1e300, 1e300, 1e300}, bestFirst[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
     size_t shown[3] = {0, 0, 0}, built[3] = {0, 0, 0};
     UINT calculated = 0;
     size_t plainNodes = 0;
@@ -154,12 +157,18 @@ int main(int argc, char** argv) {
       for (int depth = 0; depth < 3; ++depth) {
         settings.VXPGetProperty(VXFileWnd::CProperties::ePropShowGroups)->SetBool(depth != 0);
         settings.VXPGetProperty(VXFileWnd::CProperties::ePropGroupLevels)->SetInt(std::max(depth, 1));
-        TimelineClientBenchChoose(window, day);
-        client.ReloadFileWnd(false);
-        const auto start = TimelineClientBenchClock::now();
-        TimelineClientBenchChoose(window, year);
-        client.ReloadFileWnd(false);
-        best[depth] = std::min(best[depth], BenchGuiMillisSince(start));
+        // Back to back, as the anchor runs; the first of a round follows the
+        // other shapes' loads and builds, and is kept apart.
+        for (int reload = 0; reload < kTimelineClientBenchBuilds; ++reload) {
+          TimelineClientBenchChoose(window, day);
+          client.ReloadFileWnd(false);
+          const auto start = TimelineClientBenchClock::now();
+          TimelineClientBenchChoose(window, year);
+          client.ReloadFileWnd(false);
+          const double millis = BenchGuiMillisSince(start);
+          best[depth] = std::min(best[depth], millis);
+          if (reload == 0) bestFirst[depth] = std::min(bestFirst[depth], millis);
+        }
         CBitVector all;
         client.GetContainer()->GetAllFiles(all, false);
         shown[depth] = all.Count();
@@ -189,6 +198,10 @@ int main(int argc, char** argv) {
            "ratios to the anchor %.2f, %.2f, %.2f\n",
            bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
            bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
+    printf("the first reload of a round, after the other shapes' loads: flat %.2f ms, by month %.2f ms, by day %.2f ms; "
+           "ratios to the anchor %.2f, %.2f, %.2f\n",
+           bestFirst[0], bestFirst[1], bestFirst[2], bestFirst[0] / bestPlain, bestFirst[1] / bestPlain,
+           bestFirst[2] / bestPlain);
     printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",
            best[1] / bestPlain, best[2] / bestPlain, best[0] / bestPlain);
   }
