@@ -10,6 +10,7 @@
 
 #include "testsupport/Eventually.h"
 #include "testsupport/FixtureTimer.h"
+#include "testsupport/SetEnv.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
@@ -23,7 +24,7 @@ inline bool StartTimedGui(const std::vector<std::string>& arguments) {
 // Starts the GUI as the named program (its name is the toolkit's
 // application name).
 inline bool StartOffscreenGui(const char* program) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SetEnv("QT_QPA_PLATFORM", "offscreen");
   return StartTimedGui({program});
 }
 

@@ -8,24 +8,26 @@
 #include <optional>
 #include <string>
 
+#include "testsupport/SetEnv.h"
 #include "win32/Crt.h"
 #include "win32/Nls.h"
 
 namespace testsupport {
 
-// Sets (or, with a null value, removes) an environment variable for one scope.
+// Sets (or, with a null value, removes) an environment variable for one
+// scope, while other threads may read the environment (SetEnv.h).
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : m_name(name) {
     if (const char* old = std::getenv(name)) m_old = old;
     if (value)
-      setenv(name, value, 1);
+      SetEnv(name, value);
     else
       unsetenv(name);
   }
   ~ScopedEnv() {
     if (m_old)
-      setenv(m_name.c_str(), m_old->c_str(), 1);
+      SetEnv(m_name.c_str(), m_old->c_str());
     else
       unsetenv(m_name.c_str());
   }

@@ -12,19 +12,20 @@
 #include <string>
 
 #include "testsupport/FreshProcess.h"
+#include "testsupport/SetEnv.h"
 #include "testsupport/XvfbServer.h"
 
 namespace testsupport {
 
 inline void UseWebEngineOnXvfb(const XvfbServer& server) {
-  ::setenv("DISPLAY", server.Display().c_str(), 1);
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-  ::setenv("QT_QUICK_BACKEND", "software", 1);
+  SetEnv("DISPLAY", server.Display().c_str());
+  SetEnv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  SetEnv("QT_QUICK_BACKEND", "software");
   std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
   // libxkbcommon-x11 hands strndup a name without its NUL, which is
   // correct C but what the strict string checks refuse.
   asan += ":strict_string_checks=0:new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-  ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  SetEnv("ASAN_OPTIONS", asan.c_str());
 }
 
 // True in the test's own process, which then starts the GUI on Qt's xcb
