@@ -4,36 +4,15 @@
 // on it, which answers true and does the work.
 #include <stdlib.h>
 
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/XvfbServer.h"
 
 namespace dbviewxvfb {
-
-// The variable as it was, back at the end of the scope.
-class Environment {
- public:
-  Environment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~Environment() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The first process keeps the server; the test's own process shows the GUI on it.
 inline bool InProcessOnServer() {
@@ -45,11 +24,11 @@ inline bool InProcessOnServer() {
   EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
   if (server.Display().empty()) return false;
   const std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
-  Environment display("DISPLAY", server.Display());
-  Environment platform("QT_QPA_PLATFORM", "xcb");
+  testsupport::ScopedEnv display("DISPLAY", server.Display().c_str());
+  testsupport::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
   // libxkbcommon-x11 hands strndup a name without its NUL, which the strict
   // string checks refuse.
-  Environment checks("ASAN_OPTIONS", asan + ":strict_string_checks=0");
+  testsupport::ScopedEnv checks("ASAN_OPTIONS", (asan + ":strict_string_checks=0").c_str());
   testsupport::InFreshProcess();
   return false;
 }

@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "base/BitVector.h"
@@ -21,6 +20,7 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/tests/dbview/DbViewXvfbTestSupport.h"
 #include "src/app/tests/dbview/FoldersClientTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
@@ -32,44 +32,6 @@
 
 namespace {
 
-// The variable as it was, back at the end of the scope.
-class FoldersXvfbEnvironment {
- public:
-  FoldersXvfbEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~FoldersXvfbEnvironment() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// The first process keeps the server; the test's own process shows the GUI on it.
-bool FoldersXvfbInProcessOnServer() {
-  if (testsupport::IsFreshProcess()) {
-    testsupport::RecordFreshProcessStart();
-    return true;
-  }
-  testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
-  EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  if (server.Display().empty()) return false;
-  const std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
-  FoldersXvfbEnvironment display("DISPLAY", server.Display());
-  FoldersXvfbEnvironment platform("QT_QPA_PLATFORM", "xcb");
-  // libxkbcommon-x11 hands strndup a name without its NUL, which the strict
-  // string checks refuse.
-  FoldersXvfbEnvironment checks("ASAN_OPTIONS", asan + ":strict_string_checks=0");
-  testsupport::InFreshProcess();
-  return false;
-}
-
 size_t FoldersXvfbShown(VXFileWndContainer& container) {
   CBitVector files;
   container.GetAllFiles(files, false);
@@ -79,7 +41,7 @@ size_t FoldersXvfbShown(VXFileWndContainer& container) {
 }  // namespace
 
 TEST(ViewWndClientFoldersUnderXvfb, AClickOnAFolderShowsItsFilesAndOneOnTheDriveShowsAllGrouped) {
-  if (!FoldersXvfbInProcessOnServer()) return;
+  if (!dbviewxvfb::InProcessOnServer()) return;
   const std::string shownOn = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
   ASSERT_TRUE(testsupport::StartTimedGui({"app_dbview_tests"}));
   appevents::Framed framed;

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/tests/dbview/DbViewXvfbTestSupport.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/DesktopProgram.h"
@@ -34,44 +34,6 @@
 
 namespace {
 
-// The variable as it was, back at the end of the scope.
-class GroupsXvfbEnvironment {
- public:
-  GroupsXvfbEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~GroupsXvfbEnvironment() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// The first process keeps the server; the test's own process shows the GUI on it.
-bool GroupsXvfbInProcessOnServer() {
-  if (testsupport::IsFreshProcess()) {
-    testsupport::RecordFreshProcessStart();
-    return true;
-  }
-  testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
-  EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  if (server.Display().empty()) return false;
-  const std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
-  GroupsXvfbEnvironment display("DISPLAY", server.Display());
-  GroupsXvfbEnvironment platform("QT_QPA_PLATFORM", "xcb");
-  // libxkbcommon-x11 hands strndup a name without its NUL, which the strict
-  // string checks refuse.
-  GroupsXvfbEnvironment checks("ASAN_OPTIONS", asan + ":strict_string_checks=0");
-  testsupport::InFreshProcess();
-  return false;
-}
-
 std::vector<BYTE> GroupsXvfbArrangement(CViewWndClientGroups& client) {
   std::unique_ptr<CXTPDockingPaneLayout> layout(client.GetPaneManager()->CreateLayout());
   client.GetPaneManager()->GetLayout(layout.get());
@@ -81,7 +43,7 @@ std::vector<BYTE> GroupsXvfbArrangement(CViewWndClientGroups& client) {
 }  // namespace
 
 TEST(ViewWndClientGroupsUnderXvfb, ClicksOnTheTabAndACategoryShowItsFilesAndThePaneStandsWhereItWasLeft) {
-  if (!GroupsXvfbInProcessOnServer()) return;
+  if (!dbviewxvfb::InProcessOnServer()) return;
   const std::string shownOn = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
   ASSERT_TRUE(testsupport::StartTimedGui({"app_dbview_tests"}));
   appevents::Framed framed;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/tests/dbview/DbViewXvfbTestSupport.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -22,47 +22,8 @@ namespace {
 
 using XvfbView = CViewWndDatabase;
 
-// The variable as it was, back at the end of the scope.
-class XvfbViewEnvironment {
- public:
-  XvfbViewEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~XvfbViewEnvironment() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// The first process keeps the server, so that it goes whatever becomes of
-// the test's process, which shows the GUI on it.
-bool XvfbViewInProcessOnServer() {
-  if (testsupport::IsFreshProcess()) {
-    testsupport::RecordFreshProcessStart();
-    return true;
-  }
-  testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
-  EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  if (server.Display().empty()) return false;
-  const std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
-  XvfbViewEnvironment display("DISPLAY", server.Display());
-  XvfbViewEnvironment platform("QT_QPA_PLATFORM", "xcb");
-  // libxkbcommon-x11 hands strndup a name without its NUL, which the strict
-  // string checks refuse.
-  XvfbViewEnvironment checks("ASAN_OPTIONS", asan + ":strict_string_checks=0");
-  testsupport::InFreshProcess();
-  return false;
-}
-
 TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowComesBackToItsPlace) {
-  if (!XvfbViewInProcessOnServer()) return;
+  if (!dbviewxvfb::InProcessOnServer()) return;
   const std::string shownOn = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
   ASSERT_TRUE(testsupport::StartTimedGui({"app_dbview_tests"}));
   dbviewframed::Shown shown;
