@@ -22,6 +22,7 @@
 
 #include "src/app/application/RKCommandLineInfo.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/SetEnv.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/TextConv.h"
 
@@ -98,7 +99,7 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
     EXPECT_FALSE(fs::exists(t.TempFolder() + "/Orvida5_LOG.TX_"));
     EXPECT_FALSE(fs::exists(t.TempFolder() + "/Orvida5_LOG_BACKUP.TXT"));
 
-    ::setenv("TZ", c.zone, 1);
+    testsupport::SetEnv("TZ", c.zone);
     ::tzset();
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -27,6 +27,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
+#include "testsupport/SetEnv.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxWin.h"
 #include "win32/TextConv.h"
@@ -153,7 +154,7 @@ class FileWndTest : public ::testing::Test {
  public:
   void SetUp() override {
     // The program's data folder is the build's, beside the tests (its presets).
-    ::setenv("XDG_DATA_DIRS", (testsupport::OwnProgramFolder() + "/../share").c_str(), 1);
+    testsupport::SetEnv("XDG_DATA_DIRS", (testsupport::OwnProgramFolder() + "/../share").c_str());
     static const bool gui = testsupport::StartOffscreenGui("app_filewnd_tests");  // once a process
     ASSERT_TRUE(gui);
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));

@@ -30,6 +30,7 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "testsupport/SetEnv.h"
 
 using filewndtest::FileWndTest;
 
@@ -209,7 +210,7 @@ TEST(VXFileWndConfig, TheBuiltInSetHasItsFiveLayoutsTheFirstTheDefault) {
 // Without installed presets (a data folder of the test's own) a stored list
 // that cannot be read gives the built-in set.
 TEST_F(FileWndTest, AStoredListThatCannotBeReadGivesTheBuiltInSet) {
-  ::setenv("XDG_DATA_DIRS", folder_.Posix("share").c_str(), 1);
+  testsupport::SetEnv("XDG_DATA_DIRS", folder_.Posix("share").c_str());
   std::vector<uint8_t> wrongMagic = kConfigTestStream;
   wrongMagic[3] = 0;
   const std::vector<std::vector<uint8_t>> stored = {

@@ -42,6 +42,7 @@
 #include "src/app/tests/filewnd/FileWndCellsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/SetEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -98,7 +99,7 @@ class InfoTipTest : public filewndtest::FileWndTest {
     // The presets folder is the test's own (a shared folder that does not
     // exist would leave the program with the user's).
     std::filesystem::create_directories(folder_.Posix("share"));
-    ::setenv("XDG_DATA_DIRS", folder_.Posix("share").c_str(), 1);
+    testsupport::SetEnv("XDG_DATA_DIRS", folder_.Posix("share").c_str());
     presets_ = app_.GetPresetsFolder();
     ASSERT_EQ(PresetsPosix().rfind(folder_.Posix("share"), 0), 0u) << PresetsPosix();
     std::filesystem::create_directories(PresetsPosix());
@@ -363,7 +364,7 @@ TEST(FileWndInfoTipSetup, ANewDatabaseStartsWithThePresetsTemplates) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder shared;
   std::filesystem::create_directories(shared.Posix("share"));
-  ::setenv("XDG_DATA_DIRS", shared.Posix("share").c_str(), 1);
+  testsupport::SetEnv("XDG_DATA_DIRS", shared.Posix("share").c_str());
   cellstest::Catalogue db;
   ASSERT_TRUE(db.ready);
   std::string presets = InfoTipUtf8(db.App().GetPresetsFolder()).substr(2);
