@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     settings.VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
     BenchGuiLetTheWindowShow();
     // 0 flat, 1 by month, 2 by day.
-    double best[3] = {1e300, 1e300, 1e300}, bestFirst[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
+    double best[3] = {1e300, 1e300, 1e300}, bestFirst[3] = {1e300, 1e300, 1e300};
+    double bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
     size_t shown[3] = {0, 0, 0}, built[3] = {0, 0, 0};
     UINT calculated = 0;
     size_t plainNodes = 0;
@@ -198,8 +199,8 @@ int main(int argc, char** argv) {
            "ratios to the anchor %.2f, %.2f, %.2f\n",
            bestBuild[0], bestBuild[1], bestBuild[2], built[0], built[1], built[2], bestBuild[0] / bestPlain,
            bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
-    printf("the first reload of a round, after the other shapes' loads: flat %.2f ms, by month %.2f ms, by day %.2f ms; "
-           "ratios to the anchor %.2f, %.2f, %.2f\n",
+    printf("the first reload of a round, after the other shapes' loads: flat %.2f ms, by month %.2f ms, "
+           "by day %.2f ms; ratios to the anchor %.2f, %.2f, %.2f\n",
            bestFirst[0], bestFirst[1], bestFirst[2], bestFirst[0] / bestPlain, bestFirst[1] / bestPlain,
            bestFirst[2] / bestPlain);
     printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",

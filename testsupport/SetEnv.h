@@ -35,7 +35,8 @@ inline void SetEnv(const char* name, const char* value) {
   array->push_back(entries->back());
   array->push_back(nullptr);
   arrays->push_back(array);
-  environ = array->data();
+  // Filled before it is seen: a getenv that finds it reads it whole.
+  __atomic_store_n(&environ, array->data(), __ATOMIC_RELEASE);
 }
 
 }  // namespace testsupport
