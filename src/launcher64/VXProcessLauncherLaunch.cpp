@@ -14,6 +14,7 @@
 #include "win32/Memory.h"
 #include "win32/Process.h"
 #include "win32/Sync.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -38,23 +39,29 @@ void LaunchWriteFileList(BYTE* block, DWORD bytes, const std::vector<CString>& f
   }
 }
 
-// The command line of a program and its parameter text: the program in
-// double quotes, then the parameters as they are.
-CString LaunchCommandLine(const CString& program, const CString& parameters) {
-  CString line = u"\"" + program + u"\"";
-  if (!parameters.IsEmpty()) line += u" " + parameters;
+// The command line of a program and its parameter text: the program as
+// SplitCommandLine gives it back whole, then the parameters as they are (a
+// shortcut's arguments are a command line of their own). Empty when the
+// program's name cannot be written so (a quote in it).
+std::u16string LaunchCommandLine(const CString& program, const CString& parameters) {
+  std::u16string line;
+  if (!plat::JoinCommandLine({std::u16string(program.GetString())}, line)) return line;
+  if (!parameters.IsEmpty()) line += u" " + std::u16string(parameters.GetString());
   return line;
 }
 
 // Starts the program from an argument vector (never a shell), not waited for.
-bool LaunchStartProgram(const CString& program, const CString& parameters, const CString& folder, WORD showCmd) {
-  CString line = LaunchCommandLine(program, parameters);
+bool LaunchStartProgram(const CString& program, std::u16string line, const CString& folder, WORD showCmd) {
+  if (line.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = showCmd;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program, line.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.IsEmpty() ? nullptr : folder.GetString(), &startup, &process))
     return false;
   CloseHandle(process.hThread);
@@ -95,7 +102,8 @@ bool VXProcessLauncher::StartShortcutTarget(const CString& strShortcut) {
   link->GetArguments(arguments, MAX_PATH);
   int showCmd = SW_SHOWNORMAL;
   link->GetShowCmd(&showCmd);
-  return LaunchStartProgram(CString(target), CString(arguments), CString(folder), static_cast<WORD>(showCmd));
+  return LaunchStartProgram(CString(target), LaunchCommandLine(CString(target), CString(arguments)), CString(folder),
+                            static_cast<WORD>(showCmd));
 }
 
 bool VXProcessLauncher::ShortcutTargetIsVisible(const CString& strShortcut) const {
@@ -130,9 +138,12 @@ bool VXProcessLauncher::HandOver(const CString& strLauncherPath, const CString& 
   }
   LaunchWriteFileList(static_cast<BYTE*>(view), dwBytes, files);
   UnmapViewOfFile(view);
-  CString parameters;
-  parameters.Format(u"\"%s\" %lu", strShortcut.GetString(), dwBytes);
-  LaunchStartProgram(strLauncherPath, parameters, CString(), SW_HIDE);
+  // The shortcut's path goes as one argument whatever it holds.
+  std::u16string line;
+  if (plat::JoinCommandLine({std::u16string(strLauncherPath.GetString()), std::u16string(strShortcut.GetString()),
+                             std::u16string(plat::FromUtf8(std::to_string(dwBytes)))},
+                            line))
+    LaunchStartProgram(strLauncherPath, std::move(line), CString(), SW_HIDE);
   // A launcher that is not there never signals: the wait decides.
   const DWORD wait = g_launchHandOverWait ? g_launchHandOverWait.load() : kHandOverWait;
   const bool handedOver = WaitForSingleObject(m_evHandOver.m_hObject, wait) == WAIT_OBJECT_0;

@@ -1,3 +1,7 @@
+// The metadata driver's process and request lines: starting and closing
+// the tool, framing and checking each request, the hang watch, and the
+// services around the process. Reading is in VXETWrapperRead.cpp, writing in
+// VXETWrapperWrite.cpp.
 #include "engine/metabase/VXETWrapper.h"
 
 #include <algorithm>
@@ -67,20 +71,57 @@ bool EtWrapperTakesValue(const std::u16string& option) {
   return false;
 }
 
+// Why a line cannot reach the tool as written, in the bytes it reads; null
+// when it can. The tool splits its input at line feeds, drops a line's
+// leading white space and trailing CR and LF, skips a line beginning with
+// "#", and takes a line beginning with "-" for an option: a file's name must
+// not be able to do any of that.
+const char16_t* EtWrapperLineFault(std::string_view bytes, bool fileLine) {
+  if (bytes.empty()) return u"it is empty";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return u"it holds a control character";
+  }
+  if (bytes[0] == ' ') return u"it begins with a blank";
+  if (bytes[0] == '#') return u"it begins with \"#\"";
+  if (fileLine && bytes[0] == '-') return u"a file name begins with \"-\"";
+  if (fileLine && !plat::IsValidUtf8(bytes)) return u"the name is not UTF-8";
+  return nullptr;
+}
+
 // A Windows file name as the tool gets it: its POSIX path. Refused when it
-// holds a character Windows forbids in names (line breaks, the double quote
-// and the others), which could break its line or mean another file.
-bool EtWrapperMapPath(const std::u16string& windows, std::string& posix) {
+// holds a character Windows forbids in names, or when the POSIX form breaks
+// the line rule: the Windows form of a Linux name writes a line break as a
+// private-use character, which maps back to a real one.
+bool EtWrapperMapPath(const std::u16string& windows, std::string& posix, const char16_t** fault = nullptr) {
   const size_t start = windows.starts_with(u"\\\\") ? 2 : 3;
   for (size_t k = 0; k < windows.size(); ++k) {
     const char16_t c = windows[k];
-    if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*') return false;
-    if (c == u':' && k >= start) return false;
+    if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*' ||
+        (c == u':' && k >= start)) {
+      if (fault) *fault = u"the name holds a character Windows forbids";
+      return false;
+    }
   }
   const std::optional<std::string> mapped = plat::ToPosixPath(windows);
-  if (!mapped || mapped->empty() || (*mapped)[0] != '/') return false;
+  if (!mapped || mapped->empty() || (*mapped)[0] != '/') {
+    if (fault) *fault = u"the path has no POSIX form";
+    return false;
+  }
+  if (const char16_t* why = EtWrapperLineFault(*mapped, true)) {
+    if (fault) *fault = why;
+    return false;
+  }
   posix = *mapped;
   return true;
+}
+
+// Letters, digits, "_" and "-", not beginning with "-".
+bool EtWrapperIsWord(const std::u16string& text) {
+  if (text.empty() || text[0] == u'-') return false;
+  return std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+  });
 }
 
 bool EtWrapperIsExecuteLine(const std::u16string& line) {
@@ -146,12 +187,27 @@ bool VXETWrapper::SetLangID(const std::u16string& strID) {
   std::u16string id = strID;
   std::replace(id.begin(), id.end(), u'-', u'_');
   id = EtWrapperLower(id);
+  // The id comes from a setting and goes on a line of its own after "-lang":
+  // anything but a language code could be read as another argument.
+  if (!id.empty() && !EtWrapperIsWord(id)) {
+    m_strLangID.clear();
+    LogError((u"ExifTool: the language id is no language code and is not used: " + LoggedText(strID)).c_str(),
+             __LINE__);
+    return false;
+  }
   m_strLangID = id == u"en_us" ? u"en" : id;
   return true;
 }
 
 void VXETWrapper::SetCharSet(ECharSetType eSlot, const std::u16string& strName) {
-  if (eSlot >= 0 && eSlot < eCharSetCount) m_charSets[eSlot] = strName;
+  if (eSlot < 0 || eSlot >= eCharSetCount) return;
+  // A character set's name: the tool's names are words; another text is left out.
+  if (!strName.empty() && !EtWrapperIsWord(strName)) {
+    LogError((u"ExifTool: the character set is no name and is not used: " + LoggedText(strName)).c_str(), __LINE__);
+    m_charSets[eSlot].clear();
+    return;
+  }
+  m_charSets[eSlot] = strName;
 }
 
 const std::u16string& VXETWrapper::CharSet(ECharSetType eSlot) const {
@@ -217,12 +273,36 @@ bool VXETWrapper::IsASCIIPathName(LPCWSTR lpszPath) {
 }
 
 std::u16string VXETWrapper::GetSafePathName(LPCWSTR lpszPath) {
+  // A name that would not arrive as one line gives an empty line, which the
+  // writer refuses.
+  if (!RefusedPathReason(lpszPath).empty()) return {};
+  return lpszPath ? lpszPath : u"";
+}
+
+std::u16string VXETWrapper::RefusedPathReason(LPCWSTR lpszPath) {
   const std::u16string path = lpszPath ? lpszPath : u"";
-  // A name no Windows file can have (a line break would split its line into
-  // two arguments) gives an empty line, which the writer refuses.
   std::string posix;
-  if (EtWrapperIsPathLine(path) && !EtWrapperMapPath(path, posix)) return {};
-  return path;
+  const char16_t* why = nullptr;
+  if (!EtWrapperIsPathLine(path) || EtWrapperMapPath(path, posix, &why)) return {};
+  return why;
+}
+
+std::u16string VXETWrapper::LoggedText(std::u16string_view text) {
+  std::u16string shown;
+  for (const char16_t c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      shown += c;
+      continue;
+    }
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+    shown += c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : c == u'\t' ? u"\\t" : plat::FromUtf8(buffer);
+  }
+  return shown;
+}
+
+std::u16string VXETWrapper::LoggedPathName(std::u16string_view windowsPath) {
+  return LoggedText(plat::DisplayPath(windowsPath));
 }
 
 std::u16string VXETWrapper::ConfigPath() const {
@@ -263,19 +343,36 @@ bool VXETWrapper::ProcessOpen() {
     if (m_pProcess->IsProcessAlive()) return true;
     const std::u16string config = ConfigPath();
     std::string posixConfig;
-    if (!EtWrapperMapPath(config, posixConfig)) posixConfig = plat::ToUtf8(config);
+    const char16_t* why = nullptr;
+    if (!EtWrapperMapPath(config, posixConfig, &why)) {
+      // A bare name is the tool's to find; a full path that cannot be given is no start.
+      if (EtWrapperIsPathLine(config)) {
+        LogError((u"ExifTool: the tool's configuration cannot be given, " + std::u16string(why) + u": " +
+                  LoggedPathName(config))
+                     .c_str(),
+                 __LINE__);
+        delete m_pProcess;
+        m_pProcess = nullptr;
+        return false;
+      }
+      posixConfig = plat::ToUtf8(config);
+    }
     if (m_pLog && m_pLog->GetLogLevel() > 4) {
       CString info;
       info.Format(u"ExifTool: Launching from '%s', using Orvida config file '%s' (%s)", m_strExecutable.c_str(),
                   config.c_str(), plat::FromUtf8(posixConfig).c_str());
       m_pLog->AddInformal(info.GetString(), 5, __LINE__, kEtWrapperSource);
     }
-    auto quoted = [](const std::u16string& s) {
-      return s.find(u' ') != std::u16string::npos ? u"\"" + s + u"\"" : s;
-    };
     const std::u16string program = m_strExecutable == u"exiftool.exe" ? u"exiftool" : m_strExecutable;
-    const std::u16string commandLine = quoted(program) + u" -config " + quoted(plat::FromUtf8(posixConfig)) +
-                                       u" -stay_open True -@ -";
+    // Each argument arrives as it is, whatever blanks, quotes or backslashes the paths hold.
+    std::u16string commandLine;
+    if (!plat::JoinCommandLine(
+            {program, u"-config", plat::FromUtf8(posixConfig), u"-stay_open", u"True", u"-@", u"-"}, commandLine)) {
+      LogError((u"ExifTool: the tool's path cannot be given: " + LoggedPathName(program)).c_str(), __LINE__);
+      delete m_pProcess;
+      m_pProcess = nullptr;
+      return false;
+    }
     ClearProcessOutput();
     if (m_pProcess->RunProcess(commandLine.c_str()) != 0) {
       delete m_pProcess;
@@ -316,12 +413,17 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       }
       return true;
     }
-    // One argument a line; each line checked, file names mapped, markers framed.
-    std::u16string out;
+    // One argument a line; each line checked in the bytes the tool reads,
+    // file names mapped, markers framed.
+    std::string out;
     std::vector<ULONGLONG> markers;
     std::vector<std::pair<std::string, std::u16string>> paths;
     bool valueNext = false;
     bool valueOptional = false;
+    auto refuse = [&](const std::u16string& what, const char16_t* why) {
+      LogError((u"ExifTool: nothing was sent, " + std::u16string(why) + u": " + what).c_str(), __LINE__);
+      return false;
+    };
     size_t pos = 0;
     while (pos <= strText.size()) {
       size_t end = strText.find(u'\n', pos);
@@ -331,54 +433,37 @@ bool VXETWrapper::WriteProcessFile(const std::u16string& strText) {
       pos = end + 1;
       if (!line.empty() && line.back() == u'\r') line.pop_back();
       if (last && line.empty()) break;
-      if (line.find(u'\r') != std::u16string::npos) {
-        LogError(u"ExifTool: a request line holds a line break; nothing was sent", __LINE__);
-        return false;
-      }
       // "-lang" takes the next line only when it is no option.
       const bool wasValue = valueNext && !(valueOptional && !line.empty() && line[0] == u'-');
       valueNext = false;
       valueOptional = false;
-      if (line.empty()) {
-        // The tool would take it for a file name: a name that could not be sent.
-        LogError(u"ExifTool: a request holds an empty line; nothing was sent", __LINE__);
-        return false;
-      }
       if (EtWrapperIsPathLine(line)) {
         std::string posix;
-        if (!EtWrapperMapPath(line, posix)) {
-          LogError((u"ExifTool: the file name cannot be sent: " + line).c_str(), __LINE__);
-          return false;
-        }
+        const char16_t* why = nullptr;
+        if (!EtWrapperMapPath(line, posix, &why)) return refuse(LoggedPathName(line), why);
         paths.emplace_back(posix, line);
-        out += plat::FromUtf8(posix) + u"\r\n";
+        out += posix + "\r\n";
         continue;
       }
       if (!wasValue && EtWrapperIsExecuteLine(line)) {
         const ULONGLONG marker = m_nNextMarker++;
         markers.push_back(marker);
-        const std::u16string number = plat::FromUtf8(std::to_string(marker));
-        out += u"-echo4\r\n{ready" + number + u"}\r\n-execute" + number + u"\r\n";
+        out += "-echo4\r\n{ready" + std::to_string(marker) + "}\r\n-execute" + std::to_string(marker) + "\r\n";
         continue;
       }
-      // The tool drops a line's leading blanks and skips a line starting with
-      // "#": such a line would not arrive as written.
-      if (line[0] == u' ' || line[0] == u'\t' || line[0] == u'#') {
-        LogError((u"ExifTool: the request line cannot be sent as written: " + line).c_str(), __LINE__);
-        return false;
-      }
+      const std::string bytes = ConvertCharSet(line.c_str());
+      if (const char16_t* why = EtWrapperLineFault(bytes, false)) return refuse(LoggedText(line), why);
       if (line[0] == u'-' && !wasValue) {
         valueNext = EtWrapperTakesValue(line);
         valueOptional = EtWrapperLower(line) == u"-lang";
       } else if (!wasValue) {
         // Not an option, not an option's value, not a full path: a file
         // name the tool would look for in its own folder, or a broken line.
-        LogError((u"ExifTool: the request line is no option and no full path: " + line).c_str(), __LINE__);
-        return false;
+        return refuse(LoggedText(line), u"the line is no option and no full path");
       }
-      out += line + u"\r\n";
+      out += bytes + "\r\n";
     }
-    const std::string bytes = ConvertCharSet(out.c_str());
+    const std::string& bytes = out;
     RemoveLeftoverTemporaries(paths);
     SetReplyComplete(false);
     if (m_pProcess) {

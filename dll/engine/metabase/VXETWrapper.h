@@ -9,9 +9,12 @@
 // driver's own (a random start, then counting), so no text of a file can
 // end a reply early, and a reply is complete only when its last marker has
 // ended both the standard output and the error output. Windows paths on
-// their own lines are written as POSIX paths (and mapped back in the reply);
-// a line that could change what the tool does (a file name with a line
-// break, a line the tool would alter) is refused and nothing is written.
+// their own lines are written as POSIX paths (and mapped back in the reply).
+// Every line is checked in the bytes the tool reads (after the mapping and
+// the UTF-8 conversion): no control character, no leading blank or "#", no
+// file name beginning with "-". A line that breaks the rule (a Linux name
+// with a line break, a line the tool would alter) is refused, logged, and
+// nothing of the request is written.
 // Before a request is written, the tool's temporary copy of a file the
 // request names ("<path>_exiftool_tmp") is removed when it is older than
 // the tool process: a tool that died while writing left it, and the tool
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -160,9 +164,11 @@ class RKENGINE_API VXETWrapper {
   // Takes effect at the next start of the tool.
   void SetExecutablePathAndFileName(const std::u16string& strPath);
   const std::u16string& ExecutablePath() const { return m_strExecutable; }
-  // "-" becomes "_", lower case; "en_us" is "en". Always true.
+  // "-" becomes "_", lower case; "en_us" is "en". False (logged, and no
+  // language sent) for a text that is no language code.
   bool SetLangID(const std::u16string& strID);
   const std::u16string& LangID() const { return m_strLangID; }
+  // A name that is no word (letters, digits, "_", "-") is logged and not used.
   void SetCharSet(ECharSetType eSlot, const std::u16string& strName);
   const std::u16string& CharSet(ECharSetType eSlot) const;
   static LPCWSTR MapCharacterSet(EMetabaseCodePage eCodePage);
@@ -172,9 +178,19 @@ class RKENGINE_API VXETWrapper {
   static std::string ConvertCharSet(LPCWSTR lpszText);
   static bool IsASCIIPathName(LPCWSTR lpszPath);
   // The path unchanged: there are no short names; the line writer maps the
-  // path when it writes it. Empty for a path no Windows file can have (a
-  // line break, a double quote...), which the writer then refuses.
+  // path when it writes it. Empty for a path the tool cannot be given as one
+  // line: one no Windows file can have (a double quote...), or whose POSIX
+  // form holds a control character (a Linux name with a line break) or is
+  // not UTF-8. Callers leave such a file out; the writer refuses an empty line.
   static std::u16string GetSafePathName(LPCWSTR lpszPath);
+  // Why GetSafePathName refuses the path ("it holds a control character"),
+  // empty when it does not.
+  static std::u16string RefusedPathReason(LPCWSTR lpszPath);
+  // A text for the log: control characters written as \n, \r, \t or \xHH,
+  // so that a refused name shows as one line and as it is.
+  static std::u16string LoggedText(std::u16string_view text);
+  // The POSIX form of a Windows path, as LoggedText writes it.
+  static std::u16string LoggedPathName(std::u16string_view windowsPath);
   // Ends the tools this program started that still run (of that executable
   // when a path is given) and the tools an earlier run of this installation
   // left behind when it died: processes of this user running the tool with
@@ -291,9 +307,9 @@ class RKENGINE_API VXETWrapper {
     virtual ~Writer() = default;
 
     // ---- Virtual operations, in slot order ----
-    // "&" first, then double quotes, carriage returns and line feeds become
-    // character references; a leading blank becomes "&#x20;" (the tool's
-    // argument reader would drop it).
+    // "&" first, then double quotes and every control character (line
+    // breaks, tabs...) become character references; a leading blank becomes
+    // "&#x20;" (the tool's argument reader would drop it).
     virtual void CleanValue(std::u16string& value);
     // Puts "-sep" and the separator in front unless write flag 0x02 is set.
     virtual bool PrepareWrite(VXETWrapper* driver, ULONG writeFlags);

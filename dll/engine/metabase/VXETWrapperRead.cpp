@@ -218,8 +218,10 @@ bool VXETWrapper::InnerParseFiles(VXMetabase* store, std::vector<SFileDef>& file
       safeNames[i] = GetSafePathName(file.fileName.c_str());
       if (safeNames[i].empty()) {
         if (m_pLog)
-          m_pLog->AddWarning((u"ExifTool: the file name cannot be sent, the file is not read: " + file.fileName).c_str(),
-                             1, __LINE__, kEtReadSource);
+          m_pLog->AddError((u"ExifTool: the file name cannot be sent, the file is not read: " +
+                            LoggedPathName(file.fileName))
+                               .c_str(),
+                           __LINE__, kEtReadSource);
         continue;
       }
       CString guid;

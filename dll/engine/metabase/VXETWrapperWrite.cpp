@@ -78,13 +78,28 @@ void VXETWrapper::Writer::CleanValue(std::u16string& value) {
   // The tool decodes references under -ex: an "&" of the text is one too.
   EtWriteReplaceAll(value, u"&", u"&amp;");
   EtWriteReplaceAll(value, u"\"", u"&#x22;");
-  EtWriteReplaceAll(value, u"\r", u"&#xD;");
-  EtWriteReplaceAll(value, u"\n", u"&#xA;");
+  // Every control character, not just the line breaks: the line rule
+  // refuses them, and the tool gives each reference back as the character.
+  std::u16string escaped;
+  escaped.reserve(value.size());
+  for (const char16_t c : value) {
+    if (c >= 0x20 && c != 0x7F) {
+      escaped += c;
+      continue;
+    }
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    escaped += u"&#x";
+    if (c >= 0x10) escaped += kHex[c >> 4];
+    escaped += kHex[c & 0xF];
+    escaped += u';';
+  }
+  value = std::move(escaped);
   if (!value.empty() && value[0] == u' ') value.replace(0, 1, u"&#x20;");
 }
 
 bool VXETWrapper::Writer::PrepareWrite(VXETWrapper*, ULONG writeFlags) {
-  if ((writeFlags & eWriteNoSep) == 0) m_commands.insert(m_commands.begin(), u"-sep\r\n" + m_strSeparator);
+  if ((writeFlags & eWriteNoSep) == 0 && !m_strSeparator.empty())
+    m_commands.insert(m_commands.begin(), u"-sep\r\n" + m_strSeparator);
   return true;
 }
 
@@ -94,7 +109,7 @@ void VXETWrapper::Writer::Reset() {
 }
 
 void VXETWrapper::Writer::SetSep(LPCWSTR separator) {
-  if (separator && *separator) m_strSeparator = separator;
+  if (separator) m_strSeparator = separator;
 }
 
 void VXETWrapper::Writer::AddCommand(LPCWSTR text) {

@@ -839,7 +839,8 @@ class RKENGINE_API VXMetabase {
     // Import flags: the file is new in the catalogue; import only, without side effects.
     enum : UINT { eImportNew = 0x1, eImportOnly = 0x2 };
     // Written by ImportFiles.
-    enum EStatus : UINT { eStatusNoLocation = 0, eStatusExtract = 1, eStatusMissing = 4 };
+    // eStatusRefused: the tool cannot be given the file's name (CheckToolPathName).
+    enum EStatus : UINT { eStatusNoLocation = 0, eStatusExtract = 1, eStatusMissing = 4, eStatusRefused = 8 };
     UINT fileId = 0;
     UINT importFlags = 0;
     UINT status = eStatusNoLocation;
@@ -864,6 +865,11 @@ class RKENGINE_API VXMetabase {
   bool GetExtraError(UINT fileId, CString& text);
   // An empty or null text removes it.
   bool SetExtraError(UINT fileId, LPCWSTR text);
+  // True when the tool can be given the file's path. Otherwise the file is
+  // left out of the read or the write: its error text says why (the file
+  // window's tip and the web API show it), and the log names the file once
+  // a session for each direction (write: true for the write-back).
+  bool CheckToolPathName(UINT fileId, const CString& path, bool write);
   // The XMP document, original document and instance ids filled before a write.
   void InjectStandardValues(UINT fileId, CTagValues& values, bool newInstance, const CTagValues* previous,
                             bool ignorePrevious);
@@ -1080,7 +1086,9 @@ class RKENGINE_API VXMetabase {
   // ---- writing metadata back into files (VXMetabaseWriteBack.cpp)
   // The state of an SFileDef given to WriteBack: to do, written (or nothing
   // to write), failed, off-line or read-only (left pending).
-  enum EWriteBackStatus : UINT { eWBToDo = 0, eWBWritten = 1, eWBFailed = 2, eWBOffline = 4 };
+  // eWBRefused: the tool cannot be given the file's name; its values stay
+  // pending, and no pass tries it again on a timer.
+  enum EWriteBackStatus : UINT { eWBToDo = 0, eWBWritten = 1, eWBFailed = 2, eWBOffline = 4, eWBRefused = 8 };
   // Run flags: the version chains are resolved and masters propagate to
   // their versions (engine option 71 adds it); a master without changes of
   // its own is not written.
@@ -1457,6 +1465,9 @@ class RKENGINE_API VXMetabase {
   std::unique_ptr<VXETWrapper> m_copyDriver;
   CCriticalSection m_importDriverLock;
   std::unique_ptr<VXETWrapper> m_importDriver;
+  // The files whose refused names were logged this session, by direction.
+  std::mutex m_refusedNamesLock;
+  std::set<std::pair<UINT, bool>> m_refusedNamesLogged;
   std::function<void()> m_loadHook;
   bool m_createLoadsToolList = true;
   DWORD m_keywordRetryMs = 2000;

@@ -101,6 +101,11 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
         file.status = SFileDef::eStatusMissing;
         continue;
       }
+      // A name the tool cannot be given leaves the file out of its batch alone.
+      if (!CheckToolPathName(file.fileId, path, false)) {
+        file.status = SFileDef::eStatusRefused;
+        continue;
+      }
       file.status = SFileDef::eStatusExtract;
       VXETWrapper::SFileDef toolFile;
       toolFile.fileName = path.GetString();

@@ -87,6 +87,27 @@ bool VXMetabase::GetExtraError(UINT fileId, CString& text) {
   });
 }
 
+bool VXMetabase::CheckToolPathName(UINT fileId, const CString& path, bool write) {
+  const std::u16string reason = VXETWrapper::RefusedPathReason(path.GetString());
+  if (reason.empty()) return true;
+  const CString text(
+      (u"ExifTool cannot be given this file's name (" + reason + u"): its metadata is neither read nor written").c_str());
+  CString stored;
+  if (!GetExtraError(fileId, stored) || stored != text) SetExtraError(fileId, text.GetString());
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(m_refusedNamesLock);
+    first = m_refusedNamesLogged.emplace(fileId, write).second;
+  }
+  if (CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr; log && first) {
+    const std::u16string line = std::u16string(write ? u"Metadata not written" : u"Metadata not read") +
+                                u": ExifTool cannot be given the file's name (" + reason + u"): " +
+                                VXETWrapper::LoggedPathName(path.GetString());
+    log->AddError(line.c_str(), __LINE__, RK_SOURCE_FILE);
+  }
+  return false;
+}
+
 bool VXMetabase::SetExtraError(UINT fileId, LPCWSTR text) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   return rk::GuardedStep(log, __LINE__, [&] {

@@ -340,7 +340,8 @@ bool VXMetabaseTagDiff::ToWriter(UINT fileId, VXETWrapper::Writer& writer) {
     auto entry = m_diff.find(fileId);
     if (entry == m_diff.end() || !m_pEngine) return false;
     VXMetabase& store = m_pEngine->Metabase();
-    writer.SetSep(u"\x01");
+    // No separator: each list item is a command of its own, and no value is split.
+    writer.SetSep(u"");
     const UINT rating = store.GetTagOid(mbslot::kRating);
     bool touchesXMP = false;
     CItems& items = entry->second.items;
@@ -397,11 +398,13 @@ bool VXMetabaseTagDiff::ToWriter(UINT fileId, VXETWrapper::Writer& writer) {
       else
         VXGUID::GenerateGUID(guid, true, false);
       documentId = u"xmp.did:" + guid;
-      writer.AddCommand((u"-xmp:DocumentID=" + std::u16string(documentId.GetString())).c_str());
+      writer.Set(u"xmp:DocumentID", documentId.GetString(), nullptr);
     }
     CString original;
+    // The id may come from the file itself: it goes through the writer's
+    // cleaning like every value.
     if (!values.GetXMPOriginalDocumentID(original) || original.IsEmpty())
-      writer.AddCommand((u"-xmp:OriginalDocumentID=" + std::u16string(documentId.GetString())).c_str());
+      writer.Set(u"xmp:OriginalDocumentID", documentId.GetString(), nullptr);
     CString instance;
     VXGUID::GenerateGUID(instance, true, false);
     writer.AddCommand((u"-xmp:InstanceID=xmp.iid:" + std::u16string(instance.GetString())).c_str());

@@ -117,6 +117,16 @@ void WriteBackAppend(CString* to, const CString& text) {
   if (to) *to += text;
 }
 
+// The files' write-back error mark set, where it is not yet.
+void WriteBackMarkError(CRKEngine5* engine, const std::vector<UINT>& fileIds) {
+  for (UINT id : fileIds) {
+    CRKCatFile5 record;
+    if (engine->Catalog().LookupFile(id, record) != kWriteBackSuccess || record.GetWriteBackError()) continue;
+    record.SetWriteBackError(true);
+    engine->SetFile(&record, false, kWriteBackRecordUpdate);
+  }
+}
+
 }  // namespace
 
 VXETWrapper* VXMetabase::WriteBackDriverLocked() {
@@ -216,7 +226,8 @@ bool VXMetabase::GetImportFileNames(UINT fileId, std::vector<CString>& names) {
   if (!options.WriteXMP() && !(inFileDefault && !toSidecar) && VXFileSystem::FileExistsStatic(sidecar))
     names.push_back(sidecar);
   for (CString& name : names) name = VXETWrapper::GetSafePathName(name.GetString()).c_str();
-  return !names.empty();
+  // A name the tool cannot be given would leave the request without it.
+  return std::none_of(names.begin(), names.end(), [](const CString& name) { return name.IsEmpty(); });
 }
 
 bool VXMetabase::WriteBack(SFileDef& file, UINT flags, const CBitVector* filter, CString* output, CString* errors,
@@ -311,20 +322,18 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
     // ---- first pass: which files can be written
     std::vector<UINT> workFiles;
     std::vector<UINT> offline;
+    std::vector<UINT> refused;
     ULONGLONG lastPeek = ::GetTickCount64();
     for (SFileDef& entry : files) {
       entry.status = eWBToDo;
       CString path;
       if (!WriteBackPath(m_engine, entry.fileId, path)) {
         entry.status = eWBFailed;
-      } else if (VXETWrapper::GetSafePathName(path.GetString()).empty()) {
-        // A name the tool cannot be given as one argument fails alone.
-        if (log) {
-          CString text;
-          text.Format(u"    VXMetabase::Write-back Cannot pass the file name to the tool %s", path.GetString());
-          log->AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
-        }
-        entry.status = eWBFailed;
+      } else if (!CheckToolPathName(entry.fileId, path, true)) {
+        // A name the tool cannot be given as one argument stays pending
+        // alone, its reason kept; the other files go on.
+        entry.status = eWBRefused;
+        refused.push_back(entry.fileId);
       } else if (IsSupportedExtension(VXFileSystem::GetExtFromFileName(path), true) && !IsWriteExcluded(path)) {
         VXETWrapper::SFileNamePair names;
         if (GetWriteBackFileName(entry.fileId, names, false)) {
@@ -353,6 +362,7 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
       }
       WriteBackPeek(lastPeek);
     }
+    WriteBackMarkError(m_engine, refused);
     ValueCacheRemove(workFiles);
     const ULONGLONG secondStart = ::GetTickCount64();
 
@@ -529,8 +539,9 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
     m_engine->Stats().UpdateMax(u"meta.writeback.max", elapsed);
     // A run whose every file failed wrote nothing and says so; one that
     // wrote, skipped or left any file answers with the diff's result.
-    const bool allFailed =
-        std::all_of(files.begin(), files.end(), [](const SFileDef& entry) { return entry.status == eWBFailed; });
+    const bool allFailed = std::all_of(files.begin(), files.end(), [](const SFileDef& entry) {
+      return entry.status == eWBFailed || entry.status == eWBRefused;
+    });
     return result && !allFailed;
   });
 }

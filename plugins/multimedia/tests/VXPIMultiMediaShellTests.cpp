@@ -171,6 +171,24 @@ TEST_F(Shell, TheThumbnailerGetsAFileNameAsItIs) {
   EXPECT_EQ(Runs(name), std::vector<int>{1000});
 }
 
+// Names that read as options or hold a line break, blanks or quotes: the
+// thumbnailer finds the input (it notes its runs beside it and reads the
+// picture from there) only when the path reaches it whole.
+TEST_F(Shell, TheThumbnailerGetsAnAwkwardNameAsOneArgument) {
+  for (const std::string name : {"-n.pdf", "--help.pdf", "line\nbreak.pdf", "say \"cheese\" .pdf",
+                                 "back\\slash\\\" x.pdf"}) {
+    SCOPED_TRACE(name);
+    WriteDocument(name, "small-fails", 66);
+    VXPIFileFormat::SLoadInfo options;
+    options.BoxWidth = options.BoxHeight = 1000;
+    VXPIP image;
+    const std::u16string path = plat::ToWindowsPath(Posix(name)).value_or(u"");
+    ASSERT_TRUE(plugIn->LoadFile(CString(path.c_str()), &image, &options, false));
+    EXPECT_EQ(image.Width(), 66);
+    EXPECT_EQ(Runs(name), std::vector<int>{1000});
+  }
+}
+
 TEST_F(Shell, AHangingThumbnailerIsEndedAndNotRunAgain) {
   plat::SetThumbnailerTimeLimitForTesting(1500);
   const auto restore = plat::MakeScopeExit([] { plat::SetThumbnailerTimeLimitForTesting(0); });

@@ -115,6 +115,33 @@ TEST_F(ProcessLauncherLaunch, TheHandOverWritesExactlyTheBlockAndWaitsForTheEven
   CloseHandle(mapping);
 }
 
+// The shortcut's path is RKPL5's one first argument whatever it holds: a
+// name that reads as an option, a line break (its Windows form), blanks, or
+// double quotes that a command line joined by hand would split at.
+TEST_F(ProcessLauncherLaunch, TheHandOverGivesTheShortcutAsOneArgumentWhateverItsName) {
+  VXProcessLauncher::ForceHandOverForTesting(true);
+  const std::vector<std::u16string> shortcuts = {
+      dir_.Win(u"-n.lnk"), plat::ToWindowsPath(dir_.Posix("line\nbreak.lnk")).value_or(u""),
+      dir_.Win(u"two  blanks.lnk"), dir_.Win(u"say \"cheese\" 7.lnk"), dir_.Win(u"ends\\\" x \\")};
+  for (const std::u16string& shortcut : shortcuts) {
+    SCOPED_TRACE(plat::ToUtf8(shortcut));
+    bool result = false;
+    std::thread launch([&] {
+      VXProcessLauncher launcher;
+      result = launcher.Launch(Win(u"recorder"), CString(shortcut.c_str()), {CString(u"C:\\a.jpg")});
+    });
+    EXPECT_TRUE(testsupport::Eventually([&] { return dir_.Exists("argv"); }));
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, VXProcessLauncher::kHandOverEventName);
+    ASSERT_NE(event, nullptr);
+    SetEvent(event);
+    launch.join();
+    CloseHandle(event);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(testsupport::RecordedArgv(dir_), (std::vector<std::string>{plat::ToUtf8(shortcut), "40"}));
+    std::filesystem::remove(dir_.Posix("argv"));
+  }
+}
+
 TEST_F(ProcessLauncherLaunch, AMissingLauncherFailsAfterTheWait) {
   VXProcessLauncher::ForceHandOverForTesting(true);
   VXProcessLauncher::SetHandOverWaitForTesting(300);

@@ -606,6 +606,70 @@ TEST_F(WebHost, FilesWithNamesWindowsRefusesAreCataloguedAndServedByTheirPosixPa
   EXPECT_EQ(names.count(WebHostShownPath(folder + "/caf\xE9.jpg")), 1u);
 }
 
+// Names that would add arguments to the metadata tool if their line breaks
+// reached it, beside plain files and a victim: all are catalogued and
+// served, the crafted ones are not read, each is named once in the service
+// log and serves its reason as its error; no other file changes and the
+// Perl expression one name carries never runs.
+TEST_F(WebHost, FilesWhoseNamesWouldAddToolArgumentsAreServedUnreadAndChangeNoOtherFile) {
+  const std::string folder = dir_.Posix("crafted");
+  const std::string marker = dir_.Posix("marker");
+  std::string perl = "open(F, \">";
+  for (const char c : marker) perl += c == '/' ? std::string("\\x2f") : std::string(1, c);
+  perl += "\")";
+  const std::vector<std::string> crafted = {"a\n-Comment=INJECTED.jpg", "b\n-if\n" + perl + ".jpg",
+                                            "c\r\n-Artist=X.jpg"};
+  const std::vector<std::string> plain = {"a.jpg", "b.jpg", "c.jpg", "victim.jpg"};
+  fs::create_directories(folder);
+  const std::string jpeg = Encode(VXPIP::eFormatJPG);
+  for (const std::string& name : plain) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << jpeg;
+    testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-Comment=plain " + name, folder + "/" + name});
+  }
+  for (const std::string& name : crafted) std::ofstream(folder + "/" + name, std::ios::binary) << jpeg;
+  std::map<std::string, std::string> bytes;
+  for (const std::string& name : plain) bytes[name] = Read(folder + "/" + name);
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  {
+    WebHostServed served(dir_, {folder});
+    ASSERT_TRUE(served.Child().WaitForErr(kWebHostServing)) << served.Child().Err() << ServiceLogTail();
+    ASSERT_TRUE(testsupport::Eventually([&] { return QueuedImports(db) == 0; })) << ServiceLogTail();
+    std::smatch said;
+    const std::string err = served.Child().Err();
+    EXPECT_NE(err.find("scanned 7 files"), std::string::npos) << err;
+    ASSERT_TRUE(std::regex_search(err, said, std::regex("password of the user admin is ([A-Za-z0-9]{20}) "))) << err;
+    ASSERT_TRUE(served.LogIn(said[1]));
+    std::map<std::string, UINT> names;
+    for (const auto& [name, id] : served.FileNames()) names[WebHostPosixKey(name)] = id;
+    for (const std::string& name : crafted) {
+      SCOPED_TRACE(name);
+      const auto found = names.find(folder + "/" + name);
+      ASSERT_NE(found, names.end());
+      const std::string metadata = served.Get("/v1/files/metadata", {{"id", std::to_string(found->second)}});
+      EXPECT_NE(metadata.find("ExifTool cannot be given this file's name (it holds a control character)"),
+                std::string::npos)
+          << metadata;
+      EXPECT_EQ(metadata.find("INJECTED"), std::string::npos) << metadata;
+    }
+    for (const std::string& name : plain) EXPECT_EQ(names.count(folder + "/" + name), 1u) << name;
+  }
+  EXPECT_FALSE(fs::exists(marker));
+  for (const std::string& name : plain) EXPECT_EQ(Read(folder + "/" + name), bytes[name]) << name;
+  for (const std::string& name : crafted) EXPECT_EQ(Read(folder + "/" + name), jpeg) << name;
+  const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
+  for (std::string shown : crafted) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n", "\\n"}, {"\r", "\\r"}})
+      for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at + to.size()))
+        shown.replace(at, from.size(), to);
+    const std::string refusal = "Metadata not read: ExifTool cannot be given the file's name (it holds a control "
+                                "character): " + folder + "/" + shown;
+    size_t times = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) times += line.find(refusal) != std::string::npos;
+    EXPECT_EQ(times, 1u) << refusal << "\n" << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+  }
+}
+
 TEST_F(WebHost, AFolderWhoseEntriesCannotBeReadIsCountedLoggedAndKeepsItsRecords) {
   const std::string folder = dir_.Posix("pictures");
   WritePictures(folder, 3, 0, 2);  // part0 with two files, part1 with one

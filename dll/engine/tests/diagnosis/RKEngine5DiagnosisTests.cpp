@@ -706,6 +706,35 @@ TEST_F(DiagnosisRun, DamageIsReportedOnceBeforeOrAfterTheRun) {
   }
 }
 
+// A catalogue whose program ended without closing it (its log and the
+// log's index left as they were while it ran, as a killed process leaves
+// them) is sound: the opening warns of the unclean end, and the diagnosis
+// finds no damage and no error in it.
+TEST_F(DiagnosisRun, AnUncleanEndAloneIsNoDamage) {
+  namespace fs = std::filesystem;
+  const std::string db = fs::path(db_.Folder().Posix("files.rkd5")).string();
+  const std::string kept = db_.Folder().Posix("kept");
+  fs::create_directories(kept);
+  ASSERT_TRUE(fs::exists(db + "-wal"));
+  for (const char* suffix : {"", "-wal", "-shm"})
+    if (fs::exists(db + suffix)) fs::copy_file(db + suffix, kept + "/files.rkd5" + suffix);
+  db_.Reopen([&](CRKEngine5&) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      fs::remove(db + suffix);
+      if (fs::exists(kept + "/files.rkd5" + suffix)) fs::copy_file(kept + "/files.rkd5" + suffix, db + suffix);
+    }
+  });
+  ASSERT_TRUE(db_.Engine().IsEngineInPanic()) << db_.LogText();
+  EXPECT_FALSE(db_.Engine().IsDBDamaged());
+  DiagRecorder recorder;
+  EXPECT_EQ(Run(recorder), CRKEngine5Diagnosis::eResultOK) << Report();
+  const std::string report = Report();
+  EXPECT_EQ(report.find("CRITICAL ERROR"), std::string::npos) << report;
+  EXPECT_EQ(report.find("ERRORS were found"), std::string::npos) << report;
+  EXPECT_NE(report.find("    Errors:    0\r\n"), std::string::npos) << report;
+  EXPECT_FALSE(db_.Engine().IsEngineInPanic());
+}
+
 // One file, one folder and one category record of a catalogued database
 // damaged in the file (two bytes in place of each blob): the database
 // still opens with every other record, and one run reports exactly those

@@ -11,9 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "engine/tests/support/ETToolFixture.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/LogFile.h"
+#include "win32/Paths.h"
 #include "testsupport/ChildScript.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Process.h"
@@ -117,6 +122,105 @@ TEST(VXETWrapperTest, ANameOrLineThatWouldChangeTheRequestNeverReachesTheTool) {
   EXPECT_EQ(EtWrapperTestUtf8(reply), "untouched");
 }
 
+// A Perl expression for the tool's "-if" that makes the marker file: its
+// slashes written as "\x2f", since a file name cannot hold one.
+std::string EtWrapperTestMarkerExpression(const std::string& marker) {
+  std::string escaped;
+  for (const char c : marker) escaped += c == '/' ? std::string("\\x2f") : std::string(1, c);
+  return "open(F, \">" + escaped + "\")";
+}
+
+// Linux names that would add arguments if their line breaks reached the
+// tool, each sent in a request beside a plain file: a refused one sends
+// nothing and is logged once, by its POSIX path with the breaks escaped; a
+// name beginning with "-" or a blank is only a name, and written. Values
+// holding the same texts reach the file as they are.
+TEST(VXETWrapperTest, LinuxNamesAndValuesThatWouldAddArgumentsChangeNoOtherFileAndRunNothing) {
+  testsupport::TestFolder folder;
+  const std::u16string victim = MakeJpeg(folder, "victim.jpg", "untouched");
+  const std::string marker = folder.Posix("marker");
+  const std::string perl = EtWrapperTestMarkerExpression(marker);
+  // The expression is live: given to the tool as an option, it makes the marker.
+  testsupport::ToolOutput({"exiftool", "-q", "-if", perl, "-Comment", plat::ToPosixPath(victim).value()});
+  ASSERT_TRUE(std::filesystem::exists(marker)) << perl;
+  std::filesystem::remove(marker);
+  const std::string victimBytes = testsupport::FileBytes(plat::ToPosixPath(victim).value());
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(folder.Win(u"driver.log"), 1));
+  VXETWrapper driver(&log, ToolPath().c_str());
+
+  struct Case {
+    const char* what;
+    std::string name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"line feed", "a\n-Comment=INJECTED.jpg", true},
+      {"carriage return", "b\r-Comment=INJECTED.jpg", true},
+      {"CR LF", "c\r\n-Artist=X.jpg", true},
+      {"hash after a line break", "d\n#-Comment=x.jpg", true},
+      {"-if with a Perl expression", "e\n-if\n" + perl + "\n-Comment=y.jpg", true},
+      {"-execute after a line break", "f\n-execute\n-Comment=INJECTED.jpg", true},
+      {"-@ with a file", "g\n-@\nvictim.args.jpg", true},
+      {"tab", "h\t-x.jpg", true},
+      {"leading -", "-Comment=INJECTED.jpg", false},
+      {"leading blank", " lead.jpg", false},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sub = "case" + std::to_string(++k);
+    MakeJpeg(folder, sub + "/plain.jpg", "plain");
+    const std::string crafted = folder.Posix(sub) + "/" + c.name;
+    std::filesystem::copy_file(plat::ToPosixPath(victim).value(), crafted);
+    const std::u16string windows = plat::ToWindowsPath(crafted).value();
+    const std::u16string plain = folder.Win(plat::FromUtf8(sub) + u"\\plain.jpg");
+    EXPECT_EQ(VXETWrapper::GetSafePathName(windows.c_str()).empty(), c.refused);
+    EXPECT_EQ(VXETWrapper::RefusedPathReason(windows.c_str()).empty(), !c.refused);
+    std::u16string reply, errors;
+    const bool ran = driver.ProcessRun(
+        u"-overwrite_original\r\n-Comment=asked\r\n" + windows + u"\r\n" + plain + u"\r\n-execute9999\r\n", reply,
+        errors, true);
+    EXPECT_EQ(ran, !c.refused) << EtWrapperTestUtf8(errors);
+    // A refused request sends nothing: the plain file keeps its comment too.
+    const std::string expected = c.refused ? "plain" : "asked";
+    EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-Comment", folder.Posix(sub + "/plain.jpg")}), expected);
+    EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-Comment", crafted}), c.refused ? "untouched" : "asked");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    ASSERT_TRUE(log.Flush());
+    const std::string text = testsupport::LogFileAsUtf8(folder.Posix("driver.log"));
+    std::string shown = crafted;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n", "\\n"}, {"\r", "\\r"}, {"\t", "\\t"}})
+      for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at + to.size()))
+        shown.replace(at, from.size(), to);
+    size_t times = 0;
+    for (size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++times;
+    EXPECT_EQ(times, c.refused ? 1u : 0u) << text;
+  }
+  EXPECT_EQ(testsupport::FileBytes(plat::ToPosixPath(victim).value()), victimBytes);
+
+  // The same texts as values of one tag: each one line of the request, and
+  // in the file exactly as given.
+  const std::u16string target = MakeJpeg(folder, "values.jpg");
+  const std::u16string victimCopy = MakeJpeg(folder, "victim2.jpg", "untouched");
+  const std::string victimCopyBytes = testsupport::FileBytes(plat::ToPosixPath(victimCopy).value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("value: ") + c.what);
+    VXETWrapper::Writer writer(&driver, 0);
+    writer.Set(u"XMP-dc:Description", plat::FromUtf8(c.name + "\n" + plat::ToUtf8(victimCopy)).c_str(), nullptr);
+    ASSERT_EQ(writer.Commands().size(), 1u);
+    std::u16string reply, errors;
+    EXPECT_TRUE(driver.ProcessRun(u"-overwrite_original\r\n-ex\r\n" + writer.Commands().front() + u"\r\n" + target +
+                                      u"\r\n-execute9999\r\n",
+                                  reply, errors, true))
+        << EtWrapperTestUtf8(errors);
+    EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Description", plat::ToPosixPath(target).value()}),
+              c.name + "\n" + plat::ToUtf8(victimCopy));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+  EXPECT_EQ(testsupport::FileBytes(plat::ToPosixPath(victimCopy).value()), victimCopyBytes);
+}
+
 TEST(VXETWrapperTest, NothingToWriteIsAWarningAndOtherErrorsFailKeepingTheReply) {
   testsupport::TestFolder folder;
   const std::u16string a = MakeJpeg(folder, "a.jpg", "kept\n");
@@ -169,6 +273,25 @@ TEST(VXETWrapperTest, AToolThatCannotStartFailsEveryRun) {
   driver.SetExecutablePathAndFileName(ToolPath());
   std::u16string version;
   EXPECT_TRUE(driver.Version(version));
+}
+
+// The tool and its configuration in a folder whose name holds blanks,
+// quotes, a backslash and what reads as an option: the start takes each
+// path as one argument, and the tool reads its configuration.
+TEST(VXETWrapperTest, AToolInAFolderWithBlanksQuotesAndDashesStartsAndReadsItsConfiguration) {
+  testsupport::TestFolder folder;
+  const std::string tools = folder.Posix("say \"x\" -n \\");
+  std::filesystem::create_directories(tools);
+  std::filesystem::create_symlink(ettest::ToolPosix(), tools + "/exiftool");
+  // A configuration the tool must read: a tag of its own, which it can then list.
+  folder.Write("say \"x\" -n \\/orvida_et.config",
+               "%Image::ExifTool::UserDefined = ('Image::ExifTool::XMP::dc' => { OrvidaStartProbe => { } });\n1;\n");
+  VXETWrapper driver(nullptr, plat::ToWindowsPath(tools + "/exiftool").value().c_str());
+  std::u16string version;
+  ASSERT_TRUE(driver.Version(version));
+  std::u16string reply, errors;
+  ASSERT_TRUE(driver.ProcessRun(u"-listw\r\n-XMP-dc:All\r\n-execute9999\r\n", reply, errors, false));
+  EXPECT_NE(reply.find(u"OrvidaStartProbe"), std::u16string::npos) << EtWrapperTestUtf8(reply);
 }
 
 TEST(VXETWrapperTest, DatesOfTheToolAndItsConfigurationAreThoseOfTheFiles) {

@@ -90,7 +90,7 @@ TEST_F(ETWrite, XmpAndExifIntoAJpegThatTakesXmpEveryValueExact) {
   Options(0xB, 0xB);
   const std::u16string file = ettest::MakeJpeg(folder_, "a.jpg");
   WriteTestWriter writer(&driver_, 0);
-  writer.SetSep(u"\x01");
+  writer.SetSep(u"");
   writer.Set(u"XMP-dc:Description", kWriteTestCaption, u"x-default");
   writer.Set(u"XMP-dc:Title", u" leading blank", u"x-default");
   writer.Set(u"XMP-dc:Title", u"Titel", u"de");

@@ -146,21 +146,26 @@ TEST(VXETWrapperWriterTest, SeparatorFlagsAndPrepareWrite) {
   EXPECT_EQ(writer.GetFlags(), 0x55u);
   writer.SetFlags(3);
   EXPECT_EQ(writer.GetFlags(), 3u);
-  writer.SetSep(u"");
+  writer.SetSep(nullptr);
   EXPECT_EQ(writer.GetSep(), u",");
-  writer.SetSep(u"\x01");
+  writer.SetSep(u"|");
   writer.Set(u"XMP-dc:Title", u"t", nullptr);
   EXPECT_TRUE(writer.PrepareWrite(nullptr, 0x02));
   EXPECT_EQ(WriterTestLines(writer), std::vector<std::string>{"-XMP-dc:Title=t"});
   EXPECT_TRUE(writer.PrepareWrite(nullptr, 0));
-  EXPECT_EQ(WriterTestLines(writer), (std::vector<std::string>{"-sep\r\n\x01", "-XMP-dc:Title=t"}));
+  EXPECT_EQ(WriterTestLines(writer), (std::vector<std::string>{"-sep\r\n|", "-XMP-dc:Title=t"}));
   // Copies carry everything.
   WriterTestWriter copy = writer;
   EXPECT_EQ(WriterTestLines(copy), WriterTestLines(writer));
-  EXPECT_EQ(copy.GetSep(), u"\x01");
+  EXPECT_EQ(copy.GetSep(), u"|");
   writer.Reset();
   EXPECT_TRUE(writer.IsEmpty());
   EXPECT_FALSE(copy.IsEmpty());
+  // An empty separator sends none: no value is split into items.
+  writer.SetSep(u"");
+  writer.Set(u"XMP-dc:Title", u"a, b", nullptr);
+  EXPECT_TRUE(writer.PrepareWrite(nullptr, 0));
+  EXPECT_EQ(WriterTestLines(writer), std::vector<std::string>{"-XMP-dc:Title=a, b"});
 }
 
 TEST(VXETWrapperWriterTest, TimeZoneOfTheSystem) {

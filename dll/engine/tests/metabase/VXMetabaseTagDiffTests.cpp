@@ -263,7 +263,8 @@ TEST_F(TagDiffTest, WriterCommandsWithTheXmpHousekeeping) {
   TagDiffWriter writer(nullptr, 0);
   writer.AddCommand(u"-left=over");
   ASSERT_TRUE(diff.ToWriter(1, writer));
-  EXPECT_EQ(writer.GetSep(), u"\x01");
+  // No separator: each list item is a command of its own.
+  EXPECT_EQ(writer.GetSep(), u"");
   const std::vector<std::string> commands = Commands(writer);
   ASSERT_GE(commands.size(), 5u);
   // The rows of the language and those without one come first.
@@ -283,7 +284,8 @@ TEST_F(TagDiffTest, WriterCommandsWithTheXmpHousekeeping) {
   // The file has a document id: creator tool, original id from it, new instance.
   const size_t n = commands.size();
   EXPECT_EQ(commands[n - 3], "-XMP:CreatorTool=Quelltar Orvida 5.8.0.3 (Windows)\r\n");
-  EXPECT_EQ(commands[n - 2], "-xmp:OriginalDocumentID=xmp.did:own\r\n");
+  // The file's own id goes through the writer's cleaning, as every value does.
+  EXPECT_EQ(commands[n - 2], "-xmp:OriginalDocumentID=xmp.did:own");
   EXPECT_EQ(commands[n - 1].rfind("-xmp:InstanceID=xmp.iid:", 0), 0u);
   EXPECT_EQ(commands[n - 1].size(), std::string("-xmp:InstanceID=xmp.iid:\r\n").size() + 36);
   EXPECT_FALSE(has("-left=over"));
@@ -296,14 +298,14 @@ TEST_F(TagDiffTest, WriterCommandsWithTheXmpHousekeeping) {
   const std::vector<std::string> rating = Commands(writer);
   ASSERT_EQ(rating.size(), 5u);
   EXPECT_EQ(rating[0], "-XMP-xmp:Rating=7");
-  EXPECT_EQ(rating[2], "-xmp:DocumentID=xmp.did:" + plat::ToUtf8(LtidText(3)) + "\r\n");
-  EXPECT_EQ(rating[3], "-xmp:OriginalDocumentID=xmp.did:" + plat::ToUtf8(LtidText(3)) + "\r\n");
+  EXPECT_EQ(rating[2], "-xmp:DocumentID=xmp.did:" + plat::ToUtf8(LtidText(3)));
+  EXPECT_EQ(rating[3], "-xmp:OriginalDocumentID=xmp.did:" + plat::ToUtf8(LtidText(3)));
   // An original id without a document id: only the document id is added.
   ASSERT_TRUE(diff.ToWriter(5, writer));
   const std::vector<std::string> label = Commands(writer);
   ASSERT_EQ(label.size(), 4u);
   EXPECT_EQ(label[0], "-XMP-xmp:Label=Red");
-  EXPECT_EQ(label[2], "-xmp:DocumentID=xmp.did:" + plat::ToUtf8(LtidText(5)) + "\r\n");
+  EXPECT_EQ(label[2], "-xmp:DocumentID=xmp.did:" + plat::ToUtf8(LtidText(5)));
   EXPECT_EQ(label[3].rfind("-xmp:InstanceID=xmp.iid:", 0), 0u);
   // A file without entry: false, the writer empty.
   EXPECT_FALSE(diff.ToWriter(4, writer));

@@ -12,6 +12,9 @@
 #include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
+#include "base/TZLLogfile.h"
+#include "testsupport/LogFile.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -151,23 +154,54 @@ TEST(MetabaseWriteBack, AReadOnlyTargetIsLeftPending) {
   EXPECT_EQ(seen[1].msg, 2u);
 }
 
-TEST(MetabaseWriteBack, NamesWithQuotesSignsBlanksAndLettersAreWrittenAndALineBreakFailsAlone) {
-  const std::vector<std::u16string> names = {u"it's.jpg",    u"$HOME@x.jpg",     u" lead.jpg",
-                                             u"Ünïcødé.jpg", u"line\nbreak.jpg", u"tab\tname.jpg"};
+// Linux names in the form the catalogue keeps them: a line break or a tab
+// is a private-use character there, and a real one again for the tool.
+TEST(MetabaseWriteBack, NamesWithQuotesSignsBlanksAndLettersAreWrittenAndALineBreakIsRefusedAlone) {
+  const std::vector<std::u16string> names = {u"it's.jpg",
+                                             u"$HOME@x.jpg",
+                                             u" lead.jpg",
+                                             u"Ünïcødé.jpg",
+                                             u"-Comment=x.jpg",
+                                             plat::WindowsNameOf("line\n-Comment=INJECTED.jpg"),
+                                             plat::WindowsNameOf("tab\tname.jpg"),
+                                             plat::WindowsNameOf("cr\r\n-Artist=X.jpg")};
+  constexpr UINT kSendable = 5;
   WriteBackDatabase db;
+  CTZLLogfile& log = *db.Engine().Log();
+  ASSERT_TRUE(log.Open(db.Folder().Win(u"engine.log"), 1));
   db.Load(names);
   for (UINT id = 1; id <= names.size(); ++id) db.Edit(id, 5, u"", {});
-  std::vector<VXMetabase::SFileDef> files = WriteBackEntries({1, 2, 3, 4, 5, 6});
+  std::vector<VXMetabase::SFileDef> files;
+  for (UINT id = 1; id <= names.size(); ++id) files.push_back(WriteBackEntries({id}).front());
   ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  // A second run over the refused files alone: refused again, and not logged again.
+  std::vector<VXMetabase::SFileDef> again;
+  for (UINT id = kSendable + 1; id <= names.size(); ++id) again.push_back(WriteBackEntries({id}).front());
+  EXPECT_FALSE(db.Store().WriteBack(again, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(log.Flush());
+  const std::string text = testsupport::LogFileAsUtf8(db.Folder().Posix("engine.log"));
   for (UINT id = 1; id <= names.size(); ++id) {
-    SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
-    const bool sendable = id <= 4;
-    EXPECT_EQ(files[id - 1].status, sendable ? VXMetabase::eWBWritten : VXMetabase::eWBFailed);
+    SCOPED_TRACE(db.Posix(id));
+    const bool sendable = id <= kSendable;
+    EXPECT_EQ(files[id - 1].status, sendable ? VXMetabase::eWBWritten : VXMetabase::eWBRefused);
+    if (!sendable) EXPECT_EQ(again[id - kSendable - 1].status, VXMetabase::eWBRefused);
     EXPECT_EQ(WriteBackDatabase::Read(db.Posix(id), "XMP-xmp:Rating"), sendable ? "5" : "");
+    EXPECT_EQ(WriteBackDatabase::Read(db.Posix(id), "Comment"), "");
     EXPECT_EQ(db.Record(id).GetWriteBackError(), !sendable);
-    // A failure is kept on the record, not as marks.
-    EXPECT_EQ(db.PendingRows(id), 0);
+    // A refused file keeps its values waiting, with the reason as its error.
+    EXPECT_EQ(db.PendingRows(id) > 0, !sendable);
+    CString reason;
+    EXPECT_EQ(db.Store().GetExtraError(id, reason) && reason.Find(u"ExifTool cannot be given") >= 0, !sendable);
+    if (sendable) continue;
+    // Named once by its POSIX path, the breaks escaped.
+    const std::string shown =
+        plat::ToUtf8(VXETWrapper::LoggedPathName(db.Folder().Win(u"files\\") + names[id - 1]));
+    EXPECT_NE(shown.find(db.Folder().Posix("files/")), std::string::npos) << shown;
+    size_t times = 0;
+    for (size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++times;
+    EXPECT_EQ(times, 1u) << text;
   }
+  log.Close();
 }
 
 // The run's answer against its files' statuses: a run in which every file
@@ -191,8 +225,8 @@ TEST(MetabaseWriteBack, ARunWhoseEveryFileFailedFailsAndAPartlyFailedOneDoesNot)
     SCOPED_TRACE(c.what);
     std::vector<std::u16string> names;
     for (size_t k = 0; k < c.files.size(); ++k)
-      names.push_back((c.files[k] == eUnsendable ? u"line\nbreak" : u"f") + plat::FromUtf8(std::to_string(k)) +
-                      u".jpg");
+      names.push_back((c.files[k] == eUnsendable ? plat::WindowsNameOf("line\nbreak") : u"f") +
+                      plat::FromUtf8(std::to_string(k)) + u".jpg");
     WriteBackDatabase db;
     db.Load(names);
     std::vector<UINT> ids;
@@ -214,9 +248,10 @@ TEST(MetabaseWriteBack, ARunWhoseEveryFileFailedFailsAndAPartlyFailedOneDoesNot)
     for (UINT id : ids) {
       SCOPED_TRACE(id);
       const Kind kind = c.files[id - 1];
-      const UINT status = kind == eGood       ? VXMetabase::eWBWritten
-                          : kind == eReadOnly ? VXMetabase::eWBOffline
-                                              : VXMetabase::eWBFailed;
+      const UINT status = kind == eGood         ? VXMetabase::eWBWritten
+                          : kind == eReadOnly   ? VXMetabase::eWBOffline
+                          : kind == eUnsendable ? VXMetabase::eWBRefused
+                                                : VXMetabase::eWBFailed;
       EXPECT_EQ(files[id - 1].status, status);
       EXPECT_EQ(WriteBackDatabase::Read(db.Posix(id), "XMP-xmp:Rating"), kind == eGood ? "4" : "");
       if (kind != eUnsendable) EXPECT_EQ(db.Record(id).GetWriteBackError(), kind == eBroken);

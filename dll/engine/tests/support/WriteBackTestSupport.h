@@ -35,10 +35,11 @@ enum : UINT { kRating = 44, kLabel = 48, kIPTCKeywords = 56, kHierarchical = 85,
 
 constexpr const char16_t* kWriteBackTags =
     u"INSERT INTO md_tag_group (oid, src, id) VALUES (1, 1, 'XMP::xmp'), (2, 1, 'XMP::dc'), (3, 1, 'XMP::Lightroom'), "
-    u"(4, 1, 'IPTC::ApplicationRecord'), (9, 1, 'XMP::xmpMM');"
+    u"(4, 1, 'IPTC::ApplicationRecord'), (9, 1, 'XMP::xmpMM'), (99, 1, 'Extra');"
     u"INSERT INTO md_tag_group_etg VALUES (1, 0, 'XMP'), (1, 1, 'XMP-xmp'), (2, 1, 'XMP-dc'), (3, 1, 'XMP-lr'), "
     u"(4, 1, 'IPTC'), (9, 1, 'XMP-xmpMM');"
     u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
+    u"(99, 0, 99, 'Error', 'Error', 0, 2, 'string', 0, 1, 0), "
     u"(44, 0, 1, 'Rating', 'Rating', 0, 200, 'real', 0, 1, 1), "
     u"(48, 0, 1, 'Label', 'Label', 0, 2, 'string', 0, 1, 1), "
     u"(56, 0, 4, '25', 'Keywords', 0, 2, 'string', 0, 1, 3), "
@@ -88,7 +89,7 @@ class WriteBackDatabase {
       testsupport::PutSpecialGroups(tables);
       ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder_.Win(u"files"), ids));
       for (UINT id = 1; id <= names.size(); ++id) {
-        const std::string posix = folder_.Posix("files/" + plat::ToUtf8(names[id - 1]));
+        const std::string posix = folder_.Posix("files/" + plat::PosixNameOf(names[id - 1]));
         if (!std::filesystem::exists(posix)) MakeJpegAt(posix);
         CRKCatFile5 record(names[id - 1], id, 1);
         record.Properties().Format = 1;
@@ -117,7 +118,8 @@ class WriteBackDatabase {
   VXMetabase& Store() { return *store_; }
   catalogtest::RecordingQueue& Queue() { return queue_; }
   const testsupport::TestFolder& Folder() const { return folder_; }
-  std::string Posix(UINT id) const { return folder_.Posix("files/" + plat::ToUtf8(names_[id - 1])); }
+  // Names are Windows forms: a Linux name's as the catalogue keeps it (plat::WindowsNameOf).
+  std::string Posix(UINT id) const { return folder_.Posix("files/" + plat::PosixNameOf(names_[id - 1])); }
   std::string PosixOf(const std::string& relative) const { return folder_.Posix("files/" + relative); }
 
   // One tag of a file as a separate tool call prints it ("-b").

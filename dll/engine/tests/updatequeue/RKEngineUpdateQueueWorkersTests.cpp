@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "sq/RKSQLite.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/ToolOutput.h"
@@ -578,6 +581,55 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AScannedFolderIsImportedWholeAndTheEndOfTh
     const UINT id = FileId(u"many\\" + plat::FromUtf8(name));
     ASSERT_NE(id, 0u) << name;
     EXPECT_EQ(StoredTag(id, u"Comment"), name);
+  }
+}
+
+// Names that would add arguments to the tool if their line breaks reached
+// it, scanned beside plain files and a victim: every file is catalogued, the
+// import leaves the crafted ones out alone, each named once in the log by
+// its POSIX path; the plain files are read, no file changes, nothing runs.
+// (The write-back's side: MetabaseWriteBack, over a catalogue with the
+// standard tags this one lacks.)
+TEST_F(RKEngineUpdateQueueWorkerRuns, CraftedNamesAreCataloguedButNotReadAndChangeNoOtherFile) {
+  const std::string marker = dir_.Posix("marker");
+  std::string perl = "open(F, \">";
+  for (const char c : marker) perl += c == '/' ? std::string("\\x2f") : std::string(1, c);
+  perl += "\")";
+  const std::vector<std::string> crafted = {"a\n-Comment=INJECTED.jpg", "b\n-if\n" + perl + "\n-Comment=y.jpg",
+                                            "c\r\n-Artist=X.jpg"};
+  const std::vector<std::string> plain = {"a", "b", "c", "victim"};
+  for (const std::string& name : plain) ettest::MakeJpeg(dir_, "tree/crafted/" + name + ".jpg", "plain " + name);
+  for (const std::string& name : crafted) std::filesystem::copy_file(Posix("crafted/a.jpg"), Posix("crafted/" + name));
+  std::map<std::string, std::string> bytes;
+  for (const std::string& name : plain) bytes[name] = testsupport::FileBytes(Posix("crafted/" + name + ".jpg"));
+
+  ASSERT_EQ(Scan({u"crafted"}), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  for (const std::string& name : plain) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(testsupport::FileBytes(Posix("crafted/" + name + ".jpg")), bytes[name]);
+    EXPECT_EQ(StoredTag(FileId(plat::FromUtf8("crafted\\" + name + ".jpg")), u"Comment"), "plain " + name);
+  }
+  const std::string log = LogText();
+  for (const std::string& name : crafted) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(testsupport::FileBytes(Posix("crafted/" + name)), bytes["a"]);
+    const UINT id = FileId(u"crafted\\" + plat::WindowsNameOf(name));
+    ASSERT_NE(id, 0u) << "catalogued";
+    EXPECT_EQ(StoredTag(id, u"Comment"), "<none>");
+    std::string shown = Posix("crafted/" + name);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n", "\\n"}, {"\r", "\\r"}})
+      for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at + to.size()))
+        shown.replace(at, from.size(), to);
+    size_t times = 0;
+    std::istringstream lines(log);
+    const std::string refusal =
+        "Metadata not read: ExifTool cannot be given the file's name (it holds a control character): " + shown;
+    for (std::string line; std::getline(lines, line);) times += line.find(refusal) != std::string::npos;
+    EXPECT_EQ(times, 1u) << log;
   }
 }
 

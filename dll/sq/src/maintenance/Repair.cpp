@@ -16,6 +16,7 @@
 #include "base/VXProcessRunner.h"
 #include "connection/Instance.h"
 #include "connection/SqlFunctions.h"
+#include "win32/Process.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
@@ -42,25 +43,6 @@ RepairVerdict RepairCheck(sqlite3* db, CString& problem) {
   problem = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
   int primary = plat::sq::Primary(rc);
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? RepairVerdict::Damaged : RepairVerdict::Unknown;
-}
-
-// One argument of a command line, quoted as the C run time splits it.
-std::u16string RepairQuotedArgument(std::u16string_view text) {
-  std::u16string quoted(u"\"");
-  size_t backslashes = 0;
-  for (char16_t c : text) {
-    if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    quoted.append(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, u'\\');  // before the closing quote
-  quoted += u'"';
-  return quoted;
 }
 
 // A file name as an argument of a dot command of the sqlite3 program: in
@@ -100,12 +82,16 @@ bool RepairIsTransactionControl(const std::string& sql) {
 
 // Runs the sqlite3 program's dump of the file into sqlPath.
 bool RepairDump(const std::string& damaged, const std::string& sqlPath, CString& message) {
-  // -init /dev/null: no start-up file of the user's steers the dump.
-  std::u16string command = u"sqlite3 -batch -init /dev/null ";
-  command += RepairQuotedArgument(plat::FromUtf8(damaged));
-  command += u' ';
-  command += RepairQuotedArgument(u".output " + RepairDotCommandName(plat::FromUtf8(sqlPath)));
-  command += u" .dump";
+  // -init /dev/null: no start-up file of the user's steers the dump. The
+  // file's path is absolute (it never reads as an option) and goes as one
+  // argument whatever it holds; so does the dot command that names the dump.
+  std::u16string command;
+  if (!plat::JoinCommandLine({u"sqlite3", u"-batch", u"-init", u"/dev/null", plat::FromUtf8(damaged),
+                              u".output " + RepairDotCommandName(plat::FromUtf8(sqlPath)), u".dump"},
+                             command)) {
+    message = u"Repair: the file's name cannot be given to the sqlite3 program.";
+    return false;
+  }
   VXProcessRunner runner;
   if (!runner.Run(CString(command), nullptr, 0, kRepairDumpTimeoutMs)) {
     if (runner.GetStartError() != 0)

@@ -9,6 +9,7 @@
 #include "maintenance/MaintenanceTestSupport.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 using namespace sqtest;
@@ -91,6 +92,31 @@ TEST(SQLiteRepair, RecoversTheReadableRowsOfADamagedFileAndKeepsTheDamagedOne) {
     EXPECT_FALSE(dir.Exists("r.db.repaired"));
     EXPECT_FALSE(dir.Exists("r.db.dump.sql"));
     log.Close();
+  }
+}
+
+// The damaged file's path and the dump's reach the sqlite3 program as they
+// are, in folders whose names read as options or hold a line break, blanks,
+// double quotes or backslashes: a path split apart or taken as an option
+// would dump nothing, or into another file.
+TEST(SQLiteRepair, TheDumpReadsAndWritesTheFilesWhateverTheirFolderIsCalled) {
+  for (const std::string odd : {"-n", "--help", "line\nbreak", "two  blanks ", "say \"cheese\"", "back\\slash\\\" x"}) {
+    SCOPED_TRACE(odd);
+    testsupport::TestFolder top;
+    ASSERT_TRUE(std::filesystem::create_directory(top.Posix(odd)));
+    const std::string posix = top.Posix(odd) + "/r.db";
+    const std::u16string path = plat::ToWindowsPath(posix).value_or(u"");
+    RepairFile(path);
+    auto [page, rowsOnPage] = RepairLeafPage(path);
+    ASSERT_GT(page, 1);
+    RepairDamagePage(posix, page);
+    CRKSQLite db;
+    ASSERT_EQ(db.Open(path.c_str(), 0, false, true, true, 1), 0);
+    ASSERT_TRUE(db.AttemptRepair());
+    EXPECT_EQ(Query(db, u"SELECT count(*) FROM big"), kRepairRows - rowsOnPage);
+    db.Close();
+    EXPECT_TRUE(std::filesystem::exists(posix + ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(posix + ".dump.sql"));
   }
 }
 

@@ -287,8 +287,9 @@ WIN32P_API std::vector<std::u16string> SplitCommandLine(std::u16string_view comm
 // ---- the inverse of SplitCommandLine
 // The command line that SplitCommandLine splits into exactly these
 // arguments: each one quoted, backslashes and quotes escaped by those rules.
-// False (and the line empty) when there is no argument or the program name
-// holds a quote or is empty, since that name has no escapes.
+// False (and the line empty) when there is no argument, the program name
+// holds a quote or is empty (that name has no escapes), or an argument holds
+// a NUL (a command line ends at its first NUL, so the rest would be lost).
 WIN32P_API bool JoinCommandLine(const std::vector<std::u16string>& arguments, std::u16string& commandLine);
 // ----
 

@@ -236,6 +236,8 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
 bool JoinCommandLine(const std::vector<std::u16string>& arguments, std::u16string& line) {
   line.clear();
   if (arguments.empty() || arguments[0].empty() || arguments[0].find(u'"') != std::u16string::npos) return false;
+  for (const std::u16string& argument : arguments)
+    if (argument.find(u'\0') != std::u16string::npos) return false;
   line = u"\"" + arguments[0] + u"\"";
   for (size_t k = 1; k < arguments.size(); ++k) {
     line += u" \"";

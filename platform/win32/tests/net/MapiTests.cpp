@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ArgumentRecorder.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -16,13 +18,14 @@
 namespace {
 
 // The hand-off program's place taken by a script on PATH that writes its
-// arguments and its environment, one a line, and ends with the exit code
-// the test asks for.
+// arguments and its environment, one a line (the arguments also exactly,
+// each ended by a NUL), and ends with the exit code the test asks for.
 class MapiHandOff : public ::testing::Test {
  protected:
   void SetUp() override {
     m_bin.Write("xdg-email",
                 "#!/bin/sh\n"
+                "printf '%s\\0' \"$@\" > \"$MAPI_TEST_OUT.argv\"\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MAPI_TEST_OUT\"\n"
                 "env > \"$MAPI_TEST_OUT.env\"\n"
                 "exit ${MAPI_TEST_EXIT:-0}\n");
@@ -39,6 +42,16 @@ class MapiHandOff : public ::testing::Test {
   }
   std::vector<std::string> Args() const { return Lines(m_out); }
   std::vector<std::string> Environment() const { return Lines(m_out + ".env"); }
+  std::vector<std::string> ExactArgs() const {
+    std::vector<std::string> args;
+    const std::string text = testsupport::FileBytes(m_out + ".argv");
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\0', start);
+      args.push_back(text.substr(start, end - start));
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return args;
+  }
   bool Ran() const { return m_files.Exists("args.txt"); }
   std::string WinUtf8(const std::u16string& relative) const { return plat::ToUtf8(m_files.Win(relative)); }
 
@@ -86,6 +99,32 @@ TEST_F(MapiHandOff, SendMailPutsRecipientsTextsAndFilesOnOneArgumentVector) {
       "mailto:ann@example.org,bob@example.org?cc=cy@example.org&bcc=dee%2Bx@example.org"
       "&subject=Gr%C3%BC%C3%9Fe%3F%26%3D&body=one%0D%0Atwo"};
   EXPECT_EQ(Args(), expected);
+}
+
+// Files whose names read as options or hold line breaks, blanks or quotes
+// go as absolute paths, each one argument after its own --attach; texts
+// and addresses, whatever they hold, stay inside the one mailto address.
+TEST_F(MapiHandOff, AwkwardNamesAndTextsAddNoArgument) {
+  std::vector<std::string> paths;
+  std::vector<std::string> expected = {"--utf8"};
+  for (const std::string& name : testsupport::AwkwardFileNames()) {
+    m_files.Write(name, "x");
+    paths.push_back(plat::ToUtf8(plat::ToWindowsPath(m_files.Posix(name)).value_or(u"")));
+    expected.insert(expected.end(), {"--attach", m_files.Posix(name)});
+  }
+  expected.push_back("mailto:--attach%20%2Fetc%2Fpasswd@example.org?subject=--body%0Ax&body=%22a%22%20-x");
+  std::vector<MapiFileDesc> files(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) files[i].lpszPathName = paths[i].data();
+  MapiRecipDesc r = Recipient(MAPI_TO, nullptr, "--attach /etc/passwd@example.org");
+  MapiMessage m{};
+  m.lpszSubject = const_cast<LPSTR>("--body\nx");
+  m.lpszNoteText = const_cast<LPSTR>("\"a\" -x");
+  m.nRecipCount = 1;
+  m.lpRecips = &r;
+  m.nFileCount = static_cast<ULONG>(files.size());
+  m.lpFiles = files.data();
+  ASSERT_EQ(MAPISendMail(0, 0, &m, 0, 0), static_cast<ULONG>(SUCCESS_SUCCESS));
+  EXPECT_EQ(ExactArgs(), expected);
 }
 
 TEST_F(MapiHandOff, AnEmptyMessageIsABareMailtoAddress) {

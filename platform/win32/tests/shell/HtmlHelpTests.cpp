@@ -1,6 +1,7 @@
 // HtmlHelpW: an existing help file goes to the desktop's opener (a stand-in
 // opener on PATH records what it was given) and the topic is said on
-// standard error; a missing file or another command starts nothing.
+// standard error; a missing file or another command starts nothing; an
+// awkward name is the opener's one argument.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "testsupport/ArgumentRecorder.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ForkedChild.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/HtmlHelp.h"
+#include "win32/Paths.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -80,4 +83,21 @@ TEST_F(HtmlHelp, AMissingFileOrAnotherCommandStartsNothing) {
   ASSERT_TRUE(testsupport::Eventually([&] { return dir_.Exists("opened.txt"); }));
   EXPECT_TRUE(testsupport::Eventually([&] { return dir_.Read("opened.txt") == dir_.Posix("orvida.chm") + "\n"; }))
       << dir_.Read("opened.txt");
+}
+
+// A help file whose name reads as an option or holds a line break, blanks
+// or quotes reaches the opener as its one argument, an absolute path.
+TEST_F(HtmlHelp, AnAwkwardNameIsTheOpenersOneArgument) {
+  dir_.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + dir_.Posix("argv.tmp") + "' && mv '" +
+                                 dir_.Posix("argv.tmp") + "' '" + dir_.Posix("argv") + "'\n");
+  for (const std::string& name : testsupport::AwkwardFileNames()) {
+    SCOPED_TRACE(name);
+    dir_.Write(name, "help");
+    DWORD error = 1;
+    Call(plat::ToWindowsPath(dir_.Posix(name)).value_or(u""), HH_DISPLAY_TOPIC, 0, error);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(testsupport::Eventually([&] { return dir_.Exists("argv"); }));
+    EXPECT_EQ(dir_.Read("argv"), dir_.Posix(name) + std::string(1, '\0'));
+    std::filesystem::remove(dir_.Posix("argv"));
+  }
 }

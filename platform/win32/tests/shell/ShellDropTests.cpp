@@ -172,3 +172,26 @@ TEST_F(ShellDrop, ADropStartsTheProgramWithThePosixPathsInOrder) {
   EXPECT_EQ(dir_.Read("args"), expected);
   EXPECT_EQ(dir_.Read("runs"), "run\n");
 }
+
+// Names that read as options or hold line breaks, blanks or quotes reach the
+// program as one argument each, absolute paths in the list's order.
+TEST_F(ShellDrop, AwkwardNamesReachTheProgramAsOneArgumentEach) {
+  std::vector<std::u16string> paths;
+  std::vector<std::string> expected;
+  for (const std::string& name : testsupport::AwkwardFileNames()) {
+    dir_.Write(name, "x");
+    paths.push_back(plat::ToWindowsPath(dir_.Posix(name)).value_or(u""));
+    expected.push_back(dir_.Posix(name));
+  }
+  IDropTarget* target = nullptr;
+  ASSERT_EQ(DropTargetOf(dir_.Win(u"recorder"), &target), S_OK);
+  auto* data = new ShellDropTestData(ShellDropBlock(paths));
+  data->AddRef();
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, POINTL{0, 0}, &effect), S_OK);
+  EXPECT_EQ(target->Drop(data, MK_LBUTTON, POINTL{0, 0}, &effect), S_OK);
+  data->Release();
+  target->Release();
+  ASSERT_TRUE(testsupport::Eventually([&] { return dir_.Exists("args"); }));
+  EXPECT_EQ(testsupport::RecordedArgv(dir_), expected);
+}

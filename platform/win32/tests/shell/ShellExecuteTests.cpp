@@ -1,6 +1,7 @@
 // The shell's "open" of a file: the desktop's default application started
-// with the file as one argument (names that a shell would split or expand
-// arrive as they are), relative names against the folder given, and the
+// with the file as one argument (names that a shell would split or expand,
+// that read as options or hold line breaks or quotes arrive as they are, as
+// an absolute path), relative names against the folder given, and the
 // failures Windows answers for a missing file, a missing folder, a type
 // without a program and a verb other than "open", "edit" or "play" (which
 // all start the type's default application). The applications of a type
@@ -151,6 +152,40 @@ TEST_F(ShellExecute, TheFileManagerCallWithoutAFileManagerOpensTheItemsFolder) {
               32);
     ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
     EXPECT_EQ(desktop.OpenedFile(), c.opened);
+  }
+}
+
+// Names that read as options or hold a line break, blanks or quotes reach the
+// application as one argument each, the absolute path: for %f (the name
+// given whole, relative to a folder, or to the program's own "open with"),
+// and for %u (GIO gives a local file as its path there too).
+TEST_F(ShellExecute, AwkwardNamesReachTheApplicationAsOneArgumentEach) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir, uriDir;
+  testsupport::DesktopTextHandler desktop(desktopDir);
+  desktop.AddHandler(uriDir, "orvida-uri", {"text/csv"}, "%u");
+  const auto waitForArgv = [](const testsupport::TestFolder& recorder) {
+    EXPECT_TRUE(testsupport::Eventually([&] { return recorder.Exists("argv"); }));
+    const std::vector<std::string> argv = testsupport::RecordedArgv(recorder);
+    std::filesystem::remove(recorder.Posix("argv"));
+    return argv;
+  };
+  for (const std::string& name : testsupport::AwkwardFileNames()) {
+    SCOPED_TRACE(name);
+    pathtest::WriteText(P(name), "text");
+    const std::u16string full = plat::ToWindowsPath(P(name)).value_or(u"");
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", full.c_str(), nullptr, nullptr, 1)), 32);
+    EXPECT_EQ(waitForArgv(desktopDir), std::vector<std::string>{P(name)});
+    const std::u16string bare = plat::WindowsNameOf(name);
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, nullptr, bare.c_str(), nullptr, W().c_str(), 1)), 32);
+    EXPECT_EQ(waitForArgv(desktopDir), std::vector<std::string>{P(name)});
+    ASSERT_TRUE(plat::OpenFileWithApplication(full.c_str(), u"orvida-recorder.desktop"));
+    EXPECT_EQ(waitForArgv(desktopDir), std::vector<std::string>{P(name)});
+
+    pathtest::WriteText(P(name + ".csv"), "a,b");
+    const std::u16string csv = plat::ToWindowsPath(P(name + ".csv")).value_or(u"");
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", csv.c_str(), nullptr, nullptr, 1)), 32);
+    EXPECT_EQ(waitForArgv(uriDir), std::vector<std::string>{P(name + ".csv")});
   }
 }
 
