@@ -401,9 +401,23 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
           auto& properties = record.Properties();
           const DWORD before = properties.StateFlags;
           const DATE dateBefore = properties.DateTime;
+          // An edit may hand over only what changed: a date, position or
+          // crop it does not hold comes from all the file's values as they
+          // now stand, or a keyword would date the file by its last write
+          // and drop its position.
+          CTagValues stored(this);
+          const bool partial = !import && !(flags & eSFVReplaceAll) &&
+                               GetFileValues(fileId, stored, nullptr, nullptr, false);
+          ValueCacheRemove(fileId);
           COleDateTime dateTime;
           bool dateUpdated = false;
-          if (values.GetFileDateTime(fileId, dateTime, nullptr, &dateUpdated, false)) {
+          bool dated = values.GetFileDateTime(fileId, dateTime, nullptr, &dateUpdated, false);
+          if (!dated && partial) {
+            dated = stored.GetFileDateTime(fileId, dateTime, nullptr, nullptr, false);
+            // Stored values carry no update marks: a date that differs is one the edit changed.
+            dateUpdated = dated && dateTime.m_dt != properties.DateTime;
+          }
+          if (dated) {
             if (!(properties.StateFlags & CRKCatFile5::eStateDateTime)) {
               properties.DateTime = dateTime.m_dt;
               properties.StateFlags |= CRKCatFile5::eStateDateTime;
@@ -419,7 +433,7 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
             properties.StateFlags &= ~CRKCatFile5::eStateDateTime;
           }
           CTagValues::SGPSCoords coords;
-          record.SetGPSData(values.GetGPSCoordinates(coords));
+          record.SetGPSData(values.GetGPSCoordinates(coords) || (partial && stored.GetGPSCoordinates(coords)));
           if (properties.StateFlags != before || properties.DateTime != dateBefore)
             m_engine->SetFile(&record, false, kSFVHintAfterStore);
 
@@ -430,7 +444,8 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
             CRKFileTransform5 transforms;
             m_engine->GetFileTransforms(fileId, &transforms);
             CTagValues::SCropData crop;
-            if (!values.GetCropData(crop) || crop.alreadyApplied) {
+            const bool cropped = values.GetCropData(crop) || (partial && stored.GetCropData(crop));
+            if (!cropped || crop.alreadyApplied) {
               if (transforms.RemoveCrop()) m_engine->SetFileTransforms(fileId, &transforms, false);
             } else {
               CRKFileTransform5::STransform step;

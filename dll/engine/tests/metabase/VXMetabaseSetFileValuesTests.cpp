@@ -120,6 +120,42 @@ TEST(MetabaseSetFileValues, TheCatalogueRecordFollowsDatesErrorsAndGPS) {
   EXPECT_FALSE(record.GetWriteBackError());
 }
 
+// An edit hands over only the tags it changed: the file keeps the date
+// and the position of all its values, whatever file time the disk has,
+// until the edit changes the date itself.
+TEST(MetabaseSetFileValues, AnEditOfOtherTagsKeepsTheFilesDateAndPosition) {
+  SFVDatabase db;
+  CTagValues file = db.Set({V(kDateCreated, u"2024:06:01 10:00:00", kUpdate),
+                            V(kCreateDate, u"2024:06:01 10:00:00", kUpdate),
+                            metabasetest::Value(kLatitude, u"", u"48.5", kUpdate, u"48.5"),
+                            metabasetest::Value(kLongitude, u"", u"9.25", kUpdate, u"9.25")});
+  ASSERT_TRUE(db.Store().SetFileValues(1, file, 0x10, 0));
+  ASSERT_EQ(COleDateTime(db.Record(1).Properties().DateTime), COleDateTime(2024, 6, 1, 10, 0, 0));
+  struct Case {
+    const char* what;
+    CTagValues edit;
+  };
+  const Case cases[] = {
+      {"keywords", db.Set({V(kIPTCKeywords, u"beach", kUpdate), V(kIPTCKeywords, u"sunset", kUpdate)})},
+      {"a headline", db.Set({V(kHeadline, u"At the sea", kUpdate)})},
+      {"a keyword taken away", db.Set({V(kIPTCKeywords, u"beach", kDelete)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTagValues edit = c.edit;
+    ASSERT_TRUE(db.Store().SetFileValues(1, edit, 12, 0));
+    const CRKCatFile5 record = db.Record(1);
+    EXPECT_TRUE(record.Properties().StateFlags & CRKCatFile5::eStateDateTime);
+    EXPECT_EQ(COleDateTime(record.Properties().DateTime), COleDateTime(2024, 6, 1, 10, 0, 0));
+    EXPECT_TRUE(record.GetGPSData());
+  }
+  // An edit of the date moves the file to it.
+  CTagValues redated = db.Set({V(kDateCreated, u"2023:12:24 18:30:00", kUpdate)});
+  ASSERT_TRUE(db.Store().SetFileValues(1, redated, 12, 0));
+  EXPECT_EQ(COleDateTime(db.Record(1).Properties().DateTime), COleDateTime(2023, 12, 24, 18, 30, 0));
+  EXPECT_TRUE(db.Record(1).GetGPSData());
+}
+
 TEST(MetabaseSetFileValues, CropDataBecomesTheCropTransformUnlessApplied) {
   SFVDatabase db;
   SVXPIMetadataInfo::SOptions options;
