@@ -11,11 +11,13 @@
 #include "testsupport/SetEnv.h"
 #include "win32/Crt.h"
 #include "win32/Nls.h"
+#include "win32/TimeZone.h"
 
 namespace testsupport {
 
 // Sets (or, with a null value, removes) an environment variable for one
-// scope, while other threads may read the environment (SetEnv.h).
+// scope, while other threads may read the environment (SetEnv.h). The
+// computer's zone reads TZ only when told, so a TZ set here tells it.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : m_name(name) {
@@ -24,17 +26,22 @@ class ScopedEnv {
       SetEnv(name, value);
     else
       unsetenv(name);
+    Changed();
   }
   ~ScopedEnv() {
     if (m_old)
       SetEnv(m_name.c_str(), m_old->c_str());
     else
       unsetenv(m_name.c_str());
+    Changed();
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  void Changed() const {
+    if (m_name == "TZ") ResetComputerZone();
+  }
   std::string m_name;
   std::optional<std::string> m_old;
 };

@@ -14,10 +14,11 @@ void WebHostOnStopSignal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  webhost::WatchStopSignals(&WebHostOnStopSignal);
   // The build's share folder first, so that the web services find their
-  // application-data folder (and its schema) there.
+  // application-data folder (and its schema) there; set before the first
+  // thread, as every variable of the process is.
   webhost::PrependDataDir(webhost::ProgramFolder() + "/../share");
+  webhost::WatchStopSignals(&WebHostOnStopSignal);
   int exitCode = webhost::kExitUsage;
   std::optional<webhost::Options> options = webhost::ParseCommandLine(argc, argv, exitCode);
   if (!options) return exitCode;

@@ -176,7 +176,12 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
     if (success && !bAttachOnly) DatabaseGuarded(__LINE__, [&] { ArmDiagnosisPrompt(*engine); });
     // The database script and the automation Database object's Open event
     // join here once the program's scripts exist.
-    if (engine && (engine->IsEngineInPanic() || engine->IsDBDamaged()))
+    // Only damage is called damage: the engine is in panic for an unclean
+    // end (the diagnosis prompt asks about it), a full disk or a portable
+    // configuration too, each of which has its own message.
+    const bool damaged = engine && (engine->IsDBDamaged() ||
+                                    (engine->IsOpen() && engine->DB().HasError() && !engine->DB().IsDiskFull()));
+    if (damaged)
       ::SetTimer(m_hWnd, kTimerDatabasePanic, kDatabaseTimerPanicOpen, nullptr);
   }
   m_bDatabaseReady = true;

@@ -4,6 +4,8 @@
 // the first window, and the test hooks that reach a page.
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -118,6 +120,21 @@ bool BrowserWindowRegisterClass() {
 }
 
 const bool kBrowserWindowClassReady = BrowserWindowRegisterClass();
+
+// The engine's variables, set as this library loads, before main and any
+// thread: the engine starts long after the program's other threads run, and
+// a setenv of a new name then grows the array of variables, moving and
+// freeing it under their getenv. Chromium's sandbox does not start for root,
+// and the engine takes that switch only from the environment; the engine
+// itself sets Mesa's force_s3tc_enable as it starts, which, the name being
+// there already, replaces an entry in place.
+bool BrowserEngineVariables() {
+  if (::geteuid() == 0 && !::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  if (!::getenv("force_s3tc_enable")) ::setenv("force_s3tc_enable", "true", 1);
+  return true;
+}
+
+const bool kBrowserEngineVariablesReady = BrowserEngineVariables();
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // (BrowserEngine.h): the program's scheme is made known to the engine as the
 // module loads, which is before the engine starts (the engine reads its
 // schemes once, as its first profile is made); Chromium's sandbox is switched
-// off only for root (it does not start for root) as the first page is made;
+// off only for root (it does not start for root), as orvuiweb loads;
 // every page shares one profile off the record where pages read no local
 // files as data.
 #include <stdio.h>
@@ -34,9 +34,9 @@ void WebEngineRegisterScheme() {
 }
 
 void WebEngineSandboxForRoot() {
-  if (::geteuid() != 0 || ::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
-  // The engine's documented switch; it is read when the engine starts.
-  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // The switch was set as the program loaded orvuiweb (BrowserEngine.cpp):
+  // a setenv here would move the environment under the other threads' getenv.
+  if (::geteuid() != 0) return;
   std::fprintf(stderr, "The web engine runs without Chromium's sandbox: the process runs as root\n");
 }
 

@@ -2,12 +2,19 @@
 // engine's libraries until it makes its first browser view, which opens the
 // module; the program's scheme, made known to the engine only then (after
 // the toolkit's application exists), still gives the view's documents their
-// own origin, and with it the external object.
+// own origin, and with it the external object; the engine's start and fifty
+// views coming and going add no variable to the process while another
+// thread reads the time.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testsupport/MappedLibraries.h"
+#include "win32/OleDateTime.h"
 #include "web/WebViewProbe.h"
 #include "web/WebViewProcess.h"
 
@@ -60,6 +67,42 @@ TEST_F(WebViewProcess, TheEngineLoadsWithTheFirstViewAndStillGivesTheProgramsDoc
     EXPECT_EQ(ScriptValueText(echoed), "string echoed x");
   }
   host->Release();
+}
+
+// The process's variables as they stand, and the array that holds them.
+std::vector<std::string> ModuleTestsEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.push_back(*entry);
+  entries.push_back(std::to_string(reinterpret_cast<uintptr_t>(environ)));
+  return entries;
+}
+
+// The engine starts, and its views come and go, while another thread stamps
+// the time as the folder monitor does: the start adds no variable and moves
+// no array of them (a setenv of a new name then frees the array under the
+// other threads' getenv), and the time is read throughout.
+TEST_F(WebViewProcess, ViewsComeAndGoWhileAnotherThreadReadsTheTimeAndNoVariableChanges) {
+  if (!StartWebViewProcess()) return;
+  const std::vector<std::string> before = ModuleTestsEnvironment();
+  std::atomic<bool> stop{false};
+  std::atomic<long> readings{0};
+  std::thread monitor([&] {
+    while (!stop.load()) {
+      if (COleDateTime::GetCurrentTime().GetStatus() == COleDateTime::valid) readings.fetch_add(1);
+    }
+  });
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    ProbeFrame frame;
+    LoadTextThroughStream(frame.view, kModulePage);
+    const bool complete = frame.view.WaitFor("complete about:blank");
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(ModuleTestsEnvironment(), before);
+    if (!complete) break;  // the monitor still stops below
+  }
+  stop = true;
+  monitor.join();
+  EXPECT_GT(readings.load(), 0);
 }
 
 }  // namespace

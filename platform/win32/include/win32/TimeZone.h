@@ -1,8 +1,9 @@
 #pragma once
 // Win32 system time, file times and time zones.
 //
-// The computer's zone is the C library's (TZ, else /etc/localtime), read
-// again at each call. Conversions without a zone argument use the offset in
+// The computer's zone is the C library's (TZ, else /etc/localtime), read at
+// its first use and again by ResetComputerZone or a tzset that sets up
+// another zone; a conversion reads no environment variable. Conversions without a zone argument use the offset in
 // force at the instant converted; FileTimeToLocalFileTime and
 // LocalFileTimeToFileTime use the offset in force now, as Windows does.
 #include "win32/Export.h"
@@ -41,10 +42,15 @@ WIN32P_API BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpT
 
 // Not in Windows: a number that stays the same while the computer's zone, as
 // the conversions without a zone see it, stays the same, and changes when
-// it may have changed (TZ set, changed or taken away, the C library's zone
-// set up again differently). It sets the zone up as those conversions do, so
+// it may have changed (ResetComputerZone, the C library's zone set up again
+// differently). It sets the zone up as those conversions do, so
 // their results for the same inputs may be kept under it.
 WIN32P_API ULONGLONG GetComputerZoneGeneration();
+
+// Not in Windows: sets the computer's zone up again from TZ (else
+// /etc/localtime) now, for every thread. It reads the environment: call it
+// on the thread that changed TZ, while no other thread changes variables.
+WIN32P_API void ResetComputerZone();
 
 WIN32P_API void GetSystemTime(LPSYSTEMTIME lpSystemTime);
 WIN32P_API void GetLocalTime(LPSYSTEMTIME lpSystemTime);

@@ -133,6 +133,11 @@ class ComputerZone {
     SetUpHeld();
   }
 
+  void Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SetUpHeld(true);
+  }
+
   int64_t OffsetAt(int64_t utcSeconds) {
     std::lock_guard<std::mutex> lock(m_mutex);
     SetUpHeld();
@@ -157,27 +162,20 @@ class ComputerZone {
     int64_t offsetSeconds;
   };
 
-  // With TZ given tzset returns at once while TZ is unchanged and is called
-  // every time; without TZ it looks at /etc/localtime again on every call,
-  // which happens only the first time, after TZ was given, or when the zone
-  // the library holds is no longer the one set up here (someone called
-  // tzset with another TZ). The spans go whenever the zone may have changed:
-  // another TZ, TZ given or taken away, or other names, offset or daylight
-  // rule in the library.
-  void SetUpHeld() {
-    const char* tz = std::getenv("TZ");
-    if (tz) {
-      tzset();
-    } else if (!m_done || m_hadTz || !SameLibraryZone()) {
-      tzset();
-    }
+  // The environment is read (tzset reads TZ) only at the first use and when
+  // the zone is set up again on purpose (ResetComputerZone), never on the
+  // way of a conversion: another thread's setenv of a new name moves and
+  // frees the array a getenv walks, and a web engine starting in the process
+  // sets its variables while the folder monitor stamps its events. A tzset
+  // someone else made since, with other names, offset or daylight rule,
+  // is taken up from the library's globals, which it sets under its lock.
+  void SetUpHeld(bool again = false) {
+    if (m_done && !again && SameLibraryZone()) return;
+    if (!m_done || again) tzset();
     m_done = true;
-    const bool sameTz = tz ? (m_hadTz && m_tz == tz) : !m_hadTz;
-    if (!sameTz || !SameLibraryZone()) {
+    if (again || m_generation == 0 || !SameLibraryZone()) {
       m_spans.clear();
       ++m_generation;
-      m_hadTz = tz != nullptr;
-      m_tz = tz ? tz : "";
       m_names[0] = tzname[0];
       m_names[1] = tzname[1];
       m_offset = timezone;
@@ -239,8 +237,6 @@ class ComputerZone {
 
   std::mutex m_mutex;
   bool m_done = false;
-  bool m_hadTz = false;
-  std::string m_tz;
   const char* m_names[2] = {nullptr, nullptr};
   long m_offset = 0;
   int m_daylight = 0;
@@ -441,6 +437,8 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
 }
 
 ULONGLONG GetComputerZoneGeneration() { return ComputerZone::Get().Generation(); }
+
+void ResetComputerZone() { ComputerZone::Get().Reset(); }
 
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal,
                                      LPSYSTEMTIME local) {

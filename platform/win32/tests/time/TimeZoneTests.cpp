@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/OleDateTime.h"
 #include "win32/TimeZone.h"
 #include "win32/WinError.h"
 #include "testsupport/SystemTimeOf.h"
@@ -326,6 +330,24 @@ TEST(TimeZoneTest, AZoneSetUpAgainKeepsNoOffsetOfTheOneBefore) {
   }
 }
 
+// A TZ the process was started with is the zone from the first conversion
+// on; a TZ changed behind the zone's back (no ResetComputerZone) is read by
+// no conversion, and one told of is followed.
+TEST(TimeZoneTest, TakesTheTZOfTheStartAndReadsItAgainWhenTold) {
+  testsupport::ScopedEnv kolkata("TZ", "Asia/Kolkata");
+  if (!testsupport::InFreshProcess()) return;
+  const SYSTEMTIME noon = SystemTimeOf(2024, 1, 15, 12);
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 17:30:00.000");
+  const ULONGLONG generation = GetComputerZoneGeneration();
+  ASSERT_EQ(::setenv("TZ", "America/New_York", 1), 0);
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 17:30:00.000");
+  EXPECT_EQ(GetComputerZoneGeneration(), generation);
+  ResetComputerZone();
+  EXPECT_NE(GetComputerZoneGeneration(), generation);
+  EXPECT_EQ(ToLocal(nullptr, noon), "2024-01-15 07:00:00.000");
+  EXPECT_EQ(ToUtc(nullptr, SystemTimeOf(2024, 1, 15, 7)), "2024-01-15 12:00:00.000");
+}
+
 // ---- GetTimeZoneInformation --------------------------------------------------------
 
 bool DaylightNow() {
@@ -501,3 +523,41 @@ TEST(TimeZoneTest, OldDatesUseTheFirstStandardTime) {
 }
 
 }  // namespace
+
+// The time is read on other threads while the process adds variables, as a
+// web engine starting in the process does: the C library's setenv moves and
+// frees the array of variables as it grows it, so a conversion must walk no
+// environment.
+TEST(TimeZoneThreads, TheTimeIsReadWhileVariablesAreAdded) {
+  ScopedTimeZone zone("Europe/Berlin");
+  const SYSTEMTIME noon = SystemTimeOf(2024, 1, 15, 12);
+  ASSERT_EQ(ToLocal(nullptr, noon), "2024-01-15 13:00:00.000");
+  std::atomic<bool> stop{false};
+  std::atomic<int> readings{0};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const COleDateTime now = COleDateTime::GetCurrentTime();
+      SYSTEMTIME local{};
+      if (now.GetStatus() != COleDateTime::valid || !SystemTimeToTzSpecificLocalTime(nullptr, &noon, &local) ||
+          local.wHour != 13)
+        wrong.fetch_add(1);
+      readings.fetch_add(1);
+    }
+  });
+  std::vector<std::string> names;
+  for (int round = 0; round < 50; ++round) {
+    const int before = readings.load();
+    for (int i = 0; i < 20; ++i) {
+      names.push_back("ORVIDA_ZONE_TEST_" + std::to_string(round) + "_" + std::to_string(i));
+      ::setenv(names.back().c_str(), "1", 1);
+    }
+    // Each round overlaps readings of the other thread.
+    while (readings.load() == before) std::this_thread::yield();
+  }
+  stop = true;
+  reader.join();
+  for (const std::string& name : names) ::unsetenv(name.c_str());
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(readings.load(), 50);
+}

@@ -210,6 +210,34 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_EQ(frame.GetBusyCount(), 0);
 }
 
+// A database whose last session ended without a close (the log a killed
+// program leaves beside it) is sound: its opening and the opening again
+// after the diagnosis prompt arm no damage message; damage the engine
+// recorded still arms it.
+TEST(MainFrameDatabase, AnUncleanEndAloneIsNotCalledDamageAndRecordedDamageIs) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  opened.framed.folder.Write("db.rkd5-wal", std::string(32, 'x'));
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  EXPECT_TRUE(opened.engine->IsEngineInPanic());
+  EXPECT_FALSE(opened.engine->IsDBDamaged());
+  plat::ui::WindowTimerStateForTesting timer;
+  EXPECT_FALSE(plat::ui::WindowTimerForTesting(frame.m_hWnd, CMainFrame::kTimerDatabasePanic, &timer));
+  // As the diagnosis command opens it again.
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  EXPECT_FALSE(plat::ui::WindowTimerForTesting(frame.m_hWnd, CMainFrame::kTimerDatabasePanic, &timer));
+
+  opened.engine->EnginePanic(VXEvent(SEventID{80, 1}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0));
+  ASSERT_TRUE(opened.engine->IsDBDamaged());
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  EXPECT_TRUE(opened.engine->IsDBDamaged());
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(frame.m_hWnd, CMainFrame::kTimerDatabasePanic, &timer));
+  EXPECT_EQ(timer.elapse, 5000u);
+}
+
 // The open defers the background work; the queues' timer starts it, and the
 // import workers take the imports waiting (the fixture's files are not on
 // disk, so each import is given up and leaves the queue).
