@@ -1,6 +1,7 @@
 // COrvidaApp's engine options: the values start-up gives the engine before
 // it starts, and the engine's localised default names from the resource
 // file. The rest of the class is in OrvidaApp.cpp.
+#include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "resources/VXResManager.h"
@@ -10,6 +11,8 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "win32/Paths.h"
+#include "win32/Shell.h"
 
 namespace {
 
@@ -183,7 +186,11 @@ void COrvidaApp::SetEngineOptions(CRKEngine5& engine) {
     else
       property->SetInt(option.value);
   }
-  const CString cache = GetAppDataFolder() + u"previewcache\\";
+  // Previews are the user's and can be made again: the user's cache
+  // folder, not the shared folder, which may be read-only.
+  CString cache(plat::ToWindowsPath(plat::XdgBaseFolder("XDG_CACHE_HOME", ".cache")).value_or(u"").c_str());
+  VXFileSystem::AppendBackslash(cache);
+  cache += u"orvida\\previewcache\\";
   EngineSetText(engine, kEngineOptCacheFolder, cache);
   // For the pack-and-go program.
   VXSettingsStore::Instance()->SetStringUM(u"pag.app.cachefolder", cache);

@@ -143,12 +143,23 @@ CString COrvidaApp::GetProgramFolder() const {
 
 CString COrvidaApp::ProgramSubFolder(const char16_t* name) const { return GetProgramFolder() + name; }
 
+// The database is the user's, in the per-user folder: the shared folder
+// is every user's and may be read-only. A profile that still names the
+// shared config folder's file (where earlier versions kept it) moves on to
+// the per-user one and takes a copy of that file along, once.
 CString COrvidaApp::GetSettingsFileName() {
   CString path = GetProfileString(u"Settings", u"SettingsDBFileName");
-  if (!path.IsEmpty()) return path;
-  path = GetConfigFolder() + kFoldersSettingsFile;
-  WriteProfileString(u"Settings", u"SettingsDBFileName", path);
-  return path;
+  const CString shared = GetConfigFolder() + kFoldersSettingsFile;
+  if (!path.IsEmpty() && path != shared) return path;
+  const CString own = GetUserAppDataFolder() + kFoldersSettingsFile;
+  if (!path.IsEmpty() && VXFileSystem::FileExistsStatic(shared) && !VXFileSystem::FileExistsStatic(own)) {
+    if (::CopyFileW(shared, own, TRUE))
+      m_log->AddFormat(u"Settings database taken over from %s", 1, __LINE__, RK_SOURCE_FILE, shared);
+    else
+      m_log->AddFormat(u"The settings database %s could not be taken over", 0, __LINE__, RK_SOURCE_FILE, shared);
+  }
+  WriteProfileString(u"Settings", u"SettingsDBFileName", own);
+  return own;
 }
 
 bool COrvidaApp::OpenSettingsStore() {

@@ -33,10 +33,13 @@ constexpr int kPromptsSkipDatabase = 1001, kPromptsOpenLog = 1002, kPromptsCopyL
 constexpr int kPromptsCtrlContinue = 1, kPromptsCtrlSkipDatabase = 1001, kPromptsCtrlResetPlacements = 1002,
               kPromptsCtrlResetSettings = 1003, kPromptsCtrlNoScripts = 1004;
 
-// The system's text editor, when the desktop has no program for a file's
-// type: it gets the path as one argument, never inside a line a shell
-// would read.
-constexpr char16_t kPromptsTextEditor[] = u"editor";
+// When the desktop's database names no program for a file's type, the
+// desktop's own opener decides. It runs in a session of its own with no
+// terminal: an opener that finds a terminal takes a terminal program into
+// it, and that terminal's Ctrl+C would end this program too. The file is
+// its one argument, never inside a line a shell would read.
+constexpr char16_t kPromptsNewSession[] = u"setsid";
+constexpr char16_t kPromptsDesktopOpener[] = u"xdg-open";
 
 void PromptsFlash(CWnd& frame, UINT count) {
   if (!frame.m_hWnd) return;
@@ -54,6 +57,8 @@ bool PromptsStart(const std::vector<std::u16string>& arguments) {
   if (!plat::JoinCommandLine(arguments, line)) return false;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  // No handles given: /dev/null in, out and error, nothing of the terminal.
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
@@ -167,7 +172,15 @@ bool COrvidaApp::OpenWithDesktop(const CString& file) {
   if (reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, u"open", file.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
     return true;
   const std::optional<std::string> posix = plat::ToPosixPath(file.view());
-  return posix && PromptsStart({kPromptsTextEditor, plat::FromUtf8(*posix)});
+  if (posix && PromptsStart({kPromptsNewSession, kPromptsDesktopOpener, plat::FromUtf8(*posix)})) return true;
+  // Without an opener the user is told which file could not be shown, so
+  // that it can be opened by hand.
+  if (CRKResManager* resources = CRKResManager::Instance()) {
+    CRKTaskDialogParams params;
+    params.SetParam(u"{0}", CString(plat::DisplayPath(file.view()).c_str()));
+    resources->ShowTaskDialog(u"VXR_MSG_OPEN_NOPROGRAM", AfxGetMainWnd(), CRKResManager::kButtonOK, &params);
+  }
+  return false;
 }
 
 bool COrvidaApp::ReadCtrlKey() {

@@ -411,8 +411,13 @@ bool CMainFrame::StartCompanion(const char16_t* program) {
 void CMainFrame::OnDatabaseConverter() { StartCompanion(kMaintenanceConverter); }
 
 void CMainFrame::OnPackAndGo() {
-  // Pack-and-go takes the database over: the frame closes without its
-  // questions, once it runs; without it the frame stays as it was.
+  // Pack-and-go waits for this program to end before it touches its data,
+  // so the frame closes, without its questions, once it runs: the user
+  // agrees first, and Cancel (or a start that fails) leaves the frame and
+  // its database as they were.
+  if (MaintenanceMessage(this, u"VXR_MSG_PACKANDGO_CLOSE", CRKResManager::kButtonOK | CRKResManager::kButtonCancel) !=
+      kMaintenanceOK)
+    return;
   m_bSkipClosePrompts = true;
   if (!StartCompanion(kMaintenancePackAndGo)) {
     m_bSkipClosePrompts = false;

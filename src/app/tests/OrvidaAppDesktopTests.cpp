@@ -21,6 +21,13 @@
 // its pane groups, moved by dragging the gaps between them with the
 // pointer, stand where they were left (in the window map and on the
 // screen) when the next start reopens the database.
+// Pack and Go asks first: Cancel leaves the session with its database,
+// OK starts the program and ends the session without the close's
+// questions; the log opens with the desktop's opener (xdg-open on PATH),
+// from the Help menu as from the errors box of the close. An install that
+// cannot be written starts, keeps the settings database and the previews
+// in the user's folders, takes over an earlier settings database of the
+// shared folder, and leaves the install as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,8 +50,11 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/ArgumentRecorder.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/ReadOnlyMount.h"
 #include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
 
@@ -445,7 +455,7 @@ class OrvidaSession : public OrvidaStartup {
   }
   // The install's settings database, for this machine's user.
   bool OpenStore(VXSettingsStore& store) {
-    if (!store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false)) return false;
+    if (!store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false)) return false;
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     return true;
   }
@@ -925,4 +935,172 @@ TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereThey
   next->Signal(SIGTERM);
   EXPECT_EQ(next->Wait(), 0) << next->Err();
   ExpectEndedSession();
+}
+
+// ---- the commands that close the database ask first, and files open
+// with the desktop's opener: a recorder in the place of xdg-open on the
+// program's PATH, another in the place of the pack-and-go program.
+namespace {
+
+class OrvidaSessionOpeners : public OrvidaSession {
+ protected:
+  void SetUp() override {
+    testsupport::WriteArgumentRecorder(opener_);
+    fs::create_directories(opener_.Posix("bin"));
+    fs::copy_file(opener_.Posix("recorder"), opener_.Posix("bin/xdg-open"));
+    extraEnvironment_.push_back("PATH=" + opener_.Posix("bin") + ":/usr/bin:/bin");
+  }
+  // What the desktop's opener was last given; empty before it ran.
+  std::vector<std::string> Opened() const {
+    return opener_.Exists("argv") ? testsupport::RecordedArgv(opener_) : std::vector<std::string>{};
+  }
+  void ForgetOpened() const { fs::remove(opener_.Posix("argv")); }
+
+  testsupport::TestFolder opener_;
+};
+
+}  // namespace
+
+TEST_F(OrvidaSessionOpeners, PackAndGoAsksCancelKeepsTheSessionAndTheLogOpensWithTheDesktopsOpener) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  // Pack and Go: Cancel; Pack and Go: OK, its program missing (said, and
+  // an error logged); at the exit the errors box: open the log.
+  auto child = Start("2,1,1,1001,1002");
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  const std::string question = ": Close the database and Orvida for Pack and Go? -> ";
+
+  // Database, the entry that shows the menu in full, Pack and Go, Cancel:
+  // the database stays open, the program runs on.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"Up", false}, {"Return", true}, {"p", false}}))
+      << child->Err();
+  ASSERT_TRUE(child->WaitForErr(question + "2")) << child->Err() << Log();
+  // Help, Technical Support, View Log File: the frame still answers its menus.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id,
+                                {{"alt+h", true}, {"t", true}, {"l", false}}))
+      << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Opened().empty(); })) << child->Err();
+  EXPECT_EQ(Opened(), std::vector<std::string>{LogPath()});
+  EXPECT_EQ(Title(child->Pid()).find("photos.rkd5"), 0u) << Title(child->Pid());
+  ForgetOpened();
+
+  // Database, Pack and Go, OK without the program: said, and the session goes on.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"Up", false}, {"Return", true}, {"p", false}}))
+      << child->Err();
+  ASSERT_TRUE(child->WaitForErr(question + "1")) << child->Err();
+  ASSERT_TRUE(child->WaitForErr("RKPackAndGo5 could not be started. -> 1")) << child->Err();
+  EXPECT_EQ(Title(child->Pid()).find("photos.rkd5"), 0u) << Title(child->Pid());
+
+  // Database, Exit: the errors box's first choice opens the log with the
+  // desktop's opener, and the close goes on to its end.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"x", false}}))
+      << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_NE(child->Err().find(": Orvida noted errors in this session. -> 1001"), std::string::npos) << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Opened().empty(); }));
+  EXPECT_EQ(Opened(), std::vector<std::string>{LogPath()});
+  EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
+
+  // With the program there, OK starts it and the session ends without
+  // the close's questions.
+  testsupport::TestFolder packAndGo;
+  testsupport::WriteArgumentRecorder(packAndGo);
+  fs::copy_file(packAndGo.Posix("recorder"), dir_.Posix("install/RKPackAndGo5"));
+  auto second = Start("1");
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << second->Err() << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(second->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
+      << Title(second->Pid()) << second->Err();
+  const DesktopTestsWindow secondFrame = DesktopTestsFrame(*this, display_, second->Pid());
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, second->Pid(), secondFrame.id, {{"alt+d", true}, {"Up", false}, {"Return", true}, {"p", false}}))
+      << second->Err();
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_NE(second->Err().find(question + "1"), std::string::npos) << second->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return packAndGo.Exists("args"); }));
+  EXPECT_EQ(second->Err().find(": Orvida noted errors"), std::string::npos) << second->Err();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+}
+
+// ---- a read-only install: the program folder and the shared folder
+// cannot be written, and the program keeps the user's settings and caches
+// in the user's folders; a settings database the profile still names in
+// the shared config folder (where earlier versions kept it) is taken over.
+namespace {
+
+// Every entry below the folder with its size and time of change.
+std::map<std::string, std::string> DesktopTestsTree(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    std::error_code ignored;
+    const auto size = e.is_regular_file(ignored) && !e.is_symlink(ignored) ? fs::file_size(e.path(), ignored) : 0;
+    tree[e.path().string()] = std::to_string(size) + " " +
+                              std::to_string(fs::symlink_status(e.path()).type() == fs::file_type::symlink
+                                                 ? 0
+                                                 : fs::last_write_time(e.path()).time_since_epoch().count());
+  }
+  return tree;
+}
+
+}  // namespace
+
+TEST_F(OrvidaSession, AReadOnlyInstallKeepsSettingsAndCachesInTheUsersFolders) {
+  // The read-only mounts are of this process and the program it starts alone.
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  // A settings database of an earlier version in the shared config folder,
+  // named by the profile, with a value of the user's in it.
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    ASSERT_TRUE(store.SetStringUM(u"app.lastdbopenpath", u"C:\\kept"));
+    store.Close();
+  }
+  WriteProfile({{"FirstRun", "0"}, {"SettingsDBFileName", SharedWin(u"config\\orvida5.vxs")}});
+  // Even the superuser cannot write a read-only mount.
+  for (const std::string& folder : {dir_.Posix("install"), dir_.Posix("appdata")})
+    if (!testsupport::MountReadOnlyInPlace(folder)) GTEST_SKIP() << "no read-only mount can be made here";
+  ASSERT_NE(::access(Shared("config").c_str(), W_OK), 0) << "the shared folder can be written";
+  const std::map<std::string, std::string> installed = DesktopTestsTree(dir_.Posix("install"));
+  const std::map<std::string, std::string> shared = DesktopTestsTree(dir_.Posix("appdata"));
+
+  ASSERT_EQ(RunUntilShownAndClose(), 0) << Log();
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SettingsDBFileName"), StartupTestsProfileValue(SettingsDatabaseWin()))
+      << Profile();
+  ASSERT_TRUE(fs::is_regular_file(SettingsDatabase()));
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(OpenStore(store));
+    const CString kept = store.GetStringUM(u"app.lastdbopenpath", u"");
+    EXPECT_EQ(plat::ToUtf8(kept.view()), "C:\\kept") << "the earlier settings were not taken over";
+    store.Close();
+  }
+
+  // A session with a database: its previews go to the user's cache folder.
+  ASSERT_TRUE(WriteDatabase());
+  arguments_ = {DatabasePath()};
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  const std::string previews = dir_.Posix("home/cache/orvida/previewcache");
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::is_directory(previews) && !fs::is_empty(previews); }))
+      << Log();
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"x", false}}))
+      << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+  EXPECT_TRUE(fs::is_regular_file(SettingsDatabase() + ".bak")) << "no backup beside the settings database";
+  EXPECT_EQ(DesktopTestsTree(dir_.Posix("install")), installed);
+  EXPECT_EQ(DesktopTestsTree(dir_.Posix("appdata")), shared);
 }

@@ -42,8 +42,11 @@ class OrvidaAppEngine : public ::testing::Test {
     fs::create_directories(dir_.Posix("config"));
     data_.emplace("XDG_DATA_DIRS", dir_.Posix("appdata").c_str());
     config_.emplace("XDG_CONFIG_HOME", dir_.Posix("config").c_str());
+    cache_.emplace("XDG_CACHE_HOME", dir_.Posix("cache").c_str());
   }
   std::u16string AppData() const { return dir_.Win(u"appdata\\Quelltar\\Orvida5\\"); }
+  // The previews are the user's: below the user's cache folder.
+  std::u16string PreviewCache() const { return dir_.Win(u"cache\\orvida\\previewcache\\"); }
   // The settings database of the test opened for the user, and the
   // program's resource file loaded in English.
   void OpenSettingsAndResources(COrvidaApp& app, const char16_t* user) {
@@ -58,7 +61,7 @@ class OrvidaAppEngine : public ::testing::Test {
   }
 
   testsupport::TestFolder dir_;
-  std::optional<testsupport::ScopedEnv> data_, config_;
+  std::optional<testsupport::ScopedEnv> data_, config_, cache_;
 };
 
 }  // namespace
@@ -83,7 +86,7 @@ TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames
       {10, AppData() + u"config\\"},
       {30, u"en"},
       {140, program + u"exiftool\\exiftool"},
-      {1100, AppData() + u"previewcache\\"},
+      {1100, PreviewCache()},
       {500, true},
       {510, false},
       {520, false},
@@ -120,7 +123,7 @@ TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames
     else
       EXPECT_EQ(property->GetBool(), std::get<bool>(c.expected)) << c.id;
   }
-  EXPECT_EQ(std::u16string(store.GetStringUM(u"pag.app.cachefolder", u"")), AppData() + u"previewcache\\");
+  EXPECT_EQ(std::u16string(store.GetStringUM(u"pag.app.cachefolder", u"")), PreviewCache());
   // The metadata tool's link lies beside this test as beside the program.
   EXPECT_TRUE(engine.Startup());
   store.Close();

@@ -39,7 +39,7 @@ PreferencesStored PreferencesRead(OrvidaInstall& install,
                                         const std::u16string& user = VXSettingsStore::GetWindowsUserName().GetString()) {
   PreferencesStored out;
   VXSettingsStore store;
-  EXPECT_TRUE(store.Open(plat::FromUtf8(install.SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+  EXPECT_TRUE(store.Open(plat::FromUtf8(install.SettingsDatabaseWin()).c_str(), false, u"settings", false));
   store.SetUserName(user.c_str());
   out.asked = store.GetBoolUM(u"app.prompts.screenres", false);
   VXPropertyHandler handler;
@@ -98,11 +98,11 @@ TEST_F(OrvidaStartup, TheSettingsDatabaseAndTheAliasAreStartUpsPreferences) {
   std::string err;
   ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
   PreferencesStored stored = PreferencesRead(*this);
-  EXPECT_EQ(stored.settingsFile, SharedWin(u"config\\orvida5.vxs"));
+  EXPECT_EQ(stored.settingsFile, SettingsDatabaseWin());
   EXPECT_EQ(stored.alias, "(null)");
   {
     VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     ASSERT_TRUE(store.Set(u"app.settings.user.alias", u"Ann Alias", VXSettingsStore::GetMachineName(),
                           VXSettingsStore::GetWindowsUserName()));
     store.Close();

@@ -9,21 +9,30 @@
 //   comes, asks again after an answer it does not know, and each answer
 //   does what it says: OK starts normally, 1001 keeps the last database
 //   closed, 1002 resets the window placements, 1003 the user's settings,
-//   1004 starts normally.
+//   1004 starts normally;
+// - a file of a type without a program goes to the desktop's opener as its one
+//   argument, however it is called.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/ArgumentRecorder.h"
+#include "testsupport/DesktopHandler.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/XvfbKeyHeld.h"
 #include "testsupport/XvfbServer.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -45,7 +54,7 @@ class OrvidaPrompts : public ::testing::Test, public OrvidaInstall {
   // The store's value of the key for this user and machine.
   bool DatabaseLoaded() {
     VXSettingsStore store;
-    EXPECT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    EXPECT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     const bool loaded = store.GetBoolUM(u"app.dbloaded", true);
     store.Close();
@@ -54,7 +63,7 @@ class OrvidaPrompts : public ::testing::Test, public OrvidaInstall {
   // A value of the user's, and "app.dbloaded" true as a loaded database leaves it.
   void SetUserValues(const char16_t* key, const char16_t* value) {
     VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     store.SetStringU(key, value);
     store.SetBoolUM(u"app.dbloaded", true);
@@ -62,7 +71,7 @@ class OrvidaPrompts : public ::testing::Test, public OrvidaInstall {
   }
   CString UserValue(const char16_t* key) {
     VXSettingsStore store;
-    EXPECT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    EXPECT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     const CString value = store.GetStringU(key, u"(none)");
     store.Close();
@@ -130,4 +139,26 @@ TEST_F(OrvidaPrompts, WithCtrlHeldAtStartTheUserChoosesHowToStart) {
   std::string err;
   ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
   EXPECT_EQ(err.find(question), std::string::npos) << err;
+}
+
+// A file of a type the desktop has no program for goes to the desktop's
+// opener (a recorder named "xdg-open" on PATH here) as its one argument, the
+// absolute path, whatever the name holds; never to a program of the terminal.
+TEST(OrvidaOpenWithDesktop, WithoutAProgramForTheTypeTheOpenerGetsThePathAsItsOneArgument) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir, openerDir, files;
+  testsupport::WriteArgumentRecorder(openerDir);
+  std::filesystem::rename(openerDir.Posix("recorder"), openerDir.Posix("xdg-open"));
+  testsupport::ScopedEnv path("PATH", (openerDir.Posix().string() + ":/usr/bin:/bin").c_str());
+  testsupport::DesktopTextHandler desktop(desktopDir, {"image/png"});
+  for (const std::string& name : testsupport::AwkwardFileNames()) {
+    SCOPED_TRACE(name);
+    files.Write(name, "text");
+    const std::u16string file = plat::ToWindowsPath(files.Posix(name)).value_or(u"");
+    ASSERT_TRUE(COrvidaApp::OpenWithDesktop(CString(file.c_str())));
+    ASSERT_TRUE(testsupport::Eventually([&] { return openerDir.Exists("argv"); }));
+    EXPECT_EQ(testsupport::RecordedArgv(openerDir), std::vector<std::string>{files.Posix(name)});
+    std::filesystem::remove(openerDir.Posix("argv"));
+    EXPECT_FALSE(desktop.Opened());
+  }
 }

@@ -49,7 +49,7 @@ using namespace apptest;
 
 class ShutdownInstall : public OrvidaInstall {
  public:
-  std::u16string Database() const { return plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")); }
+  std::u16string Database() const { return plat::FromUtf8(SettingsDatabaseMadeWin()); }
   // A settings database of many pages, so that one in the middle holds
   // nothing the start-up needs.
   void FillDatabase() {

@@ -5,7 +5,7 @@
 // folders; its message boxes are answered through the window layer's
 // answers for started programs, which also say their texts:
 // - a first start makes the per-user and the shared folders, the settings
-//   database "orvida5.vxs" in the shared config folder with its path in
+//   database "orvida5.vxs" in the per-user folder with its path in
 //   the profile, keeps SessionTracker 1 while it runs, lists every folder
 //   with its label in the log, shows the frame, and ends with exit code 0
 //   when asked to end (its frame closed), SessionTracker 0 again;
@@ -60,7 +60,7 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "SettingsDBFileName"),
-            StartupTestsProfileValue(SharedWin(u"config\\orvida5.vxs")))
+            StartupTestsProfileValue(SettingsDatabaseWin()))
       << Profile();
   EXPECT_TRUE(fs::is_regular_file(SettingsDatabase()));
   for (const std::string& folder : {Personal(), Personal() + "/annotations", Shared("config"), Shared("resources"),
@@ -142,13 +142,13 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
       {"a read-only settings database",
        [](OrvidaInstall& t) {
          VXSettingsStore store;
-         ASSERT_TRUE(store.Open(plat::FromUtf8(t.SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+         ASSERT_TRUE(store.Open(plat::FromUtf8(t.SettingsDatabaseMadeWin()).c_str(), true, u"settings", true));
          store.Close();
          fs::permissions(t.SettingsDatabase(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
        [](OrvidaInstall& t) {
          return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
-                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+                                         t.SettingsDatabaseWin() + "\n"};
        },
        [](OrvidaInstall&) {
          return std::vector<std::string>{
@@ -160,7 +160,7 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
        [](OrvidaInstall& t) { t.WriteProfile({{"VXSCritical", "1"}}); },
        [](OrvidaInstall& t) {
          return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
-                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+                                         t.SettingsDatabaseWin() + "\n"};
        },
        [](OrvidaInstall&) {
          return std::vector<std::string>{"Critical error in settings database detected during last session."};
@@ -177,7 +177,7 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
        [](OrvidaInstall& t) {
          {
            VXSettingsStore store;
-           ASSERT_TRUE(store.Open(plat::FromUtf8(t.SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+           ASSERT_TRUE(store.Open(plat::FromUtf8(t.SettingsDatabaseMadeWin()).c_str(), true, u"settings", true));
            for (int i = 0; i < 3000; ++i)
              store.Set((u"damage.key." + plat::FromUtf8(std::to_string(i))).c_str(), u"a value that fills the pages");
            store.Close();
@@ -191,7 +191,7 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
        },
        [](OrvidaInstall& t) {
          return std::vector<std::string>{"Orvida cannot write to its settings database\n" +
-                                         t.SharedWin(u"config\\orvida5.vxs") + "\n"};
+                                         t.SettingsDatabaseWin() + "\n"};
        },
        [](OrvidaInstall&) {
          return std::vector<std::string>{"Critical error in settings database found, database damaged on disk:",
@@ -335,7 +335,7 @@ TEST_F(OrvidaStartup, AfterACrashTheUserChoosesHowToStart) {
     EXPECT_EQ(log.find("Skipping database load (crash recovery load)") != std::string::npos, c.skipsDatabase) << log;
     EXPECT_EQ(log.find("could not be put on the clipboard"), std::string::npos) << log;
     VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     EXPECT_EQ(store.GetBoolUM(u"app.dbloaded", true), !c.skipsDatabase);
     store.Close();
@@ -376,7 +376,7 @@ TEST_F(OrvidaStartup, OnAnXScreenTheFrameShowsWithoutTheWebEngine) {
 TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {
   {
     VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), true, u"settings", true));
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseMadeWin()).c_str(), true, u"settings", true));
     ASSERT_TRUE(store.Set(u"app.settings.user.alias", u"Ann Alias", VXSettingsStore::GetMachineName(),
                           VXSettingsStore::GetWindowsUserName()));
     ASSERT_TRUE(store.Set(u"app.updready", true, nullptr, u"Ann Alias"));
@@ -394,7 +394,7 @@ TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {
       << log;
 
   VXSettingsStore store;
-  ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+  ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
   store.SetUserName(u"Ann Alias");
   const COleDateTime noted = store.GetDateTimeUM(u"app.firstrunver");
   EXPECT_EQ(noted.GetStatus(), COleDateTime::valid);
@@ -428,7 +428,7 @@ TEST_F(OrvidaStartup, TheCoachReadsItsTipsAndEveryStartMovesOnByOne) {
     const std::string failed = "  Failed to load coach config file from '" + SharedShown("coach/coach.xml") + "'";
     EXPECT_EQ(log.find(failed) != std::string::npos, !c.coachFolder) << log;
     VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
     EXPECT_EQ(plat::ToUtf8(store.GetStringU(u"dlg.coach.lastopic", u"").GetString()), c.stored);
     store.Close();

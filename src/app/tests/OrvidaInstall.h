@@ -68,7 +68,14 @@ class OrvidaInstall {
   // A path below the shared folder as the log shows it: its POSIX form.
   std::string SharedShown(const std::string& below) const { return dir_.Posix("appdata/Quelltar/Orvida5/") + below; }
   std::string Personal() const { return dir_.Posix("home/config/Quelltar/Orvida5"); }
-  std::string SettingsDatabase() const { return Shared("config/orvida5.vxs"); }
+  // The settings database, in the per-user folder.
+  std::string SettingsDatabase() const { return Personal() + "/orvida5.vxs"; }
+  std::string SettingsDatabaseWin() const { return plat::ToUtf8(dir_.Win(u"home\\config\\Quelltar\\Orvida5\\orvida5.vxs")); }
+  // The same, its folder made, for a database a test writes before the program first runs.
+  std::string SettingsDatabaseMadeWin() const {
+    fs::create_directories(Personal());
+    return SettingsDatabaseWin();
+  }
   std::string ProfilePath() const { return dir_.Posix("home/config/orvida/orvida5.ini"); }
   std::string Profile() const { return StartupTestsFile(ProfilePath()); }
   // The profile's "Settings" entries given, as the profile stores them.
@@ -121,7 +128,12 @@ class OrvidaInstall {
         dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
     // On an X server: its display, with the window map.
     if (platform_ == "xcb") env = Desktop().Environment(std::move(env));
-    env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+    // An added entry takes the place of the one of its name (PATH).
+    for (const std::string& extra : extraEnvironment_) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+      env.push_back(extra);
+    }
     return env;
   }
   std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {
@@ -149,7 +161,8 @@ class OrvidaInstall {
   testsupport::TestFolder dir_;
   std::string platform_ = "offscreen";
   std::string display_;
-  // The program's arguments after its name, and entries added to its environment.
+  // The program's arguments after its name, and entries added to (or
+  // replacing) its environment.
   std::vector<std::string> arguments_;
   std::vector<std::string> extraEnvironment_;
   int runs_ = 0;

@@ -51,7 +51,7 @@ std::string MainFrameMaintenanceMessages() {
   std::string messages;
   for (const char* id : {"VXR_MSG_DB_COMPACT_FAILED", "VXR_MSG_DB_REPAIR_INFO", "VXR_MSG_DB_REPAIR_OPENDB",
                          "VXR_MSG_DB_REPAIR_SUCCESS", "VXR_MSG_DB_REPAIR_FAIL", "VXR_MSG_NOTIMPLEMENTED",
-                         "VXR_MSG_DB_TIMELINE_REBUILD"})
+                         "VXR_MSG_DB_TIMELINE_REBUILD", "VXR_MSG_PACKANDGO_CLOSE"})
     messages += std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
   messages += "<msg resid=\"VXR_MSG_DB_COMPACT_DISKSPACE\"><m xml:lang=\"x-default\">"
               "<cap>VXR_MSG_DB_COMPACT_DISKSPACE {0} MiB on {1}</cap></m></msg>";
@@ -322,7 +322,7 @@ std::string MainFrameMaintenanceCompanion(const testsupport::TestFolder& folder,
 }  // namespace
 
 TEST(MainFrameMaintenance, TheCompanionsStartFromTheProgramFolderAndPackAndGoClosesTheFrameWithoutItsQuestions) {
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1");
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,2,1,1");
   if (!testsupport::InFreshProcess()) return;
   Maintained maintained;
   ASSERT_TRUE(maintained.ready);
@@ -358,7 +358,16 @@ TEST(MainFrameMaintenance, TheCompanionsStartFromTheProgramFolderAndPackAndGoClo
   EXPECT_FALSE(frame.IsSkippingClosePrompts());
   EXPECT_FALSE(::PeekMessageW(&message, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
 
-  EXPECT_EQ(maintained.Said(CMainFrame::kCmdDbPackAndGo), "");
+  // Pack-and-go asks before the frame closes: Cancel starts nothing and
+  // leaves the frame and its database as they were.
+  std::string said = maintained.Said(CMainFrame::kCmdDbPackAndGo);
+  EXPECT_NE(said.find("VXR_MSG_PACKANDGO_CLOSE -> 2\n"), std::string::npos) << said;
+  EXPECT_FALSE(frame.IsSkippingClosePrompts());
+  EXPECT_FALSE(::PeekMessageW(&message, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+  EXPECT_TRUE(maintained.OpenAndShown());
+  EXPECT_FALSE(fs::exists(packAndGo));
+  said = maintained.Said(CMainFrame::kCmdDbPackAndGo);
+  EXPECT_NE(said.find("VXR_MSG_PACKANDGO_CLOSE -> 1\n"), std::string::npos) << said;
   ASSERT_TRUE(testsupport::Eventually([&] { return !MainFrameMaintenanceFile(packAndGo).empty(); }));
   EXPECT_EQ(MainFrameMaintenanceFile(packAndGo), folder.Posix("programs/RKPackAndGo5") + " 0\n");
   EXPECT_TRUE(frame.IsSkippingClosePrompts());

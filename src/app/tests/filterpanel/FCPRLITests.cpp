@@ -12,7 +12,9 @@
 // - the reset button, the clicks that toggle (a release without a press on
 //   the button does not) and the notices to the owner;
 // - the buttons' looks (unchecked, checked, hot), pictures and rating
-//   numbers, and new panel colours from the settings.
+//   numbers, and new panel colours from the settings;
+// - one filter after another in a folder, then in other folders and over
+//   every file: the files kept and the caption's count of them each time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filterpanel/FCPRLI.h"
 #include "src/app/filterpanel/FilterRLIWnd.h"
+#include "src/app/filewnd/VXFileWndCaption.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
 #include "src/app/tests/panes/SmallControlsTestSupport.h"
@@ -423,4 +426,73 @@ TEST_F(FCPRLITest, ButtonsShowTheirLookAndPicture) {
               8)
         << t.kind;
   }
+}
+
+// Each change of the filter, and each folder loaded under it, shows the
+// files it keeps and counts them in the caption against the folder's.
+TEST_F(FCPRLITest, EveryFilterAndEveryFolderShowsAndCountsItsOwnFiles) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  // As the folder tree hands a folder: its group and the set of its files.
+  const auto load = [&](const RLIIds& ids, UINT folder) {
+    auto group = std::make_unique<CRKFileGroup>();
+    group->Oid() = folder;
+    group->ID() = static_cast<int>(folder);
+    group->SetFiles(ids, 100.0);
+    CBitVector files;
+    for (UINT id : ids) files.Set(id, 32);
+    rig.container->LoadGroup(std::move(group), VXFileWnd::eKindFolder, true, folder, &files);
+  };
+  CFCPRLI* panel = Panel(rig);
+  ASSERT_NE(panel, nullptr);
+  W& wnd = *panel->GetRLIWnd();
+  panel->SetEnabled(true);
+  const auto choose = [&](UINT kind) {
+    ASSERT_TRUE(RunSettles(rig));
+    Click(Button(wnd, W::eKindReset));
+    Click(Button(wnd, kind));
+    rig.TakeCodes();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+      return std::count(rig.container->codes.begin(), rig.container->codes.end(), CFilterContainerWnd::eCodeRunEnded) > 0;
+    }));
+    ASSERT_TRUE(RunSettles(rig));
+  };
+  const auto counts = [&](const std::string& want) {
+    std::string line;
+    const bool seen = testsupport::PumpUntil([&] {
+      line = plat::ToUtf8(std::u16string(rig.Window().GetCaption()->GetCountLine().GetString()));
+      return line.rfind(want, 0) == 0;
+    });
+    EXPECT_TRUE(seen) << line;
+  };
+  const auto rated = [](const RLIIds& ids, UINT rest) {
+    RLIIds kept;
+    for (UINT id : ids)
+      if (id % 7 == rest) kept.push_back(id);
+    return kept;
+  };
+  const RLIIds lib = filtertest::Range(1, 30), other = filtertest::Range(46, 55);
+  load(lib, 1);
+  ASSERT_TRUE(RunSettles(rig));
+  // Rejected (kind 6) then five stars (kind 4) in one folder.
+  choose(6);
+  EXPECT_EQ(rig.Shown(), rated(lib, 6));
+  counts("4 of 30 ");
+  choose(4);
+  EXPECT_EQ(rig.Shown(), rated(lib, 5));
+  counts("4 of 30 ");
+  // The same filter in another folder and over every file.
+  load(other, 4);
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_EQ(rig.Shown(), rated(other, 5));
+  counts("2 of 10 ");
+  load(RLIGroup(), 1000);  // every file on a known medium, as one more group
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_EQ(rig.Shown(), rated(RLIGroup(), 5));
+  counts(std::to_string(rated(RLIGroup(), 5).size()) + " of " + std::to_string(RLIGroup().size()) + " ");
+  // Three stars (kind 2) back in the second folder.
+  load(other, 4);
+  choose(2);
+  EXPECT_EQ(rig.Shown(), rated(other, 3));
+  counts("2 of 10 ");
 }
