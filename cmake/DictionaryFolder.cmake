@@ -1,7 +1,10 @@
-# The spell checker's dictionary folder, beside the programs in the build and
-# in the install: "dictionaries/" with links to the Hunspell dictionaries
-# Debian installs (hunspell-en-us; hunspell-de-de for the tests), as the
-# metadata tool's folder links the tool.
+# The spell checker's dictionary folder: "dictionaries/" with links to the
+# Hunspell dictionaries Debian installs (hunspell-en-us; hunspell-de-de for
+# the tests), as the metadata tool's folder links the tool. Made beside the
+# programs in the build and in the install; the desktop program's spelling
+# folder, in its shared folder, is made with the same function
+# (src/app/CMakeLists.txt): a shared folder may be read-only, so the
+# program finds it made and never has to make it.
 set(ORVIDA_HUNSPELL_DICTIONARIES /usr/share/hunspell)
 
 function(orvida_make_dictionary_folder folder)

@@ -22,8 +22,8 @@ std::string ContentTypeDescription(const std::string& name, bool folder);
 // type a file's name suggests, or empty when there is none.
 std::string DefaultProgramFor(const std::string& name);
 
-// Starts the default application for the content type a file's name
-// suggests with the file as its argument: the application's command line
+// Starts the default application for the content type a file's name and
+// first bytes suggest with the file as its argument: the application's command line
 // becomes an argument vector, never a shell's input, and the program runs
 // on without being waited for. false with the reason in `error`: ENOEXEC
 // when the type has no default application, else ENOENT (the program

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace posix {
 
@@ -94,8 +95,39 @@ bool GioLaunchWith(GAppInfo* app, const std::string& path, int& error) {
 
 }  // namespace
 
+namespace {
+
+// The default application for a file that exists: its type guessed from
+// its name and its first bytes, as a desktop's opener does, so that a file
+// whose name tells nothing (a report without an extension) still goes to
+// the program for what it holds.
+GAppInfo* GioDefaultApplicationForFile(const std::string& path) {
+  guchar head[4096];
+  gsize size = 0;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    size = std::fread(head, 1, sizeof(head), file);
+    std::fclose(file);
+  }
+  gchar* type = g_content_type_guess(path.c_str(), size ? head : nullptr, size, nullptr);
+  if (!type) return nullptr;
+  // The desktop's type database takes UTF-16 text, which our programs
+  // write (the Windows form of a text file), for unknown binary data: a
+  // byte-order mark says it is text.
+  const bool utf16 = size >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+  if (utf16 && g_content_type_is_unknown(type)) {
+    g_free(type);
+    type = g_content_type_from_mime_type("text/plain");
+    if (!type) return nullptr;
+  }
+  GAppInfo* app = g_content_type_is_unknown(type) ? nullptr : g_app_info_get_default_for_type(type, FALSE);
+  g_free(type);
+  return app;
+}
+
+}  // namespace
+
 bool OpenWithDefaultApplication(const std::string& path, int& error) {
-  return GioLaunchWith(GioDefaultApplicationFor(path), path, error);
+  return GioLaunchWith(GioDefaultApplicationForFile(path), path, error);
 }
 
 namespace {
