@@ -63,6 +63,7 @@
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
+#include "testsupport/WebHostChild.h"
 #include "testsupport/LogFile.h"
 #include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
@@ -75,53 +76,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program as a child with its home and XDG folders in the test's folder.
-class WebHostChild : public testsupport::ProgramChild {
- public:
-  enum TagLists { kSharedTagLists, kOwnTagLists };
-  WebHostChild(const testsupport::TestFolder& dir, std::vector<std::string> args, const std::string& input = {},
-               TagLists lists = kSharedTagLists)
-      : ProgramChild(Arguments(std::move(args)), Environment(dir, lists),
-                     dir.Posix("err-" + std::to_string(++count_) + ".txt"), input) {}
-
- private:
-  static std::vector<std::string> Environment(const testsupport::TestFolder& dir, TagLists lists) {
-    std::vector<std::string> env = EnvironmentWithout({"HOME=", "XDG_", "JOURNAL_STREAM="});
-    const std::string home = dir.Posix("home");
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
-    env.push_back("XDG_STATE_HOME=" + home + "/state");
-    if (lists == kSharedTagLists) ShareTagLists(home + "/cache");
-    return env;
-  }
-  // The run's ExifTool tag lists (the tests' own cache folder) serve the
-  // child's new catalogues too: each list is read once per run, not once
-  // per child. The rest of the child's cache stays its own.
-  static void ShareTagLists(const std::string& cache) {
-    const char* shared = ::getenv("XDG_CACHE_HOME");
-    if (!shared || *shared != '/') return;
-    std::error_code error;
-    const fs::path lists = fs::path(shared) / "orvida" / "taglists";
-    fs::create_directories(lists, error);
-    fs::create_directories(fs::path(cache) / "orvida", error);
-    fs::create_directory_symlink(lists, fs::path(cache) / "orvida" / "taglists", error);
-  }
-  static std::vector<std::string> Arguments(std::vector<std::string> args) {
-    // Root passes permission bits by; without these powers the child meets
-    // them as any user would, also when the tests run as root.
-    std::vector<std::string> argv;
-    if (::geteuid() == 0)
-      argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"};
-    argv.push_back(testsupport::OwnProgramFolder() + "/orvida-web");
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-  }
-  static inline int count_ = 0;
-};
-
-constexpr const char* kWebHostServing = " listen on http://";
+using testsupport::WebHostChild;
+using testsupport::kWebHostServing;
 
 class WebHostPlugIns : public VXPlugInManager {
  public:
