@@ -43,7 +43,11 @@ void CFilterContainerWnd::RecomputeFilterActive() {
 }
 
 void CFilterContainerWnd::OnPanelChanged(CFilterContainerPanel* panel) {
-  CancelFilter(true);
+  // A panel switched off changes nothing the run computes (its form also
+  // marks itself changed when it only lists a new scope's values): the run
+  // goes on. Cancelled, it would leave the file window unfiltered, as no
+  // new run follows a change of such a panel.
+  if (!panel || panel->IsEnabled() || panel == m_filterManager) CancelFilter(true);
   if (m_building) return;
   ::KillTimer(m_hWnd, kTimerRun);
   ::KillTimer(m_hWnd, kTimerRunAfterChanges);

@@ -433,16 +433,7 @@ TEST_F(FCPRLITest, ButtonsShowTheirLookAndPicture) {
 TEST_F(FCPRLITest, EveryFilterAndEveryFolderShowsAndCountsItsOwnFiles) {
   if (!testsupport::InFreshProcess()) return;
   filtertest::Rig& rig = MakeRig();
-  // As the folder tree hands a folder: its group and the set of its files.
-  const auto load = [&](const RLIIds& ids, UINT folder) {
-    auto group = std::make_unique<CRKFileGroup>();
-    group->Oid() = folder;
-    group->ID() = static_cast<int>(folder);
-    group->SetFiles(ids, 100.0);
-    CBitVector files;
-    for (UINT id : ids) files.Set(id, 32);
-    rig.container->LoadGroup(std::move(group), VXFileWnd::eKindFolder, true, folder, &files);
-  };
+  const auto load = [&](const RLIIds& ids, UINT folder) { LoadFolder(rig, ids, folder); };
   CFCPRLI* panel = Panel(rig);
   ASSERT_NE(panel, nullptr);
   W& wnd = *panel->GetRLIWnd();

@@ -152,6 +152,17 @@ class FilterTest : public filewndtest::FileWndTest {
     rig.container->LoadGroup(std::move(group), VXFileWnd::eKindFolder, true, folder);
   }
 
+  // As the folder tree hands a folder: its group and the set of its files.
+  static void LoadFolder(Rig& rig, const std::vector<UINT>& files, UINT folder) {
+    auto group = std::make_unique<CRKFileGroup>();
+    group->Oid() = folder;
+    group->ID() = static_cast<int>(folder);
+    group->SetFiles(files, 100.0);
+    CBitVector set;
+    for (UINT id : files) set.Set(id, 32);
+    rig.container->LoadGroup(std::move(group), VXFileWnd::eKindFolder, true, folder, &set);
+  }
+
   // The run going now has ended and the file window has shown its result.
   static bool RunSettles(Rig& rig) {
     return testsupport::PumpUntil([&] { return !rig.Panel()->IsFilterRunning() && !rig.Window().IsFilterPending(); });
