@@ -33,6 +33,8 @@ class DesktopProgram {
   const std::string& Display() const { return m_display; }
   std::string MapPath() const { return m_folder + "/window-map.txt"; }
   std::vector<MappedWindow> Map() const { return ReadWindowMap(MapPath()); }
+  // The parts shown inside the windows (WindowMap.h's MappedPart).
+  std::vector<MappedPart> Parts() const { return ReadWindowParts(MapPath()); }
 
   // An environment made for the offscreen platform (ProgramChild's
   // IsolatedEnvironment), moved to the server with the window map.
@@ -63,6 +65,12 @@ class DesktopProgram {
     return last;
   }
 
+  // The part of the kind with exactly that text as AwaitWindow awaits a window.
+  std::optional<MappedPart> AwaitPart(const std::string& kind, const std::string& text,
+                                      const std::function<bool(const MappedPart&)>& condition = {}) const {
+    return AwaitPartIn(MapPath(), kind, text, condition);
+  }
+
   // The program's dialog with the title once the map shows it where it is
   // placed, in the middle of the screen: a window is mapped where the
   // toolkit first puts it and moved there after.
@@ -83,6 +91,26 @@ class DesktopProgram {
   // when xdotool failed.
   bool Click(const MappedWindow& window) { return ClickAt(window.CentreX(), window.CentreY()); }
   bool ClickAt(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}); }
+  // A part clicked in its middle as the user clicks it: the first button,
+  // the third (a context menu's), or the first twice (a double click);
+  // false when xdotool failed.
+  bool Click(const MappedPart& part) { return ClickAt(part.CentreX(), part.CentreY()); }
+  bool RightClick(const MappedPart& part) {
+    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click", "3"});
+  }
+  bool DoubleClick(const MappedPart& part) {
+    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click",
+                    "--repeat", "2", "1"});
+  }
+  // Keys pressed as xdotool names them ("Return", "ctrl+o", "Down"), one
+  // after another, into the window with the focus; text typed a character
+  // at a time with a small delay, as a hand types it.
+  bool Key(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"key", "--clearmodifiers"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    return Xdotool(arguments);
+  }
+  bool Type(const std::string& text) { return Xdotool({"type", "--delay", "40", text}); }
   // The pointer moved to the point, no button pressed.
   bool MoveTo(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
   // A drag with the first button as a hand makes it: pressed at the start,

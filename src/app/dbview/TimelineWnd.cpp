@@ -18,6 +18,7 @@
 #include "sq/VXSettingsStore.h"
 #include "ui/AfxCtrls.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ int CTimelineWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     if (CXTPCommandBars* bars = GetCommandBars()) resources->RegisterAccelerators(bars, kMenuTimeline);
   EnableToolTips(TRUE);
   UpdateLayout(true, true);
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedNodes(); });
   return 0;
 }
 

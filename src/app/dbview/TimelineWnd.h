@@ -45,6 +45,9 @@ class VXGUIOffScreenDC;
 class VXPIP;
 class VXRMHotKeyManager;
 struct SAppEvent;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CTimelineWndNode : public VXGroupBase {
  public:
@@ -298,6 +301,8 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   int ClientExtent(bool bMainAxis) const;
   // ---- input (TimelineWndInput.cpp)
   CTimelineWndNode* NodeAt(CPoint point) const;
+  // Each node that shows as "treeitem" with its name, for the map of shown windows.
+  std::vector<plat::ui::WindowMapPart> MappedNodes() const;
   void ScrollBy(int nBar, UINT nSBCode);
   void SetHot(CTimelineWndNode* pNode);
   void ToggleSiblings(CTimelineWndNode* pNode, bool bWholeLevel);

@@ -20,6 +20,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPToolTip.h"
 
 namespace {
@@ -36,6 +37,31 @@ bool TimelineInputCtrlDown() { return ::GetKeyState(VK_CONTROL) < 0; }
 }  // namespace
 
 // ---- hit tests
+
+std::vector<plat::ui::WindowMapPart> CTimelineWnd::MappedNodes() const {
+  std::vector<plat::ui::WindowMapPart> nodes;
+  if (!m_pRoot || m_bDirty || !m_hWnd) return nodes;
+  const CPoint scroll = ScrollPos();
+  CRect client;
+  ::GetClientRect(m_hWnd, &client);
+  // The root is never drawn: its children and theirs while open.
+  std::vector<const CTimelineWndNode*> open{m_pRoot.get()};
+  while (!open.empty()) {
+    const CTimelineWndNode* node = open.back();
+    open.pop_back();
+    for (size_t i = node->ChildCount(); i-- > 0;) {
+      const CTimelineWndNode* child = node->ChildAt(i);
+      if (child->IsExpanded()) open.push_back(child);
+      const CRect rect = child->GetRect(scroll.x, scroll.y);
+      CRect shown;
+      if (!shown.IntersectRect(&rect, &client)) continue;
+      const CString& name = child->Name();
+      nodes.push_back({"treeitem", std::u16string(name.GetString(), static_cast<size_t>(name.GetLength())), {},
+                       child->Has(CTimelineWndNode::eFlagSelected) ? "selected" : "", shown});
+    }
+  }
+  return nodes;
+}
 
 CTimelineWndNode* CTimelineWndNode::HitTest(int nScrollX, int nScrollY, CPoint point) {
   if (!IsVisible()) return nullptr;

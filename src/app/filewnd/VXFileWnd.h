@@ -83,6 +83,10 @@ class VXFileWndPreloader;
 class VXGUIScrollTip;
 class VXRMHotKeyManager;
 
+namespace plat::ui {
+struct WindowMapPart;
+}
+
 class VXFileWnd : public CRKCommandBarsSiteBase {
  public:
   // ---- the settings (VXFileWndProperties.cpp)
@@ -427,6 +431,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsRowDrawable(int row) const;
   // The row's items as indexes into its group's items, [first, end), within them.
   bool RowItemRange(int row, int& first, int& end) const;
+  // Each file's cell that shows, as "tile" with the file's name, for the
+  // map of shown windows.
+  std::vector<plat::ui::WindowMapPart> MappedTiles() const;
   const CRect& GetContentRect() const { return m_rcContent; }
   int GetHScroll() const { return m_nHScroll; }
   int GetHoverItem() const { return m_nHoverItem; }

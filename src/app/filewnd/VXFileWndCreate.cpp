@@ -34,6 +34,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/ToolTipCtrl.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPToolBar.h"
 #include "ui/XTPToolTip.h"
 
@@ -92,6 +93,7 @@ int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       {&VXFileWnd::ApplyLiveLayout, __LINE__},
   };
   for (const auto& entry : kSteps) FileWndGuardedStep(entry.line, [&] { (this->*entry.step)(); });
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedTiles(); });
   m_bCreating = false;
   // Last: the worker sees the window whole.
   FileWndGuardedStep(__LINE__, [&] {

@@ -44,6 +44,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -121,6 +122,33 @@ bool VXFileWnd::RowItemRange(int row, int& first, int& end) const {
   first = std::clamp(r.nFirstItem, 0, size);
   end = std::clamp(next, first, size);
   return first < end;
+}
+
+std::vector<plat::ui::WindowMapPart> VXFileWnd::MappedTiles() const {
+  std::vector<plat::ui::WindowMapPart> tiles;
+  // Cells lie in the laid-out area's coordinates, as HitTestElement reads them.
+  const CPoint shift(m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0),
+                     m_rcContent.top - m_ptTopOffset.y);
+  int y = m_rcContent.top;
+  for (int row = std::max(0, m_nTopRow); row < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++row) {
+    if (!IsRowDrawable(row)) continue;
+    y += m_rows[row].nHeight;
+    int first = 0, end = 0;
+    if (!RowItemRange(row, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      const VXFileWndItem* cell = m_rows[row].pGroup->m_items[i];
+      CRect shown = cell->m_rcCell;
+      shown.OffsetRect(shift);
+      if (!shown.IntersectRect(&shown, &m_rcContent)) continue;
+      const std::string state = cell->IsSelected() && cell->IsFocused() ? "selected,focused"
+                                : cell->IsSelected()                    ? "selected"
+                                : cell->IsFocused()                     ? "focused"
+                                                                        : "";
+      const CString& name = cell->m_file.Properties().Name;
+      tiles.push_back({"tile", std::u16string(name.GetString(), static_cast<size_t>(name.GetLength())), {}, state, shown});
+    }
+  }
+  return tiles;
 }
 
 // ---- layout

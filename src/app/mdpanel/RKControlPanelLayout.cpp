@@ -1,6 +1,8 @@
 // The window, caption bar, layout, painting and collapsing of
 // CRKControlPanel (see RKControlPanel.h).
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
@@ -9,10 +11,15 @@
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKMBControl.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
+#include "ui/WindowPartsTesting.h"
 
 namespace {
 
 bool PanelLayoutVisible(const CRKMBControl* control) { return (control->GetFlags() & CRKMBControl::kFlagHidden) == 0; }
+
+std::u16string PanelLayoutMapText(const CString& text) {
+  return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
 
 }  // namespace
 
@@ -28,6 +35,20 @@ int CRKControlPanel::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     return -1;
   UpdateToolTips();
   RecalcLayout();
+  // Each tag row that shows as "mdrow" with its label and value, for the
+  // map of shown windows.
+  plat::ui::SetWindowMapParts(m_hWnd, [this] {
+    std::vector<plat::ui::WindowMapPart> rows;
+    if (m_bCollapsed) return rows;
+    for (const auto& control : m_controls) {
+      if (!PanelLayoutVisible(control.get())) continue;
+      CString value;
+      if (!control->GetValueText(value)) value.Empty();
+      rows.push_back({"mdrow", PanelLayoutMapText(control->GetLabel()), PanelLayoutMapText(value),
+                      control->IsReadOnly() ? "disabled" : "", control->GetRect()});
+    }
+    return rows;
+  });
   return 0;
 }
 

@@ -13,7 +13,8 @@
 // caption and status pane, a window size of the resource-manager menu
 // (shown by the profile's "ResManager" 1) sizes the frame, the database's
 // close empties the title and brings the welcome view back in the place of
-// the database view, whose tab row was drawn, the open command's file dialog, started in the
+// the database view, whose tab row was drawn and whose tabs, found in the
+// window map, switch its pages when clicked, the open command's file dialog, started in the
 // folder of the last open, takes the database's name typed into it and the
 // title names it again, and the file stays as the read-only switch found it.
 // Started without a database the program shows the welcome view, whose
@@ -37,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@
 #include "testsupport/ArgumentRecorder.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ReadOnlyMount.h"
 #include "testsupport/XvfbPixels.h"
@@ -396,6 +399,35 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
     return DesktopTestsDrawnOverField(testsupport::XvfbPixels(display_, tabs->x, tabs->y, tabs->width,
                                                               std::min(tabs->height, 24))) > 50;
   })) << "the database view's tab row is not drawn";
+  // The tabs are parts of the map where the user sees them: a click on
+  // "Categories" switches the view there, the folders page's tree rows
+  // leaving with it, and a click on "Media & Folders" back.
+  testsupport::DesktopProgram desktop = Desktop();
+  const auto selected = [](const testsupport::MappedPart& p) { return p.Has("selected"); };
+  const auto rowsShown = [&] {
+    std::set<std::string> rows;
+    for (const testsupport::MappedPart& p : desktop.Parts())
+      if (p.kind == "treeitem") rows.insert(p.text);
+    return rows;
+  };
+  const std::optional<testsupport::MappedPart> folders = desktop.AwaitPart("tab", "Media & Folders", selected);
+  ASSERT_TRUE(folders && folders->Has("selected")) << "no current tab \"Media & Folders\"\n" << testsupport::FileBytes(desktop.MapPath());
+  EXPECT_GE(folders->y, tabs->y);
+  EXPECT_LE(folders->y + folders->height, tabs->y + tabs->height);
+  std::set<std::string> folderRows;
+  EXPECT_TRUE(testsupport::Eventually([&] { return !(folderRows = rowsShown()).empty(); })) << "the folder tree shows no rows";
+  const std::optional<testsupport::MappedPart> categories = desktop.AwaitPart("tab", "Categories");
+  ASSERT_TRUE(categories) << testsupport::FileBytes(desktop.MapPath());
+  EXPECT_FALSE(categories->Has("selected"));
+  ASSERT_TRUE(desktop.Click(*categories));
+  EXPECT_TRUE(desktop.AwaitPart("tab", "Categories", selected).value_or(*categories).Has("selected"))
+      << "the click on the tab did not switch the view";
+  EXPECT_FALSE(desktop.AwaitPart("tab", "Media & Folders").value_or(*folders).Has("selected"));
+  EXPECT_TRUE(testsupport::Eventually([&] { return rowsShown() != folderRows; })) << "the folders page still shows";
+  ASSERT_TRUE(desktop.Click(*folders));
+  EXPECT_TRUE(desktop.AwaitPart("tab", "Media & Folders", selected).value_or(*folders).Has("selected"))
+      << "the click on the tab did not switch the view back";
+  EXPECT_TRUE(testsupport::Eventually([&] { return rowsShown() == folderRows; })) << "the folders page did not come back";
   // The status bar's right end, where the read-only pane shows.
   const auto paneBand = [&] {
     return testsupport::XvfbPixels(display_, frame.x + frame.width - 160, frame.y + frame.height - 20, 160, 18);

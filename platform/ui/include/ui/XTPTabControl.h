@@ -152,8 +152,8 @@ class UIP_API CXTPTabManager {
   virtual HWND TabWindow() const = 0;
   // Shows the current tab's page in the page area and hides the others.
   void ShowCurrentPage();
-  // What the tab window shows for a caption: its markup's text when markup
-  // is on and the caption parses.
+  // What the tab window is given for a caption: its markup's text when
+  // markup is on and the caption parses, its ampersands no mnemonics.
   CString ShownCaption(const CString& caption);
 
  private:

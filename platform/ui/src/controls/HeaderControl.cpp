@@ -8,6 +8,7 @@
 #include "controls/HeaderControl.h"
 #include "gdi/WinGdi.h"
 #include "ui/Mouse.h"
+#include "ui/WindowPartsTesting.h"
 
 namespace plat::ui::controls {
 namespace {
@@ -300,6 +301,18 @@ LRESULT HeaderItemMessage(HWND hwnd, HeaderState& s, UINT msg, WPARAM wParam, LP
   }
 }
 
+// The items in their order for the map of shown windows, each "header" with
+// its text.
+std::vector<plat::ui::WindowMapPart> HeaderParts(HWND hwnd) {
+  std::vector<plat::ui::WindowMapPart> parts;
+  const std::shared_ptr<HeaderState> state = HeaderOf(hwnd);
+  if (!state) return parts;
+  for (const int index : state->order)
+    parts.push_back({"header", state->items[static_cast<size_t>(index)].text, {}, index == state->pressed ? "pressed" : "",
+                     HeaderItemRect(hwnd, *state, index)});
+  return parts;
+}
+
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     if (!plat::ui::SetWindowAttachment(hwnd, &kHeaderKey, std::make_shared<HeaderState>())) return FALSE;
@@ -310,7 +323,10 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HeaderState& s = *state;
   if (msg >= HDM_FIRST && msg < HDM_FIRST + 0x100) return HeaderItemMessage(hwnd, s, msg, wParam, lParam);
   switch (msg) {
-    case WM_CREATE: ControlViewCreated(hwnd, ControlKind::Header); return 0;
+    case WM_CREATE:
+      ControlViewCreated(hwnd, ControlKind::Header);
+      plat::ui::SetWindowMapParts(hwnd, [hwnd] { return HeaderParts(hwnd); });
+      return 0;
     case WM_LBUTTONDOWN: HeaderPress(hwnd, s, lParam); return 0;
     case WM_MOUSEMOVE: HeaderMove(hwnd, s, lParam); return 0;
     case WM_LBUTTONUP: HeaderRelease(hwnd, s, lParam); return 0;

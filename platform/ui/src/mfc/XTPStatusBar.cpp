@@ -12,6 +12,7 @@
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "ui/AfxWin.h"
+#include "ui/WindowPartsTesting.h"
 #include "win32/ScopeExit.h"
 
 namespace {
@@ -286,6 +287,15 @@ CXTPStatusBar::~CXTPStatusBar() {
 BOOL CXTPStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
   if (!CreateBar(0, dwStyle, pParentWnd, nID)) return FALSE;
   RecalcPanes();
+  // Each shown pane as "statuspane" with its text, for the map of shown windows.
+  plat::ui::SetWindowMapParts(m_hWnd, [this] {
+    std::vector<plat::ui::WindowMapPart> parts;
+    for (const auto& pane : m_panes)
+      if (pane->IsVisible() && !pane->GetRect().IsRectEmpty())
+        parts.push_back({"statuspane", std::u16string(pane->GetText().GetString()), {},
+                         pane->IsEnabled() ? "" : "disabled", pane->GetRect()});
+    return parts;
+  });
   return TRUE;
 }
 

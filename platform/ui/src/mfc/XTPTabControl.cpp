@@ -100,16 +100,20 @@ void CXTPTabManager::EnableMarkup(BOOL bEnable) {
 }
 
 CString CXTPTabManager::ShownCaption(const CString& caption) {
-  // Only a caption that opens with a tag is markup; any other is text.
-  if (!m_markup || caption.IsEmpty() || caption[0] != u'<') return caption;
-  CXTPMarkupUIElement* root = m_markup->Parse(caption);
-  if (!root) return caption;
   CString shown = caption;
-  if (auto* text = dynamic_cast<CXTPMarkupTextBlock*>(root)) {
-    XTPMarkupMeasureElement(text);
-    shown = text->GetText();
+  // Only a caption that opens with a tag is markup; any other is text.
+  if (m_markup && !caption.IsEmpty() && caption[0] == u'<') {
+    if (CXTPMarkupUIElement* root = m_markup->Parse(caption)) {
+      if (auto* text = dynamic_cast<CXTPMarkupTextBlock*>(root)) {
+        XTPMarkupMeasureElement(text);
+        shown = text->GetText();
+      }
+      root->Release();
+    }
   }
-  root->Release();
+  // The tab window reads "&" as a mnemonic, as Windows' tab control does;
+  // these tabs have none ("Media & Folders" shows its ampersand).
+  shown.Replace(u"&", u"&&");
   return shown;
 }
 // ----

@@ -90,6 +90,10 @@ QImage ControlImageOf(HICON icon);
 // alpha, as the list keeps it; null for none): the one way lists reach Qt.
 QIcon ControlIconOf(HIMAGELIST images, int index);
 QString ControlString(const std::u16string& text);
+// The role under which a control's model answers its item's state for the
+// map of shown windows ("selected", "checked", joined by ','), where the
+// view's own selection is not the control's.
+constexpr int kControlItemStateRole = 0x0100 + 0x4d50;
 std::u16string ControlUtf16(const QString& text);
 
 // Views by kind: the variant of widget a control's style needs (-1: none,

@@ -18,6 +18,7 @@ class QMimeData;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class QObject;
 class QWheelEvent;
 class QWidget;
 
@@ -84,6 +85,8 @@ class ScreenWindows {
   void WriteWindowMap();
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
   bool m_windowMapDue = false;
+  // Rewrites the map as widgets paint, show and hide (only with the map on).
+  QObject* m_windowMapWatch = nullptr;
 };
 
 // The GUI's widgets, null while no GUI runs.

@@ -7,6 +7,8 @@
 // whose state the core set is not reported back: a report is made only when
 // the widget's state differs from the window's.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QMetaObject>
@@ -32,12 +35,15 @@
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTabBar>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -48,6 +54,7 @@
 #include "qt/ScrollBarWidgets.h"
 #include "ui/Dialogs.h"
 #include "ui/Monitors.h"
+#include "ui/WindowPartsTesting.h"
 #include "mouse/MouseInput.h"
 #include "user/GuiHost.h"
 
@@ -479,19 +486,143 @@ ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
 
 // ---- the map of shown windows for whole-program tests
 namespace {
-const char* WindowMapFile() {
-  static const char* file = [] {
-    const char* named = std::getenv("ORVIDA_WINDOW_MAP_FOR_TESTING");
-    return named && *named ? named : nullptr;
-  }();
-  return file;
-}
-
 std::string WindowMapText(const QString& text) {
   std::string utf8 = text.toUtf8().toStdString();
   for (char& c : utf8)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return utf8;
+}
+
+QString WindowMapString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A tab's or a menu entry's text as the toolkit shows it: "&" marks the
+// mnemonic, "&&" is an ampersand; a menu's shortcut after the tab is not
+// part of the entry's text.
+QString WindowMapShownText(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\t') break;
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// Any paint, show or hide of a widget may change what the map lists
+// (a window's provider is asked after its paint; a menu's hovered entry is
+// repainted; a tree's expanded rows paint): each rewrites the map, once a turn.
+class WindowMapWatch final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::Paint || type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType())
+      if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    return false;
+  }
+};
+
+// One line a part: "part", its window's handle, its kind, its rectangle on
+// the screen, its state, its text and its value: ten fields, so a reader of
+// the nine-field window lines passes over it.
+struct WindowMapLine {
+  HWND owner;
+  const char* kind;
+  QRect screen;
+  QString state, text, value;
+};
+
+void WindowMapWritePart(FILE* out, const WindowMapLine& part) {
+  if (part.screen.isEmpty()) return;
+  std::fprintf(out, "part\t%p\t%s\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", static_cast<void*>(part.owner), part.kind,
+               part.screen.x(), part.screen.y(), part.screen.width(), part.screen.height(),
+               WindowMapText(part.state).c_str(), WindowMapText(part.text).c_str(), WindowMapText(part.value).c_str());
+}
+
+// A rectangle of a widget on the screen, cut to what shows of it in its area.
+QRect WindowMapScreenRect(const QWidget* widget, const QRect& local, const QRect& shown) {
+  const QRect cut = local & shown;
+  return cut.isEmpty() ? QRect() : QRect(widget->mapToGlobal(cut.topLeft()), cut.size());
+}
+
+QString WindowMapStates(std::initializer_list<std::pair<bool, const char*>> states) {
+  QString joined;
+  for (const auto& [on, name] : states)
+    if (on) joined += (joined.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(name);
+  return joined;
+}
+
+void WindowMapTabParts(FILE* out, HWND owner, const QTabBar* bar) {
+  for (int i = 0; i < bar->count(); ++i)
+    WindowMapWritePart(out, {owner, "tab", WindowMapScreenRect(bar, bar->tabRect(i), bar->rect()),
+                             WindowMapStates({{i == bar->currentIndex(), "selected"}, {!bar->isTabEnabled(i), "disabled"}}),
+                             WindowMapShownText(bar->tabText(i)), {}});
+}
+
+// The rows of an item view that show in its viewport: a tree's expanded
+// rows one below the other, a list's rows.
+void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
+  const QAbstractItemModel* model = view->model();
+  if (!model) return;
+  const QWidget* port = view->viewport();
+  const auto* tree = qobject_cast<const QTreeView*>(view);
+  const auto row = [&](const QModelIndex& at) {
+    const QVariant own = at.data(kControlItemStateRole);
+    const bool checked = at.data(Qt::CheckStateRole).isValid() && at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    const bool selected = view->selectionModel() && view->selectionModel()->isSelected(at);
+    WindowMapWritePart(out, {owner, tree ? "treeitem" : "listitem", WindowMapScreenRect(port, view->visualRect(at), port->rect()),
+                             own.isValid() ? own.toString() : WindowMapStates({{selected, "selected"}, {checked, "checked"}}),
+                             at.data(Qt::DisplayRole).toString(), {}});
+  };
+  if (tree) {
+    for (QModelIndex at = model->index(0, 0, view->rootIndex()); at.isValid(); at = tree->indexBelow(at)) {
+      if (view->visualRect(at).top() > port->height()) break;
+      row(at);
+    }
+    return;
+  }
+  for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) row(model->index(r, 0, view->rootIndex()));
+}
+
+// What a toolkit control inside a window shows as items.
+void WindowMapControlParts(FILE* out, HWND owner, QWidget* control) {
+  if (!control) return;
+  if (auto* view = qobject_cast<QAbstractItemView*>(control)) WindowMapItemParts(out, owner, view);
+  for (const QTabBar* bar : control->findChildren<QTabBar*>())
+    if (bar->isVisible()) WindowMapTabParts(out, owner, bar);
+}
+
+void WindowMapProviderParts(FILE* out, HWND owner, const QWidget* widget) {
+  // A window inside a scrolled parent (a panel in a pane) shows only part of itself.
+  const QRect shown = widget->visibleRegion().boundingRect();
+  for (const plat::ui::WindowMapPart& part : plat::ui::WindowMapPartsOf(owner)) {
+    const QRect local(part.rect.left, part.rect.top, part.rect.right - part.rect.left, part.rect.bottom - part.rect.top);
+    WindowMapWritePart(out, {owner, part.kind.c_str(), WindowMapScreenRect(widget, local, shown),
+                             QString::fromStdString(part.state), WindowMapString(part.text), WindowMapString(part.value)});
+  }
+}
+
+// The entries of the open pop-up menus, their window the one whose widget
+// holds the menu (the owner TrackPopupMenu was given).
+void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(top);
+    if (!menu || !menu->isVisible()) continue;
+    HWND owner = nullptr;
+    for (QWidget* up = menu->parentWidget(); up && !owner; up = up->parentWidget()) owner = windows.WindowOf(up);
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      WindowMapWritePart(out, {owner, "menuitem", WindowMapScreenRect(menu, menu->actionGeometry(action), menu->rect()),
+                               WindowMapStates({{menu->activeAction() == action, "selected"},
+                                                {action->isChecked(), "checked"},
+                                                {!action->isEnabled(), "disabled"}}),
+                               WindowMapShownText(action->text()), {}});
+    }
+  }
 }
 }  // namespace
 
@@ -508,15 +639,18 @@ void ScreenWindows::WindowMapChanged() {
 
 // One line a shown window: its handle, its client area on the screen as
 // Qt maps it, whether it is a top-level window, its class, its check state
-// (-1: no check box) and its text, tab-separated; written whole and then
-// renamed, so a reader never sees half a map.
+// (-1: no check box) and its text, tab-separated; then a line for each
+// part of it that shows (WindowMapLine), and the entries of open pop-up
+// menus. Written whole and then renamed, so a reader never sees half a map.
 void ScreenWindows::WriteWindowMap() {
   m_windowMapDue = false;
   const std::string path = WindowMapFile(), written = path + ".new";
   FILE* out = std::fopen(written.c_str(), "w");
   if (!out) return;
+  std::vector<std::pair<HWND, ScreenWindowWidget*>> shown;
   for (const auto& [hwnd, widget] : m_widgets) {
     if (!widget->isVisible()) continue;
+    shown.emplace_back(hwnd, widget);
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     WCHAR className[64] = {};
     GetClassNameW(hwnd, className, 64);
@@ -529,8 +663,16 @@ void ScreenWindows::WriteWindowMap() {
     if (detail::GetGuiWindowState(hwnd, &state)) text = state.title;
     std::fprintf(out, "%p\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%s\n", static_cast<void*>(hwnd), at.x(), at.y(), widget->width(),
                  widget->height(), widget->isWindow() ? 1 : 0, WindowMapText(name).c_str(), checked,
-                 WindowMapText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))).c_str());
+                 WindowMapText(WindowMapString(text)).c_str());
   }
+  // The providers run after every window's line: what they call may not
+  // change the table of widgets under the loop.
+  for (const auto& [hwnd, widget] : shown) {
+    if (WidgetOf(hwnd) != widget) continue;
+    WindowMapControlParts(out, hwnd, widget->HostedControl());
+    WindowMapProviderParts(out, hwnd, widget);
+  }
+  WindowMapMenuParts(out, *this);
   std::fclose(out);
   std::rename(written.c_str(), path.c_str());
 }
@@ -570,6 +712,10 @@ void ScreenWindows::ScreenDrawn() {
 
 ScreenWindows::ScreenWindows() {
   g_screenWindows = this;
+  if (WindowMapFile()) {
+    m_windowMapWatch = new WindowMapWatch(qApp);
+    qApp->installEventFilter(m_windowMapWatch);
+  }
   ScreenMonitorsRefresh();
   for (QScreen* screen : QGuiApplication::screens()) ScreenMonitorsFollow(screen);
   QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
@@ -595,6 +741,7 @@ ScreenWindows::ScreenWindows() {
 }
 
 ScreenWindows::~ScreenWindows() {
+  delete m_windowMapWatch;
   plat::gdi::SetScreenDrawnHook(nullptr);
   plat::ui::SetScreenMonitors(nullptr);
   plat::gdi::SetScreenResolution(0);

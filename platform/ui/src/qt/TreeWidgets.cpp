@@ -83,6 +83,13 @@ class TreeWidgetsModel final : public QAbstractItemModel, public controls::TreeO
     switch (role) {
       case Qt::DisplayRole: return ControlString(controls::TreeShownText(m_hwnd, *m_state, item));
       case Qt::SizeHintRole: return QSize(1, controls::TreeRowHeight(m_hwnd, *m_state));
+      case kControlItemStateRole: {
+        // A check box's state image 2 is its check.
+        const bool checked = ((item->state & TVIS_STATEIMAGEMASK) >> 12) == 2 &&
+                             (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & TVS_CHECKBOXES);
+        const bool selected = (item->state & TVIS_SELECTED) != 0;
+        return QString::fromLatin1(selected && checked ? "selected,checked" : selected ? "selected" : checked ? "checked" : "");
+      }
       default: return {};
     }
   }

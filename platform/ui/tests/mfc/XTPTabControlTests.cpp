@@ -190,8 +190,9 @@ TEST(XTPTabControl, EachPositionPutsTheTabsOnItsSideAndTheStylesAreKept) {
   };
   const Caption captions[] = {{markup, false, markup},
                               {markup, true, u"Recent files"},
-                              // Not markup: shown as it is.
-                              {u"Folders & <places", true, u"Folders & <places"},
+                              // Not markup: shown as it is, its ampersand doubled
+                              // for the tab window, which reads one as a mnemonic.
+                              {u"Folders & <places", true, u"Folders && <places"},
                               {u"<Border><TextBlock>Framed</TextBlock></Border>", true,
                                u"<Border><TextBlock>Framed</TextBlock></Border>"}};
   for (const Caption& c : captions) {

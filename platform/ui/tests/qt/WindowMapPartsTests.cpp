@@ -1,0 +1,256 @@
+// The parts of windows in the map of shown windows (offscreen platform, the
+// map named by its variable): a tab control's tabs, a tree view's rows that
+// show (not those of a closed item), a header's items, the toolkit tab
+// control's captions with their ampersands, a window's own
+// parts through its provider and an open pop-up menu's entries, each where
+// the screen shows it with its text and state; the nine-field window lines
+// read as before.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qt/GuiProcess.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "testsupport/WindowMap.h"
+#include "ui/AfxCmn.h"
+#include "ui/AfxWin.h"
+#include "ui/HeaderCtrl.h"
+#include "ui/PopupMenusTesting.h"
+#include "ui/WindowPartsTesting.h"
+#include "ui/WinUser.h"
+#include "ui/XTPTabControl.h"
+
+namespace {
+
+constexpr int kPartsKeyEscape = 0x01000000;
+
+class WindowMapParts : public ::testing::Test {
+ protected:
+  // In the test's own process: the GUI with the map in the test's folder.
+  bool Start() {
+    if (!testsupport::InFreshProcess()) return false;
+    folder_.emplace();
+    ::setenv(testsupport::kWindowMapVariable, MapPath().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    started_ = testsupport::StartTimedGui({"uiqt_tests"});
+    EXPECT_TRUE(started_);
+    return started_;
+  }
+  void TearDown() override {
+    if (started_) plat::ui::StopGui();
+  }
+  std::string MapPath() const { return folder_->Posix("window-map.txt"); }
+  // The part once the map shows it meeting the condition, the GUI thread's
+  // messages handled meanwhile.
+  std::optional<testsupport::MappedPart> AwaitPart(const std::string& kind, const std::string& text,
+                                                   const std::function<bool(const testsupport::MappedPart&)>& condition = {}) {
+    std::optional<testsupport::MappedPart> part;
+    testsupport::PumpUntil([&] {
+      part = testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), kind, text);
+      return part && (!condition || condition(*part));
+    });
+    return part;
+  }
+
+  std::optional<testsupport::TestFolder> folder_;
+  bool started_ = false;
+};
+
+std::string WindowMapPartsHandle(HWND hwnd) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%p", static_cast<void*>(hwnd));
+  return text;
+}
+
+// The part's rectangle as a RECT on the screen.
+RECT WindowMapPartsRect(const testsupport::MappedPart& part) {
+  return RECT{part.x, part.y, part.x + part.width, part.y + part.height};
+}
+
+RECT WindowMapPartsOnScreen(HWND hwnd, RECT client) {
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  return RECT{client.left + origin.x, client.top + origin.y, client.right + origin.x, client.bottom + origin.y};
+}
+
+bool WindowMapPartsSame(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool WindowMapPartsCentreIn(const testsupport::MappedPart& part, const RECT& r) {
+  return part.CentreX() >= r.left && part.CentreX() < r.right && part.CentreY() >= r.top && part.CentreY() < r.bottom;
+}
+
+}  // namespace
+
+TEST_F(WindowMapParts, TabsTreeRowsHeaderItemsAndAProvidersPartsShowWhereTheScreenShowsThem) {
+  if (!Start()) return;
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parts", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 720, 520), nullptr, 0));
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 330, 200), &parent, 80));
+  tabs.InsertItem(0, u"General");
+  tabs.InsertItem(1, u"Metadata");
+  // The tab control reads "&" as a mnemonic: the tab shows "Files".
+  tabs.InsertItem(2, u"&Files");
+  tabs.SetCurSel(1);
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(10, 210, 330, 480), &parent, 90));
+  const HTREEITEM photos = tree.InsertItem(u"Photos");
+  tree.InsertItem(u"Summer", photos);
+  const HTREEITEM winter = tree.InsertItem(u"Winter", photos);
+  const HTREEITEM closed = tree.InsertItem(u"Closed");
+  tree.InsertItem(u"Hidden", closed);
+  tree.Expand(photos, TVE_EXPAND);
+  tree.SelectItem(winter);
+  CHeaderCtrl header;
+  ASSERT_TRUE(header.Create(WS_CHILD | WS_VISIBLE | HDS_HORZ, CRect(350, 10, 690, 34), &parent, 91));
+  HDITEMW column{};
+  column.mask = HDI_TEXT | HDI_WIDTH;
+  column.cxy = 120;
+  column.pszText = const_cast<LPWSTR>(u"Name");
+  header.InsertItem(0, &column);
+  column.pszText = const_cast<LPWSTR>(u"Size");
+  header.InsertItem(1, &column);
+  // A window that draws its own tiles tells them through its provider.
+  HWND own = testsupport::MakeTestWindow(350, 50, 300, 200, parent.m_hWnd, DefWindowProcW, WS_VISIBLE);
+  ASSERT_TRUE(own);
+  plat::ui::SetWindowMapParts(own, [] {
+    return std::vector<plat::ui::WindowMapPart>{{"tile", u"a.jpg", {}, "selected", RECT{5, 5, 85, 95}},
+                                                       {"mdrow", u"Rating", u"3", "", RECT{0, 100, 300, 120}},
+                                                       // Beyond the window's right edge: cut to what shows.
+                                                       {"tile", u"b.jpg", {}, "", RECT{260, 5, 340, 95}}};
+  });
+
+  // Each tab where the control says it is, the current one selected.
+  for (int i = 0; i < 3; ++i) {
+    const char* names[] = {"General", "Metadata", "Files"};
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(tabs.m_hWnd, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+    const RECT want = WindowMapPartsOnScreen(tabs.m_hWnd, item);
+    const auto tab = AwaitPart("tab", names[i], [&](const testsupport::MappedPart& p) {
+      return WindowMapPartsSame(WindowMapPartsRect(p), want);
+    });
+    ASSERT_TRUE(tab) << names[i];
+    EXPECT_TRUE(WindowMapPartsSame(WindowMapPartsRect(*tab), want)) << names[i] << " at " << tab->x << "," << tab->y;
+    EXPECT_EQ(tab->window, WindowMapPartsHandle(tabs.m_hWnd));
+    EXPECT_EQ(tab->Has("selected"), i == 1) << names[i];
+  }
+  // The open item's rows, each on its row of the control; the closed
+  // item's child is not shown.
+  for (const HTREEITEM item : {photos, tree.GetChildItem(photos), winter, closed}) {
+    const std::string text = [&] {
+      const CString t = tree.GetItemText(item);
+      return std::string(t.GetString(), t.GetString() + t.GetLength());
+    }();
+    CRect row;
+    ASSERT_TRUE(tree.GetItemRect(item, &row, FALSE));
+    const RECT want = WindowMapPartsOnScreen(tree.m_hWnd, row);
+    const auto part = AwaitPart("treeitem", text);
+    ASSERT_TRUE(part) << text;
+    EXPECT_TRUE(WindowMapPartsCentreIn(*part, want)) << text << " at " << part->CentreX() << "," << part->CentreY();
+    EXPECT_EQ(part->Has("selected"), item == winter) << text;
+    EXPECT_EQ(part->window, WindowMapPartsHandle(tree.m_hWnd));
+  }
+  EXPECT_FALSE(testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), "treeitem", "Hidden"));
+  // The toolkit's tab control shows its captions as given, ampersands too.
+  CXTPTabControl captions;
+  ASSERT_TRUE(captions.Create(WS_CHILD | WS_VISIBLE, CRect(350, 260, 690, 300), &parent, 92));
+  ASSERT_NE(captions.InsertItem(0, u"Media & Folders"), nullptr);
+  EXPECT_TRUE(AwaitPart("tab", "Media & Folders"));
+  // Opening the closed item rewrites the map with its child.
+  tree.Expand(closed, TVE_EXPAND);
+  EXPECT_TRUE(AwaitPart("treeitem", "Hidden"));
+  // The header's items left to right.
+  const auto name = AwaitPart("header", "Name"), size = AwaitPart("header", "Size");
+  ASSERT_TRUE(name && size);
+  EXPECT_TRUE(WindowMapPartsSame(WindowMapPartsRect(*name), WindowMapPartsOnScreen(header.m_hWnd, RECT{0, 0, 120, 24})));
+  EXPECT_EQ(size->x, name->x + 120);
+  // The provider's parts on the screen, cut to the window.
+  const auto a = AwaitPart("tile", "a.jpg");
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(WindowMapPartsSame(WindowMapPartsRect(*a), WindowMapPartsOnScreen(own, RECT{5, 5, 85, 95})));
+  EXPECT_EQ(a->state, "selected");
+  EXPECT_EQ(a->window, WindowMapPartsHandle(own));
+  const auto rating = AwaitPart("mdrow", "Rating");
+  ASSERT_TRUE(rating);
+  EXPECT_EQ(rating->value, "3");
+  const auto b = AwaitPart("tile", "b.jpg");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(WindowMapPartsSame(WindowMapPartsRect(*b), WindowMapPartsOnScreen(own, RECT{260, 5, 300, 95})));
+  // The window lines read as before: the parts are none of them.
+  const std::vector<testsupport::MappedWindow> windows = testsupport::ReadWindowMap(MapPath());
+  EXPECT_TRUE(testsupport::MappedWindowOf(windows, "SysTabControl32"));
+  EXPECT_TRUE(testsupport::MappedWindowOf(windows, "SysTreeView32"));
+  for (const testsupport::MappedWindow& w : windows) EXPECT_NE(w.handle, "part");
+  // Gone with its window.
+  DestroyWindow(own);
+  EXPECT_TRUE(testsupport::PumpUntil(
+      [&] { return !testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), "tile", "a.jpg"); }));
+}
+
+namespace {
+// The map as the open pop-up menu shows it, read from the owner's timer
+// while the menu's loop runs; the menu is then given up.
+std::vector<testsupport::MappedPart>* g_partsWhileOpen = nullptr;
+std::string g_partsMapPath;
+
+void CALLBACK WindowMapPartsMenuTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  std::vector<testsupport::MappedPart> parts = testsupport::ReadWindowParts(g_partsMapPath);
+  std::erase_if(parts, [](const testsupport::MappedPart& p) { return p.kind != "menuitem"; });
+  if (parts.size() < 3) return;
+  *g_partsWhileOpen = parts;
+  KillTimer(hwnd, id);
+  plat::ui::TypeIntoPopupMenuForTesting({kPartsKeyEscape}, nullptr);
+}
+}  // namespace
+
+TEST_F(WindowMapParts, AnOpenPopupMenusEntriesShowWithTheirTextsAndStates) {
+  if (!Start()) return;
+  HWND owner = testsupport::MakeTestWindow(100, 100, 300, 200);
+  ASSERT_TRUE(owner);
+  ShowWindow(owner, SW_SHOW);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 11, u"&Open\tCtrl+O");
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 12, u"&Save");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING | MF_CHECKED, 13, u"Fish && &Chips");
+  std::vector<testsupport::MappedPart> parts;
+  g_partsWhileOpen = &parts;
+  g_partsMapPath = MapPath();
+  SetTimer(owner, 1, 20, WindowMapPartsMenuTimer);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
+  g_partsWhileOpen = nullptr;
+  ASSERT_EQ(parts.size(), 3u);
+  const char* texts[] = {"Open", "Save", "Fish & Chips"};
+  const char* states[] = {"", "disabled", "checked"};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(parts[i].text, texts[i]);
+    EXPECT_EQ(parts[i].state, states[i]) << texts[i];
+    EXPECT_EQ(parts[i].window, WindowMapPartsHandle(owner));
+    // One below the other down the menu, which opens at the point given.
+    EXPECT_EQ(parts[i].x, parts[0].x);
+    EXPECT_EQ(parts[i].width, parts[0].width);
+    EXPECT_GT(parts[i].height, 0);
+    if (i > 0) {
+      EXPECT_GE(parts[i].y, parts[i - 1].y + parts[i - 1].height) << texts[i];
+    }
+  }
+  EXPECT_GE(parts[0].x, 150);
+  EXPECT_GE(parts[0].y, 150);
+  EXPECT_LT(parts[0].x, 160);
+  EXPECT_LT(parts[0].y, 160);
+  // Closed, its entries leave the map.
+  EXPECT_TRUE(testsupport::PumpUntil(
+      [&] { return !testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), "menuitem", "Open"); }));
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
