@@ -1,8 +1,10 @@
 // ORVIDA5's entry and its one application object. The program's version
-// resource is registered, the file window's HTML side panes get their
-// template panel, a database file named on the command line (typed as a
-// POSIX path) is taken in its Windows form, and the framework's entry runs
-// the application object as MFC's does.
+// resource is registered, the shell's file-type icons come from the
+// desktop's icon themes (a file without a thumbnail shows its type's icon),
+// the file window's HTML side panes get their template panel, a database
+// file named on the command line (typed as a POSIX path) is taken in its
+// Windows form, and the framework's entry runs the application object as
+// MFC's does.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "gdi/ShellIcons.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/ViewPaneFileWndHTMLHosted.h"
 #include "ui/Gui.h"
@@ -53,6 +56,7 @@ COrvidaApp theApp;
 int main(int argc, char** argv) {
   plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION, plat::FixedVersionBlock(kOrvidaVersionMS, kOrvidaVersionLS));
   OrvidaMainWatchRestartRequests();
+  plat::InstallThemedFileIcons();
   CViewPaneFileWndHTMLHosted::InstallMaker();
   if (argc > 1)
     if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));

@@ -1,5 +1,7 @@
 #include "engine/catalog/RKCatFile5.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/RKFile.h"
@@ -60,6 +62,14 @@ COleDateTime CRKCatFile5::GetEffectiveDate() const {
   COleDateTime local;
   GetLocalFileTime(local);
   return local;
+}
+
+// Times in whole milliseconds first: the stored and the disk's time are
+// whole seconds that the OLE date holds only to its rounding.
+bool CRKCatFile5::FailedAsOnDisk(ULONGLONG size, DATE utcModified) const {
+  if (!HasState(eStateFailed) || m_data.Size != size) return false;
+  const DATE stored = m_data.LastUpdated;
+  return std::llabs(std::llround((utcModified - stored) * 86400000.0)) < 1000;
 }
 
 COleDateTime CRKCatFile5::GetEffectiveDate(SLocalTimeMemo& memo) const {

@@ -89,6 +89,10 @@ class RKENGINE_API CRKCatFile5 : public CRKDBObject {
   bool GetGPSData() const { return HasState(eStateGPSData); }
   void SetFailedMDRead(bool on) { SetState(eStateFailedMDRead, on); }
   bool GetFailedMDRead() const { return HasState(eStateFailedMDRead); }
+  // Marked as failed to load while the disk still holds what failed: its
+  // size, and its modification time (UTC) to the second. A file changed
+  // since is worth reading again.
+  bool FailedAsOnDisk(ULONGLONG size, DATE utcModified) const;
 
   // The modification time in the local time of the zone in force at that
   // instant; false, with an invalid date, when it cannot be converted.

@@ -960,6 +960,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void GetPlugInFormatOf(const CRKURI& location, CString& formatClass, CString& tag) const;
   // Waiting for a core update, or with metadata for a metadata update.
   bool IsFilePending(UINT fileId, bool metadata);
+  // Its core update could not read it, and the file is still as it was
+  // then (CRKCatFile5::FailedAsOnDisk): reading it again would fail again.
+  bool IsFileKnownUnreadable(UINT fileId);
   // Flags: 1 tolerate unchangeable files (at least one must be changeable),
   // 2 core pending, 4 metadata pending (only with background write-back),
   // 8 not online, 16 not mutable count as unchangeable.

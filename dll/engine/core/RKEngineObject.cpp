@@ -14,6 +14,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
+#include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
@@ -335,6 +336,17 @@ bool CRKEngine5::IsFilePending(UINT fileId, bool metadata) {
   CRKCatFile5 file;
   if (m_catalog->LookupFile(fileId, file) != kEngineObjectSuccess) return false;
   return file.GetPending() || (metadata && file.GetPendingMetadata());
+}
+
+bool CRKEngine5::IsFileKnownUnreadable(UINT fileId) {
+  CRKCatFile5 file;
+  CRKURI location;
+  if (m_catalog->LookupFile(fileId, file) != kEngineObjectSuccess || !file.GetFailed() ||
+      m_catalog->GetFileURI(fileId, location) != kEngineObjectSuccess)
+    return false;
+  VXFSFile disk;
+  return VXFileSystem::GetFileInformationStatic(CString(location.WindowsPath().c_str()), disk) &&
+         file.FailedAsOnDisk(disk.Size(), static_cast<DATE>(disk.UTCLastModified()));
 }
 
 bool CRKEngine5::CanModifySet(DWORD flags, const std::vector<UINT>& files) {

@@ -72,6 +72,8 @@ struct CRKEngineUpdateQueueDelegateCore::SCoreResult {
   CRKThumb thumb;
   CBitVector matches;
   CRKQueryManager::SVisualQueryData visual;
+  CString path;        // Windows form; the log shows it as a POSIX path
+  bool named = false;  // already found unreadable as the file stands: said then
 };
 
 struct CRKEngineUpdateQueueDelegateCore::SState {
@@ -216,9 +218,13 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   }
   if (engine->Catalog().LookupFile(entry.oid, result.record) != kUQCSuccess) return eOutcomeRetry;
   CRKCatFile5::SData& data = result.record.Properties();
-  data.StateFlags &= ~(CRKCatFile5::eStateFailed | CRKCatFile5::eStatePending);
   VXFSFile info;
-  if (VXFileSystem::GetFileInformationStatic(path, info)) {
+  const bool readInfo = VXFileSystem::GetFileInformationStatic(path, info);
+  // A file found unreadable before, unchanged since, was named then.
+  result.path = path;
+  result.named = readInfo && result.record.FailedAsOnDisk(info.Size(), static_cast<DATE>(info.UTCLastModified()));
+  data.StateFlags &= ~(CRKCatFile5::eStateFailed | CRKCatFile5::eStatePending);
+  if (readInfo) {
     data.Name = info.Name();
     data.Size = info.Size();
     data.LastUpdated = static_cast<DATE>(info.UTCLastModified());
@@ -403,6 +409,19 @@ void CRKEngineUpdateQueueDelegateCore::MakeThumbnail(SState& state, const UQCEnt
   if (queries && queries->VisualQueryDataCalculate(&thumb, result.visual)) result.flags |= eResultVisualQuery;
 }
 
+// Said once: the stored mark keeps the file from being said again until it
+// changes (a forced update of an unchanged file only notes it).
+void CRKEngineUpdateQueueDelegateCore::SayUnreadable(const SCoreResult& result) {
+  CTZLLogfile* log = Log();
+  if (result.named) {
+    log->AddFormat(u"EUQH: '%s' still cannot be read", 10, __LINE__, kUQCSource, result.path);
+    return;
+  }
+  CString text;
+  text.Format(u"Cannot read '%s': the file has no thumbnail until it changes.", result.path.GetString());
+  log->AddError(text.GetString(), __LINE__, kUQCSource);
+}
+
 void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vector<UQCEntry>& batch,
                                                   std::vector<SCoreResult>& results,
                                                   const std::vector<UQCEntry>& retry, ULONGLONG fetched,
@@ -432,6 +451,7 @@ void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vect
     const CRKEngine5::SScanFolderOptions& options = engine->GetScanFolderOptions();
     for (SCoreResult& result : results) {
       const DWORD stored = engine->SetFile(&result.record, true, 0);
+      if (result.record.GetFailed()) SayUnreadable(result);
       if (result.flags & eResultDuplicates) {
         for (const UINT id : options.duplicateCategories) {
           CRKGroup5 group(id);

@@ -152,6 +152,8 @@ class RKENGINE_API CRKEngineUpdateQueueDelegateCore : public CRKEngineUpdateQueu
   EOutcome ProcessFile(SState& state, CRKEngineUpdateQueue::SEntry& entry, SCoreResult& result);
   // The thumbnail of the loaded picture into the result.
   void MakeThumbnail(SState& state, const CRKEngineUpdateQueue::SEntry& entry, VXPIP& image, SCoreResult& result);
+  // Logs a file whose result marks it unreadable: an error the first time.
+  void SayUnreadable(const SCoreResult& result);
   // Stores the results in one transaction and releases what is done; the
   // entries to retry are unlocked.
   void StoreBatch(SState& state, const std::vector<CRKEngineUpdateQueue::SEntry>& batch,

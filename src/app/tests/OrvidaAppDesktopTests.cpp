@@ -28,10 +28,14 @@
 // from the Help menu as from the errors box of the close. An install that
 // cannot be written starts, keeps the settings database and the previews
 // in the user's folders, takes over an earlier settings database of the
-// shared folder, and leaves the install as it was.
+// shared folder, and leaves the install as it was. Over a library that
+// orvida-web catalogued, whose truncated and empty JPEG its log names once,
+// the file window shows those two as their type's icon, and no session's
+// exit says more of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -48,6 +52,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -58,7 +63,11 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/IconTheme.h"
+#include "testsupport/LogFile.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/ReadOnlyMount.h"
+#include "testsupport/WebHostChild.h"
 #include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
 
@@ -954,4 +963,109 @@ TEST_F(OrvidaSession, AReadOnlyInstallKeepsSettingsAndCachesInTheUsersFolders) {
   EXPECT_TRUE(fs::is_regular_file(SettingsDatabase() + ".bak")) << "no backup beside the settings database";
   EXPECT_EQ(DesktopTestsTree(dir_.Posix("install")), installed);
   EXPECT_EQ(DesktopTestsTree(dir_.Posix("appdata")), shared);
+}
+
+// ---- a library that orvida-web catalogued, with a truncated and an empty
+// JPEG beside a good one
+
+namespace {
+
+constexpr unsigned long kDesktopTestsIconColour = 0xC000C0;
+
+class OrvidaUnreadableFiles : public OrvidaSession {
+ protected:
+  // The pictures, catalogued by orvida-web into the database the program
+  // opens; its service log.
+  bool CatalogueWithTheWebService() {
+    fs::create_directories(dir_.Posix("photos"));
+    VXPIP grey(nullptr, false);
+    VXBlob jpeg;
+    if (!grey.Create(64, 48, 24, RGB(128, 128, 128)) || !grey.SaveToMemory(jpeg, VXPIP::eFormatJPG, 0, 90, 0.1, true))
+      return false;
+    const std::string bytes(reinterpret_cast<const char*>(jpeg.Buffer()), jpeg.Size());
+    dir_.Write("photos/good.jpg", bytes);
+    dir_.Write("photos/truncated.jpg", bytes.substr(0, bytes.size() / 2));
+    dir_.Write("photos/empty.jpg", "");
+    fs::create_directories(dir_.Posix("data"));
+    testsupport::WebHostChild web(dir_, {"--port", std::to_string(testsupport::FreeLoopbackPort()), "--database",
+                                         DatabasePath(), dir_.Posix("photos")});
+    if (!web.WaitForErr(" listen on http://")) return false;
+    web.Signal(SIGTERM);
+    return web.Wait() == 0;
+  }
+  std::string WebLog() const { return testsupport::LogFileAsUtf8(dir_.Posix("home/state/orvida/orvida-web.log")); }
+  // The desktop's icon theme: a JPEG file's icon, purple all over.
+  void WriteIconTheme() const {
+    fs::create_directories(dir_.Posix("home/data/icons/Adwaita/32x32/mimetypes"));
+    dir_.Write("home/data/icons/Adwaita/index.theme",
+               "[Icon Theme]\nName=Adwaita\nDirectories=32x32/mimetypes\n\n[32x32/mimetypes]\nSize=32\nType=Fixed\n");
+    dir_.Write("home/data/icons/Adwaita/32x32/mimetypes/image-jpeg.svg",
+               testsupport::ScopedIconTheme::Square(32, 0, 0, 32, "#c000c0"));
+  }
+  // The folder's files in the file window: the tree's second row (the
+  // folder's medium, which shows the files below it) clicked.
+  bool ShowTheFolder(int pid) {
+    const std::optional<testsupport::MappedWindow> tree = Desktop().AwaitWindow("SysTreeView32", nullptr);
+    if (!tree) return false;
+    const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
+    return DesktopTestsXdotool(*this, display_, {"windowfocus", "--sync", frame.id}) &&
+           DesktopTestsXdotool(*this, display_,
+                               {"mousemove", std::to_string(tree->x + 46), std::to_string(tree->y + 24), "click", "1"});
+  }
+  // The frame's pixels of the icon's colour.
+  size_t IconPixels() const {
+    const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+    if (!frame) return 0;
+    const std::vector<unsigned long> pixels =
+        testsupport::XvfbPixels(display_, frame->x, frame->y, frame->width, frame->height);
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](unsigned long p) {
+      return (p & 0xFFFFFF) == kDesktopTestsIconColour;
+    }));
+  }
+};
+
+}  // namespace
+
+// The web service names each file it cannot read once; the program shows
+// the two as their type's icon, and neither its first session nor the next
+// says more of them: no errors box at either exit.
+TEST_F(OrvidaUnreadableFiles, TheirTilesShowTheTypesIconAndNoExitSaysTheyCannotBeRead) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  std::string err;
+  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err << Log();
+  ASSERT_TRUE(CatalogueWithTheWebService()) << "orvida-web did not catalogue the pictures";
+  const std::string web = WebLog();
+  for (const char* name : {"truncated.jpg", "empty.jpg"})
+    EXPECT_EQ(testsupport::LogLinesWith(web, "Cannot read '" + dir_.Posix("photos/") + name + "'", true), 1u) << web;
+  EXPECT_EQ(testsupport::LogLinesWith(web, "Cannot read '", true), 2u) << web;
+  WriteIconTheme();
+  extraEnvironment_.push_back("XDG_DATA_DIRS=" + dir_.Posix("appdata") + ":/usr/share");
+  arguments_ = {DatabasePath()};
+
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    // An errors box would be answered "Close Orvida".
+    auto child = Start("1002");
+    ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << child->Err() << Log();
+    // Two tiles without a thumbnail, each with the 32-pixel icon. A click
+    // the tree takes before it is filled selects nothing: it is made again,
+    // a second after the last (two would be a double click).
+    auto clicked = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          if (IconPixels() >= 2 * 32 * 32) return true;
+          if (std::chrono::steady_clock::now() - clicked < std::chrono::seconds(1)) return false;
+          clicked = std::chrono::steady_clock::now();
+          return !ShowTheFolder(child->Pid());
+        },
+        OrvidaInstall::kStartLimit));
+    EXPECT_GE(IconPixels(), 2u * 32 * 32);
+    child->Signal(SIGTERM);
+    EXPECT_EQ(child->Wait(), 0) << child->Err();
+    EXPECT_EQ(child->Err().find(": Orvida noted errors"), std::string::npos) << child->Err();
+    ExpectEndedSession();
+  }
 }

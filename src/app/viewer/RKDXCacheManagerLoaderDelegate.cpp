@@ -219,6 +219,10 @@ CString CRKDXCacheManagerLoaderDelegate::GetFileToLoad(Item& item) {
       if (const UINT proxy = engine->RelationManager().GetVerbFile(fileId, eVerbThumbnail)) fileId = proxy;
     CRKCacheManager* cache = engine->CacheManager();
     if (!cache) return CString();
+    // The catalogue's update found it unreadable and said so; as long as
+    // the file stays as it was, neither its decode nor a cache image made
+    // of it would fare better, and each session would say it again.
+    if (engine->IsFileKnownUnreadable(fileId)) return CString();
     const auto cacheImage = [&]() -> CString {
       CString path;
       if (cache->GetCacheImageFileName(fileId, path, 0, flag) && VXFileSystem::FileExistsStatic(path)) return path;

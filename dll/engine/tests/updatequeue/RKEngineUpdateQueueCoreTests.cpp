@@ -1,6 +1,7 @@
 // The core worker's loads: a file of which it keeps no cache image is
 // decoded into the thumbnail's box, and its thumbnail matches the one made
-// from the full-size decode within resampling noise.
+// from the full-size decode within resampling noise; a file it cannot read
+// is marked, said once, and read again only once it changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "engine/catalog/RKThumb.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/RawPictures.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"
@@ -184,6 +186,72 @@ TEST_F(RKEngineUpdateQueueCoreLoads, AJpegWithoutCacheImageIsDecodedIntoTheBoxAn
     std::printf("%-16s %3d x %3d  mean difference %.3f %.3f %.3f  PSNR %.1f dB\n", picture.name, a.Width(),
                 a.Height(), d.mean[0], d.mean[1], d.mean[2], d.psnr);
   }
+}
+
+// A truncated and an empty JPEG beside a good one: the update marks both as
+// unreadable and says each once, by its POSIX path; an open, a scan or a
+// forced update of the unchanged files says nothing more; a file that
+// changed is read again.
+TEST_F(RKEngineUpdateQueueCoreLoads, UnreadableFilesAreMarkedSaidOnceAndReadAgainOnlyOnceChanged) {
+  const std::string& jpeg = scantest::JpegBytes();
+  WriteJpeg("good.jpg");
+  Write("truncated.jpg", jpeg.substr(0, jpeg.size() / 2));
+  Write("empty.jpg", "");
+  ASSERT_EQ(Scan({u""}), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  const UINT good = FileId(u"good.jpg"), truncated = FileId(u"truncated.jpg"), empty = FileId(u"empty.jpg");
+  ASSERT_TRUE(good && truncated && empty);
+  const auto said = [](const std::string& name) { return "Cannot read '" + name + "': the file has no thumbnail"; };
+  const std::string truncatedSaid = said(Posix("truncated.jpg")), emptySaid = said(Posix("empty.jpg"));
+  std::string log = LogText();
+  EXPECT_EQ(testsupport::LogLinesWith(log, truncatedSaid, true), 1u) << log;
+  EXPECT_EQ(testsupport::LogLinesWith(log, emptySaid, true), 1u) << log;
+  EXPECT_EQ(testsupport::LogLinesWith(log, "Cannot read '", true), 2u) << log;
+  for (const UINT id : {truncated, empty}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Record(id).GetFailed());
+    EXPECT_FALSE(Record(id).GetPending());
+    EXPECT_TRUE(Engine().IsFileKnownUnreadable(id));
+    CRKThumb thumb(id);
+    EXPECT_NE(Engine().GetThumb(id, thumb), 10001u);
+  }
+  EXPECT_FALSE(Record(good).GetFailed());
+  EXPECT_FALSE(Engine().IsFileKnownUnreadable(good));
+
+  // Opened again and the folder scanned again: nothing is queued or said.
+  Engine().Close(nullptr, 0);
+  ASSERT_EQ(Open(false), 10001u);
+  RestartQueueWithTheRealTool();
+  Engine().StartBackgroundQueues();
+  ASSERT_EQ(Scan({u""}), 10001u);
+  EXPECT_TRUE(QueueIdle());
+  // Updated on request, unchanged: noted, not said.
+  ASSERT_EQ(Engine().UpdateQueue().AddEntries({truncated, empty}, UQCTQueue::eCore, 0x0F, 0), 10001u);
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  log = LogText();
+  EXPECT_EQ(testsupport::LogLinesWith(log, "Cannot read '", true), 2u) << log;
+  EXPECT_EQ(testsupport::LogLinesWith(log, "' still cannot be read"), 2u) << log;
+  EXPECT_TRUE(Record(truncated).GetFailed() && Record(empty).GetFailed());
+
+  // Changed on disk: the truncated file whole again, the empty one still
+  // no picture. Each is read again: one gets its thumbnail, the other is said anew.
+  WriteJpeg("truncated.jpg");
+  Write("empty.jpg", "no picture");
+  SetTime("truncated.jpg", std::chrono::seconds(10));
+  SetTime("empty.jpg", std::chrono::seconds(10));
+  EXPECT_FALSE(Engine().IsFileKnownUnreadable(truncated));
+  EXPECT_FALSE(Engine().IsFileKnownUnreadable(empty));
+  ASSERT_EQ(Scan({u""}), 10001u);
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  log = LogText();
+  EXPECT_EQ(testsupport::LogLinesWith(log, truncatedSaid, true), 1u) << log;
+  EXPECT_EQ(testsupport::LogLinesWith(log, emptySaid, true), 2u) << log;
+  EXPECT_FALSE(Record(truncated).GetFailed());
+  CRKThumb thumb(truncated);
+  EXPECT_EQ(Engine().GetThumb(truncated, thumb), 10001u);
+  EXPECT_TRUE(Record(empty).GetFailed());
+  EXPECT_TRUE(Engine().IsFileKnownUnreadable(empty));
 }
 
 }  // namespace

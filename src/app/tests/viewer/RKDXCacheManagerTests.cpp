@@ -5,7 +5,8 @@
 // stored crop, the purge through the memory counters' hook and the master,
 // the item locks, the settings that empty the cache, a device lost at the
 // next bitmap and made again on the UI thread, and the limit on decodes that
-// run out of memory.
+// run out of memory, and a file the catalogue's update found unreadable
+// left alone until it changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,11 @@
 #include <thread>
 
 #include "DXCacheTestSupport.h"
+#include "base/VXFSFile.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/Memory.h"
 #include "win32/ShellLink.h"
@@ -80,6 +85,43 @@ TEST_F(DXCacheFiles, EachFileThroughItsLoad) {
   ASSERT_EQ(Load(Id(u"adobe.jpg"), item), Cache::eLookupLoaded);
   item->Unlock();
   EXPECT_FALSE(cache->Remove(failed));  // an id the cache does not hold
+}
+
+// A file the catalogue's update could not read is not decoded again (and
+// its failure not said again) while it stays as it was; once it changed,
+// it is.
+TEST_F(DXCacheFiles, AFileTheUpdateFoundUnreadableIsDecodedAgainOnlyOnceItChanged) {
+  const std::string whole = testsupport::FileBytes(dir.Posix("pics/turned.jpg"));
+  const struct {
+    const char16_t* name;
+    std::string bytes;
+  } files[] = {{u"truncated.jpg", whole.substr(0, whole.size() / 2)}, {u"empty.jpg", ""}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(plat::ToUtf8(file.name));
+    dir.Write("pics/" + plat::ToUtf8(file.name), file.bytes);
+    CRKCatFile5 record(CString(file.name), 0, folder);
+    ASSERT_EQ(engine->AddFile(&record), 10001u);
+    // As the update leaves it: marked, with the size and time it read.
+    VXFSFile disk;
+    const CString path(dir.Win(u"pics\\" + std::u16string(file.name)).c_str());
+    ASSERT_TRUE(VXFileSystem::GetFileInformationStatic(path, disk));
+    record.Properties().Size = disk.Size();
+    record.Properties().LastUpdated = static_cast<DATE>(disk.UTCLastModified());
+    record.SetFailed(true);
+    ASSERT_EQ(engine->SetFile(&record, true, 0), 10001u);
+    ASSERT_TRUE(engine->IsFileKnownUnreadable(record.Oid()));
+
+    Cache::ItemPtr item;
+    ASSERT_EQ(Load(record.Oid(), item), Cache::eLookupError);
+    EXPECT_EQ(cache->GetLoader()->GetLastErrorCode(), S_OK) << "decoded";
+    EXPECT_EQ(item->state, Cache::eStateFailed);
+
+    // Written again: decoded again, and its failure is the decoder's.
+    dir.Write("pics/" + plat::ToUtf8(file.name), file.bytes + "more");
+    cache->ClearCache();
+    ASSERT_EQ(Load(record.Oid(), item), Cache::eLookupError);
+    EXPECT_NE(cache->GetLoader()->GetLastErrorCode(), S_OK) << "not decoded";
+  }
 }
 
 TEST_F(DXCacheFiles, TheBitmapIsTheDecodedSourceTurnedUpright) {
