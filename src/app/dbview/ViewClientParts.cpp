@@ -139,7 +139,9 @@ LRESULT EmptyTreePromptDraw(CWnd& tree, DWORD dwDrawStage, HDC hDC, bool bEmpty,
   return CDRF_DODEFAULT;
 }
 
-void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty) {
+// The site's own RepositionBars: the plain window's would leave out the
+// command bars' tool bar, and the child would lie under it.
+void PlaceBelowBars(CRKCommandBarsSiteBase& window, CWnd* pChild, bool bMoveWhenEmpty) {
   CRect rest;
   window.GetClientRect(&rest);
   const bool empty = (window.GetStyle() & WS_MINIMIZE) != 0 || rest.IsRectEmpty();

@@ -38,7 +38,7 @@ void PaintDarkBackground(CWnd& window);
 // The window's command bars placed and the child moved into the rest. A
 // minimised or empty window moves nothing unless bMoveWhenEmpty (a client's
 // container then takes the empty rectangle).
-void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty);
+void PlaceBelowBars(CRKCommandBarsSiteBase& window, CWnd* pChild, bool bMoveWhenEmpty);
 // The docking manager's action record to the pane window attached; 0.
 LRESULT HandPaneAction(LPARAM lParam);
 // A tree's answer to a stage of its custom draw while it shows a prompt

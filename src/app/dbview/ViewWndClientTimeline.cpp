@@ -117,6 +117,13 @@ CString ClientTimelineChildName(const CString& parentQualified, const CString& n
   return qualified;
 }
 
+// The name of a chosen node's group: its qualified name; the root has none
+// and stands for the whole calendar, its level's name.
+CString ClientTimelineGroupName(const CTimelineWndNode& node, CString qualified) {
+  if (!node.ParentNode() && node.m_pLevel && qualified.IsEmpty()) return node.m_pLevel->m_strName;
+  return qualified;
+}
+
 // The grouped walk from one node, its engine node (null when gone) and its
 // qualified name given: the node's group filled into the parent itself
 // (single) or made below it.
@@ -154,7 +161,7 @@ void ClientTimelineAddGroups(SClientTimelineBuild& build, const CTimelineWndNode
                                 ClientTimelineChildName(qualified, child->Name()));
     }
   }
-  target->SetTexts(std::move(qualified), pNode->Desc());
+  target->SetTexts(ClientTimelineGroupName(*pNode, std::move(qualified)), pNode->Desc());
   if (made) pParent->AddChild(made.release(), true);
 }
 
@@ -421,7 +428,8 @@ std::unique_ptr<CRKFileGroup> CViewWndClientTimeline::BuildGroup(const std::vect
     ClientTimelineBuildGroups(top, root.get(), top.size() <= 1, nGroupDepth, pFiles);
   } else {
     if (top.size() == 1)
-      root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
+      root->SetTexts(ClientTimelineGroupName(*top.front(), top.front()->GetQualifiedName(kClientTimelineSeparator)),
+                     top.front()->Desc());
     CBitVector files;
     ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
     root->SetFiles(files, kFileValue);

@@ -26,7 +26,10 @@
 //   the scan and named in the log by its POSIX path, and its records are kept;
 // - the curl session of docs/web-services.md, read from the document the
 //   build copies beside the programs, answers each of its steps as the
-//   document says, over a folder of three JPEGs.
+//   document says, over a folder of three JPEGs;
+// - pictures dated by the camera alone lie on their days of the timeline
+//   (an undated one on its file's day), and a keyword edit of two leaves
+//   them on their day, also in the next run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +39,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,6 +58,9 @@
 #include "dll/imaging/tests/VXPIPTestFiles.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
@@ -82,6 +90,22 @@ using testsupport::kWebHostServing;
 class WebHostPlugIns : public VXPlugInManager {
  public:
   WebHostPlugIns() = default;
+};
+
+// The catalogue opened writable by an engine of this process, closed with it.
+struct WebHostEngine {
+  WebHostEngine(const testsupport::TestFolder& dir, const CString& database) : engine(&log, &plugIns, &files) {
+    log.Open(dir.Win(u"engine.log"), 1);
+    open = engine.Open(database, nullptr, 0, false, true, false) == 10001u;
+  }
+  ~WebHostEngine() {
+    if (open) engine.Close(nullptr, 0);
+  }
+  CTZLLogfile log;
+  WebHostPlugIns plugIns;
+  VXFileSystem files;
+  CRKEngine5 engine;
+  bool open = false;
 };
 
 class WebHost : public ::testing::Test {
@@ -751,4 +775,110 @@ TEST_F(WebHost, TheCurlSessionOfItsDocumentAnswersEachStepAsTheDocumentSays) {
     }
   }
   EXPECT_TRUE(fs::exists(dir_.Posix("thumbnail.jpg")));
+}
+
+// Pictures dated by the camera alone (EXIF DateTimeOriginal) lie on their
+// days of the timeline once catalogued, an undated one on its file's day;
+// a keyword edit of the two of one day, stored as the metadata panel stores
+// it (only the keywords, to be written back), leaves both on their day and
+// with their date, also in the next run, which scans the folder again.
+TEST_F(WebHost, CataloguedPicturesLieOnTheirCameraDaysAndAKeywordEditKeepsThemThere) {
+  const std::string folder = dir_.Posix("pictures");
+  WritePictures(folder, 4, 0);
+  const std::string part = folder + "/part0/";
+  const std::vector<std::string> june{part + "picture0.jpg", part + "picture1.jpg"};
+  testsupport::ToolOutput(
+      {"exiftool", "-q", "-overwrite_original", "-EXIF:DateTimeOriginal=2024:06:01 09:15:00", june[0], june[1]});
+  testsupport::ToolOutput(
+      {"exiftool", "-q", "-overwrite_original", "-EXIF:DateTimeOriginal=2023:05:20 11:00:00", part + "picture2.jpg"});
+  // The undated picture's day is that of its last write, in local time.
+  struct stat undated {};
+  ASSERT_EQ(::stat((part + "picture3.jpg").c_str(), &undated), 0);
+  std::tm written{};
+  ::localtime_r(&undated.st_mtime, &written);
+  const std::string writtenYear = std::to_string(written.tm_year + 1900);
+
+  const auto years = [](WebHostServed& served) {
+    std::map<std::string, int> counts;
+    web::JsonValue json;
+    std::string error;
+    const std::string body = served.Get("/v1/timelinenodes", {{"id", "root"}});
+    EXPECT_TRUE(web::ParseJson(body, json, error)) << error << body;
+    if (const web::JsonValue* nodes = WebHostMember(json, "nodes"))
+      for (const web::JsonValue& node : nodes->Elements())
+        if (const web::JsonValue* name = WebHostMember(node, "name"))
+          if (const web::JsonValue* files = WebHostMember(node, "filesCount"))
+            counts[name->String()] = static_cast<int>(files->GetKind() == web::JsonValue::Kind::Unsigned
+                                                          ? files->Unsigned()
+                                                          : files->Signed());
+    return counts;
+  };
+  const auto dayFiles = [](WebHostServed& served, const std::string& day) {
+    std::vector<std::string> names;
+    web::JsonValue json;
+    std::string error;
+    const std::string body = served.Get("/v1/timelinenodes/files", {{"path", day}});
+    EXPECT_TRUE(web::ParseJson(body, json, error)) << error << body;
+    if (const web::JsonValue* nodes = WebHostMember(json, "nodes"))
+      for (const web::JsonValue& node : nodes->Elements())
+        if (const web::JsonValue* files = WebHostMember(node, "files"))
+          for (const web::JsonValue& file : files->Elements())
+            if (const web::JsonValue* name = WebHostMember(file, "fileName")) names.push_back(name->String());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::map<std::string, int> expectedYears{{"2023", 1}, {"2024", 2}, {writtenYear, 1}};
+
+  std::string password;
+  {
+    WebHostServed served(dir_, {folder});
+    ASSERT_TRUE(served.Child().WaitForErr(kWebHostServing)) << served.Child().Err() << ServiceLogTail();
+    std::smatch said;
+    const std::string err = served.Child().Err();
+    ASSERT_TRUE(std::regex_search(err, said, std::regex("password of the user admin is ([A-Za-z0-9]{20}) "))) << err;
+    password = said[1];
+    ASSERT_TRUE(served.LogIn(password));
+    EXPECT_EQ(years(served), expectedYears);
+    EXPECT_EQ(dayFiles(served, "2024-06-01"), june);
+    EXPECT_EQ(dayFiles(served, "2023-05-20"), std::vector<std::string>{part + "picture2.jpg"});
+  }
+
+  // The edit, on a connection of this process while the service is ended.
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  {
+    WebHostEngine opened(dir_, Win(db));
+    ASSERT_TRUE(opened.open);
+    CRKEngine5& engine = opened.engine;
+    VXMetabase& store = engine.Metabase();
+    const UINT keywords = store.GetTagOid(mbslot::kIPTCKeywords);
+    ASSERT_NE(keywords, 0u);
+    for (const std::string& path : june) {
+      SCOPED_TRACE(path);
+      const UINT id = engine.GetFile(Win(path), 0);
+      ASSERT_NE(id, 0u);
+      VXMetabase::CTagValues edit(&store);
+      for (const char16_t* word : {u"beach", u"sunset"}) {
+        VXMetabase::STagValue value(keywords);
+        value.value = VXLangString(CString(), word);
+        value.flags = VXMetabase::eValueUpdate;
+        edit.AddValue(value, false, false);
+      }
+      // Changed tags only, promoted to the flat keywords, to be written back.
+      ASSERT_TRUE(store.SetFileValues(id, edit, VXMetabase::eSFVPromoteKeywords | VXMetabase::eSFVPending, 0));
+      CRKCatFile5 record;
+      ASSERT_EQ(engine.Catalog().LookupFile(id, record), 10001u);
+      EXPECT_EQ(COleDateTime(record.GetEffectiveDate()), COleDateTime(2024, 6, 1, 9, 15, 0));
+      const CRKTimelineNode* day = engine.Timeline() ? engine.Timeline()->GetFileNode(id) : nullptr;
+      ASSERT_NE(day, nullptr) << "on its day";
+      EXPECT_EQ(day->Data().key.year, 2024);
+      EXPECT_EQ(day->Data().key.value, 153) << "the 1st of June";
+      EXPECT_TRUE(store.NeedsWriteBackFile(id, nullptr)) << "the keywords wait to be written";
+    }
+  }
+  // The next run, which scans the folder again, keeps them there.
+  WebHostServed again(dir_, {folder});
+  ASSERT_TRUE(again.Child().WaitForErr(kWebHostServing)) << again.Child().Err() << ServiceLogTail();
+  ASSERT_TRUE(again.LogIn(password));
+  EXPECT_EQ(years(again), expectedYears);
+  EXPECT_EQ(dayFiles(again, "2024-06-01"), june);
 }

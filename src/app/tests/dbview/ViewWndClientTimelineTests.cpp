@@ -1,5 +1,7 @@
 // The Timeline client on the offscreen platform over a real catalogue
-// (ViewWndClientTimelineTestSupport.h): one table over the dates clicked
+// (ViewWndClientTimelineTestSupport.h): the tab as it first shows, every
+// year in view below the pane's tool bar and the whole catalogue in the
+// file window under the calendar's name; one table over the dates clicked
 // and the file window's group display, checked as the file group the
 // container received; three clicks within 250 ms give one load 250 ms
 // after the last, with the engine's update queue held; a click while
@@ -74,6 +76,39 @@ TEST(ViewWndClientTimeline, TheChosenDatesBecomeOneFileGroupAsTheGroupDisplaySay
   CTimelineWnd& window = *client.Timeline();
   const std::string multi = ClientTimelineMulti();
   ASSERT_FALSE(multi.empty());
+  // As the tab first shows: every year in view below the pane's tool bar,
+  // and the root the one node chosen, the whole catalogue under the
+  // calendar's name.
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
+  CViewPaneTimelineCtrl& pane = *client.GetTimelinePane();
+  CXTPToolBar* bar = pane.GetCommandBars() ? pane.GetCommandBars()->GetToolBar(AFX_IDW_TOOLBAR) : nullptr;
+  ASSERT_TRUE(bar && bar->m_hWnd);
+  CRect barRect, windowRect;
+  bar->GetWindowRect(&barRect);
+  window.GetWindowRect(&windowRect);
+  ASSERT_FALSE(barRect.IsRectEmpty());
+  EXPECT_GE(windowRect.top, barRect.bottom) << "the tool bar covers none of the timeline";
+  CRect area;
+  window.GetClientRect(&area);
+  std::string years;
+  for (size_t i = 0; i < window.Root()->ChildCount(); ++i) {
+    const CTimelineWndNode* year = window.Root()->ChildAt(i);
+    const CRect rect = year->GetRect(window.ScrollPos().x, window.ScrollPos().y);
+    if (rect.top >= area.top && rect.bottom <= area.bottom) years += tltabtest::Utf8(year->Name()) + " ";
+  }
+  EXPECT_EQ(years, "1850 2005 2006 2007 2008 2009 2010 2011 2021 ") << "every year in view";
+
+  ASSERT_FALSE(container.loads.empty());
+  const tltabtest::Load& opening = container.loads.back();
+  const std::string calendar =
+      tltabtest::Utf8(CRKResManager::Instance()->GetString(u"VXR_DBCLIENT_TIMELINE_LEVEL_CALENDAR"));
+  EXPECT_EQ(opening.shape, calendar + "[" + std::to_string(timelinetest::Dates().size()) + "]");
+  CBitVector all;
+  rig.engine->GetFiles(all);
+  std::vector<UINT> ids;
+  all.Convert(ids);
+  EXPECT_EQ(ClientTimelineIds(opening.files), ClientTimelineIds(ids)) << "the whole catalogue";
+
   using Path = std::vector<std::string>;
   struct Click {
     Path path;

@@ -1,0 +1,214 @@
+// The whole program's Timeline tab over a photographer's library
+// (PhotographerLibrary.h) on an X server with its window manager: the tab
+// lists every year of the catalogue, none under the pane's tool bar, and
+// the file window first shows the whole catalogue; the two pictures of the
+// 1st of June 2024 are under 2024 > June > 01; a keyword edit of both in
+// the metadata panel (a double-click on Keywords, "beach; sunset" typed,
+// Return) keeps them there, and the files keep their camera date.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/PhotographerLibrary.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/XvfbServer.h"
+
+namespace {
+
+using namespace apptest;
+namespace lib = apptest::photographer;
+
+class OrvidaTimeline : public PhotographerSession {
+ protected:
+  // The map's parts as one line each, for a failure's message.
+  std::string PartsText() const {
+    std::string text;
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      text += p.kind + " '" + p.text + "' " + std::to_string(p.x) + "," + std::to_string(p.y) + " " +
+              std::to_string(p.width) + "x" + std::to_string(p.height) + " [" + p.state + "] " + p.value + "\n";
+    for (const testsupport::MappedWindow& w : WindowMap())
+      if (!w.text.empty())
+        text += "window " + w.className + " '" + w.text + "' " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+                std::to_string(w.width) + "x" + std::to_string(w.height) + "\n";
+    return text;
+  }
+  // The years the library's files give: a camera date's, else the year of
+  // the file's last write in local time.
+  std::set<std::string> LibraryYears() const {
+    std::set<std::string> years;
+    for (const lib::LibraryFile& f : library_.Files()) {
+      if (!f.date.empty()) {
+        years.insert(f.date.substr(0, 4));
+        continue;
+      }
+      struct stat written {};
+      if (::stat(library_.Path(f.path).c_str(), &written) != 0) continue;
+      std::tm local{};
+      ::localtime_r(&written.st_mtime, &local);
+      years.insert(std::to_string(local.tm_year + 1900));
+    }
+    return years;
+  }
+  // The shown timeline nodes with the text, none lying under a tool bar.
+  bool NodeClear(const testsupport::MappedPart& node) const {
+    for (const testsupport::MappedWindow& bar : WindowMap())
+      if (bar.text == "Toolbar" && bar.x < node.x + node.width && node.x < bar.x + bar.width &&
+          bar.y < node.y + node.height && node.y < bar.y + bar.height)
+        return false;
+    return true;
+  }
+  // The node clicked once it shows.
+  bool ClickNode(const std::string& label) {
+    const std::optional<testsupport::MappedPart> node = Desktop().AwaitPart("treeitem", label);
+    return node && Desktop().Click(*node);
+  }
+  // The metadata panel brought to the front of the docked panes on the
+  // right, by its tab at the foot of their container (the container is
+  // named after the pane in front).
+  bool ShowMetadataPanel() {
+    const auto front = [&](const char* title) {
+      const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+      for (const testsupport::MappedWindow& w : WindowMap())
+        if (frame && w.text == title && w.className == "AfxWnd" && w.x > frame->x + frame->width / 2)
+          return std::optional(w);
+      return std::optional<testsupport::MappedWindow>();
+    };
+    if (front("Metadata")) return true;
+    const std::optional<testsupport::MappedWindow> filter = front("Filter");
+    if (!filter) return false;
+    for (int dx = 8; dx < 240; dx += 12) {
+      Desktop().ClickAt(filter->x + dx, filter->y + filter->height - 10);
+      if (testsupport::Eventually([&] { return front("Metadata").has_value(); }, std::chrono::seconds(2))) return true;
+    }
+    return false;
+  }
+  // The Keywords row of the panel's list of all tags, in view: the panels
+  // above it folded by their captions.
+  std::optional<testsupport::MappedPart> KeywordsRow() {
+    const auto inView = [&](const testsupport::MappedPart& row) {
+      const std::optional<testsupport::MappedWindow> panel = MappedWindowOf("AfxWnd", "Metadata");
+      return panel && row.y >= panel->y && row.y + row.height <= panel->y + panel->height - 24;
+    };
+    const auto row = [&] { return testsupport::PartOf(Desktop().Parts(), "mdrow", "Keywords"); };
+    // The panel taller: the preview below it gives up its room.
+    const std::optional<testsupport::MappedWindow> panel = MappedWindowOf("AfxWnd", "Metadata");
+    const std::optional<testsupport::MappedWindow> preview = MappedWindowOf("AfxWnd", "Preview");
+    if (panel && preview && preview->y > panel->y + panel->height)
+      Desktop().Drag(panel->CentreX(), (panel->y + panel->height + preview->y) / 2, panel->CentreX(),
+                     preview->y + preview->height - 30);
+    for (const char* caption : {"Camera", "Histogram"}) {
+      if (const std::optional<testsupport::MappedPart> shown = row(); shown && inView(*shown)) return shown;
+      if (const std::optional<testsupport::MappedWindow> bar = MappedWindowOf("AfxWnd", caption))
+        Desktop().ClickAt(bar->x + 40, bar->CentreY());
+      testsupport::Eventually([&] { return row() && inView(*row()); }, std::chrono::seconds(3));
+    }
+    const std::optional<testsupport::MappedPart> shown = row();
+    return shown && inView(*shown) ? shown : std::nullopt;
+  }
+  // The tiles the file window shows, by name.
+  std::set<std::string> Tiles() const {
+    std::set<std::string> names;
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "tile") names.insert(p.text);
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnTheirDay) {
+  testsupport::XvfbServer server;
+  auto child = OpenLibrary(server);
+  ASSERT_TRUE(child);
+  testsupport::DesktopProgram desktop = Desktop();
+  const std::optional<testsupport::MappedPart> tab = desktop.AwaitPart("tab", "Timeline");
+  ASSERT_TRUE(tab) << PartsText();
+  ASSERT_TRUE(desktop.Click(*tab));
+
+  // Every year, each where the user sees it; the whole catalogue in the file window.
+  const std::set<std::string> years = LibraryYears();
+  ASSERT_GE(years.size(), 5u);
+  for (const std::string& year : years) {
+    SCOPED_TRACE(year);
+    const std::optional<testsupport::MappedPart> node = desktop.AwaitPart("treeitem", year);
+    ASSERT_TRUE(node) << PartsText();
+    EXPECT_TRUE(NodeClear(*node)) << "under the tool bar\n" << PartsText();
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Tiles().empty(); })) << PartsText();
+
+  // The 1st of June 2024 holds the day's two pictures.
+  std::vector<std::string> day, names;
+  for (const lib::LibraryFile& f : library_.Files())
+    if (f.date.starts_with(lib::kTwoPicturesDay)) {
+      day.push_back(f.path);
+      names.push_back(f.path.substr(f.path.rfind('/') + 1));
+    }
+  ASSERT_EQ(day.size(), size_t(lib::kFilesOnTwoPicturesDay));
+  const std::set<std::string> dayTiles(names.begin(), names.end());
+  const auto openDay = [&] {
+    // Each level opens with the space bar on its focused node.
+    for (const char* label : {"2024", "June"})
+      if (!ClickNode(label) || !desktop.Key({"space"})) return false;
+    return ClickNode("01 Saturday") && testsupport::Eventually([&] { return Tiles() == dayTiles; });
+  };
+  ASSERT_TRUE(openDay()) << PartsText();
+
+  // Each picture chosen and its keywords edited in place.
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", name);
+    ASSERT_TRUE(tile) << PartsText();
+    ASSERT_TRUE(desktop.Click(*tile));
+    ASSERT_TRUE(desktop.AwaitPart("tile", name, [](const testsupport::MappedPart& p) { return p.Has("selected"); })
+                    .value_or(*tile)
+                    .Has("selected"));
+    ASSERT_TRUE(ShowMetadataPanel()) << PartsText();
+    const std::optional<testsupport::MappedPart> keywords = KeywordsRow();
+    ASSERT_TRUE(keywords) << PartsText();
+    // The row's text chosen whole in its editor and typed over.
+    ASSERT_TRUE(desktop.DoubleClick(*keywords));
+    ASSERT_TRUE(desktop.Key({"ctrl+a"}));
+    ASSERT_TRUE(desktop.Type("beach; sunset"));
+    ASSERT_TRUE(desktop.Key({"Return"}));
+    EXPECT_TRUE(desktop.AwaitPart("mdrow", "Keywords", [](const testsupport::MappedPart& p) {
+      return p.value == "beach; sunset";
+    })) << PartsText();
+  }
+  // The day still holds both, no year came or went; the files and the
+  // catalogue keep the date.
+  EXPECT_TRUE(ClickNode("01 Saturday") && testsupport::Eventually([&] { return Tiles() == dayTiles; }))
+      << PartsText();
+  std::set<std::string> shownYears;
+  for (const testsupport::MappedPart& p : desktop.Parts())
+    if (p.kind == "treeitem" && p.text.size() == 4 && std::isdigit(static_cast<unsigned char>(p.text[0])))
+      shownYears.insert(p.text);
+  EXPECT_EQ(shownYears, years);
+  // Each file, chosen again, shows the stored keywords.
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", name);
+    ASSERT_TRUE(tile && desktop.Click(*tile)) << PartsText();
+    const auto stored = [&](const testsupport::MappedPart& p) { return p.value == "beach; sunset"; };
+    EXPECT_TRUE(stored(desktop.AwaitPart("mdrow", "Keywords", stored).value_or(testsupport::MappedPart{})))
+        << PartsText();
+  }
+
+  const std::vector<std::string> paths = library_.PathsOf(
+      [](const lib::LibraryFile& f) { return f.date.starts_with(lib::kTwoPicturesDay); });
+  const auto read = LibraryTagValues(paths, {"EXIF:DateTimeOriginal"});
+  for (size_t k = 0; k < day.size(); ++k) {
+    SCOPED_TRACE(day[k]);
+    const auto file = read.find(library_.Path(day[k]));
+    ASSERT_NE(file, read.end());
+    EXPECT_EQ(file->second.at("EXIF:DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
+    EXPECT_EQ(library_.CatalogueValue(day[k], "DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
+  }
+}
