@@ -4,6 +4,7 @@
 #include "base/RKMemFile.h"
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
+#include "gui/VXGUIWndHelper.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
@@ -151,6 +152,21 @@ void PlaceBelowBars(CRKCommandBarsSiteBase& window, CWnd* pChild, bool bMoveWhen
     window.RepositionBars(0, 0xFFFF, kViewPartsBarsLeftOver, reposQuery, &rest);
   }
   if (pChild && pChild->m_hWnd) pChild->MoveWindow(&rest, TRUE);
+}
+
+BOOL RouteClientCommand(CWnd* pContainer, CWnd* pTreePane, CRKDPManager* pManager, UINT nID, int nCode, void* pExtra,
+                        AFX_CMDHANDLERINFO* pHandlerInfo) {
+  CWnd* container = pContainer && pContainer->m_hWnd ? pContainer : nullptr;
+  CWnd* tree = pTreePane && pTreePane->m_hWnd ? pTreePane : nullptr;
+  const bool containerFirst =
+      container && VXGUIWndHelper::HasFocusRecurse(container) && !(tree && VXGUIWndHelper::HasFocusRecurse(tree));
+  CWnd* order[] = {containerFirst ? container : tree, containerFirst ? tree : container};
+  for (CWnd* target : order)
+    if (target && target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CXTPDockingPane* active = pManager ? pManager->GetActivePane() : nullptr;
+  CWnd* window = active ? active->GetChild() : nullptr;
+  return window && window->m_hWnd && window != tree && window != container &&
+         window->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 LRESULT HandPaneAction(LPARAM lParam) {

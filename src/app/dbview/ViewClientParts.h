@@ -1,10 +1,12 @@
 #pragma once
 // The pieces every tree client of the database view (Media & Folders,
 // Categories, Collections) and its tree pane share: the client's docking
-// manager set up and its tree pane docked on the left, the dark background,
-// a child placed in what the command bars leave, the action record handed
-// to the pane window, the prompt an empty tree shows, the scopes a reload
-// of the file window runs in, and the tree's view state kept per database.
+// manager set up and its tree pane docked on the left, the command routing
+// that brings the menus and hot keys of the main window to the tree, the
+// dark background, a child placed in what the command bars leave, the
+// action record handed to the pane window, the prompt an empty tree shows,
+// the scopes a reload of the file window runs in, and the tree's view state
+// kept per database.
 //
 // GUI thread only. Error rule: a missing window or manager does nothing;
 // the tree state calls answer false when nothing was stored or found, the
@@ -24,6 +26,7 @@ class CRKFile;
 class CRKViewHistory;
 class CWnd;
 class CXTPPopupBar;
+struct AFX_CMDHANDLERINFO;
 
 namespace viewparts {
 
@@ -33,6 +36,14 @@ bool InstallClientPaneManager(CRKDPManager& manager, CWnd* pSite, int nTheme);
 // The tree pane of the id docked on the left, enabled and shown (its window
 // is made when the owner hears it shown).
 void CreateClientTreePane(CRKDPManager& manager, int nPaneId);
+// A command or its update request offered to the client's parts, first
+// taker wins: the container, then the tree pane while the focus is in the
+// container and not in the tree pane, else the tree pane first; then the
+// window of the manager's active pane. The tree's menus and hot keys go to
+// the main window, whose routing comes to the client only: without this
+// their commands would reach no handler and show disabled.
+BOOL RouteClientCommand(CWnd* pContainer, CWnd* pTreePane, CRKDPManager* pManager, UINT nID, int nCode, void* pExtra,
+                        AFX_CMDHANDLERINFO* pHandlerInfo);
 // The window's client area in the dark panel background.
 void PaintDarkBackground(CWnd& window);
 // The window's command bars placed and the child moved into the rest. A

@@ -12,7 +12,6 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/core/RKEngine5.h"
-#include "gui/VXGUIWndHelper.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewClientParts.h"
@@ -153,19 +152,11 @@ void CViewWndClientCollections::OnSetFocus(CWnd* pOldWnd) {
 
 void CViewWndClientCollections::OnSettingsChanged() { Invalidate(); }
 
-// The focused side first: the container while the focus is in it and not
-// in the tree pane, else the tree pane; then the manager's active pane.
+// The focused side first, then the manager's active pane
+// (viewparts::RouteClientCommand).
 BOOL CViewWndClientCollections::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  CWnd* container = m_pContainer && m_pContainer->m_hWnd ? m_pContainer.get() : nullptr;
-  CWnd* tree = m_pTreePane && m_pTreePane->m_hWnd ? m_pTreePane.get() : nullptr;
-  const bool containerFirst =
-      container && VXGUIWndHelper::HasFocusRecurse(container) && !(tree && VXGUIWndHelper::HasFocusRecurse(tree));
-  CWnd* order[] = {containerFirst ? container : tree, containerFirst ? tree : container};
-  for (CWnd* target : order)
-    if (target && target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-  CXTPDockingPane* active = m_pPaneManager ? m_pPaneManager->GetActivePane() : nullptr;
-  if (CWnd* window = active ? active->GetChild() : nullptr;
-      window && window->m_hWnd && window != tree && window->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+  if (viewparts::RouteClientCommand(m_pContainer.get(), m_pTreePane.get(), m_pPaneManager.get(), nID, nCode, pExtra,
+                                    pHandlerInfo))
     return TRUE;
   return CViewWndClientBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

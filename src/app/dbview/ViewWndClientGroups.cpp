@@ -156,6 +156,13 @@ void CViewWndClientGroups::OnSetFocus(CWnd* pOldWnd) {
 
 void CViewWndClientGroups::OnSettingsChanged() { Invalidate(); }
 
+BOOL CViewWndClientGroups::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (viewparts::RouteClientCommand(m_pContainer.get(), m_pTreePane.get(), m_pPaneManager.get(), nID, nCode, pExtra,
+                                    pHandlerInfo))
+    return TRUE;
+  return CViewWndClientBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 // ---- the docking notification
 
 LRESULT CViewWndClientGroups::OnPaneNotify(WPARAM wParam, LPARAM lParam) {

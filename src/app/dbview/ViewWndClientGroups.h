@@ -29,6 +29,11 @@
 // reloads. While a reload builds and loads the group the engine's update
 // queue is held off and folder monitoring paused.
 //
+// Commands: the tree's menus and hot keys go to the main window, whose
+// routing reaches the client; the client offers each command to the
+// container and the tree pane, the focused one first, then to the window of
+// its manager's active pane (viewparts::RouteClientCommand).
+//
 // GUI thread only. Error rule: without a tree pane or container a reload
 // hands nothing over; a category the catalogue does not know gives no
 // group, at every level. Errors of a reload are logged (source
@@ -105,6 +110,7 @@ class CViewWndClientGroups : public CViewWndClientBase {
   virtual std::unique_ptr<VXFileWndContainer> MakeContainer(int nInstanceNumber);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   BOOL OnEraseBkgnd(CDC* pDC);
