@@ -193,6 +193,13 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
     }
   }
 
+  // A hierarchical keyword that is one of the file's own flat keywords as
+  // it stands says nothing the file does not hold: it is not new to the
+  // file, so a freshly imported file does not wait for write-back for it.
+  std::set<CString> ownFlat;
+  for (UINT tag : {iptcTag, subjectTag})
+    for (const CString& text : KeywordsTexts(values, tag)) ownFlat.insert(text);
+
   std::vector<STagValue> hierarchical, iptcDerived, subjectDerived;
   std::set<CString> iptcSeen, subjectSeen;
   // What stands for a flat keyword that did not feed the hierarchy: a
@@ -202,7 +209,7 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
     if (text.IsEmpty()) continue;
     UINT flags = eValueUpdate;
     if (!hadHierarchy) {
-      flags |= kKeywordsAdded;
+      if (!ownFlat.count(text)) flags |= kKeywordsAdded;
     } else {
       const bool known = std::any_of(matchList.begin(), matchList.end(),
                                      [&](const CString& entry) { return entry.CompareNoCase(text.GetString()) == 0; });

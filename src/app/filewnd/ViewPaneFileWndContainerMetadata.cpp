@@ -10,6 +10,7 @@
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "gui/RKPaintManager.h"
 #include "resources/VXRMHotKeyManager.h"
@@ -25,6 +26,7 @@
 #include "src/app/panes/RKBusyOverlayWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/MessageBox.h"
 #include "ui/XTPDockingPane.h"
@@ -239,8 +241,10 @@ void CViewPaneFileWndContainerMetadata::CommitEdits() {
   m_pPanel->RefreshPanels();
 }
 
-// Without background write-back a save writes into the files at once: the
-// user is asked first while the question is on, and only a No discards.
+// Without background write-back nothing carries a save into the files on
+// its own: the user is asked first while the question is on, Yes writes
+// the files at once and No leaves them waiting for a Write Back command.
+// Either way the edit is saved into the catalogue, so no typed value is lost.
 bool CViewPaneFileWndContainerMetadata::ConfirmSave() {
   CRKEngine5* engine = MetadataPaneEngine();
   CRKResManager* resources = CRKResManager::Instance();
@@ -256,16 +260,34 @@ void CViewPaneFileWndContainerMetadata::OnSave() {
   if (g_bMetadataPaneSaving || !m_pPanel) return;
   g_bMetadataPaneSaving = true;
   auto release = plat::MakeScopeExit([] { g_bMetadataPaneSaving = false; });
-  const bool save = ConfirmSave();
+  const bool writeNow = ConfirmSave();
   if (!m_pPanel->IsModified()) return;
-  m_pPanel->EndEditing(!save);
-  if (save) SaveModified();
+  m_pPanel->EndEditing(false);
+  SaveModified(writeNow);
 }
 
-void CViewPaneFileWndContainerMetadata::SaveModified() {
-  if (m_pPanel->WriteBack(0, 0)) return;
-  COrvidaApp::LogToProgram(false, u"The metadata pane could not write the edited values of every panel.", __LINE__,
-                           kMetadataPaneSource);
+// The panel stores the edit as pending write-back. With background
+// write-back the engine's worker writes it; without, a Yes writes the
+// panel's files that wait here, at once, and the task tells the user of
+// files it could not write.
+void CViewPaneFileWndContainerMetadata::SaveModified(bool bWriteNow) {
+  std::vector<UINT> files = m_pPanel->GetFileIds();
+  const UINT focused = m_pPanel->GetFocusedFile();
+  if (focused && std::find(files.begin(), files.end(), focused) == files.end()) files.push_back(focused);
+  if (!m_pPanel->WriteBack(0, 0)) {
+    COrvidaApp::LogToProgram(false, u"The metadata pane could not write the edited values of every panel.", __LINE__,
+                             kMetadataPaneSource);
+    return;
+  }
+  CRKEngine5* engine = MetadataPaneEngine();
+  if (!bWriteNow || !engine || MetadataPanePendingLocks(*engine)) return;
+  VXMetabase& store = engine->Metabase();
+  std::erase_if(files, [&](UINT id) { return !store.NeedsWriteBackFile(id, nullptr); });
+  if (files.empty()) return;
+  CRKTaskMetabase writer(true);
+  if (!writer.WriteBack(files, this))
+    COrvidaApp::LogToProgram(false, u"The metadata pane could not write the saved values into every file.", __LINE__,
+                             kMetadataPaneSource);
 }
 
 // ---- layouts

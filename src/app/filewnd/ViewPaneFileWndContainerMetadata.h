@@ -11,7 +11,8 @@
 // container, the pane collapsing or closing, the database closing and the
 // window's end first end the panel's edit and save a modified panel
 // (CommitEdits), after the save question when background write-back is
-// off and the question is still on; only the user's No discards.
+// off and the question is still on: Yes writes the saved values into the
+// files at once, No leaves them pending write-back in the catalogue.
 //
 // Files wait for visibility and settle first: a new selection reaches the
 // panel 200 ms after the last one (timer 2); a hidden pane only notes it
@@ -203,7 +204,8 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void AdoptCurrentFiles();
   // Asks the save question when it applies; false when the user said No.
   bool ConfirmSave();
-  void SaveModified();
+  // The panel's edit into the catalogue and, when asked, its files.
+  void SaveModified(bool bWriteNow);
   bool IsFileBusy(UINT nFileId, bool bPendingLocks);
   void ShowOverlay(bool bShow);
   void OnOverlayTimer();

@@ -300,14 +300,17 @@ class PhotographerLibrary {
   std::string CatalogueValue(const std::string& relative, const std::string& tag) const {
     return testsupport::StoredTagText(Win(Catalogue()), CatalogueId(relative), plat::FromUtf8(tag));
   }
-  // The file's values waiting to be written back to it; -1 when unreadable.
+  // The file's values waiting to be written back to it, as the collection
+  // of files pending write-back counts them: marked values, and the rows of
+  // removed values still to be written; -1 when unreadable.
   int PendingWriteBacks(const std::string& relative) const {
     CRKSQLite db;
     if (db.Open(Win(Catalogue()).c_str(), 1, true, true, true, 10) != 0) return -1;
     int count = -1;
     {
       CRKSQLite::CStatement statement(&db);
-      if (statement.Prepare(u"SELECT COUNT(*) FROM md_tag_data_wb WHERE oid = ?1") == 0 &&
+      if (statement.Prepare(u"SELECT (SELECT COUNT(*) FROM md_tag_data WHERE oid = ?1 AND (flags & (1|2|4)) <> 0) + "
+                            u"(SELECT COUNT(*) FROM md_tag_data_wb WHERE oid = ?1)") == 0 &&
           statement.BindInt(1, CatalogueId(relative)) == 0 && statement.Step() == 100)
         count = statement.GetInt(0);
       statement.Finalize();

@@ -2,7 +2,10 @@
 // keywords are partly outside its hierarchical ones is imported with the
 // engine's default merge (the hierarchy is the master), and the write-back
 // that follows puts the flat keywords back into the file beside those the
-// hierarchy gives, where a separate tool call reads them.
+// hierarchy gives, where a separate tool call reads them. Files whose
+// keywords the import only copies between their own tags, or that carry
+// no keywords, come in not pending write-back; a hierarchy without flat
+// keywords does wait, as its flat keywords are new to the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +65,59 @@ TEST(KeywordsRoad, FlatKeywordsNoHierarchyHoldsStayInTheStoreAndInTheFile) {
   EXPECT_EQ(KeywordsRoadLines(wbtest::WriteBackDatabase::Read(file, "XMP-dc:Subject")),
             (std::vector<std::string>{"A", "B", "Leaf", "plain", "two words"}));
   EXPECT_EQ(wbtest::WriteBackDatabase::Read(file, "XMP-lr:HierarchicalSubject"), "A|B|Leaf");
+}
+
+TEST(KeywordsRoad, AnImportPendsOnlyKeywordsNewToTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tags;  // the tool's assignments
+    std::vector<std::string> hierarchy;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"IPTC and XMP keywords alike",
+       {"-IPTC:Keywords=harbour", "-IPTC:Keywords=boat", "-XMP-dc:Subject=harbour", "-XMP-dc:Subject=boat"},
+       {"boat", "harbour"},
+       false},
+      {"IPTC keywords alone", {"-IPTC:Keywords=harbour", "-IPTC:Keywords=boat"}, {"boat", "harbour"}, false},
+      {"a rating, a date and a position, no keywords",
+       {"-XMP-xmp:Rating=3", "-EXIF:DateTimeOriginal=2024:05:01 10:00:00", "-GPSLatitude=48.1", "-GPSLatitudeRef=N",
+        "-GPSLongitude=11.5", "-GPSLongitudeRef=E"},
+       {},
+       false},
+      {"a hierarchy without flat keywords", {"-XMP-lr:HierarchicalSubject=Places|Harbour"}, {"Places|Harbour"}, true},
+  };
+  std::vector<std::u16string> names;
+  for (size_t k = 0; k < std::size(cases); ++k) names.push_back(u"import" + wbtest::WriteBackDatabase::Id(k + 1) + u".jpg");
+  wbtest::WriteBackDatabase db;
+  db.Load(names);
+  std::vector<VXMetabase::SFileDef> files;
+  for (UINT id = 1; id <= std::size(cases); ++id) {
+    std::vector<std::string> arguments{"exiftool", "-q", "-overwrite_original"};
+    for (const std::string& tag : cases[id - 1].tags) arguments.push_back(tag);
+    arguments.push_back(db.Posix(id));
+    testsupport::ToolOutput(arguments);
+    files.push_back({id, VXMetabase::SFileDef::eImportNew, 0});
+  }
+  VXETWrapper driver(nullptr, ettest::ToolPath().c_str());
+  ASSERT_TRUE(db.Store().ImportFiles(files, 0, &driver, nullptr));
+  std::vector<UINT> waiting;
+  ASSERT_TRUE(db.Store().GetWriteBackFiles(waiting, nullptr));
+  for (UINT id = 1; id <= std::size(cases); ++id) {
+    const Case& c = cases[id - 1];
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> hierarchy;
+    for (const std::u16string& text : db.Column(u"SELECT tdata FROM md_tag_data WHERE oid = " +
+                                                wbtest::WriteBackDatabase::Id(id) + u" AND tag_oid = " +
+                                                wbtest::WriteBackDatabase::Id(wbtest::kHierarchical)))
+      hierarchy.push_back(plat::ToUtf8(text));
+    std::sort(hierarchy.begin(), hierarchy.end());
+    EXPECT_EQ(hierarchy, c.hierarchy);
+    EXPECT_EQ(db.Store().NeedsWriteBackFile(id, nullptr), c.pending);
+    EXPECT_EQ(db.PendingRows(id) > 0, c.pending);
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), id), c.pending ? 1 : 0);
+    EXPECT_EQ(db.Record(id).GetPendingMetadata(), c.pending);
+  }
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ TEST_F(Keywords, MergeBuildsTheHierarchyAndDerivesTheFlatLists) {
       {"without derived keywords the flat tags stay as they are", 1,
        {V(kKeywords, u"A|B|Leaf"), V(kSubject, u"plain"), V(kSubject, u"Leaf")}, 0x41, VXMetabase::eKWHNone,
        L{"A|B|Leaf/0"}, L{}, L{"Leaf/0", "plain/0"}, {kSubject}},
+      {"flat keywords alone give a hierarchy of the file's own words, nothing new to write", 1,
+       {V(kIPTCKeywords, u"Dog"), V(kSubject, u"Dog"), V(kSubject, u"Harbour")}, 0x41, VXMetabase::eKWHAllLevels,
+       L{"Dog/800", "Harbour/800"}, L{"Dog/800", "Harbour/8800"}, L{"Dog/800", "Harbour/800"}, {kIPTCKeywords}},
+      {"a flat keyword the thesaurus or the separators turn into a path is new", 1,
+       {V(kIPTCKeywords, u"Animals.Dog"), V(kSubject, u"Animals.Dog")}, 0x01, VXMetabase::eKWHAllLevels,
+       L{"Animals|Dog/8800"}, L{"Animals.Dog/1000", "Animals/8800", "Dog/8800"},
+       L{"Animals.Dog/1000", "Animals/8800", "Dog/8800"}, {kSubject, kIPTCKeywords}},
       {"supplemental categories feed the hierarchy only when asked", 1, {V(kSupplemental, u"Travel")}, 0x80,
        VXMetabase::eKWHAllLevels, L{"Travel/8800"}, L{"Travel/8800"}, L{"Travel/8800"}, {kSubject, kIPTCKeywords}},
   };

@@ -269,9 +269,9 @@ TEST(MetabaseWriteBack, ARunWhoseEveryFileFailedFailsAndAPartlyFailedOneDoesNot)
 }
 
 // An import reads files nobody edited: none of them waits for write-back,
-// and a write-back over them leaves their bytes. Flat keywords without
-// their hierarchical form are the exception: the import completes them,
-// and the completed keywords wait to go into the file.
+// flat keywords the import only gives their hierarchical form included (the
+// form holds nothing the file does not), and a write-back over them leaves
+// their bytes.
 TEST(MetabaseWriteBack, AnImportMarksNoUneditedFileAndAWriteBackOverThemRewritesNone) {
   struct Tagged {
     const char16_t* name;
@@ -320,17 +320,18 @@ TEST(MetabaseWriteBack, AnImportMarksNoUneditedFileAndAWriteBackOverThemRewrites
     SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
     // The values were read and stored.
     EXPECT_GT(db.Number(u"SELECT COUNT(*) FROM md_tag_data WHERE oid = " + WriteBackDatabase::Id(id)), 5);
-    const bool completed = id == flat;
-    EXPECT_EQ(db.PendingRows(id) > 0, completed);
-    EXPECT_EQ(db.Store().NeedsWriteBackFile(id, nullptr), completed);
-    EXPECT_EQ(db.Record(id).GetPendingMetadata(), completed);
+    EXPECT_EQ(db.PendingRows(id), 0);
+    EXPECT_FALSE(db.Store().NeedsWriteBackFile(id, nullptr));
+    EXPECT_FALSE(db.Record(id).GetPendingMetadata());
   }
   std::vector<UINT> pending;
   ASSERT_TRUE(db.Store().GetWriteBackFiles(pending, nullptr));
-  EXPECT_EQ(pending, std::vector<UINT>{flat});
-  EXPECT_EQ(db.Number(u"SELECT COUNT(*) FROM md_tag_data WHERE (flags & 7) <> 0 AND tag_oid <> " +
-                      WriteBackDatabase::Id(wbtest::kHierarchical)),
-            0);
+  EXPECT_EQ(pending, std::vector<UINT>{});
+  EXPECT_EQ(db.Number(u"SELECT COUNT(*) FROM md_tag_data WHERE (flags & 7) <> 0"), 0);
+  // The catalogue knows the flat keyword in its hierarchical form.
+  EXPECT_EQ(db.Column(u"SELECT tdata FROM md_tag_data WHERE oid = " + WriteBackDatabase::Id(flat) +
+                      u" AND tag_oid = " + WriteBackDatabase::Id(wbtest::kHierarchical)),
+            std::vector<std::u16string>{u"Harbour"});
 
   // A write-back of every imported file, as of a whole selection.
   std::vector<VXMetabase::SFileDef> files;
@@ -339,9 +340,8 @@ TEST(MetabaseWriteBack, AnImportMarksNoUneditedFileAndAWriteBackOverThemRewrites
   for (UINT id = 1; id <= count; ++id) {
     SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
     EXPECT_EQ(files[id - 1].status, VXMetabase::eWBWritten);
-    if (id != flat) EXPECT_TRUE(db.Folder().Read("files/" + plat::ToUtf8(names[id - 1])) == before[id - 1]);
+    EXPECT_TRUE(db.Folder().Read("files/" + plat::ToUtf8(names[id - 1])) == before[id - 1]);
   }
-  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(flat), "XMP-lr:HierarchicalSubject"), "Harbour");
   EXPECT_EQ(WriteBackDatabase::Read(db.Posix(flat), "XMP-dc:Subject"), "Harbour");
   EXPECT_EQ(db.PendingRows(flat), 0);
   EXPECT_FALSE(db.Record(flat).GetPendingMetadata());

@@ -3,7 +3,7 @@
 // that changes the files or ends the pane (a new selection, another
 // container, collapsing, closing, the database closing, the window's end)
 // ends the edit and saves a modified panel first; without background
-// write-back the save question comes first and No discards the edit;
+// write-back the save question comes first and No still saves the edit;
 // three selections within 200 ms load once; a hidden pane keeps its old
 // files and loads the container's current ones when focused; the font
 // steps beep at 24 and 6 points and announce event 7 either way; typing
@@ -251,7 +251,7 @@ TEST_F(MetadataPaneTest, EveryPathThatChangesTheFilesOrEndsThePaneSavesTheEditFi
   }
 }
 
-TEST_F(MetadataPaneTest, WithoutBackgroundWriteBackTheQuestionComesFirstAndNoDiscards) {
+TEST_F(MetadataPaneTest, WithoutBackgroundWriteBackTheQuestionComesFirstAndNoStillSavesTheEdit) {
   if (!testsupport::InFreshProcess()) return;
   // No for the first save, Yes for the second.
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "7,6");
@@ -259,10 +259,12 @@ TEST_F(MetadataPaneTest, WithoutBackgroundWriteBackTheQuestionComesFirstAndNoDis
   MDPane& pane = Editing();
   pane.SetFiles(std::vector<UINT>{4}, 4);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->Count("files") > 0; }));
-  EXPECT_EQ(panel_->calls, (MetadataPaneCalls{"end keep", "end discard", "refresh", "files"})) << "No discards, nothing written";
-  EXPECT_FALSE(panel_->written);
+  EXPECT_EQ(panel_->calls, (MetadataPaneCalls{"end keep", "end keep", "write", "refresh", "files"}))
+      << "No keeps the edit and saves it into the catalogue";
+  EXPECT_TRUE(panel_->written);
 
   panel_->calls.clear();
+  panel_->written = false;
   panel_->editing = true;
   pane.SetFiles(std::vector<UINT>{5}, 5);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->Count("files") > 0; }));
