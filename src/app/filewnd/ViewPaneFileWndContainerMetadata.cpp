@@ -143,6 +143,7 @@ CViewPaneFileWndContainerMetadata::CViewPaneFileWndContainerMetadata() : CViewPa
 }
 
 CViewPaneFileWndContainerMetadata::~CViewPaneFileWndContainerMetadata() {
+  *m_alive = false;
   if (m_hWnd) DestroyWindow();
 }
 
@@ -155,7 +156,9 @@ void CViewPaneFileWndContainerMetadata::SetFiles(const std::vector<UINT>& select
 }
 
 void CViewPaneFileWndContainerMetadata::SetFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) {
+  const std::shared_ptr<bool> alive = m_alive;
   CommitEdits();
+  if (!*alive) return;
   m_bPendingUpdate = true;
   if (!IsPaneVisible()) return;
   m_selectedFileIds = fileIds;
@@ -237,8 +240,9 @@ void CViewPaneFileWndContainerMetadata::CommitEdits() {
   if (!m_pPanel || !m_pPanel->m_hWnd) return;
   m_pPanel->EndEditing(false);
   if (!m_pPanel->IsModified()) return;
+  const std::shared_ptr<bool> alive = m_alive;
   OnSave();
-  m_pPanel->RefreshPanels();
+  if (*alive) m_pPanel->RefreshPanels();
 }
 
 // Without background write-back nothing carries a save into the files on
@@ -260,7 +264,10 @@ void CViewPaneFileWndContainerMetadata::OnSave() {
   if (g_bMetadataPaneSaving || !m_pPanel) return;
   g_bMetadataPaneSaving = true;
   auto release = plat::MakeScopeExit([] { g_bMetadataPaneSaving = false; });
+  const std::shared_ptr<bool> alive = m_alive;
   const bool writeNow = ConfirmSave();
+  // Closed while it asked: the panel and its edit went with the pane.
+  if (!*alive) return;
   if (!m_pPanel->IsModified()) return;
   m_pPanel->EndEditing(false);
   SaveModified(writeNow);
@@ -449,8 +456,9 @@ void CViewPaneFileWndContainerMetadata::OnPaneClose() { CommitEdits(); }
 
 // The edit belongs to the files of the container it was made in.
 void CViewPaneFileWndContainerMetadata::SetFileWndContainer(VXFileWndContainerBase* pContainer) {
+  const std::shared_ptr<bool> alive = m_alive;
   if (pContainer != GetFileWndContainer()) CommitEdits();
-  CViewPaneFileWndContainerBase::SetFileWndContainer(pContainer);
+  if (*alive) CViewPaneFileWndContainerBase::SetFileWndContainer(pContainer);
 }
 
 int CViewPaneFileWndContainerMetadata::OnAppEvent(const SAppEvent& event) {

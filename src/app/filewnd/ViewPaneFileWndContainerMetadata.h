@@ -217,6 +217,9 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   std::vector<UINT> m_selectedFileIds;
   UINT m_nFocusedFileId = 0;
   std::unique_ptr<CRKControlContainerWnd> m_pPanel;
+  // False once the pane is gone: the save question's modal loop may run
+  // the program's close, which destroys the pane under the question.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::unique_ptr<CRKBusyOverlayWnd> m_pOverlay;
   bool m_bOverlayShown = true;
   bool m_bSearchRestart = true;

@@ -126,7 +126,9 @@ class OrvidaTimeline : public PhotographerSession {
 
 TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnTheirDay) {
   testsupport::XvfbServer server;
-  auto child = OpenLibrary(server);
+  // Each move to another picture after an edit asks whether to write the
+  // edit into the file: Yes.
+  auto child = OpenLibrary(server, "6,6,6,6,6,6,6,6");
   ASSERT_TRUE(child);
   testsupport::DesktopProgram desktop = Desktop();
   const std::optional<testsupport::MappedPart> tab = desktop.AwaitPart("tab", "Timeline");
@@ -211,4 +213,7 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     EXPECT_EQ(file->second.at("EXIF:DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
     EXPECT_EQ(library_.CatalogueValue(day[k], "DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
   }
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
