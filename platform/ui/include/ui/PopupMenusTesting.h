@@ -1,9 +1,10 @@
 #pragma once
 // Test hooks of the toolkit's menus (PopupMenus.cpp): what the toolkit's
-// menu built for one of ours shows, and keys typed into an open pop-up
-// (queued through the toolkit's own queue, as PostToolkitCallForTesting
-// queues a call). Tests include no toolkit header; the tests of the
-// libraries above that show pop-up menus drive them through these too.
+// menu built for one of ours shows, and keys typed and pointer clicks made
+// into an open pop-up (queued through the toolkit's own queue, as
+// PostToolkitCallForTesting queues a call). Tests include no toolkit
+// header; the tests of the libraries above that show pop-up menus drive
+// them through these too.
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ UIQT_API std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU men
 // types the keys (Qt::Key values) into it, each into the pop-up open at
 // that moment (an opened pop-up takes the keys after the one that opened it).
 UIQT_API void TypeIntoPopupMenuForTesting(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown);
+// One click of the pointer's first button into the pop-up menus open at
+// that moment: on the entry with the text (as MenuEntryForTesting gives
+// it: "&" included, no key) of whichever open pop-up holds it, or, with no
+// text, at the point of the screen. The pointer moves there first; the
+// events go to the toolkit's window under the pointer, as the desktop
+// delivers them.
+struct PopupMenuClickForTesting {
+  std::u16string entry;
+  POINT screen{};
+};
+// Queues the clicks as TypeIntoPopupMenuForTesting queues keys: each once
+// a pop-up is open that shows its entry (a clicked entry may open one).
+UIQT_API void ClickIntoPopupMenuForTesting(std::vector<PopupMenuClickForTesting> clicks);
 
 // While it lives, a pop-up menu tracked on the GUI thread does not open:
 // what it would show is noted and the command given answers it, as the

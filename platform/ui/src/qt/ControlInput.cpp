@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -47,9 +48,12 @@ bool ControlInputIsInput(QEvent::Type type) {
 }
 
 // A window of the toolkit's own that is no control's part: a dialog (the
-// file dialog), not a pop-up (a list's drop-down belongs to its control).
+// file dialog) or a pop-up menu, not another pop-up (a list's drop-down
+// belongs to its control). A menu runs its own loop, as the desktop's menu
+// loop does: its clicks and keys are no input of the window it pops up
+// over, which would otherwise take a click on an entry as its own.
 bool ControlInputIsToolkitWindow(const QWidget* widget) {
-  return widget->isWindow() && widget->windowType() != Qt::Popup;
+  return widget->isWindow() && (widget->windowType() != Qt::Popup || qobject_cast<const QMenu*>(widget));
 }
 
 // The window of the nearest window widget above a control (null for a

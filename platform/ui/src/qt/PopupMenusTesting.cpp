@@ -1,14 +1,16 @@
 // Test hooks of the toolkit's menus: the entries a menu of ours shows, and
-// keys typed into the pop-up open now.
+// keys typed and pointer clicks made into the pop-up open now.
 #include "ui/PopupMenusTesting.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 #include "qt/GuiQt.h"
@@ -91,6 +93,59 @@ void PopupMenusTestingTypeKeys(std::vector<int> keys, std::vector<MenuEntryForTe
     PostToolkitCallForTesting([keys = std::move(keys)] { PopupMenusTestingTypeKeys(keys, nullptr, 10000); });
 }
 
+// The open pop-up's entry with the text (what it shows after a tab, its
+// key, left out, as in its MenuEntryForTesting), the active pop-up's
+// first; null when none shows it.
+QAction* PopupMenusTestingEntryShown(const std::u16string& text, QMenu** holder) {
+  std::vector<QMenu*> open;
+  if (auto* active = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open.push_back(active);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) open.push_back(menu);
+  for (QMenu* menu : open)
+    for (QAction* a : menu->actions())
+      if (PopupMenusTestingEntry(a).text == text && !a->isSeparator() && menu->actionGeometry(a).isValid()) {
+        *holder = menu;
+        return a;
+      }
+  return nullptr;
+}
+
+// A pointer event to the toolkit's window under the point, as the desktop
+// sends it (the window's own handling then gives it to the open pop-up).
+void PopupMenusTestingPointer(QEvent::Type type, const QPoint& global, Qt::MouseButtons held) {
+  QWidget* under = QApplication::widgetAt(global);
+  QWindow* window = under ? under->window()->windowHandle() : nullptr;
+  if (!window && QApplication::activePopupWidget()) window = QApplication::activePopupWidget()->windowHandle();
+  if (!window) return;
+  static ulong time = 1000;
+  const QPointF local = window->mapFromGlobal(QPointF(global));
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, local, local, QPointF(global), button, held, Qt::NoModifier);
+  event.setTimestamp(time += 20);
+  QApplication::sendEvent(window, &event);
+}
+
+void PopupMenusTestingClick(std::vector<PopupMenuClickForTesting> clicks, int roundsLeft) {
+  if (clicks.empty()) return;
+  const PopupMenuClickForTesting click = clicks.front();
+  QMenu* holder = nullptr;
+  QAction* entry = click.entry.empty() ? nullptr : PopupMenusTestingEntryShown(click.entry, &holder);
+  if ((!click.entry.empty() && !entry) || !QApplication::activePopupWidget()) {
+    if (roundsLeft > 0)
+      PostToolkitCallForTesting(
+          [clicks = std::move(clicks), roundsLeft] { PopupMenusTestingClick(clicks, roundsLeft - 1); });
+    return;
+  }
+  const QPoint at =
+      entry ? holder->mapToGlobal(holder->actionGeometry(entry).center()) : QPoint(click.screen.x, click.screen.y);
+  PopupMenusTestingPointer(QEvent::MouseMove, at, Qt::NoButton);
+  PopupMenusTestingPointer(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  PopupMenusTestingPointer(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  clicks.erase(clicks.begin());
+  if (!clicks.empty())
+    PostToolkitCallForTesting([clicks = std::move(clicks)] { PopupMenusTestingClick(clicks, 10000); });
+}
+
 }  // namespace
 }  // namespace plat::ui::qt
 
@@ -125,6 +180,10 @@ std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU menu) {
 
 void TypeIntoPopupMenuForTesting(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown) {
   PostToolkitCallForTesting([keys = std::move(keys), shown] { qt::PopupMenusTestingTypeKeys(keys, shown, 10000); });
+}
+
+void ClickIntoPopupMenuForTesting(std::vector<PopupMenuClickForTesting> clicks) {
+  PostToolkitCallForTesting([clicks = std::move(clicks)] { qt::PopupMenusTestingClick(clicks, 10000); });
 }
 
 }  // namespace plat::ui

@@ -6,10 +6,14 @@
 // command returned or posted, WM_INITMENUPOPUP letting the owner change
 // items before they show (a pop-up within the menu too), WM_MENUSELECT as
 // the keys move, Escape giving 0 and no command, TPM_NONOTIFY telling
-// nothing; the command bars' pop-up routing the owner frame's update
-// handlers and its chosen command to the frame.
+// nothing, the owner hearing none of the keys; the same menu clicked with
+// the pointer: an entry of a pop-up within gives its command and the owner
+// behind the menus hears no click, a click beside the menu closes it with
+// none; the command bars' pop-up routing the owner frame's update handlers
+// and its chosen command to the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,11 @@ LRESULT CALLBACK PopupMenuOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
                                       std::to_string(HIWORD(wParam)) + (lParam ? "" : " closed"));
     } else if (message == WM_COMMAND) {
       g_popupMenuLog->lines.push_back("command " + std::to_string(wParam));
+    } else if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+      g_popupMenuLog->lines.push_back(message == WM_LBUTTONDOWN ? "pressed" : "released");
+    } else if (message == WM_KEYDOWN || message == WM_CHAR) {
+      // Keys typed into the menu are the menu's, never its owner's.
+      g_popupMenuLog->lines.push_back("key " + std::to_string(wParam));
     }
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -177,6 +186,61 @@ TEST_F(GuiProcess, APopupTrackedWithKeysGivesOrPostsTheChosenCommand) {
     EXPECT_EQ(shown[0].shortcut, u"Ctrl+O") << c.what;
     EXPECT_EQ(shown[1].enabled, !told) << c.what << ": the update handler disabled it";
     EXPECT_EQ(shown[2].checked, told) << c.what << ": the update handler checked it";
+  }
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+TEST_F(GuiProcess, APopupClickedWithThePointerGivesTheEntrysCommandAndNothingFallsThrough) {
+  if (!StartGuiProcess()) return;
+  HWND owner = testsupport::MakeTestWindow(100, 100, 400, 300, nullptr, PopupMenuOwnerProc);
+  ASSERT_TRUE(owner);
+  ShowWindow(owner, SW_SHOW);
+  HMENU menu = CreatePopupMenu();
+  HMENU more = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 11, u"&Open\tCtrl+O");
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), u"&More");
+  AppendMenuW(menu, MF_STRING, 13, u"&Grid");
+  AppendMenuW(more, MF_STRING, 21, u"&Deep");
+  AppendMenuW(more, MF_STRING, 22, u"&5 Stars");
+
+  using Click = plat::ui::PopupMenuClickForTesting;
+  struct Case {
+    const char* what;
+    UINT flags;
+    std::vector<Click> clicks;
+    BOOL result;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"an entry of the menu, returned", TPM_RETURNCMD, {{u"&Open"}}, 11, nullptr},
+      {"an entry of the pop-up within, returned", TPM_RETURNCMD, {{u"&More"}, {u"&5 Stars"}}, 22, nullptr},
+      {"an entry of the pop-up within, posted", TPM_RIGHTBUTTON, {{u"&More"}, {u"&Deep"}}, TRUE, "command 21"},
+      // On the owner, left of and above the menu.
+      {"beside the menu, returned", TPM_RETURNCMD, {{u"", POINT{110, 110}}}, 0, nullptr},
+      {"beside the menu, posted", TPM_RIGHTBUTTON, {{u"", POINT{110, 110}}}, 0, nullptr},
+      {"beside the open pop-up within", TPM_RETURNCMD, {{u"&More"}, {u"", POINT{110, 110}}}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    PopupMenuOwnerLog log;
+    g_popupMenuLog = &log;
+    plat::ui::ClickIntoPopupMenuForTesting(c.clicks);
+    const BOOL result = TrackPopupMenu(menu, c.flags, 150, 150, 0, owner, nullptr);
+    MSG msg{};
+    while (PeekMessageW(&msg, owner, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    g_popupMenuLog = nullptr;
+    EXPECT_EQ(result, c.result) << c.what;
+    const std::vector<std::string>& heard = log.lines;
+    const auto heardOf = [&](const std::string& line) { return std::count(heard.begin(), heard.end(), line); };
+    EXPECT_EQ(heardOf("pressed") + heardOf("released"), 0) << c.what << ": a click reached the owner";
+    const auto commands =
+        std::count_if(heard.begin(), heard.end(), [](const std::string& l) { return l.rfind("command", 0) == 0; });
+    EXPECT_EQ(commands, c.command ? 1 : 0) << c.what;
+    if (c.command) {
+      EXPECT_EQ(heardOf(c.command), 1) << c.what;
+    }
+    // The menu went: the next one opens as before.
+    EXPECT_EQ(heard.empty() ? std::string() : heard.back(), c.command ? c.command : "select 0 65535 closed") << c.what;
   }
   DestroyMenu(menu);
   DestroyWindow(owner);

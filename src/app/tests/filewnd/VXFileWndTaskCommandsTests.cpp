@@ -4,11 +4,14 @@
 // there) over a catalogue the test writes; the database afterwards as a
 // table. The commands' texts: every command of the window has its caption
 // and help text in the program's own resource file, in English and German,
-// and its popups show them.
+// and its popups show them. The program's own context menu, clicked and
+// typed into, and its digit keys rate and label the selected files and
+// leave the selection as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +37,11 @@
 #include "src/app/tests/filewnd/FileWndCommandsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/HeaderCtrl.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/XTPToolBar.h"
 #include "win32/Paths.h"
 
@@ -479,7 +484,7 @@ TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEng
   }
   VXRMCommand rating;
   ASSERT_TRUE(CRKResManager::Instance()->GetCommand(static_cast<LONG>(ID_CMD_RATING_1 + 2), rating));
-  EXPECT_EQ(plat::ToUtf8(rating.DisplayText(false).GetString()), "&3 Sterne");
+  EXPECT_EQ(plat::ToUtf8(rating.DisplayText(false).GetString()), "&3 Sterne (3)");
 }
 
 // The history pane's menu, behind its caption button, offers its commands
@@ -547,6 +552,126 @@ TEST_F(FileWndCommandTextsTest, ThePopupsShowTheCommandsCaptionsAndTips) {
   ASSERT_GE(layouts.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(layouts.end() - 2, layouts.end()),
             (std::vector<std::string>{"&Remember Layout", "&Edit Layouts..."}));
+}
+
+}  // namespace
+
+// ---- the program's own context menu and keys on the selection
+
+namespace {
+
+constexpr int kProgramMenusKeyDown = 0x01000015, kProgramMenusKeyReturn = 0x01000004;  // the toolkit's key values
+
+// The catalogue in a window made once the program's own resources are
+// loaded, so that its context menu and its keys are the program's.
+struct ProgramMenus {
+  ProgramMenus() {
+    const std::optional<std::u16string> file = TaskCommandsProgramResources();
+    CString error;
+    CRKResManager::Instance()->SetLanguage(u"en");
+    ready = db.ready && file && CRKResManager::Instance()->Load(file->c_str(), error, false) &&
+            db.program.framed.program.App().StartTaskManagerForTesting();
+    if (!ready) return;
+    window = std::make_unique<filewndtest::CommandsWindow>(db.Engine(), versionedtest::kFiles);
+    ready = window->ready;
+    window->frame = &db.program.Frame();
+    window->frame->SetActiveViewForTesting(window->window.get());
+    window->window->SetFocus();
+  }
+  // The middle of the file's cell, in the window's client coordinates.
+  CPoint Cell(UINT file) const {
+    CRect cell;
+    for (const VXFileWndItem* item : window->window->GetItems())
+      if (item->m_nFileID == file) EXPECT_TRUE(window->window->GetCellClientRect(*item, cell)) << file;
+    return cell.CenterPoint();
+  }
+  // The right button pressed and let go on the file's cell; its menu runs
+  // until the queued clicks or keys end it.
+  void RightClick(UINT file) {
+    const CPoint at = Cell(file);
+    window->window->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    window->window->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  // A key as the program's loop takes it: pre-translated first, where the
+  // window's keys turn it into a command.
+  void Key(UINT key) {
+    window->window->PostMessage(WM_KEYDOWN, key, 0);
+    MSG msg{};
+    while (::PeekMessageW(&msg, window->window->GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE))
+      AfxGetApp()->PumpMessage();
+  }
+  std::vector<UINT> Selected() const {
+    std::vector<UINT> ids;
+    window->window->GetSelectedFileIds(ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  // Each file's rating in the catalogue; -9 for none.
+  std::vector<double> Ratings() {
+    std::map<UINT, double> stored;
+    EXPECT_TRUE(db.Engine().Metabase().GetFileRatings(versionedtest::kAll, stored));
+    std::vector<double> ratings;
+    for (UINT id : versionedtest::kAll) ratings.push_back(stored.count(id) ? stored[id] : -9);
+    return ratings;
+  }
+  std::vector<std::u16string> Labels() {
+    std::map<UINT, CString> stored;
+    EXPECT_TRUE(db.Engine().Metabase().GetFileLabels(versionedtest::kAll, stored));
+    std::vector<std::u16string> labels;
+    for (UINT id : versionedtest::kAll) labels.emplace_back(stored.count(id) ? stored[id].GetString() : u"");
+    return labels;
+  }
+
+  filewndtest::CommandsCatalogue db;
+  std::unique_ptr<filewndtest::CommandsWindow> window;
+  bool ready = false;
+};
+
+TEST(FileWndProgramMenus, TheContextMenuAndTheDigitKeysRateAndLabelTheSelectionAndKeepIt) {
+  if (!testsupport::InFreshProcess()) return;
+  ProgramMenus m;
+  ASSERT_TRUE(m.ready);
+  const std::vector<CRKEngine5::SLabelDef> labels = m.db.Engine().XMPGetLabelDefs();
+  ASSERT_GE(labels.size(), 2u);
+  const std::u16string first = labels[0].Name.GetString(), second = labels[1].Name.GetString();
+  const double N = -9;
+  m.window->Select({2, 3});
+  {
+    SCOPED_TRACE("Rating > 5 Stars with the pointer, the menu opened on the second selected file");
+    plat::ui::ClickIntoPopupMenuForTesting({{u"&Rating"}, {u"&5 Stars"}});
+    m.RightClick(3);
+    const std::vector<double> rated = {N, 5, 5, N, N, N, N};
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return m.Ratings() == rated; })) << testing::PrintToString(m.Ratings());
+    EXPECT_EQ(m.Selected(), (std::vector<UINT>{2, 3}));
+  }
+  {
+    SCOPED_TRACE("Label > the first label with the keys: the sub-menu's mnemonic, Down past No Label, Return");
+    plat::ui::TypeIntoPopupMenuForTesting({'L', kProgramMenusKeyDown, kProgramMenusKeyReturn}, nullptr);
+    m.RightClick(2);
+    const std::vector<std::u16string> labelled = {u"", first, first, u"", u"", u"", u""};
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return m.Labels() == labelled; }));
+    EXPECT_EQ(m.Selected(), (std::vector<UINT>{2, 3}));
+  }
+  {
+    SCOPED_TRACE("a click beside the menu, on a file not selected, closes it and reaches nothing behind it");
+    CPoint beside = m.Cell(1);
+    m.window->window->ClientToScreen(&beside);
+    plat::ui::ClickIntoPopupMenuForTesting({{u"", POINT{beside.x, beside.y}}});
+    m.RightClick(3);
+    EXPECT_EQ(m.Selected(), (std::vector<UINT>{2, 3}));
+    EXPECT_EQ(m.Ratings(), (std::vector<double>{N, 5, 5, N, N, N, N}));
+  }
+  {
+    SCOPED_TRACE("the digit keys: 3 rates the selection 3, 7 gives it the second label");
+    ASSERT_EQ(::GetFocus(), m.window->window->GetSafeHwnd());
+    m.Key('3');
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return m.Ratings() == std::vector<double>{N, 3, 3, N, N, N, N}; }))
+        << testing::PrintToString(m.Ratings());
+    m.Key('7');
+    const std::vector<std::u16string> labelled = {u"", second, second, u"", u"", u"", u""};
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return m.Labels() == labelled; }));
+    EXPECT_EQ(m.Selected(), (std::vector<UINT>{2, 3}));
+  }
 }
 
 }  // namespace
