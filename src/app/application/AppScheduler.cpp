@@ -65,7 +65,10 @@ void CAppScheduler::GetDue(std::vector<SScheduleEntry>& due) {
 // or a script that set a moment already gone, still wakes the script once.
 bool CAppScheduler::IsDue(const SScheduleEntry& entry, ULONGLONG nNowTicks, const COleDateTime& dtNow) const {
   switch (entry.m_nKind) {
-    case SScheduleEntry::eTicker: return (nNowTicks - entry.m_nLastFired) / 1000 >= entry.m_nInterval;
+    // Never fired is due whatever the tick count: a machine started less
+    // than an interval ago has a smaller one.
+    case SScheduleEntry::eTicker:
+      return entry.m_nLastFired == 0 || (nNowTicks - entry.m_nLastFired) / 1000 >= entry.m_nInterval;
     case SScheduleEntry::eDateTime:
       return entry.m_nLastFired == 0 && entry.m_dtDateTime.GetStatus() == COleDateTime::valid &&
              dtNow.GetStatus() == COleDateTime::valid &&

@@ -4,7 +4,8 @@
 // replacing a schedule keeps its place and makes it fire as new; deleting
 // an unknown name changes nothing; names differ by case; a date that has
 // come fires once, also when it passed between two polls, and an invalid
-// date never fires.
+// date never fires. A ticker set just after the machine started fires at
+// the first poll, and again once its interval has passed.
 #include "src/app/application/AppScheduler.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,21 @@ TEST(AppScheduler, SchedulesFireWhenDueOnTheTestsClock) {
       EXPECT_EQ(names, step.due);
     }
   }
+}
+
+TEST(AppScheduler, ATickerSetJustAfterTheMachineStartedFiresAtTheFirstPoll) {
+  CAppScheduler scheduler;
+  ULONGLONG now = 2000;  // ms since the machine started, less than the interval
+  scheduler.SetClockForTesting({[&] { return now; }, [&] { return SchedulerTestMoment(now); }});
+  scheduler.SetSchedule(SScheduleEntry::Ticker(u"tick", 1000));
+  const auto poll = [&](ULONGLONG at) {
+    now = at;
+    std::vector<SScheduleEntry> due;
+    scheduler.GetDue(due);
+    return due.size();
+  };
+  EXPECT_EQ(poll(2000), 1u);
+  EXPECT_EQ(poll(3000), 0u);
+  EXPECT_EQ(poll(1001999), 0u);
+  EXPECT_EQ(poll(1002000), 1u);
 }
