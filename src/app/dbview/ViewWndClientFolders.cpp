@@ -158,6 +158,16 @@ CDBTreeWndTreeCtrl* CViewWndClientFolders::Tree() const {
   return window ? window->GetTree() : nullptr;
 }
 
+
+// The hot keys of the file window send its commands to the main frame,
+// whose routing reaches the file window only through here; the client's
+// own commands keep their handlers.
+BOOL CViewWndClientFolders::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CViewWndClientBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return viewparts::RouteClientCommand(m_pContainer.get(), m_pTreePane.get(), m_pPaneManager.get(), nID, nCode, pExtra,
+                                       pHandlerInfo);
+}
+
 LRESULT CViewWndClientFolders::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
   if (message == kClientFoldersTreeMessage) return OnTreeWndMsg(wParam, lParam);

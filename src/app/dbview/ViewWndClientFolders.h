@@ -120,6 +120,8 @@ class CViewWndClientFolders : public CViewWndClientBase {
   virtual std::unique_ptr<CViewPaneFoldersTree> MakeTreePane();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The client's own commands, then those of its file window and its pane.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   BOOL OnEraseBkgnd(CDC* pDC);

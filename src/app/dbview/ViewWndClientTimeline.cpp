@@ -230,6 +230,16 @@ CTimelineWnd* CViewWndClientTimeline::Timeline() const {
   return window && window->m_hWnd ? window : nullptr;
 }
 
+
+// The hot keys of the file window send its commands to the main frame,
+// whose routing reaches the file window only through here; the client's
+// own commands keep their handlers.
+BOOL CViewWndClientTimeline::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CViewWndClientBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return viewparts::RouteClientCommand(m_pContainer.get(), m_pTimelinePane.get(), m_pPaneManager.get(), nID, nCode, pExtra,
+                                       pHandlerInfo);
+}
+
 LRESULT CViewWndClientTimeline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
   if (message == CViewPaneTimelineCtrl::NotifyMessage()) return OnTimelineMsg(wParam, lParam);

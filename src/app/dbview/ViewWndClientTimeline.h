@@ -98,6 +98,8 @@ class CViewWndClientTimeline : public CViewWndClientBase {
   virtual std::unique_ptr<VXFileWndContainer> MakeContainer(int nInstanceNumber);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The client's own commands, then those of its file window and its pane.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   BOOL OnEraseBkgnd(CDC* pDC);
