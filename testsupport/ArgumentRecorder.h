@@ -1,10 +1,11 @@
 #pragma once
 // A program that records how it was started, for tests of whatever starts
 // programs: "recorder" in a test folder appends a line to "runs" at each
-// start, its working folder to "cwd", its arguments each ended by a NUL to
-// "argv" (exact whatever they hold: line breaks included), and one a line
-// to "args" (each aside, then renamed, so that a test waiting for "args"
-// sees it whole, and "cwd" and "argv" before it).
+// start, its working folder to "cwd", its environment to "env", its
+// arguments each ended by a NUL to "argv" (exact whatever they hold: line
+// breaks included), and one a line to "args" (each aside, then renamed, so
+// that a test waiting for "args" sees it whole, and "cwd", "env" and "argv"
+// before it).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace testsupport {
 
 inline void WriteArgumentRecorder(const TestFolder& dir) {
   dir.Write("recorder", "#!/bin/sh\necho run >> '" + dir.Posix("runs") + "'\npwd > '" + dir.Posix("cwd") +
-                            "'\nprintf '%s\\0' \"$@\" > '" + dir.Posix("argv.tmp") + "' && mv '" +
+                            "'\nenv > '" + dir.Posix("env.tmp") + "' && mv '" + dir.Posix("env.tmp") + "' '" +
+                            dir.Posix("env") + "'\nprintf '%s\\0' \"$@\" > '" + dir.Posix("argv.tmp") + "' && mv '" +
                             dir.Posix("argv.tmp") + "' '" + dir.Posix("argv") + "'\nprintf '%s\\n' \"$@\" > '" +
                             dir.Posix("args.tmp") + "' && mv '" + dir.Posix("args.tmp") + "' '" + dir.Posix("args") +
                             "'\n");

@@ -2,6 +2,7 @@
 // and the report shown in the file manager or handed to the mail program.
 #include "src/supporthelper/VXDebugDlg.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "base/VXFileSystem.h"
@@ -16,6 +17,7 @@
 #include "ui/Mouse.h"
 #include "win32/Module.h"
 #include "win32/Shell.h"
+#include "win32/TextConv.h"
 #include "win32/WinApp.h"
 
 namespace {
@@ -126,10 +128,21 @@ void CVXDebugDlg::OnSendMail() {
   if (result != 0 && result != 1) AfxMessageBox(kMailError, MB_ICONSTOP);
 }
 
+// The page is a value of the helper's settings file, which any program of
+// the user may write: only a web address opens, never a file the desktop
+// would open with its type's program.
 void CVXDebugDlg::OnPrivacyLinkClick(tagNMHDR*, LRESULT* pResult) {
-  if (const CString page = ProfileSetting(kDebugDlgSupportURL); !page.IsEmpty())
-    ::ShellExecuteW(OwnerWindow(), u"open", page, nullptr, nullptr, SW_SHOWNORMAL);
   *pResult = 0;
+  const CString page = ProfileSetting(kDebugDlgSupportURL);
+  if (page.IsEmpty()) return;
+  if (plat::IsWebAddress(page)) {
+    ::ShellExecuteW(OwnerWindow(), u"open", page, nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  ::MessageBeep(MB_ICONHAND);
+  std::fprintf(stderr, "VXDebug: the privacy page of the settings is no web address and is not opened: '%s'\n",
+               plat::ToUtf8(page.GetString()).c_str());
+  std::fflush(stderr);
 }
 
 CString CVXDebugDlg::ProfileSetting(LPCTSTR entry) const {

@@ -1,5 +1,6 @@
 #pragma once
-// A helper program run as a child with two pipes: the caller writes its
+// How every program of ours is started (ProgramStart), and a helper program
+// run as a child with two pipes: the caller writes its
 // requests to the child's standard input and reads the replies from its
 // standard output (standard error is shared with the caller). The child is
 // started without a shell, in a process group of its own, with no other
@@ -11,6 +12,7 @@
 //
 // Error rule: Start gives nullopt and leaves the reason in errno; the other
 // calls give false (or -1) as the system calls they wrap do; none throws.
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,11 +24,53 @@
 
 namespace posix {
 
+// The names of the variables that hold the calling program's secrets (the
+// text coder's key): no program it starts is given them, by whatever means.
+const std::vector<std::string>& WithheldVariables();
 // The calling program's environment as the programs it starts get it:
-// without the variables that hold its secrets (the text coder's key).
+// without WithheldVariables().
 std::vector<std::string> ChildEnvironment();
 // Pointers to the entries, ended by a null, for posix_spawn and execve.
 std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries);
+
+// The start every program of ours gets, through posix_spawn and never a
+// shell: a process group of its own; no signal blocked and every
+// disposition at its default, whatever the starting thread blocks or the
+// process ignores (the main program blocks its session's signals, and what
+// it starts must still end on SIGTERM); no descriptor but the standard
+// three; ChildEnvironment(). The caller places the standard descriptors and
+// the folder first; what it leaves the child shares with the caller. One
+// object starts one program.
+class ProgramStart {
+ public:
+  ProgramStart();
+  ~ProgramStart();
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
+
+  // The child's standard descriptor `target` is a copy of `fd`, or the file
+  // opened with `flags`.
+  void Place(int fd, int target);
+  void Open(int target, const char* path, int flags);
+  // The folder the child starts in (an absolute path).
+  void ChangeFolder(const char* folder);
+  // Starts `program`, a path, or with searchPath a bare name looked up in
+  // PATH; argv[0] is what the program is told its name is. 0 with the
+  // child's id in pid, else the error number.
+  int Start(const std::string& program, bool searchPath, const std::vector<std::string>& argv, pid_t& pid);
+
+ private:
+  posix_spawn_file_actions_t m_actions;
+  posix_spawnattr_t m_attributes;
+  bool m_haveActions = false, m_haveAttributes = false;
+  int m_failed = 0;
+};
+
+// Starts the program as ProgramStart does, sharing the caller's standard
+// descriptors, for a program left to the user (a viewer, an application the
+// user dropped files on): not waited for, and reaped on a thread of its own
+// once it ends. 0 or the error number.
+int StartUnattended(const std::string& program, bool searchPath, const std::vector<std::string>& argv);
 
 class ChildProcess {
  public:

@@ -24,8 +24,9 @@ std::string DefaultProgramFor(const std::string& name);
 
 // Starts the default application for the content type a file's name and
 // first bytes suggest with the file as its argument: the application's command line
-// becomes an argument vector, never a shell's input, and the program runs
-// on without being waited for. false with the reason in `error`: ENOEXEC
+// becomes an argument vector, never a shell's input, the program is not
+// given WithheldVariables() (posix/ChildProcess.h), and it runs on without
+// being waited for. false with the reason in `error`: ENOEXEC
 // when the type has no default application, else ENOENT (the program
 // cannot be started).
 bool OpenWithDefaultApplication(const std::string& path, int& error);

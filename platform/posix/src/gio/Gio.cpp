@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "posix/ChildProcess.h"
+
 namespace posix {
 
 TrashOutcome MoveToTrash(const std::string& path, int& error) {
@@ -72,6 +74,15 @@ std::string DefaultProgramFor(const std::string& name) {
 
 namespace {
 
+// The context of every launch: the applications GIO starts get the
+// environment every program of ours gets, without its secrets (the caller
+// unrefs it).
+GAppLaunchContext* GioLaunchContext() {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const std::string& name : WithheldVariables()) g_app_launch_context_unsetenv(context, name.c_str());
+  return context;
+}
+
 // Starts the application with the file or folder as its argument; the
 // caller's reference to the application is released.
 bool GioLaunchWith(GAppInfo* app, const std::string& path, int& error) {
@@ -84,7 +95,9 @@ bool GioLaunchWith(GAppInfo* app, const std::string& path, int& error) {
   GFile* file = g_file_new_for_path(path.c_str());
   GList* files = g_list_append(nullptr, file);
   GError* err = nullptr;
-  const gboolean ok = g_app_info_launch(app, files, nullptr, &err);
+  GAppLaunchContext* context = GioLaunchContext();
+  const gboolean ok = g_app_info_launch(app, files, context, &err);
+  g_object_unref(context);
   g_list_free(files);
   g_object_unref(file);
   g_object_unref(app);
@@ -203,7 +216,9 @@ bool GioLaunchUriWith(GAppInfo* app, const std::string& uri, int& error) {
   }
   GList* uris = g_list_append(nullptr, const_cast<char*>(uri.c_str()));
   GError* err = nullptr;
-  const gboolean ok = g_app_info_launch_uris(app, uris, nullptr, &err);
+  GAppLaunchContext* context = GioLaunchContext();
+  const gboolean ok = g_app_info_launch_uris(app, uris, context, &err);
+  g_object_unref(context);
   g_list_free(uris);
   g_object_unref(app);
   if (err) g_error_free(err);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -35,13 +37,18 @@ bool ChildProcessReaped(pid_t pid, int options) {
 
 }  // namespace
 
+const std::vector<std::string>& WithheldVariables() {
+  static const std::vector<std::string> names = {"ORVIDA_TEXTCODER_KEY"};
+  return names;
+}
+
 std::vector<std::string> ChildEnvironment() {
-  static const std::string_view kWithheld[] = {"ORVIDA_TEXTCODER_KEY="};
   std::vector<std::string> entries;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
     bool withheld = false;
-    for (std::string_view prefix : kWithheld) withheld = withheld || entry.starts_with(prefix);
+    for (const std::string& secret : WithheldVariables()) withheld = withheld || name == secret;
     if (!withheld) entries.emplace_back(entry);
   }
   return entries;
@@ -55,36 +62,71 @@ std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries) {
   return pointers;
 }
 
-std::optional<ChildProcess> ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
-  UniqueFd childIn, input, output, childOut;
-  if (!ChildProcessPipe(childIn, input) || !ChildProcessPipe(output, childOut)) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return std::nullopt;
-  }
-  posix_spawn_file_actions_adddup2(&actions, childIn.Get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, childOut.Get(), 1);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+ProgramStart::ProgramStart() {
+  if ((m_failed = posix_spawn_file_actions_init(&m_actions)) != 0) return;
+  m_haveActions = true;
+  if ((m_failed = posix_spawnattr_init(&m_attributes)) != 0) return;
+  m_haveAttributes = true;
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&m_attributes, 0);
+  posix_spawnattr_setsigmask(&m_attributes, &none);
+  posix_spawnattr_setsigdefault(&m_attributes, &all);
+}
+
+ProgramStart::~ProgramStart() {
+  if (m_haveActions) posix_spawn_file_actions_destroy(&m_actions);
+  if (m_haveAttributes) posix_spawnattr_destroy(&m_attributes);
+}
+
+void ProgramStart::Place(int fd, int target) {
+  if (m_failed == 0) m_failed = posix_spawn_file_actions_adddup2(&m_actions, fd, target);
+}
+
+void ProgramStart::Open(int target, const char* path, int flags) {
+  if (m_failed == 0) m_failed = posix_spawn_file_actions_addopen(&m_actions, target, path, flags, 0);
+}
+
+void ProgramStart::ChangeFolder(const char* folder) {
+  if (m_failed == 0) m_failed = posix_spawn_file_actions_addchdir_np(&m_actions, folder);
+}
+
+int ProgramStart::Start(const std::string& program, bool searchPath, const std::vector<std::string>& argv, pid_t& pid) {
+  if (m_failed != 0) return m_failed;
+  // Last, so that the descriptors placed above were copied from first.
+  if (const int failed = posix_spawn_file_actions_addclosefrom_np(&m_actions, 3); failed != 0) return failed;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   std::vector<std::string> environment = ChildEnvironment();
   const std::vector<char*> envp = EnvironmentPointers(environment);
+  return searchPath ? posix_spawnp(&pid, program.c_str(), &m_actions, &m_attributes, args.data(), envp.data())
+                    : posix_spawn(&pid, program.c_str(), &m_actions, &m_attributes, args.data(), envp.data());
+}
+
+int StartUnattended(const std::string& program, bool searchPath, const std::vector<std::string>& argv) {
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) {
+  if (const int failed = ProgramStart().Start(program, searchPath, argv, pid); failed != 0) return failed;
+  try {
+    std::thread([pid] { ChildProcessReaped(pid, 0); }).detach();
+  } catch (const std::system_error&) {
+    // The program runs all the same; it stays unreaped until this program ends.
+  }
+  return 0;
+}
+
+std::optional<ChildProcess> ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
+  UniqueFd childIn, input, output, childOut;
+  if (!ChildProcessPipe(childIn, input) || !ChildProcessPipe(output, childOut)) return std::nullopt;
+  ProgramStart start;
+  start.Place(childIn.Get(), 0);
+  start.Place(childOut.Get(), 1);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  pid_t pid = 0;
+  if (const int failed = start.Start(program, false, argv, pid); failed != 0) {
     errno = failed;
     return std::nullopt;
   }

@@ -3,7 +3,8 @@
 // does not end by itself within the grace; the child's environment lacks
 // the caller's secrets; a missing program gives errno; a
 // write to a child that has gone fails without a SIGPIPE; the child sees
-// none of the caller's other descriptors.
+// none of the caller's other descriptors, blocks no signal the caller
+// blocks and leads a group of its own.
 #include "posix/ChildProcess.h"
 
 #include <fcntl.h>
@@ -61,6 +62,28 @@ TEST(ChildProcessTest, TheChildGetsTheEnvironmentWithoutTheCallersSecrets) {
   while (child->ReadExactly(&byte, 1, std::chrono::steady_clock::now() + 60s)) seen += byte;
   EXPECT_NE(seen.find("ORVIDA_CHILD_TEST_VALUE=passed-on\n"), std::string::npos);
   EXPECT_EQ(seen.find("ORVIDA_TEXTCODER_KEY"), std::string::npos);
+}
+
+// Whatever the starting thread blocks, the child blocks nothing (it ends on
+// SIGTERM as any program does) and leads a process group of its own.
+TEST(ChildProcessTest, TheChildBlocksNoSignalAndLeadsAGroupOfItsOwn) {
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  // The shell reads its own mask before it forks anything: it empties the
+  // mask of the commands it forks.
+  std::optional<posix::ChildProcess> child = posix::ChildProcess::Start(
+      "/bin/sh", {"-c",
+                  "while IFS= read -r line; do case $line in SigBlk:*) echo \"$line\";; esac; done < /proc/$$/status; "
+                  "cut -d' ' -f5 /proc/$$/stat; echo $$"});
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(child);
+  std::string seen;
+  char byte = 0;
+  while (child->ReadExactly(&byte, 1, std::chrono::steady_clock::now() + 60s)) seen += byte;
+  const std::string pid = std::to_string(child->Pid());
+  EXPECT_EQ(seen, "SigBlk:\t0000000000000000\n" + pid + "\n" + pid + "\n");
 }
 
 TEST(ChildProcessTest, AMissingProgramIsNotStarted) {

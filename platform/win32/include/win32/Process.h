@@ -77,7 +77,8 @@ typedef struct _PROCESS_INFORMATION {
 // (file or pipe handles) become the child's standard input, output and
 // error; a null or invalid one gives it /dev/null there. Without it the
 // child shares the calling program's standard descriptors. Nothing else is
-// inherited, whatever bInheritHandles says. The show-window fields and the
+// inherited, whatever bInheritHandles says, nor the calling thread's
+// blocked signals or an ignored one. The show-window fields and the
 // console and group flags are accepted (every child has a group and console
 // of its own); lpEnvironment must be null (the calling program's
 // environment, less ORVIDA_TEXTCODER_KEY: no child is given the key that

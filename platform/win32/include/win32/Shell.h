@@ -175,7 +175,8 @@ WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR
 // application per type for all three): the desktop's default application for the file's
 // content type (judged by the name, as FindExecutableW judges it) is
 // started with the file as its one argument, as an argument vector and
-// never through a shell, and is not waited for. The file is taken as
+// never through a shell, and is not waited for. A folder opens in the
+// desktop's default application for folders, whatever it is called. The file is taken as
 // FindExecutableW takes it. lpParameters, the owner and the show state do
 // not apply to a document and are not used. A value above 32 on success,
 // else SE_ERR_FNF (no such file, or its program cannot be started),
@@ -195,6 +196,10 @@ WIN32P_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFil
                                    LPCWSTR lpDirectory, INT nShowCmd);
 
 namespace plat {
+// Whether the text is an http or https address (the scheme in any case),
+// which ShellExecuteW opens in the desktop's web browser; it takes any other
+// text for a file's name.
+WIN32P_API bool IsWebAddress(LPCWSTR text);
 // Whether opening the existing file (taken as ShellExecuteW takes it) could
 // run what it holds rather than show it: it has an execute bit, it is a
 // desktop entry (".desktop"), or its content type, by name or by its first

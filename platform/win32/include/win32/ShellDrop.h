@@ -7,7 +7,9 @@
 // The drop target of a program (an executable regular file) starts it with
 // the dropped paths as its arguments, in the order of the list, each mapped
 // to its POSIX path, through posix_spawn with an argument vector (never a
-// shell), as the shell's drop on a program does. It takes only a wide list
+// shell), as the shell's drop on a program does; it starts as CreateProcessW
+// starts a program (a group of its own, no signal blocked, no descriptor
+// but the standard three, no secret in its environment). It takes only a wide list
 // that holds together inside its block, every path absolute and mapped:
 // a block from another process is taken on trust nowhere, and a list that
 // does not hold together starts nothing.

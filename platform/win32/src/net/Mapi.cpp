@@ -1,6 +1,5 @@
 #include "win32/Mapi.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/ChildProcess.h"
 #include "win32/Paths.h"
-#include "processes/ProcessInternal.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -57,13 +56,8 @@ ULONG RunMailClient(const std::vector<std::string>& files, const std::string& ma
     args.push_back(f);
   }
   args.push_back(mailto);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = plat::detail::ChildEnvironment();
-  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, kProgram, nullptr, nullptr, argv.data(), envp.data()) != 0) return MAPI_E_FAILURE;
+  if (posix::ProgramStart().Start(kProgram, true, args, pid) != 0) return MAPI_E_FAILURE;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return MAPI_E_FAILURE;

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,8 +28,6 @@
 #include "threads/Waitable.h"
 #include "win32/WinError.h"
 #include "kernel/Fail.h"
-
-extern char** environ;
 
 namespace plat::detail {
 namespace {
@@ -119,18 +116,6 @@ DWORD SpawnError(int err, bool byPath, const std::u16string& normalized) {
     default: return Win32ErrorFromErrno(err);
   }
 }
-
-// The parts of a start that must be released whatever happens.
-struct SpawnResources {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  bool haveActions = false, haveAttr = false;
-  posix::UniqueFd stdFds[3];
-  ~SpawnResources() {
-    if (haveActions) posix_spawn_file_actions_destroy(&actions);
-    if (haveAttr) posix_spawnattr_destroy(&attr);
-  }
-};
 
 }  // namespace
 
@@ -305,16 +290,12 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   std::vector<std::string> argStorage;
   argStorage.push_back(lpApplicationName && !args.empty() ? plat::ToUtf8(args[0]) : target);
   for (size_t k = 1; k < args.size(); ++k) argStorage.push_back(plat::ToUtf8(args[k]));
-  std::vector<char*> argv;
-  for (std::string& a : argStorage) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
-  plat::detail::SpawnResources res;
-  if (posix_spawn_file_actions_init(&res.actions) != 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  res.haveActions = true;
-  if (posix_spawnattr_init(&res.attr) != 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  res.haveAttr = true;
-
+  // A group of its own, no signal blocked, only these descriptors, the
+  // environment without our secrets.
+  posix::ProgramStart start;
+  // Copies above 2 of the standard handles' descriptors, kept until the start.
+  posix::UniqueFd stdFds[3];
   if (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) {
     const HANDLE handles[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
     for (int k = 0; k < 3; ++k) {
@@ -322,31 +303,18 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
           handles[k] && handles[k] != INVALID_HANDLE_VALUE ? plat::detail::DescriptorOfHandle(handles[k]) : -1;
       if (fd >= 0) {
         // A copy above 2, so that placing one descriptor cannot overwrite another still to be placed.
-        res.stdFds[k].Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-        if (!res.stdFds[k]) return FailWith(plat::Win32ErrorFromErrno(errno));
-        posix_spawn_file_actions_adddup2(&res.actions, res.stdFds[k].Get(), k);
+        stdFds[k].Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        if (!stdFds[k]) return FailWith(plat::Win32ErrorFromErrno(errno));
+        start.Place(stdFds[k].Get(), k);
       } else {
-        posix_spawn_file_actions_addopen(&res.actions, k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY, 0);
+        start.Open(k, "/dev/null", k == 0 ? O_RDONLY : O_WRONLY);
       }
     }
   }
-  // Nothing but the standard descriptors reaches the child.
-  posix_spawn_file_actions_addclosefrom_np(&res.actions, 3);
-  posix_spawn_file_actions_addchdir_np(&res.actions, posixFolder.c_str());
+  start.ChangeFolder(posixFolder.c_str());
 
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setflags(&res.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&res.attr, 0);
-  posix_spawnattr_setsigmask(&res.attr, &none);
-  posix_spawnattr_setsigdefault(&res.attr, &all);
-
-  std::vector<std::string> environment = plat::detail::ChildEnvironment();
-  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
   pid_t pid = 0;
-  const int err = byPath ? posix_spawn(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data())
-                         : posix_spawnp(&pid, target.c_str(), &res.actions, &res.attr, argv.data(), envp.data());
+  const int err = start.Start(target, !byPath, argStorage, pid);
   if (err != 0) return FailWith(plat::detail::SpawnError(err, byPath, normalized));
 
   auto record = std::make_shared<ChildRecord>();

@@ -1,17 +1,12 @@
 // HtmlHelpW over the desktop's opener.
 #include "win32/HtmlHelp.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "processes/ProcessInternal.h"
+#include "posix/ChildProcess.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -20,20 +15,11 @@ namespace {
 
 constexpr char kHtmlHelpOpener[] = "xdg-open";
 
-// Starts the opener on the file; its end is awaited on a thread of its own,
-// since an opener may stay as long as the viewer it started. 0 or the error.
+// Starts the opener on the file, not waited for, since an opener may stay
+// as long as the viewer it started. 0 or the error.
 DWORD HtmlHelpStartOpener(const std::string& posixFile) {
-  std::string program = kHtmlHelpOpener, file = posixFile;
-  char* argv[] = {program.data(), file.data(), nullptr};
-  std::vector<std::string> environment = plat::detail::ChildEnvironment();
-  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
-  pid_t pid = 0;
-  if (const int rc = ::posix_spawnp(&pid, kHtmlHelpOpener, nullptr, nullptr, argv, envp.data()); rc != 0)
-    return plat::Win32ErrorFromErrno(rc);
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  if (const int failed = posix::StartUnattended(kHtmlHelpOpener, true, {kHtmlHelpOpener, posixFile}); failed != 0)
+    return plat::Win32ErrorFromErrno(failed);
   return ERROR_SUCCESS;
 }
 

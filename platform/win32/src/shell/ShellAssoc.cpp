@@ -45,18 +45,13 @@ INT_PTR ShellAssocExistingFile(LPCWSTR lpFile, LPCWSTR lpDirectory, std::string&
   return 0;
 }
 
-// An http or https address, which opens in the desktop's web browser
-// rather than naming a file.
+// Whether the text starts with the prefix (lower case), in any case.
 bool ShellAssocStartsWith(LPCWSTR text, const char* prefix) {
   for (; *prefix; ++prefix, ++text) {
     const char16_t c = *text >= u'A' && *text <= u'Z' ? static_cast<char16_t>(*text - u'A' + u'a') : *text;
     if (c != static_cast<char16_t>(*prefix)) return false;
   }
   return true;
-}
-
-bool ShellAssocIsWebPage(LPCWSTR lpFile) {
-  return lpFile && (ShellAssocStartsWith(lpFile, "http://") || ShellAssocStartsWith(lpFile, "https://"));
 }
 
 INT_PTR ShellAssocOpenWebPage(LPCWSTR lpFile) {
@@ -105,6 +100,16 @@ bool ShellAssocHoldsRunnableType(const std::string& posixPath) {
          ShellAssocIsRunnableType(posix::ContentTypeOfFile(posixPath, head, size));
 }
 
+// A folder opens in the desktop's application for folders whatever it is
+// called, as the shell opens one in its file manager; a file in its type's
+// default application.
+bool ShellAssocOpenExisting(const std::string& posixPath, int& error) {
+  struct stat st {};
+  if (::stat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return posix::OpenFolderWithDefaultApplication(posixPath, error);
+  return posix::OpenWithDefaultApplication(posixPath, error);
+}
+
 DWORD ShellAssocLastErrorOf(INT_PTR code) {
   switch (code) {
     case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
@@ -145,7 +150,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
     code = SE_ERR_NOASSOC;
   else if (shellfm::NamesFileManager(lpFile))
     code = shellfm::RunFileManager(lpParameters);
-  else if (ShellAssocIsWebPage(lpFile))
+  else if (plat::IsWebAddress(lpFile))
     code = ShellAssocOpenWebPage(lpFile);
   else if (ShellAssocIsMailAddress(lpFile))
     code = ShellAssocOpenMailAddress(lpFile);
@@ -153,7 +158,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
     code = ShellAssocExistingFile(lpFile, lpDirectory, posix);
   int error = 0;
   if (code == 0 && posix.empty()) return Code(42);  // the file manager or the browser has it
-  if (code == 0 && !posix::OpenWithDefaultApplication(posix, error)) code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  if (code == 0 && !ShellAssocOpenExisting(posix, error)) code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
   if (code != 0) {
     ::SetLastError(ShellAssocLastErrorOf(code));
     return Code(code);
@@ -162,6 +167,10 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
 }
 
 namespace plat {
+
+bool IsWebAddress(LPCWSTR text) {
+  return text && (ShellAssocStartsWith(text, "http://") || ShellAssocStartsWith(text, "https://"));
+}
 
 bool FileMayRunCode(LPCWSTR lpFile) {
   std::string posix;

@@ -3,16 +3,12 @@
 // size, and the drop target of a program.
 #include "win32/ShellDrop.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <thread>
 
-#include "processes/ProcessInternal.h"
+#include "posix/ChildProcess.h"
 #include "shell/ShellDropTarget.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -89,30 +85,13 @@ std::optional<std::vector<std::string>> ShellDropPosixList(IDataObject* data) {
   return posix;
 }
 
-// Starts the program with the arguments in a process group of its own (it
-// outlives the drop); its end is awaited on a thread of its own. 0 or the
-// error.
-int ShellDropStartProgram(const std::string& program, std::vector<std::string> arguments) {
-  std::vector<std::string> argvText{program};
-  for (std::string& a : arguments) argvText.push_back(std::move(a));
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = plat::detail::ChildEnvironment();
-  const std::vector<char*> envp = plat::detail::EnvironmentPointers(environment);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) return rc;
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return 0;
+// Starts the program with the arguments, as every program of ours starts
+// (it outlives the drop, and ends on the signals any program does, whatever
+// the dropping thread blocks). 0 or the error.
+int ShellDropStartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return posix::StartUnattended(program, false, argv);
 }
 
 class ShellProgramDropTarget : public IDropTarget {

@@ -1,9 +1,13 @@
 // The desktop folder's drop targets: only a program has one; it takes a
 // copy of a wide list of full, mapped paths that holds together, refuses
 // every other list, and a drop starts the program with the POSIX paths as
-// its arguments, one run per drop. A data object of the test's own carries
-// the list, as another process's would.
+// its arguments, one run per drop, in a process group of its own with no
+// signal blocked and only the standard descriptors, whatever the dropping
+// thread blocks. A data object of the test's own carries the list, as
+// another process's would.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -194,4 +198,43 @@ TEST_F(ShellDrop, AwkwardNamesReachTheProgramAsOneArgumentEach) {
   target->Release();
   ASSERT_TRUE(testsupport::Eventually([&] { return dir_.Exists("args"); }));
   EXPECT_EQ(testsupport::RecordedArgv(dir_), expected);
+}
+
+// The main program blocks its session's signals on every thread: a program
+// started by a drop there still ends on SIGTERM (it blocks nothing), leads
+// a group of its own and holds none of the program's other descriptors.
+TEST_F(ShellDrop, TheProgramStartsWithNoSignalBlockedInAGroupOfItsOwnAndOnlyTheStandardDescriptors) {
+  // The shell reads its own mask before it forks anything (it empties the
+  // mask of the commands it forks); ls, forked, keeps the descriptors.
+  dir_.Write("probe", "#!/bin/sh\nwhile IFS= read -r line; do case $line in SigBlk:*) echo \"$line\" > '" +
+                          dir_.Posix("mask") + "';; esac; done < /proc/$$/status\ncut -d' ' -f5 /proc/$$/stat > '" +
+                          dir_.Posix("group") + "'\necho $$ >> '" + dir_.Posix("group") + "'\nls /proc/self/fd > '" +
+                          dir_.Posix("fds.tmp") + "' && mv '" + dir_.Posix("fds.tmp") + "' '" + dir_.Posix("fds") +
+                          "'\n");
+  fs::permissions(dir_.Posix("probe"), fs::perms::owner_all);
+  IDropTarget* target = nullptr;
+  ASSERT_EQ(DropTargetOf(dir_.Win(u"probe"), &target), S_OK);
+  auto* data = new ShellDropTestData(ShellDropBlock({dir_.Win(u"picture.jpg")}));
+  data->AddRef();
+  // A descriptor of this program that is not close-on-exec, and the main program's blocked signals.
+  const int stray = ::dup(STDERR_FILENO);
+  ASSERT_GE(stray, 3);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, POINTL{0, 0}, &effect), S_OK);
+  EXPECT_EQ(target->Drop(data, MK_LBUTTON, POINTL{0, 0}, &effect), S_OK);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(stray);
+  data->Release();
+  target->Release();
+  ASSERT_TRUE(testsupport::Eventually([&] { return dir_.Exists("fds"); }));
+  EXPECT_EQ(dir_.Read("mask"), "SigBlk:\t0000000000000000\n");
+  const std::string group = dir_.Read("group");
+  const size_t cut = group.find('\n');
+  EXPECT_EQ(group.substr(0, cut + 1), group.substr(cut + 1)) << "its group is its own id";
+  // 3 is the folder ls itself lists.
+  EXPECT_EQ(dir_.Read("fds"), "0\n1\n2\n3\n");
 }

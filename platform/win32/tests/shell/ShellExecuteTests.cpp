@@ -4,7 +4,9 @@
 // an absolute path), relative names against the folder given, and the
 // failures Windows answers for a missing file, a missing folder, a type
 // without a program and a verb other than "open", "edit" or "play" (which
-// all start the type's default application). The applications of a type
+// all start the type's default application). A folder opens in the
+// application for folders whatever it is called. What the opener starts
+// is not given the text coder's key. The applications of a type
 // are listed default first, and each starts with the file. "explorer.exe" with
 // "/select," shows the item in the desktop's file manager (a stand-in on a
 // session bus of the test's own), or opens its folder when none answers. A
@@ -20,6 +22,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/FileManagerBus.h"
 #include "testsupport/PrivateBus.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/Shell.h"
 #include "win32/WinError.h"
 
@@ -152,6 +155,68 @@ TEST_F(ShellExecute, TheFileManagerCallWithoutAFileManagerOpensTheItemsFolder) {
               32);
     ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
     EXPECT_EQ(desktop.OpenedFile(), c.opened);
+  }
+}
+
+// A folder opens in the desktop's application for folders, whatever its
+// name suggests: one called "x.pdf" is no document for the PDF viewer.
+TEST_F(ShellExecute, AFolderOpensInTheApplicationForFoldersWhateverItsName) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folderDir, pdfDir;
+  testsupport::DesktopTextHandler desktop(folderDir, {"inode/directory"});
+  desktop.AddHandler(pdfDir, "orvida-pdf", {"application/pdf"}, "%f");
+  fs::create_directory(P("x.pdf"));
+  fs::create_directory(P("plain"));
+  pathtest::WriteText(P("y.pdf"), "%PDF-1.4\n");
+  struct Case {
+    std::u16string file;
+    const testsupport::TestFolder& application;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {W(u"x.pdf"), folderDir, P("x.pdf")},
+      {W(u"plain\\"), folderDir, P("plain")},
+      {W(u"y.pdf"), pdfDir, P("y.pdf")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.file));
+    fs::remove(c.application.Posix("args"));
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", c.file.c_str(), nullptr, nullptr, 1)), 32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return c.application.Exists("args"); }));
+    EXPECT_EQ(testsupport::RecordedArguments(c.application), std::vector<std::string>{c.opened});
+  }
+  EXPECT_EQ(folderDir.Read("runs"), "run\nrun\n");
+  EXPECT_EQ(pdfDir.Read("runs"), "run\n") << "the PDF viewer opened the document alone";
+}
+
+// What the opener starts for a document, a web address or a folder gets the
+// environment every program of ours gets: without the text coder's key.
+TEST_F(ShellExecute, TheApplicationsItStartsAreNotGivenTheTextCodersKey) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv key("ORVIDA_TEXTCODER_KEY", "0a1b2c3d4e5f");
+  testsupport::ScopedEnv kept("ORVIDA_TEST_PASSED_ON", "kept");
+  testsupport::TestFolder documentDir, webDir, folderDir;
+  testsupport::DesktopTextHandler desktop(documentDir);
+  desktop.AddHandler(webDir, "orvida-web", {"x-scheme-handler/https"}, "%u");
+  desktop.AddHandler(folderDir, "orvida-folders", {"inode/directory"}, "%f");
+  pathtest::WriteText(P("notes.txt"), "text");
+  struct Case {
+    const char* what;
+    std::u16string file;
+    const testsupport::TestFolder& application;
+  };
+  const Case cases[] = {
+      {"a document", W(u"notes.txt"), documentDir},
+      {"a web address", u"https://example.org/privacy", webDir},
+      {"a folder", W(), folderDir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", c.file.c_str(), nullptr, nullptr, 1)), 32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return c.application.Exists("args"); }));
+    const std::string environment = "\n" + c.application.Read("env");
+    EXPECT_EQ(environment.find("\nORVIDA_TEXTCODER_KEY="), std::string::npos) << environment;
+    EXPECT_NE(environment.find("\nORVIDA_TEST_PASSED_ON=kept\n"), std::string::npos) << environment;
   }
 }
 

@@ -17,7 +17,9 @@
 // friendly-name question and several folders inside or beside the focused
 // one; the menus by node kind with their delays and the drag of folders;
 // the options' rule for sizes and counts and a cancelled dialog's values;
-// the dialog of several folders from its template, its lines trimmed.
+// the dialog of several folders from its template, its lines trimmed;
+// Open shows a folder in the desktop's application for folders whatever
+// its name suggests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +52,8 @@
 #include "src/app/tests/dbview/DragDropTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
 #include "src/app/tests/tasks/FileTasksTestSupport.h"
+#include "testsupport/DesktopHandler.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/AfxCtrls.h"
@@ -683,6 +687,36 @@ TEST(DBTreeWndTreeCtrlCommands, ARescanWithCtrlAnswered1003QueuesTheFoldersFiles
   std::vector<taskstest::QueueRow> want;
   for (UINT id : expected) want.emplace_back(id, CRKEngineUpdateQueue::eCore, 8u);
   EXPECT_EQ(taskstest::QueueRows(rig.Engine()), want);
+}
+
+// The desktop's opener guesses a document's type from its name: a folder
+// called "x.pdf" is no document for the PDF viewer, and a plain one no
+// document at all. Open hands the focused folder to the desktop's
+// application for folders.
+TEST(DBTreeWndTreeCtrlCommands, OpenShowsTheFolderInTheDesktopsApplicationForFoldersWhateverItsName) {
+  if (!testsupport::InFreshProcess()) return;
+  // The catalogue's trash sets the process's data folder first; the
+  // desktop's, made before anything asks it, takes its place from then on.
+  fileoptest::FileOpDatabase::TrashHome();
+  testsupport::TestFolder folderApp, pdfApp;
+  testsupport::DesktopTextHandler desktop(folderApp, {"inode/directory"});
+  desktop.AddHandler(pdfApp, "orvida-pdf", {"application/pdf"}, "%f");
+  TreeCmdRig rig;
+  ASSERT_TRUE(rig.ready);
+  const UINT named = rig.db.AddFolder("x.pdf");
+  const UINT plain = rig.db.AddFolder("plain");
+  rig.Reload();
+  for (const auto& [folder, relative] : {std::pair{named, "x.pdf"}, std::pair{plain, "plain"}}) {
+    SCOPED_TRACE(relative);
+    desktop.Forget();
+    ASSERT_TRUE(rig.Focus(folder));
+    EXPECT_EQ(rig.Enabled(Tree::eCmdShellOpen), 1);
+    rig.Command(Tree::eCmdShellOpen);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    EXPECT_EQ(testsupport::RecordedArguments(folderApp), std::vector<std::string>{rig.db.Folder().Posix(relative)});
+  }
+  EXPECT_EQ(folderApp.Read("runs"), "run\nrun\n");
+  EXPECT_FALSE(pdfApp.Exists("runs")) << "the PDF viewer was started";
 }
 
 TEST(DBTreeWndTreeCtrlCommands, FriendlyNamesAskFirstAndSeveralFoldersGoInsideOrBesideTheFocusedOne) {

@@ -8,7 +8,9 @@
 // mail program that fails gives the error box; the file-manager button
 // shows the report selected in a stand-in file manager; the link shows its
 // text and opens the privacy page of the profile in the desktop's web
-// browser, and without a page the sentence that offers it is gone.
+// browser, a page that is no web address opens nothing (a beep and a line
+// on standard error), and without a page the sentence that offers it is
+// gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -57,9 +59,10 @@ class HelperDialog : public ::testing::Test {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("tmp"));
     // Before anything asks the desktop: it reads its folders once. Its
-    // config folder is the profile's too.
+    // config folder is the profile's too. The browser would open text
+    // files too, which the privacy link must never hand it.
     m_desktop = std::make_unique<testsupport::DesktopTextHandler>(
-        m_dir, std::vector<std::string>{"x-scheme-handler/https"}, "%u");
+        m_dir, std::vector<std::string>{"x-scheme-handler/https", "text/plain"}, "%u");
     fs::create_directories(m_dir.Posix("desktop/config/orvida"));
     fs::create_directories(m_dir.Posix("bin"));
     ::setenv("TMPDIR", m_dir.Posix("tmp").c_str(), 1);
@@ -103,6 +106,12 @@ class HelperDialog : public ::testing::Test {
     CString text;
     m_dialog->GetDlgItemTextW(id, text);
     return plat::ToUtf8(text.GetString());
+  }
+  void ClickLink() {
+    CWnd* link = m_dialog->GetDlgItem(CVXDebugDlg::kPrivacyLink);
+    ASSERT_NE(link, nullptr);
+    ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   }
   void Click(int id) {
     ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
@@ -259,16 +268,51 @@ TEST_F(HelperDialog, TheLinkOpensThePrivacyPageOfTheProfile) {
   if (!testsupport::InFreshProcess()) return;
   WriteProfile("SupportURL=https://example.org/privacy\n");
   Open();
-  CWnd* link = m_dialog->GetDlgItem(CVXDebugDlg::kPrivacyLink);
-  ASSERT_NE(link, nullptr);
   EXPECT_EQ(Text(CVXDebugDlg::kPrivacyLink),
             "The crash report may contain data considered private, e.g. the folder names and file names used in your "
             "database, application data currently in memory while the crash happened etc.\r\nPlease follow <a>this "
             "link</a> for information about our privacy policy.");
-  ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  ClickLink();
   ASSERT_TRUE(testsupport::Eventually([&] { return m_desktop->Opened(); }));
   EXPECT_EQ(m_desktop->OpenedFile(), "https://example.org/privacy");
+}
+
+// The settings file is anyone's to edit: a page that names a file (as a
+// Windows or POSIX path or a file address) or an address of another scheme
+// opens nothing, though the desktop has a program for the file; the click
+// beeps and says why. Only a web address, in whatever case, opens.
+TEST_F(HelperDialog, ThePrivacyLinkOpensNothingButAWebAddress) {
+  if (!testsupport::InFreshProcess()) return;
+  m_dir.Write("notes.txt", "not a page");
+  const std::string windows = plat::ToUtf8(m_dir.Win(u"notes.txt"));
+  const std::string posix = m_dir.Posix("notes.txt");
+  const std::string pages[] = {windows, posix, "file://" + posix, "ftp://example.org/privacy"};
+  // A page when the dialog opens, so that it offers the link.
+  WriteProfile("SupportURL=https://example.org/privacy\n");
+  Open();
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    // The profile's values take backslash escapes.
+    std::string escaped;
+    for (char c : page) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    WriteProfile("SupportURL=" + escaped + "\n");
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    testing::internal::CaptureStderr();
+    ClickLink();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+    EXPECT_NE(
+        said.find("VXDebug: the privacy page of the settings is no web address and is not opened: '" + page + "'\n"),
+        std::string::npos)
+        << said;
+  }
+  // A web address afterwards is the only start: a start of a refused page
+  // would have been recorded before it.
+  WriteProfile("SupportURL=HTTPS://example.org/privacy\n");
+  ClickLink();
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_desktop->Opened(); }));
+  EXPECT_EQ(m_desktop->OpenedFile(), "HTTPS://example.org/privacy");
+  EXPECT_EQ(m_dir.Read("runs"), "run\n");
 }
 
 }  // namespace
