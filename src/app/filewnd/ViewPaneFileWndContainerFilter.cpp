@@ -130,6 +130,10 @@ void CViewPaneFileWndContainerFilter::CreateHosted() {
     return;
   }
   m_pFilterPanel = std::move(panel);
+  // The view bound the pane before its window was made: the panel serves
+  // that file window from the start, not from the next binding (a filter
+  // of a folder counted nothing until another tab was chosen).
+  if (VXFileWndContainerBase* container = GetFileWndContainer()) m_pFilterPanel->SetContainer(container);
   RecalcLayout();
 }
 

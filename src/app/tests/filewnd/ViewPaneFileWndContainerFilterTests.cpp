@@ -150,14 +150,19 @@ TEST_F(FilterPaneTest, DatabaseOpenedAndClosedLayThePaneOutBeforeThePanelHearsTh
   }
 }
 
-TEST_F(FilterPaneTest, TheContainerGivenBeforeTheWindowReachesThePanelWithTheNextBinding) {
+// The view binds its side panes before their windows are made; no second
+// binding need come for the panel to serve that file window.
+TEST_F(FilterPaneTest, TheContainerGivenBeforeTheWindowReachesThePanelAsItIsMade) {
   sidepanetest::Container other;
   filter_.SetFileWndContainer(&other);
   EXPECT_EQ(filter_.GetFileWndContainer(), &other);
   EXPECT_EQ(panel_, nullptr);
   AttachFilter();
   ASSERT_NE(panel_, nullptr);
-  EXPECT_EQ(panel_->container, nullptr);
+  // The attach binds as the view does, to its own container, before the window.
+  EXPECT_EQ(panel_->container, &container_);
+  filter_.SetFileWndContainer(&other);
+  EXPECT_EQ(panel_->container, &other);
   filter_.SetFileWndContainer(&container_);
   EXPECT_EQ(panel_->container, &container_);
   filter_.SetFileWndContainer(nullptr);
