@@ -38,8 +38,10 @@ struct MappedWindow {
 // One part shown inside a window: its window's handle (the map's handle of
 // a window; a pop-up menu's entry has its owner's), its kind ("tab",
 // "treeitem", "listitem", "header", "statuspane", "menuitem", or a
-// window's own: "tile", "mdrow"), its rectangle on the screen, its state
-// ("selected", "checked", "disabled", "pressed", joined by ','; "" for
+// window's own: "tile", "mdrow", "caption" (a file window's count line),
+// "mark" (a rating or label button of the filter panel)), its rectangle on
+// the screen, its state ("selected", "checked", "mixed" (a three-state
+// item's third), "disabled", "pressed", "filtered", joined by ','; "" for
 // none), its text as shown and its value (a row's; "" for none).
 struct MappedPart {
   std::string window;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/VXFileSystem.h"
@@ -28,6 +29,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPToolTip.h"
 
 namespace {
@@ -270,6 +272,17 @@ int VXFileWndCaption::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_toolTips->SetStyle(xtpToolTipBalloon);
   m_toolTips->SetDelayTime(TTDT_INITIAL, kCaptionTipDelay);
   m_toolTips->SetDelayTime(TTDT_RESHOW, kCaptionTipDelay);
+  // The count line as "caption" with the name the bar shows, for the map of
+  // shown windows.
+  plat::ui::SetWindowMapParts(m_hWnd, [this] {
+    CRect client;
+    GetClientRect(&client);
+    const CString counts = GetCountLine();
+    return std::vector<plat::ui::WindowMapPart>{
+        {"caption", std::u16string(counts.GetString(), static_cast<size_t>(counts.GetLength())),
+         std::u16string(m_strText.GetString(), static_cast<size_t>(m_strText.GetLength())),
+         IsFiltered() ? "filtered" : "", client}};
+  });
   Refresh();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "src/app/filterpanel/FilterRLIWnd.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/VXBlob.h"
 #include "engine/core/RKEngine5.h"
@@ -16,6 +17,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPToolTip.h"
 #include "win32/MulDiv.h"
 
@@ -339,6 +341,28 @@ int CFilterRLIWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   }
   BuildButtons();
   SetFlags(m_flags);
+  // Each mark's button that shows as "mark" with its number (a rating's) or
+  // its tip, for the map of shown windows.
+  plat::ui::SetWindowMapParts(m_hWnd, [this] {
+    std::vector<plat::ui::WindowMapPart> marks;
+    CRect client;
+    GetClientRect(&client);
+    for (const std::vector<SRLIButton>* buttons : {&m_stateButtons, &m_labelButtons})
+      for (const SRLIButton& record : *buttons) {
+        CFilterRLIWndCBtn* button = record.Button.get();
+        if (!button || !button->GetSafeHwnd() || !button->IsWindowVisible()) continue;
+        CRect shown;
+        button->GetWindowRect(&shown);
+        ScreenToClient(&shown);
+        if (!shown.IntersectRect(&shown, &client)) continue;
+        const CString& text = button->GetBadge().IsEmpty() ? button->GetToolTipText() : button->GetBadge();
+        const CString& tip = button->GetToolTipText();
+        marks.push_back({"mark", std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())),
+                         std::u16string(tip.GetString(), static_cast<size_t>(tip.GetLength())),
+                         button->IsChecked() ? "checked" : "", shown});
+      }
+    return marks;
+  });
   return 0;
 }
 

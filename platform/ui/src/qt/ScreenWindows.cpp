@@ -572,10 +572,13 @@ void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
   const auto* tree = qobject_cast<const QTreeView*>(view);
   const auto row = [&](const QModelIndex& at) {
     const QVariant own = at.data(kControlItemStateRole);
-    const bool checked = at.data(Qt::CheckStateRole).isValid() && at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    const QVariant check = at.data(Qt::CheckStateRole);
+    const bool checked = check.isValid() && check.toInt() == Qt::Checked;
+    // A three-state list's third state (a value excluded).
+    const bool mixed = check.isValid() && check.toInt() == Qt::PartiallyChecked;
     const bool selected = view->selectionModel() && view->selectionModel()->isSelected(at);
     WindowMapWritePart(out, {owner, tree ? "treeitem" : "listitem", WindowMapScreenRect(port, view->visualRect(at), port->rect()),
-                             own.isValid() ? own.toString() : WindowMapStates({{selected, "selected"}, {checked, "checked"}}),
+                             own.isValid() ? own.toString() : WindowMapStates({{selected, "selected"}, {checked, "checked"}, {mixed, "mixed"}}),
                              at.data(Qt::DisplayRole).toString(), {}});
   };
   if (tree) {
