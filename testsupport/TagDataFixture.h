@@ -93,22 +93,38 @@ inline bool WriteNamedFiles(CRKSQLite& db, const std::vector<std::u16string>& na
   return transaction.Commit();
 }
 
-// The stored text of the file's tag of that name (in any group), read on a
-// connection of its own; "<none>" when there is none or nothing can be read.
-inline std::string StoredTagText(const std::u16string& database, UINT file, const std::u16string& name) {
+// The stored text of the file's first tag the condition (on md_tag t, the
+// name bound as ?2) takes, read on a connection of its own; "<none>" when
+// there is none or nothing can be read.
+inline std::string StoredTagTextWhere(const std::u16string& database, UINT file, const std::u16string& name,
+                                      const char16_t* condition) {
   CRKSQLite other;
   if (other.Open(database.c_str(), 1, true, true, true, 10) != 0) return "<none>";
   std::string value = "<none>";
   {
     CRKSQLite::CStatement statement(&other);
-    if (statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
-                          u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)") == 0 &&
-        statement.BindInt(1, file) == 0 && statement.BindString(2, name.c_str()) == 0 && statement.Step() == 100)
+    const std::u16string sql =
+        std::u16string(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid WHERE d.oid = ?1 AND (") +
+        condition + u")";
+    if (statement.Prepare(sql.c_str()) == 0 && statement.BindInt(1, file) == 0 &&
+        statement.BindString(2, name.c_str()) == 0 && statement.Step() == 100)
       value = plat::ToUtf8(statement.GetString(0).view());
     statement.Finalize();
   }
   other.Close();
   return value;
+}
+
+// The stored text of the file's tag of that name (in any group).
+inline std::string StoredTagText(const std::u16string& database, UINT file, const std::u16string& name) {
+  return StoredTagTextWhere(database, file, name, u"t.tag = ?2 OR t.tag LIKE '%:' || ?2");
+}
+
+// The stored text of the file's tag of the metadata tool's id ("Rating" for
+// the XMP rating, where the name "Rating" also names the derived
+// "MWG-Rating").
+inline std::string StoredTagTextOfId(const std::u16string& database, UINT file, const std::u16string& id) {
+  return StoredTagTextWhere(database, file, id, u"t.id = ?2");
 }
 
 }  // namespace testsupport

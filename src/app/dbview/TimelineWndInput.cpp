@@ -56,7 +56,7 @@ std::vector<plat::ui::WindowMapPart> CTimelineWnd::MappedNodes() const {
       CRect shown;
       if (!shown.IntersectRect(&rect, &client)) continue;
       const CString& name = child->Name();
-      nodes.push_back({"treeitem", std::u16string(name.GetString(), static_cast<size_t>(name.GetLength())), {},
+      nodes.push_back({"treeitem", std::u16string(name.view()), {},
                        child->Has(CTimelineWndNode::eFlagSelected) ? "selected" : "", shown});
     }
   }

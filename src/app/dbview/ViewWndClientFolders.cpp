@@ -158,7 +158,6 @@ CDBTreeWndTreeCtrl* CViewWndClientFolders::Tree() const {
   return window ? window->GetTree() : nullptr;
 }
 
-
 // The hot keys of the file window send its commands to the main frame,
 // whose routing reaches the file window only through here; the client's
 // own commands keep their handlers.

@@ -230,7 +230,6 @@ CTimelineWnd* CViewWndClientTimeline::Timeline() const {
   return window && window->m_hWnd ? window : nullptr;
 }
 
-
 // The hot keys of the file window send its commands to the main frame,
 // whose routing reaches the file window only through here; the client's
 // own commands keep their handlers.

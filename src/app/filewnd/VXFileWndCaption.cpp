@@ -279,8 +279,8 @@ int VXFileWndCaption::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     GetClientRect(&client);
     const CString counts = GetCountLine();
     return std::vector<plat::ui::WindowMapPart>{
-        {"caption", std::u16string(counts.GetString(), static_cast<size_t>(counts.GetLength())),
-         std::u16string(m_strText.GetString(), static_cast<size_t>(m_strText.GetLength())),
+        {"caption", std::u16string(counts.view()),
+         std::u16string(m_strText.view()),
          IsFiltered() ? "filtered" : "", client}};
   });
   Refresh();

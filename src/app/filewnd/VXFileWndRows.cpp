@@ -145,7 +145,7 @@ std::vector<plat::ui::WindowMapPart> VXFileWnd::MappedTiles() const {
                                 : cell->IsFocused()                     ? "focused"
                                                                         : "";
       const CString& name = cell->m_file.Properties().Name;
-      tiles.push_back({"tile", std::u16string(name.GetString(), static_cast<size_t>(name.GetLength())), {}, state, shown});
+      tiles.push_back({"tile", std::u16string(name.view()), {}, state, shown});
     }
   }
   return tiles;

@@ -357,8 +357,8 @@ int CFilterRLIWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
         if (!shown.IntersectRect(&shown, &client)) continue;
         const CString& text = button->GetBadge().IsEmpty() ? button->GetToolTipText() : button->GetBadge();
         const CString& tip = button->GetToolTipText();
-        marks.push_back({"mark", std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())),
-                         std::u16string(tip.GetString(), static_cast<size_t>(tip.GetLength())),
+        marks.push_back({"mark", std::u16string(text.view()),
+                         std::u16string(tip.view()),
                          button->IsChecked() ? "checked" : "", shown});
       }
     return marks;

@@ -17,10 +17,6 @@ namespace {
 
 bool PanelLayoutVisible(const CRKMBControl* control) { return (control->GetFlags() & CRKMBControl::kFlagHidden) == 0; }
 
-std::u16string PanelLayoutMapText(const CString& text) {
-  return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength()));
-}
-
 }  // namespace
 
 BOOL CRKControlPanel::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -44,7 +40,7 @@ int CRKControlPanel::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       if (!PanelLayoutVisible(control.get())) continue;
       CString value;
       if (!control->GetValueText(value)) value.Empty();
-      rows.push_back({"mdrow", PanelLayoutMapText(control->GetLabel()), PanelLayoutMapText(value),
+      rows.push_back({"mdrow", std::u16string(control->GetLabel().view()), std::u16string(value.view()),
                       control->IsReadOnly() ? "disabled" : "", control->GetRect()});
     }
     return rows;

@@ -301,23 +301,9 @@ class PhotographerLibrary {
     return testsupport::StoredTagText(Win(Catalogue()), CatalogueId(relative), plat::FromUtf8(tag));
   }
   // The value the catalogue keeps of the tag of the id (the metadata tool's
-  // own, e.g. "Rating" for the XMP rating the program sets, where the name
-  // "Rating" also names the derived "MWG-Rating"); "<none>" when none.
+  // own, e.g. "Rating" for the XMP rating the program sets); "<none>" when none.
   std::string CatalogueValueOfId(const std::string& relative, const std::string& id) const {
-    CRKSQLite db;
-    if (db.Open(Win(Catalogue()).c_str(), 1, true, true, true, 10) != 0) return "<none>";
-    std::string value = "<none>";
-    {
-      CRKSQLite::CStatement statement(&db);
-      if (statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
-                            u"WHERE d.oid = ?1 AND t.id = ?2") == 0 &&
-          statement.BindInt(1, CatalogueId(relative)) == 0 && statement.BindString(2, plat::FromUtf8(id).c_str()) == 0 &&
-          statement.Step() == 100)
-        value = plat::ToUtf8(statement.GetString(0).view());
-      statement.Finalize();
-    }
-    db.Close();
-    return value;
+    return testsupport::StoredTagTextOfId(Win(Catalogue()), CatalogueId(relative), plat::FromUtf8(id));
   }
   // The file's values waiting to be written back to it, as the collection
   // of files pending write-back counts them: marked values, and the rows of
