@@ -201,8 +201,10 @@ TEST_F(OrvidaPhotographer, TheLibrarysCatalogueOpensInTheDatabaseViewWithEveryFi
   EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
-// Off until the wedding's folder filtered by its own keyword counts its
-// files: with "wedding" chosen and the panel on, it shows "0 of 41 files".
+// Off until a click on a value of the values panel's list takes: in the
+// running program neither its check box nor its text changes the row (the
+// list's check and selection stay), so the folder filtered by "wedding"
+// shows "0 of 41 files".
 TEST_F(OrvidaPhotographer, DISABLED_KeywordsThenFiveStarsShowTheirFilesAndCountsInTwoFoldersAndOverEveryFile) {
   testsupport::XvfbServer server;
   auto child = OpenLibrary(server);
@@ -287,7 +289,8 @@ TEST_F(OrvidaPhotographer, DISABLED_KeywordsThenFiveStarsShowTheirFilesAndCounts
         if (p.text == text) found = p;
       return found && (!condition || condition(*found));
     });
-    return found;
+    // A row that never came to the condition is not the row asked for.
+    return found && (!condition || condition(*found)) ? found : std::nullopt;
   };
   const auto clickCheck = [&](const MappedPart& item) { return desktop.ClickAt(item.x + item.height / 2, item.CentreY()); };
   const auto checked = [](const MappedPart& p) { return p.Has("checked"); };
