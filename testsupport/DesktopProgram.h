@@ -111,6 +111,12 @@ class DesktopProgram {
     return Xdotool(arguments);
   }
   bool Type(const std::string& text) { return Xdotool({"type", "--delay", "40", text}); }
+  // The wheel turned over the point by notches, down (towards the user)
+  // when positive, as X sends it: the fifth button down, the fourth up.
+  bool Wheel(int x, int y, int notches) {
+    return notches == 0 || Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
+                                    std::to_string(std::abs(notches)), notches > 0 ? "5" : "4"});
+  }
   // The pointer moved to the point, no button pressed.
   bool MoveTo(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
   // A drag with the first button as a hand makes it: pressed at the start,

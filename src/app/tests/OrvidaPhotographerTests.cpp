@@ -201,11 +201,7 @@ TEST_F(OrvidaPhotographer, TheLibrarysCatalogueOpensInTheDatabaseViewWithEveryFi
   EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
-// Off until a click on a value of the values panel's list takes: in the
-// running program neither its check box nor its text changes the row (the
-// list's check and selection stay), so the folder filtered by "wedding"
-// shows "0 of 41 files".
-TEST_F(OrvidaPhotographer, DISABLED_KeywordsThenFiveStarsShowTheirFilesAndCountsInTwoFoldersAndOverEveryFile) {
+TEST_F(OrvidaPhotographer, KeywordsThenFiveStarsShowTheirFilesAndCountsInTwoFoldersAndOverEveryFile) {
   testsupport::XvfbServer server;
   auto child = OpenLibrary(server);
   ASSERT_TRUE(child);
@@ -281,12 +277,21 @@ TEST_F(OrvidaPhotographer, DISABLED_KeywordsThenFiveStarsShowTheirFilesAndCounts
   // on it turns in turn: included, excluded, neither.
   const std::optional<MappedWindow> list = desk.InForm("Metadata Values", "LISTBOX");
   ASSERT_TRUE(list) << desk.Map();
+  // A row the filter pane's end hides is brought into view as a user
+  // brings it: the wheel turned over the panel's caption scrolls the pane.
   const auto value = [&](const std::string& text, const std::function<bool(const MappedPart&)>& condition = {}) {
     std::optional<MappedPart> found;
     testsupport::Eventually([&] {
       found.reset();
-      for (const MappedPart& p : desk.PartsOf(list->handle, "listitem"))
-        if (p.text == text) found = p;
+      // A row cut by the pane's end is lower than the others.
+      const std::vector<MappedPart> rows = desk.PartsOf(list->handle, "listitem");
+      const bool listed = !rows.empty();
+      int full = 0;
+      for (const MappedPart& p : rows) full = std::max(full, p.height);
+      for (const MappedPart& p : rows)
+        if (p.text == text && p.height == full) found = p;
+      if (!found && listed)
+        if (const std::optional<MappedWindow> bar = desk.Caption("Metadata Values")) desktop.Wheel(bar->CentreX(), bar->CentreY(), 1);
       return found && (!condition || condition(*found));
     });
     // A row that never came to the condition is not the row asked for.

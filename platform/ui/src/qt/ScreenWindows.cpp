@@ -569,6 +569,9 @@ void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
   const QAbstractItemModel* model = view->model();
   if (!model) return;
   const QWidget* port = view->viewport();
+  // Only what shows of the viewport: a list inside a scrolled pane may lie
+  // partly below the pane's end, where no click reaches it.
+  const QRect shown = port->visibleRegion().boundingRect();
   const auto* tree = qobject_cast<const QTreeView*>(view);
   const auto row = [&](const QModelIndex& at) {
     const QVariant own = at.data(kControlItemStateRole);
@@ -577,7 +580,7 @@ void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
     // A three-state list's third state (a value excluded).
     const bool mixed = check.isValid() && check.toInt() == Qt::PartiallyChecked;
     const bool selected = view->selectionModel() && view->selectionModel()->isSelected(at);
-    WindowMapWritePart(out, {owner, tree ? "treeitem" : "listitem", WindowMapScreenRect(port, view->visualRect(at), port->rect()),
+    WindowMapWritePart(out, {owner, tree ? "treeitem" : "listitem", WindowMapScreenRect(port, view->visualRect(at), shown),
                              own.isValid() ? own.toString() : WindowMapStates({{selected, "selected"}, {checked, "checked"}, {mixed, "mixed"}}),
                              at.data(Qt::DisplayRole).toString(), {}});
   };

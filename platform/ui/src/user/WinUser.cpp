@@ -346,12 +346,18 @@ std::atomic<GuiHost*> g_screenHost{nullptr};
 // ---- stacks of windows (registry lock held)
 HWND StackKeyLocked(const Window& window) { return (window.style & WS_CHILD) ? window.parent : nullptr; }
 
-void UnlinkLocked(Registry& reg, const Window& window) {
+// Out of the stack it is in; its own children stay with it.
+void LeaveStackLocked(Registry& reg, const Window& window) {
   auto it = reg.stacks.find(StackKeyLocked(window));
   if (it != reg.stacks.end()) {
     std::erase(it->second, window.hwnd);
     reg.stackMarks[it->first] = ++reg.stackChanges;
   }
+}
+
+// A window that goes: out of its stack, and its children's stack with it.
+void UnlinkLocked(Registry& reg, const Window& window) {
+  LeaveStackLocked(reg, window);
   reg.stacks.erase(window.hwnd);
   reg.stackMarks.erase(window.hwnd);
   if (reg.foreground == window.hwnd) reg.foreground = nullptr;
@@ -1057,6 +1063,14 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   if (nIndex == GWLP_HINSTANCE) {
     return reinterpret_cast<LONG_PTR>(window->instance.exchange(reinterpret_cast<HINSTANCE>(dwNewLong)));
   }
+  if (nIndex == GWL_STYLE && ((window->style ^ dwNewLong) & WS_CHILD)) {
+    // A window that becomes a child (or stops being one) changes stacks:
+    // its parent's children, or the top-level windows.
+    LeaveStackLocked(reg, *window);
+    const LONG_PTR before = window->style.exchange(dwNewLong);
+    LinkLocked(reg, *window, HWND_TOP);
+    return before;
+  }
   if (std::atomic<LONG_PTR>* field = WindowField(*window, nIndex)) return field->exchange(dwNewLong);
   if (nIndex >= 0 && static_cast<size_t>(nIndex) + sizeof(LONG_PTR) <= window->extra.size()) {
     std::memcpy(&previous, window->extra.data() + nIndex, sizeof previous);
@@ -1201,7 +1215,8 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
       up = it == reg.windows.end() ? nullptr : it->second->parent;
     }
     previous = window->parent;
-    UnlinkLocked(reg, *window);
+    // Its children move with it: only the window changes stacks.
+    LeaveStackLocked(reg, *window);
     window->parent = hWndNewParent;
     LinkLocked(reg, *window, HWND_TOP);
   }

@@ -12,6 +12,18 @@
 
 namespace {
 
+// The wheel messages a window's own procedure was given.
+std::vector<std::pair<HWND, UINT>>& MouseTestsWheelLog() {
+  thread_local std::vector<std::pair<HWND, UINT>> log;
+  return log;
+}
+
+LRESULT CALLBACK MouseTestsWheelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) MouseTestsWheelLog().push_back({hwnd, msg});
+  if (msg == WM_MOUSEWHEEL && static_cast<short>(HIWORD(wParam)) > 0) return 7;  // the upward wheel is taken here
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 std::vector<std::pair<HWND, LPARAM>>& MouseTestsCaptureLog() {
   thread_local std::vector<std::pair<HWND, LPARAM>> log;
   return log;
@@ -74,6 +86,25 @@ TEST(Mouse, CaptureOfAnotherThreadsWindowIsRefused) {
   done.set_value();
   owner.join();
   EXPECT_TRUE(other);
+}
+
+// A window that leaves the wheel to the default hands it to its parent,
+// as far up as a window that takes it; a top-level window keeps it.
+TEST(Mouse, TheWheelGoesUpToTheFirstWindowThatTakesIt) {
+  MouseTestsWheelLog().clear();
+  HWND top = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, MouseTestsWheelProc);
+  HWND pane = testsupport::MakeTestWindow(0, 0, 100, 100, top, MouseTestsWheelProc);
+  HWND caption = testsupport::MakeTestWindow(0, 0, 100, 20, pane, DefWindowProcW);
+  ASSERT_TRUE(top && pane && caption);
+  EXPECT_EQ(SendMessageW(caption, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(5, 5)), 0);
+  EXPECT_EQ(MouseTestsWheelLog(), (std::vector<std::pair<HWND, UINT>>{{pane, WM_MOUSEWHEEL}, {top, WM_MOUSEWHEEL}}));
+  MouseTestsWheelLog().clear();
+  EXPECT_EQ(SendMessageW(caption, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 5)), 7);
+  EXPECT_EQ(MouseTestsWheelLog(), (std::vector<std::pair<HWND, UINT>>{{pane, WM_MOUSEWHEEL}}));
+  MouseTestsWheelLog().clear();
+  SendMessageW(caption, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 5));
+  EXPECT_EQ(MouseTestsWheelLog(), (std::vector<std::pair<HWND, UINT>>{{pane, WM_MOUSEHWHEEL}, {top, WM_MOUSEHWHEEL}}));
+  DestroyWindow(top);
 }
 
 TEST(Mouse, ScreenAndClientConvertThroughTheWindowsPositions) {

@@ -101,3 +101,31 @@ TEST(ChildWindowFromPointEx, FindsTheDirectChildTheFlagsLeaveAndNamesClasses) {
   DestroyWindow(top);
   EXPECT_EQ(GetClassNameW(panel, name, 64), 0);
 }
+
+// A window moved to another parent keeps its children: the point still
+// finds them, and the child walk lists them (a pane's window moved into
+// its docking frame lost its panels, so the wheel over a panel's caption
+// reached the frame). A window made a child by its style joins its
+// parent's children.
+TEST(WindowFromPoint, ChildrenMoveWithTheirWindowToAnotherParentOrStyle) {
+  HWND first = WindowFromPointMake(0, WS_POPUP, RECT{22000, 22000, 22400, 22300}, nullptr);
+  HWND second = WindowFromPointMake(0, WS_POPUP, RECT{22000, 22400, 22400, 22700}, nullptr);
+  HWND pane = WindowFromPointMake(0, WS_CHILD, RECT{10, 10, 210, 210}, first);
+  HWND caption = WindowFromPointMake(0, WS_CHILD, RECT{0, 0, 200, 20}, pane);
+  ASSERT_TRUE(first && second && pane && caption);
+  EXPECT_EQ(SetParent(pane, second), first);
+  EXPECT_EQ(GetWindow(pane, GW_CHILD), caption);
+  EXPECT_EQ(GetWindow(second, GW_CHILD), pane);
+  EXPECT_EQ(GetWindow(first, GW_CHILD), nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{22000 + 10 + 5, 22400 + 10 + 5}), caption);
+  EXPECT_EQ(WindowFromPoint(POINT{22000 + 10 + 5, 22000 + 10 + 5}), first);
+
+  // A pop-up the first window owns, made its child by its style.
+  HWND owned = WindowFromPointMake(0, WS_POPUP, RECT{22000, 22000, 22100, 22100}, first);
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(GetWindow(first, GW_CHILD), nullptr);
+  SetWindowLongPtrW(owned, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(GetWindow(first, GW_CHILD), owned);
+  DestroyWindow(first);
+  DestroyWindow(second);
+}
