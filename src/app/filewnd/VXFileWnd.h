@@ -798,7 +798,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                     UINT keyOid, double score);
   // A group's listing begun (the status bar's range shown once a load), and
   // a look at the keys between its runs (false where an Escape cancelled).
-  void BeginGroupListing(size_t count);
+  void BeginGroupListing(const CString& name, size_t count);
   bool LookDuringListing();
   bool LoadCheckDue();
   void TakeListedRun(VXFileWndGroup* target, UINT first, size_t firstIndex, size_t count, UINT keyOid);
@@ -1070,7 +1070,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CBitVector* m_pHandedFiles = nullptr;  // the handed group's whole set, when its caller gave it
   // The status text a grouped load leaves, set once when its groups are
   // loaded (each group would set it twice).
-  const char16_t* m_pLoadStatusId = nullptr;
+  CString m_strLoadStatus;
   bool m_bLoadProgressShown = false;  // a grouped load set its progress range
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.

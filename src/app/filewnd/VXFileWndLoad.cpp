@@ -44,6 +44,19 @@
 namespace {
 
 constexpr const char16_t* kLoadSource = u"VXFileWnd";
+constexpr const char16_t* kLoadGroupStatus = u"FILEWND_PROGRESSMSG_LOAD_GROUP";
+constexpr const char16_t* kLoadListingStatus = u"FILEWND_PROGRESSMSG_LOADING";
+
+// A load's status text: the group's name for {0}, the count of its files
+// in the user's number form for {1}.
+CString FileWndLoadStatus(const char16_t* id, const CString& name, size_t count) {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources) return CString();
+  CRKTaskDialogParams params;
+  params.SetParam(u"{0}", name, true);
+  params.SetParamUInt(u"{1}", count);
+  return params.Substitute(resources->GetString(id), false);
+}
 constexpr DWORD kFileFound = 10001;
 constexpr double kMaxScore = 100.0;
 // Above every capped score: the original of a flattened query result comes first.
@@ -479,7 +492,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     Clear(same);
     m_bHoldScrollBars = false;
     m_scope.Reset();
-    RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOAD_GROUP");
+    RKSetStatusText(FileWndLoadStatus(kLoadGroupStatus, group ? group->Name() : CString(), 0));
     // Step 8.
     if (!same && group && group == m_pHandedGroup) {
       m_pGroup = group;
@@ -737,13 +750,13 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_bLoadHidden = !m_hidden.IsEmpty();
     m_bLoadNarrow = IsFindResultCurrent();
     m_loadFound = m_bLoadNarrow ? m_pFindDelegate->Result() : CBitVector();
-    m_pLoadStatusId = nullptr;
+    m_strLoadStatus.Empty();
     const CBitVector* filterFiles = applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr;
     m_tLoadNextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
     m_pLoadOrder = MakeGroupOrder(filterFiles);
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, filterFiles);
-    if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
-    m_pLoadStatusId = nullptr;
+    if (!m_strLoadStatus.IsEmpty()) RKSetStatusText(m_strLoadStatus);
+    m_strLoadStatus.Empty();
     // Expanding the root expanded it: a result's root stays undrawn.
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
   }
@@ -797,7 +810,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     m_bLoadProgressShown = false;
   }
   m_changedFolders.clear();
-  m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOAD_GROUP";
+  m_strLoadStatus = FileWndLoadStatus(kLoadGroupStatus, source->Name(), 0);
   RunLoadProbe(eProbeGroup);
   // Step 4.
   if (m_nKind == eKindQuery && target->m_nKeyOid != 0) {
@@ -828,7 +841,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
-      BeginGroupListing(entries.size());
+      BeginGroupListing(source->Name(), entries.size());
       const CBitVector* held = m_pLoadHeld.get();
       const bool allHeld = m_bLoadAllHeld;
       const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
@@ -896,7 +909,7 @@ void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CR
     m_bCancel = true;
     return;
   }
-  BeginGroupListing(count);
+  BeginGroupListing(target->Name(), count);
   size_t runStart = 0;
   const auto listRun = [&](size_t end) {
     const UINT position = static_cast<UINT>(runStart) + 1;
@@ -916,8 +929,8 @@ void VXFileWnd::ListOrderedRun(VXFileWndGroup* target, const UINT* ids, const CR
 
 // One range for the whole tree, its position the files listed so far: a
 // range a group painted the status bar once per group.
-void VXFileWnd::BeginGroupListing(size_t count) {
-  m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
+void VXFileWnd::BeginGroupListing(const CString& name, size_t count) {
+  m_strLoadStatus = FileWndLoadStatus(kLoadListingStatus, name, count);
   if (m_bLoadProgressShown) return;
   CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), count)));
   CRKStatusBarProgress::Show(true);
@@ -935,7 +948,7 @@ bool VXFileWnd::LoadCheckDue() {
 
 // A load long enough to watch says what it does now; false (cancelled) on an Escape.
 bool VXFileWnd::LookDuringListing() {
-  RKSetStatusTextId(m_pLoadStatusId);
+  RKSetStatusText(m_strLoadStatus);
   CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
   if (!IsEscapePendingDuringLoad()) return true;
   m_bCancel = true;

@@ -350,6 +350,24 @@ TEST(RKResManagerCommandBars, TheProgramsMenusIconsAndShortcutsComeFromItsResour
     ASSERT_TRUE(manager->RegisterIcons(&bars, false, 24));
     EXPECT_EQ(XTPImageManager()->GetIconWidths(UINT(open)), (std::vector<int>{16, 24, 32}));
     EXPECT_TRUE(XTPImageManager()->GetIconWidths(45012).empty());
+    // Every button of the panes' tool bars, and each picture a button
+    // changes to, in the three sizes.
+    const LONG paneBars[] = {40071, 40084, 40086, 40089,          // the trees
+                             40142,                               // the filter pane
+                             40113, 40117,                        // the file window, the metadata panel
+                             40030, 40057, 40064,                 // favourites, chart, HTML pane
+                             40050, 40051, 40052, 40081};         // the category panel and its builder
+    std::vector<LONG> buttons{45924, 45672, 45685, 45686, 45687, 45696};
+    for (LONG bar : paneBars) {
+      std::vector<LONG> commands;
+      ASSERT_TRUE(manager->GetCommandArrayFromMenu(bar, commands, false)) << bar;
+      EXPECT_FALSE(commands.empty()) << bar;
+      for (LONG command : commands)
+        if (command != 0) buttons.push_back(command);  // 0: a separator
+    }
+    for (LONG button : buttons)
+      EXPECT_EQ(XTPImageManager()->GetIconWidths(UINT(button)), (std::vector<int>{16, 24, 32}))
+          << "command " << button << " " << plat::ToUtf8(manager->GetCommandResID(button).view());
     ASSERT_TRUE(manager->RegisterMarkupBitmaps());
     for (UINT id : {101u, 111u, 147u, 182u, 198u, 206u}) EXPECT_TRUE(XTPImageManager()->IsImage(id)) << id;
     VXPIP picture;

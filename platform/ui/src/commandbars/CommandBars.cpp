@@ -3,6 +3,7 @@
 // the toolkit's frame classes.
 #include <algorithm>
 
+#include "commandbars/CommandBarsTheme.h"
 #include "gdi/XTPMarkup.h"
 #include "ui/Menus.h"
 #include "ui/XTPCommandBarsFrame.h"
@@ -47,6 +48,8 @@ CXTPToolBar* CXTPCommandBars::AddBar(CXTPToolBar* pBar, LPCWSTR lpszName, XTPBar
       delete pBar;
       return nullptr;
     }
+    plat::ui::SetWindowMapParts(pBar->GetSafeHwnd(),
+                                [pBar] { return plat::ui::commandbars::CommandBarMapParts(*pBar); });
   }
   m_bars.push_back(pBar);
   RecalcFrameLayout();

@@ -1,8 +1,13 @@
 #pragma once
 // The one theme every command bar draws with, and the metrics its layout
 // shares with the drawing.
+#include <vector>
+
 #include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
+#include "ui/WindowPartsTesting.h"
+
+class CXTPCommandBar;
 
 namespace plat::ui::commandbars {
 
@@ -26,5 +31,11 @@ inline constexpr int kCheckMark = 13;
 int TextWidth(CWnd* pWnd, const CString& text);
 // The text centred vertically in the rectangle, from its left.
 void DrawControlText(CDC* pDC, const CString& text, CRect rc, BOOL bEnabled, UINT nFormat = 0);
+// The bar's shown controls for the map of shown windows: a menu bar's as
+// "menubaritem", a tool bar's buttons and pop-ups as "toolbutton", its
+// other controls (check boxes, fields, sliders) as "toolcontrol"; the text
+// the caption without its access-key marks, the value the command id, the
+// state "picture" where the control draws an icon.
+std::vector<WindowMapPart> CommandBarMapParts(const CXTPCommandBar& bar);
 
 }  // namespace plat::ui::commandbars

@@ -1,6 +1,8 @@
 // The command bars' controls: their state, size and drawing in a bar, and
 // the controls of a bar or pop-up bar.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "commandbars/CommandBarsTheme.h"
 #include "gdi/WinGdi.h"
@@ -64,6 +66,40 @@ void ControlsDrawFace(CDC* pDC, const CXTPControl* control, const CRect& rc, boo
 }
 
 }  // namespace
+
+namespace plat::ui::commandbars {
+
+std::vector<WindowMapPart> CommandBarMapParts(const CXTPCommandBar& bar) {
+  std::vector<WindowMapPart> parts;
+  const bool menuBar = dynamic_cast<const CXTPMenuBar*>(&bar) != nullptr;
+  CXTPControls* controls = bar.GetControls();
+  for (int i = 0; controls && i < controls->GetCount(); ++i) {
+    const CXTPControl* control = controls->GetAt(i);
+    if (!control || !control->IsVisible() || control->GetRect().IsRectEmpty()) continue;
+    const XTPControlType type = control->GetType();
+    const bool button = type == xtpControlButton || type == xtpControlPopup || type == xtpControlButtonPopup ||
+                        type == xtpControlSplitButtonPopup;
+    const CSize size = control->GetIconSize().cx > 0 ? control->GetIconSize() : bar.GetIconSize();
+    std::string state = button && ControlsIconOf(control, size) ? "picture" : "";
+    const auto flag = [&](bool on, const char* name) {
+      if (on) state += (state.empty() ? "" : ",") + std::string(name);
+    };
+    flag(control->GetChecked() != FALSE, "checked");
+    flag(control->GetEnabled() == FALSE, "disabled");
+    std::u16string text;
+    const CString caption = control->GetCaption();
+    for (int at = 0; at < caption.GetLength(); ++at) {
+      if (caption[at] == u'&' && at + 1 < caption.GetLength()) ++at;
+      text.push_back(caption[at]);
+    }
+    std::string id = std::to_string(control->GetID());
+    parts.push_back({menuBar ? "menubaritem" : button ? "toolbutton" : "toolcontrol", std::move(text),
+                     std::u16string(id.begin(), id.end()), state, control->GetRect()});
+  }
+  return parts;
+}
+
+}  // namespace plat::ui::commandbars
 
 // ---- CXTPControl
 

@@ -3,8 +3,11 @@
 // strips and the one theme they draw with. The manager arranges them
 // (DockingPaneManager.cpp).
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "docking/DockingAutoHidePanel.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
@@ -270,6 +273,15 @@ void CXTPDockingPaneTabbedContainer::LayoutContents() {
   CString shown;
   GetWindowText(shown);
   if (shown != name) SetWindowText(name);
+  // Each tab as "panetab" for the map of shown windows.
+  plat::ui::SetWindowMapParts(m_hWnd, [this] {
+    std::vector<plat::ui::WindowMapPart> parts;
+    const std::vector<CXTPDockingPane*> tabs = GetOpenPanes();
+    for (size_t i = 0; i < m_tabRects.size() && i < tabs.size(); ++i)
+      parts.push_back({"panetab", std::u16string(tabs[i]->GetTabCaption().GetString()), {},
+                       tabs[i] == m_pSelected ? "selected" : "", m_tabRects[i]});
+    return parts;
+  });
   Invalidate(FALSE);
 }
 
