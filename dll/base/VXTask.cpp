@@ -34,8 +34,11 @@ VXTask::~VXTask() {
   for (VXTask* p : m_SubTasks) delete p;
 }
 
+// The figures the statistics have always counted (36 a task, 40 the
+// manager), whatever this build's layout: the shutdown log's line compares
+// across builds.
 DWORD VXTask::GetMemorySize() const {
-  DWORD size = sizeof(*this);
+  DWORD size = 36;
   for (const VXTask* p : m_SubTasks)
     if (p) size += p->GetMemorySize();
   return size;
@@ -94,7 +97,7 @@ void VXTaskManager::DropTask(VXTask* pTask) {
 }
 
 DWORD VXTaskManager::MemorySize() const {
-  DWORD size = sizeof(*this);
+  DWORD size = 40;
   for (const VXTask* p : m_UndoQueue) size += p->GetMemorySize();
   for (const VXTask* p : m_RedoQueue) size += p->GetMemorySize();
   return size;

@@ -220,7 +220,11 @@ TEST_F(TaskTest, SubTasksUndoInOrderAndAreFinalizedWithTheirParent) {
   parent->AddSubTask(s1);
   parent->AddSubTask(s2);
   parent->AddSubTask(s3);
-  EXPECT_GT(parent->GetMemorySize(), 3 * sizeof(VXTask));
+  // 36 a task without sub-tasks, its sub-tasks' sizes added; the manager
+  // counts 40 and what its stacks hold.
+  EXPECT_EQ(s1->GetMemorySize(), 36u);
+  EXPECT_EQ(parent->GetMemorySize(), 4u * 36u);
+  EXPECT_EQ(m.MemorySize(), 40u);
 
   EXPECT_FALSE(parent->UndoSubTasks(false));
   EXPECT_EQ(journal, (std::vector<std::string>{"undo:s1", "undo:s2"}));

@@ -91,8 +91,8 @@ class VXFileWndContainer : public CViewWndBase, public VXFileWndContainerBase {
   virtual int GetFocusedRelationKind();
   virtual UINT GetPreviousFocusedFileId();
   // With bReloadFirst the parent client reloads at once; with
-  // bClearSelection the selection goes, else it is kept (the focused file
-  // left out); with bSelect the file joins it; the file gets the focus.
+  // bClearSelection the selection goes, else it is kept whole (the focused
+  // file with it); with bSelect the file joins it; the file gets the focus.
   // bSpare has no effect.
   virtual void SelectFile(UINT nFileId, bool bSelect, bool bClearSelection, bool bSpare, bool bReloadFirst);
   virtual void MoveFocus(bool bForward, bool bSelect, bool bClearSelection, bool bShowGroup);

@@ -77,9 +77,9 @@ void VXFileWndContainer::SelectFile(UINT nFileId, bool bSelect, bool bClearSelec
   if (bClearSelection) {
     m_pFileWnd->ClearSelection();
   } else {
+    // The selection as it is, the focused file included when it is
+    // selected: the file is added to it.
     m_pFileWnd->GetSelectedFileIds(ids, false);
-    const UINT focused = m_pFileWnd->GetFocusedFileId();
-    std::erase(ids, focused);
   }
   if (bSelect) ids.push_back(nFileId);
   m_pFileWnd->SelectFileIds(ids, nFileId);

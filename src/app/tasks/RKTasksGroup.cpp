@@ -533,13 +533,15 @@ DWORD CRKTaskGroup::ReorderGroup(UINT nId, UINT nTarget, bool bBefore) {
   });
 }
 
-// The children's sequence numbers as they were are kept for the undo: a
-// reset overwrites the order the user made by hand.
+// Never undoable, and no earlier task either: the tasks before it kept
+// sibling positions that a reset order makes wrong, so the manager is
+// emptied before anything else, whether the reset then succeeds or not.
 DWORD CRKTaskGroup::ResetGroupOrder(const std::vector<UINT>& ids, VXStringHelper::ECompareMode nMode) {
   m_bCanUndo = m_bCanRedo = false;
   SetName(u"VXR_TASKMAN_GROUP_REORDER");
   m_nKind = eKindResetOrder;
   DeleteBackups();
+  if (VXTaskManager* manager = GetTaskManager()) manager->Clear();
   return TASKGROUP_RUN(u"ResetGroupOrder", [&]() -> DWORD {
     TASKGROUP_TRANSACTION(u"ResetGroupOrder");
     if (!transaction.Begin()) return kResultNoTransaction;
@@ -548,7 +550,6 @@ DWORD CRKTaskGroup::ResetGroupOrder(const std::vector<UINT>& ids, VXStringHelper
       if (result != kTaskGroupSuccess) return result;
     }
     if (!transaction.Commit()) return kResultNoTransaction;
-    m_bCanUndo = !m_backups.empty();
     return kTaskGroupSuccess;
   });
 }
@@ -576,7 +577,6 @@ DWORD CRKTaskGroup::ResetChildOrder(UINT nId, VXStringHelper::ECompareMode nMode
   if (static_cast<int>(nMode) == kTaskGroupResetSequences) {
     for (CRKGroup5& record : records) {
       if (record.SortSequence() <= 0) continue;
-      KeepBackup(record);
       record.SortSequence() = 0;
       const DWORD result = m_pEngine->SetGroup(&record, 16, 0);
       if (result != kTaskGroupSuccess) return result;
@@ -592,7 +592,6 @@ DWORD CRKTaskGroup::ResetChildOrder(UINT nId, VXStringHelper::ECompareMode nMode
       ++sequence;
       continue;
     }
-    KeepBackup(record);
     record.SortSequence() = sequence++;
     const DWORD result = m_pEngine->SetGroup(&record, 16, 0);
     if (result != kTaskGroupSuccess) return result;
@@ -649,27 +648,9 @@ bool CRKTaskGroup::UndoStructure() {
              kTaskGroupSuccess;
     case eKindReorder:
       return m_ids.size() != 2 || m_pEngine->ReorderGroup(m_ids[0], m_ids[1], m_bBefore) == kTaskGroupSuccess;
-    case eKindResetOrder:
-      return UndoResetOrder();
     default:
       return true;
   }
-}
-
-// Each changed category gets its sequence number back; one removed since
-// is passed over.
-bool CRKTaskGroup::UndoResetOrder() {
-  TASKGROUP_TRANSACTION(u"Undo");
-  if (!transaction.Begin()) return false;
-  for (const auto& backup : m_backups) {
-    CRKGroup5 now;
-    const DWORD found = m_pEngine->GetGroup(backup->Oid(), &now);
-    if (found == kResultNotFound) continue;
-    if (found != kTaskGroupSuccess) return false;
-    now.SortSequence() = backup->SortSequence();
-    if (m_pEngine->SetGroup(&now, 16, 0) != kTaskGroupSuccess) return false;
-  }
-  return transaction.Commit();
 }
 
 bool CRKTaskGroup::UndoAddPath() {

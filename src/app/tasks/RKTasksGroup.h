@@ -168,7 +168,6 @@ class CRKTaskGroup : public CRKTaskBase {
   void KeepBackup(const CRKGroup5& record);
   bool UndoStructure();
   bool UndoAddPath();
-  bool UndoResetOrder();
 
   // ---- assignment steps
   void KeywordNotice() const;

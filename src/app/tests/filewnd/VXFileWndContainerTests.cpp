@@ -147,10 +147,11 @@ TEST_F(FileWndContainerTest, SelectFileKeepsOrClearsTheSelectionAddsTheFileFocus
     bool select, clearSelection, reloadFirst;
     std::vector<UINT> selected;
   };
-  // The focused file (b) leaves a kept selection, as the Part has it.
+  // A kept selection keeps the focused file (b) too: the file is added to
+  // what was selected, never traded for the file that had the focus.
   const Case cases[] = {
-      {false, false, false, {a}},      {true, false, false, {a, target}}, {false, true, false, {}},
-      {true, true, false, {target}},   {false, false, true, {a}},         {true, false, true, {a, target}},
+      {false, false, false, {a, b}},   {true, false, false, {a, b, target}}, {false, true, false, {}},
+      {true, true, false, {target}},   {false, false, true, {a, b}},         {true, false, true, {a, b, target}},
       {false, true, true, {}},         {true, true, true, {target}},
   };
   container_->LoadGroup(ContainerFolderGroup(5), VXFileWnd::eKindFolder, true, 5);

@@ -234,7 +234,10 @@ TEST(TaskGroup, TheAliasQuestionDeclinedRemovesNothing) {
   EXPECT_EQ(tree.Text(), kTasksGroupInitial);
 }
 
-TEST(TaskGroup, ResettingTheOrderSortsByNameAndItsUndoGivesTheOrderBack) {
+// A reset sorts by name (or drops the sequence numbers) and is never
+// undone; the tasks before it go first, even when the reset then fails:
+// their undo would put back positions the reset made wrong.
+TEST(TaskGroup, ResettingTheOrderSortsByNameEmptiesTheUndoStackAndIsNeverUndoable) {
   if (!testsupport::InFreshProcess()) return;
   grouptaskstest::Program program(4);
   ASSERT_TRUE(program.ready);
@@ -253,26 +256,29 @@ TEST(TaskGroup, ResettingTheOrderSortsByNameAndItsUndoGivesTheOrderBack) {
 
   auto* task = new CRKTaskGroup(false);
   EXPECT_EQ(task->ResetGroupOrder({tree["Events"], tree["People"]}, VXStringHelper::eCompareOrdinal), 10001u);
-  EXPECT_TRUE(task->CanUndo());
+  EXPECT_FALSE(task->CanUndo());
+  EXPECT_EQ(manager.UndoQueueLength(), 0u) << "the earlier rename can no longer be undone";
   manager.Add(task);
-  EXPECT_EQ(manager.UndoQueueLength(), 2u) << "the earlier task stays below it";
+  EXPECT_EQ(manager.UndoQueueLength(), 0u);
   EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true),
             "Events[Aa Bb#1 Cc#2] People[Ann Robert#1] Places[Europe[Paris] Folks->People Friend->Ann]");
-  ASSERT_TRUE(manager.Undo());
-  EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true), manual) << "the manual order is back";
-  EXPECT_EQ(manager.UndoQueueLength(), 1u);
 
-  CRKTaskGroup sequences(false);
   ASSERT_EQ(engine.ReorderGroup(tree["Cc"], tree["Aa"], true), 10001u);
+  CRKTaskGroup sequences(false);
   EXPECT_EQ(sequences.ResetGroupOrder({tree["Events"]}, static_cast<VXStringHelper::ECompareMode>(32768)), 10001u);
   EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true),
-            "Events[Aa Bb Cc] People[Ann Robert] Places[Europe[Paris] Folks->People Friend->Ann]");
-  EXPECT_TRUE(sequences.Undo());
-  EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true), manual);
+            "Events[Aa Bb Cc] People[Ann Robert#1] Places[Europe[Paris] Folks->People Friend->Ann]");
+  EXPECT_FALSE(sequences.CanUndo());
 
-  CRKTaskGroup nothing(false);
-  EXPECT_EQ(nothing.ResetGroupOrder({tree["Places"]}, static_cast<VXStringHelper::ECompareMode>(32768)), 10001u);
-  EXPECT_FALSE(nothing.CanUndo()) << "an order that did not change leaves nothing to undo";
+  // A reset that fails (a category that does not exist) empties the stack too.
+  auto* later = new CRKTaskGroup(false);
+  ASSERT_EQ(later->RenameGroup(tree["Ann"], CString(u"Anna")), 10001u);
+  manager.Add(later);
+  ASSERT_EQ(manager.UndoQueueLength(), 1u);
+  CRKTaskGroup failing(false);
+  EXPECT_NE(failing.ResetGroupOrder({999999u}, VXStringHelper::eCompareOrdinal), 10001u);
+  EXPECT_EQ(manager.UndoQueueLength(), 0u);
+  EXPECT_FALSE(failing.CanUndo());
 }
 
 TEST(TaskGroup, ATransactionThatCannotBeginGives17201AndNothingOnTheStack) {
