@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "AppBenchCatalogue.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -52,47 +53,14 @@ namespace fs = std::filesystem;
 constexpr const char* kAppOpenBenchPainted = "  Main frame painted with the database open, ";
 constexpr const char* kAppOpenBenchAnchorMark = "opened after ";
 
-std::u16string AppOpenBenchWin(const std::string& posix) { return plat::ToWindowsPath(posix).value_or(u""); }
-
-// The options start-up gives the engine beside its folders and names: 500
-// true, 510 and 520 false, 640 and 680 true, 630 1, 650 and 660 100, 670
-// 75, the thumbnail size 800 by 810.
-void AppOpenBenchEngineOptions(CRKEngine5& engine) {
-  const std::pair<int, __int64> options[] = {{500, 1}, {510, 0}, {520, 0}, {640, 1},   {680, 1},  {630, 1},
-                                             {650, 100}, {660, 100}, {670, 75}, {800, 640}, {810, 480}};
-  for (const auto& [id, value] : options) {
-    VXProperty* property = engine.VXPGetProperty(id);
-    if (!property) continue;
-    if (property->Template() && property->Template()->Properties().Type == VXPropertySchema::TypeBool)
-      property->SetBool(value != 0);
-    else
-      property->SetInt(value);
-  }
-}
-
-// An engine as the program makes it, in folders below root: the install's
-// metadata tool, a configuration and a cache folder of its own.
-std::unique_ptr<CRKEngine5> AppOpenBenchEngine(CTZLLogfile* log, VXFileSystem* files, VXPlugInManager* plugins,
-                                               const std::string& install, const std::string& root) {
-  auto engine = std::make_unique<CRKEngine5>(log, plugins, files);
-  for (const char* folder : {"config", "previewcache"}) fs::create_directories(root + "/" + folder);
-  engine->VXPGetProperty(35)->SetString(u"bench");
-  engine->VXPGetProperty(CRKEngine5::eOptConfigFolder)->SetString(CString((AppOpenBenchWin(root + "/config") + u"\\").c_str()));
-  engine->VXPGetProperty(CRKEngine5::eOptUILangID)->SetString(u"en");
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(AppOpenBenchWin(install + "/exiftool/exiftool").c_str()));
-  AppOpenBenchEngineOptions(*engine);
-  engine->VXPGetProperty(1100)->SetString(CString((AppOpenBenchWin(root + "/previewcache") + u"\\").c_str()));
-  return engine;
-}
-
 // The anchor's process: plug-ins, engine, Open; prints its age when Open returned.
 int AppOpenBenchAnchor(const std::string& install, const std::string& root, const std::string& database) {
   CTZLLogfile log;
   VXFileSystem files;
-  if (!toolframe::StartPlugIns(log, CString((AppOpenBenchWin(install + "/plugins") + u"\\").c_str()))) return 2;
-  std::unique_ptr<CRKEngine5> engine = AppOpenBenchEngine(&log, &files, VXPlugInManager::Instance(), install, root);
+  if (!toolframe::StartPlugIns(log, CString((appbench::Win(install + "/plugins") + u"\\").c_str()))) return 2;
+  std::unique_ptr<CRKEngine5> engine = appbench::Engine(&log, &files, VXPlugInManager::Instance(), install, root);
   if (!engine->Startup()) return 3;
-  const DWORD result = engine->Open(CString(AppOpenBenchWin(database).c_str()), nullptr, 0, false, true, false);
+  const DWORD result = engine->Open(CString(appbench::Win(database).c_str()), nullptr, 0, false, true, false);
   const unsigned long long age = plat::ProcessAgeMilliseconds();
   if (result != 10001u) return 4;
   // The files the catalogue holds, so that the run shows what was opened.
@@ -104,24 +72,6 @@ int AppOpenBenchAnchor(const std::string& install, const std::string& root, cons
   engine.reset();
   VXPlugInManager::Instance()->Shutdown();
   return 0;
-}
-
-// A new database of that many files (a hundredth as many folders, 50
-// categories), made by Create with the install's tool and filled through
-// the catalogue fixture writer.
-bool AppOpenBenchWrite(const std::string& install, const std::string& root, const std::string& database,
-                       UINT fileCount) {
-  CTZLLogfile log;
-  VXFileSystem files;
-  std::unique_ptr<CRKEngine5> engine = AppOpenBenchEngine(&log, &files, nullptr, install, root);
-  const CString path(AppOpenBenchWin(database).c_str());
-  if (engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
-  engine->Close(nullptr, 0);
-  CRKSQLite db;
-  const bool written = db.Open(path.GetString(), 1, false, true, true, 10) == 0 &&
-                       testsupport::WriteCatalogFixture(db, fileCount, std::max<UINT>(1, fileCount / 100), 50);
-  db.Close();
-  return written;
 }
 
 // The number after text in the output, or nothing.
@@ -147,12 +97,9 @@ class AppOpenBench {
     // The first open of a database without keywords seeds them from this
     // file; without one it logs an error, and the close that follows waits on
     // the reminder of logged errors, which nobody answers here.
-    install_.dir_.Write("appdata/Quelltar/Orvida5/config/rkthescore.rkths",
-                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vx_thesaurus><thesaurus>"
-                        "<tentry xml:id=\"VKW\"><names><name xml:lang=\"en\">Keywords</name></names></tentry>"
-                        "</thesaurus></vx_thesaurus>\n");
+    appbench::WriteKeywordList(install_.dir_, "appdata/Quelltar/Orvida5");
     fs::create_directories(install_.dir_.Posix("data"));
-    if (!AppOpenBenchWrite(InstallFolder(), install_.dir_.Posix("writer"), Database("shell"), fileCount_))
+    if (!appbench::WriteCatalogue(InstallFolder(), install_.dir_.Posix("writer"), Database("shell"), fileCount_))
       return Fail("the database was not written");
     // The anchor's copy, neither opened yet.
     fs::copy_file(Database("shell"), Database("anchor"));

@@ -16,6 +16,7 @@
 #include "src/app/coach/VXCoach.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/feedback/SplashWnd.h"
+#include "src/app/feedback/StartSteps.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
@@ -47,63 +48,74 @@ constexpr int kStartupColorDepth = 32;
 BOOL COrvidaApp::InitInstance() {
   CTZLogfileMethodTracker tracker(m_log.get(), 0, u"COrvidaApp::InitInstance", __LINE__, RK_SOURCE_FILE);
   using Step = bool (COrvidaApp::*)();
-  static constexpr Step kSteps[] = {
+  // Each step with its words for the line a step over a second shows
+  // (CStartSteps); steps that wait for the user's answer have none and are
+  // not timed.
+  static constexpr struct {
+    Step step;
+    const char16_t* text;
+  } kSteps[] = {
       // The file the command line names is taken in its Windows form at the
       // program's entry (SetCommandLineFile).
-      &COrvidaApp::ParseCommandLineSwitches,
-      &COrvidaApp::CheckColorDepth,
-      &COrvidaApp::InitialiseFramework,
-      &COrvidaApp::ReadDeveloperPC,
-      &COrvidaApp::CheckSingleInstance,
-      &COrvidaApp::OpenSessionLog,
-      &COrvidaApp::InitialiseOle,
-      &COrvidaApp::SetLocales,
-      &COrvidaApp::ReadLastVersion,
-      &COrvidaApp::ReadCurrentVersion,
+      {&COrvidaApp::ParseCommandLineSwitches, u"Reading the command line"},
+      {&COrvidaApp::CheckColorDepth, u"Checking the display"},
+      {&COrvidaApp::InitialiseFramework, u"Starting the user interface"},
+      {&COrvidaApp::ReadDeveloperPC, u"Reading the profile"},
+      {&COrvidaApp::CheckSingleInstance, u"Looking for a running Orvida"},
+      {&COrvidaApp::OpenSessionLog, u"Opening the log"},
+      {&COrvidaApp::InitialiseOle, u"Starting the object services"},
+      {&COrvidaApp::SetLocales, u"Setting the locale"},
+      {&COrvidaApp::ReadLastVersion, u"Reading the last version"},
+      {&COrvidaApp::ReadCurrentVersion, u"Reading the version"},
       // The scripting engine's library and the automation Application object
       // with its type-library check join here with their subsystems.
-      &COrvidaApp::InstallCrashDumper,
-      &COrvidaApp::CreateFileSystem,
-      &COrvidaApp::HandleDebugSwitches,
+      {&COrvidaApp::InstallCrashDumper, u"Installing the crash reporter"},
+      {&COrvidaApp::CreateFileSystem, u"Starting the file system"},
+      {&COrvidaApp::HandleDebugSwitches, u"Reading the debug switches"},
       // There is no COM server to start for embedding or to register on
       // this platform.
-      &COrvidaApp::OpenSettings,
-      &COrvidaApp::NoteVersionChange,
-      &COrvidaApp::ChooseLanguage,
-      &COrvidaApp::LoadResources,
-      &COrvidaApp::CheckSettingsUsable,
-      &COrvidaApp::NoteUserAlias,
-      &COrvidaApp::InitialiseAnnotations,
-      &COrvidaApp::CreateAppSettings,
-      &COrvidaApp::LogFolders,
-      &COrvidaApp::LoadAppVariables,
-      &COrvidaApp::StartPlugInManager,
-      &COrvidaApp::CheckStandardFolders,
+      {&COrvidaApp::OpenSettings, u"Opening the settings"},
+      {&COrvidaApp::NoteVersionChange, u"Noting the version"},
+      {&COrvidaApp::ChooseLanguage, u"Choosing the language"},
+      {&COrvidaApp::LoadResources, u"Loading the resources"},
+      {&COrvidaApp::CheckSettingsUsable, u"Checking the settings"},
+      {&COrvidaApp::NoteUserAlias, u"Reading the user"},
+      {&COrvidaApp::InitialiseAnnotations, u"Loading the annotations"},
+      {&COrvidaApp::CreateAppSettings, u"Reading the preferences"},
+      {&COrvidaApp::LogFolders, u"Listing the folders"},
+      {&COrvidaApp::LoadAppVariables, u"Loading the variables"},
+      {&COrvidaApp::StartPlugInManager, u"Starting the plug-ins"},
+      {&COrvidaApp::CheckStandardFolders, u"Checking the folders"},
       // The CMYK profile is checked here with the printing subsystem.
-      &COrvidaApp::CreateCoach,
-      &COrvidaApp::StartEngine,
-      &COrvidaApp::AskHighResolution,
-      &COrvidaApp::CreateMainFrame,
-      &COrvidaApp::ReportMissingFolders,
+      {&COrvidaApp::CreateCoach, u"Loading the coach"},
+      {&COrvidaApp::StartEngine, u"Starting the database engine"},
+      {&COrvidaApp::AskHighResolution, nullptr},
+      {&COrvidaApp::CreateMainFrame, u"Making the main window"},
+      {&COrvidaApp::ReportMissingFolders, nullptr},
       // The script manager is made here.
-      &COrvidaApp::CreateTreeModels,
-      &COrvidaApp::CreateClipboardManager,
+      {&COrvidaApp::CreateTreeModels, u"Making the trees"},
+      {&COrvidaApp::CreateClipboardManager, u"Starting the clipboard"},
       // The print queue is made here.
-      &COrvidaApp::ReadCtrlKey,
-      &COrvidaApp::AskCrashRecovery,
-      &COrvidaApp::AskCtrlStartup,
+      {&COrvidaApp::ReadCtrlKey, u"Reading the keyboard"},
+      {&COrvidaApp::AskCrashRecovery, nullptr},
+      {&COrvidaApp::AskCtrlStartup, nullptr},
       // The shell command is processed here.
-      &COrvidaApp::ResetWindowPlacementsOnRequest,
+      {&COrvidaApp::ResetWindowPlacementsOnRequest, u"Resetting the window layout"},
       // The import/export manager starts here, before the task manager.
-      &COrvidaApp::StartTaskManager,
-      &COrvidaApp::StartSpellChecker,
-      &COrvidaApp::ShowMainWindow,
+      {&COrvidaApp::StartTaskManager, u"Starting the task manager"},
+      {&COrvidaApp::StartSpellChecker, u"Loading the spelling dictionary"},
+      {&COrvidaApp::ShowMainWindow, u"Showing the main window"},
       // The application script loads here.
-      &COrvidaApp::PruneRecentFiles,
-      &COrvidaApp::OpenStartupDatabase,
+      {&COrvidaApp::PruneRecentFiles, u"Checking the recent files"},
+      {&COrvidaApp::OpenStartupDatabase, u"Opening the catalogue"},
   };
-  for (Step step : kSteps)
-    if (!(this->*step)()) return FALSE;
+  CStartSteps steps(m_log.get());
+  for (const auto& entry : kSteps) {
+    const bool done = entry.text ? steps.Run(entry.text, [&] { return (this->*entry.step)(); }) : (this->*entry.step)();
+    if (!done) return FALSE;
+    // Once the frame is there, a slow step's line goes to its status bar.
+    steps.SetFrame(m_mainFrame.get());
+  }
   return TRUE;
 }
 

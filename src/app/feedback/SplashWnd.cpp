@@ -30,6 +30,10 @@ CString& SplashPictureOverride() {
   static CString path;
   return path;
 }
+std::vector<CString>& SplashStepLines() {
+  static std::vector<CString> lines;
+  return lines;
+}
 
 // The notice with the year of now filled in.
 CString SplashNotice() {
@@ -56,6 +60,17 @@ void CSplashWnd::EnableSplashScreen(bool bEnable) { g_splashEnabled = bEnable; }
 CSplashWnd* CSplashWnd::Current() { return g_splashCurrent; }
 
 void CSplashWnd::SetPicturePathForTesting(const CString& strPath) { SplashPictureOverride() = strPath; }
+
+void CSplashWnd::AddStepLine(const CString& strLine) {
+  SplashStepLines().push_back(strLine);
+  if (!g_splashCurrent || !g_splashCurrent->GetSafeHwnd()) return;
+  g_splashCurrent->Invalidate(FALSE);
+  g_splashCurrent->UpdateWindow();
+}
+
+const std::vector<CString>& CSplashWnd::StepLines() { return SplashStepLines(); }
+
+void CSplashWnd::ClearStepLinesForTesting() { SplashStepLines().clear(); }
 
 void CSplashWnd::ShowSplashScreen(CWnd* pParent) {
   if (!g_splashEnabled || g_splashCurrent) return;
@@ -144,11 +159,29 @@ void CSplashWnd::PaintTexts(CDC& dc, const CRect& client, int margin) {
     CRect area(client.left + margin, client.top + margin + 10, client.right - margin - 10, client.bottom - margin - 10);
     helper.Render(&dc, area, markup);
   }
+  PaintStepLines(dc, helper, client, margin);
   CString markup;
   markup.Format(u"<TextBlock TextWrapping='Wrap' VerticalAlignment='Bottom' Foreground='%s' FontSize='%s'>%s"
                 u"</TextBlock>",
                 kSplashTextColour, CMarkupHelper::FormatFontSize(9, this).GetString(), SplashNotice().GetString());
   CRect area(client.left + margin, client.top + margin, client.right - margin, client.bottom - margin - 10);
+  helper.Render(&dc, area, markup);
+}
+
+// The slow steps' lines in the notice's colour and size, from the middle
+// of the picture down, above the notice. They are the program's own texts,
+// with no markup characters.
+void CSplashWnd::PaintStepLines(CDC& dc, CMarkupHelper& helper, const CRect& client, int margin) {
+  if (SplashStepLines().empty()) return;
+  CString lines;
+  for (const CString& line : SplashStepLines()) {
+    if (!lines.IsEmpty()) lines += u"<LineBreak/>";
+    lines += line;
+  }
+  CString markup;
+  markup.Format(u"<TextBlock TextWrapping='Wrap' VerticalAlignment='Top' Foreground='%s' FontSize='%s'>%s</TextBlock>",
+                kSplashTextColour, CMarkupHelper::FormatFontSize(9, this).GetString(), lines.GetString());
+  CRect area(client.left + margin, client.top + client.Height() / 2, client.right - margin, client.bottom - margin - 40);
   helper.Render(&dc, area, markup);
 }
 

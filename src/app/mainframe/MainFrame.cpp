@@ -28,6 +28,7 @@
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/feedback/StartSteps.h"
 #include "src/app/mainframe/IDPlate.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/mainframe/XTPStatusBarPaneProtectedFiles.h"
@@ -535,6 +536,8 @@ bool CMainFrame::DispatchPaints() {
 // Only the assistant's own four answers end it.
 bool CMainFrame::RunFirstRunAssistant() {
   if (!MainFrameApp() || !MainFrameApp()->IsFirstRun()) return true;
+  // The start's step that makes the frame does not count the user's answer.
+  CStartSteps::CUserWait answer;
   ShowWindow(SW_SHOW);
   for (;;) {
     switch (CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_ASSIST_FIRSTRUN", this, 0)) {

@@ -114,4 +114,14 @@ AnchorTreeWidgetTimes AnchorTreeWidgetFillAndUpdate(const std::vector<std::u16st
                                                     const std::vector<int>& updates, int width, int height);
 // ----
 
+// ---- the first start's anchor
+// A bare Qt program's start up to its first paint: makes the toolkit's
+// application from the program's arguments, shows a top-level window of
+// that size and title that fills itself and draws the title in the
+// application's font, calls painted once the window manager has mapped it
+// and its first paint is done, and returns with the window and the
+// application gone again. False when no window painted (no display).
+bool AnchorRunUntilFirstPaint(int argc, char** argv, int width, int height, const char* title, void (*painted)());
+// ----
+
 }  // namespace plat::ui

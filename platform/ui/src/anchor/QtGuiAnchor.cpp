@@ -373,4 +373,40 @@ AnchorTableTimes AnchorTableViewFillAndScroll(const std::vector<std::u16string>&
 }
 // ----
 
+// ---- the first start's anchor
+namespace {
+
+class AnchorFirstPaintWindow final : public QWidget {
+ public:
+  explicit AnchorFirstPaintWindow(const QString& title) { setWindowTitle(title); }
+  bool Painted() const { return m_painted; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.drawText(rect(), Qt::AlignCenter, windowTitle());
+    m_painted = true;
+  }
+
+ private:
+  bool m_painted = false;
+};
+
+}  // namespace
+
+bool AnchorRunUntilFirstPaint(int argc, char** argv, int width, int height, const char* title, void (*painted)()) {
+  QApplication app(argc, argv);
+  AnchorFirstPaintWindow window(QString::fromUtf8(title));
+  window.resize(width, height);
+  window.show();
+  // Until the first paint, bounded: a display that never maps the window.
+  const auto end = AnchorClock::now() + std::chrono::seconds(60);
+  while (!window.Painted() && AnchorClock::now() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  if (!window.Painted()) return false;
+  painted();
+  return true;
+}
+// ----
+
 }  // namespace plat::ui
