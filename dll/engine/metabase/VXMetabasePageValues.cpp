@@ -106,8 +106,10 @@ void VXMetabase::PageValuesKeep(const std::map<UINT, SPageValueRead>& read, cons
     m_pageValues->Clear();
     m_pageValues->tags = tags;
   }
+  // Id 0 is no file (a worker reads it to prepare its statements): it is
+  // never kept, so the store holds only files a page can show.
   for (const auto& [fileId, values] : read)
-    if (ValueCacheMayFill(fileId, noted)) m_pageValues->Keep(fileId, values);
+    if (fileId != 0 && ValueCacheMayFill(fileId, noted)) m_pageValues->Keep(fileId, values);
 }
 
 void VXMetabase::PageValuesForget(UINT fileId) {

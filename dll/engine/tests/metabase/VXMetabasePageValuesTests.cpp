@@ -83,6 +83,11 @@ TEST(MetabasePageValues, APageReadAgainAnswersTheSameWithoutItsStatement) {
   EXPECT_EQ(ratings, (std::map<UINT, double>{{2, 5}}));
   EXPECT_EQ(db.Statements(), before + 2);
   EXPECT_EQ(db.Store().PageValuesKeptForTesting(), db.kPage.size() + 1);
+  // Id 0, which a service's worker reads to prepare its statements, is no
+  // file: it is read each time and never kept.
+  ASSERT_TRUE(db.Store().GetPageValues({0}, nullptr, &ratings, nullptr));
+  EXPECT_EQ(db.Store().PageValuesKeptForTesting(), db.kPage.size() + 1);
+  EXPECT_EQ(db.Statements(), before + 3);
 }
 
 TEST(MetabasePageValues, TheKeptFilesStayBoundedAndAnswerAsBefore) {
