@@ -95,7 +95,11 @@ put src/app/OrvidaMain.cpp 'int main() {}'
 put src/app/mainframe/MainFrame.cpp '// the frame'
 put dll/webservices/RKWSExport.h '#pragma once'
 put dll/webservices/http/RKWSServer.cpp '// the server'
+put docs/development.md '| room | what |' '| mainframe/ | the main frame |' '| http/ | the HTTP server |'
 expect "sources in their rooms" 0 "rules hold"
+put src/app/tasks/Task.cpp '// a listed room'
+expect "a listed room the table of rooms does not name" 1 "^src/app/tasks: a room of src/app that the table of rooms in docs/development.md"
+rm -r "$tree/src/app/tasks"
 while IFS='|' read -r what path pattern; do
   put "$path" '// planted'
   expect "$what" 1 "$pattern"
