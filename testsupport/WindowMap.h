@@ -39,7 +39,8 @@ struct MappedWindow {
 // a window; a pop-up menu's entry has its owner's), its kind ("tab",
 // "treeitem", "listitem", "header", "statuspane", "menuitem", or a
 // window's own: "tile", "mdrow", "caption" (a file window's count line),
-// "mark" (a rating or label button of the filter panel)), its rectangle on
+// "mark" (a rating or label button of the filter panel), "panecaption" and
+// "panetab" (a docked pane group's caption and its panes' tabs)), its rectangle on
 // the screen, its state ("selected", "checked", "mixed" (a three-state
 // item's third), "disabled", "pressed", "filtered", joined by ','; "" for
 // none), its text as shown and its value (a row's; "" for none).

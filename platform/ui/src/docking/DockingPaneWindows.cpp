@@ -35,12 +35,14 @@ class DockingFontScope {
   HGDIOBJ m_old = nullptr;
 };
 
+// A pane's title is no label with a mnemonic: "Media & Folders" shows its
+// ampersand, in its caption and on its tab.
 void DockingDrawText(CDC* pDC, const CString& text, CRect rc, UINT format) {
   if (text.IsEmpty()) return;
   pDC->SetTextColor(kDockingText);
   ::SetBkMode(pDC->GetSafeHdc(), TRANSPARENT);
   DrawTextW(pDC->GetSafeHdc(), text.GetString(), text.GetLength(), &rc,
-            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | format);
+            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | format);
 }
 
 void DockingFrame(CDC* pDC, const CRect& rc, COLORREF colour) {
@@ -451,7 +453,7 @@ int CXTPDockingPanePaintManager::GetTabLength(CWnd* pWnd, const CString& caption
     if (dc.GetSafeHdc()) {
       DockingFontScope font(dc.GetSafeHdc());
       RECT r{0, 0, 0, 0};
-      DrawTextW(dc.GetSafeHdc(), caption.GetString(), caption.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE);
+      DrawTextW(dc.GetSafeHdc(), caption.GetString(), caption.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
       width = r.right - r.left;
       m_textWidths.emplace(text, width);
     }
