@@ -37,12 +37,13 @@ struct MappedWindow {
 
 // One part shown inside a window: its window's handle (the map's handle of
 // a window; a pop-up menu's entry has its owner's), its kind ("tab",
-// "treeitem", "listitem", "header", "statuspane", "menuitem", "panetab" (a
-// docked pane's tab), "toolbutton" (a tool bar's button or pop-up, its
-// value the command id, "picture" in its state when it draws one),
-// "toolcontrol" (a tool bar's check box, field or slider), "menubaritem",
-// or a window's own: "tile", "mdrow", "caption" (a file window's count
-// line), "mark" (a rating or label button of the filter panel)), its rectangle on
+// "treeitem", "listitem", "header", "statuspane", "menuitem",
+// "panecaption" and "panetab" (a docked pane group's caption and its panes'
+// tabs), "toolbutton" (a tool bar's button or pop-up, its value the command
+// id, "picture" in its state when it draws one), "toolcontrol" (a tool
+// bar's check box, field or slider), "menubaritem", or a window's own:
+// "tile", "mdrow", "caption" (a file window's count line), "mark" (a rating
+// or label button of the filter panel)), its rectangle on
 // the screen, its state ("selected", "checked", "mixed" (a three-state
 // item's third), "disabled", "pressed", "filtered", joined by ','; "" for
 // none), its text as shown and its value (a row's; "" for none).

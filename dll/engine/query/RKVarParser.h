@@ -113,7 +113,9 @@ class RKENGINE_API CRKVarParser {
 
   // Expands the variables of the text into out, one expansion at a time per
   // parser. Unknown variables are dropped (skipUnknown) or kept as written;
-  // xmlEscape escapes the values for markup. The last flag has no effect.
+  // xmlEscape escapes the values for markup, which is shown: a name in a
+  // value shows its real characters (rklib::ShownNames). The last flag has
+  // no effect.
   // False (out unchanged) when the expansion failed.
   bool Parse(const CString& text, CString& out, bool skipUnknown, bool xmlEscape, bool reserved);
 

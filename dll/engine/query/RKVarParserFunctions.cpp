@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/ShownNames.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXLI.h"
@@ -14,6 +15,7 @@
 #include "win32/Afx.h"
 #include "win32/Crt.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/Shlwapi.h"
 
 namespace {
@@ -278,6 +280,8 @@ void CRKVarParser::AppendValue(CString& out, const CString& value, const SVarPar
   const bool hasEscape = params.GetParamValue(u"escape", escape);
   const bool hasHtmlEscape = params.GetParamValue(u"htmlescape", htmlEscape);
   if (xmlEscape) {
+    // Markup is shown: a name shows its real characters.
+    if (plat::HasNameEscapes(v.view())) v = CString(rklib::ShownNames(v.view()));
     v = VXXML::EscapeString(v);
     if (hasPrefix) v = prefix + v;
     if (hasEscape && escape == u"true") VarFunctionsBreaks(v, u"<LineBreak/>");

@@ -390,13 +390,18 @@ void VXFileItemPaintManager::DrawCategoryColours(CDC* dc, VXFileWndItem& item, c
 // ---- markup
 
 // The tree is kept for the next drawing of the same text: every drawing
-// measures and arranges it into its own rectangle again.
+// measures and arranges it into its own rectangle again. The text is drawn
+// in the markup's default font, which the caption lines' heights are
+// measured from (GetDefaultLineHeight), not in whatever font the DC holds:
+// a larger one has its descenders and underscores cut off by the line.
 void VXFileItemPaintManager::RenderMarkup(CDC* dc, const CRect& rect, const CString& markup) {
   if (markup.IsEmpty()) return;  // a cell without that caption line
+  const HDC hdc = dc->GetSafeHdc();
+  const HGDIOBJ before = ::SelectObject(hdc, ::GetStockObject(DEFAULT_GUI_FONT));
   try {
-    if (CXTPMarkupUIElement* element = m_pMarkupCache->Find(m_pMarkup, markup))
-      XTPMarkupRenderElement(element, dc->GetSafeHdc(), &rect);
+    if (CXTPMarkupUIElement* element = m_pMarkupCache->Find(m_pMarkup, markup)) XTPMarkupRenderElement(element, hdc, &rect);
   } catch (...) {
     // A text that cannot be drawn draws nothing.
   }
+  if (before) ::SelectObject(hdc, before);
 }

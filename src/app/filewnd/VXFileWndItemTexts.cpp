@@ -2,6 +2,7 @@
 // (see VXFileWndItem.h); the icon states and markup are in VXFileWndItem.cpp.
 #include <optional>
 
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
 #include "base/VXNLS.h"
@@ -23,6 +24,7 @@
 #include "src/app/settings/RKVarContext.h"
 #include "ui/AfxWin.h"
 #include "win32/Nls.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -65,6 +67,20 @@ enum EItemTextsCode : int {
   eCodeMedium = 2118,
   eCodeMediumSerial = 2138,
 };
+
+// The codes whose text holds a file's or a folder's names.
+bool ItemTextsNamesCode(int code) {
+  switch (code) {
+    case eCodeName:
+    case eCodePath:
+    case eCodeBaseName:
+    case eCodeExtension:
+    case eCodeFolderPath:
+    case eCodeFolderName:
+    case eCodeFolderFriendly: return true;
+    default: return false;
+  }
+}
 
 CString ItemTextsResource(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
@@ -202,10 +218,15 @@ bool VXFileWndItem::LoadLabelAndRating(const VXFileWndLayout& layout, int codes,
   return true;
 }
 
+// A name or path cell shows its names' real characters; what the item
+// keeps and compares stays in the catalogue's form.
 CString VXFileWndItem::CellText(const VXFileWndCell& cell, STextSources& sources) {
   if (cell.nContent == eCodeNone) return CString();
   if (cell.nContent == VXFileWndCell::kContentMarkup) return MarkupCellText(cell);
-  return VXXML::EscapeString(PlainCellText(cell, sources));
+  CString text = PlainCellText(cell, sources);
+  if (ItemTextsNamesCode(cell.nContent) && plat::HasNameEscapes(text.view()))
+    text = CString(rklib::ShownNames(text.view()));
+  return VXXML::EscapeString(text);
 }
 
 // The layout's markup stays markup; the values of its variables are

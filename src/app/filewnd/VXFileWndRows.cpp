@@ -14,6 +14,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/ShownNames.h"
 #include "base/BitVector.h"
 #include "base/VXNLSLocale.h"
 #include "base/RKException.h"
@@ -144,8 +145,8 @@ std::vector<plat::ui::WindowMapPart> VXFileWnd::MappedTiles() const {
                                 : cell->IsSelected()                    ? "selected"
                                 : cell->IsFocused()                     ? "focused"
                                                                         : "";
-      const CString& name = cell->m_file.Properties().Name;
-      tiles.push_back({"tile", std::u16string(name.view()), {}, state, shown});
+      // The name as its caption shows it.
+      tiles.push_back({"tile", rklib::ShownNames(cell->m_file.Properties().Name.view()), {}, state, shown});
     }
   }
   return tiles;

@@ -1,5 +1,5 @@
 // The whole program over a photographer's library (PhotographerLibrary.h):
-// the catalogue orvida-web made of its 135 files opens on an X server with
+// the catalogue orvida-web made of its 141 files opens on an X server with
 // its window manager, the database view shows, and the catalogue holds
 // every file, each dated one with the date its file holds; the files hold
 // what the library's constants say of them; the Database menu's exit,
@@ -112,7 +112,7 @@ class FilterDesk {
     return std::nullopt;
   }
   // The folder tree's row of the name, its counts after it ("library (0 /
-  // 135)"); the condition as AwaitPart has it.
+  // 141)"); the condition as AwaitPart has it.
   static bool IsRow(const MappedPart& p, const std::string& name) {
     return p.kind == "treeitem" && (p.text == name || p.text.rfind(name + " (", 0) == 0);
   }

@@ -113,13 +113,6 @@ class OrvidaTimeline : public PhotographerSession {
     const std::optional<testsupport::MappedPart> shown = row();
     return shown && inView(*shown) ? shown : std::nullopt;
   }
-  // The tiles the file window shows, by name.
-  std::set<std::string> Tiles() const {
-    std::set<std::string> names;
-    for (const testsupport::MappedPart& p : Desktop().Parts())
-      if (p.kind == "tile") names.insert(p.text);
-    return names;
-  }
 };
 
 }  // namespace

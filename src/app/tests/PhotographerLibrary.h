@@ -1,5 +1,5 @@
 #pragma once
-// A photographer's library for the whole program's tests: 135 files in
+// A photographer's library for the whole program's tests: 141 files in
 // folders of the test binary's own, their metadata written by the real
 // ExifTool built beside the tests, catalogued by the real orvida-web into
 // a catalogue file beside them, and ORVIDA5 started over that catalogue on
@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,8 +74,9 @@ inline constexpr int kPictureWidth = 4000;
 inline constexpr int kPictureHeight = 3000;
 inline constexpr int kCameraFiles = 120;
 // The camera files, 2 PNG, 1 TIFF, 10 JPEGs with names only Linux gives,
-// a truncated JPEG and an empty one.
-inline constexpr int kFiles = 135;
+// 6 whose names show characters Windows refuses and an underscore, a
+// truncated JPEG and an empty one.
+inline constexpr int kFiles = 141;
 
 // A folder of camera files and how many it holds.
 struct LibraryFolder {
@@ -105,6 +107,11 @@ inline constexpr LibraryFolder kTravel{"2022-travel/rome", 20};
 inline constexpr LibraryFolder kFamily{"2021-family", 17};
 inline constexpr const char* kOtherFolder = "other";
 inline constexpr const char* kNamesFolder = "names";
+// Names that hold what a Windows name cannot, and an underscore, each as
+// the file system has it: the program shows every one with these characters.
+inline constexpr const char* kShownNamesFolder = "shown names";
+inline constexpr const char* kShownNames[] = {"12:30:45 sunset.jpg", "back\\slash.jpg",         "what is this?.jpg",
+                                              "star*burst.jpg",      "quote's \"double\".jpg", "DSC_2001.JPG"};
 inline constexpr const char* kDamagedFolder = "damaged";
 
 // One file of the library, as it was written.
@@ -157,7 +164,7 @@ void LibraryCameraFolder(std::vector<LibraryFile>& files, const LibraryFolder& f
   }
 }
 
-// The library's 135 files.
+// The library's 141 files.
 inline std::vector<LibraryFile> LibraryFiles() {
   std::vector<LibraryFile> files;
   LibraryCameraFolder(files, kSummer, 1001, [](int i, LibraryFile& f) {
@@ -203,6 +210,9 @@ inline std::vector<LibraryFile> LibraryFiles() {
   for (int i = 0; i < 10; ++i)
     files.push_back(
         LibraryFileAt(std::string(kNamesFolder) + "/" + names[i], LibraryDate(2020, 213, 8 + i, 0), {"names"}));
+  for (int i = 0; i < 6; ++i)
+    files.push_back(LibraryFileAt(std::string(kShownNamesFolder) + "/" + kShownNames[i], LibraryDate(2020, 214, 8 + i, 0),
+                                  {"names"}));
   for (const char* name : {"truncated.jpg", "empty.jpg"})
     files.push_back(LibraryFileAt(std::string(kDamagedFolder) + "/" + name));
   return files;
@@ -381,7 +391,7 @@ class PhotographerLibrary {
         if (!testsupport::WriteBytes(path, png)) return false;
       } else if (f.path == std::string(photographer::kDamagedFolder) + "/truncated.jpg") {
         std::ofstream(path, std::ios::binary) << cameraBytes.substr(0, cameraBytes.size() / 3);
-      } else if (f.path.ends_with(".jpg")) {
+      } else if (f.path.ends_with(".jpg") || f.path.ends_with(".JPG")) {
         std::ofstream(path, std::ios::binary) << cameraBytes;
       }
       if (!fs::exists(path)) return false;
@@ -524,6 +534,13 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
       return nullptr;
     }
     return child;
+  }
+  // The names of the file window's tiles that show.
+  std::set<std::string> Tiles() const {
+    std::set<std::string> names;
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "tile") names.insert(p.text);
+    return names;
   }
   // The frame's title as the window manager shows it.
   std::string Title(int pid) {

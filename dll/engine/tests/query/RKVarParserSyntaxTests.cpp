@@ -287,6 +287,14 @@ TEST(RKVarParserSyntax, FunctionsApplyInTheirOrder) {
       {u"a\nb", u"pereplace:{lf}=={t}", u"a\tb"},
       {u"a\nb", u"pereplace:a{lf}==z", u"a\nb"},
       {u"x", u"postfix:-{File.Ext}-{Nope}", u"x-jpg-{Nope}"},
+      // Markup is shown: a name's escaped characters show as themselves, escaped
+      // for the markup where they need it; a text that is no markup keeps them.
+      {u"12\uF03A30 sunset.jpg", u"", u"12:30 sunset.jpg", true},
+      {u"C:\\pics\\quote's \uF022double\uF022 \uF03C1\uF03E.jpg", u"", u"C:\\pics\\quote&#x0027;s &quot;double&quot; &lt;1&gt;.jpg",
+       true},
+      {u"what is this\uF03F.jpg", u"to_upper", u"WHAT IS THIS?.JPG", true},
+      {u"DSC_2001.JPG", u"", u"DSC_2001.JPG", true},
+      {u"12\uF03A30 sunset.jpg", u"", u"12\uF03A30 sunset.jpg"},
       // A value holding a variable expands after the functions, unknown names dropped.
       {u"{File.Ext}", u"to_upper", u""},
       {u"{File.Ext}", u"", u"jpg"},

@@ -200,14 +200,16 @@ GDIP_API int GetBkMode(HDC hdc);
 #define DT_NOPREFIX 0x00000800
 #define DT_PATH_ELLIPSIS 0x00004000
 #define DT_END_ELLIPSIS 0x00008000
+#define DT_HIDEPREFIX 0x00100000
 // Text in the selected font and the text colour, laid out by Pango into the
 // rectangle: lines broken at line feeds (not with DT_SINGLELINE), words
 // wrapped at its width with DT_WORDBREAK, a line too long ended with "..."
 // with DT_END_ELLIPSIS, or shortened in its middle with DT_PATH_ELLIPSIS
 // (the end of a path, its file or folder name, stays); aligned left, centred or right, and with
 // DT_SINGLELINE at the top, centred or at the bottom; clipped to the
-// rectangle unless DT_NOCLIP. Without DT_NOPREFIX "&x" shows as "x" (the
-// mnemonic is not underlined) and "&&" as "&". cchText -1: up to the
+// rectangle unless DT_NOCLIP. Without DT_NOPREFIX "&x" shows as "x"
+// underlined (the mnemonic; plain with DT_HIDEPREFIX) and "&&" as "&"; an
+// underscore is never special. cchText -1: up to the
 // terminator. Returns the height of the text (0 on failure); with
 // DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
 // the text's extent.

@@ -93,12 +93,30 @@ const PangoFontDescription* DrawTextFontOf(const DrawTextState& state) {
   return fonts.known.back().desc;
 }
 
+// A text as it is drawn: its mnemonic marks taken out, and the byte ranges
+// (start, end) of the characters they mark, which are underlined.
+struct DrawTextShown {
+  std::string text;
+  std::vector<int> marked;
+};
+
 // Lays the text out in `layout` (a new one, or one given back by the
 // cache: every setting is made again) for the rectangle's width and the
 // format's flags.
-void DrawTextSetUp(PangoLayout* layout, const DrawTextState& state, const std::string& text, int width, UINT format) {
+void DrawTextSetUp(PangoLayout* layout, const DrawTextState& state, const DrawTextShown& shown, int width,
+                   UINT format) {
   pango_layout_set_font_description(layout, DrawTextFontOf(state));
-  pango_layout_set_text(layout, text.c_str(), -1);
+  pango_layout_set_text(layout, shown.text.c_str(), -1);
+  PangoAttrList* underlines = nullptr;
+  for (size_t i = 0; i + 1 < shown.marked.size(); i += 2) {
+    if (!underlines) underlines = pango_attr_list_new();
+    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    underline->start_index = static_cast<guint>(shown.marked[i]);
+    underline->end_index = static_cast<guint>(shown.marked[i + 1]);
+    pango_attr_list_insert(underlines, underline);
+  }
+  pango_layout_set_attributes(layout, underlines);
+  if (underlines) pango_attr_list_unref(underlines);
   pango_layout_set_single_paragraph_mode(layout, (format & DT_SINGLELINE) ? TRUE : FALSE);
   const bool wraps = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
   const bool ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS);
@@ -120,9 +138,9 @@ void DrawTextSetUp(PangoLayout* layout, const DrawTextState& state, const std::s
                                                            : PANGO_ALIGN_LEFT);
 }
 
-DrawTextLayout DrawTextMake(const DrawTextState& state, const std::string& text, int width, UINT format) {
+DrawTextLayout DrawTextMake(const DrawTextState& state, const DrawTextShown& shown, int width, UINT format) {
   DrawTextLayout layout(Gdiplus::GdipNewLayout());
-  DrawTextSetUp(layout.get(), state, text, width, format);
+  DrawTextSetUp(layout.get(), state, shown, width, format);
   return layout;
 }
 
@@ -156,11 +174,11 @@ class DrawTextRecentLayouts {
     return recent;
   }
 
-  Laid Find(const DrawTextState& state, std::string text, int width, UINT format) {
+  Laid Find(const DrawTextState& state, DrawTextShown shown, int width, UINT format) {
     Key key;
     key.font = state.font;
     key.dpi = state.dpi;
-    key.text = std::move(text);
+    key.shown = std::move(shown);
     key.width = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) ? width : -1;
     key.format = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_CENTER | DT_RIGHT);
     if (const auto found = m_index.find(key); found != m_index.end()) {
@@ -180,9 +198,9 @@ class DrawTextRecentLayouts {
       std::move_backward(set, set + kSeenWays - 1, set + kSeenWays);
       set[0] = hash;
       if (m_scratch)
-        DrawTextSetUp(m_scratch.get(), state, key.text, width, format);
+        DrawTextSetUp(m_scratch.get(), state, key.shown, width, format);
       else
-        m_scratch = DrawTextMake(state, key.text, width, format);
+        m_scratch = DrawTextMake(state, key.shown, width, format);
       Laid laid;
       laid.layout = m_scratch.get();
       pango_layout_get_pixel_extents(laid.layout, &laid.ink, &laid.logical);
@@ -192,11 +210,11 @@ class DrawTextRecentLayouts {
       // The oldest layout is set up again rather than freed and made anew.
       m_index.erase(m_order.back().key);
       m_order.splice(m_order.begin(), m_order, std::prev(m_order.end()));
-      DrawTextSetUp(m_order.front().layout.get(), state, key.text, width, format);
+      DrawTextSetUp(m_order.front().layout.get(), state, key.shown, width, format);
       m_order.front().mask = Mask();
     } else {
       m_order.emplace_front();
-      m_order.front().layout = DrawTextMake(state, key.text, width, format);
+      m_order.front().layout = DrawTextMake(state, key.shown, width, format);
     }
     Entry& entry = m_order.front();
     entry.laid.layout = entry.layout.get();
@@ -217,19 +235,20 @@ class DrawTextRecentLayouts {
   struct Key {
     LOGFONTW font{};
     int dpi = 0;
-    std::string text;
+    DrawTextShown shown;
     int width = -1;
     UINT format = 0;
     bool operator==(const Key& o) const {
-      return width == o.width && format == o.format && dpi == o.dpi && text == o.text &&
-             std::memcmp(&font, &o.font, sizeof(LOGFONTW)) == 0;
+      return width == o.width && format == o.format && dpi == o.dpi && shown.text == o.shown.text &&
+             shown.marked == o.shown.marked && std::memcmp(&font, &o.font, sizeof(LOGFONTW)) == 0;
     }
   };
   struct KeyHash {
     size_t operator()(const Key& k) const noexcept {
-      size_t h = std::hash<std::string>()(k.text);
+      size_t h = std::hash<std::string>()(k.shown.text);
       const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
       mix(static_cast<size_t>(k.width));
+      for (int at : k.shown.marked) mix(static_cast<size_t>(at));
       mix(k.format);
       mix(static_cast<size_t>(k.font.lfHeight));
       mix(static_cast<size_t>(k.font.lfWeight));
@@ -396,18 +415,35 @@ void DrawTextBlend(Bitmap& bitmap, const unsigned char* bits, int stride, int mw
 }
 
 // Without DT_NOPREFIX an ampersand marks the next character as the
-// mnemonic (shown underlined on Windows, plain here) and "&&" is one "&".
-std::u16string DrawTextWithoutPrefixes(std::u16string_view text, UINT format) {
-  if (format & DT_NOPREFIX) return std::u16string(text);
+// mnemonic, drawn underlined (DT_HIDEPREFIX: plain), and "&&" is one "&";
+// an underscore is a character as any other.
+DrawTextShown DrawTextWithoutPrefixes(std::u16string_view text, UINT format) {
+  DrawTextShown shown;
+  if (format & DT_NOPREFIX) {
+    shown.text = plat::ToUtf8(text);
+    return shown;
+  }
   std::u16string out;
+  std::vector<size_t> marks;  // UTF-16 positions in out
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != u'&') {
       out += text[i];
     } else if (i + 1 < text.size()) {
-      out += text[++i];
+      ++i;
+      if (text[i] != u'&' && !(format & DT_HIDEPREFIX)) marks.push_back(out.size());
+      out += text[i];
+      // A character beyond the first plane is marked whole.
+      if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) out += text[++i];
     }
   }
-  return out;
+  shown.text = plat::ToUtf8(out);
+  for (size_t at : marks) {
+    const size_t units = at + 1 < out.size() && out[at] >= 0xD800 && out[at] < 0xDC00 ? 2 : 1;
+    const int start = static_cast<int>(plat::ToUtf8(std::u16string_view(out).substr(0, at)).size());
+    shown.marked.push_back(start);
+    shown.marked.push_back(start + static_cast<int>(plat::ToUtf8(std::u16string_view(out).substr(at, units)).size()));
+  }
+  return shown;
 }
 
 }  // namespace
@@ -442,7 +478,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
       cchText < 0 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, static_cast<size_t>(cchText));
   const int width = lprc->right - lprc->left, height = lprc->bottom - lprc->top;
   const DrawTextRecentLayouts::Laid laid = DrawTextRecentLayouts::OfThread().Find(
-      state, plat::ToUtf8(DrawTextWithoutPrefixes(view, format)), width, format);
+      state, DrawTextWithoutPrefixes(view, format), width, format);
   PangoLayout* layout = laid.layout;
   const PangoRectangle logical = laid.logical;
   if (format & DT_CALCRECT) {
@@ -527,7 +563,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   }
   if (!DrawTextResolve(hdc, state, false)) return FALSE;
   const std::u16string_view view(lpString, static_cast<size_t>(c));
-  DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(view), 0, DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextLayout layout = DrawTextMake(state, DrawTextShown{plat::ToUtf8(view), {}}, 0, DT_SINGLELINE | DT_NOPREFIX);
   PangoRectangle logical{};
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
   psizl->cx = logical.width;

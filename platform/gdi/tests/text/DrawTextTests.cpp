@@ -333,6 +333,56 @@ DrawTextOutcome DrawTextOnce(const DrawTextCase& c) {
   return out;
 }
 
+// The box round the pixels two drawings give differently; empty when none.
+RECT DrawTextDifference(const DrawTextOutcome& a, const DrawTextOutcome& b) {
+  RECT box{200, 60, -1, -1};
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (a.pixels[static_cast<size_t>(y) * 200 + x] != b.pixels[static_cast<size_t>(y) * 200 + x]) {
+        box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+        box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box.right < 0 ? RECT{} : box;
+}
+
+// Without DT_NOPREFIX an ampersand marks the next character, which is drawn
+// underlined (plain with DT_HIDEPREFIX), and "&&" draws one ampersand; an
+// underscore is drawn as it stands with or without DT_NOPREFIX.
+TEST(DrawTextMnemonic, AnAmpersandUnderlinesTheCharacterAfterItAndAnUnderscoreIsAlwaysDrawn) {
+  const RECT line{4, 4, 196, 30};
+  const UINT one = DT_SINGLELINE | DT_VCENTER;
+  const DrawTextOutcome plain = DrawTextOnce({u"File", -11, line, one | DT_NOPREFIX});
+  const RECT letters = DrawTextDifference(plain, DrawTextOnce({u"", -11, line, one | DT_NOPREFIX}));
+  ASSERT_GT(letters.right, letters.left);
+  const struct {
+    const char16_t* text;
+    UINT format;
+    const char16_t* same;  // drawn as this text with DT_NOPREFIX
+  } sameCases[] = {
+      {u"&File", one | DT_HIDEPREFIX, u"File"},
+      {u"&&File", one, u"&File"},
+      {u"DSC_2001.JPG", one, u"DSC_2001.JPG"},
+      {u"a_b &&_c", one, u"a_b &_c"},
+  };
+  for (const auto& c : sameCases)
+    EXPECT_TRUE(DrawTextOnce({c.text, -11, line, c.format}) == DrawTextOnce({c.same, -11, line, one | DT_NOPREFIX}))
+        << plat::ToUtf8(c.text);
+
+  // The mark's underline: under the F alone, below the letters' middle.
+  const RECT underline = DrawTextDifference(DrawTextOnce({u"&File", -11, line, one}), plain);
+  EXPECT_GT(underline.right, underline.left) << "the F is underlined";
+  EXPECT_LT(underline.right, (letters.left + letters.right) / 2) << "only the F";
+  EXPECT_GE(underline.top, (letters.top + letters.bottom) / 2);
+  EXPECT_FALSE(DrawTextOnce({u"&File", -11, line, one}) == DrawTextOnce({u"F&ile", -11, line, one}));
+
+  // The underscore's ink lies below the letters, where a blank draws none.
+  const RECT underscore =
+      DrawTextDifference(DrawTextOnce({u"File_", -11, line, one}), DrawTextOnce({u"File ", -11, line, one}));
+  EXPECT_GT(underscore.right, underscore.left);
+  EXPECT_GT(underscore.left, (letters.left + letters.right) / 2);
+  EXPECT_GE(underscore.top, letters.bottom - 1);
+}
+
 TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadThatNeverDrewIt) {
   // The same text in turn in other fonts, widths, alignments, prefixes,
   // wrapping, colours and places, and another text, each drawn twice over
@@ -349,6 +399,7 @@ TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadTha
       {u"Pane caption", -11, {4, 4, 50, 56}, DT_WORDBREAK},
       {u"Pane caption", -11, {4, 4, 90, 56}, DT_WORDBREAK},
       {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER},
+      {u"P&ane caption", -11, line, DT_SINGLELINE | DT_CENTER},
       {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
       {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
       {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, RGB(200, 30, 30)},

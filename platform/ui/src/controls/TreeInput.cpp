@@ -154,7 +154,7 @@ HIMAGELIST TreeDragImage(HWND hwnd, TreeState& s, TreeItem* item) {
   ::SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : ::GetStockObject(DEFAULT_GUI_FONT));
   RECT label{parts.label.left - parts.image.left + 2, 0, width, height};
   const std::u16string text = TreeShownText(hwnd, s, item);
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   ::SelectObject(dc, old);
   ImageList_Add(list, bitmap, bitmap);
   ::DeleteObject(bitmap);

@@ -7,6 +7,7 @@
 
 #include "docking/DockingAutoHidePanel.h"
 #include "docking/DockingTree.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPDockingPane.h"
 
 using plat::ui::docking::DockingTree;
@@ -181,6 +182,19 @@ CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewContainer(CWnd* pPare
   }
   m_containers.emplace_back(container);
   container->CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), pParent, 0);
+  // Its caption ("panecaption", the selected pane's title) and its tabs
+  // ("panetab", each pane's tab caption) for the map of shown windows.
+  plat::ui::SetWindowMapParts(container->GetSafeHwnd(), [container] {
+    std::vector<plat::ui::WindowMapPart> parts;
+    const CXTPDockingPane* selected = container->GetSelected();
+    if (selected && !container->GetCaptionRect().IsRectEmpty())
+      parts.push_back({"panecaption", std::u16string(selected->GetTitle().view()), {}, "", container->GetCaptionRect()});
+    const std::vector<CXTPDockingPane*> open = container->GetOpenPanes();
+    for (size_t i = 0; i < open.size() && i < container->GetTabRects().size(); ++i)
+      parts.push_back({"panetab", std::u16string(open[i]->GetTabCaption().view()), {},
+                       open[i] == selected ? "selected" : "", container->GetTabRects()[i]});
+    return parts;
+  });
   return container;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "docking/DockingAutoHidePanel.h"
-#include "ui/WindowPartsTesting.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
@@ -38,12 +37,14 @@ class DockingFontScope {
   HGDIOBJ m_old = nullptr;
 };
 
+// A pane's title is no label with a mnemonic: "Media & Folders" shows its
+// ampersand, in its caption and on its tab.
 void DockingDrawText(CDC* pDC, const CString& text, CRect rc, UINT format) {
   if (text.IsEmpty()) return;
   pDC->SetTextColor(kDockingText);
   ::SetBkMode(pDC->GetSafeHdc(), TRANSPARENT);
   DrawTextW(pDC->GetSafeHdc(), text.GetString(), text.GetLength(), &rc,
-            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | format);
+            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | format);
 }
 
 void DockingFrame(CDC* pDC, const CRect& rc, COLORREF colour) {
@@ -273,15 +274,6 @@ void CXTPDockingPaneTabbedContainer::LayoutContents() {
   CString shown;
   GetWindowText(shown);
   if (shown != name) SetWindowText(name);
-  // Each tab as "panetab" for the map of shown windows.
-  plat::ui::SetWindowMapParts(m_hWnd, [this] {
-    std::vector<plat::ui::WindowMapPart> parts;
-    const std::vector<CXTPDockingPane*> tabs = GetOpenPanes();
-    for (size_t i = 0; i < m_tabRects.size() && i < tabs.size(); ++i)
-      parts.push_back({"panetab", std::u16string(tabs[i]->GetTabCaption().GetString()), {},
-                       tabs[i] == m_pSelected ? "selected" : "", m_tabRects[i]});
-    return parts;
-  });
   Invalidate(FALSE);
 }
 
@@ -463,7 +455,7 @@ int CXTPDockingPanePaintManager::GetTabLength(CWnd* pWnd, const CString& caption
     if (dc.GetSafeHdc()) {
       DockingFontScope font(dc.GetSafeHdc());
       RECT r{0, 0, 0, 0};
-      DrawTextW(dc.GetSafeHdc(), caption.GetString(), caption.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE);
+      DrawTextW(dc.GetSafeHdc(), caption.GetString(), caption.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
       width = r.right - r.left;
       m_textWidths.emplace(text, width);
     }

@@ -16,6 +16,7 @@
 // - the group painter calls the elements in their order.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,36 @@ TEST_F(PaintTest, HeaderAndFooterMarkupAreDrawnAndATextThatDoesNotParseIsNot) {
   }
 }
 
+// A caption line is drawn in the font its height is measured from, whatever
+// font the DC holds: a name's underscore and descenders show in it, where a
+// blank leaves the line as it is.
+TEST_F(PaintTest, ACaptionLineShowsAnUnderscoreWhateverFontTheDcHolds) {
+  VXFileWndLayout layout = VXFileWndLayout::New(VXFileWndLayout::eKindThumbnails);
+  layout.nRatingDisplay = VXFileWndLayout::eRatingNone;
+  layout.bColorBar = layout.bStateIcons = false;
+  painter_->SetLayout(layout);
+  const int line = painter_->GetDefaultLineHeight();
+  ASSERT_EQ(painter_->GetHeaderHeight(), line);
+  const auto header = [&](const char16_t* name, HGDIOBJ font) {
+    auto canvas = std::make_unique<PaintTestCanvas>(200, 60);
+    ::SelectObject(canvas->DC()->GetSafeHdc(), ::GetStockObject(font ? SYSTEM_FONT : DEFAULT_GUI_FONT));
+    VXFileWndItem item;
+    PaintTestItem(item);
+    CString page;
+    page.Format(u"<Grid><Grid.RowDefinitions><RowDefinition Height='%d'/></Grid.RowDefinitions>"
+                u"<TextBlock Grid.Row='0' Foreground='#FFFFFF'>%s</TextBlock></Grid>",
+                line, name);
+    item.m_strHeaderMarkup = page;
+    painter_->DrawItemElements(canvas->DC(), item, CRect(10, 10, 190, 58), kPaintTestBack, -1, 0);
+    return canvas;
+  };
+  for (HGDIOBJ font : {HGDIOBJ(nullptr), ::GetStockObject(SYSTEM_FONT)}) {
+    SCOPED_TRACE(font ? "the system font selected" : "the interface font selected");
+    EXPECT_GT(header(u"DSC_", font)->DifferingPixels(*header(u"DSC ", font)), 0);
+    EXPECT_EQ(header(u"DSC_", font)->DifferingPixels(*header(u"DSC_", nullptr)), 0);
+  }
+}
+
 TEST_F(PaintTest, TheFrameContrastFollowsTheHighlightSettingWithinItsLimits) {
   struct Case {
     const char* name;
@@ -394,6 +425,8 @@ TEST_F(PaintTest, MarkupDrawnAgainFromItsKeptTreeMatchesAFreshParseInEveryRectan
       PaintTestCanvas kept(200, 100), fresh(200, 100), blank(200, 100);
       painter_->RenderMarkup(kept.DC(), rect, text);
       CXTPMarkupContext* context = XTPMarkupCreateContext(nullptr, FALSE);
+      // The painter draws in the markup's default font.
+      ::SelectObject(fresh.DC()->GetSafeHdc(), ::GetStockObject(DEFAULT_GUI_FONT));
       ASSERT_TRUE(XTPMarkupRenderText(context, fresh.DC()->GetSafeHdc(), &rect, text.GetString()));
       XTPMarkupReleaseContext(context);
       EXPECT_EQ(kept.DifferingPixels(fresh), 0) << "text " << t << " in " << rect.Width() << " x " << rect.Height();

@@ -1,0 +1,61 @@
+// The whole program over the photographer's library, its folder of names
+// that hold what a Windows name cannot (a colon, a backslash, a question
+// mark, a star, quotes) and an underscore: the folder chosen in the tree,
+// its tiles read each name with its own characters; the database view's
+// first tab and the folder tree's pane read "Media & Folders", the
+// ampersand shown as itself.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/PhotographerLibrary.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/XvfbServer.h"
+
+namespace {
+
+using namespace apptest;
+namespace lib = apptest::photographer;
+
+class OrvidaFileNames : public PhotographerSession {
+ protected:
+  std::string Map() const { return testsupport::FileBytes(Desktop().MapPath()); }
+};
+
+}  // namespace
+
+TEST_F(OrvidaFileNames, TheTilesShowEachNameWithItsOwnCharactersAndThePanesTheirAmpersands) {
+  testsupport::XvfbServer server;
+  auto child = OpenLibrary(server);
+  ASSERT_TRUE(child);
+  testsupport::DesktopProgram desktop = Desktop();
+  EXPECT_TRUE(desktop.AwaitPart("tab", "Media & Folders")) << Map();
+  EXPECT_TRUE(desktop.AwaitPart("panecaption", "Media & Folders")) << Map();
+
+  // The folder tree's first branch opened down to the library's folders
+  // (Home, then Right again and again), the names' folder clicked.
+  const std::optional<testsupport::MappedWindow> tree = MappedWindowOf("SysTreeView32");
+  ASSERT_TRUE(tree) << Map();
+  ASSERT_TRUE(desktop.ClickAt(tree->CentreX(), tree->y + tree->height - 20));
+  ASSERT_TRUE(desktop.Key({"Home"}));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(desktop.Key({"Right"}));
+  std::optional<testsupport::MappedPart> row;
+  testsupport::Eventually([&] {
+    for (const testsupport::MappedPart& p : desktop.Parts())
+      if (p.kind == "treeitem" && p.text.rfind(std::string(lib::kShownNamesFolder) + " (", 0) == 0) row = p;
+    return row.has_value();
+  });
+  ASSERT_TRUE(row) << Map();
+  ASSERT_TRUE(desktop.ClickAt(row->x + 6, row->CentreY()));
+  const std::set<std::string> names(std::begin(lib::kShownNames), std::end(lib::kShownNames));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Tiles() == names; })) << Map();
+
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+}
