@@ -37,7 +37,8 @@ struct MappedWindow {
 
 // One part shown inside a window: its window's handle (the map's handle of
 // a window; a pop-up menu's entry has its owner's), its kind ("tab",
-// "treeitem", "listitem", "header", "statuspane", "menuitem", or a
+// "treeitem", "listitem", "header", "statuspane", "menuitem", "barcontrol"
+// (a tool bar's control, a slider's position its value), or a
 // window's own: "tile", "mdrow", "caption" (a file window's count line),
 // "mark" (a rating or label button of the filter panel)), its rectangle on
 // the screen, its state ("selected", "checked", "mixed" (a three-state

@@ -2,9 +2,12 @@
 // hiding commands, the layout of the bars on the site's four sides, and
 // the toolkit's frame classes.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "gdi/XTPMarkup.h"
 #include "ui/Menus.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPCommandBarsFrame.h"
 #include "ui/XTPShortcutManager.h"
 #include "ui/XTPToolTip.h"
@@ -47,6 +50,21 @@ CXTPToolBar* CXTPCommandBars::AddBar(CXTPToolBar* pBar, LPCWSTR lpszName, XTPBar
       delete pBar;
       return nullptr;
     }
+    // Each shown control as "barcontrol" with its caption (its tip when it
+    // has none), a slider's position as its value, for the map of shown windows.
+    plat::ui::SetWindowMapParts(pBar->GetSafeHwnd(), [pBar] {
+      std::vector<plat::ui::WindowMapPart> parts;
+      for (int i = 0; i < pBar->GetControls()->GetCount(); ++i) {
+        CXTPControl* control = pBar->GetControls()->GetAt(i);
+        if (!control->IsVisible() || control->GetRect().IsRectEmpty()) continue;
+        const CString text = control->GetCaption().IsEmpty() ? control->GetTooltip() : control->GetCaption();
+        const auto* slider = dynamic_cast<const CXTPControlSlider*>(control);
+        const std::string value = slider ? std::to_string(slider->GetPos()) : std::string();
+        parts.push_back({"barcontrol", std::u16string(text.GetString()), std::u16string(value.begin(), value.end()),
+                         control->GetEnabled() ? "" : "disabled", control->GetRect()});
+      }
+      return parts;
+    });
   }
   m_bars.push_back(pBar);
   RecalcFrameLayout();

@@ -191,6 +191,12 @@ bool MouseDefaultAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_CONTEXTMENU:
       if (const HWND parent = parentOf()) SendMessageW(parent, WM_CONTEXTMENU, wParam, lParam);
       return true;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // A child that does not scroll hands the wheel to its parent, and so
+      // up to the first window that does: the panel under a label scrolls.
+      if (const HWND parent = parentOf()) *result = SendMessageW(parent, message, wParam, lParam);
+      return true;
     case WM_RBUTTONUP: {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ClientToScreen(hwnd, &at);

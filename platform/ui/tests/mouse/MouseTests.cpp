@@ -203,3 +203,39 @@ TEST(Mouse, TheMessagePositionIsWhereTheCursorWasWhenTheMessageWasPosted) {
   EXPECT_EQ(std::vector<int>({GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}), std::vector<int>({300, -20}));
   DestroyWindow(hwnd);
 }
+
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>>& MouseTestsWheelLog() {
+  thread_local std::vector<std::pair<WPARAM, LPARAM>> log;
+  return log;
+}
+
+// The window that scrolls: it notes each wheel message and answers it.
+LRESULT CALLBACK MouseTestsScrollingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) {
+    MouseTestsWheelLog().push_back({wParam, lParam});
+    return 7;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// A child that leaves the wheel to the default hands it up, as it came, to
+// the first window that takes it; a top-level window's default drops it.
+TEST(Mouse, TheWheelGoesUpFromAChildThatDoesNotScrollToTheFirstThatDoes) {
+  MouseTestsWheelLog().clear();
+  HWND scrolling = testsupport::MakeTestWindow(0, 0, 200, 200, nullptr, MouseTestsScrollingProc);
+  HWND panel = testsupport::MakeTestWindow(0, 0, 100, 100, scrolling, DefWindowProcW, WS_CHILD | WS_VISIBLE);
+  HWND label = testsupport::MakeTestWindow(0, 0, 50, 20, panel, DefWindowProcW, WS_CHILD | WS_VISIBLE);
+  ASSERT_TRUE(scrolling && panel && label);
+  const WPARAM down = MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-WHEEL_DELTA));
+  EXPECT_EQ(SendMessageW(label, WM_MOUSEWHEEL, down, MAKELPARAM(30, 40)), 7);
+  EXPECT_EQ(SendMessageW(panel, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 6)), 7);
+  EXPECT_EQ(MouseTestsWheelLog(), (std::vector<std::pair<WPARAM, LPARAM>>{{down, MAKELPARAM(30, 40)},
+                                                                          {MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 6)}}));
+  HWND alone = testsupport::MakeTestWindow(0, 0, 50, 50);
+  EXPECT_EQ(SendMessageW(alone, WM_MOUSEWHEEL, down, 0), 0);
+  for (HWND w : {alone, scrolling}) DestroyWindow(w);
+}
