@@ -41,7 +41,8 @@ struct MappedWindow {
 // "panecaption" and "panetab" (a docked pane group's caption and its panes'
 // tabs), "toolbutton" (a tool bar's button or pop-up, its value the command
 // id, "picture" in its state when it draws one), "toolcontrol" (a tool
-// bar's check box, field or slider), "menubaritem", or a window's own:
+// bar's check box or field, its value the command id), "toolslider" (a tool
+// bar's slider, its value its position), "menubaritem", or a window's own:
 // "tile", "mdrow", "caption" (a file window's count line), "mark" (a rating
 // or label button of the filter panel)), its rectangle on
 // the screen, its state ("selected", "checked", "mixed" (a three-state

@@ -176,6 +176,11 @@ BOOL CDBTreeWndTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWn
   return TRUE;
 }
 
+BOOL CDBTreeWndTreeCtrl::PreCreateWindow(CREATESTRUCTW& cs) {
+  cs.style |= TVS_HASBUTTONS | TVS_LINESATROOT;
+  return CRKTreeBase::PreCreateWindow(cs);
+}
+
 int CDBTreeWndTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CRKTreeBase::OnCreate(lpCreateStruct) == -1) return -1;
   SetUpWindow();

@@ -147,6 +147,9 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   // A control's window is made by its own class before its messages come
   // here, so the set-up of WM_CREATE also runs once Create has made it.
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // The window shows an expand button before every item with children, the
+  // root's too: a folder opens with the pointer as with the keys.
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
   NodePtr GetNode(HTREEITEM hItem) const;
   // The item's child items in the tree's order, each with its node as

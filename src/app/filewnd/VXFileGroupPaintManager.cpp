@@ -122,6 +122,14 @@ void VXFileGroupPaintManager::FitThumbBox(int minSide, int iconColumns) {
   m_nThumbHeight = std::max(1, side - v);
 }
 
+// The count FitThumbBox keeps: n cells with their margins, each at least
+// the least side.
+int VXFileGroupPaintManager::GetMostPerRow() const {
+  const int h = m_rcPadding1.left + m_rcPadding1.right;
+  if (m_nClientWidth <= 0) return 1;
+  return std::clamp((m_nClientWidth - h) / std::max(1, MinThumbSide() + h), 1, static_cast<int>(kMaxPerRow));
+}
+
 void VXFileGroupPaintManager::RecalcCellSize(int iconColumns) {
   const bool grid = m_layout.IsGrid();
   const int h = m_rcPadding1.left + m_rcPadding1.right, v = m_rcPadding1.top + m_rcPadding1.bottom;

@@ -132,6 +132,9 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   void SetGridRowHeight(int height) { m_nGridRowHeight = height; }
   // The layout's thumbnails a row after the fitting.
   int GetPerRow() const { return m_layout.nSize; }
+  // The most thumbnails a row of the client's width holds at the least
+  // side the bars need (at least 1): the zoom's far end.
+  int GetMostPerRow() const;
 
   // Group header metrics.
   CRect m_rcHeaderMargins;  // left, top, right, bottom

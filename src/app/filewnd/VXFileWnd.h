@@ -67,6 +67,7 @@ class CScrollBar;
 class VXDataSource;
 class VXPIP;
 class CXTPControlComboBox;
+class CXTPControlSlider;
 class VXDragDropData;
 class VXEvent;
 class VXDropTarget;
@@ -361,6 +362,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SelectLayout(int index);
   // The zoom slider at position of 0..rangeMax; false when the size stayed.
   bool Zoom(int position, int rangeMax);
+  // Ctrl and the wheel: the slider a step on per notch, then Zoom.
+  void ZoomByWheel(short zDelta);
+  // The tool bar's slider shows the layout's size (the layout's step 10).
+  void UpdateZoomSlider();
+  CXTPControlSlider* GetZoomSlider() const;
   bool IsZooming() const { return m_tZoomChanged != 0; }
   const VXFileWndLayout& GetLayout() const { return m_layout; }
   int GetLayoutIndex() const { return m_nLayoutIndex; }
@@ -453,6 +459,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   static constexpr UINT kCmdConfigure = 45669, kCmdSortOrder = 45671, kCmdSortOrderDescending = 45672;
   static constexpr UINT kCmdCustomSplit = 45673, kCmdZoom = 45683, kCmdGroupDisplay = 45684;
   static constexpr int kZoomMin = 5, kZoomMax = 100;
+  // A wheel notch with Ctrl moves a grid layout's slider by this much of 100.
+  static constexpr int kZoomWheelGridStep = 10;
   static constexpr int kAppEventSharedSettings = 36;
   // Stores the find mode, the layout and the per-view settings with the
   // workspace, and the built-in layouts once when the store has none.

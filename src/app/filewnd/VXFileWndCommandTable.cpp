@@ -284,9 +284,7 @@ BOOL VXFileWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
       return TRUE;
     }
     if (nID == kCmdZoom && nCode == kNotifyZoomMoved) {
-      CXTPToolBar* bar = GetToolBar();
-      CXTPControl* control = bar ? bar->GetControls()->FindControl(static_cast<int>(kCmdZoom)) : nullptr;
-      if (auto* slider = dynamic_cast<CXTPControlSlider*>(control)) {
+      if (CXTPControlSlider* slider = GetZoomSlider()) {
         int low = 0, high = 0;
         slider->GetRange(low, high);
         Zoom(slider->GetPos(), high);

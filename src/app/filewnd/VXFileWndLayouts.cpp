@@ -17,6 +17,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/WinUser.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -126,10 +127,11 @@ bool VXFileWnd::Zoom(int position, int rangeMax) {
   if (m_hWnd) GetClientRect(&client);
   int size = m_layout.nSize;
   if (m_layout.IsGrid()) {
-    size = position * std::max(5, static_cast<int>(client.Height()) / 2) / 100;
+    size = position * std::max(5, static_cast<int>(m_rcContent.Height()) / 2) / 100;
   } else {
-    const int cell = std::max(1, RowMetrics().nCellWidth + 2 * RowMetrics().nGapX);
-    int perRow = std::max(1, static_cast<int>(client.Width()) / cell);
+    // The count at the least cell, as the slider's range was made
+    // (UpdateZoomSlider): its position counts down from there.
+    int perRow = m_pGroupPaintManager ? m_pGroupPaintManager->GetMostPerRow() : 1;
     if (rangeMax - position + 1 < perRow) perRow = rangeMax - position + 1;
     size = std::max(1, perRow);
   }
@@ -144,6 +146,42 @@ bool VXFileWnd::Zoom(int position, int rangeMax) {
   if (m_hWnd) Invalidate(FALSE);
   StartTimer(kTimerZoomEnd, kZoomEndDelay);
   return true;
+}
+
+CXTPControlSlider* VXFileWnd::GetZoomSlider() const {
+  CXTPToolBar* bar = GetToolBar();
+  return dynamic_cast<CXTPControlSlider*>(bar ? bar->GetControls()->FindControl(static_cast<int>(kCmdZoom)) : nullptr);
+}
+
+// Step 10 of the layout: grid rows by the share of half the content's
+// height; thumbnails from the most a row holds (the slider's start) to one.
+void VXFileWnd::UpdateZoomSlider() {
+  CXTPControlSlider* slider = GetZoomSlider();
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  if (!slider || client.IsRectEmpty()) return;
+  if (m_layout.IsGrid()) {
+    const int half = m_rcContent.Height() / 2;
+    slider->SetRange(0, 100);
+    slider->SetPos(half > 0 ? m_layout.nSize * 100 / half : m_layout.nSize * 100);
+    return;
+  }
+  const int most = m_pGroupPaintManager ? m_pGroupPaintManager->GetMostPerRow() : 1;
+  slider->SetRange(1, most);
+  slider->SetPos(most - m_layout.nSize + 1);
+}
+
+// Ctrl and the wheel move the slider as a drag would: away from the user
+// larger (fewer thumbnails a row, taller grid rows), towards the user smaller.
+void VXFileWnd::ZoomByWheel(short zDelta) {
+  CXTPControlSlider* slider = GetZoomSlider();
+  if (!slider || zDelta == 0) return;
+  int low = 0, high = 0;
+  slider->GetRange(low, high);
+  const int notches = zDelta / WHEEL_DELTA != 0 ? zDelta / WHEEL_DELTA : (zDelta > 0 ? 1 : -1);
+  const int before = slider->GetPos();
+  slider->SetPos(before + notches * (m_layout.IsGrid() ? kZoomWheelGridStep : 1));
+  if (slider->GetPos() != before) Zoom(slider->GetPos(), high);
 }
 
 void VXFileWnd::OnZoomTimer(UINT_PTR nIDEvent) {

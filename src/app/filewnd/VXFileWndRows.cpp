@@ -244,8 +244,8 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
     ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
     ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, TRUE);
   }
-  // Steps 10 and 11: the zoom slider and the find box live on the tool bar,
-  // which comes with the window's creation steps.
+  // Step 10; step 11 (the find box) repaints with the tool bar.
+  UpdateZoomSlider();
   // Step 12.
   if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0)
     EnsureRowVisible(m_items[static_cast<size_t>(focused)]->m_nRow);
@@ -767,8 +767,11 @@ void VXFileWnd::ScrolledBy(bool down) {
 }
 
 BOOL VXFileWnd::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
-  (void)nFlags;
   (void)pt;
+  if (nFlags & MK_CONTROL) {
+    ZoomByWheel(zDelta);
+    return TRUE;
+  }
   const int limit = ScrollLimit();
   if (m_rows.empty() || limit == 0) return TRUE;
   const int top = m_nTopRow - zDelta / kRowsWheelStep;

@@ -145,6 +145,10 @@ class UIP_API CXTPControl : public CCmdTarget {
   virtual void Draw(CDC* pDC, CSize szIcon);
   // The pointer let go over the control at the point (bar coordinates).
   virtual void OnClick(CPoint point);
+  // The pointer pressed on the control, and moved while it stays pressed
+  // (bar coordinates; the bar has the capture): a slider follows it.
+  virtual void OnPress(CPoint point) { (void)point; }
+  virtual void OnDrag(CPoint point) { (void)point; }
   void SetRect(const CRect& rc) { m_rcControl = rc; }
   // The update handler's target ran (the bar's idle update).
   virtual void OnUpdateCmdUI(CCmdTarget* pTarget);
@@ -324,10 +328,13 @@ class UIP_API CXTPControlProgress : public CXTPControl {
 };
 
 // A slider in a bar (the zoom of a view): a range and a position of its
-// own; a click on the track moves the thumb there and the site hears the
-// control's command, as it does for a button.
+// own; a press on the track moves the thumb there and the thumb follows
+// the pointer while it stays pressed, the site hearing the control's
+// notification kNotifyMoved at each new position; let go, the site hears
+// the control's command, as it does for a button.
 class UIP_API CXTPControlSlider : public CXTPControl {
  public:
+  static constexpr WORD kNotifyMoved = 100;
   CXTPControlSlider() : CXTPControl(xtpControlCustom) {}
   CXTPControl* Clone() const override;
   void SetRange(int nMin, int nMax);
@@ -340,8 +347,13 @@ class UIP_API CXTPControlSlider : public CXTPControl {
   CSize GetSize(CSize szIcon) const override;
   void Draw(CDC* pDC, CSize szIcon) override;
   void OnClick(CPoint point) override;
+  void OnPress(CPoint point) override;
+  void OnDrag(CPoint point) override;
 
  private:
+  // The position under the point, inside the range.
+  int PosAt(CPoint point) const;
+  void Follow(CPoint point);
   int m_nMin = 0;
   int m_nMax = 100;
   int m_nPos = 0;

@@ -335,6 +335,7 @@ void CXTPCommandBar::OnLButtonDown(UINT, CPoint point) {
   if (m_pPressed) {
     ::SetCapture(m_hWnd);
     Invalidate(FALSE);
+    m_pPressed->OnPress(point);
   }
 }
 
@@ -349,6 +350,7 @@ void CXTPCommandBar::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CXTPCommandBar::OnMouseMove(UINT, CPoint point) {
+  if (m_pPressed && ::GetCapture() == m_hWnd) m_pPressed->OnDrag(point);
   CXTPControl* control = HitTest(point);
   if (control && !control->GetEnabled()) control = nullptr;
   if (control == m_pHot) return;

@@ -92,9 +92,11 @@ std::vector<WindowMapPart> CommandBarMapParts(const CXTPCommandBar& bar) {
       if (caption[at] == u'&' && at + 1 < caption.GetLength()) ++at;
       text.push_back(caption[at]);
     }
-    std::string id = std::to_string(control->GetID());
-    parts.push_back({menuBar ? "menubaritem" : button ? "toolbutton" : "toolcontrol", std::move(text),
-                     std::u16string(id.begin(), id.end()), state, control->GetRect()});
+    // A slider tells its position, which is what a user reads off it.
+    const auto* slider = dynamic_cast<const CXTPControlSlider*>(control);
+    std::string value = slider ? std::to_string(slider->GetPos()) : std::to_string(control->GetID());
+    parts.push_back({menuBar ? "menubaritem" : button ? "toolbutton" : slider ? "toolslider" : "toolcontrol", std::move(text),
+                     std::u16string(value.begin(), value.end()), state, control->GetRect()});
   }
   return parts;
 }
@@ -532,12 +534,34 @@ void CXTPControlSlider::Draw(CDC* pDC, CSize) {
                      kProgressFill);
 }
 
-void CXTPControlSlider::OnClick(CPoint point) {
-  if (!m_bEnabled) return;
+int CXTPControlSlider::PosAt(CPoint point) const {
   CRect track = m_rcControl;
   track.DeflateRect(kControlPadding, 0);
-  if (track.Width() > 0)
-    SetPos(m_nMin + static_cast<int>(static_cast<long long>(m_nMax - m_nMin) * (point.x - track.left) / track.Width()));
+  if (track.Width() <= 0) return m_nPos;
+  const int x = std::clamp(static_cast<int>(point.x), static_cast<int>(track.left), static_cast<int>(track.right));
+  return m_nMin + static_cast<int>((static_cast<long long>(m_nMax - m_nMin) * (x - track.left) * 2 + track.Width()) /
+                                   (2 * track.Width()));
+}
+
+void CXTPControlSlider::Follow(CPoint point) {
+  if (!m_bEnabled) return;
+  const int before = m_nPos;
+  SetPos(PosAt(point));
+  if (m_nPos == before) return;
+  CXTPCommandBar* bar = GetParent();
+  CWnd* site = bar ? bar->GetSite() : nullptr;
+  if (site && ::IsWindow(site->GetSafeHwnd()))
+    site->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(m_nId) & 0xFFFF, kNotifyMoved),
+                      reinterpret_cast<LPARAM>(bar->GetSafeHwnd()));
+}
+
+void CXTPControlSlider::OnPress(CPoint point) { Follow(point); }
+
+void CXTPControlSlider::OnDrag(CPoint point) { Follow(point); }
+
+void CXTPControlSlider::OnClick(CPoint point) {
+  if (!m_bEnabled) return;
+  SetPos(PosAt(point));
   CXTPControl::OnClick(point);
 }
 

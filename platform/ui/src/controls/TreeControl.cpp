@@ -24,6 +24,9 @@ namespace plat::ui::controls {
 namespace {
 const char kTreeViewKey = 0;
 const int kTreeStateImageWidth = 16;
+// The narrowest level a tree with buttons lays out, whatever indent it was
+// given: each level's slot still holds an expand button a pointer can hit.
+const int kTreeLeastButtonLevel = 16;
 }  // namespace
 
 LONG_PTR TreeStyle(HWND hwnd) { return ::GetWindowLongPtrW(hwnd, GWL_STYLE); }
@@ -702,6 +705,10 @@ int TreeRowHeight(HWND hwnd, const TreeState& s) {
   return height & ~1;
 }
 
+int TreeLevelWidth(HWND hwnd, const TreeState& s) {
+  return (TreeStyle(hwnd) & TVS_HASBUTTONS) ? std::max(s.indent, kTreeLeastButtonLevel) : s.indent;
+}
+
 TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top, bool measure) {
   const LONG_PTR style = TreeStyle(hwnd);
   TreeRowParts parts;
@@ -710,8 +717,9 @@ TreeRowParts TreeRowLayout(HWND hwnd, TreeState& s, TreeItem* item, int top, boo
   const int height = TreeRowHeight(hwnd, s);
   parts.row = RECT{client.left, top, client.right, top + height};
   const int levels = item->depth + ((style & TVS_LINESATROOT) ? 1 : 0);
-  LONG x = levels * s.indent;
-  parts.button = RECT{x - s.indent, top, x, top + height};
+  const int level = TreeLevelWidth(hwnd, s);
+  LONG x = levels * level;
+  parts.button = RECT{x - level, top, x, top + height};
   int stateWidth = 0;
   if (s.stateImages) {
     int cy = 0;

@@ -197,6 +197,9 @@ UIP_API int TreeShownImage(HWND hwnd, TreeState& s, TreeItem* item);
 // image and the label (its width measured with the control's font unless
 // the caller measures it itself).
 UIP_API int TreeRowHeight(HWND hwnd, const TreeState& s);
+// The width of one level as the rows are laid out: the indent, widened in
+// a tree with buttons to what a button needs.
+UIP_API int TreeLevelWidth(HWND hwnd, const TreeState& s);
 struct TreeRowParts {
   RECT row{};
   RECT button{};

@@ -8,7 +8,11 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTextCharFormat>
+
+#include <utility>
 
 #include "qt/ControlWidgets.h"
 #include "qt/DateWidgets.h"
@@ -105,6 +109,38 @@ SYSTEMTIME DateWidgetsSystemTime(const QDateTime& at) {
 
 namespace {
 
+// Qt's edit takes typed digits section by section. A date typed over the
+// whole text (chosen with Ctrl+A or a triple click, as a Linux user does
+// before typing a date) would go to no section and be refused: it starts in
+// the first section instead. The separator typed after a section Qt filled
+// and left by itself is the move already made, not a second one.
+class DateWidgetsEdit final : public QDateTimeEdit {
+ public:
+  explicit DateWidgetsEdit(QWidget* parent) : QDateTimeEdit(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool typing = !e->text().isEmpty() && e->text().at(0).isPrint() &&
+                        !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool digit = typing && e->text().at(0).isDigit();
+    const bool advanced = std::exchange(m_advanced, false);
+    if (typing && !digit && advanced) return e->accept();
+    const QLineEdit* line = lineEdit();
+    if (typing && line->hasSelectedText() && line->selectedText() == line->text() && sectionCount() > 1)
+      setSelectedSection(sectionAt(0));
+    const int before = currentSectionIndex();
+    QDateTimeEdit::keyPressEvent(e);
+    m_advanced = digit && currentSectionIndex() != before;
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    m_advanced = false;
+    QDateTimeEdit::focusOutEvent(e);
+  }
+
+ private:
+  bool m_advanced = false;
+};
+
 class DateWidgetsPicker final : public QWidget, public ControlView {
  public:
   DateWidgetsPicker(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
@@ -113,10 +149,15 @@ class DateWidgetsPicker final : public QWidget, public ControlView {
     row->setSpacing(2);
     m_check = new QCheckBox(this);
     m_check->setObjectName(QStringLiteral("shownone"));
-    m_edit = new QDateTimeEdit(this);
+    m_edit = new DateWidgetsEdit(this);
     m_edit->setObjectName(QStringLiteral("date"));
     m_edit->setTimeSpec(Qt::UTC);
     m_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A date typed in is taken whole, on Enter or when the focus leaves:
+    // the parent hears no half-typed day, and the control's answer to one
+    // cannot set the edit back under the user's keys. The arrows and the
+    // calendar still change it at once.
+    m_edit->setKeyboardTracking(false);
     row->addWidget(m_check);
     row->addWidget(m_edit);
     setFocusProxy(m_edit);
@@ -142,11 +183,15 @@ class DateWidgetsPicker final : public QWidget, public ControlView {
     m_edit->setEnabled(!view.none);
     const bool time = (view.style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
     m_edit->setCalendarPopup(!time && !(view.style & DTS_UPDOWN));
-    m_edit->setDisplayFormat(DateWidgetsQtFormat(view.picture));
-    m_edit->setDateTimeRange((view.limits & GDTR_MIN) ? DateWidgetsQt(view.min) : QDateTime(kDateWidgetsFirst, QTime(0, 0), Qt::UTC),
-                             (view.limits & GDTR_MAX) ? DateWidgetsQt(view.max)
-                                                      : QDateTime(kDateWidgetsLast, QTime(23, 59, 59, 999), Qt::UTC));
-    m_edit->setDateTime(DateWidgetsQt(view.time));
+    // Each is set only when it changed: setting one puts the edit's text
+    // back, and the user may be typing there.
+    if (const QString format = DateWidgetsQtFormat(view.picture); format != m_edit->displayFormat())
+      m_edit->setDisplayFormat(format);
+    const QDateTime first = (view.limits & GDTR_MIN) ? DateWidgetsQt(view.min) : QDateTime(kDateWidgetsFirst, QTime(0, 0), Qt::UTC);
+    const QDateTime last = (view.limits & GDTR_MAX) ? DateWidgetsQt(view.max)
+                                                    : QDateTime(kDateWidgetsLast, QTime(23, 59, 59, 999), Qt::UTC);
+    if (first != m_edit->minimumDateTime() || last != m_edit->maximumDateTime()) m_edit->setDateTimeRange(first, last);
+    if (const QDateTime at = DateWidgetsQt(view.time); at != m_edit->dateTime()) m_edit->setDateTime(at);
     m_refreshing = false;
   }
 

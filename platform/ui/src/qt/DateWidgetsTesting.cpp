@@ -54,12 +54,13 @@ DateWidgetForTesting DateWidgetOfWindowForTesting(HWND hwnd) {
   return w;
 }
 
-bool DateWidgetKeyForTesting(HWND hwnd, int key) {
+bool DateWidgetKeyForTesting(HWND hwnd, int key, const char16_t* text, bool ctrl) {
   QWidget* target = qt::ControlWidgetOf(hwnd);
   if (!target) return false;
   while (target->focusProxy()) target = target->focusProxy();
+  const QString typed = QString::fromUtf16(text ? text : u"");
   for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, key, Qt::NoModifier);
+    QKeyEvent event(type, key, ctrl ? Qt::ControlModifier : Qt::NoModifier, typed);
     QApplication::sendEvent(target, &event);
   }
   return true;

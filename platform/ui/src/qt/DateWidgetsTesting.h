@@ -23,7 +23,8 @@ UIQT_API DateWidgetForTesting DateWidgetOfWindowForTesting(HWND hwnd);
 // A key of the toolkit (Qt::Key as a number) pressed and let go on the
 // widget that has the focus inside the control's view, as the platform
 // delivers it: it takes the road of the control's input messages.
-UIQT_API bool DateWidgetKeyForTesting(HWND hwnd, int key);
+// The text is the key's characters (a digit typed); ctrl holds Ctrl down.
+UIQT_API bool DateWidgetKeyForTesting(HWND hwnd, int key, const char16_t* text = u"", bool ctrl = false);
 // A click on the check box of DTS_SHOWNONE.
 UIQT_API bool DateWidgetToggleCheckForTesting(HWND hwnd);
 

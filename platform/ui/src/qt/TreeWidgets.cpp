@@ -18,6 +18,7 @@
 #include <QPen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -257,18 +258,20 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
     TreeItem* item = m_model->ItemOf(index);
     if (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & TVS_HASLINES) DrawLines(painter, rect, item);
     if (!controls::TreeShowsButton(m_hwnd, *m_state, item)) return;
-    // The button's box at the item's own level, plus or minus.
-    const int size = 9;
-    const QRect box(rect.right() - m_state->indent + (m_state->indent - size) / 2,
-                    rect.top() + (rect.height() - size) / 2, size, size);
-    painter->save();
-    painter->setPen(TreeWidgetsColor(GetSysColor(COLOR_GRAYTEXT)));
-    painter->drawRect(box);
-    painter->setPen(TreeWidgetsColor(GetSysColor(COLOR_WINDOWTEXT)));
-    const int mid = box.top() + size / 2;
-    painter->drawLine(box.left() + 2, mid, box.right() - 2, mid);
-    if (!(item->state & TVIS_EXPANDED)) painter->drawLine(box.left() + size / 2, box.top() + 2, box.left() + size / 2, box.bottom() - 2);
-    painter->restore();
+    // The button is the style's branch arrow, in the item's own slot of the
+    // indentation (where the control's hit test finds it), pointing right
+    // while the item is closed and down while it is open, in the tree's
+    // text colour: a dark tree keeps it visible.
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    const int level = controls::TreeLevelWidth(m_hwnd, *m_state);
+    arrow.rect = QRect(rect.right() + 1 - level, rect.top(), level, rect.height());
+    arrow.state = QStyle::State_Enabled | QStyle::State_Item | QStyle::State_Children;
+    if (item->state & TVIS_EXPANDED) arrow.state |= QStyle::State_Open;
+    const QColor ink = TreeWidgetsColor(m_state->textColor == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : m_state->textColor);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      arrow.palette.setColor(role, ink);
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, this);
   }
 
  private:
@@ -278,7 +281,7 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
     const int root = (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & TVS_LINESATROOT) ? 1 : 0;
     const int own = item->depth + root - 1;
     if (own < 0) return;
-    const int indent = m_state->indent;
+    const int indent = controls::TreeLevelWidth(m_hwnd, *m_state);
     const auto centre = [&](int slot) { return rect.left() + slot * indent + indent / 2; };
     const int mid = rect.top() + rect.height() / 2;
     painter->save();
@@ -306,7 +309,7 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
   void ShowAll() {
     m_applying = true;
     const LONG_PTR style = ::GetWindowLongPtrW(m_hwnd, GWL_STYLE);
-    setIndentation(m_state->indent);
+    setIndentation(controls::TreeLevelWidth(m_hwnd, *m_state));
     setRootIsDecorated((style & TVS_LINESATROOT) != 0);
     setVerticalScrollBarPolicy((style & TVS_NOSCROLL) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     const QFont font = ControlFontOf(m_state->font);

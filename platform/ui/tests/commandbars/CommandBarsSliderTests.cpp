@@ -36,3 +36,37 @@ TEST(CommandBarsSlider, AClickOnTheTrackMovesTheThumbThereAndSendsTheCommand) {
   EXPECT_EQ(slider->GetPos(), 5);
   EXPECT_TRUE(s.frame.commands.empty());
 }
+
+// The thumb follows a drag: the press and each move to a new position tell
+// the site the slider moved, a move past the track's end stops at the
+// range's end, and a release away from the slider sends no command.
+TEST(CommandBarsSlider, TheThumbFollowsADragAndTellsTheSiteAtEachNewPosition) {
+  BarsSetup s;
+  auto* slider = new CXTPControlSlider;
+  s.find->GetControls()->Add(slider, kFind);
+  slider->SetWidth(106);
+  slider->SetRange(1, 5);
+  slider->SetPos(1);
+  s.frame.RecalcLayout();
+  s.frame.commands.clear();
+  s.frame.notices.clear();
+  const CRect r = slider->GetRect();
+  ASSERT_FALSE(r.IsRectEmpty());
+  const auto at = [&](int dx) { return MAKELPARAM(r.left + 3 + dx, r.CenterPoint().y); };
+  s.find->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(24));  // a quarter along: 2
+  EXPECT_EQ(slider->GetPos(), 2);
+  s.find->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(30));  // still 2: no news
+  s.find->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(76));  // 4
+  EXPECT_EQ(slider->GetPos(), 4);
+  s.find->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.right + 40, r.CenterPoint().y));
+  EXPECT_EQ(slider->GetPos(), 5);
+  const UINT moved = CXTPControlSlider::kNotifyMoved;
+  EXPECT_EQ(s.frame.notices, (std::vector<std::pair<UINT, UINT>>{{moved, kFind}, {moved, kFind}, {moved, kFind}}));
+  s.find->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.right + 40, r.CenterPoint().y));
+  EXPECT_EQ(slider->GetPos(), 5);
+  EXPECT_TRUE(s.frame.commands.empty()) << "let go away from the slider";
+
+  // Without the button the pointer moves nothing.
+  s.find->SendMessage(WM_MOUSEMOVE, 0, at(0));
+  EXPECT_EQ(slider->GetPos(), 5);
+}

@@ -4,7 +4,8 @@
 // date, range, format and style; the user's keys step the date on the
 // toolkit's widget and reach the control kept inside its range, the parent
 // hearing DTN_DATETIMECHANGE, MCN_SELCHANGE and MCN_SELECT; DTS_SHOWNONE's
-// check box clears the date and tells GDT_NONE. The toolkit's own calendar
+// check box clears the date and tells GDT_NONE; a date typed in is taken
+// whole, on Enter. The toolkit's own calendar
 // shows its painted days on the screen and the pointer's press, drag and
 // release pick a run of them; as a pop-up on the screen the pointer's click
 // on a day confirms it.
@@ -39,8 +40,8 @@ void DateWidgetsPump() {
   }
 }
 
-void DateWidgetsKey(HWND hwnd, int key) {
-  ASSERT_TRUE(plat::ui::DateWidgetKeyForTesting(hwnd, key));
+void DateWidgetsKey(HWND hwnd, int key, bool ctrl = false) {
+  ASSERT_TRUE(plat::ui::DateWidgetKeyForTesting(hwnd, key, u"", ctrl));
   DateWidgetsPump();
 }
 
@@ -103,6 +104,59 @@ TEST_F(GuiProcess, APickerShowsItsDateAndRangeAndTheUsersKeysStayInsideIt) {
   EXPECT_EQ(w.text, u"2026-07-01");
   EXPECT_EQ(DateWidgetsDay(w.minimum), 20260701);
   EXPECT_EQ(DateWidgetsDay(w.maximum), 20260731);
+}
+
+// The filter's range pickers: a date typed over the whole text (Ctrl+A,
+// then the digits and separators) is taken when Enter ends it, the parent
+// hearing it once then and nothing while the digits come. (The focus
+// leaving takes it too, by the edit's own rule; the offscreen platform
+// moves no focus between widgets of a window that is not active.)
+TEST_F(GuiProcess, ADateTypedIntoAPickerIsTakenOnEnterAndWhenTheFocusLeaves) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"range", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 120), nullptr, 0));
+  CXTDateTimeCtrl from, to;
+  for (auto [picker, id, top] : {std::tuple{&from, 1047, 10}, std::tuple{&to, 1048, 50}}) {
+    ASSERT_TRUE(picker->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN | DTS_APPCANPARSE,
+                               CRect(10, top, 210, top + 24), &parent, id));
+    ASSERT_TRUE(picker->SetFormat(u"yyyy'-'MM'-'dd"));
+    ASSERT_TRUE(picker->SetTime(COleDateTime(2026, 1, 1, 0, 0, 0)));
+  }
+  const auto type = [&](HWND picker, const std::u16string& text) {
+    DateWidgetsKey(picker, 'A' /* Qt::Key_A */, true);
+    for (char16_t c : text) {
+      const char16_t typed[2] = {c, 0};
+      ASSERT_TRUE(plat::ui::DateWidgetKeyForTesting(picker, c, typed));
+      DateWidgetsPump();
+    }
+  };
+  const auto held = [](CXTDateTimeCtrl& picker) {
+    SYSTEMTIME t{};
+    return picker.GetTime(&t) == static_cast<DWORD>(GDT_VALID) ? DateWidgetsDay(t) : 0;
+  };
+  from.SetFocus();
+  DateWidgetsPump();
+  type(from, u"2024-03-05");
+  EXPECT_EQ(DateWidgetOfWindowForTesting(from).text, u"2024-03-05");
+  EXPECT_TRUE(parent.heard.empty()) << "nothing while the digits come";
+  EXPECT_EQ(held(from), 20260101);
+  DateWidgetsKey(from, 0x01000004 /* Qt::Key_Return */);
+  ASSERT_EQ(parent.heard.size(), 1u);
+  EXPECT_EQ(parent.heard[0].code, static_cast<UINT>(DTN_DATETIMECHANGE));
+  EXPECT_EQ(parent.heard[0].from, from.GetSafeHwnd());
+  EXPECT_EQ(DateWidgetsDay(parent.heard[0].first), 20240305);
+  EXPECT_EQ(held(from), 20240305);
+
+  // The other picker, typed the same way, keeps its date till its own Enter.
+  parent.heard.clear();
+  type(to, u"2024-06-30");
+  EXPECT_TRUE(parent.heard.empty());
+  EXPECT_EQ(held(to), 20260101);
+  DateWidgetsKey(to, 0x01000004 /* Qt::Key_Return */);
+  ASSERT_EQ(parent.heard.size(), 1u);
+  EXPECT_EQ(parent.heard[0].from, to.GetSafeHwnd());
+  EXPECT_EQ(held(to), 20240630);
+  EXPECT_EQ(held(from), 20240305);
 }
 
 TEST_F(GuiProcess, APickersCheckBoxClearsItsDateAndATimePickerHasNoCalendar) {

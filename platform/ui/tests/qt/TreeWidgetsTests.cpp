@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,62 @@ TEST_F(TreeWidgets, LinesJoinSiblingsAndTheItemUnderThePointerIsHot) {
   CRect lastLabel;
   ASSERT_TRUE(tree.GetItemRect(last, &lastLabel, TRUE));
   EXPECT_EQ(count(lastLabel, rgb(GetSysColor(COLOR_HOTLIGHT)), true), 0);
+}
+
+// The folder tree's look: a narrow indent, light text on a dark ground.
+// Each item with children still shows the style's arrow in its slot, in
+// the text's colour, pointing right while it is closed and down while it
+// is open, and a click on the arrow opens and closes it.
+TEST_F(TreeWidgets, ANarrowIndentKeepsEachButtonAnArrowThatAClickOpensAndCloses) {
+  if (!Start(TVS_HASBUTTONS | TVS_LINESATROOT)) return;
+  tree.SetIndent(8);
+  tree.SetBkColor(RGB(0x30, 0x30, 0x30));
+  tree.SetTextColor(RGB(0xF0, 0xF0, 0xF0));
+  TVINSERTSTRUCTW ins{};
+  ins.hParent = TVI_ROOT;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+  ins.item.pszText = const_cast<LPWSTR>(u"folder");
+  ins.item.cChildren = I_CHILDRENCALLBACK;
+  HTREEITEM folder = tree.InsertItem(&ins);
+  tree.InsertItem(u"leaf");
+  TreeWidgetsPump();
+  CRect row, label;
+  ASSERT_TRUE(tree.GetItemRect(folder, &row, FALSE));
+  ASSERT_TRUE(tree.GetItemRect(folder, &label, TRUE));
+  ASSERT_GE(label.left, 16) << "the button's slot is no narrower than a button";
+  testsupport::TestFolder files;
+  // The arrow's extent in the folder's slot: the pixels lighter than the ground.
+  const auto arrow = [&](const char* name) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(tree.m_hWnd, files.Posix(name), &width, &height);
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = row.top; y < row.bottom && width > 0; ++y)
+      for (int x = 0; x < label.left - 2; ++x)
+        if (((pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] >> 8) & 0xFF) > 0x80)
+          box = CRect(std::min<int>(box.left, x), std::min<int>(box.top, y), std::max<int>(box.right, x + 1),
+                      std::max<int>(box.bottom, y + 1));
+    return box.left == INT_MAX ? CRect() : box;
+  };
+  const CRect closed = arrow("closed.png");
+  ASSERT_FALSE(closed.IsRectEmpty()) << "an arrow shows before the folder";
+  EXPECT_GT(closed.Height(), closed.Width()) << "pointing right";
+
+  CRect onScreen;
+  tree.GetWindowRect(&onScreen);
+  const POINT at{onScreen.left + closed.CenterPoint().x, onScreen.top + closed.CenterPoint().y};
+  for (int type : {2, 3}) ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(tree.m_hWnd, {type, 1, type == 2 ? 1u : 0u, at, m_time += 50}));
+  TreeWidgetsPump();
+  EXPECT_EQ(TreeRowsShownForTesting(tree.m_hWnd), (Rows{u"folder", u"one", u"two", u"leaf"}));
+  const CRect open = arrow("open.png");
+  ASSERT_FALSE(open.IsRectEmpty());
+  EXPECT_GT(open.Width(), open.Height()) << "pointing down";
+
+  m_time += 1000;  // no double click
+  for (int type : {2, 3}) ASSERT_TRUE(plat::ui::SendMouseEventToControlForTesting(tree.m_hWnd, {type, 1, type == 2 ? 1u : 0u, at, m_time += 50}));
+  TreeWidgetsPump();
+  EXPECT_EQ(TreeRowsShownForTesting(tree.m_hWnd), (Rows{u"folder", u"leaf"}));
+  EXPECT_FALSE(tree.GetItemState(folder, TVIS_EXPANDED) & TVIS_EXPANDED);
 }
 
 }  // namespace

@@ -111,8 +111,11 @@ TEST_F(FileWndCreateTest, TheWindowComesUpWithItsToolBarHeaderScrollTipAndDropTa
   ASSERT_NE(slider, nullptr);
   int low = 0, high = 0;
   slider->GetRange(low, high);
-  EXPECT_EQ(low, 5);
-  EXPECT_EQ(high, 100);
+  // Inserted with 5 to 100, the slider takes the layout's range at the
+  // window's first layout: one thumbnail a row to the most a row holds.
+  ASSERT_NE(window->GetGroupPaintManager(), nullptr);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, window->GetGroupPaintManager()->GetMostPerRow());
   EXPECT_EQ(slider->GetTooltip(), CString(u"ID_FILEWND_ZOOM"));
   EXPECT_NE(dynamic_cast<CXTPControlComboBox*>(controls->FindControl(45721)), nullptr);
   auto* find = dynamic_cast<CXTPControlComboBox*>(controls->FindControl(45692));

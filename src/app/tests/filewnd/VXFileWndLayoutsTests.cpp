@@ -2,7 +2,8 @@
 // - switching to index k takes that layout of the list and its id into
 //   property 10000, an index past the list takes the first, and the
 //   focused item's row stays in view;
-// - zooming a thumbnail layout never gives fewer than one item a row;
+// - zooming a thumbnail layout never gives fewer than one item a row; the
+//   slider shows the layout's size, and Ctrl with the wheel steps it;
 // - a view's top row, focused file and layout come back in a window made
 //   again for the same object and view; with the layout not remembered the
 //   new window keeps its own and storing deletes the stored layout id; a
@@ -17,6 +18,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "ui/WinUser.h"
+#include "ui/XTPToolBar.h"
 
 using filewndtest::FileWndTest;
 
@@ -71,6 +73,50 @@ TEST_F(FileWndTest, ZoomingAThumbnailLayoutKeepsAtLeastOneItemARow) {
     EXPECT_GE(window->GetLayout().nSize, 1) << position;
   }
   EXPECT_FALSE(window->Zoom(100, 100)) << "the same size again";
+}
+
+// The slider counts thumbnails a row down from the most a row holds, so
+// its far end is one a row; each notch of the wheel with Ctrl moves it a
+// step (away from the user larger), never past its ends, and the wheel
+// alone scrolls and zooms nothing.
+TEST_F(FileWndTest, TheZoomSliderShowsTheLayoutsSizeAndCtrlWithTheWheelStepsIt) {
+  auto window = MakeWindow();
+  Fill(*window, 60);
+  window->SelectLayout(1);  // eight a row, without the bars' least width
+  ASSERT_EQ(window->GetLayout().nSize, 8);
+  CXTPControlSlider* slider = window->GetZoomSlider();
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(window->GetGroupPaintManager(), nullptr);
+  const int most = window->GetGroupPaintManager()->GetMostPerRow();
+  ASSERT_GT(most, 9);
+  int low = 0, high = 0;
+  slider->GetRange(low, high);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, most);
+  EXPECT_EQ(slider->GetPos(), most - 7);
+
+  const auto wheel = [&](UINT keys, short delta) {
+    window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), MAKELPARAM(100, 100));
+  };
+  const struct {
+    short delta;
+    int size;
+  } steps[] = {{120, 7}, {-240, 9}, {120, 8}};
+  for (const auto& step : steps) {
+    wheel(MK_CONTROL, step.delta);
+    EXPECT_EQ(window->GetLayout().nSize, step.size) << step.delta;
+    EXPECT_EQ(slider->GetPos(), most - step.size + 1) << step.delta;
+    EXPECT_EQ(window->GetTopRow(), 0) << "no scrolling, " << step.delta;
+  }
+  ASSERT_TRUE(window->Zoom(most, most));
+  EXPECT_EQ(window->GetLayout().nSize, 1);
+  wheel(MK_CONTROL, 120);
+  EXPECT_EQ(window->GetLayout().nSize, 1) << "the slider's end";
+  EXPECT_EQ(slider->GetPos(), most);
+
+  wheel(0, -120);
+  EXPECT_EQ(window->GetLayout().nSize, 1);
+  EXPECT_GT(window->GetTopRow(), 0) << "the wheel alone scrolls";
 }
 
 TEST_F(FileWndTest, AZoomEndsOnItsTimerAndTheZoomedSizeIsStoredInTheList) {
