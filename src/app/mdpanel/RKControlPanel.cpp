@@ -87,6 +87,7 @@ void CRKControlPanel::AddControl(CRKMBControl* pControl) {
 void CRKControlPanel::DeleteControls() {
   m_pActiveControl = nullptr;
   m_pContextControl = nullptr;
+  m_pPressedControl = nullptr;
   InvalidateLayout();
   // A control's edit windows go while the list still holds it.
   std::vector<std::unique_ptr<CRKMBControl>> controls;

@@ -271,4 +271,7 @@ class CRKControlPanel : public CWnd {
   SDateTimeRequest m_dateTimeRequest;
   std::vector<std::unique_ptr<CRKMBControl>> m_controls;
   CRKMBControl* m_pActiveControl = nullptr;
+  // The row that took the mouse with a press: it follows the pointer and
+  // gets the release wherever they happen.
+  CRKMBControl* m_pPressedControl = nullptr;
 };

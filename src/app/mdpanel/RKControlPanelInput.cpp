@@ -158,7 +158,10 @@ void CRKControlPanel::OnLButtonDown(UINT nFlags, CPoint point) {
   CRKMBControl* control = HitTest(point);
   if (!control) return;
   FocusRow(control);
-  if (control->OnLButtonDown(nFlags, point)) return;
+  if (control->OnLButtonDown(nFlags, point)) {
+    if (::GetCapture() == m_hWnd) m_pPressedControl = control;
+    return;
+  }
   if (control->GetFlags() & CRKControlBase::eFlagWarnUnsafe) ShowInfoPopup(u"VXR_INFOPOPUP_MDPANEL_WARNUNSAFE");
   if (m_pContainer) m_pContainer->EndEditing(false);
   control->SetFocusMark(true);
@@ -193,6 +196,11 @@ LRESULT CRKControlPanel::OnBeginEditMessage(WPARAM, LPARAM) {
 }
 
 void CRKControlPanel::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (CRKMBControl* pressed = m_pPressedControl) {
+    m_pPressedControl = nullptr;
+    pressed->OnLButtonUp(nFlags, point);
+    return;
+  }
   if (!m_bDragging) {
     if (CRKMBControl* control = HitTest(point)) control->OnLButtonUp(nFlags, point);
     return;
@@ -210,7 +218,7 @@ void CRKControlPanel::OnMouseMove(UINT, CPoint point) {
   track.hwndTrack = m_hWnd;
   ::TrackMouseEvent(&track);
   if (m_bDragging && point.x != m_nDragX) DragTo(point.x);
-  CRKMBControl* hit = m_bDragging ? nullptr : HitTest(point);
+  CRKMBControl* hit = m_bDragging ? nullptr : m_pPressedControl ? m_pPressedControl : HitTest(point);
   for (int k = 0; k < GetControlCount(); ++k)
     if (CRKMBControl* control = GetControl(k)) control->TrackHot(control == hit ? &point : nullptr);
 }

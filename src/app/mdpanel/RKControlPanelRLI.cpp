@@ -97,7 +97,8 @@ void CRKControlPanelRLI::LoadValues(bool bKeepEditStates) {
   if (values && store) {
     CString text;
     const int shown = RLISharedText(*values, store->GetTagOid(mbslot::kRating), text) ? static_cast<int>(_wtol(text)) : 0;
-    rating->SetRating(std::clamp(shown, 0, CRKControlRating::kMaxRating));
+    // A rejected file's -1 shows as rejected; 6 and more as 5.
+    rating->SetRating(std::clamp(shown, CRKControlRating::kRejected, CRKControlRating::kMaxRating));
     label->SetLabelText(RLISharedText(*values, store->GetTagOid(mbslot::kLabel), text) ? text : CString());
     icons->LoadValue();
   }

@@ -7,6 +7,7 @@
 #include "engine/core/RKEngine5.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
+#include "imaging/VXPIP.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -17,53 +18,153 @@ namespace {
 constexpr const char16_t* kLabelUnmappedText = u"VXR_MDCONTAINER_PANEL_RLI_UNMAPPED";
 constexpr const char16_t* kLabelClearText = u"VXR_MDCONTAINER_PANEL_RLI_CLEAR";
 
-int RatingRowHeight() {
+int LabelRowLeastHeight() {
   const TEXTMETRICW* tm = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
-  return std::max<int>(CRKControlRating::kStarWidth, tm ? tm->tmHeight : 0) + 6;
+  return std::max<int>(16, tm ? tm->tmHeight : 0) + 6;
 }
 
 }  // namespace
 
-void CRKControlRating::SetRating(int nRating) {
-  m_nRating = std::clamp(nRating, 0, kMaxRating);
+void CRKControlRating::Repaint() {
   if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
 }
 
-CSize CRKControlRating::GetLineSize() { return CSize(kMaxRating * kStarWidth + 8, RatingRowHeight()); }
+void CRKControlRating::SetRating(int nRating) {
+  m_nRating = std::clamp(nRating, kRejected, kMaxRating);
+  Repaint();
+}
 
-CRect CRKControlRating::StarsRect() {
+VXPIP* CRKControlRating::Strip(int* pItemWidth) {
+  VXPIP* strip = nullptr;
+  CRKResManager* resources = CRKResManager::Instance();
+  const LONG bitmap = GetIconSize() <= 16 ? kStripSmall : kStripLarge;
+  if (!resources || !resources->GetBitmap(bitmap, strip) || !strip || !strip->HasImage()) return nullptr;
+  if (pItemWidth) *pItemWidth = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+  return strip;
+}
+
+CSize CRKControlRating::SymbolSize() {
+  int width = 0;
+  if (VXPIP* strip = Strip(&width)) return CSize(width, strip->Height());
+  // Without its pictures the row keeps their places.
+  const int side = GetIconSize() <= 16 ? 16 : 24;
+  return CSize(side, side);
+}
+
+CSize CRKControlRating::GetLineSize() {
+  const CSize symbol = SymbolSize();
+  const TEXTMETRICW* tm = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
+  return CSize(6 * symbol.cx + 28, std::max<int>(symbol.cy + 8, (tm ? tm->tmHeight : 0) + 4));
+}
+
+CRect CRKControlRating::ValueArea() {
   CRect rect = GetRect();
-  rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 4;
-  rect.right = rect.left + kMaxRating * kStarWidth;
+  rect.DeflateRect(2, 2);
+  rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 2;
+  // As wide as the symbols need, so that a release right of the reject
+  // symbol leaves the rating alone.
+  rect.right = std::max(rect.left, std::min<LONG>(rect.right, rect.left + GetLineSize().cx));
   return rect;
 }
 
-int CRKControlRating::StarAt(CPoint point) {
-  const CRect stars = StarsRect();
-  if (!stars.PtInRect(point)) return 0;
-  return (point.x - stars.left) / kStarWidth + 1;
+CRect CRKControlRating::SensitiveArea() {
+  CRect rect = ValueArea();
+  rect.DeflateRect(4, 4);
+  return rect;
+}
+
+CRect CRKControlRating::SymbolRect(int nPlace) {
+  CRect area = ValueArea();
+  area.DeflateRect(2, 2);
+  const CSize symbol = SymbolSize();
+  const int left = area.left + (nPlace - 1) * (symbol.cx + kSymbolGap);
+  const int top = area.top + (area.Height() - symbol.cy) / 2;
+  return CRect(left, top, left + symbol.cx, top + symbol.cy);
+}
+
+int CRKControlRating::RatingAt(CPoint point) {
+  const int x = point.x - ValueArea().left;
+  const int place = (x - 4) / (SymbolSize().cx + kSymbolGap) + 1;
+  if (place == kRejectPlace) return kRejected;
+  return place >= 1 && place <= kMaxRating ? place : 0;
 }
 
 bool CRKControlRating::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
-  const int star = StarAt(point);
-  if (star == 0 || IsReadOnly()) return false;
-  SetRating(star == m_nRating ? 0 : star);
-  SetEditState(eEditChanged);
-  NotifyPanel(eMsgChanged);
+  if (IsReadOnly() || !ValueArea().PtInRect(point)) return false;
+  m_nTracked = RatingAt(point);
+  // A second press on the rating shown takes it back.
+  if (m_nTracked == m_nRating) m_nTracked = 0;
+  m_bPressed = true;
+  if (m_pPanel && m_pPanel->GetSafeHwnd()) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_pPanel->GetSafeHwnd();
+    ::TrackMouseEvent(&track);
+    ::SetCapture(m_pPanel->GetSafeHwnd());
+  }
+  Repaint();
   return true;
+}
+
+void CRKControlRating::TrackHot(const CPoint* pPoint) {
+  if (!m_bPressed) return;
+  CPoint point;
+  if (pPoint) {
+    point = *pPoint;
+  } else {
+    // Off the row: where the pointer is, or gone when it left the panel.
+    ::GetCursorPos(&point);
+    CRect client;
+    if (!m_pPanel || !m_pPanel->GetSafeHwnd()) return;
+    m_pPanel->ScreenToClient(&point);
+    m_pPanel->GetClientRect(&client);
+    if (!client.PtInRect(point)) {
+      m_nTracked = 0;
+      Repaint();
+      return;
+    }
+  }
+  const CRect sensitive = SensitiveArea();
+  if (sensitive.PtInRect(point))
+    m_nTracked = RatingAt(point);
+  else
+    m_nTracked = point.x < sensitive.left ? 0 : m_nRating;
+  Repaint();
+}
+
+void CRKControlRating::OnLButtonUp(UINT /*nFlags*/, CPoint point) {
+  if (!m_bPressed) return;
+  const CRect sensitive = SensitiveArea();
+  const bool inside = sensitive.PtInRect(point) != FALSE;
+  if (inside || point.x < sensitive.left) {
+    m_nRating = inside ? m_nTracked : 0;
+    SetEditState(eEditChanged);
+    NotifyPanel(eMsgChanged);
+  }
+  m_bPressed = false;
+  m_nTracked = 0;
+  if (m_pPanel && ::GetCapture() == m_pPanel->GetSafeHwnd()) ::ReleaseCapture();
+  Repaint();
 }
 
 void CRKControlRating::DrawBackground(CDC* pDC) {
   CRKMBControl::DrawBackground(pDC);
   DrawDecorations(pDC);
-  const CRect stars = StarsRect();
-  const COLORREF on = GetTextColor();
-  const COLORREF off = CRKPaintManager::DarkenColor(GetBackColor(), 48);
-  for (int k = 0; k < kMaxRating; ++k) {
-    CRect star(stars.left + k * kStarWidth + 3, stars.CenterPoint().y - 5, stars.left + (k + 1) * kStarWidth - 3,
-               stars.CenterPoint().y + 5);
-    pDC->FillSolidRect(&star, k < m_nRating ? on : off);
+  if (const CRKControlContainerWnd* container = GetContainer()) {
+    const CRect area = ValueArea();
+    pDC->FillSolidRect(&area, container->GetPalette().crBackground);
   }
+  int width = 0;
+  VXPIP* strip = Strip(&width);
+  if (!strip) return;
+  const int shown = GetShownRating();
+  for (int star = 1; star <= kMaxRating; ++star) {
+    const CRect at = SymbolRect(star);
+    strip->AlphaBlendSlice(pDC, kStarSlice, width, at.left, at.top, shown >= star ? kAlphaSet : kAlphaUnset, true);
+  }
+  const CRect at = SymbolRect(kRejectPlace);
+  strip->AlphaBlendSlice(pDC, kRejectSlice, width, at.left, at.top, shown < 0 ? kAlphaSet : kAlphaUnset, true);
 }
 
 // ---- the label row
@@ -112,7 +213,7 @@ int CRKControlLabel::GetGridRows() const {
 CSize CRKControlLabel::GetLineSize() {
   const int rows = GetGridRows();
   return CSize((m_nItemSize + kCellGap) * m_nPerRow + 4,
-               std::max((m_nItemSize + kCellGap) * rows + 4, RatingRowHeight()));
+               std::max((m_nItemSize + kCellGap) * rows + 4, LabelRowLeastHeight()));
 }
 
 CRect CRKControlLabel::GridArea() {

@@ -1,14 +1,20 @@
 #pragma once
 // CRKControlRating: the rating row of the rating and label section, five
-// stars in the value column; a click on a star sets that rating (on the
-// star of the rating shown: none), marks the row changed and tells the
-// panel. CRKControlLabel: the colour label row, a grid of swatches in the
-// value column, one per colour label of the database and then the
-// unmapped and the clear item; a click on a swatch sets that label, on the
-// current label's swatch or the clear item none, on the unmapped item
-// nothing but a beep (a label the database lacks is not the user's pick).
-// The current label's swatch is framed; a label the database lacks frames
-// the unmapped item.
+// stars and a reject symbol in the value column, from the rating strips
+// (bitmap 97 up to an icon size of 16, 98 above: the star is item 0, the
+// reject symbol item 4); a star is drawn at full strength when the rating
+// reaches it, else faint, the reject symbol at full strength only for a
+// rejected file. A press on a star or the reject symbol points at that
+// rating (on the rating shown: none) and the pointer may move on while
+// the button is down; the release sets it, marks the row changed and
+// tells the panel, a release left of the symbols clears the rating and
+// one elsewhere changes nothing. CRKControlLabel: the colour label row, a
+// grid of swatches in the value column, one per colour label of the
+// database and then the unmapped and the clear item; a click on a swatch
+// sets that label, on the current label's swatch or the clear item none,
+// on the unmapped item nothing but a beep (a label the database lacks is
+// not the user's pick). The current label's swatch is framed; a label the
+// database lacks frames the unmapped item.
 //
 // User-interface thread only; windowless rows of their panel. The panel
 // reads their values and writes them into the display values.
@@ -17,28 +23,58 @@
 
 #include "src/app/mdpanel/RKMBControl.h"
 
+class VXPIP;
+
 class CRKControlRating : public CRKMBControl {
  public:
   static constexpr int kControlID = 1000;
   static constexpr int kMaxRating = 5;
-  static constexpr int kStarWidth = 16;
+  static constexpr int kRejected = -1;
+  static constexpr LONG kStripSmall = 97, kStripLarge = 98;
+  static constexpr int kStarSlice = 0, kRejectSlice = 4;
+  // The reject symbol's place after the five stars.
+  static constexpr int kRejectPlace = kMaxRating + 1;
+  // Between two symbols.
+  static constexpr int kSymbolGap = 4;
+  static constexpr BYTE kAlphaSet = 255, kAlphaUnset = 64;
 
   explicit CRKControlRating(CRKControlPanel* pPanel, int nControlID = kControlID)
       : CRKMBControl(pPanel, nControlID, nullptr) {}
-  // The rating shown (0: none).
+  // The rating (-1 rejected, 0 none, 1 to 5 stars).
   int GetRating() const { return m_nRating; }
-  // Sets the rating (0 to 5) and repaints.
+  // Sets the rating (clamped to -1 to 5) and repaints.
   void SetRating(int nRating);
-  // The star under the point (panel client), 1 to 5; 0 off the stars.
-  int StarAt(CPoint point);
+  // The rating drawn: the one the pressed button points at, else the rating.
+  int GetShownRating() const { return m_bPressed ? m_nTracked : m_nRating; }
+  bool IsPressed() const { return m_bPressed; }
+  // The rating a press at the point (panel client) points at: 1 to 5 a
+  // star, -1 the reject symbol, 0 past it.
+  int RatingAt(CPoint point);
+  // Where star 1 to 5 or the reject symbol (kRejectPlace) is drawn, in
+  // panel client coordinates.
+  CRect SymbolRect(int nPlace);
 
   CSize GetLineSize() override;
   bool OnLButtonDown(UINT nFlags, CPoint point) override;
+  void OnLButtonUp(UINT nFlags, CPoint point) override;
+  void TrackHot(const CPoint* pPoint) override;
   void DrawBackground(CDC* pDC) override;
 
  private:
-  CRect StarsRect();
+  // The strip of the icon size; null when the resource file lacks it.
+  VXPIP* Strip(int* pItemWidth);
+  CSize SymbolSize();
+  // The value column less 2 on every side, no wider than the symbols and
+  // their margins; the symbols lie 2 inside it.
+  CRect ValueArea();
+  // Where the pointer moves and the button is released over the symbols:
+  // the value area less 4 on every side.
+  CRect SensitiveArea();
+  void Repaint();
+
   int m_nRating = 0;
+  bool m_bPressed = false;
+  int m_nTracked = 0;
 };
 
 class CRKControlLabel : public CRKMBControl {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,12 +59,28 @@ class OrvidaPhotographerWriteBack : public PhotographerSession {
     });
     return left;
   }
-  // Whether the rating row shows its star (1 to 5) lit: drawn in the
-  // row's text colour, not the darkened background.
+  // The middle of the rating row's star (1 to 5): 16-pixel stars 4 pixels
+  // apart, 2 pixels into the value column.
+  static int StarX(int column, int star) { return column + 2 + (star - 1) * 20 + 8; }
+  // Whether the rating row shows its star lit: the gold star at full
+  // strength (its middle is a pale gold), not faint over the panel's dark
+  // face.
   bool StarLit(int column, const testsupport::MappedPart& ratingRow, int star) {
-    const std::vector<unsigned long> p =
-        testsupport::XvfbPixels(display_, column + (star - 1) * 16 + 8, ratingRow.CentreY(), 1, 1);
-    return !p.empty() && (p[0] >> 16 & 0xFF) + (p[0] >> 8 & 0xFF) + (p[0] & 0xFF) > 360;
+    const std::vector<unsigned long> p = testsupport::XvfbPixels(display_, StarX(column, star), ratingRow.CentreY(), 1, 1);
+    if (p.empty()) return false;
+    const int r = p[0] >> 16 & 0xFF, g = p[0] >> 8 & 0xFF, b = p[0] & 0xFF;
+    return r >= 180 && g >= 120 && r - b >= 40;
+  }
+  // The colours of the stars' middles, for a failure's message.
+  std::string StarColours(int column, const testsupport::MappedPart& ratingRow) {
+    std::string out;
+    char text[16];
+    for (int star = 1; star <= 5; ++star)
+      for (const unsigned long p : testsupport::XvfbPixels(display_, StarX(column, star), ratingRow.CentreY(), 1, 1)) {
+        std::snprintf(text, sizeof text, " %06lx", p & 0xFFFFFF);
+        out += text;
+      }
+    return out;
   }
   // The save question's button clicked where it shows; false when it never showed.
   bool Answer(const char* button) {
@@ -155,10 +172,11 @@ TEST_F(OrvidaPhotographerWriteBack, YesWritesTheMetadataPanelsEditIntoTheFileAnd
     const int own = step.file->rating;
     ASSERT_TRUE(testsupport::Eventually([&] {
       return StarLit(*column, *rating, own) && !StarLit(*column, *rating, own + 1);
-    })) << "the panel does not show the rating " << own;
+    })) << "the panel does not show the rating " << own << ":" << StarColours(*column, *rating) << " (column "
+         << *column << ", row " << rating->x << "," << rating->y << " " << rating->width << "x" << rating->height << ")";
     // The fourth star; the first swatch, the database's first label.
     const int stars = 4;
-    ASSERT_TRUE(desktop.ClickAt(*column + (stars - 1) * 16 + 8, rating->CentreY()));
+    ASSERT_TRUE(desktop.ClickAt(StarX(*column, stars), rating->CentreY()));
     EXPECT_TRUE(testsupport::Eventually([&] { return StarLit(*column, *rating, stars); }));
     ASSERT_TRUE(desktop.ClickAt(*column + 2 + 6, label->y + 2 + 6));
 

@@ -103,10 +103,8 @@ int SpecialInk(CRKControlContainerWnd& container, CRKControlPanelHistogram& pane
 
 // A click on the star of the rating row.
 void SpecialClickStar(CRKControlPanelRLI& panel, int star) {
-  CRKControlRating* rating = panel.GetRating();
-  const CRect row = rating->GetRect();
-  const int x = panel.GetContainer()->GetLabelWidth() + 4 + (star - 1) * CRKControlRating::kStarWidth + 8;
-  const LPARAM at = MAKELPARAM(x, row.CenterPoint().y);
+  const CPoint centre = panel.GetRating()->SymbolRect(star).CenterPoint();
+  const LPARAM at = MAKELPARAM(centre.x, centre.y);
   panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
   panel.SendMessage(WM_LBUTTONUP, 0, at);
 }
