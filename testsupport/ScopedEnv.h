@@ -5,8 +5,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testsupport/SetEnv.h"
 #include "win32/Crt.h"
@@ -17,7 +22,8 @@ namespace testsupport {
 
 // Sets (or, with a null value, removes) an environment variable for one
 // scope, while other threads may read the environment (SetEnv.h). The
-// computer's zone reads TZ only when told, so a TZ set here tells it.
+// computer's zone reads TZ, and the user's locale its variables, only when
+// told, so a TZ or a locale variable set here tells them.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : m_name(name) {
@@ -41,6 +47,7 @@ class ScopedEnv {
  private:
   void Changed() const {
     if (m_name == "TZ") ResetComputerZone();
+    if (m_name == "LANG" || m_name == "LANGUAGE" || m_name.rfind("LC_", 0) == 0) plat::ResetUserLocaleForTesting();
   }
   std::string m_name;
   std::optional<std::string> m_old;
@@ -96,6 +103,30 @@ class ScopedUserLocale {
  private:
   std::optional<ScopedEnv> m_all;
   std::optional<ScopedEnv> m_lang;
+};
+
+// Sets the locale variables for one scope as given ({"LC_TIME",
+// "de_DE.UTF-8"}), every other one of them unset, so that what a test
+// reads never depends on the machine's.
+class ScopedLocaleVariables {
+ public:
+  explicit ScopedLocaleVariables(std::initializer_list<std::pair<const char*, const char*>> given) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
+                             "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+      const char* value = nullptr;
+      for (const auto& [variable, text] : given)
+        if (std::strcmp(variable, name) == 0) value = text;
+      m_variables.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+  }
+  ~ScopedLocaleVariables() {
+    while (!m_variables.empty()) m_variables.pop_back();
+  }
+  ScopedLocaleVariables(const ScopedLocaleVariables&) = delete;
+  ScopedLocaleVariables& operator=(const ScopedLocaleVariables&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> m_variables;
 };
 
 }  // namespace testsupport

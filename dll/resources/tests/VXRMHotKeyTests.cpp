@@ -18,6 +18,7 @@
 #include "resources/VXResManager.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/Keyboard.h"
+#include "win32/Nls.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST(RMHotKey, AcceleratorsAreTheFirstCombinationsWithAKey) {
 TEST(RMHotKey, TheSeparatorIsTheUserLocalesListSeparator) {
   if (!testsupport::InFreshProcess()) return;
   ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  plat::ResetUserLocaleForTesting();
   CVXRMHotKey hotKey;
   EXPECT_EQ(hotKey.Separator(), CString(u" ; "));
   hotKey.SetFromString(u"Ctrl+F2;F2", nullptr);

@@ -235,6 +235,11 @@ class COrvidaApp : public CWinApp {
   const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
   bool StartedWithCtrl() const { return m_bStartedWithCtrl; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
+  // The interface language the user's environment asks for (LANGUAGE, then
+  // the messages locale) among the resource file's codes: the first of the
+  // environment's languages the file has, by its whole tag ("de-at") or
+  // else by its language ("de"); "en" when it has none of them.
+  static CString SystemLanguage(const std::vector<CString>& supported);
   // Start-up's step that makes the preferences, for a test of what reads them.
   bool CreateAppSettingsForTesting() { return CreateAppSettings(); }
   // The file the command line names (a Windows path), set before start-up.

@@ -17,6 +17,7 @@
 #include "win32/DbgHelp.h"
 #include "win32/FileApi.h"
 #include "win32/Module.h"
+#include "win32/Nls.h"
 #include "win32/SystemInfo.h"
 #include "win32/TimeZone.h"
 
@@ -145,6 +146,14 @@ void COrvidaApp::WriteLogHeader(bool lastSessionCrashed) {
   const char16_t* locale = _wsetlocale(LC_ALL, nullptr);
   log.AddFormat(u"Application running using the locale '%s'", 0, __LINE__, RK_SOURCE_FILE,
                 CString(locale ? locale : u""));
+  // A locale the environment names that has no data here: the program
+  // runs on in the default English form, said once.
+  CString unknown;
+  for (const std::u16string& name : plat::UnknownUserLocaleNames())
+    unknown += (unknown.IsEmpty() ? u"'" : u"', '") + CString(name.c_str());
+  if (!unknown.IsEmpty())
+    log.AddFormat(u"The locale %s' has no data on this system: dates and numbers show in the default English form", 1,
+                  __LINE__, RK_SOURCE_FILE, unknown);
   SYSTEM_INFO system{};
   ::GetSystemInfo(&system);
   log.AddFormat(u"Processor Architecture: %lu, Number of processors: %lu, type: %lu, level: %06x, revision: %lu", 0,

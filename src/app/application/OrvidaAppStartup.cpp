@@ -32,6 +32,7 @@
 #include "ui/WinUser.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
+#include "win32/Nls.h"
 #include "win32/OleDateTime.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
@@ -230,14 +231,43 @@ bool COrvidaApp::NoteVersionChange() {
   return true;
 }
 
+CString COrvidaApp::SystemLanguage(const std::vector<CString>& supported) {
+  ULONG count = 0, size = 0;
+  std::u16string preferred;
+  if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+    preferred.assign(size, u'\0');
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, preferred.data(), &size)) preferred.clear();
+  }
+  const auto find = [&](const CString& code) {
+    for (const CString& language : supported)
+      if (language.CompareNoCase(code) == 0) return language;
+    return CString();
+  };
+  for (size_t at = 0; at < preferred.size() && preferred[at]; at = preferred.find(u'\0', at) + 1) {
+    const CString tag(preferred.c_str() + at);
+    if (CString whole = find(tag); !whole.IsEmpty()) return whole;
+    const int dash = tag.Find(u'-');
+    if (CString language = find(dash > 0 ? tag.Left(dash) : tag); !language.IsEmpty()) return language;
+  }
+  return u"en";
+}
+
 // Until the language chooser exists, an empty language or a first run
-// stores "en", the answer of a chooser that is not confirmed.
+// stores the language the user's environment asks for where the resource
+// file has it, else "en", the answer of a chooser that is not confirmed.
 bool COrvidaApp::ChooseLanguage() {
   m_log->AddInformal(u"Initializing Ressource Manager", 2, __LINE__, RK_SOURCE_FILE);
   VXSettingsStore& store = *VXSettingsStore::Instance();
   m_strLanguage = store.GetStringUM(u"app.rm.language", u"");
   if (!m_strLanguage.IsEmpty() && !m_bFirstRun) return true;
-  m_strLanguage = u"en";
+  std::vector<SLangDef> languages;
+  VXResManager reader;
+  reader.SetLogfile(m_log.get());
+  std::vector<CString> codes;
+  if (reader.LoadLanguages(GetResourceFolder() + kStartupResourceFile, languages))
+    for (const SLangDef& language : languages) codes.push_back(language.strCode);
+  m_strLanguage = SystemLanguage(codes);
+  m_log->AddFormat(u"User interface language from the environment: %s", 2, __LINE__, RK_SOURCE_FILE, m_strLanguage);
   store.SetStringUM(u"app.rm.language", m_strLanguage);
   return true;
 }

@@ -19,6 +19,7 @@
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndDropTarget.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -76,6 +77,9 @@ void VXFileWnd::SetFocusItem(int index, bool focus, bool extra) {
   item->m_nFlags = focus ? (item->m_nFlags | VXFileWndItem::eFlagFocused) : (item->m_nFlags & ~VXFileWndItem::eFlagFocused);
   m_nFocus = index;
   if (focus) NotifyPanes(&item->m_file, ePanesAll, 0, extra ? 1 : 0, true);
+  // The frame's status bar names the focused file with its date.
+  if (focus)
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowFocusedFileInfo(item->m_nFileID);
   if (m_hWnd) Invalidate(FALSE);
 }
 

@@ -144,6 +144,40 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
   }
 }
 
+// The header names the locale as the environment does; one without data
+// here is said once, and the program starts all the same.
+TEST_F(OrvidaLog, TheHeaderNamesTheLocaleAsTheEnvironmentDoesAndSaysOnceWhichHasNoData) {
+  const char* const noData = "has no data on this system: dates and numbers show in the default English form";
+  struct Case {
+    std::vector<std::string> environment;
+    const char* named;
+    const char* missing;  // the names without data as the line gives them; null: no line
+  } cases[] = {
+      {{"LANG=C.UTF-8"}, "C.UTF-8", nullptr},
+      {{"LANG=de_DE.UTF-8"}, "de_DE.UTF-8", nullptr},
+      {{"LANG=xx_YY.UTF-8"}, "xx_YY.UTF-8", "'xx_YY.UTF-8'"},
+      {{"LANG=de_DE.UTF-8", "LC_TIME=qq_QQ.UTF-8", "LC_NUMERIC=qq_QQ.UTF-8"},
+       "LC_CTYPE=de_DE.UTF-8;LC_NUMERIC=qq_QQ.UTF-8;LC_TIME=qq_QQ.UTF-8;LC_COLLATE=de_DE.UTF-8;"
+       "LC_MONETARY=de_DE.UTF-8;LC_MESSAGES=de_DE.UTF-8",
+       "'qq_QQ.UTF-8'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    OrvidaInstall t;
+    t.extraEnvironment_ = c.environment;
+    std::string err;
+    ASSERT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+    const std::string log = t.Log();
+    EXPECT_NE(log.find(std::string("Application running using the locale '") + c.named + "'"), std::string::npos)
+        << log;
+    size_t lines = 0;
+    for (size_t at = log.find(noData); at != std::string::npos; at = log.find(noData, at + 1)) ++lines;
+    EXPECT_EQ(lines, c.missing ? 1u : 0u) << log;
+    if (c.missing)
+      EXPECT_NE(log.find(std::string("The locale ") + c.missing + " " + noData), std::string::npos) << log;
+  }
+}
+
 TEST_F(OrvidaLog, ACrashWritesTheDumpStartsTheHelperOnceAndTheNextStartKeepsTheLog) {
   // The crash-report helper of the test's own, under the helper's name in
   // the program folder: each start adds a line to its marker file.

@@ -126,6 +126,12 @@ class OrvidaInstall {
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
         dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
+    // The C locale of a fresh machine, whatever the test's own: what the
+    // program shows never depends on it (a test gives another as an entry).
+    std::erase_if(env, [](const std::string& entry) {
+      return entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 || entry.rfind("LANGUAGE=", 0) == 0;
+    });
+    env.push_back("LANG=C.UTF-8");
     // On an X server: its display, with the window map.
     if (platform_ == "xcb") env = Desktop().Environment(std::move(env));
     // An added entry takes the place of the one of its name (PATH).

@@ -18,6 +18,7 @@
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
+#include "win32/Nls.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -46,6 +47,7 @@ class StatusBarTestOwner : public CWnd {
 // numbers written as in the United States.
 bool StatusBarTestOpen(StatusBarTestOwner& owner, VXPIPWnd& wnd) {
   ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  plat::ResetUserLocaleForTesting();
   VXPIP picture;
   if (!guiqttest::StartGui() || !guiqttest::CreateOwner(owner) || !guiqttest::CreateChild(wnd, owner, true) ||
       !picture.Create(6000, 4000, 24, COLORREF(0x808080)) || !wnd.LoadImageW(picture, 0))

@@ -2,8 +2,16 @@
 // National-language support: Win32 locale ids (LCIDs), locale information,
 // number, currency, date and time formatting as Windows answers them.
 // Locale ids stay Windows LCIDs. LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT
-// and LOCALE_NEUTRAL stand for the user's locale, taken from the environment
-// (LC_ALL, else LANG; en-US when unset, "C" or "POSIX").
+// and LOCALE_NEUTRAL stand for the user's locale as a Linux program has it,
+// from the variables the process read at its start: GetUserDefaultLCID is
+// LC_ALL, else LANG; their numbers follow LC_NUMERIC, their money
+// LC_MONETARY, their dates, times and day and month names LC_TIME (each
+// LC_ALL, else its own variable, else LANG). The C locale, an unset one
+// and one without data here are the default English form (en-US); the C
+// locale's dates and times are ISO 8601 ("2024-12-31", "23:59:59").
+#include <string>
+#include <vector>
+
 #include "win32/Export.h"
 #include "win32/SystemTime.h"
 #include "win32/WinError.h"
@@ -316,9 +324,28 @@ WIN32P_API BOOL IsValidLocale(LCID Locale, DWORD dwFlags);
 WIN32P_API LCID LocaleNameToLCID(LPCWSTR lpName, DWORD dwFlags);
 WIN32P_API int LCIDToLocaleName(LCID Locale, LPWSTR lpName, int cchName, DWORD dwFlags);
 
+// The user's interface languages, most wanted first, from LANGUAGE, then
+// LC_ALL, LC_MESSAGES or LANG (the C locale: "en-US" alone). MUI_LANGUAGE_NAME
+// gives language tags ("de-DE"), MUI_LANGUAGE_ID four hexadecimal digits
+// of their LANGIDs ("0407"); the buffer receives them each with its NUL and
+// one more NUL at the end. A null buffer or a *pcchLanguagesBuffer of 0 asks
+// for the size needed; too small a buffer fails with ERROR_INSUFFICIENT_BUFFER.
+#define MUI_LANGUAGE_ID 0x4
+#define MUI_LANGUAGE_NAME 0x8
+WIN32P_API BOOL GetUserPreferredUILanguages(DWORD dwFlags, ULONG* pulNumLanguages, LPWSTR pwszLanguagesBuffer,
+                                            ULONG* pcchLanguagesBuffer);
+// The LANGID of the first of them.
+WIN32P_API LANGID GetUserDefaultUILanguage();
+
 namespace plat {
-// Forgets the user's locale read from the environment so that the next call
-// reads LC_ALL/LANG again (the environment is also checked on each call;
-// this is for tests that change it behind the process's back).
+// Reads the locale variables of the environment again (the process reads
+// them once, at its start) and forgets what followed from them: for tests
+// that change the environment.
 WIN32P_API void ResetUserLocaleForTesting();
+// What setlocale(LC_ALL, "") of a Linux program reports for the locale
+// the environment names ("de_DE.UTF-8", "C.UTF-8", "LC_CTYPE=...;...").
+WIN32P_API std::u16string UserLocaleDisplayName();
+// The environment's locale names this system has no locale data for, each
+// once; the default English form stands in for them.
+WIN32P_API std::vector<std::u16string> UnknownUserLocaleNames();
 }  // namespace plat

@@ -30,10 +30,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "win32/Nls.h"
 #include "nls/NlsInternal.h"
+#include "nls/UserLocale.h"
 #include "text/NarrowCase.h"
 #include "text/TextCompare.h"
 #include "win32/TextConv.h"
@@ -781,6 +783,8 @@ std::unique_ptr<LocaleRecord> BuildRecord(LCID lcid, const std::string& icuId) {
 struct LocaleRegistry {
   std::mutex mutex;
   std::unordered_map<LCID, std::unique_ptr<LocaleRecord>> records;
+  // The user's locales whose categories differ, by their categories' ids.
+  std::unordered_map<std::string, std::unique_ptr<LocaleRecord>> users;
 };
 
 LocaleRegistry& Locales() {
@@ -840,21 +844,127 @@ std::u16string LocaleRecord::Text(LCTYPE type) const {
   return v ? *v : std::u16string();
 }
 
-LCID UserLcid() {
-  std::string id = plat::detail::UserIcuLocale();
-  unsigned gen = gUserGeneration.load(std::memory_order_acquire);
-  if (id == tUser.icuId && gen == tUserGeneration) return tUser.lcid;
+namespace {
+
+// The LCID of a user's ICU id; a locale Windows has no id for takes its
+// language's default country, else en-US.
+LCID UserLcidOf(const std::string& id) {
   LCID l = LcidForIcuId(id);
   if (!l) {
-    // A locale Windows has no id for: its language's default country, else en-US.
     std::string lang = Language(id);
     l = lang.empty() ? 0 : SpecificLcidFor(lang);
     if (!l) l = kEnUs;
   }
-  tUser.icuId = id;
-  tUser.lcid = l;
-  tUserGeneration = gen;
   return l;
+}
+
+// What each category of a Linux locale decides, as the locale items of Windows.
+constexpr LCTYPE kNumericTypes[] = {
+    LOCALE_SDECIMAL,       LOCALE_STHOUSAND,          LOCALE_SGROUPING,    LOCALE_IDIGITS,      LOCALE_ILZERO,
+    LOCALE_INEGNUMBER,     LOCALE_SNATIVEDIGITS,      LOCALE_SPOSITIVESIGN, LOCALE_SNEGATIVESIGN, LOCALE_SPERCENT,
+    LOCALE_SPERMILLE,      LOCALE_IPOSITIVEPERCENT,   LOCALE_INEGATIVEPERCENT, LOCALE_SNAN,     LOCALE_SPOSINFINITY,
+    LOCALE_SNEGINFINITY,   LOCALE_IDIGITSUBSTITUTION, LOCALE_SLIST,  // the list separator follows the decimal one
+};
+constexpr LCTYPE kMonetaryTypes[] = {
+    LOCALE_SCURRENCY,       LOCALE_SINTLSYMBOL,      LOCALE_SENGCURRNAME,    LOCALE_SNATIVECURRNAME,
+    LOCALE_SMONDECIMALSEP,  LOCALE_SMONTHOUSANDSEP,  LOCALE_SMONGROUPING,    LOCALE_ICURRDIGITS,
+    LOCALE_IINTLCURRDIGITS, LOCALE_ICURRENCY,        LOCALE_INEGCURR,        LOCALE_IPOSSIGNPOSN,
+    LOCALE_INEGSIGNPOSN,    LOCALE_INEGSYMPRECEDES,  LOCALE_INEGSEPBYSPACE,  LOCALE_IPOSSYMPRECEDES,
+    LOCALE_IPOSSEPBYSPACE,
+};
+constexpr LCTYPE kTimeTypes[] = {
+    LOCALE_SDATE,         LOCALE_STIME,         LOCALE_SSHORTDATE,      LOCALE_SLONGDATE,      LOCALE_STIMEFORMAT,
+    LOCALE_SSHORTTIME,    LOCALE_SYEARMONTH,    LOCALE_SMONTHDAY,       LOCALE_SDURATION,      LOCALE_S1159,
+    LOCALE_S2359,         LOCALE_SSHORTESTAM,   LOCALE_SSHORTESTPM,     LOCALE_IDATE,          LOCALE_ILDATE,
+    LOCALE_ICENTURY,      LOCALE_IDAYLZERO,     LOCALE_IMONLZERO,       LOCALE_ITIME,          LOCALE_ITLZERO,
+    LOCALE_ITIMEMARKPOSN, LOCALE_ICALENDARTYPE, LOCALE_IOPTIONALCALENDAR, LOCALE_IFIRSTDAYOFWEEK,
+    LOCALE_IFIRSTWEEKOFYEAR, LOCALE_SMONTHNAME13, LOCALE_SABBREVMONTHNAME13,
+};
+
+void CopyTypes(LocaleRecord& to, const LocaleRecord& from, const LCTYPE* types, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (const std::u16string* v = from.Value(types[i])) to.values[types[i]] = *v;
+}
+
+void CopyTime(LocaleRecord& to, const LocaleRecord& from) {
+  CopyTypes(to, from, kTimeTypes, std::size(kTimeTypes));
+  for (int i = 0; i < 7; ++i) {
+    to.dayNames[i] = from.dayNames[i];
+    to.abbrevDayNames[i] = from.abbrevDayNames[i];
+    to.shortestDayNames[i] = from.shortestDayNames[i];
+    for (LCTYPE t : {LCTYPE(LOCALE_SDAYNAME1 + i), LCTYPE(LOCALE_SABBREVDAYNAME1 + i), LCTYPE(LOCALE_SSHORTESTDAYNAME1 + i)})
+      to.values[t] = from.Text(t);
+  }
+  for (int i = 0; i < 13; ++i) {
+    to.monthNames[i] = from.monthNames[i];
+    to.abbrevMonthNames[i] = from.abbrevMonthNames[i];
+    to.genitiveMonthNames[i] = from.genitiveMonthNames[i];
+    to.genitiveAbbrevMonthNames[i] = from.genitiveAbbrevMonthNames[i];
+    if (i < 12)
+      for (LCTYPE t : {LCTYPE(LOCALE_SMONTHNAME1 + i), LCTYPE(LOCALE_SABBREVMONTHNAME1 + i)}) to.values[t] = from.Text(t);
+  }
+}
+
+// The C locale's dates and times: ISO 8601, the default English names;
+// ISO weeks begin on Monday, the first holds four days of the year.
+void ApplyIsoTime(LocaleRecord& rec) {
+  static constexpr std::pair<LCTYPE, const char16_t*> kIso[] = {
+      {LOCALE_SDATE, u"-"},          {LOCALE_STIME, u":"},        {LOCALE_SSHORTDATE, u"yyyy-MM-dd"},
+      {LOCALE_STIMEFORMAT, u"HH:mm:ss"}, {LOCALE_SSHORTTIME, u"HH:mm"}, {LOCALE_IDATE, u"2"},
+      {LOCALE_ICENTURY, u"1"},       {LOCALE_IDAYLZERO, u"1"},    {LOCALE_IMONLZERO, u"1"},
+      {LOCALE_ITIME, u"1"},          {LOCALE_ITLZERO, u"1"},      {LOCALE_ITIMEMARKPOSN, u"0"},
+      {LOCALE_IFIRSTDAYOFWEEK, u"0"}, {LOCALE_IFIRSTWEEKOFYEAR, u"2"},
+  };
+  for (const auto& [type, value] : kIso) rec.values[type] = value;
+}
+
+}  // namespace
+
+LCID UserLcid() {
+  const std::string& id = CurrentUserLocales().base;
+  unsigned gen = gUserGeneration.load(std::memory_order_acquire);
+  if (id == tUser.icuId && gen == tUserGeneration) return tUser.lcid;
+  tUser.icuId = id;
+  tUser.lcid = UserLcidOf(id);
+  tUserGeneration = gen;
+  return tUser.lcid;
+}
+
+const LocaleRecord* UserRecord() {
+  // Asked for by every formatting call: the categories are looked at again
+  // only when the variables are read again.
+  thread_local unsigned seenVariables = 0, seenReset = 0;
+  thread_local const LocaleRecord* current = nullptr;
+  const unsigned variables = UserLocalesGeneration(), reset = gUserGeneration.load(std::memory_order_acquire);
+  if (current && variables == seenVariables && reset == seenReset) return current;
+  current = nullptr;
+  const UserLocales& user = CurrentUserLocales();
+  const LCID base = UserLcid();
+  const auto lcidOf = [&](const std::string& id) { return id.empty() ? kEnUs : UserLcidOf(id); };
+  const LCID numeric = lcidOf(user.numeric), time = lcidOf(user.time), monetary = lcidOf(user.monetary);
+  const bool isoTime = user.time.empty();
+  const LocaleRecord* baseRecord = FindLocale(base);
+  if (!baseRecord) return nullptr;
+  seenVariables = variables;
+  seenReset = reset;
+  if (numeric == base && time == base && monetary == base && !isoTime) return current = baseRecord;
+  const std::string key = std::to_string(base) + "/" + std::to_string(numeric) + "/" + std::to_string(time) + "/" +
+                          std::to_string(monetary) + (isoTime ? "/iso" : "");
+  const LocaleRecord* numericRecord = FindLocale(numeric);
+  const LocaleRecord* timeRecord = FindLocale(time);
+  const LocaleRecord* monetaryRecord = FindLocale(monetary);
+  LocaleRegistry& r = Locales();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.users.find(key);
+  if (it == r.users.end()) {
+    auto rec = std::make_unique<LocaleRecord>(*baseRecord);
+    if (numericRecord) CopyTypes(*rec, *numericRecord, kNumericTypes, std::size(kNumericTypes));
+    if (monetaryRecord) CopyTypes(*rec, *monetaryRecord, kMonetaryTypes, std::size(kMonetaryTypes));
+    if (timeRecord) CopyTime(*rec, *timeRecord);
+    if (isoTime) ApplyIsoTime(*rec);
+    it = r.users.emplace(key, std::move(rec)).first;
+  }
+  return current = it->second.get();
 }
 
 LCID& ThreadLocaleOverride() { return tThreadLocale; }
@@ -887,9 +997,7 @@ const LocaleRecord* FindLocale(LCID lcid) {
   LocaleRegistry& r = Locales();
   if (lcid > 0xFFFFF) return nullptr;
   WORD langId = LANGIDFROMLCID(lcid);
-  if (langId == LOCALE_USER_DEFAULT || langId == LOCALE_SYSTEM_DEFAULT || langId == LOCALE_NEUTRAL) {
-    langId = WORD(UserLcid());
-  }
+  if (langId == LOCALE_USER_DEFAULT || langId == LOCALE_SYSTEM_DEFAULT || langId == LOCALE_NEUTRAL) return UserRecord();
   {
     // A specific id that was asked for before resolves to itself.
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -1278,6 +1386,61 @@ int LCIDToLocaleName(LCID Locale, LPWSTR lpName, int cchName, DWORD dwFlags) {
   return WriteResult(rec->name, lpName, cchName);
 }
 
+BOOL GetUserPreferredUILanguages(DWORD dwFlags, ULONG* pulNumLanguages, LPWSTR pwszLanguagesBuffer,
+                                 ULONG* pcchLanguagesBuffer) {
+  if ((dwFlags & ~(MUI_LANGUAGE_ID | MUI_LANGUAGE_NAME)) || (dwFlags & MUI_LANGUAGE_ID && dwFlags & MUI_LANGUAGE_NAME) ||
+      !pulNumLanguages || !pcchLanguagesBuffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string list;
+  ULONG count = 0;
+  for (const std::string& tag : plat::nls::CurrentUserLocales().uiLanguages) {
+    std::u16string entry = plat::nls::U16(tag.c_str());
+    if (dwFlags & MUI_LANGUAGE_ID) {
+      const plat::nls::LocaleRecord* rec = plat::nls::FindLocaleByName(entry);
+      if (!rec) continue;
+      entry = plat::nls::Hex4(LANGIDFROMLCID(rec->lcid));
+      for (char16_t& c : entry)
+        if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    list += entry;
+    list += u'\0';
+    ++count;
+  }
+  list += u'\0';
+  *pulNumLanguages = count;
+  const ULONG needed = static_cast<ULONG>(list.size());
+  if (!pwszLanguagesBuffer || *pcchLanguagesBuffer == 0) {
+    *pcchLanguagesBuffer = needed;
+    return TRUE;
+  }
+  if (*pcchLanguagesBuffer < needed) {
+    *pcchLanguagesBuffer = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(list.begin(), list.end(), pwszLanguagesBuffer);
+  *pcchLanguagesBuffer = needed;
+  return TRUE;
+}
+
+LANGID GetUserDefaultUILanguage() {
+  for (const std::string& tag : plat::nls::CurrentUserLocales().uiLanguages)
+    if (const plat::nls::LocaleRecord* rec = plat::nls::FindLocaleByName(plat::nls::U16(tag.c_str())))
+      return LANGIDFROMLCID(rec->lcid);
+  return LANGID(plat::nls::kEnUs);
+}
+
 namespace plat {
-void ResetUserLocaleForTesting() { nls::ResetUserCache(); }
+// The variables read again, then what followed from them forgotten.
+void ResetUserLocaleForTesting() { nls::RereadUserLocalesForTesting(), nls::ResetUserCache(); }
+
+std::u16string UserLocaleDisplayName() { return FromUtf8(nls::CurrentUserLocales().displayName); }
+
+std::vector<std::u16string> UnknownUserLocaleNames() {
+  std::vector<std::u16string> names;
+  for (const std::string& name : nls::CurrentUserLocales().unknown) names.push_back(FromUtf8(name));
+  return names;
+}
 }  // namespace plat

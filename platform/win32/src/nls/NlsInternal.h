@@ -97,9 +97,14 @@ const LocaleRecord* LocaleByName(LPCWSTR name);
 int WriteResult(const std::u16string& s, LPWSTR out, int cch);
 
 // The user's locale from the environment (LC_ALL, else LANG; en-US when
-// unset, "C", "POSIX" or unknown), read again whenever the variables change.
+// unset, "C", "POSIX" or unknown), as the process read it at its start.
 LCID UserLcid();
-// Forgets the user's locale so that the next call reads the environment again.
+// The record LOCALE_USER_DEFAULT answers with: the user's locale, with the
+// numbers of LC_NUMERIC, the money of LC_MONETARY and the dates and times
+// of LC_TIME where those name other locales (the C locale's dates and
+// times in ISO 8601); null when the user's locale is no locale.
+const LocaleRecord* UserRecord();
+// Forgets what followed from the variables (a test read them again).
 void ResetUserCache();
 // This thread's SetThreadLocale choice, 0 for the user's default.
 LCID& ThreadLocaleOverride();

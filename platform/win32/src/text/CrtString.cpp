@@ -31,6 +31,7 @@
 #include "nls/CrtLocale.h"
 #include "win32/CrtThreadLocale.h"
 #include "nls/NlsInternal.h"
+#include "nls/UserLocale.h"
 #include "text/TextCompare.h"
 #include "text/TextView.h"
 #include "win32/TextConv.h"
@@ -79,22 +80,6 @@ bool IsAvailableLocale(const std::string& id) {
     return s;
   }();
   return available.count(id) != 0;
-}
-
-enum class NameKind { C, Icu, Unknown };
-
-// "de-DE", "de_DE", "de_DE.UTF-8" -> "de_DE"; "C" and "POSIX" -> the C locale.
-NameKind ParseLocaleName(std::string name, std::string& icuId) {
-  size_t cut = name.find_first_of(".@");
-  if (cut != std::string::npos) name.resize(cut);
-  if (name == "C" || name == "POSIX") return NameKind::C;
-  if (name.empty() || name.size() > 64) return NameKind::Unknown;
-  char buf[ULOC_FULLNAME_CAPACITY];
-  UErrorCode err = U_ZERO_ERROR;
-  int32_t len = uloc_canonicalize(name.c_str(), buf, sizeof buf, &err);
-  if (U_FAILURE(err) || err == U_STRING_NOT_TERMINATED_WARNING || len <= 0) return NameKind::Unknown;
-  icuId.assign(buf, static_cast<size_t>(len));
-  return IsAvailableLocale(icuId) ? NameKind::Icu : NameKind::Unknown;
 }
 
 char16_t NumberSymbol(UNumberFormat* fmt, UNumberFormatSymbol which, char16_t fallback) {
@@ -169,9 +154,17 @@ bool IsSupportedCategory(int category) {
 const __crt_locale* LocaleForName(const std::string& name, std::unique_ptr<__crt_locale>& owned) {
   std::string icuId, codePage;
   if (name.empty()) {
-    icuId = plat::detail::UserIcuLocale();
-    owned = MakeIcuLocale(icuId);
-    owned->name = plat::nls::WindowsCrtLocaleName(icuId, "");
+    // The user's locale as the environment names it, as a Linux program
+    // reports it: collation by LC_COLLATE, the decimal point by LC_NUMERIC,
+    // the names of wcsftime by LC_TIME (the C locale's numbers and names
+    // are the default English ones).
+    const plat::nls::UserLocales& user = plat::nls::CurrentUserLocales();
+    owned = MakeIcuLocale(user.collate);
+    const std::unique_ptr<__crt_locale> numeric = MakeIcuLocale(user.numeric.empty() ? "en_US" : user.numeric);
+    owned->decimalPoint = numeric->decimalPoint;
+    owned->thousandsSep = numeric->thousandsSep;
+    owned->localeName = MakeIcuLocale(user.time.empty() ? "en_US" : user.time)->localeName;
+    owned->name = plat::FromUtf8(user.displayName);
     return owned.get();
   }
   if (plat::nls::ParseWindowsCrtLocaleName(name, icuId, codePage) && IsAvailableLocale(icuId)) {
@@ -179,13 +172,13 @@ const __crt_locale* LocaleForName(const std::string& name, std::unique_ptr<__crt
     owned->name = plat::nls::WindowsCrtLocaleName(icuId, codePage);
     return owned.get();
   }
-  switch (ParseLocaleName(name, icuId)) {
-    case NameKind::C:
+  switch (plat::detail::ParseLocaleName(name, icuId)) {
+    case plat::detail::LocaleNameKind::C:
       return plat::detail::CLocale();
-    case NameKind::Icu:
+    case plat::detail::LocaleNameKind::Icu:
       owned = MakeIcuLocale(icuId);
       return owned.get();
-    case NameKind::Unknown:
+    case plat::detail::LocaleNameKind::Unknown:
       break;
   }
   return nullptr;
@@ -356,24 +349,20 @@ int CollateCurrent(std::u16string_view a, std::u16string_view b, bool ignoreCase
   return IcuCollate(loc->icuLocale, ignoreCase, a, b);
 }
 
-std::string UserIcuLocale() {
-  const char* value = nullptr;
-  for (const char* var : {"LC_ALL", "LANG"}) {
-    value = std::getenv(var);
-    if (value && *value) break;
-    value = nullptr;
-  }
-  std::string name = value ? value : "";
-  // The environment rarely changes; keep the last answer per thread.
-  thread_local std::string lastName = "\x01";
-  thread_local std::string lastId;
-  if (name == lastName) return lastId;
-  std::string icuId;
-  if (name.empty() || ParseLocaleName(name, icuId) != NameKind::Icu) icuId = "en_US";  // unset, "C", "POSIX", unknown
-  lastName = std::move(name);
-  lastId = icuId;
-  return icuId;
+LocaleNameKind ParseLocaleName(std::string name, std::string& icuId) {
+  size_t cut = name.find_first_of(".@");
+  if (cut != std::string::npos) name.resize(cut);
+  if (name == "C" || name == "POSIX") return LocaleNameKind::C;
+  if (name.empty() || name.size() > 64) return LocaleNameKind::Unknown;
+  char buf[ULOC_FULLNAME_CAPACITY];
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = uloc_canonicalize(name.c_str(), buf, sizeof buf, &err);
+  if (U_FAILURE(err) || err == U_STRING_NOT_TERMINATED_WARNING || len <= 0) return LocaleNameKind::Unknown;
+  icuId.assign(buf, static_cast<size_t>(len));
+  return IsAvailableLocale(icuId) ? LocaleNameKind::Icu : LocaleNameKind::Unknown;
 }
+
+std::string UserIcuLocale() { return plat::nls::CurrentUserLocales().base; }
 
 std::shared_ptr<const __crt_locale> CurrentCrtLocale() {
   ThreadLocale& t = Thread();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "nls/UserLocale.h"
 #include "text/TextCompare.h"
 #include "win32/TextConv.h"
 
@@ -89,7 +90,7 @@ int CompareNumbers(std::u16string_view a, std::u16string_view b) {
 
 int StrCmpLogicalW(LPCWSTR a, LPCWSTR b) {
   const std::u16string_view sa(a ? a : u"", plat::StrLen(a)), sb(b ? b : u"", plat::StrLen(b));
-  const std::string locale = plat::detail::UserIcuLocale();
+  const std::string locale = plat::nls::CurrentUserLocales().collate;
   size_t i = 0, j = 0;
   while (i < sa.size() && j < sb.size()) {
     Run ra = NextRun(sa, i), rb = NextRun(sb, j);
@@ -180,7 +181,7 @@ struct TextHash {
 }  // namespace
 
 struct plat::LogicalKeyMaker::Impl {
-  std::string locale = plat::detail::UserIcuLocale();
+  std::string locale = plat::nls::CurrentUserLocales().collate;
   DigitKeyRange digits = DigitKeyRangeOf(locale);
   // The collation keys of the runs met, closing zero included.
   std::unordered_map<std::u16string, std::string, TextHash, std::equal_to<>> runKeys;

@@ -19,6 +19,7 @@ int IcuCollate(const std::string& icuLocale, bool ignoreCase, std::u16string_vie
 // another still order as their texts; false, nothing appended, without one.
 bool IcuSortKey(const std::string& icuLocale, bool ignoreCase, std::u16string_view text, std::string& out);
 // The ICU locale id of the user's locale: LC_ALL, else LANG ("de_DE.UTF-8" -> "de_DE"),
-// "en_US" when neither names a locale ICU has data for.
+// "en_US" when neither names a locale ICU has data for; as the process read
+// the variables at its start (nls/UserLocale.h).
 std::string UserIcuLocale();
 }  // namespace plat::detail

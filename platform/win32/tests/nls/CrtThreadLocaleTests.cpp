@@ -68,14 +68,15 @@ TEST_F(CrtThreadLocaleTest, WindowsStyleNamesAreTakenAndReportedInThatStyle) {
   EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u".utf8")), u"German_Austria.utf8");
 }
 
-// The small programs' start-up: every category from the user's locale, then
-// collate, money, numbers and times to ".OCP"; the user's locale holds
+// The small programs' start-up: every category from the user's locale (named
+// as the environment names it), then collate, money, numbers and times to
+// ".OCP" (named in Windows style, as asked); the user's locale holds
 // throughout, and categories the run time has no state for still fail.
 TEST_F(CrtThreadLocaleTest, TheUsersLocaleThenOcpForEachCategory) {
   ScopedEnv all("LC_ALL", nullptr), lang("LANG", "de_DE.UTF-8");
   ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
-  const std::u16string user = TextOrNull(_wsetlocale(LC_ALL, u""));
-  EXPECT_EQ(user.rfind(u"German_Germany.", 0), 0u) << U8(user.c_str());
+  EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u"")), u"de_DE.UTF-8");
+  EXPECT_EQ(plat::CrtDecimalPoint(), u',');
   for (int category : {LC_COLLATE, LC_MONETARY, LC_NUMERIC, LC_TIME}) {
     SCOPED_TRACE(category);
     const std::u16string set = TextOrNull(_wsetlocale(category, u".OCP"));

@@ -245,12 +245,15 @@ TEST_F(NlsTest, TheDefaultsFollowTheEnvironment) {
     for (LCID def : {LCID(LOCALE_USER_DEFAULT), LCID(LOCALE_SYSTEM_DEFAULT), LCID(LOCALE_NEUTRAL)})
       EXPECT_EQ(Info(def, LOCALE_SNAME), Info(c.expected, LOCALE_SNAME)) << def;
   }
-  // A change of the environment is seen at once, also for cached records.
+  // The environment is read once: a change behind the process's back is
+  // seen only when the variables are read again, also for cached records.
   ScopedEnv lang("LANG", "de_DE.UTF-8");
   EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1.234,50");
   setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1,234.50");
+  EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1.234,50");
+  EXPECT_EQ(GetUserDefaultLCID(), kDeDE);
   plat::ResetUserLocaleForTesting();
+  EXPECT_EQ(U8(Number(LOCALE_USER_DEFAULT, u"1234.5")), "1,234.50");
   EXPECT_EQ(GetUserDefaultLCID(), kEnUS);
   char16_t name[LOCALE_NAME_MAX_LENGTH];
   EXPECT_EQ(GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 6);

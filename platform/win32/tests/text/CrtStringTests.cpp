@@ -141,20 +141,38 @@ TEST_F(CrtLocaleTest, SetLocaleNamesAndQueries) {
 TEST_F(CrtLocaleTest, EmptyNameTakesTheUsersLocale) {
   struct Case {
     const char* lcAll;
+    const char* lcNumeric;
+    const char* lcCollate;
     const char* lang;
     const char16_t* result;
+    char16_t decimal;
+    int collated;  // wcscoll of "ä" and "b"
   } cases[] = {
-      // The user's locale is reported in Windows style, as the Microsoft run time does.
-      {nullptr, "de_AT.UTF-8", u"German_Austria.1252"},
-      {"fr_FR.UTF-8", "de_AT.UTF-8", u"French_France.1252"},  // LC_ALL wins
-      {"", "it_IT", u"Italian_Italy.1252"},                  // empty counts as unset
-      {nullptr, "C.UTF-8", u"English_United States.1252"},
-      {nullptr, "POSIX", u"English_United States.1252"},
-      {nullptr, nullptr, u"English_United States.1252"},
+      // The user's locale is reported as the environment names it, as a Linux program reports it.
+      {nullptr, nullptr, nullptr, "de_AT.UTF-8", u"de_AT.UTF-8", u',', -1},
+      {"fr_FR.UTF-8", nullptr, nullptr, "de_AT.UTF-8", u"fr_FR.UTF-8", u',', -1},  // LC_ALL wins
+      {"", nullptr, nullptr, "it_IT", u"it_IT", u',', -1},                       // empty counts as unset
+      {nullptr, nullptr, nullptr, "C.UTF-8", u"C.UTF-8", u'.', -1},
+      {nullptr, nullptr, nullptr, "POSIX", u"POSIX", u'.', -1},
+      {nullptr, nullptr, nullptr, nullptr, u"C", u'.', -1},
+      // A category of its own decides what it decides; the name lists every category then.
+      {nullptr, "de_DE.UTF-8", nullptr, "C.UTF-8",
+       u"LC_CTYPE=C.UTF-8;LC_NUMERIC=de_DE.UTF-8;LC_TIME=C.UTF-8;LC_COLLATE=C.UTF-8;LC_MONETARY=C.UTF-8;"
+       u"LC_MESSAGES=C.UTF-8",
+       u',', -1},
+      {nullptr, nullptr, "sv_SE.UTF-8", "de_DE.UTF-8",
+       u"LC_CTYPE=de_DE.UTF-8;LC_NUMERIC=de_DE.UTF-8;LC_TIME=de_DE.UTF-8;LC_COLLATE=sv_SE.UTF-8;"
+       u"LC_MONETARY=de_DE.UTF-8;LC_MESSAGES=de_DE.UTF-8",
+       u',', 1},  // Swedish sorts ä after z
+      {"de_DE.UTF-8", "C", "sv_SE.UTF-8", nullptr, u"de_DE.UTF-8", u',', -1},  // LC_ALL over every category
   };
   for (const auto& c : cases) {
-    ScopedEnv all("LC_ALL", c.lcAll), lang("LANG", c.lang);
-    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u"")), c.result) << (c.lang ? c.lang : "-");
+    SCOPED_TRACE(c.lang ? c.lang : "-");
+    testsupport::ScopedLocaleVariables variables(
+        {{"LC_ALL", c.lcAll}, {"LC_NUMERIC", c.lcNumeric}, {"LC_COLLATE", c.lcCollate}, {"LANG", c.lang}});
+    EXPECT_EQ(TextOrNull(_wsetlocale(LC_ALL, u"")), c.result);
+    EXPECT_EQ(plat::CrtDecimalPoint(), c.decimal);
+    EXPECT_EQ(wcscoll(u"\u00E4", u"b"), c.collated);
   }
 }
 
