@@ -209,6 +209,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The store as it is, loading or not: for work that arranges its own wait
   // (VXMetabase::WhenLoaded) or reads only what Open set before the load.
   VXMetabase& LoadingMetabase() { return *m_metabase; }
+  // Before work that takes the catalogue's write lock and needs the store
+  // inside it (a scan, a file or folder operation): the store's load has
+  // ended, and an update of the tool's tag list that a busy database kept
+  // from the load is made now, outside any transaction.
+  void AwaitMetabase();
 
   // ---- the plug-in manager (thumbnail blocks are decoded through it)
   // Not owned; null (no plug-in decoding) until set. The lists derived from
@@ -1239,6 +1244,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // Relocates the folders this computer's entries name (Open's step); false
   // when an entry failed. The texts of the failures are PortabilityErrors().
   bool ProcessMachineConfig();
+  // Brings the store's tag tables up to date from the installed tool and
+  // reopens the store; an update the database could not take is noted for
+  // AwaitMetabase.
+  void UpdateMetabaseTagTables(const CString& lang, const CString& uiLang);
 
  protected:
   // ---- file operations
@@ -1457,6 +1466,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   std::atomic<bool> m_inPanic{false};
   std::atomic<bool> m_dbDamaged{false};
   std::atomic<bool> m_writable{false};
+  // The tag tables' update at the store's load was not stored.
+  std::atomic<bool> m_metabaseUpdateMissed{false};
   COleDateTime m_openTime;
   // The scan's progress callback, its value and the tick of its last event.
   PFNPROGRESS m_scanProgress = nullptr;

@@ -29,6 +29,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMDTemplateManager.h"
+#include "engine/metabase/VXETWriteJournal.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "engine/query/RKQueryManager.h"
@@ -314,6 +315,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     // File copies and moves a crash cut short are settled before anything
     // reads the disk against the catalogue.
     if (m_writable.load(std::memory_order_acquire)) rk::FileOpRecoverJournal(*this);
+    // So are the metadata tool's writes a crash cut short.
+    VXETWriteJournal::Settle(&m_log);
 
     // The phases; each sends its event first, whatever it then does.
     phase(102, 42);
@@ -357,12 +360,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       // store has loaded, before the work queued after it (the thesaurus's
       // keyword tags); callers of the store wait for it.
       m_metabase->WhenLoaded([this, lang = GetTextOption(eOptLangID), uiLang = GetTextOption(eOptUILangID)] {
-        if (!m_metabase->NeedsUpdate()) return;
-        VXEvent updating(SEventID{eEventOpenPhase, 119}, 54, 0, nullptr, nullptr, nullptr, 100, 0);
-        SendEvent(&updating);
-        m_metabase->UpdateETTagTable();
-        m_metabase->Close();
-        m_metabase->Open(&m_db, lang, uiLang, false);
+        if (m_metabase->NeedsUpdate()) UpdateMetabaseTagTables(lang, uiLang);
       });
     }
     phase(107, 57);
@@ -534,4 +532,26 @@ void CRKEngine5::StartBackgroundQueues() {
   RestartIdleDelegate();
   if (m_updateQueue) m_updateQueue->SignalQueue(CRKEngineUpdateQueue::eMetaWrite);
   if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
+}
+
+void CRKEngine5::UpdateMetabaseTagTables(const CString& lang, const CString& uiLang) {
+  VXEvent updating(SEventID{eEventOpenPhase, 119}, 54, 0, nullptr, nullptr, nullptr, 100, 0);
+  SendEvent(&updating);
+  m_metabase->UpdateETTagTable();
+  m_metabase->Close();
+  m_metabase->Open(&m_db, lang, uiLang, false);
+  // A writer that held the lock past the busy wait kept the list out: the
+  // store would do without the tool's tags until the next opening.
+  const bool missed = m_metabase->NeedsUpdate();
+  m_metabaseUpdateMissed.store(missed, std::memory_order_release);
+  if (missed)
+    m_log.AddWarning(u"The metadata store's tag tables could not be updated now; the next scan or file operation "
+                     u"tries again.",
+                     1, __LINE__, kEngineOpenSource);
+}
+
+void CRKEngine5::AwaitMetabase() {
+  m_metabase->IsReady(true);
+  if (m_metabaseUpdateMissed.exchange(false, std::memory_order_acq_rel) && !IsReadOnly())
+    UpdateMetabaseTagTables(GetTextOption(eOptLangID), GetTextOption(eOptUILangID));
 }

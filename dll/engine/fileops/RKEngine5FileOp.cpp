@@ -169,6 +169,10 @@ DWORD FileOpFrame(Engine& engine, const char16_t* method, int line, bool holdMon
   CTZLLogfile* log = engine.Log();
   CTZLogfileMethodTracker tracker(log, 10, method, line, kFileOpSource);
   if (engine.IsReadOnly()) return kFileOpReadOnly;
+  // The store's load may still be writing the tool's tag list: waited for
+  // inside the operation's transaction (the buddies and sidecars ask it which
+  // formats take metadata), the load would wait for that lock in turn.
+  engine.AwaitMetabase();
   std::optional<VXFileSystem::VXFSMonitorDisabler> monitor;
   if (holdMonitor) monitor.emplace(engine.FileSystem(), false);
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler queue(&engine.UpdateQueue(), true, false);
@@ -206,7 +210,14 @@ class FileOpProgress {
 
 namespace {
 thread_local rk::FileOpVolumeMoves* t_fileOpVolumeMoves = nullptr;
+std::atomic<void (*)(rk::EFileOpVolumeStep)> g_fileOpVolumeStepHook{nullptr};
 }  // namespace
+
+void rk::SetFileOpVolumeStepHookForTesting(void (*hook)(EFileOpVolumeStep)) { g_fileOpVolumeStepHook.store(hook); }
+
+void rk::FileOpVolumeStepReached(EFileOpVolumeStep step) {
+  if (auto* hook = g_fileOpVolumeStepHook.load(std::memory_order_relaxed)) hook(step);
+}
 
 rk::FileOpVolumeMoves::FileOpVolumeMoves() : m_outer(std::exchange(t_fileOpVolumeMoves, this)) {}
 
@@ -230,6 +241,7 @@ bool rk::FileOpVolumeMoves::Move(const CString& source, const CString& target) {
     return ::MoveFileExW(source, target, MOVEFILE_COPY_ALLOWED) != FALSE;
   if (!::CopyFileUnflushed(source, target, TRUE)) return false;
   m_moves.push_back(SMove{source, target});
+  FileOpVolumeStepReached(EFileOpVolumeStep::eCopied);
   return true;
 }
 
@@ -274,6 +286,7 @@ void rk::FileOpVolumeMoves::RemoveSources() {
     // The copy is recorded: a read-only source goes as well.
     ::SetFileAttributesW(move.source, FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(move.source);
+    FileOpVolumeStepReached(EFileOpVolumeStep::eSourceRemoved);
     folders.insert(VXFileSystem::GetPathFromFileName(move.source));
   }
   for (const CString& folder : folders) ::FlushFolder(folder);
@@ -440,8 +453,10 @@ class FileOpRenamesAhead {
 
 bool rk::FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves) {
   moves.FlushCopies();
+  FileOpVolumeStepReached(EFileOpVolumeStep::eCommitting);
   // A transaction that never began left each step to commit on its own.
   const bool committed = !transaction.IsOpen() || transaction.Commit();
+  if (committed) FileOpVolumeStepReached(EFileOpVolumeStep::eCommitted);
   if (committed)
     moves.RemoveSources();
   else
@@ -459,6 +474,7 @@ bool rk::FileOpWriteAndCommit(FileOpJournal& journal) {
   }
   if (committed) {
     journal.m_moves.Committed();
+    journal.Finish();
     return true;
   }
   journal.m_failed = true;

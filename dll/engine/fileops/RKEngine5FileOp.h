@@ -147,4 +147,18 @@ RKENGINE_API bool IsSidecarStillUsed(CRKEngine5& engine, const CString& path);
 RKENGINE_API bool ReplaceBaseNameInBuddyPath(const CString& path, const CString& oldBase, const CString& newBase,
                                              CString& out);
 
+// The disk and catalogue steps of a move to another volume, told to a hook
+// of a test that stops the process at one of them: a file copied, a commit
+// about to be made and made, a source removed, the journal's rows of the
+// operation gone after its last commit.
+enum class EFileOpVolumeStep { eCopied, eCommitting, eCommitted, eSourceRemoved, eJournalEmptied };
+RKENGINE_API void SetFileOpVolumeStepHookForTesting(void (*hook)(EFileOpVolumeStep));
+class FileOpVolumeStepHookForTesting {
+ public:
+  explicit FileOpVolumeStepHookForTesting(void (*hook)(EFileOpVolumeStep)) { SetFileOpVolumeStepHookForTesting(hook); }
+  ~FileOpVolumeStepHookForTesting() { SetFileOpVolumeStepHookForTesting(nullptr); }
+  FileOpVolumeStepHookForTesting(const FileOpVolumeStepHookForTesting&) = delete;
+  FileOpVolumeStepHookForTesting& operator=(const FileOpVolumeStepHookForTesting&) = delete;
+};
+
 }  // namespace rk

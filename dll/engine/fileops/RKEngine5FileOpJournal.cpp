@@ -171,6 +171,8 @@ bool rk::FileOpJournal::Commit(bool closing) {
                                 u"CREATE TABLE IF NOT EXISTS fileopjournal "
                                 u"(seq INTEGER PRIMARY KEY, steps TEXT NOT NULL)") == 0;
   m_tableReady = ok;
+  // The sources the commit before left to remove are gone by now.
+  if (ok) ok = DeleteRows(m_closedRows);
   if (ok && closing) ok = Close();
   __int64 row = 0;
   if (ok && !m_planned.IsEmpty()) {
@@ -215,18 +217,43 @@ bool rk::FileOpJournal::Record(EKind kind, const CString& source, const CString&
   return Commit(false);
 }
 
-bool rk::FileOpJournal::Close() {
-  if (m_rows.empty()) return true;
+bool rk::FileOpJournal::DeleteRows(std::vector<__int64>& rows) {
+  if (rows.empty()) return true;
   CRKSQLite& db = m_engine.DB();
   CRKSQLite::CStatement remove(&db);
   if (remove.Prepare(u"DELETE FROM fileopjournal WHERE seq = ?") != 0) return false;
-  for (__int64 row : m_rows) {
+  for (__int64 row : rows) {
     if (remove.BindInt(1, row) != 0 || remove.Step() != 101) return false;
     remove.Reset();
   }
-  m_rows.clear();
+  rows.clear();
+  return true;
+}
+
+bool rk::FileOpJournal::Close() {
+  if (m_rows.empty()) return true;
+  // A source on another volume goes only after this commit: its step's row
+  // stays, so that a crash meanwhile finds the record at the target and the
+  // source still there, and removes the source.
+  if (m_moves.AnyLeaving()) {
+    m_closedRows.insert(m_closedRows.end(), m_rows.begin(), m_rows.end());
+    m_rows.clear();
+  } else if (!DeleteRows(m_rows)) {
+    return false;
+  }
   m_recorded.clear();
   return true;
+}
+
+void rk::FileOpJournal::Finish() {
+  if (m_closedRows.empty() || m_failed) return;
+  // A failure keeps the rows: the next opening finds their steps settled.
+  if (!m_transaction.BeginTrans()) return;
+  if (DeleteRows(m_closedRows) && m_transaction.Commit()) {
+    FileOpVolumeStepReached(EFileOpVolumeStep::eJournalEmptied);
+    return;
+  }
+  m_transaction.Rollback();
 }
 
 int rk::FileOpRecoverJournal(CRKEngine5& engine) {

@@ -24,6 +24,9 @@ bool FileOpIsPlainName(const CString& name);
 void FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EFileOpEntryType kind, UINT id,
                   const CRKURI& source, const CRKURI& target, std::vector<UINT> ids = {});
 
+// Tells the test's hook, when one is set, of a step of a move to another volume.
+void FileOpVolumeStepReached(EFileOpVolumeStep step);
+
 // The files an operation moved to another volume: each is copied and its
 // source stays until the catalogue's transaction that records the move has
 // committed, so a crash at any moment leaves every file whole at the place
@@ -48,6 +51,8 @@ class FileOpVolumeMoves {
   void Undo(const CString& source, const CString& target);
   // Whether the source is moved and waits only for its removal.
   bool Leaving(const CString& source) const;
+  // Whether any source waits for its removal after the next commit.
+  bool AnyLeaving() const { return !m_moves.empty(); }
   // Before the commit: every copy reaches the disk (one flush per volume).
   bool FlushCopies();
   // After the commit: the sources go and their folders are flushed.
@@ -87,6 +92,10 @@ class FileOpVolumeMoves {
 // catalogue holds: a step the catalogue has recorded is completed, any other
 // taken back, so every file has one record at the path where it is. A step
 // nothing planned is recorded by a commit of its own before it is made.
+// Steps that closed with sources to another volume still to remove keep
+// their rows until the commit after that removal (the operation's own last
+// one, when nothing follows): a crash while the sources go leaves the rows
+// that name them.
 // While a journal lives, the copies and moves of its thread's operation go
 // through it.
 class FileOpJournal {
@@ -120,12 +129,16 @@ class FileOpJournal {
   bool Failed() const { return m_failed; }
   // Inside the last transaction, before it commits: the steps close.
   bool Close();
+  // After the last commit, once the sources are gone: the rows kept for
+  // them go in a commit of their own.
+  void Finish();
 
   std::function<void()> beforeCommit;
   std::function<void()> afterBegin;
 
  private:
   friend bool FileOpWriteAndCommit(FileOpJournal& journal);
+  bool DeleteRows(std::vector<__int64>& rows);
   static std::u16string Key(const CString& source, const CString& target, bool free);
 
   CRKEngine5& m_engine;
@@ -138,6 +151,8 @@ class FileOpJournal {
   std::vector<std::u16string> m_plannedKeys;
   std::unordered_set<std::u16string> m_recorded;
   std::vector<__int64> m_rows;  // this operation's rows
+  // Rows whose steps closed at a commit that left sources to remove after it.
+  std::vector<__int64> m_closedRows;
   bool m_tableReady = false;
   bool m_failed = false;
 };

@@ -50,6 +50,9 @@ DWORD FolderOpFrame(CRKEngine5& engine, const char16_t* method, int line, bool h
   CTZLLogfile* log = engine.Log();
   CTZLogfileMethodTracker tracker(log, 10, method, line, kFolderOpSource);
   if (engine.IsReadOnly()) return rk::kEngineReadOnly;
+  // Before the transaction, as a file operation waits (the store's load
+  // may need the write lock).
+  engine.AwaitMetabase();
   std::optional<VXFileSystem::VXFSMonitorDisabler> monitor;
   if (holdMonitor) monitor.emplace(engine.FileSystem(), false);
   const DWORD result = rk::EngineGuard(log, line, body);

@@ -8,6 +8,7 @@
 
 #include "base/VXGUID.h"
 #include "engine/metabase/VXETWrapper.h"
+#include "engine/metabase/VXETWriteJournal.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
@@ -41,68 +42,33 @@ struct EtProcessNote {
   std::u16string config;
 };
 
-std::u16string EtProcessRecordPath() {
-  char16_t folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return {};
-  return std::u16string(folder, length) + u"orvida-exiftool-tools.txt";
-}
-
-// Whether a start time read now names the process noted with the other.
-// Start times are boot time plus ticks since boot, and the kernel's boot
-// time, read by two processes, can differ by a second; a process id is not
-// taken again within a second of its last start.
-bool EtProcessSameStart(ULONGLONG now, ULONGLONG noted) {
-  if (now == 0 || noted == 0) return false;
-  return (now > noted ? now - noted : noted - now) <= 100;
+// Hands the record's notes to change and writes back what change leaves when it says so.
+template <typename Change>
+void EtProcessChangeRecord(Change change) {
+  etrecords::ChangeRecord(u"orvida-exiftool-tools.txt", [&](std::vector<std::string>& lines) {
+    std::vector<EtProcessNote> notes;
+    for (const std::string& line : lines) {
+      std::istringstream fields(line);
+      EtProcessNote note;
+      std::string config;
+      if (fields >> note.tool >> note.toolStart >> note.program >> note.programStart &&
+          std::getline(fields >> std::ws, config)) {
+        note.config = plat::FromUtf8(config);
+        notes.push_back(std::move(note));
+      }
+    }
+    if (!change(notes)) return false;
+    lines.clear();
+    for (const EtProcessNote& n : notes)
+      lines.push_back(std::to_string(n.tool) + " " + std::to_string(n.toolStart) + " " + std::to_string(n.program) +
+                      " " + std::to_string(n.programStart) + " " + plat::ToUtf8(n.config));
+    return true;
+  });
 }
 
 ULONGLONG EtProcessOwnStart() {
   static const ULONGLONG start = plat::ProcessStartTime(GetCurrentProcessId());
   return start;
-}
-
-// Opens the record alone (the programs of this user take turns), hands its
-// notes to change and writes back what change leaves when it says so.
-template <typename Change>
-void EtProcessChangeRecord(Change change) {
-  const std::u16string path = EtProcessRecordPath();
-  if (path.empty()) return;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
-    Sleep(5);
-  }
-  if (file == INVALID_HANDLE_VALUE) return;
-  std::string text;
-  char chunk[16384];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
-  std::vector<EtProcessNote> notes;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    EtProcessNote note;
-    std::string config;
-    if (fields >> note.tool >> note.toolStart >> note.program >> note.programStart &&
-        std::getline(fields >> std::ws, config)) {
-      note.config = plat::FromUtf8(config);
-      notes.push_back(std::move(note));
-    }
-  }
-  if (change(notes)) {
-    std::string out;
-    for (const EtProcessNote& n : notes)
-      out += std::to_string(n.tool) + " " + std::to_string(n.toolStart) + " " + std::to_string(n.program) + " " +
-             std::to_string(n.programStart) + " " + plat::ToUtf8(n.config) + "\n";
-    DWORD written = 0;
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
-        (out.empty() || WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr)))
-      SetEndOfFile(file);
-  }
-  CloseHandle(file);
 }
 
 bool EtProcessSameText(const std::u16string& a, const std::u16string& b) {
@@ -197,9 +163,9 @@ void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u1
     const size_t before = notes.size();
     std::erase_if(notes, [&](const EtProcessNote& n) {
       // A tool that ended, or whose id another process has taken since.
-      if (!EtProcessSameStart(plat::ProcessStartTime(n.tool), n.toolStart)) return true;
+      if (!etrecords::SameStart(plat::ProcessStartTime(n.tool), n.toolStart)) return true;
       // A program that still runs keeps its tools.
-      if (!EtProcessSameText(n.config, config) || EtProcessSameStart(plat::ProcessStartTime(n.program), n.programStart)) return false;
+      if (!EtProcessSameText(n.config, config) || etrecords::SameStart(plat::ProcessStartTime(n.program), n.programStart)) return false;
       left.emplace_back(n.tool, n.toolStart);
       return true;
     });
@@ -210,7 +176,7 @@ void VXETProcess::EndLeftBehindTools(const std::u16string& config, const std::u1
     HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, tool);
     if (!process) continue;
     plat::ProcessDetails details;
-    bool ours = EtProcessSameStart(plat::ProcessStartTime(tool), start) && plat::QueryOwnUserProcess(tool, &details, false);
+    bool ours = etrecords::SameStart(plat::ProcessStartTime(tool), start) && plat::QueryOwnUserProcess(tool, &details, false);
     if (ours) {
       ours = false;
       const auto& args = details.arguments;

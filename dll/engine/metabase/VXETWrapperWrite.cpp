@@ -12,7 +12,9 @@
 #include "base/VXNLS.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXETProcess.h"
 #include "engine/metabase/VXETWrapper.h"
+#include "engine/metabase/VXETWriteJournal.h"
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "win32/Format.h"
@@ -381,6 +383,8 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
     const bool mwg = mwgOption ? mwgOption->GetBool() : true;
 
     std::u16string text;
+    // The files the tool is asked to write, noted in the journal meanwhile.
+    std::vector<std::u16string> writing;
     // The passes: the sidecar (when the XMP goes there), then the file,
     // which takes the XMP itself when there was no sidecar pass.
     const bool sidecarPass = hasXMP && xmpToSidecar;
@@ -449,7 +453,10 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
           CreateXMPSidecarFile(file.strFileName, sidecarFlags, &file.strWBFileName);
         }
       }
-      if (tagCommands) text += command + GetSafePathName(target.c_str()) + u"\r\n-execute\r\n";
+      if (tagCommands) {
+        text += command + GetSafePathName(target.c_str()) + u"\r\n-execute\r\n";
+        writing.push_back(target);
+      }
     }
 
     if ((flags & eWriteNoSync) == 0 && hasXMP) {
@@ -526,8 +533,10 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
         command += conversions;
         if (exifConversion) command += KeepExifTimeZonesArgs();
         const bool readOnly = !file.strFileName.empty() && VXFileSystem::IsReadOnly(CString(file.strFileName.c_str()));
-        if (handled && !file.strFileName.empty() && (file.nFlags & SFileNamePair::eNoSync) == 0 && !readOnly)
+        if (handled && !file.strFileName.empty() && (file.nFlags & SFileNamePair::eNoSync) == 0 && !readOnly) {
           text += command + GetSafePathName(file.strFileName.c_str()) + u"\r\n-execute\r\n";
+          writing.push_back(file.strFileName);
+        }
       }
     }
 
@@ -535,7 +544,15 @@ bool VXETWrapper::Write(VXMetabase* store, const SFileNamePair& file, Writer& wr
     if (request) *request = text;
     OnWriteBegin(text);
     std::u16string reply;
+    const DWORD tool = m_pProcess ? m_pProcess->Id() : 0;
+    VXETWriteJournal::Begin(tool, writing);
     const bool ok = ProcessRun(text, reply, m_strErrorOutput, true);
+    if (m_bReplyComplete) {
+      VXETWriteJournal::End(tool, writing);
+    } else {
+      // The tool died or hung and was ended while it wrote: what it left goes now.
+      VXETWriteJournal::Settle(m_pLog);
+    }
     if (!m_strErrorOutput.empty() && m_strErrorOutput.find(u"converting value for ExifIFD:SubSecTime") == std::u16string::npos &&
         m_pLog)
       m_pLog->AddWarning((u"ETWARN:" + m_strErrorOutput).c_str(), 1, __LINE__, kEtWriteSource);

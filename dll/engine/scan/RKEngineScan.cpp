@@ -26,6 +26,7 @@
 #include "engine/core/RKResultGuard.h"
 #include "engine/core/RKURI.h"
 #include "engine/fileops/RKEngine5FileOpSteps.h"
+#include "engine/metabase/VXETWriteJournal.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
@@ -359,10 +360,16 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
   // Every file the scan adds needs the metadata store, whose load may still
   // be writing the tool's tag list: waited for inside the scan's
   // transaction, the load would wait for that transaction's lock in turn.
-  m_metabase->IsReady(true);
+  AwaitMetabase();
   // A file operation left unfinished is settled first, so the scan finds its
   // files where their records are; one running now keeps its own.
   if (!rk::FileOpJournal::AnyOpen()) rk::FileOpRecoverJournal(*this);
+  // So are the metadata tool's writes in the folders that a crash cut short.
+  for (const CString& path : paths) {
+    CString folder = path;
+    VXFileSystem::AppendBackslash(folder);
+    VXETWriteJournal::Settle(&m_log, &folder);
+  }
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
   SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ThisTestAgain.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -65,21 +67,33 @@ int FileOpCrashCount(const std::filesystem::path& folder) {
   return count;
 }
 
+CString FileOpCrashWindows(const std::filesystem::path& posix) {
+  return CString(plat::ToWindowsPath(posix.string()).value_or(u"").c_str());
+}
+
+// A child's engine on the database the parent closed, opened as the program
+// opens it (background work deferred); the child ends with code 3 when it cannot.
+struct FileOpCrashEngine {
+  explicit FileOpCrashEngine(const char* database) : base(std::filesystem::path(database).parent_path()) {
+    engine.VXPGetProperty(1100)->SetString(FileOpCrashWindows(base / "cache"));
+    engine.VXPGetProperty(35)->SetString(u"tester");
+    engine.VXPGetProperty(CRKEngine5::eOptETPath)->SetString(u"no-tool");
+    if (engine.Open(FileOpCrashWindows(database), nullptr, 0, false, true, false) != 10001u) ::_exit(3);
+  }
+  CTZLLogfile log;
+  VXFileSystem fs;
+  CRKEngine5 engine{&log, nullptr, &fs};
+  const std::filesystem::path base;
+};
+
 // The child's side: opens the database the parent closed and moves every
 // RAW file of "a" and "b" to the target folder, or copies the first pairs
 // into a new catalogued folder, until it is killed.
 void FileOpCrashChild(const char* database) {
-  CTZLLogfile log;
-  VXFileSystem fs;
-  CRKEngine5 engine(&log, nullptr, &fs);
-  const std::filesystem::path base = std::filesystem::path(database).parent_path();
-  auto windows = [](const std::filesystem::path& posix) {
-    return CString(plat::ToWindowsPath(posix.string()).value_or(u"").c_str());
-  };
-  engine.VXPGetProperty(1100)->SetString(windows(base / "cache"));
-  engine.VXPGetProperty(35)->SetString(u"tester");
-  engine.VXPGetProperty(CRKEngine5::eOptETPath)->SetString(u"no-tool");
-  if (engine.Open(windows(database), nullptr, 0, false, true, false) != 10001u) ::_exit(3);
+  FileOpCrashEngine opened(database);
+  CRKEngine5& engine = opened.engine;
+  const std::filesystem::path base = opened.base;
+  auto windows = FileOpCrashWindows;
   const std::string op = ::getenv("ORVIDA_FILEOP_CRASH_OP");
   const std::string target = ::getenv("ORVIDA_FILEOP_CRASH_TARGET");
   const CString targetPath = windows(base / target);
@@ -117,28 +131,40 @@ struct FileOpCrashFaults {
   }
 };
 
+// The kill of the cross-device test's child: at the given occurrence of a step.
+rk::EFileOpVolumeStep g_fileOpCrashKillStep = rk::EFileOpVolumeStep::eCopied;
+int g_fileOpCrashKillLeft = 0;
+
+void FileOpCrashKillAtStep(rk::EFileOpVolumeStep step) {
+  if (step == g_fileOpCrashKillStep && --g_fileOpCrashKillLeft == 0) ::raise(SIGKILL);
+}
+
+// The child's side of the cross-device test: moves every file of "a" to the
+// target folder on the other file system and is killed at its step.
+void FileOpCrashAcrossChild(const char* database) {
+  FileOpCrashEngine opened(database);
+  CRKEngine5& engine = opened.engine;
+  std::vector<UINT> files;
+  engine.Catalog().GetFiles(files);
+  std::sort(files.begin(), files.end());
+  g_fileOpCrashKillStep = static_cast<rk::EFileOpVolumeStep>(std::atoi(::getenv("ORVIDA_FILEOP_CRASH_STEP")));
+  g_fileOpCrashKillLeft = std::atoi(::getenv("ORVIDA_FILEOP_CRASH_COPIES"));
+  rk::FileOpVolumeStepHookForTesting kill(FileOpCrashKillAtStep);
+  const DWORD moved = engine.FileOpMoveFiles(files, FileOpCrashWindows(::getenv("ORVIDA_FILEOP_CRASH_TARGET")), nullptr,
+                                             0, 0, nullptr, nullptr);
+  engine.Close(nullptr, 0);
+  ::_exit(moved == 10001u ? 0 : 5);
+}
+
 // Starts the test program again, running only this test's child side.
 pid_t FileOpCrashStart(const fileoptest::FileOpDatabase& db, const std::string& op, const std::string& target,
-                       int copies) {
-  const std::string filter = std::string("--gtest_filter=") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string database = db.Folder().Posix("db.rkd5");
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("ORVIDA_FILEOP_CRASH_DB", database.c_str(), 1);
-    ::setenv("ORVIDA_FILEOP_CRASH_OP", op.c_str(), 1);
-    ::setenv("ORVIDA_FILEOP_CRASH_TARGET", target.c_str(), 1);
-    ::setenv("ORVIDA_FILEOP_CRASH_COPIES", std::to_string(copies).c_str(), 1);
-    ::unsetenv("GTEST_TOTAL_SHARDS");
-    ::unsetenv("GTEST_SHARD_INDEX");
-    // The child's test output would only repeat the parent's.
-    if (std::FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
-    ::execl("/proc/self/exe", "killed-file-operation", filter.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return child;
+                       int copies, const char* step = nullptr) {
+  std::vector<std::pair<std::string, std::string>> variables{{"ORVIDA_FILEOP_CRASH_DB", db.Folder().Posix("db.rkd5")},
+                                                             {"ORVIDA_FILEOP_CRASH_OP", op},
+                                                             {"ORVIDA_FILEOP_CRASH_TARGET", target},
+                                                             {"ORVIDA_FILEOP_CRASH_COPIES", std::to_string(copies)}};
+  if (step) variables.emplace_back("ORVIDA_FILEOP_CRASH_STEP", step);
+  return testsupport::StartThisTestAgain(variables);
 }
 
 // A child moves all pairs between "a" and "b" or copies some into a new
@@ -284,6 +310,109 @@ TEST(FileOpCrash, MovesAndCopiesKilledAtRandomMomentsLeaveEveryFileOnceWithItsRe
   }
   // Most rounds are cut short; a child that always ended first tested nothing.
   EXPECT_GT(cutShort, kRounds / 2);
+}
+
+// A move of 2,000 files to another file system, killed at each kind of its
+// steps (a file copied, a commit about to be made and made, a source
+// removed, the journal emptied) early, late and at a group's edge: after the
+// next opening every file is once on disk and has one record there, so the
+// disk and the catalogue count the same files, and a scan changes nothing.
+TEST(FileOpCrash, AMoveToAnotherFileSystemKilledAtEachStepLeavesEveryFileOnceWithItsRecord) {
+  if (const char* database = ::getenv("ORVIDA_FILEOP_CRASH_DB")) {
+    FileOpCrashAcrossChild(database);
+    return;
+  }
+  if (!testsupport::InFreshProcess()) return;
+  const std::optional<std::filesystem::path> other =
+      testsupport::OtherFileSystem(std::filesystem::temp_directory_path());
+  if (!other) GTEST_SKIP() << "no second file system: /dev/shm is missing, not writable or on the same device as "
+                           << std::filesystem::temp_directory_path();
+  constexpr int kFiles = 2000;
+  using Step = rk::EFileOpVolumeStep;
+  // The commits: the first group's steps, one per later group of 256, the last.
+  constexpr int kCommits = 1 + (kFiles - 1) / 256 + 1;
+  const struct {
+    const char* what;
+    Step step;
+    int occurrence;
+  } cases[] = {
+      {"at the first copy", Step::eCopied, 1},
+      {"at the last copy of the first group", Step::eCopied, 256},
+      {"at a copy halfway", Step::eCopied, kFiles / 2},
+      {"before the commit that records the first group", Step::eCommitting, 2},
+      {"after the commit that records the first group", Step::eCommitted, 2},
+      {"at the first source removed", Step::eSourceRemoved, 1},
+      {"halfway through the first group's removals", Step::eSourceRemoved, 128},
+      {"at the first group's last removal", Step::eSourceRemoved, 256},
+      {"before the last commit", Step::eCommitting, kCommits},
+      {"after the last commit", Step::eCommitted, kCommits},
+      {"halfway through the last group's removals", Step::eSourceRemoved, kFiles - 100},
+      {"at the last source removed", Step::eSourceRemoved, kFiles},
+      {"once the journal is emptied", Step::eJournalEmptied, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fileoptest::FileOpDatabase db;
+    const UINT a = db.AddFolder("a");
+    testsupport::TestFolder away(*other);
+    db.AddFolderAt(CString(away.Win().c_str()));
+    {
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"FileOpCrash", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      for (int file = 0; file < kFiles; ++file) {
+        const std::string name = FileOpCrashName(file, ".JPG");
+        db.Folder().Write("a/" + name, FileOpCrashContent(name));
+        const UINT id = db.Engine().Catalog().GenerateFileOID();
+        ASSERT_EQ(db.Engine().Catalog().AddFile(a, CRKCatFile5(CString(plat::FromUtf8(name).c_str()), id, a)), 10001u);
+      }
+      ASSERT_TRUE(transaction.Commit());
+    }
+    db.Close();
+    const std::string step = std::to_string(static_cast<int>(c.step));
+    const pid_t child = FileOpCrashStart(db, "move", away.Posix(), c.occurrence, step.c_str());
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(testsupport::Eventually([&] { return ended = ::waitpid(child, &status, WNOHANG) == child; }));
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    // A child that ended by itself never reached its step.
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    db.Reopen();
+    FileOpCrashFaults faults;
+    std::vector<UINT> all;
+    db.Engine().Catalog().GetFiles(all);
+    std::set<std::string> recorded;
+    for (UINT id : all) {
+      CRKURI location;
+      if (db.Engine().Catalog().GetFileURI(id, location) != 10001u) continue;
+      const std::filesystem::path file(plat::ToPosixPath(location.WindowsPath()).value_or(""));
+      recorded.insert(file.string());
+      const auto held = FileOpCrashRead(file);
+      if (!held || *held != FileOpCrashContent(file.filename().string()))
+        faults.Add("record " + std::to_string(id) + " names no whole file at " + file.string());
+    }
+    std::set<std::string> names;
+    for (const std::filesystem::path& folder : {std::filesystem::path(db.Folder().Posix("a")), away.Posix()})
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!recorded.count(entry.path().string())) faults.Add("no record: " + entry.path().string());
+        if (!names.insert(entry.path().filename().string()).second)
+          faults.Add("twice: " + entry.path().filename().string());
+      }
+    const int onDisk = FileOpCrashCount(db.Folder().Posix("a")) + FileOpCrashCount(away.Posix());
+    EXPECT_EQ(onDisk, kFiles);
+    EXPECT_EQ(static_cast<int>(all.size()), kFiles);
+    EXPECT_EQ(faults.count, 0) << faults.told;
+
+    const std::vector<std::string> catalogue = db.Catalogue();
+    EXPECT_EQ(db.Engine().ScanFolders(std::vector<CString>{db.Win("a"), CString(away.Win().c_str())}, true, nullptr,
+                                      nullptr, nullptr, 0),
+              10001u);
+    EXPECT_EQ(db.Catalogue(), catalogue);
+  }
 }
 
 // A disk that fills at a commit of a move or a copy (the journal's first,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogTestSupport.h"
+#include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/support/FileOpTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -31,6 +33,7 @@
 #include "sq/RKSQLite.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/SQLiteWriteLock.h"
 #include "win32/FileApi.h"
 
 namespace {
@@ -1308,3 +1311,81 @@ TEST(FileOps, CopiesAndFolderOperationsLeaveTheFolderRowsOfTheirStepsOneByOne) {
     FileOpCheckFolderRows(op);
   }
 }
+
+namespace {
+
+// A copy begun right after an opening whose metadata store still loads
+// (and brings the tool's tag list into a database that has none) waits for
+// the store before it takes the catalogue's write lock: it ends about as
+// soon as the same copy begun once the store has loaded (measured on a twin
+// database in the same run, the wait for the store counted), the load is
+// never kept from the lock, and the tag list and the tool's version are stored.
+TEST(FileOps, ACopyBegunRightAfterOpeningWaitsForTheMetadataStoreBeforeItsTransaction) {
+  if (!testsupport::InFreshProcess()) return;
+  struct STwin {
+    FileOpDatabase db;
+    std::vector<UINT> raws;
+    STwin() {
+      db.AddRawBuddyRule();
+      const UINT shoot = db.AddFolder("shoot");
+      for (int pair = 0; pair < 5; ++pair) {
+        const std::string name = "shoot/IMG_" + std::to_string(pair);
+        raws.push_back(db.AddFile(shoot, name + ".CR2", "raw " + name));
+        db.AddFile(shoot, name + ".JPG", "jpeg " + name);
+      }
+      db.AddFolder("copies");
+    }
+    // Milliseconds from the end of the opening to the end of the copy.
+    long long OpenAndCopy(bool storeFirst) {
+      db.ReopenWithTool(ettest::ToolPath());
+      const auto start = std::chrono::steady_clock::now();
+      if (storeFirst) db.Engine().Metabase();
+      RecordingUI ui(&db.Engine());
+      EXPECT_EQ(db.Engine().FileOpCopyFiles(raws, db.Win("copies"), &ui, 0, 0, nullptr, nullptr), 10001u);
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+  };
+  STwin atOnce, afterLoad;
+  const long long afterLoadMs = afterLoad.OpenAndCopy(true);
+  const long long atOnceMs = atOnce.OpenAndCopy(false);
+  EXPECT_LT(atOnceMs, 3 * afterLoadMs + 2000) << "the copy after the store's load took " << afterLoadMs << " ms";
+  EXPECT_EQ(atOnce.db.Disk("copies").size(), 10u);
+  VXMetabase& store = atOnce.db.Engine().Metabase();
+  EXPECT_FALSE(store.NeedsUpdate());
+  CRKSQLite::CStatement tags(&atOnce.db.Engine().DB());
+  ASSERT_EQ(tags.Prepare(u"SELECT COUNT(*) FROM md_tag"), 0);
+  ASSERT_EQ(tags.Step(), 100);
+  EXPECT_GT(tags.GetInt(0), 5000);
+  const std::string log = atOnce.db.LogText();
+  const size_t locked = log.find("database is locked");
+  EXPECT_EQ(locked, std::string::npos) << log.substr(locked < 6000 ? 0 : locked - 6000, 8000);
+}
+
+// Another program that holds the write lock past the busy wait keeps the
+// tool's tag list from the store's load; the next file operation, once the
+// lock is free, brings the list in before its own transaction.
+TEST(FileOps, ATagListTheLoadCouldNotStoreIsStoredByTheNextFileOperation) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const UINT shoot = db.AddFolder("shoot");
+  const std::vector<UINT> files{db.AddFile(shoot, "shoot/a.JPG"), db.AddFile(shoot, "shoot/b.JPG")};
+  db.AddFolder("copies");
+  // The other program takes the lock as the store's first load begins.
+  std::optional<testsupport::SQLiteWriteLock> other;
+  db.ReopenWithTool(ettest::ToolPath(), [&] {
+    if (!other)
+      other.emplace(db.Folder().Posix("db.rkd5"), "INSERT INTO md_system (sname, tvalue) VALUES ('held', 'elsewhere');");
+  });
+  EXPECT_TRUE(db.Engine().Metabase().NeedsUpdate());
+  ASSERT_TRUE(other && other->Held());
+  other->Release();
+  RecordingUI ui(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpCopyFiles(files, db.Win("copies"), &ui, 0, 0, nullptr, nullptr), 10001u);
+  EXPECT_FALSE(db.Engine().Metabase().NeedsUpdate());
+  CRKSQLite::CStatement tags(&db.Engine().DB());
+  ASSERT_EQ(tags.Prepare(u"SELECT COUNT(*) FROM md_tag"), 0);
+  ASSERT_EQ(tags.Step(), 100);
+  EXPECT_GT(tags.GetInt(0), 5000);
+}
+
+}  // namespace

@@ -215,6 +215,16 @@ class FileOpDatabase {
     engine_ = MakeEngine();
     Open();
   }
+  // Reopened with that metadata tool: the store's load starts it, and brings
+  // the tag tables up to date from its list when the database has none yet.
+  // beforeLoad runs on the loader as each load of the store begins.
+  void ReopenWithTool(const std::u16string& tool, std::function<void()> beforeLoad = {}) {
+    engine_->Close(nullptr, 0);
+    engine_ = MakeEngine();
+    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(tool.c_str()));
+    if (beforeLoad) engine_->LoadingMetabase().SetLoadHookForTesting(std::move(beforeLoad));
+    Open();
+  }
   // The names a folder of the test holds, sorted.
   std::vector<std::string> Disk(const std::string& relative) const {
     std::vector<std::string> names;
