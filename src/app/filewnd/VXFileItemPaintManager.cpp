@@ -79,8 +79,10 @@ VXFileItemPaintManager::~VXFileItemPaintManager() {
   XTPMarkupReleaseContext(m_pMarkup);
 }
 
+// The line heights and column widths are summed here, whoever made the layout.
 void VXFileItemPaintManager::SetLayout(const VXFileWndLayout& layout) {
   m_layout = layout;
+  m_layout.ClampCellsToRanges();
   RefreshMetrics();
 }
 

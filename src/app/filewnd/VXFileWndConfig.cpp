@@ -2,6 +2,7 @@
 // the layout list stream (see VXFileWndConfig.h).
 #include "src/app/filewnd/VXFileWndConfig.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/RKException.h"
@@ -84,6 +85,22 @@ void VXFileWndLayout::Reset(const CString& id, DWORD kind, const CString& name) 
                                       slot == 0 ? VXFileWndCell::kContentFileName : 0));
   for (int i = 0; i < kFileWndConfigFooterSlots; ++i)
     cells.push_back(FileWndConfigCell(kFileWndConfigFooterFirst + i, FileWndConfigText(footers[i]), CString(), 0));
+}
+
+void VXFileWndLayout::ClampCellsToRanges() {
+  const size_t shown = IsGrid() ? kMaxGridCells : kMaxThumbnailCells;
+  if (cells.size() > shown) cells.resize(shown);
+  for (VXFileWndCell& cell : cells) {
+    cell.nWidth = std::clamp(cell.nWidth, 0, VXFileWndCell::kMaxSize);
+    // No size, or a negative one, is the default size.
+    cell.nFontSize =
+        cell.nFontSize <= 0 ? 0 : std::clamp(cell.nFontSize, VXFileWndCell::kMinFontSize, VXFileWndCell::kMaxFontSize);
+  }
+}
+
+void VXFileWndLayout::ClampToRanges() {
+  nSize = std::clamp(nSize, 1, IsGrid() ? kMaxRowHeight : kMaxPerRow);
+  ClampCellsToRanges();
 }
 
 VXFileWndCell* VXFileWndLayout::FindCell(int slot) {
@@ -220,11 +237,13 @@ void VXFileWndConfig::ReadLayout(CRKFile& stream, const STags& tags, bool always
   stream >> layout.bColorBar >> layout.bStateIcons;
   layout.cells.clear();
   const DWORD count = FileWndConfigRead<DWORD>(stream);
+  const size_t shown = layout.IsGrid() ? VXFileWndLayout::kMaxGridCells : VXFileWndLayout::kMaxThumbnailCells;
   VXFileWndCell cell;
   for (DWORD i = 0; i < count; ++i) {
     ReadCell(stream, tags, resolve, cell);
-    layout.cells.push_back(cell);
+    if (layout.cells.size() < shown) layout.cells.push_back(cell);
   }
+  layout.ClampToRanges();
 }
 
 void VXFileWndConfig::ReadCell(CRKFile& stream, const STags& tags, bool resolve, VXFileWndCell& cell) {

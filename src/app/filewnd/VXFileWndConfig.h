@@ -16,7 +16,9 @@
 // The stream comes from the settings store or an installed file, so it is
 // read as untrusted: every length is checked against the bytes left, no
 // count is allocated for, and a record cut short or running past the end
-// ends the read with false. The engine-first LoadLayouts keeps the layouts
+// ends the read with false. Every measure read is brought into its range
+// (VXFileWndLayout::ClampToRanges); cells beyond those the kind shows are
+// read and dropped. The engine-first LoadLayouts keeps the layouts
 // completed before that; the list-first one hands out a whole list or
 // leaves the caller's list as it was.
 //
@@ -46,6 +48,9 @@ struct VXFileWndCell {
   static constexpr int kContentTag = 65556, kContentTagStoredFirst = 65568;
   static constexpr int kContentFileName = 1034, kContentNumber = 1033, kContentDateTime = 1244;
   static constexpr int kContentMarkup = 20, kContentTagEditorFirst = 66546;
+  // The ranges of the measures: a line's height or a column's width in
+  // pixels, a font size in points (0 the default size).
+  static constexpr int kMaxSize = 1024, kMinFontSize = 6, kMaxFontSize = 100;
 
   int nSlot = 0;  // thumbnails: 0-3 header, 100-107 footer; grid: the column
   CString strText;
@@ -66,6 +71,11 @@ struct VXFileWndLayout {
   enum EKind : DWORD { eKindThumbnails = 0, eKindGrid = 1 };
   enum EFlags : DWORD { eFlagDefault = 0x1 };
   enum ERating : DWORD { eRatingNone = 0, eRatingStars = 1, eRatingNumber = 2 };
+  // The ranges of nSize (thumbnails a row; a grid's row height in pixels)
+  // and of the cells a layout keeps: four header and eight footer lines,
+  // or twenty columns.
+  static constexpr int kMaxPerRow = 100, kMaxRowHeight = 1000;
+  static constexpr size_t kMaxThumbnailCells = 12, kMaxGridCells = 20;
 
   CString strId;  // a GUID text, upper case without braces
   CString strName;
@@ -88,6 +98,14 @@ struct VXFileWndLayout {
   void Reset(const CString& id, DWORD kind, const CString& name);
   bool IsGrid() const { return nKind == eKindGrid; }
   VXFileWndCell* FindCell(int slot);
+  // Every measure brought into its range: thumbnails a row 1-100, a row
+  // height 1-1000, a cell's size 0-1024, a font size 0 or 6-100, and no
+  // more cells than the kind shows; a stored list may come from anywhere,
+  // and the painters add these measures up.
+  void ClampToRanges();
+  // The cells and their measures alone, which the painters sum (nSize they
+  // bound themselves).
+  void ClampCellsToRanges();
   bool operator==(const VXFileWndLayout&) const = default;
 };
 

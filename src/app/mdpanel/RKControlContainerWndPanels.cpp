@@ -45,7 +45,14 @@ constexpr UINT kPanelsReloadDelay = 1000, kPanelsGroupReloadDelay = 500, kPanels
 constexpr UINT kPanelsMetadataGroup = 10000;
 constexpr UINT kPanelsTemplateInitial = 4096, kPanelsTemplateGrowth = 4096;
 constexpr int kPanelsFirstID = 1000;
+// The most the panels' heights add up to: however many there are, the
+// scroll range and every position stay an int.
+constexpr int kPanelsMaxTotalHeight = 1 << 28;
 bool g_panelsFailTemplateStore = false;
+
+int PanelsAddHeight(int nTotal, int nHeight) {
+  return static_cast<int>(std::clamp<long long>(static_cast<long long>(nTotal) + nHeight, 0, kPanelsMaxTotalHeight));
+}
 
 void PanelsLog(const CString& strText, int nLine) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(strText.GetString(), nLine, u"RKControlContainerWnd");
@@ -173,7 +180,7 @@ void CRKControlContainerWnd::BuildPanels(const CRKPanelLayout& layout) {
     const int height = panel->GetIdealSize().cy;
     panel->MoveWindow(0, y, client.Width(), height, FALSE);
     panel->RecalcLayout();
-    y += height;
+    y = PanelsAddHeight(y, height);
     m_panels.push_back(std::move(panel));
   }
   needed.Convert(m_neededTags);
@@ -193,6 +200,8 @@ void CRKControlContainerWnd::AddTagControls(CRKControlPanel& panel, const SPanel
     if (!m_pMetabase->GetTag(def.nTagID, tag, nullptr, true)) continue;
     const bool writable = (tag.flags & 0x1) != 0;
     const bool locked = !writable || (tag.flags & 0x20000) || (bProtect && (tag.flags & 0x380000)) || m_bReadOnly;
+    // A record may come from elsewhere than the stored list.
+    const int lines = std::clamp(def.nLines, SControlDef::kMinLines, SControlDef::kMaxLines);
     CRKMBControl* control = nullptr;
     if (!tag.valueNames.empty() && writable) {
       auto* combo = new CRKControlComboBox(&panel, nNextID, &def);
@@ -206,7 +215,7 @@ void CRKControlContainerWnd::AddTagControls(CRKControlPanel& panel, const SPanel
       control = combo;
     } else {
       DWORD style = ES_AUTOHSCROLL;
-      if (!tag.IsNumeric() && (def.nLines >= 2 || (def.nFlags & SControlDef::eFlagMultiLine)))
+      if (!tag.IsNumeric() && (lines >= 2 || (def.nFlags & SControlDef::eFlagMultiLine)))
         style = (def.nFlags & SControlDef::eFlagVScroll) ? (WS_VSCROLL | ES_WANTRETURN | ES_MULTILINE)
                                                          : (ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE);
       if (locked) style |= ES_READONLY;
@@ -226,10 +235,10 @@ void CRKControlContainerWnd::AddTagControls(CRKControlPanel& panel, const SPanel
     control->SetHint(def.strHint);
     control->ModifyFlags(CRKControlBase::eFlagReadOnly, locked ? CRKControlBase::eFlagReadOnly : 0);
     control->SetPos(CPoint(0, y));
-    control->SetSize(CSize(nWidth, std::max(1, def.nLines) * control->GetLineSize().cy));
+    control->SetSize(CSize(nWidth, lines * control->GetLineSize().cy));
     control->Layout();
     panel.AddControl(control);
-    y += control->GetRect().Height();
+    y = PanelsAddHeight(y, control->GetRect().Height());
   }
 }
 
@@ -237,7 +246,7 @@ void CRKControlContainerWnd::RecalcLayout(bool bKeepScroll) {
   if (!GetSafeHwnd()) return;
   CRect client;
   GetClientRect(&client);
-  const double ratio = m_pWorkingLayout ? std::clamp(m_pWorkingLayout->m_dRatio, 0.1, 0.9) : CRKPanelLayout::kDefaultRatio;
+  const double ratio = m_pWorkingLayout ? m_pWorkingLayout->LabelRatio() : CRKPanelLayout::kDefaultRatio;
   m_nLabelWidth = static_cast<int>(client.Width() * ratio);
   for (int pass = 0; pass < 2; ++pass) {
     m_nTotalHeight = 0;
@@ -245,7 +254,7 @@ void CRKControlContainerWnd::RecalcLayout(bool bKeepScroll) {
       panel->RecalcLayout();
       const CSize size = panel->GetIdealSize();
       panel->MoveWindow(0, m_nTotalHeight, client.Width(), size.cy, FALSE);
-      m_nTotalHeight += size.cy;
+      m_nTotalHeight = PanelsAddHeight(m_nTotalHeight, size.cy);
     }
   }
   SCROLLINFO info{};

@@ -36,6 +36,9 @@ struct SControlDef {
     eFlagFormatNumbers = 0x4000,
   };
   static constexpr int kConditions = 3;
+  // The rows a tag's value takes: from one line to as many as a tall
+  // screen shows, so that a row's height, lines times a line, stays small.
+  static constexpr int kMinLines = 1, kMaxLines = 100;
 
   SControlDef() { Reset(); }
   // The defaults: multi-line, one line, black on white, white on dark red
@@ -46,7 +49,7 @@ struct SControlDef {
   CString strTagKey;
   CString strCaption;
   DWORD nFlags = eFlagMultiLine;
-  int nLines = 1;
+  int nLines = 1;  // kMinLines to kMaxLines once read
   COLORREF crText{};
   COLORREF crBack{};
   COLORREF crHighlightText{};

@@ -3,6 +3,7 @@
 #include "src/app/mdpanel/RKPanelLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
@@ -68,6 +69,7 @@ void PanelLayoutReadControl(CRKFile& file, SControlDef& def) {
   file >> version >> tag >> def.strTagKey >> def.strCaption >> flags >> def.nLines >> text >> back >> highText >>
       highBack >> low >> high;
   def.nTagID = tag;
+  def.nLines = std::clamp(def.nLines, SControlDef::kMinLines, SControlDef::kMaxLines);
   def.nFlags = flags;
   def.crText = static_cast<COLORREF>(text);
   def.crBack = static_cast<COLORREF>(back);
@@ -111,7 +113,10 @@ void PanelLayoutReadPanel(CRKFile& file, SPanelRecord& panel) {
     PanelLayoutReadControl(file, def);
     panel.controls.push_back(def);
   }
-  for (int& height : panel.nKeywordHeights) file >> height;
+  for (int& height : panel.nKeywordHeights) {
+    file >> height;
+    height = std::clamp(height, 0, SPanelRecord::kMaxKeywordHeight);
+  }
   file >> panel.nReserved >> panel.nISOWarning >> options >> mask;
   panel.nOptions = static_cast<DWORD>(options);
   panel.nGroupMask = mask;
@@ -137,6 +142,8 @@ void PanelLayoutRead(CRKFile& file, CRKPanelLayout& layout) {
   CString database;
   UINT flags = 0;
   file >> version >> database >> layout.m_strName >> layout.m_strDescription >> flags >> layout.m_dRatio;
+  // A NaN passes every clamp and then becomes an int.
+  if (!std::isfinite(layout.m_dRatio)) layout.m_dRatio = CRKPanelLayout::kDefaultRatio;
   layout.m_nFlags = flags;
   const DWORD count = file.ReadCount(kPanelLayoutMinPanel);
   for (DWORD n = 0; n < count; ++n) {
@@ -192,6 +199,10 @@ void CRKPanelLayout::CopyFrom(const CRKPanelLayout& other) {
   m_dRatio = other.m_dRatio;
   ClearPanels();
   for (const auto& panel : other.m_panels) m_panels.push_back(std::make_unique<SPanelRecord>(*panel));
+}
+
+double CRKPanelLayout::LabelRatio() const {
+  return std::isfinite(m_dRatio) ? std::clamp(m_dRatio, kMinRatio, kMaxRatio) : kDefaultRatio;
 }
 
 bool CRKPanelLayout::FindPanel(const CString& strName, SPanelRecord*& pRecord) const {

@@ -49,6 +49,8 @@ struct SPanelRecord {
   int nISOWarning = 400;
   DWORD nOptions = 0;
   DWORD nGroupMask = eGroupAll;
+  // The keyword window's part heights in pixels, 0 (the default) to kMaxKeywordHeight.
+  static constexpr int kMaxKeywordHeight = 4096;
   int nKeywordHeights[4] = {};
   std::vector<SControlDef> controls;
   int nShowMode = eShowAlways;
@@ -64,6 +66,8 @@ struct SPanelRecord {
 class CRKPanelLayout {
  public:
   static constexpr double kDefaultRatio = 0.33;
+  // The label column's share of the width that the container uses.
+  static constexpr double kMinRatio = 0.1, kMaxRatio = 0.9;
   enum : DWORD { eFlagDefault = 0x1 };
 
   explicit CRKPanelLayout(VXMetabase* pMetabase) : m_pMetabase(pMetabase) {}
@@ -73,6 +77,9 @@ class CRKPanelLayout {
   void ClearPanels() { m_panels.clear(); }
   // The record of the panel with the name (exact comparison).
   bool FindPanel(const CString& strName, SPanelRecord*& pRecord) const;
+  // The ratio within kMinRatio to kMaxRatio; kDefaultRatio for one that is
+  // not a number or not finite.
+  double LabelRatio() const;
 
   VXMetabase* m_pMetabase;
   CString m_strName;
@@ -93,7 +100,9 @@ std::unique_ptr<CRKPanelLayout> RKCreatePanelLayout(VXMetabase* pMetabase, bool 
 
 // The stream of a list of layouts. Reading empties the list first, makes
 // each layout with the store, resolves the tags of a layout written in
-// another database by their keys (dropping the unknown ones) and puts the
+// another database by their keys (dropping the unknown ones), brings the
+// measures into their ranges (a ratio that is not a finite number the
+// default, line counts and keyword heights clamped) and puts the
 // panels into display order; the layouts read completely before a failure
 // stay. Both answer false after any failure, which they do not log.
 bool RKReadPanelLayouts(CRKFile& file, VXMetabase* pMetabase, CRKPanelLayoutList& layouts);

@@ -68,6 +68,11 @@ class CRKTaskAttributes : public CRKTaskBase {
   // of the file with its data (eImportGlobalData | eImportFileData).
   // Sets of the same names are replaced; everything happens in one
   // transaction, so a false answer leaves the attribute database as it was.
+  // A reference of another set into a replaced one follows it to the new
+  // set's attribute of the same name; when the file's set has none, the
+  // import is refused before anything changes. A file whose sets share a
+  // set or attribute id, or whose reference names an attribute that is not
+  // in the set it names, is refused with the line of the entry.
   bool ImportXML(const CString& strPath);
   // What the import dialog's answer leads to; an empty name list imports every set.
   bool ImportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
@@ -79,7 +84,11 @@ class CRKTaskAttributes : public CRKTaskBase {
   };
   // The older generation's property database file (root OrvidaPropertyDB)
   // carried into new attribute sets ("Name_1" when the name is taken), each
-  // row a new instance; all in one transaction. True when committed.
+  // row a new instance; all in one transaction. True when committed; a file
+  // without a property set changes nothing and answers false. A reference
+  // property whose set or property cannot be found is not kept (logged as
+  // an error), as the exchange import does, so that no attribute points at
+  // a set that does not exist.
   bool ImportRK3Schema(const CString& strPath, DWORD dwMode);
 
   bool Undo() override { return true; }
@@ -110,6 +119,13 @@ class CRKTaskAttributes : public CRKTaskBase {
   // The import's steps (RKTasksAttributesImport.cpp), in the order ImportXML takes them.
   bool OpenFile(const CString& strPath, SImport& run);
   bool LoadDomains(SImport& run, const std::vector<CString>& setNames);
+  // Refuses a file whose sets share an id, whose attributes share one, or
+  // whose reference names an attribute of another set than it names.
+  bool CheckIds(SImport& run);
+  // The references of the other sets into sets the import replaces; false
+  // (logged) when the file's set lacks an attribute one of them needs.
+  bool PlanFollowers(SImport& run);
+  bool Follow(SImport& run);
   bool LoadFiles(SImport& run);
   bool ImportDomains(SImport& run);
   bool ImportData(SImport& run);

@@ -3,7 +3,11 @@
 // attribute database. The file comes from another installation, so it is
 // outside input: every entry is checked, one that fails a check is skipped
 // with a warning, and anything that fails in the attribute database rolls
-// the whole import back, the deletion of the replaced sets included.
+// the whole import back, the deletion of the replaced sets included. Ids
+// that would map twice (two sets or two attributes of one id, a reference
+// into an attribute of another set than it names) refuse the whole file,
+// naming the line; so does a reference of a set the file leaves alone into
+// an attribute the replacing set lacks, before anything is changed.
 //
 // The document is parsed by the XML layer, which refuses document type
 // declarations and external entities: no file the export writes has one,
@@ -145,6 +149,7 @@ bool CRKTaskAttributes::LoadDomains(SImport& run, const std::vector<CString>& se
     }
     for (LONG d = 0; d < domains->Getlength(); ++d) {
       IXMLDOMElementPtr element(domains->Getitem(d));
+      const LONG line = element->GetsourceLine();
       VXSimpleDB::SDomain domain;
       if (!AttrImportUnsigned(element, u"oid", domain.oid)) {
         AttrImportWarn(log, u"Missing or invalid oid attribute in domain node", __LINE__);
@@ -182,6 +187,7 @@ bool CRKTaskAttributes::LoadDomains(SImport& run, const std::vector<CString>& se
           continue;
         }
         VXXML::GetChildNode(node, u"desc", attribute->desc);
+        run.attributeLines[attribute.get()] = node->GetsourceLine();
         CString text;
         int sortOrder = 0;
         if (VXXML::GetChildNode(node, u"sort_order", text) && VXXML::ParseInt(text, sortOrder))
@@ -223,10 +229,131 @@ bool CRKTaskAttributes::LoadDomains(SImport& run, const std::vector<CString>& se
         for (const CString& wanted : setNames) chosen = chosen || wanted == domain.name;
         if (!chosen) continue;
       }
-      run.sets.emplace(domain.name, std::move(domain));
+      const CString name = domain.name;
+      if (run.sets.emplace(name, std::move(domain)).second) run.setLines[name] = line;
     }
-    return !run.sets.empty();
+    return !run.sets.empty() && CheckIds(run);
   });
+}
+
+// The id maps of the import take one entry per id: a second set or
+// attribute of the same id would take the first one's values and
+// references, and a reference into the wrong set would point across sets.
+bool CRKTaskAttributes::CheckIds(SImport& run) {
+  CTZLLogfile* log = Log();
+  std::map<UINT, CString> setIds;
+  std::map<UINT, std::pair<CString, CString>> attributeIds;
+  CString text;
+  for (const auto& [name, domain] : run.sets) {
+    const auto [set, newSet] = setIds.emplace(domain.oid, name);
+    if (!newSet) {
+      text.Format(u"Set %s at line %ld has the id %u of set %s: the file is refused.", name.GetString(),
+                  run.setLines[name], domain.oid, set->second.GetString());
+      AttrImportError(log, text, __LINE__);
+      return false;
+    }
+    for (const VXSimpleDB::AttributePtr& attribute : domain.attributes) {
+      const auto [other, newAttribute] = attributeIds.emplace(attribute->oid, std::make_pair(name, attribute->name));
+      if (newAttribute) continue;
+      text.Format(u"Attribute %s.%s at line %ld has the id %u of attribute %s.%s: the file is refused.",
+                  name.GetString(), attribute->name.GetString(), run.attributeLines[attribute.get()], attribute->oid,
+                  other->second.first.GetString(), other->second.second.GetString());
+      AttrImportError(log, text, __LINE__);
+      return false;
+    }
+  }
+  for (const auto& [name, domain] : run.sets)
+    for (const VXSimpleDB::AttributePtr& attribute : domain.attributes) {
+      // A reference into a set that is not imported is skipped later.
+      if (attribute->dtype != VXSimpleDB::DataTypeReference || !setIds.count(attribute->ref_domain_oid)) continue;
+      const auto target = attributeIds.find(attribute->ref_attribute_oid);
+      const CString& setName = setIds[attribute->ref_domain_oid];
+      if (target != attributeIds.end() && target->second.first == setName) continue;
+      text.Format(u"Reference attribute %s.%s at line %ld names attribute %u, which set %s does not hold: the file is "
+                  u"refused.",
+                  name.GetString(), attribute->name.GetString(), run.attributeLines[attribute.get()],
+                  attribute->ref_attribute_oid, setName.GetString());
+      AttrImportError(log, text, __LINE__);
+      return false;
+    }
+  return true;
+}
+
+namespace {
+
+// Whether ImportDomains creates the file set's attribute of the name: a
+// reference into a set that is not imported is skipped there.
+bool AttrImportCreates(const VXSimpleDB::DomainMap& sets, const VXSimpleDB::SDomain& domain, const CString& name) {
+  for (const VXSimpleDB::AttributePtr& attribute : domain.attributes) {
+    if (attribute->name != name) continue;
+    if (attribute->dtype != VXSimpleDB::DataTypeReference) return true;
+    for (const auto& [setName, set] : sets)
+      if (set.oid == attribute->ref_domain_oid) return true;
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Sets are replaced by name, so a reference of a set the file leaves alone
+// follows its set by name too: to the new set's attribute of the name it
+// pointed at. Without such an attribute it would point at a deleted set;
+// the import is refused then, before the transaction begins.
+bool CRKTaskAttributes::PlanFollowers(SImport& run) {
+  VXSimpleDB& sdb = m_pEngine->SimpleDB();
+  run.followers.clear();
+  for (const auto& [name, domain] : sdb.Domains()) {
+    if (run.sets.count(name)) continue;
+    for (const VXSimpleDB::AttributePtr& attribute : domain.attributes) {
+      if (!attribute || attribute->dtype != VXSimpleDB::DataTypeReference) continue;
+      VXSimpleDB::DomainIterator target;
+      if (!sdb.GetDomain(attribute->ref_domain_oid, target) || !run.sets.count(target->second.name)) continue;
+      const VXSimpleDB::AttributePtr referenced = target->second.GetAttribute(attribute->ref_attribute_oid);
+      const CString referencedName = referenced ? referenced->name : CString();
+      const CString& setName = target->second.name;
+      if (referenced && AttrImportCreates(run.sets, run.sets.at(setName), referencedName)) {
+        run.followers.push_back({attribute->oid, setName, referencedName});
+        continue;
+      }
+      CString text;
+      text.Format(u"Set %s refers to %s.%s, which the file's set %s does not hold: nothing was imported. Import %s "
+                  u"as well or remove its reference first.",
+                  name.GetString(), setName.GetString(), referencedName.GetString(), setName.GetString(),
+                  name.GetString());
+      AttrImportError(Log(), text, __LINE__);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CRKTaskAttributes::Follow(SImport& run) {
+  VXSimpleDB& sdb = m_pEngine->SimpleDB();
+  for (const SAttrImportFollower& follower : run.followers) {
+    const VXSimpleDB::AttributePtr stored = sdb.GetAttribute(follower.attributeId);
+    VXSimpleDB::DomainIterator target;
+    const VXSimpleDB::AttributePtr referenced =
+        sdb.GetDomain(follower.setName, target) ? target->second.GetAttribute(follower.attributeName) : nullptr;
+    if (!stored || !referenced) {
+      AttrImportError(Log(), AttrImportFormat(u"Failed to lookup reference domain or reference attribute for attribute %s",
+                                              follower.setName + u"." + follower.attributeName),
+                      __LINE__);
+      return false;
+    }
+    VXSimpleDB::SAttribute updated = *stored;
+    updated.ref_domain_oid = target->second.oid;
+    updated.ref_attribute_oid = referenced->oid;
+    if (!sdb.AttributeUpdate(updated)) {
+      AttrImportError(Log(), AttrImportFormat(u"Failed to update attribute %s", updated.name), __LINE__);
+      return false;
+    }
+    CString text;
+    text.Format(u"   Following reference attribute %s to %s.%s (%u)", updated.name.GetString(),
+                follower.setName.GetString(), follower.attributeName.GetString(), updated.ref_domain_oid);
+    AttrImportInfo(Log(), text, __LINE__);
+  }
+  return true;
 }
 
 bool CRKTaskAttributes::LoadFiles(SImport& run) {
@@ -480,7 +607,7 @@ bool CRKTaskAttributes::Import(const CString& strPath, DWORD dwOptions, const st
     // Without files the file sets simply receive no values.
     LoadFiles(run);
   }
-  if (ImportCancelled()) return false;
+  if (ImportCancelled() || !PlanFollowers(run)) return false;
   CRKTaskTransaction transaction(m_pEngine, false, u"CRKTaskAttributes::ImportXML", __LINE__);
   if (!transaction.Begin()) {
     if (log) log->AddError(kAttrImportNoTransaction, u"The transaction did not begin", __LINE__, RK_SOURCE_FILE);
@@ -498,7 +625,7 @@ bool CRKTaskAttributes::Import(const CString& strPath, DWORD dwOptions, const st
   }
   if (ImportCancelled()) return false;
   if (m_pProgress) m_pProgress->SetContentId(u"VXR_ATTRIBUTES_TASKS_PGDLG_IMP_SCHEMAIMPORT");
-  bool result = ImportDomains(run);
+  bool result = ImportDomains(run) && Follow(run);
   if (result && !ImportCancelled() && (dwOptions & (eImportGlobalData | eImportFileData))) result = ImportData(run);
   if (ImportCancelled()) {
     if (log) log->AddInformal(u"Aborted by user", 1, __LINE__, RK_SOURCE_FILE);

@@ -213,6 +213,11 @@ bool CRKTaskAttributes::ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets) 
     }
     sets.push_back(std::move(set));
   }
+  if (sets.empty()) {
+    if (CTZLLogfile* log = Log())
+      log->AddError(u"PropertyImport: The file holds no property set; nothing was imported.", __LINE__, RK_SOURCE_FILE);
+    return false;
+  }
   // The file set last, so that its references find the global sets.
   SRK3Set* image = nullptr;
   for (SRK3Set& set : sets) {
@@ -230,7 +235,7 @@ bool CRKTaskAttributes::ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets) 
       if (set.SetName() == name) return &set;
     return nullptr;
   };
-  std::vector<VXSimpleDB::SAttribute> repointed;
+  std::vector<VXSimpleDB::SAttribute> repointed, dropped;
   for (const auto& [name, domain] : sdb.Domains()) {
     for (const VXSimpleDB::AttributePtr& attribute : domain.attributes) {
       if (!attribute || attribute->dtype != VXSimpleDB::DataTypeReference || attribute->ref_domain_oid != 0) continue;
@@ -240,21 +245,35 @@ bool CRKTaskAttributes::ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets) 
         if (owner->properties[p].name == attribute->name) property = &owner->properties[p];
       if (!property) continue;
       CString targetName = name;
+      bool inFile = false;
       for (const SRK3Set& set : sets)
         if (set.psoid == property->refSet) {
           targetName = set.SetName();
+          inFile = true;
           break;
         }
       VXSimpleDB::DomainIterator target;
-      if (!sdb.GetDomain(targetName, target)) continue;
-      const VXSimpleDB::AttributePtr referenced = target->second.GetAttribute(property->refProperty);
+      const VXSimpleDB::AttributePtr referenced =
+          sdb.GetDomain(targetName, target) ? target->second.GetAttribute(property->refProperty) : nullptr;
       if (!referenced) {
+        // Made by this import and pointing nowhere: a reference to set 0
+        // loses its values and the next export drops it, so it goes, as a
+        // reference into a set the exchange file does not hold does.
         if (CTZLLogfile* log = Log()) {
           CString text;
           text.Format(u"PropertyImport: Attribute %s.%s not found.", targetName.GetString(),
                       property->refProperty.GetString());
           log->AddWarning(text.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+          if (inFile || property->refSet.IsEmpty())
+            text.Format(u"PropertyImport: Skipping reference attribute %s.%s because set %s holds no attribute %s.",
+                        name.GetString(), attribute->name.GetString(), targetName.GetString(),
+                        property->refProperty.GetString());
+          else
+            text.Format(u"PropertyImport: Skipping reference attribute %s.%s because the file holds no set %s.",
+                        name.GetString(), attribute->name.GetString(), property->refSet.GetString());
+          log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
         }
+        dropped.push_back(*attribute);
         continue;
       }
       VXSimpleDB::SAttribute copy = *attribute;
@@ -264,6 +283,8 @@ bool CRKTaskAttributes::ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets) 
     }
   }
   for (const VXSimpleDB::SAttribute& attribute : repointed) sdb.AttributeUpdate(attribute);
+  for (const VXSimpleDB::SAttribute& attribute : dropped)
+    if (!sdb.AttributeDelete(attribute)) return false;
   return true;
 }
 

@@ -16,9 +16,23 @@ struct SFileMapping {
   std::vector<UINT> fileIds;
 };
 
+// A reference attribute of a set the file does not replace that points
+// into one it does: after the import it points at the new set's attribute
+// of the same name.
+struct SAttrImportFollower {
+  UINT attributeId = 0;
+  CString setName;
+  CString attributeName;
+};
+
 struct CRKTaskAttributes::SImport {
   IXMLDOMDocument2Ptr document;
   VXSimpleDB::DomainMap sets;
+  // The lines of the file the sets and their attributes stand on, for the
+  // messages that refuse the file.
+  std::map<CString, LONG> setLines;
+  std::map<const VXSimpleDB::SAttribute*, LONG> attributeLines;
+  std::vector<SAttrImportFollower> followers;
   std::map<UINT, SFileMapping> files;
   DWORD options = 0;
   // The older generation's data set being imported.

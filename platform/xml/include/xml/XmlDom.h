@@ -106,6 +106,9 @@ class XMLP_API IXMLDOMNode : public IUnknown {
   // expression that gives no node set fail with E_FAIL.
   HRESULT selectSingleNode(const _bstr_t& query, IXMLDOMNode** node);
   HRESULT selectNodes(const _bstr_t& query, IXMLDOMNodeList** list);
+  // Ours, for readers that name what they refuse: the line (from 1) of the
+  // text the node was parsed from; 0 for a node made after the load.
+  HRESULT get_sourceLine(LONG* line);
 
   _bstr_t GetnodeName();
   _bstr_t GetbaseName();
@@ -126,6 +129,7 @@ class XMLP_API IXMLDOMNode : public IUnknown {
   IXMLDOMNamedNodeMapPtr Getattributes();
   IXMLDOMNodePtr selectSingleNode(const _bstr_t& query);
   IXMLDOMNodeListPtr selectNodes(const _bstr_t& query);
+  LONG GetsourceLine();
 
   // The wrapper of a node of the parsed tree (an element, an attribute, a
   // text ...) as the interface of its kind.

@@ -420,6 +420,13 @@ HRESULT IXMLDOMNode::get_namespaceURI(_bstr_t* uri) {
   return S_OK;
 }
 
+HRESULT IXMLDOMNode::get_sourceLine(LONG* line) {
+  if (line == nullptr) return E_POINTER;
+  const long number = xmlGetLineNo(m_node);
+  *line = number > 0 && number <= 0x7FFFFFFF ? static_cast<LONG>(number) : 0;
+  return S_OK;
+}
+
 HRESULT IXMLDOMNode::get_nodeType(DOMNodeType* type) {
   if (type == nullptr) return E_POINTER;
   switch (m_node->type) {
@@ -584,6 +591,11 @@ IXMLDOMNodeListPtr IXMLDOMNode::selectNodes(const _bstr_t& query) {
   IXMLDOMNodeListPtr p;
   Check(selectNodes(query, &p));
   return p;
+}
+LONG IXMLDOMNode::GetsourceLine() {
+  LONG line = 0;
+  Check(get_sourceLine(&line));
+  return line;
 }
 
 // ---------------------------------------------------------------- elements
@@ -781,7 +793,8 @@ HRESULT IXMLDOMDocument::Parse(const char* bytes, size_t size, bool fromString, 
   ctxt->sax->internalSubset = OnDoctype;
   // Network off; entities, the external subset and default attributes of a
   // DTD are never loaded or applied; libxml2's size limits stay in force.
-  int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
+  // Big lines: past line 65535 a node still knows its line.
+  int options = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
   if (fromString) options |= XML_PARSE_IGNORE_ENC;
   xmlDocPtr doc =
       xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, fromString ? "UTF-8" : nullptr, options);

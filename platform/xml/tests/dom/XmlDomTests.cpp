@@ -552,3 +552,25 @@ TEST(XmlDomText, LoadXMLIgnoresTheDeclaredEncodingAndAByteOrderMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where each node stood in the loaded text, also past line 65535.
+TEST(XmlDomRead, ANodeKnowsTheLineItWasParsedFrom) {
+  std::u16string text = u"<r>\n  <a n='1'/>\n\n  <b>\n    <a n='2'>x</a>\n  </b>";
+  text.append(70000, u'\n');
+  text += u"<a n='3'/><a n='4'>y</a></r>";
+  IXMLDOMDocument2Ptr doc = LoadText(text.c_str());
+  EXPECT_EQ(doc->setProperty(u"SelectionLanguage", u"XPath"), S_OK);
+  IXMLDOMNodeListPtr all = doc->selectNodes(u"//a");
+  ASSERT_EQ(all->Getlength(), 4);
+  const LONG expected[] = {2, 5, 70006, 70006};
+  for (LONG i = 0; i < 4; ++i) EXPECT_EQ(all->Getitem(i)->GetsourceLine(), expected[i]) << i;
+  EXPECT_EQ(doc->GetdocumentElement()->GetsourceLine(), 1);
+  LONG line = -1;
+  EXPECT_EQ(doc->GetdocumentElement()->get_sourceLine(nullptr), E_POINTER);
+  EXPECT_EQ(doc->GetdocumentElement()->get_sourceLine(&line), S_OK);
+  EXPECT_EQ(line, 1);
+}
+
+}  // namespace

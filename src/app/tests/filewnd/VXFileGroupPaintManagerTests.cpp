@@ -15,12 +15,21 @@
 //   items its group still has after a removal that waits for the layout;
 // - a grid row's columns ending in 2-pixel bars, its thumbnail column's
 //   box and frame in the grid's thumbnail colours; a cell without a size
-//   a column of 50.
+//   a column of 50;
+// - stored measures at the ends of an int (2,147,483,647, -2,
+//   -2,147,483,439) read back in their ranges (thumbnails a row 1-100, a
+//   row height 1-1000, a line or column 0-1024, a font 0 or 6-100, 12 or
+//   20 cells) and the painter's header, footer and column sums stay in
+//   range, also for such a layout handed to the painter directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
+
+#include "base/RKMemFile.h"
+#include "src/app/filewnd/VXFileWndConfig.h"
 
 #include "gdi/AfxGdi.h"
 #include "gdi/CommCtrl.h"
@@ -436,4 +445,84 @@ TEST_F(GroupPaintMetricsTest, AGridCellWithoutASizeIsAColumnOfFifty) {
   EXPECT_EQ(columns.cells[0].Width(), 50);
   EXPECT_EQ(columns.cells[1].left, 50 + 2);
   EXPECT_EQ(columns.cells[1].Width(), 100 + 8) << "its size and the grid margins";
+}
+
+namespace {
+
+// A layout of the kind whose every measure is the stored value, with more
+// cells than the kind shows.
+VXFileWndLayout GroupPaintExtremeLayout(DWORD kind, int stored) {
+  VXFileWndLayout layout = VXFileWndLayout::New(kind);
+  layout.nSize = stored;
+  layout.bThumbColumn = false;
+  layout.bStateIcons = layout.bColorBar = false;
+  layout.nRatingDisplay = VXFileWndLayout::eRatingNone;
+  layout.cells.resize(40);
+  for (VXFileWndCell& cell : layout.cells) {
+    cell.nContent = VXFileWndCell::kContentFileName;
+    cell.nWidth = cell.nFontSize = stored;
+  }
+  return layout;
+}
+
+}  // namespace
+
+TEST_F(GroupPaintMetricsTest, ExtremeStoredMeasuresReadBackInRangeAndAddUpWithoutOverflow) {
+  struct Case {
+    const char* name;
+    int stored, perRow, rowHeight, size, fontSize;
+  };
+  const Case cases[] = {
+      {"2,147,483,647", INT_MAX, 100, 1000, 1024, 100},
+      {"-2", -2, 1, 1, 0, 0},
+      {"-2,147,483,439", -2147483439, 1, 1, 0, 0},
+      {"INT_MIN", INT_MIN, 1, 1, 0, 0},
+      {"3", 3, 3, 3, 3, 6},
+      {"in range", 90, 90, 90, 90, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<VXFileWndLayout> stored = {GroupPaintExtremeLayout(VXFileWndLayout::eKindThumbnails, c.stored),
+                                                 GroupPaintExtremeLayout(VXFileWndLayout::eKindGrid, c.stored)};
+    CRKMemFile stream(false, 8192, 4096);
+    VXFileWndConfig::StoreLayouts(stored, VXFileWndConfig::STags(), stream);
+    stream.Seek(0, CRKFile::eSeekBegin);
+    std::vector<VXFileWndLayout> read;
+    ASSERT_TRUE(VXFileWndConfig::LoadLayouts(read, VXFileWndConfig::STags(), stream, false));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].nSize, c.perRow);
+    EXPECT_EQ(read[1].nSize, c.rowHeight);
+    EXPECT_EQ(read[0].cells.size(), 12u) << "four header and eight footer lines";
+    EXPECT_EQ(read[1].cells.size(), 20u) << "twenty columns";
+    for (const VXFileWndLayout& layout : read)
+      for (const VXFileWndCell& cell : layout.cells) {
+        EXPECT_EQ(cell.nWidth, c.size);
+        EXPECT_EQ(cell.nFontSize, c.fontSize);
+      }
+
+    // The read layout, and the stored one handed over as it is.
+    const std::vector<VXFileWndLayout>& got = read;
+    for (const VXFileWndLayout* thumbnails : {&got[0], &stored[0]}) {
+      painter_->SetClientWidth(640);
+      painter_->SetLayout(*thumbnails);
+      const int line = c.size ? c.size : painter_->GetDefaultLineHeight();
+      EXPECT_EQ(painter_->GetHeaderHeight(), 2 * line);
+      EXPECT_EQ(painter_->GetFooterHeight(), 4 * line);
+      EXPECT_LE(painter_->GetCellHeight(), VXFileGroupPaintManager::kMaxCellSide);
+      EXPECT_GT(painter_->GetCellHeight(), 0);
+    }
+    for (const VXFileWndLayout* grid : {&got[1], &stored[1]}) {
+      painter_->SetClientWidth(640);
+      painter_->SetLayout(*grid);
+      VXFileWndItem item;
+      item.m_nLayoutMode = VXFileWndItem::eModeGrid;
+      const VXFileGroupPaintManager::SGridColumns columns = painter_->GridColumns(item, painter_->GetGridRowHeight());
+      ASSERT_EQ(columns.cells.size(), 20u);
+      const CRect& margins = painter_->m_rcPadding3;
+      const int width = c.size > 0 ? c.size + margins.left + margins.right : VXFileGroupPaintManager::kGridDefaultColumn;
+      for (const CRect& column : columns.cells) EXPECT_EQ(column.Width(), width);
+      EXPECT_EQ(columns.cells.back().right,
+                20 * width + 19 * VXFileGroupPaintManager::kGridBarWidth);
+    }
+  }
 }

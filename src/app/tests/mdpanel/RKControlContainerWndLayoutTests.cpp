@@ -1,9 +1,15 @@
 // The metadata panel container's stored layouts, its panels by the show
 // conditions of the focused file, and copy and paste through the desktop's
-// clipboard on the offscreen platform.
+// clipboard on the offscreen platform. A stored label ratio that is not a
+// finite number reads as the default 0.33, line counts as 1 to 100 and
+// keyword heights as 0 to 4096, so that the label column and the rows the
+// container builds from them stay in range.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "base/RKMemFile.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
@@ -74,6 +80,83 @@ TEST(ControlContainerLayouts, TheStreamKeepsEveryFieldAndResolvesTagsByKey) {
   ASSERT_TRUE(RKReadPanelLayouts(other, &program.Store(), read));
   ASSERT_EQ(read.front()->m_panels.front()->controls.size(), 3u);
   EXPECT_EQ(read.front()->m_panels.front()->controls[0].nTagID, UINT(containertest::kHeadline));
+}
+
+// The stored value as the user's list: every measure at an extreme, read by
+// the container and built into its rows.
+TEST(ControlContainerLayouts, ExtremeStoredMeasuresReadBackInRange) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1);
+  ASSERT_TRUE(program.ready);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame, false);
+  ASSERT_NE(container, nullptr);
+  CRect client;
+  container->GetClientRect(&client);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double ratio;
+    int stored;
+    double usedRatio;
+    int lines, keywordHeight;
+  };
+  const Case cases[] = {
+      {"NaN and 2,147,483,647", kNaN, INT_MAX, 0.33, 100, 4096},
+      {"+inf and -2", kInf, -2, 0.33, 1, 0},
+      {"-inf and INT_MIN", -kInf, INT_MIN, 0.33, 1, 0},
+      {"2.0 and 0", 2.0, 0, 0.9, 1, 0},
+      {"0.5 and 3", 0.5, 3, 0.5, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKControlContainerWnd::CLayouts layouts;
+    layouts.push_back(containertest::TagLayout(&program.Store(), u"Extreme"));
+    CRKPanelLayout& layout = *layouts.front();
+    layout.m_dRatio = c.ratio;
+    for (SControlDef& def : layout.m_panels.front()->controls) {
+      def.nLines = c.stored;
+      def.nFlags = 0;  // rows of their line count, not fitted to their text
+    }
+    auto keywords = std::make_unique<SPanelRecord>();
+    keywords->strID = keywords->strName = u"KW";
+    keywords->nKind = SPanelRecord::eKindKeywords;
+    keywords->nShowMode = SPanelRecord::eShowNever;
+    for (int& height : keywords->nKeywordHeights) height = c.stored;
+    layout.m_panels.push_back(std::move(keywords));
+    StoreBlob(container->LayoutSettingsKey(), LayoutBytes(layouts));
+
+    CRKControlContainerWnd::CLayouts read;
+    ASSERT_TRUE(container->LoadLayouts(read));
+    ASSERT_EQ(Names(read), containertest::Strings{"Extreme"});
+    if (std::isfinite(c.ratio))
+      EXPECT_EQ(read.front()->m_dRatio, c.ratio);
+    else
+      EXPECT_EQ(read.front()->m_dRatio, CRKPanelLayout::kDefaultRatio);
+    ASSERT_EQ(read.front()->m_panels.size(), 2u);
+    for (const auto& record : read.front()->m_panels) {
+      for (const SControlDef& def : record->controls) EXPECT_EQ(def.nLines, c.lines);
+      if (record->nKind == SPanelRecord::eKindKeywords)
+        for (int height : record->nKeywordHeights) EXPECT_EQ(height, c.keywordHeight);
+    }
+
+    container->SetFiles({1}, 1, true);
+    ASSERT_TRUE(container->SelectLayout(u"Extreme"));
+    EXPECT_EQ(container->GetLabelWidth(), static_cast<int>(client.Width() * c.usedRatio));
+    ASSERT_EQ(container->GetPanelCount(), 1);
+    CRKControlPanel* panel = container->GetPanel(0);
+    ASSERT_GT(panel->GetControlCount(), 0);
+    for (int k = 0; k < panel->GetControlCount(); ++k) {
+      CRKMBControl* control = panel->GetControl(k);
+      EXPECT_EQ(control->GetRect().Height(), c.lines * control->GetLineSize().cy) << k;
+    }
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    ASSERT_TRUE(::GetScrollInfo(container->GetSafeHwnd(), SB_VERT, &info));
+    EXPECT_GE(info.nMax, 0);
+    EXPECT_LT(info.nMax, 100 * 1000);
+    container->ClearValues();
+  }
 }
 
 // Without a stored value and without "system.rkmdl" one default layout is

@@ -3,7 +3,14 @@
 // catalogue and imported into a second one written by the test, whose
 // files lie at the same paths or (mapped by checksum) at other ones; and
 // the damaged files, one table, each of which either ends the import with
-// the attribute database exactly as before or skips its entry.
+// the attribute database exactly as before or skips its entry (sets or
+// attributes sharing an id and a reference into another set's attribute
+// refuse the file with its line); a reference of a set the file leaves
+// alone follows a replaced set by name, or the import is refused before
+// anything changes; the older generation's reference that finds nothing
+// is not kept, and a file without a property set imports nothing and
+// answers false. No import leaves a reference to a set or attribute that
+// does not exist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +120,19 @@ std::map<std::string, std::vector<std::string>> AttrImportDumpAll(V& db) {
   std::map<std::string, std::vector<std::string>> sets;
   for (const auto& [name, domain] : db.Domains()) sets[plat::ToUtf8(name.GetString())] = AttrImportDump(db, name);
   return sets;
+}
+
+// Every reference attribute whose set or attribute does not exist, as "set.attribute".
+std::vector<std::string> AttrImportDangling(V& db) {
+  std::vector<std::string> out;
+  for (const auto& [name, domain] : db.Domains())
+    for (const V::AttributePtr& a : domain.attributes) {
+      if (a->dtype != V::DataTypeReference) continue;
+      V::DomainIterator target;
+      if (!db.GetDomain(a->ref_domain_oid, target) || !target->second.GetAttribute(a->ref_attribute_oid))
+        out.push_back(plat::ToUtf8(name.GetString()) + "." + plat::ToUtf8(a->name.GetString()));
+    }
+  return out;
 }
 
 // The source: "Clients" (global, three instances of name and city) and
@@ -384,6 +404,20 @@ TEST(TaskAttributesImport, DamagedFilesEndTheImportUnchangedOrSkipTheirEntry) {
        }),
        true, "Skipping reference attribute client because corresponding domain is not imported.", {"title", "note"},
        imported},
+      // The id maps take one entry per id: a second would take the first one's values.
+      {"two sets sharing an attribute id",
+       doc([&](AttrImportDoc& d) { d.schemaExtra = clients; d.schemaExtra.replace(d.schemaExtra.find("'60'"), 4, "'50'"); }),
+       false, "Attribute Job.title at line 2 has the id 50 of attribute Clients.n: the file is refused.", {}, {}},
+      {"two sets sharing a set id",
+       doc([&](AttrImportDoc& d) { d.schemaExtra = clients; d.schemaExtra.replace(d.schemaExtra.find("'6'"), 3, "'5'"); }),
+       false, "Set Job at line 2 has the id 5 of set Clients: the file is refused.", {}, {}},
+      {"a reference naming an attribute of another set than it names",
+       doc([&](AttrImportDoc& d) {
+         d.schemaExtra = clients;
+         d.jobExtra = "<attribute oid='52'><name>client</name><type>reference</type><domain_ref oid='6'>Clients</domain_ref>"
+                      "<attribute_ref oid='50'>title</attribute_ref></attribute>";
+       }),
+       false, "Reference attribute Job.client at line 2 names attribute 50, which set Clients does not hold", {}, {}},
       {"a file with no path", doc([](AttrImportDoc& d) { d.path2 = ""; }), true,
        "Missing or invalid file name in file node", {"title", "note"}, {"1:1:title=T1", "1:1:note=N1"}},
       {"a v for an unknown attribute", doc([](AttrImportDoc& d) { d.valueExtra = "<v a='77'>lost</v><v a='x'>lost</v>"; }),
@@ -407,6 +441,7 @@ TEST(TaskAttributesImport, DamagedFilesEndTheImportUnchangedOrSkipTheirEntry) {
       EXPECT_EQ(AttrImportDumpAll(program.DB()), before);
       continue;
     }
+    EXPECT_EQ(AttrImportDangling(program.DB()), std::vector<std::string>());
     const std::vector<std::string> job = AttrImportDump(program.DB(), u"Job");
     EXPECT_EQ(AttrImportNames(job), row.names);
     EXPECT_EQ(AttrImportValues(job), row.values);
@@ -423,6 +458,80 @@ TEST(TaskAttributesImport, DamagedFilesEndTheImportUnchangedOrSkipTheirEntry) {
   EXPECT_TRUE(CRKTaskAttributes().TestXML(pathWin, sets, hasData));
   EXPECT_TRUE(hasData);
   EXPECT_EQ(sets.size(), 1u);
+}
+
+std::string AttrImportLine(const std::vector<std::string>& dump, const std::string& name);
+
+// A catalogue with its task log, and the file an import reads, written anew by Write.
+struct AttrImportOneFile {
+  explicit AttrImportOneFile(const char16_t* file)
+      : path(folder.Posix(plat::ToUtf8(file))), pathWin(folder.Win(file).c_str()) {}
+  void Write(const std::string& text) const { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
+  std::string Log() const { return testsupport::LogFileAsUtf8(folder.Posix("task-log.txt")); }
+  V& DB() { return program.DB(); }
+
+  Attributed program;
+  testsupport::TestFolder& folder = program.program.framed.folder;
+  bool ready = program.ready && program.program.log.Open(folder.Win(u"task-log.txt"), 10);
+  const std::string path;
+  const CString pathWin;
+};
+
+// "Jobs" (files) refers to "Clients".name, and the file replaces Clients
+// alone: once with a set that has "name" (Jobs follows it, its values
+// stay, and the next export still holds Jobs), once with one that has not
+// (the import is refused and nothing changes).
+TEST(TaskAttributesImport, AReferenceIntoAReplacedSetFollowsItByNameOrTheImportIsRefused) {
+  if (!testsupport::InFreshProcess()) return;
+  AttrImportOneFile run(u"clients.xml");
+  ASSERT_TRUE(run.ready);
+  Attributed& program = run.program;
+  const UINT clients = program.Domain(u"Clients", 0);
+  const UINT name = program.Attribute(clients, u"name");
+  program.Attribute(clients, u"city");
+  const UINT jobs = program.Domain(u"Jobs", 10);
+  const UINT client = program.Attribute(jobs, u"client", V::DataTypeReference, [&](V::SAttribute& a) {
+    a.ref_domain_oid = clients;
+    a.ref_attribute_oid = name;
+  });
+  V::ObjectMap values;
+  values[0][1] = {V::SValue(name, u"Old client", 0, V::DataTypeString)};
+  values[3][1] = {V::SValue(client, u"1", 0, V::DataTypeReference)};
+  ASSERT_TRUE(program.DB().DataSet(values, false, 0));
+
+  auto file = [](const std::string& attribute) {
+    return "<?xml version='1.0' encoding='utf-8'?>\n<vxsdb version='1.0'><schema>\n"
+           "<domain oid='7'><name>Clients</name><class>global</class>\n"
+           "<attribute oid='70'><name>" + attribute + "</name><type>string</type></attribute></domain></schema>\n"
+           "<data><domain oid='7'><o obj='0'><i inst='1'><v a='70'>New client</v></i></o></domain></data></vxsdb>\n";
+  };
+  // Without "name" in the file's set the reference would point at a deleted set.
+  const auto before = AttrImportDumpAll(program.DB());
+  run.Write(file("label"));
+  EXPECT_FALSE(CRKTaskAttributes().ImportXML(run.pathWin));
+  EXPECT_EQ(AttrImportDumpAll(program.DB()), before);
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("Set Jobs refers to Clients.name, which the file's set Clients does not hold: nothing was imported."),
+            std::string::npos)
+      << log;
+
+  run.Write(file("name"));
+  ASSERT_TRUE(CRKTaskAttributes().ImportXML(run.pathWin)) << run.Log();
+  EXPECT_NE(program.DB().GetDomainOid(u"Clients"), clients) << "Clients was made anew";
+  EXPECT_EQ(AttrImportDangling(program.DB()), std::vector<std::string>());
+  const std::vector<std::string> dump = AttrImportDump(program.DB(), u"Jobs");
+  EXPECT_NE(AttrImportLine(dump, "client").find(" ref Clients.name"), std::string::npos) << AttrImportLine(dump, "client");
+  EXPECT_EQ(AttrImportValues(dump), std::vector<std::string>{"3:1:client=1"});
+  EXPECT_EQ(AttrImportValues(AttrImportDump(program.DB(), u"Clients")), std::vector<std::string>{"0:1:name=New client"});
+
+  // The database's own export still holds Jobs with its reference.
+  const CString exported(run.folder.Win(u"again.xml").c_str());
+  ASSERT_TRUE(CRKTaskAttributes().ExportXML(exported));
+  V::DomainMap sets;
+  bool hasData = false;
+  ASSERT_TRUE(CRKTaskAttributes().TestXML(exported, sets, hasData));
+  ASSERT_EQ(sets.count(u"Jobs"), 1u);
+  EXPECT_EQ(sets.at(u"Jobs").attributes.size(), 1u);
 }
 
 std::vector<std::string> AttrImportSorted(std::vector<std::string> lines) {
@@ -513,6 +622,49 @@ TEST(TaskAttributesImport, TheOlderPropertyDatabaseBecomesNewAttributeSets) {
   EXPECT_NE(testsupport::LogFileAsUtf8(folder.Posix("task-log.txt"))
                 .find("PropertyImport: Unknown or unsupported data type for property: IMAGE.link"),
             std::string::npos);
+
+  // A file without a property set changes nothing, and says so.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "<OrvidaPropertyDB><Schema/><Data/></OrvidaPropertyDB>";
+  EXPECT_FALSE(CRKTaskAttributes().ImportRK3Schema(pathWin, 1));
+  EXPECT_EQ(AttrImportDumpAll(program.DB()), again);
+  EXPECT_NE(testsupport::LogFileAsUtf8(folder.Posix("task-log.txt")).find("The file holds no property set"),
+            std::string::npos);
+}
+
+// A reference property whose set is not in the file, or whose property is
+// not in its set, is not kept: a reference to set 0 would lose its values
+// and the next export the attribute. The rest of its set imports.
+TEST(TaskAttributesImport, AnOlderReferenceThatFindsNothingIsNotKept) {
+  if (!testsupport::InFreshProcess()) return;
+  AttrImportOneFile run(u"older.xml");
+  ASSERT_TRUE(run.ready);
+  struct Case {
+    const char* name;
+    std::string from, to, logged;
+  };
+  // The second import makes its sets beside the first one's, as "Clients_1" and so on.
+  const Case cases[] = {
+      {"a set the file does not hold", "PropertySetRef=\"Clients\" PropertyRef=\"Clients.name\"",
+       "PropertySetRef=\"Gone\" PropertyRef=\"Gone.name\"",
+       "PropertyImport: Skipping reference attribute IMAGE.client because the file holds no set Gone."},
+      {"a property its set does not hold", "PropertyRef=\"Clients.name\"", "PropertyRef=\"Clients.nobody\"",
+       "PropertyImport: Skipping reference attribute IMAGE_1.client because set Clients_1 holds no attribute nobody."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = kAttrImportOlder;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    run.Write(text);
+    const size_t logged = run.Log().size();
+    ASSERT_TRUE(CRKTaskAttributes().ImportRK3Schema(run.pathWin, 1));
+    const std::string log = run.Log().substr(logged);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(AttrImportDangling(run.DB()), std::vector<std::string>());
+    V::DomainIterator image;
+    ASSERT_TRUE(run.DB().GetDomain(run.DB().Domains().count(u"IMAGE_1") ? u"IMAGE_1" : u"IMAGE", image));
+    EXPECT_FALSE(image->second.GetAttribute(CString(u"client")));
+    EXPECT_TRUE(image->second.GetAttribute(CString(u"title")));
+  }
 }
 
 }  // namespace
