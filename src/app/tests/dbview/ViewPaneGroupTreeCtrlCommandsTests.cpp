@@ -196,7 +196,7 @@ TEST(ViewPaneGroupTreeCtrlCommands, RefreshingAllTakesThePendingRootsAndAResetKe
   EXPECT_TRUE(grouper.GetGroupData(ids.camera, stored)) << "the undo gives the definition back";
 }
 
-TEST(ViewPaneGroupTreeCtrlCommands, RestoringTheSortOrderAsksTheModeUnderManualOrderAndIsUndone) {
+TEST(ViewPaneGroupTreeCtrlCommands, RestoringTheSortOrderAsksTheModeUnderManualOrderAndIsNeverUndone) {
   if (!testsupport::InFreshProcess()) return;
   // By the tree's mode (which is manual: the mode message), then the
   // manual order.
@@ -221,9 +221,8 @@ TEST(ViewPaneGroupTreeCtrlCommands, RestoringTheSortOrderAsksTheModeUnderManualO
 
   rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdRestoreSortOrder);
   EXPECT_EQ(rig.Sequences(children), (std::vector<int>{0, 0, 0, 0, -1})) << "the manual order reset";
-  ASSERT_EQ(rig.Tasks().UndoQueueLength(), 1u);
-  ASSERT_TRUE(rig.Tasks().Undo());
-  EXPECT_EQ(rig.Sequences(children), before) << "the undo gives the user's order back";
+  // No undo: the tasks before it would put back positions the reset made wrong.
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), 0u);
 
   const unsigned beeps = plat::ui::MessageBeepsForTesting();
   ASSERT_TRUE(rig.Focus(ids.camera));
