@@ -13,7 +13,8 @@ constexpr const char16_t* kStartStepsSource = u"StartSteps.cpp";
 
 // The running object, for CUserWait; the user-interface thread's only.
 CStartSteps* g_startStepsCurrent = nullptr;
-ULONGLONG (*g_startStepsClock)() = nullptr;
+using StartStepsClock = ULONGLONG (*)();
+StartStepsClock g_startStepsClock = nullptr;
 
 // The line the frame's status bar shows, kept for the message posted with
 // it; the user-interface thread's only.

@@ -21,7 +21,6 @@ namespace {
 
 using namespace apptest;
 namespace lib = apptest::photographer;
-using testsupport::MappedPart;
 
 constexpr const char* kControlsFirstTile = "IMG_4001.jpg";
 
@@ -32,26 +31,26 @@ class OrvidaMouseControls : public PhotographerSession {
   }
   std::string Map() const { return testsupport::FileBytes(Desktop().MapPath()); }
   // The folder tree's row of the folder ("2021-family (17)"), or nothing.
-  std::optional<MappedPart> Row(const std::string& name) const {
-    for (const MappedPart& p : Desktop().Parts())
+  std::optional<testsupport::MappedPart> Row(const std::string& name) const {
+    for (const testsupport::MappedPart& p : Desktop().Parts())
       if (p.kind == "treeitem" && (p.text == name || p.text.rfind(name + " (", 0) == 0)) return p;
     return std::nullopt;
   }
   // The row below the catalogue's root: the drive that holds the library.
-  std::optional<MappedPart> DriveRow() const {
+  std::optional<testsupport::MappedPart> DriveRow() const {
     bool root = false;
-    for (const MappedPart& p : Desktop().Parts()) {
+    for (const testsupport::MappedPart& p : Desktop().Parts()) {
       if (p.kind != "treeitem") continue;
       if (root) return p;
       root = p.text.rfind("Database", 0) == 0;
     }
     return std::nullopt;
   }
-  std::optional<MappedPart> Tile(const char* name) const { return testsupport::PartOf(Desktop().Parts(), "tile", name); }
+  std::optional<testsupport::MappedPart> Tile(const char* name) const { return testsupport::PartOf(Desktop().Parts(), "tile", name); }
   // The file window's zoom slider: the tool bar's control with a position,
   // over the tiles.
-  std::optional<MappedPart> Slider(const MappedPart& tile) const {
-    for (const MappedPart& p : Desktop().Parts())
+  std::optional<testsupport::MappedPart> Slider(const testsupport::MappedPart& tile) const {
+    for (const testsupport::MappedPart& p : Desktop().Parts())
       if (p.kind == "toolslider" && p.y < tile.y && p.x > tile.x - 200 && p.x < tile.x + 600)
         return p;
     return std::nullopt;
@@ -60,7 +59,7 @@ class OrvidaMouseControls : public PhotographerSession {
   int AwaitTileWidth(const std::function<bool(int)>& condition) const {
     int width = 0;
     testsupport::Eventually([&] {
-      const std::optional<MappedPart> tile = Tile(kControlsFirstTile);
+      const std::optional<testsupport::MappedPart> tile = Tile(kControlsFirstTile);
       width = tile ? tile->width : 0;
       return tile && condition(width);
     });
@@ -78,7 +77,7 @@ TEST_F(OrvidaMouseControls, TheTreesArrowOpensAFolderAndTheZoomSliderAndCtrlWith
 
   // The drive under the catalogue's root opens and closes by its arrow,
   // just before its row, and opens again; then the library's folder by its own.
-  std::optional<MappedPart> drive;
+  std::optional<testsupport::MappedPart> drive;
   ASSERT_TRUE(testsupport::Eventually([&] { return (drive = DriveRow()).has_value(); })) << Map();
   const auto shown = [&](const char* name) { return Row(name).has_value(); };
   ASSERT_FALSE(shown("library")) << "the drive starts closed\n" << Map();
@@ -87,37 +86,37 @@ TEST_F(OrvidaMouseControls, TheTreesArrowOpensAFolderAndTheZoomSliderAndCtrlWith
     ASSERT_TRUE(desktop.ClickAt(drive->x - 8, drive->CentreY()));
     EXPECT_TRUE(testsupport::Eventually([&] { return shown("library") == opens; })) << Map();
   }
-  std::optional<MappedPart> library;
+  std::optional<testsupport::MappedPart> library;
   ASSERT_TRUE(testsupport::Eventually([&] { return (library = Row("library")).has_value(); })) << Map();
   if (!shown(lib::kFamily.name)) ASSERT_TRUE(desktop.ClickAt(library->x - 8, library->CentreY()));
-  std::optional<MappedPart> family;
+  std::optional<testsupport::MappedPart> family;
   ASSERT_TRUE(testsupport::Eventually([&] { return (family = Row(lib::kFamily.name)).has_value(); })) << Map();
   ASSERT_TRUE(desktop.Click(*family));
-  const std::optional<MappedPart> tile = desktop.AwaitPart("tile", kControlsFirstTile);
+  const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", kControlsFirstTile);
   ASSERT_TRUE(tile) << Map();
   const int before = tile->width;
 
   // The slider dragged from its smallest end to its largest, one tile a row.
-  const std::optional<MappedPart> slider = Slider(*tile);
+  const std::optional<testsupport::MappedPart> slider = Slider(*tile);
   ASSERT_TRUE(slider) << Map();
   const int y = slider->CentreY(), left = slider->x + 4, right = slider->x + slider->width - 4;
   ASSERT_TRUE(desktop.Drag(left, y, right, y));
   const int largest = AwaitTileWidth([&](int w) { return w >= 2 * before; });
   EXPECT_GE(largest, 2 * before) << Map();
   EXPECT_TRUE(testsupport::Eventually([&] {
-    const std::optional<MappedPart> moved = Slider(*tile);
+    const std::optional<testsupport::MappedPart> moved = Slider(*tile);
     return moved && moved->value != slider->value;
   })) << "the slider's position follows\n" << Map();
 
   // Ctrl and the wheel turned towards the user over the tiles: smaller;
   // away from the user: larger again.
-  const std::optional<MappedPart> big = Tile(kControlsFirstTile);
+  const std::optional<testsupport::MappedPart> big = Tile(kControlsFirstTile);
   ASSERT_TRUE(big);
   ASSERT_TRUE(X({"mousemove", "--sync", std::to_string(big->CentreX()), std::to_string(big->CentreY()), "keydown",
                  "ctrl", "click", "5", "keyup", "ctrl"}));
   const int smaller = AwaitTileWidth([&](int w) { return w < largest; });
   EXPECT_LT(smaller, largest) << Map();
-  const std::optional<MappedPart> shrunk = Tile(kControlsFirstTile);
+  const std::optional<testsupport::MappedPart> shrunk = Tile(kControlsFirstTile);
   ASSERT_TRUE(shrunk);
   ASSERT_TRUE(X({"mousemove", "--sync", std::to_string(shrunk->CentreX()), std::to_string(shrunk->CentreY()),
                  "keydown", "ctrl", "click", "4", "keyup", "ctrl"}));
