@@ -73,8 +73,9 @@ inline constexpr int kPictureWidth = 4000;
 inline constexpr int kPictureHeight = 3000;
 inline constexpr int kCameraFiles = 120;
 // The camera files, 2 PNG, 1 TIFF, 10 JPEGs with names only Linux gives,
-// a truncated JPEG and an empty one.
-inline constexpr int kFiles = 135;
+// a truncated JPEG and an empty one, and 9 JPEGs whose names (and a
+// folder's) Windows refuses or would change.
+inline constexpr int kFiles = 144;
 
 // A folder of camera files and how many it holds.
 struct LibraryFolder {
@@ -106,6 +107,17 @@ inline constexpr LibraryFolder kFamily{"2021-family", 17};
 inline constexpr const char* kOtherFolder = "other";
 inline constexpr const char* kNamesFolder = "names";
 inline constexpr const char* kDamagedFolder = "damaged";
+// Names a person sees as they are only in their POSIX form: a colon, a
+// backslash, a question mark, a star, quotes, a space, letters beyond
+// ASCII, a leading dash and an emoji in the files' names, and a trailing
+// dot in the name of the folder below, which holds the one file with a
+// colon. None has a date, a keyword or a rating.
+inline constexpr const char* kPosixNamesFolder = "posix names";
+inline constexpr const char* kTrailingDotFolder = "ends with a dot.";
+inline constexpr const char* kPosixNames[] = {
+    "back\\slash.jpg",     "what is this?.jpg", "star*burst.jpg",  "quote's \"double\".jpg",
+    "two words.jpg",       "Grüße aus Köln.jpg", "-leading dash.jpg", "sunrise \U0001F305.jpg"};
+inline constexpr const char* kColonName = "12:30:45 sunset.jpg";
 
 // One file of the library, as it was written.
 struct LibraryFile {
@@ -205,6 +217,9 @@ inline std::vector<LibraryFile> LibraryFiles() {
         LibraryFileAt(std::string(kNamesFolder) + "/" + names[i], LibraryDate(2020, 213, 8 + i, 0), {"names"}));
   for (const char* name : {"truncated.jpg", "empty.jpg"})
     files.push_back(LibraryFileAt(std::string(kDamagedFolder) + "/" + name));
+  for (const char* name : kPosixNames) files.push_back(LibraryFileAt(std::string(kPosixNamesFolder) + "/" + name));
+  files.push_back(
+      LibraryFileAt(std::string(kPosixNamesFolder) + "/" + kTrailingDotFolder + "/" + kColonName));
   return files;
 }
 
@@ -524,6 +539,29 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
       return nullptr;
     }
     return child;
+  }
+  // The docked pane with the title brought to the front of the panes on
+  // the right, by its tab at the foot of their container (the container is
+  // named after the pane in front: at first Filter, with Metadata and
+  // Database Info behind it).
+  bool ShowDockedPane(const char* title) {
+    const auto front = [&](const char* shown) {
+      const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+      for (const testsupport::MappedWindow& w : WindowMap())
+        if (frame && w.text == shown && w.className == "AfxWnd" && w.x > frame->x + frame->width / 2)
+          return std::optional(w);
+      return std::optional<testsupport::MappedWindow>();
+    };
+    if (front(title)) return true;
+    std::optional<testsupport::MappedWindow> container;
+    for (const char* shown : {"Filter", "Metadata", "Database Info"})
+      if (!container) container = front(shown);
+    if (!container) return false;
+    for (int dx = 8; dx < 320; dx += 12) {
+      Desktop().ClickAt(container->x + dx, container->y + container->height - 10);
+      if (testsupport::Eventually([&] { return front(title).has_value(); }, std::chrono::seconds(2))) return true;
+    }
+    return false;
   }
   // The frame's title as the window manager shows it.
   std::string Title(int pid) {
