@@ -6,6 +6,7 @@
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
+#include "base/ShownNames.h"
 #include "win32/Afx.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -69,54 +70,6 @@ std::u16string Escape(const char16_t* text) {
 }
 
 DWORD MiB(ULONGLONG bytes) { return static_cast<DWORD>(bytes >> 20); }
-
-// ---- Paths shown in their POSIX form (the rule is in the header)
-
-bool LogfileInWord(char16_t c) { return c == u'_' || c == u'\\' || iswalnum(c); }
-
-bool LogfileAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-
-// A quote, a tab or any other control character plainly ends a path.
-bool LogfileEndsPath(char16_t c) { return c == u'"' || c == u'\'' || c < 0x20; }
-
-bool LogfileDrivePathAt(std::u16string_view t, size_t i) {
-  return i + 2 < t.size() && LogfileAsciiLetter(t[i]) && t[i + 1] == u':' && t[i + 2] == u'\\' &&
-         (i == 0 || !LogfileInWord(t[i - 1]));
-}
-
-// "\\server\share" and a unit after the share's backslash, none of them an end.
-bool LogfileSharePathAt(std::u16string_view t, size_t i) {
-  if (i + 2 >= t.size() || t[i] != u'\\' || t[i + 1] != u'\\' || (i > 0 && LogfileInWord(t[i - 1]))) return false;
-  size_t j = i + 2;
-  while (j < t.size() && t[j] != u'\\' && !LogfileEndsPath(t[j])) ++j;
-  return j > i + 2 && j + 1 < t.size() && t[j] == u'\\' && t[j + 1] != u'\\' && !LogfileEndsPath(t[j + 1]);
-}
-
-// Where the path that starts at start ends: at the first unit that ends a
-// path or at the start of another drive path.
-size_t LogfilePathEnd(std::u16string_view t, size_t start) {
-  size_t i = start + 2;
-  while (i < t.size() && !LogfileEndsPath(t[i]) && !LogfileDrivePathAt(t, i)) ++i;
-  return i;
-}
-
-std::u16string LogfileShownPaths(std::u16string_view text) {
-  std::u16string out;
-  size_t copied = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (!LogfileDrivePathAt(text, i) && !LogfileSharePathAt(text, i)) {
-      ++i;
-      continue;
-    }
-    const size_t end = LogfilePathEnd(text, i);
-    out.append(text.substr(copied, i - copied));
-    out += plat::DisplayPath(text.substr(i, end - i));
-    i = copied = end;
-  }
-  if (copied == 0) return std::u16string(text);
-  out.append(text.substr(copied));
-  return out;
-}
 
 }  // namespace
 
@@ -293,11 +246,11 @@ void CTZLLogfile::WriteLineEnd() { m_file->WriteString(std::string(1, '\n')); }
 
 // Paths first: a line break inside one ends it before it becomes an escape.
 void CTZLLogfile::WriteText(const char16_t* text) {
-  WriteUtf8(Escape(text ? LogfileShownPaths(text).c_str() : nullptr));
+  WriteUtf8(Escape(text ? rklib::ShownPathsInText(text).c_str() : nullptr));
 }
 
 void CTZLLogfile::WriteSourceAndEnd(int line, const char16_t* file) {
-  if (line > 0 && file) WriteUtf8(Fmt(u"  '%s(%d)'", Escape(LogfileShownPaths(file).c_str()), line));
+  if (line > 0 && file) WriteUtf8(Fmt(u"  '%s(%d)'", Escape(rklib::ShownPathsInText(file).c_str()), line));
   WriteLineEnd();
   // Every entry reaches the file at once, so a crash loses no finished line.
   m_file->Commit();

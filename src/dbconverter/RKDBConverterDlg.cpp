@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "base/RKMemFile.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
@@ -31,6 +34,7 @@
 #include "ui/WinUser.h"
 #include "win32/Afx.h"
 #include "win32/Module.h"
+#include "win32/Paths.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -68,6 +72,18 @@ CString DlgFormat(LPCWSTR id, const Args&... args) {
   CString text;
   text.Format(LoadConverterString(id).GetString(), args...);
   return text;
+}
+
+// The fields show paths in their POSIX form and take what the person
+// typed in either form; a text no drive covers stays as typed, so the
+// converter says why it cannot use it.
+CString DlgShownPath(const CString& windowsPath) {
+  return windowsPath.IsEmpty() ? windowsPath : CString(plat::DisplayPath(windowsPath.view()).c_str());
+}
+
+CString DlgTypedPath(const CString& typed) {
+  const std::optional<std::u16string> windows = plat::PathFromUser(typed.view());
+  return windows ? CString(windows->c_str()) : typed;
 }
 
 }  // namespace
@@ -157,9 +173,9 @@ void CRKDBConverterDlg::FillHeader() {
 void CRKDBConverterDlg::LoadSettings() {
   VXSettingsStore* store = VXSettingsStore::Instance();
   if (store == nullptr || !store->IsOpen()) return;
-  SetDlgItemTextW(kSource, store->GetStringU(kDlgSourceKey, u""));
-  SetDlgItemTextW(kTarget, store->GetStringU(kDlgTargetKey, u""));
-  SetDlgItemTextW(kCache, store->GetStringU(kDlgCacheKey, u""));
+  SetDlgItemTextW(kSource, DlgShownPath(store->GetStringU(kDlgSourceKey, u"")));
+  SetDlgItemTextW(kTarget, DlgShownPath(store->GetStringU(kDlgTargetKey, u"")));
+  SetDlgItemTextW(kCache, DlgShownPath(store->GetStringU(kDlgCacheKey, u"")));
   CheckDlgButton(kConvertCache, store->GetBoolU(kDlgCacheOnKey, false) ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -168,11 +184,11 @@ void CRKDBConverterDlg::StoreSettings() {
   if (store == nullptr || !store->IsOpen()) return;
   CString text;
   GetDlgItemTextW(kSource, text);
-  store->SetStringU(kDlgSourceKey, text);
+  store->SetStringU(kDlgSourceKey, DlgTypedPath(text));
   GetDlgItemTextW(kTarget, text);
-  store->SetStringU(kDlgTargetKey, text);
+  store->SetStringU(kDlgTargetKey, DlgTypedPath(text));
   GetDlgItemTextW(kCache, text);
-  store->SetStringU(kDlgCacheKey, text);
+  store->SetStringU(kDlgCacheKey, DlgTypedPath(text));
   store->SetBoolU(kDlgCacheOnKey, IsDlgButtonChecked(kConvertCache) == BST_CHECKED);
 }
 
@@ -228,20 +244,21 @@ void CRKDBConverterDlg::OnUpdateCache(CCmdUI* pCmdUI) {
 void CRKDBConverterDlg::OnBrowseSource() {
   CString current;
   GetDlgItemTextW(kSource, current);
-  CFileDialog dialog(TRUE, u".rkd4", current, kDlgMustExist, DlgText(u"VXR_DBIMP_RKD45MASK"), this);
-  if (dialog.DoModal() == IDOK) SetDlgItemTextW(kSource, dialog.GetPathName());
+  CFileDialog dialog(TRUE, u".rkd4", DlgTypedPath(current), kDlgMustExist, DlgText(u"VXR_DBIMP_RKD45MASK"), this);
+  if (dialog.DoModal() == IDOK) SetDlgItemTextW(kSource, DlgShownPath(dialog.GetPathName()));
 }
 
 void CRKDBConverterDlg::OnBrowseTarget() {
   // Only read-only files are hidden: the name of a file still to be made is taken.
   CFileDialog dialog(TRUE, u".rkd5", nullptr, kDlgHideReadOnly, DlgText(u"VXR_DBIMP_RKDB5MASK"), this);
-  if (dialog.DoModal() == IDOK) SetDlgItemTextW(kTarget, dialog.GetPathName());
+  if (dialog.DoModal() == IDOK) SetDlgItemTextW(kTarget, DlgShownPath(dialog.GetPathName()));
 }
 
 void CRKDBConverterDlg::OnBrowseCache() {
   CString current, chosen;
   GetDlgItemTextW(kCache, current);
-  if (VXFileSystem::ShowFolderBrowser(m_hWnd, current, kDlgCacheBrowseTitle, chosen)) SetDlgItemTextW(kCache, chosen);
+  if (VXFileSystem::ShowFolderBrowser(m_hWnd, DlgTypedPath(current), kDlgCacheBrowseTitle, chosen))
+    SetDlgItemTextW(kCache, DlgShownPath(chosen));
 }
 
 void CRKDBConverterDlg::OnOK() {
@@ -267,7 +284,7 @@ void CRKDBConverterDlg::Start() {
   if (IsDlgButtonChecked(kConvertCache) == BST_CHECKED) GetDlgItemTextW(kCache, cache);
   // A worker that reported its end may still be leaving its thread.
   m_delegate->WaitForThreadEnd(kDlgWorkerEndWait);
-  m_delegate->SetPaths(source, target, cache);
+  m_delegate->SetPaths(DlgTypedPath(source), DlgTypedPath(target), cache.IsEmpty() ? cache : DlgTypedPath(cache));
   SetDlgItemTextW(IDOK, DlgText(u"VXR_DBIMP_BTN_ABORT"));
   RefreshProtocol();
   m_delegate->BeginInvoke(kDlgWorkerPriority, false);
@@ -291,7 +308,8 @@ void CRKDBConverterDlg::SetMarquee(bool on) {
 void CRKDBConverterDlg::AddEntry(const CString& text, LPCWSTR background, LPCWSTR border, int id) {
   SProtocolEntry entry;
   entry.id = id;
-  entry.text = text;
+  // The protocol is the person's to read: its paths in their POSIX form.
+  entry.text = CString(rklib::ShownPathsInText(text.view()).c_str());
   entry.background = background;
   entry.border = border;
   m_entries.push_back(entry);

@@ -2,6 +2,7 @@
 // the conversion protocol file the dialog owns (the rest of the dialog:
 // RKDBConverterDlg.cpp).
 #include "base/RKException.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXXML.h"
@@ -59,7 +60,7 @@ void CRKDBConverterDlg::CreateProtocolFile() {
 void CRKDBConverterDlg::WriteProtocol(const CString& text) {
   if (!m_protocolFile.IsOpen()) return;
   try {
-    m_protocolFile.WriteString(text);
+    m_protocolFile.WriteString(CString(rklib::ShownPathsInText(text.view()).c_str()));
   } catch (...) {
     if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }

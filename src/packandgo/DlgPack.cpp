@@ -59,7 +59,7 @@ BOOL CDlgPack::OnInitDialog() {
 void CDlgPack::ShowRunSettings() {
   if (m_pEngine == nullptr) return;
   const CRKPaG::SRunSettings& settings = m_pEngine->GetRunSettings();
-  m_editFolder.SetWindowText(settings.m_strPackageFolder);
+  m_editFolder.SetWindowText(ShownPath(settings.m_strPackageFolder));
   DlgPackCheck(m_checkPurge, settings.m_dwFlags, pag::eRunPurgeOldPackages);
   DlgPackCheck(m_checkDiagnose, settings.m_dwFlags, pag::eRunDiagnoseDatabases);
   DlgPackCheck(m_checkCaches, settings.m_dwFlags, pag::eRunIncludeCacheFolders);
@@ -69,7 +69,7 @@ void CDlgPack::ShowRunSettings() {
   SelectByItemData(&m_comboPurge, static_cast<DWORD>(settings.m_nPurgeMode));
   for (const pag::SScanItem& item : settings.m_ScanItems)
     if (item.m_nKind == pag::etFileDatabase && VXFileSystem::FileExistsStatic(item.m_strPath))
-      m_listDatabases.AddString(item.m_strPath);
+      m_listDatabases.AddString(ShownPath(item.m_strPath));
   if (m_listDatabases.GetCount() > 0) m_listDatabases.SetCurSel(0);
 }
 
@@ -87,7 +87,7 @@ std::vector<CString> CDlgPack::Databases() const {
   for (int i = 0; i < m_listDatabases.GetCount(); ++i) {
     CString path;
     m_listDatabases.GetText(i, path);
-    paths.push_back(path);
+    paths.push_back(TypedPath(path));
   }
   return paths;
 }
@@ -95,7 +95,9 @@ std::vector<CString> CDlgPack::Databases() const {
 void CDlgPack::ApplyToEngine() {
   if (m_pEngine == nullptr || !GetSafeHwnd()) return;
   CRKPaG::SRunSettings& settings = m_pEngine->GetRunSettings();
-  m_editFolder.GetWindowText(settings.m_strPackageFolder);
+  CString folder;
+  m_editFolder.GetWindowText(folder);
+  settings.m_strPackageFolder = TypedPath(folder);
   DWORD flags = settings.m_dwFlags & ~kDlgPackFlags;
   if (DlgPackChecked(m_checkPurge)) flags |= pag::eRunPurgeOldPackages;
   if (DlgPackChecked(m_checkDiagnose)) flags |= pag::eRunDiagnoseDatabases;
@@ -115,19 +117,20 @@ bool CDlgPack::CanStart() {
 }
 
 void CDlgPack::AddDatabase(const CString& path) {
+  const CString shown = ShownPath(path);
   for (int i = 0; i < m_listDatabases.GetCount(); ++i) {
     CString listed;
     m_listDatabases.GetText(i, listed);
-    if (listed.CompareNoCase(path) == 0) return;
+    if (listed.CompareNoCase(shown) == 0) return;
   }
-  m_listDatabases.SetCurSel(m_listDatabases.AddString(path));
+  m_listDatabases.SetCurSel(m_listDatabases.AddString(shown));
 }
 
 void CDlgPack::OnBrowseFolder() {
   CString start, chosen;
   m_editFolder.GetWindowText(start);
-  if (VXFileSystem::ShowFolderBrowser(GetSafeHwnd(), start, BaseText(u"dlg.targetfolder.prompt"), chosen))
-    m_editFolder.SetWindowText(chosen);
+  if (VXFileSystem::ShowFolderBrowser(GetSafeHwnd(), TypedPath(start), BaseText(u"dlg.targetfolder.prompt"), chosen))
+    m_editFolder.SetWindowText(ShownPath(chosen));
 }
 
 void CDlgPack::OnAddDatabase() {

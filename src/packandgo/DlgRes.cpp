@@ -10,10 +10,11 @@ namespace {
 // The run settings' flag set or cleared.
 void DlgResSetFlag(DWORD& flags, DWORD flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }
 
+// The Windows path of the folder the person typed.
 CString DlgResText(const CWnd& control) {
   CString text;
   control.GetWindowText(text);
-  return text;
+  return CPAGDlgBase::TypedPath(text);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ BOOL CDlgRes::OnInitDialog() {
   CPAGPackagePage::OnInitDialog();
   if (m_pEngine == nullptr) return TRUE;
   const CRKPaG::SRunSettings& settings = m_pEngine->GetRunSettings();
-  m_editTarget.SetWindowText(settings.m_strTargetFolder);
+  m_editTarget.SetWindowText(ShownPath(settings.m_strTargetFolder));
   const bool toTarget = (settings.m_dwFlags & pag::eRunRestoreToTargetFolder) != 0;
   m_radioTarget.SetCheck(toTarget ? BST_CHECKED : BST_UNCHECKED);
   m_radioRecorded.SetCheck(toTarget ? BST_UNCHECKED : BST_CHECKED);
@@ -74,7 +75,7 @@ void CDlgRes::OnBrowseTarget() {
   CString chosen;
   if (VXFileSystem::ShowFolderBrowser(GetSafeHwnd(), DlgResText(m_editTarget), BaseText(u"dlg.restargetfolder.prompt"),
                                       chosen))
-    m_editTarget.SetWindowText(chosen);
+    m_editTarget.SetWindowText(ShownPath(chosen));
 }
 
 CDlgVer::CDlgVer(CRKPaG* engine) : CPAGPackagePage(IDD, u"VXRMDLG_APP_VERIFY", engine, u"ver.uselast") {}

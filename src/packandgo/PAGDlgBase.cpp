@@ -2,6 +2,8 @@
 // tool tips and the creation of a page as a child dialog.
 #include "src/packandgo/PAGDlgBase.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/VXXML.h"
@@ -12,6 +14,7 @@
 #include "ui/Dialogs.h"
 #include "ui/WinUser.h"
 #include "win32/GlobalMemory.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 
 namespace {
@@ -108,4 +111,14 @@ CString CPAGDlgBase::PageText(const char16_t* key) const {
 void CPAGDlgBase::ShowHeader() {
   if (!m_wndHeader.GetSafeHwnd()) m_wndHeader.SubclassDlgItem(kHeaderControl, this);
   m_wndHeader.SetMarkup(BuildHeaderMarkup(PageText(u"header.text"), PageText(u"header.icon")));
+}
+
+CString CPAGDlgBase::ShownPath(const CString& windowsPath) {
+  if (windowsPath.IsEmpty()) return windowsPath;
+  return CString(plat::DisplayPath(windowsPath.view()).c_str());
+}
+
+CString CPAGDlgBase::TypedPath(const CString& typed) {
+  const std::optional<std::u16string> windows = plat::PathFromUser(typed.view());
+  return windows ? CString(windows->c_str()) : typed;
 }

@@ -56,6 +56,13 @@ class CPAGDlgBase : public VXRMDialog {
   // file masks, extensions, prompts; empty when it has none.
   static CString BaseText(const char16_t* key);
 
+  // A path as a field or list shows it: its POSIX form (plat::DisplayPath).
+  static CString ShownPath(const CString& windowsPath);
+  // The Windows path of what the person typed or pasted in a path field,
+  // in either form (plat::PathFromUser); a text no drive covers stays as
+  // typed, so the job says why it cannot use it.
+  static CString TypedPath(const CString& typed);
+
  protected:
   // The page's header from its dialog data ("header.text", "header.icon")
   // in control 1015, which it binds to the header control.

@@ -39,20 +39,20 @@ BOOL CPAGPackagePage::OnInitDialog() {
   // sees what would be used.
   CString package = m_pEngine ? EnginePackage() : CString();
   if (const CString last = LastPackage(); (useLast || package.IsEmpty()) && !last.IsEmpty()) package = last;
-  m_editPackage.SetWindowText(package);
+  m_editPackage.SetWindowText(ShownPath(package));
   return TRUE;
 }
 
 CString CPAGPackagePage::PackageText() const {
   CString text;
   if (m_editPackage.GetSafeHwnd()) m_editPackage.GetWindowText(text);
-  return text;
+  return TypedPath(text);
 }
 
 void CPAGPackagePage::OnPageActivated() {
   if (m_checkUseLast.GetCheck() != BST_CHECKED) return;
   const CString last = LastPackage();
-  if (!last.IsEmpty() && VXFileSystem::FileExistsStatic(last)) m_editPackage.SetWindowText(last);
+  if (!last.IsEmpty() && VXFileSystem::FileExistsStatic(last)) m_editPackage.SetWindowText(ShownPath(last));
 }
 
 void CPAGPackagePage::OnBrowsePackage() {
@@ -60,7 +60,7 @@ void CPAGPackagePage::OnBrowsePackage() {
                      this);
   if (dialog.DoModal() != IDOK) return;
   m_checkUseLast.SetCheck(BST_UNCHECKED);
-  m_editPackage.SetWindowText(dialog.GetPathName());
+  m_editPackage.SetWindowText(ShownPath(dialog.GetPathName()));
 }
 
 void CPAGPackagePage::OnUseLast() {
@@ -70,7 +70,7 @@ void CPAGPackagePage::OnUseLast() {
     ::MessageBeep(0xFFFFFFFF);
     return;
   }
-  m_editPackage.SetWindowText(last);
+  m_editPackage.SetWindowText(ShownPath(last));
 }
 
 void CPAGPackagePage::OnDestroy() {

@@ -9,6 +9,7 @@
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "src/packandgo/PAGResManager.h"
 #include "ui/AfxWin.h"
@@ -167,9 +168,10 @@ bool CRKPaG::LoadOperationRecord() {
   return false;
 }
 
+// The protocol is the person's to read: its paths in their POSIX form.
 void CRKPaG::WriteProtocolLine(const CString& line) {
   if (m_protocol == nullptr) return;
-  m_protocol->WriteString(line);
+  m_protocol->WriteString(CString(rklib::ShownPathsInText(line.view()).c_str()));
   m_protocol->WriteCRLF();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "win32/Module.h"
+#include "win32/Paths.h"
 #include "win32/Shell.h"
 #include "win32/TextConv.h"
 #include "win32/WinApp.h"
@@ -52,7 +53,8 @@ BOOL CVXDebugDlg::OnInitDialog() {
   AddAboutItem();
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
-  SetDlgItemTextW(kReportPath, m_reportPath);
+  // The person finds the file by the path their file manager shows.
+  SetDlgItemTextW(kReportPath, CString(plat::DisplayPath(m_reportPath.view()).c_str()));
   ShowReportSize();
   ShowPrivacyText();
   // Over no window of the program: the middle of the screen's work area.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/RKException.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXLI.h"
 #include "base/VXMD5.h"
@@ -27,6 +28,7 @@
 #include "engine/query/RKVarParserContextEngine.h"
 #include "win32/Afx.h"
 #include "win32/Crt.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -690,6 +692,13 @@ bool CRKVarParser::ParseContextVar(const CString& name, SVarParams& params, CStr
     value = property->ToString(hasFormat ? format.GetString() : nullptr, hasCast ? cast.GetString() : nullptr, element);
   }
   if (value.Find(GetVarPrefix()) >= 0) InternalParse(value, value, skipUnknown, xmlEscape);
+  if (m_shownPaths) {
+    const int type = schema ? schema->Properties().Type : -1;
+    if (type == VXPropertySchema::TypePath || type == VXPropertySchema::TypeFileName)
+      value = CString(plat::DisplayPath(value.view()).c_str());
+    else if (plat::HasNameEscapes(value.view()))
+      value = CString(rklib::ShownNames(value.view()).c_str());
+  }
   if (hasLimit || hasIndex) {
     std::vector<CString> parts;
     VarParserTokenize(value, separator, parts);

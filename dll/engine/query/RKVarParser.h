@@ -137,6 +137,13 @@ class RKENGINE_API CRKVarParser {
   // Read by contexts and callers, not by the parser; true from construction.
   void SetLiveMode(bool live) { m_liveMode = live; }
   bool GetLiveMode() const { return m_liveMode; }
+  // On for a text a person reads (a page, a tip): a variable that holds a
+  // path or a file name is expanded to its POSIX form (plat::DisplayPath),
+  // every other value with the real characters of the names in it
+  // (rklib::ShownNames). Off (the default) for texts that name files to
+  // the system: renaming, exports, command lines.
+  void SetShownPaths(bool shown) { m_shownPaths = shown; }
+  bool GetShownPaths() const { return m_shownPaths; }
 
   // The syntax: a variable opens with '{' and closes with '}'; "|" divides
   // its name from its parameters.
@@ -205,6 +212,7 @@ class RKENGINE_API CRKVarParser {
   // Held for a whole expansion.
   VXCriticalSection m_lock;
   bool m_liveMode = true;
+  bool m_shownPaths = false;
   // What the expansion under way has done so far (see kMaxExpansions).
   size_t m_expansions = 0;
   int m_depth = 0;

@@ -14,6 +14,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/SplashWnd.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -133,7 +134,7 @@ bool COrvidaApp::AskCrashRecovery() {
   if (!m_bLastSessionCrashed) return true;
   PromptsFlash(*m_mainFrame, 2);
   CRKTaskDialogParams params;
-  params.SetParam(u"{0}", GetBackupLogPath(), true);
+  params.SetParam(u"{0}", ShownPath(GetBackupLogPath()), true);
   switch (m_resManager->ShowTaskDialog(u"VXR_MSG_SHUTDOWNFAILURE", m_mainFrame.get(), 0, &params)) {
     case kPromptsSkipDatabase:
       VXSettingsStore::Instance()->SetBoolUM(u"app.dbloaded", false);
@@ -141,7 +142,7 @@ bool COrvidaApp::AskCrashRecovery() {
       break;
     case kPromptsOpenLog: OpenBackupLog(); break;
     case kPromptsCopyLogPath:
-      if (!PromptsPutTextOnClipboard(m_mainFrame->m_hWnd, GetBackupLogPath()))
+      if (!PromptsPutTextOnClipboard(m_mainFrame->m_hWnd, ShownPath(GetBackupLogPath())))
         m_log->AddWarning(u"The backup log's path could not be put on the clipboard", 1, __LINE__, RK_SOURCE_FILE);
       break;
     default: break;
@@ -177,7 +178,7 @@ bool COrvidaApp::OpenWithDesktop(const CString& file) {
   // that it can be opened by hand.
   if (CRKResManager* resources = CRKResManager::Instance()) {
     CRKTaskDialogParams params;
-    params.SetParam(u"{0}", CString(plat::DisplayPath(file.view()).c_str()));
+    params.SetParam(u"{0}", ShownPath(file));
     resources->ShowTaskDialog(u"VXR_MSG_OPEN_NOPROGRAM", AfxGetMainWnd(), CRKResManager::kButtonOK, &params);
   }
   return false;

@@ -12,6 +12,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKViewHistory.h"
@@ -122,7 +123,7 @@ void CDBTreeWnd::FillHistoryPopup(CXTPPopupBar* pPopup) {
       if (entries[i].m_nNumber) {
         CRKFolder5 record;
         if (!engine || engine->GetFolder(entries[i].m_nNumber, &record) != CRKResManager::kErrorSuccess) continue;
-        caption = CString(record.URI().WindowsPath().c_str());
+        caption = ShownPath(record.URI().WindowsPath());
       }
       CXTPControl* button =
           DBTreeWndHistoryButton(controls, eCmdHistoryItemFirst + static_cast<UINT>(i), caption, eCmdHistoryItemFirst);

@@ -25,6 +25,7 @@
 #include "src/app/dbview/DBTreeDropTarget.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dialogs/DlgFolderAddMulti.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/feedback/RKThumbTip.h"
@@ -454,13 +455,11 @@ HTREEITEM CDBTreeWndTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node,
   return item;
 }
 
+// A name or path is matched as the person reads it (the label's form).
 bool CDBTreeWndTreeCtrl::HiddenByText(const SNode& node) const {
-  const CString* subject = &node.Name;
-  if (m_filter.m_dwFlags & eFilterComment)
-    subject = &node.Comment;
-  else if (m_options.GetBool(DBTreeOptions::ePropTopLevelFullPath))
-    subject = &node.Path;
-  return m_filter.TextRejects(*subject, m_pPattern.get());
+  if (m_filter.m_dwFlags & eFilterComment) return m_filter.TextRejects(node.Comment, m_pPattern.get());
+  const bool path = m_options.GetBool(DBTreeOptions::ePropTopLevelFullPath);
+  return m_filter.TextRejects(ShownPath(path ? node.Path : node.Name), m_pPattern.get());
 }
 
 // A folder the engine cannot read is tested as an empty one without a path.

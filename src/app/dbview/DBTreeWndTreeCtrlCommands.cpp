@@ -27,6 +27,7 @@
 #include "src/app/dialogs/DlgFolderAddMulti.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/preferences/VXPropertyXTPGrid.h"
@@ -219,7 +220,7 @@ void CDBTreeWndTreeCtrl::OnFolderCreate() {
     if (candidate.IsEmpty()) {
       CRKTaskDialogParams params;
       params.SetParam(u"{0}", name);
-      params.SetParam(u"{1}", base);
+      params.SetParam(u"{1}", ShownPath(base));
       TreeCmdAsk(u"VXR_MSG_FOLDER_CREATE_NOFREENAME", this, CRKResManager::kButtonOK, &params);
       return;
     }
@@ -363,7 +364,7 @@ void CDBTreeWndTreeCtrl::OnDelete() {
       CRKFolder5 record;
       if (engine->GetFolder(ids.front(), &record) != kTreeCmdSuccess) return;
       CRKTaskDialogParams params;
-      params.SetParam(u"{0}", TreeCmdPath(record));
+      params.SetParam(u"{0}", ShownPath(TreeCmdPath(record)));
       if (ask && TreeCmdAsk(u"VXR_MSG_FOLDER_DELETE", this, kTreeCmdYesNo, &params) != IDYES) return;
       result = task->DeleteFolder(ids.front(), this, true);
     } else {
@@ -391,7 +392,7 @@ void CDBTreeWndTreeCtrl::OnRemoveFolder() {
       CRKFolder5 record;
       if (engine->GetFolder(ids.front(), &record) != kTreeCmdSuccess) return;
       CRKTaskDialogParams params;
-      params.SetParam(u"{0}", TreeCmdPath(record));
+      params.SetParam(u"{0}", ShownPath(TreeCmdPath(record)));
       if (TreeCmdAsk(u"VXR_MSG_FOLDER_REMOVE", this, kTreeCmdYesNo, &params) == IDYES) {
         if (!record.Children().empty()) {
           const int answer = TreeCmdAsk(u"VXR_MSG_FOLDER_REMOVE_SUBFOLDERS", this, kTreeCmdYesNoCancel, &params);
@@ -406,7 +407,7 @@ void CDBTreeWndTreeCtrl::OnRemoveFolder() {
         CRKFolder5 record;
         if (engine->GetFolder(id, &record) != kTreeCmdSuccess || record.Children().empty()) continue;
         CRKTaskDialogParams params;
-        params.SetParam(u"{0}", TreeCmdPath(record));
+        params.SetParam(u"{0}", ShownPath(TreeCmdPath(record)));
         const int answer = TreeCmdAsk(u"VXR_MSG_FOLDER_REMOVE_SUBFOLDERS", this, kTreeCmdYesNoCancel, &params);
         if (answer == IDCANCEL) return;
         withSub = answer == IDYES;
@@ -631,7 +632,7 @@ bool CDBTreeWndTreeCtrl::SetClipboardData(bool bCopy) {
       CRKFolder5 record;
       if (engine->GetFolder(id, &record) != kTreeCmdSuccess) continue;
       if (!text.IsEmpty()) text += u"\r\n";
-      text += TreeCmdPath(record);
+      text += ShownPath(TreeCmdPath(record));
     }
     clipboard.SetClipboardText(text);
     const bool placed = clipboard.SetClipboardOidList(

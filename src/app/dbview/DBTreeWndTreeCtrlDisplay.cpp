@@ -21,6 +21,7 @@
 #include "src/app/dbview/ViewClientParts.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -352,7 +353,10 @@ CString CDBTreeWndTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   if (!node) return CString();
   switch (node->Type) {
     case DBTreeDisplayNode::eDatabase: return CTreeCtrl::GetItemText(hItem);
-    case DBTreeDisplayNode::eDrive: return node->Name;
+    case DBTreeDisplayNode::eDrive: {
+      CRKEngine5* engine = Engine();
+      return ShownDrive(node->Name, engine ? engine->FileSystem() : nullptr);
+    }
     case DBTreeDisplayNode::eMedium: {
       CString text;
       text.Format(u"%s [%s]", node->MediumLabel.GetString(),

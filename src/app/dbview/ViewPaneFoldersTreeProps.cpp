@@ -18,6 +18,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/DBTreeWnd.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -374,7 +375,7 @@ void CViewPaneFoldersTreeProps::FillDatabase() {
   if (!engine) return;
   engine->GetStats(m_stats);
   CProps& props = m_databaseProps;
-  props.VXPGetProperty(ePropDbName)->SetString(engine->DB().GetFileName());
+  props.VXPGetProperty(ePropDbName)->SetString(ShownPath(engine->DB().GetFileName()));
   props.VXPGetProperty(ePropDbSize)->SetString(FolderPropsSize(m_stats.DBFileSize));
   props.VXPGetProperty(ePropDbManagedSize)->SetString(FolderPropsSize(m_stats.TotalFileSize));
   props.VXPGetProperty(ePropDbFolders)->SetString(FolderPropsNumber(static_cast<unsigned int>(m_stats.Folders)));
@@ -405,7 +406,7 @@ void CViewPaneFoldersTreeProps::FillDrive(const CDBFolderTree::NodePtr& node) {
     if (!files->GetDiskFreeBytes(name, free)) free = 0;
     double usedPercent = 0, freePercent = 0;
     DrivePercents(total, free, usedPercent, freePercent);
-    props.VXPGetProperty(ePropDriveName)->SetString(name);
+    props.VXPGetProperty(ePropDriveName)->SetString(ShownMountPoint(name));
     props.VXPGetProperty(ePropDriveTotal)->SetString(FolderPropsSize(total, true));
     props.VXPGetProperty(ePropDriveUsed)
         ->SetString(FolderPropsShare(FolderPropsSize(total > free ? total - free : 0), usedPercent));
@@ -416,7 +417,8 @@ void CViewPaneFoldersTreeProps::FillDrive(const CDBFolderTree::NodePtr& node) {
     props.VXPGetProperty(ePropDriveLabel)->SetString(volume.m_strVolumeName);
     props.VXPGetProperty(ePropDriveSerial)->SetString(VXFileSystem::FormatVolumeSerialNumber(volume.m_dwSerialNumber));
   } else {
-    props.VXPGetProperty(ePropDriveName)->SetString(FolderPropsPair(name, FolderPropsString(u"VXR_DBCLIENT_FOLDERS_OFFLINE")));
+    props.VXPGetProperty(ePropDriveName)
+        ->SetString(FolderPropsPair(ShownMountPoint(name), FolderPropsString(u"VXR_DBCLIENT_FOLDERS_OFFLINE")));
     for (int id : {ePropDriveTotal, ePropDriveUsed, ePropDriveFree}) props.VXPGetProperty(id)->SetString(u"");
     props.VXPGetProperty(ePropDriveAvailable)->SetInt(0);
   }
@@ -437,7 +439,7 @@ bool CViewPaneFoldersTreeProps::FillFolder(const CDBFolderTree::NodePtr& node) {
   VXFileSystem* files = engine->FileSystem();
   const bool offline = !files || !files->DirectoryOnline(path, folder.MediaSerialDW());
   VXFileSystem::RemoveBackslash(path);
-  props.VXPGetProperty(ePropPath)->SetString(path);
+  props.VXPGetProperty(ePropPath)->SetString(ShownPath(path));
   props.VXPGetProperty(ePropName)->SetString(CString(folder.URI().LastName().c_str()));
   props.VXPGetProperty(ePropFriendlyName)->SetString(folder.FriendlyName());
   props.VXPGetProperty(ePropComment)->SetString(folder.Comment());

@@ -33,6 +33,7 @@
 #include "src/app/dbview/ViewPaneGroupTreeCtrlDropTarget.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "resources/VXRMHotKeyManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
@@ -590,7 +591,7 @@ void CViewPaneGroupTreeCtrl::PasteFolderCategories(const NodePtr& node) {
         engine->SetGroup(&record, kFolderFormulaUpdateHint, 0) != 10001u) {
       CRKTaskDialogParams params;
       params.SetParamInt(u"{0}", 0);
-      params.SetParam(u"{1}", CString(folder.URI().AsString().c_str()));
+      params.SetParam(u"{1}", ShownPath(folder.URI().WindowsPath()));
       if (CRKResManager* resources = CRKResManager::Instance())
         resources->ShowTaskDialog(u"VXR_MSG_CATEGORY_DROP_FOLDER_FAILED", this, CRKResManager::kButtonOK, &params);
     }

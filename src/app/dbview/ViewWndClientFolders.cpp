@@ -32,6 +32,7 @@
 #include "src/app/dbview/ViewPaneFoldersTree.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -440,10 +441,12 @@ CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const Node
                       node->Comment);
       break;
     }
-    case FoldersNode::eDrive:
+    case FoldersNode::eDrive: {
+      CRKEngine5* engine = ClientFoldersEngine();
       group->ID() = siblingsTop() + kDriveIdBase;
-      group->SetTexts(node->Name, node->Comment);
+      group->SetTexts(ShownDrive(node->Name, engine ? engine->FileSystem() : nullptr), node->Comment);
       break;
+    }
     case FoldersNode::eMedium: {
       CString name;
       name.Format(u"%s [%s]", node->MediumLabel.GetString(),

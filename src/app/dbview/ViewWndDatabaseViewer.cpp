@@ -8,6 +8,7 @@
 #include "gdi/WindowPaint.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -266,7 +267,7 @@ void CViewWndDatabase::UpdateViewerCaption() {
     auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
     CRKURI location;
     if (CRKEngine5* engine = app ? app->GetEngine() : nullptr; engine && engine->GetFileURI(file, location) == 10001u)
-      path = location.WindowsPath().c_str();
+      path = ShownPath(location.WindowsPath());
   }
   CString caption;
   caption.Format(u"(%lu/%lu) %s", static_cast<ULONG>(m_pViewer->GetCurrentIndex() + 1),

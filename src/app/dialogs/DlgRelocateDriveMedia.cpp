@@ -6,6 +6,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "ui/MessageBox.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
@@ -16,7 +17,7 @@ CString RelocateDialogFolderText(UINT id) {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   CRKEngine5* engine = app ? app->GetEngine() : nullptr;
   CRKFolder5 folder;
-  if (engine && engine->GetFolder(id, &folder) == rk::kEngineSuccess) return CString(folder.URI().WindowsPath().c_str());
+  if (engine && engine->GetFolder(id, &folder) == rk::kEngineSuccess) return ShownPath(folder.URI().WindowsPath());
   CString text;
   text.Format(u"%u", id);
   return text;
@@ -40,7 +41,7 @@ BOOL CDlgRelocateDriveMedia::OnInitDialog() {
 
 // The drive, and for a medium its serial as the tree shows it.
 void CDlgRelocateDriveMedia::ShowSource() {
-  CString text = m_strDrive;
+  CString text = ShownMountPoint(m_strDrive);
   if (m_dwSerial != 0) text += u" [" + VXFileSystem::FormatVolumeSerialNumber(m_dwSerial) + u"]";
   SetDlgItemTextW(kIDSource, text);
 }
@@ -56,9 +57,13 @@ void CDlgRelocateDriveMedia::FillFolders() {
 }
 
 void CDlgRelocateDriveMedia::OnOK() {
+  // Typed as the person knows it, a POSIX path as often as a Windows one;
+  // one no drive covers stays as typed, and the relocation says why it
+  // cannot use it.
   CString target;
   GetDlgItemTextW(kIDTarget, target);
   target.Trim();
+  if (const std::optional<CString> windows = TypedPath(target)) target = *windows;
   std::vector<UINT> chosen;
   HWND list = ::GetDlgItem(m_hWnd, kIDFolders);
   for (size_t i = 0; list && i < m_folderIds.size(); ++i)

@@ -15,6 +15,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "win32/Memory.h"
 #include "win32/Process.h"
@@ -306,7 +307,7 @@ void CLoadScreenWnd::OnProcessorTimer() {
   }
   if (m_nCurrentFile != 0 && m_nCurrentFile != g_loadScreenShownFile) {
     g_loadScreenShownFile = m_nCurrentFile;
-    m_strCurrentPath = LoadScreenPathOf(m_nCurrentFile);
+    m_strCurrentPath = ShownPath(LoadScreenPathOf(m_nCurrentFile));
     Invalidate(FALSE);
   } else if (sampled) {
     Invalidate(FALSE);

@@ -13,6 +13,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
@@ -167,8 +168,9 @@ void COrvidaFileOpUI::BatchProgress(int percent, const VXEvent* event) {
     CRKTaskDialogParams values;
     values.SetParamUInt(u"{data1}", event->Data1());
     values.SetParamUInt(u"{data2}", event->Data2());
-    values.SetParam(u"{string1}", event->String1(), true);
-    values.SetParam(u"{string2}", event->String2(), true);
+    // The operation's two paths (or names), as the person reads them.
+    values.SetParam(u"{string1}", ShownPath(event->String1()), true);
+    values.SetParam(u"{string2}", ShownPath(event->String2()), true);
     content = values.Substitute(m_batchMessage.Content);
   }
   m_pProgressDialog->SetContent(content);
@@ -195,18 +197,19 @@ void COrvidaFileOpUI::PumpProgressDialog() {
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->PumpMessages();
 }
 
+// The questions name files as the person reads them (ShownPath).
 CString COrvidaFileOpUI::FilePath(UINT file, LPCWSTR name) const {
-  if (file == 0 || !m_engine) return CString(name ? name : u"");
+  if (file == 0 || !m_engine) return ShownPath(name ? name : u"");
   CRKURI location;
-  if (m_engine->GetFileURI(file, location) != 10001) return CString(name ? name : u"");
-  return CString(location.WindowsPath().c_str());
+  if (m_engine->GetFileURI(file, location) != 10001) return ShownPath(name ? name : u"");
+  return ShownPath(location.WindowsPath());
 }
 
 CString COrvidaFileOpUI::FolderPath(UINT folder, LPCWSTR name) const {
-  if (folder == 0 || !m_engine) return CString(name ? name : u"");
+  if (folder == 0 || !m_engine) return ShownPath(name ? name : u"");
   CRKFolder5 record;
-  if (m_engine->GetFolder(folder, &record) != 10001) return CString(name ? name : u"");
-  return CString(record.URI().WindowsPath().c_str());
+  if (m_engine->GetFolder(folder, &record) != 10001) return ShownPath(name ? name : u"");
+  return ShownPath(record.URI().WindowsPath());
 }
 
 int COrvidaFileOpUI::Ask(const char16_t* id, UINT nButtons, CRKTaskDialogParams& params) {
@@ -231,10 +234,10 @@ bool COrvidaFileOpUI::ReportError(UINT kind, UINT systemError, UINT id, LPCWSTR 
   CRKTaskDialogParams params;
   if (id != 0) {
     params.SetParam(u"{0}", fileKind ? FilePath(id, path) : FolderPath(id, path));
-    if (path && *path) params.SetParam(u"{1}", path);
+    if (path && *path) params.SetParam(u"{1}", ShownPath(path));
   } else {
-    params.SetParam(u"{0}", path ? path : u"");
-    if (fileKind && path2 && *path2) params.SetParam(u"{1}", path2);
+    params.SetParam(u"{0}", ShownPath(path ? path : u""));
+    if (fileKind && path2 && *path2) params.SetParam(u"{1}", ShownPath(path2));
   }
   // Set even when the system has no text: an unset placeholder would show
   // as "{err}" in the message.

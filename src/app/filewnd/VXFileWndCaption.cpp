@@ -19,6 +19,7 @@
 #include "gui/VXGUIWndHelper.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
@@ -186,8 +187,9 @@ void VXFileWndCaption::NameGroup(CRKEngine5& engine) {
 void VXFileWndCaption::NameFolder(CRKEngine5& engine, UINT folderId) {
   CRKFolder5 folder;
   if (engine.GetFolder(folderId, &folder) != kCaptionEngineSuccess) return;
-  m_strText = CString(folder.URI().WindowsPath().c_str());
-  m_bOffline = !engine.FileSystem() || !engine.FileSystem()->DirectoryOnline(m_strText, folder.MediaSerialDW());
+  const CString path(folder.URI().WindowsPath().c_str());
+  m_strText = ShownPath(path);
+  m_bOffline = !engine.FileSystem() || !engine.FileSystem()->DirectoryOnline(path, folder.MediaSerialDW());
   if (!m_pFileWnd->GetSettings().GetBool(eShowColorBar, true)) return;
   UINT mode = 0;
   CRKEngineColors::SColorData colors;

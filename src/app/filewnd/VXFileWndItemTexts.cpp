@@ -16,6 +16,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKVarParser.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndItem.h"
@@ -258,7 +259,7 @@ CString VXFileWndItem::PlainCellText(const VXFileWndCell& cell, STextSources& so
       return text;
     case eCodeNumber: return locale.Number(m_nItemId, kItemTextsLocale);
     case eCodeName: return p.Name;
-    case eCodePath: return CString(sources.location.WindowsPath().c_str());
+    case eCodePath: return ShownPath(sources.location.WindowsPath());
     case eCodeBaseName: return CString(sources.location.NamePart().c_str());
     case eCodeExtension: {
       CString extension(sources.location.ExtPart().c_str());
@@ -320,7 +321,7 @@ CString VXFileWndItem::DateOrPlaceText(const VXFileWndCell& cell, STextSources& 
     }
     case eCodeRelDateTime: return ItemTextsRelative(date, true);
     case eCodeRelDate: return ItemTextsRelative(date, false);
-    case eCodeFolderPath: return sources.folder ? CString(sources.folder->URI().WindowsPath().c_str()) : CString();
+    case eCodeFolderPath: return sources.folder ? ShownPath(sources.folder->URI().WindowsPath()) : CString();
     case eCodeFolderName: return sources.folder ? CString(sources.folder->URI().LastName().c_str()) : CString();
     case eCodeFolderFriendly: return sources.folder ? sources.folder->FriendlyName() : CString();
     case eCodeMedium: return sources.folder ? sources.folder->MediaID() : CString();

@@ -28,6 +28,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -1046,7 +1047,8 @@ bool VXFileWnd::LoadQuery(const CRKQuery& query, int refId) {
       if (!oneGroup && !noOriginals) {
         child = std::make_unique<CNamedFileGroup>();
         CRKURI location;
-        if (key != 0 && engine && engine->GetFileURI(key, location) == kFileFound) child->SetName(CString(location.WindowsPath().c_str()));
+        if (key != 0 && engine && engine->GetFileURI(key, location) == kFileFound)
+          child->SetName(ShownPath(location.WindowsPath()));
         child->ID() = count;
         receiver = child.get();
       }

@@ -17,6 +17,7 @@
 #include "src/app/application/ShellContextMenu.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommands.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
@@ -94,7 +95,7 @@ bool ShellCommandsStart(HWND owner, const CString& path, std::initializer_list<c
 void ShellCommandsReportFailures(VXFileWnd& window, const std::vector<CString>& failed, DWORD error) {
   if (failed.empty()) return;
   CString names;
-  for (const CString& path : failed) names += (names.IsEmpty() ? CString() : CString(u"\n")) + path;
+  for (const CString& path : failed) names += (names.IsEmpty() ? CString() : CString(u"\n")) + ShownPath(path);
   CRKTaskDialogParams params;
   params.SetParam(u"{0}", names, true);
   params.SetParam(u"{1}", COrvidaApp::SystemErrorText(error), true);

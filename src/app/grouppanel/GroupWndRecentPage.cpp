@@ -17,6 +17,7 @@
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/grouppanel/GroupWndRecent.h"
 #include "src/app/markup/MarkupHelper.h"
@@ -253,7 +254,7 @@ CString CGroupWndRecent::FileEntries(CRKEngine5& engine, int nSize) {
   for (UINT id : panel->GetRecentFiles()) {
     CRKURI location;
     if (engine.GetFileURI(id, location) != CRKGroup5::eResultSuccess) continue;
-    const CString tip = CMarkupHelper::FillPlaceholders(tipText, {{u"{0}", CString(location.WindowsPath().c_str())}});
+    const CString tip = CMarkupHelper::FillPlaceholders(tipText, {{u"{0}", ShownPath(location.WindowsPath())}});
     entries += CMarkupHelper::FillPlaceholders(
         kRecentFileTemplate, {{u"{fg}", RecentHtml(colors.text)},
                               {u"{fs}", colors.fontSize},

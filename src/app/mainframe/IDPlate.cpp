@@ -177,6 +177,8 @@ void CIDPlate::Reload() {
   if (Text(ePropLeftText).Find(prefix) < 0 && Text(ePropRightText).Find(prefix) < 0) return;
   COrvidaApp* app = IDPlateApp();
   m_varContext = std::make_unique<CRKVarContext>(app ? app->GetEngine() : nullptr, CRKVarContext::eContextApp);
+  // The plate is read on the picture: its paths and names as a person reads them.
+  m_varContext->m_parser->SetShownPaths(true);
 }
 
 // A picture that cannot be had leaves the side to its text.

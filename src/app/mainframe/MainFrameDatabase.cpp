@@ -34,6 +34,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/DBFolderTree.h"
@@ -241,7 +242,7 @@ void CMainFrame::ShowOpenError(const CString& strPath, DWORD nResult) {
   CString error;
   error.Format(u"[%lu] %s", nResult, resources ? resources->GetErrorMessage(nResult).GetString() : u"");
   CRKTaskDialogParams params;
-  params.SetParam(u"{fn}", strPath);
+  params.SetParam(u"{fn}", ShownPath(strPath));
   params.SetParam(u"{err}", error);
   DatabaseMessage(this, u"VXR_MSG_ERR_OPENDB", CRKResManager::kButtonOK, &params);
   if (COrvidaApp* app = DatabaseApp()) app->RemoveFromRecentFileList(strPath);
@@ -308,7 +309,7 @@ void CMainFrame::AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath,
   const CRKCacheManager* cache = engine.CacheManager();
   if (cache && !VXFileSystem::DirectoryExistsStatic(cache->RootFolder())) {
     CRKTaskDialogParams params;
-    params.SetParam(u"{0}", cache->RootFolder());
+    params.SetParam(u"{0}", ShownPath(cache->RootFolder()));
     DatabaseMessage(this, u"VXR_MSG_DB_CACHEFOLDER_DOESNOTEXIST", CRKResManager::kButtonOK, &params, 500);
   }
   if (!bAttachOnly) ShowDatabaseUpdateNotes(engine.DBVersion());
@@ -481,7 +482,7 @@ void CMainFrame::OnDatabaseDelete() {
       return;
     }
     CRKTaskDialogParams params;
-    params.SetParam(u"{0}", path);
+    params.SetParam(u"{0}", ShownPath(path));
     if (DatabaseMessage(this, u"VXR_MSG_DB_DELETE_PROMPT2", CRKResManager::kButtonYes | CRKResManager::kButtonNo,
                         &params) != kDatabaseYes)
       return;
@@ -612,7 +613,7 @@ void CMainFrame::CreateNewDatabase(CRKEngine5& engine, const SNewDatabaseAnswers
       engine.Create(answers.path, &CMainFrame::EngineCallback, reinterpret_cast<DWORD_PTR>(this), info);
   if (result != kDatabaseSuccess) {
     CRKTaskDialogParams params;
-    params.SetParam(u"{fn}", answers.path);
+    params.SetParam(u"{fn}", ShownPath(answers.path));
     params.SetParamUIntBracketed(u"{err}", result);
     DatabaseMessage(this, u"VXR_MSG_ERR_CREATEDB", CRKResManager::kButtonOK, &params);
     SetWelcomeBusy(false);

@@ -12,6 +12,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/markup/MarkupHelper.h"
 #include "ui/XTPStatusBar.h"
@@ -35,7 +36,8 @@ CString FocusedFileText(UINT fileId, COLORREF textColor) {
   CRKCatFile5 file;
   CRKURI location;
   if (engine->GetFile(fileId, &file) != 10001 || engine->GetFileURI(fileId, location) != 10001) return {};
-  const CString folder = VXXML::EscapeString(VXFileSystem::GetPathFromFileName(CString(location.WindowsPath().c_str())));
+  const CString folder =
+      VXXML::EscapeString(ShownPath(VXFileSystem::GetPathFromFileName(CString(location.WindowsPath().c_str()))));
   const CString name = VXXML::EscapeString(file.Properties().Name);
   const COleDateTime when = file.GetEffectiveDate();
   CString text;

@@ -34,6 +34,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/CompactDel.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -274,7 +275,7 @@ bool CMainFrame::CompactionHasSpace(VXFileSystem* pFileSystem, const CString& st
   if (known && free >= needed) return true;
   CRKTaskDialogParams params;
   params.SetParamUInt(u"{0}", needed >> 20);
-  params.SetParam(u"{1}", MaintenanceDrive(strPath));
+  params.SetParam(u"{1}", ShownMountPoint(MaintenanceDrive(strPath)));
   MaintenanceMessage(this, u"VXR_MSG_DB_COMPACT_DISKSPACE", CRKResManager::kButtonOK, &params);
   return false;
 }
@@ -403,7 +404,7 @@ bool CMainFrame::StartCompanion(const char16_t* program) {
   CRKTaskDialogParams params;
   params.SetParam(u"{0}", CString(program));
   params.SetParam(u"{1}", COrvidaApp::SystemErrorText(error));
-  params.SetParam(u"{2}", path);
+  params.SetParam(u"{2}", ShownPath(path));
   MaintenanceMessage(this, u"VXR_MSG_PROGRAM_START_FAILED", CRKResManager::kButtonOK, &params);
   return false;
 }

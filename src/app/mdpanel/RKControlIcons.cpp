@@ -12,6 +12,7 @@
 #include "engine/metabase/VXMDTemplate.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlIconsWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
@@ -198,7 +199,7 @@ bool CRKControlIcons::StoreReadOnly(const std::vector<UINT>& files) {
     CRKURI location;
     CString name;
     if (engine->GetFileURI(id, location) == kIconsEngineSuccess)
-      name = CString(location.WindowsPath().c_str());
+      name = ShownPath(location.WindowsPath());
     else
       name.Format(u"#%u", id);
     if (!missed.IsEmpty()) missed += u"\n";

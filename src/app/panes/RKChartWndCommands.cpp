@@ -19,6 +19,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/RKChartWnd.h"
@@ -189,7 +190,7 @@ void CRKChartWnd::OnCopyFileNames() {
   CString text;
   for (UINT id : ids) {
     CRKURI location;
-    if (m_pEngine && m_pEngine->GetFileURI(id, location) == 10001) text += CString(location.WindowsPath().c_str()) + u"\r\n";
+    if (m_pEngine && m_pEngine->GetFileURI(id, location) == 10001) text += ShownPath(location.WindowsPath()) + u"\r\n";
   }
   VXClipboardManager clipboard(this);
   if (!clipboard.Open(true)) return;

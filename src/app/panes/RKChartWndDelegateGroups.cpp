@@ -9,6 +9,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/RKChartWndDelegate.h"
 
 namespace {
@@ -112,7 +113,8 @@ bool CRKChartWndDelegate::GroupByFolderAndCount(CItemArray& items) {
       // The folder's own files, all of them: the chart shows how big the folders are.
       __int64 bytes = 0, files = 0;
       m_engine->CalculateFolderFileSize(folderId, false, bytes, files, nullptr, nullptr);
-      records.push_back({bytes, id, CString(folder.URI().WindowsPath().c_str())});
+      // The bar is labelled with the folder's path as the person reads it.
+      records.push_back({bytes, id, ShownPath(folder.URI().WindowsPath())});
     }
     std::stable_sort(records.begin(), records.end(), [](const SFolderRecord& a, const SFolderRecord& b) {
       if (a.size != b.size) return a.size < b.size;

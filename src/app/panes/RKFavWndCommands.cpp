@@ -19,6 +19,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndTaskPattern.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/RKFavDropTarget.h"
@@ -254,8 +255,8 @@ void CRKFavWnd::ReportFoldersNotReached(const std::vector<UINT>& folders) {
   CString names;
   for (UINT id : folders) {
     CRKFolder5 folder;
-    const CString name = engine->GetFolder(id, &folder) == kFavCmdSuccess ? CString(folder.URI().WindowsPath().c_str())
-                                                                          : CString();
+    const CString name =
+        engine->GetFolder(id, &folder) == kFavCmdSuccess ? ShownPath(folder.URI().WindowsPath()) : CString();
     if (!name.IsEmpty()) names += names.IsEmpty() ? name : u"\n" + name;
   }
   if (CTZLLogfile* log = COrvidaApp::CurrentLog())

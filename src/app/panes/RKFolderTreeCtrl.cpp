@@ -8,6 +8,7 @@
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
@@ -24,6 +25,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/FolderOnlineProbe.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -393,7 +395,8 @@ int CRKFolderTreeCtrl::CompareNodes(const FolderCtrlNode& a, const FolderCtrlNod
 // user sees it, so both texts go through the same case mapping.
 bool CRKFolderTreeCtrl::HiddenByText(const FolderCtrlNode& node) const {
   if (FilterText.IsEmpty()) return false;
-  const CString& compared = (FilterFlags & eFilterComment) ? node.Comment : node.Name;
+  // A name is matched as the person reads it, with its real characters.
+  const CString compared = (FilterFlags & eFilterComment) ? node.Comment : ShownPath(node.Name);
   if (FilterMode == eFilterRegExp)
     return VXRegExp::MatchPattern(FilterText, compared, false, nullptr) != VXRegExp::ReMatch;
   CString text(compared), filter(FilterText);
@@ -530,7 +533,10 @@ CString CRKFolderTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   if (!node) return CString();
   switch (node->Type) {
     case FolderCtrlNode::eDatabase: return CTreeCtrl::GetItemText(hItem);
-    case FolderCtrlNode::eDrive: return node->Name;
+    case FolderCtrlNode::eDrive: {
+      CRKEngine5* engine = Engine();
+      return ShownDrive(node->Name, engine ? engine->FileSystem() : nullptr);
+    }
     case FolderCtrlNode::eMedium: {
       CString text;
       text.Format(u"%s [%s]", node->MediumLabel.GetString(),
@@ -543,12 +549,15 @@ CString CRKFolderTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   return entry ? CountText(hItem, *entry) : node->Name;
 }
 
+// The model keeps the Windows forms; the label is what the person reads: the
+// path below the drive's mount point, or the name, in its POSIX form.
 CString CRKFolderTreeCtrl::FolderBaseLabel(const FolderCtrlNode& node, const CProperties& options) {
   const NodePtr parent = node.Parent.lock();
-  if (options.GetBool(CProperties::ePropFriendlyNames)) return node.FriendlyName;
+  if (options.GetBool(CProperties::ePropFriendlyNames))
+    return CString(rklib::ShownNames(node.FriendlyName.view()).c_str());
   if (options.GetBool(CProperties::ePropTopLevelFullPath) && (!parent || parent->Type != FolderCtrlNode::eFolder))
-    return node.Path;
-  return node.Name;
+    return ShownPath(node.Path);
+  return ShownPath(node.Name);
 }
 
 CString CRKFolderTreeCtrl::CountedLabel(const CString& base, bool bSizes, bool bHasChildren, __int64 own,

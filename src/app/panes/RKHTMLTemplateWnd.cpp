@@ -74,6 +74,8 @@ CRKHTMLTemplateWnd::CRKHTMLTemplateWnd(int nPanel)
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   m_varContext = std::make_unique<CRKVarContext>(app ? app->GetEngine() : nullptr,
                                                  CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
+  // The page is read by the person: its paths and names as they read them.
+  m_varContext->m_parser->SetShownPaths(true);
 }
 
 CRKHTMLTemplateWnd::~CRKHTMLTemplateWnd() {

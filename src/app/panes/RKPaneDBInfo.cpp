@@ -16,6 +16,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/RKPaneDBInfoActivityWnd.h"
 #include "src/app/panes/RKPaneDBInfoDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -332,7 +333,7 @@ void CRKPaneDBInfo::SetInfoValues() {
   CRKEngine5* engine = Engine();
   const bool open = engine && engine->IsOpen();
   VXNLSLocale locale;
-  PaneDBInfoSetText(m_props, eInfoName, open ? engine->DB().GetFileName() : CString());
+  PaneDBInfoSetText(m_props, eInfoName, open ? ShownPath(engine->DB().GetFileName()) : CString());
   PaneDBInfoSetInt(m_props, eInfoSize, static_cast<__int64>(m_stats.DBFileSize));
   PaneDBInfoSetInt(m_props, eInfoFolders, m_stats.Folders);
   PaneDBInfoSetInt(m_props, eInfoFiles, m_stats.Files);
@@ -348,7 +349,7 @@ void CRKPaneDBInfo::SetInfoValues() {
   PaneDBInfoSetText(m_props, eInfoAppIdle, locale.Duration(m_stats.UIIdleTime));
   PaneDBInfoSetInt(m_props, eInfoQueueEntries, 0);
   CRKCacheManager* cache = open ? engine->CacheManager() : nullptr;
-  PaneDBInfoSetText(m_props, eInfoCacheRoot, cache ? cache->RootFolder() : CString());
+  PaneDBInfoSetText(m_props, eInfoCacheRoot, cache ? ShownPath(cache->RootFolder()) : CString());
   PaneDBInfoSetInt(m_props, eInfoCacheFilesPerm, m_cacheStats.CacheFiles);
   PaneDBInfoSetInt(m_props, eInfoCacheSizePerm, static_cast<__int64>(m_cacheStats.CacheBytes));
   PaneDBInfoSetInt(m_props, eInfoCacheFilesTemp, m_cacheStats.TempFiles);

@@ -16,6 +16,7 @@
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/VXThumbWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/WinUser.h"
@@ -493,7 +494,7 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
                         (m_properties.Bool(ePropPathEllipsis) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS);
     ThumbPaintPM::Instance().DrawTextW(pDC, ThumbPaintPM::FontNormal,
                                        CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + height),
-                                       item.m_strText, look.text, format);
+                                       ShownPath(item.m_strText), look.text, format);
     y += height + kMargin;
   }
   if (m_properties.Bool(ePropStatusRow)) {

@@ -4,6 +4,7 @@
 #include "src/app/preferences/VXPropertyXTPGrid.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/VXProperty.h"
 #include "base/VXPropertyContainer.h"
@@ -11,6 +12,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxRes.h"
 #include "ui/WinUser.h"
@@ -29,9 +31,29 @@ void PropertyGridSetContext(int nContext) {
 // A single string choice is found by its text among the template's
 // choices (the text alone would not carry the choice's data value); every
 // other kind parses its text.
+bool PropertyGridIsPath(const VXProperty& property) {
+  const std::shared_ptr<VXPropertySchema>& schema = property.Template();
+  const int type = schema ? schema->Properties().Type : -1;
+  return type == VXPropertySchema::TypePath || type == VXPropertySchema::TypeFileName;
+}
+
+// A path typed in its POSIX form ("/...", "~/...") is taken in its Windows
+// form; any other text is the property's own (a Windows path, a bare name).
+bool PropertyGridParsePath(VXProperty& property, const CString& text) {
+  CString trimmed(text);
+  trimmed.Trim();
+  if (!trimmed.IsEmpty() && (trimmed[0] == u'/' || trimmed[0] == u'~')) {
+    const std::optional<CString> windows = TypedPath(trimmed);
+    if (!windows) return false;
+    return property.ParseString(windows->GetString(), &property.Data().front(), 0);
+  }
+  return property.ParseString(text.GetString(), &property.Data().front(), 0);
+}
+
 bool PropertyGridParse(VXProperty& property, const CString& text) {
   if (property.Data().empty()) property.Data().resize(1);
   const std::shared_ptr<VXPropertySchema>& schema = property.Template();
+  if (PropertyGridIsPath(property)) return PropertyGridParsePath(property, text);
   if (!schema || schema->Properties().Type != VXPropertySchema::TypeStringChoice || schema->IsMultiSel() ||
       schema->IsFreeChoice())
     return property.ParseString(text.GetString(), &property.Data().front(), 0);
@@ -191,9 +213,11 @@ void VXPropertyXTPGrid::SetColorScheme(int nScheme, bool bRepaint) {
   if (bRepaint && m_hWnd) Refresh();
 }
 
+// A path is shown, and copied, as the person reads it.
 CString VXPropertyXTPGrid::ValueText(const VXProperty& property) {
   if (property.IsNull()) return CString();
-  return property.ToString(nullptr, nullptr, -1);
+  const CString text = property.ToString(nullptr, nullptr, -1);
+  return PropertyGridIsPath(property) ? ShownPath(text) : text;
 }
 
 void VXPropertyXTPGrid::AddRows(CXTPPropertyGridItem* pCategory, VXPropertyContainer* pContainer) {

@@ -20,6 +20,8 @@ void CRKAnnoContainer::ParseText(const CString& text, CString& out, bool flag, b
     auto* app = static_cast<COrvidaApp*>(AfxGetApp());
     m_varContext = std::make_unique<CRKVarContext>(app ? app->GetEngine() : nullptr,
                                                    CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
+    // An annotation is read on the picture: its paths and names as a person reads them.
+    m_varContext->m_parser->SetShownPaths(true);
   }
   m_varContext->SetFile(FileOid(), true);
   m_varContext->m_parser->Parse(text, out, flag, escape, false);

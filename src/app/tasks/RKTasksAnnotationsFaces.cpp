@@ -23,6 +23,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKFaceDetector.h"
@@ -137,7 +138,7 @@ void CRKTaskAnnotations::StepProgress(UINT nFileId) {
   m_pProgress->StepIt();
   CRKURI location;
   if (m_pEngine && m_pEngine->GetFileURI(nFileId, location) == kAnnoFacesEngineSuccess)
-    m_pProgress->SetContent(CString(location.WindowsPath().c_str()));
+    m_pProgress->SetContent(ShownPath(location.WindowsPath()));
 }
 
 bool CRKTaskAnnotations::ProgressCancelled() const {

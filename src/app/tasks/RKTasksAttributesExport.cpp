@@ -18,6 +18,7 @@
 #include "engine/core/RKURI.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -136,7 +137,7 @@ bool CRKTaskAttributes::ExportXML(const CString& strPath, DWORD dwOptions, const
     if (!m_pEngine || strPath.IsEmpty()) return false;
     if (VXFileSystem::FileExistsStatic(strPath)) {
       CRKTaskDialogParams params;
-      params.SetParam(u"{0}", strPath);
+      params.SetParam(u"{0}", ShownPath(strPath));
       if (ShowMessage(u"VXR_MSG_FILE_REPLACE", nullptr, CRKResManager::kButtonYes | CRKResManager::kButtonNo, IDNO,
                       &params) != IDYES)
         return false;

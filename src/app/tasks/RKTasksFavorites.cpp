@@ -14,6 +14,7 @@
 #include "engine/core/RKURI.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndTaskPattern.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -358,7 +359,7 @@ void CRKTaskFavorites::ShowLaunchFailure(const CRKFavorite& favorite, const CStr
                         link.LoadAndResolve(strApplication, main, kTaskFavoritesResolveQuietly) &&
                         !link.Data().m_strPath.IsEmpty();
   CRKTaskDialogParams params;
-  params.SetParam(u"{0}", resolved ? link.Data().m_strPath : favorite.Data().Name);
-  params.SetParam(u"{1}", strApplication);
+  params.SetParam(u"{0}", resolved ? ShownPath(link.Data().m_strPath) : favorite.Data().Name);
+  params.SetParam(u"{1}", ShownPath(strApplication));
   ShowMessage(kTaskFavoritesLaunchError, main, CRKResManager::kButtonOK, IDOK, &params);
 }

@@ -29,6 +29,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksFile.h"
@@ -669,7 +670,8 @@ bool CRKTaskFile::CopyFilesToClipboard(const std::vector<UINT>& fileIds, bool bO
     CString text;
     for (UINT id : fileIds) {
       CRKURI location;
-      if (m_pEngine->GetFileURI(id, location) == kFileToolsSuccess) text += FileToolsWinPath(location) + u"\r\n";
+      if (m_pEngine->GetFileURI(id, location) == kFileToolsSuccess)
+        text += ShownPath(FileToolsWinPath(location)) + u"\r\n";
     }
     const DWORD header = bCut ? VXClipboardManager::eHeaderCut : VXClipboardManager::eHeaderCopy;
     const bool placed = clipboard->SetClipboardFileList(fileIds) && clipboard->SetClipboardText(text) &&

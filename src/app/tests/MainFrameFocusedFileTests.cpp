@@ -65,7 +65,9 @@ TEST(MainFrameFocusedFile, ThePanesShowTheFilesPlaceRatingAndLabel) {
     SCOPED_TRACE(plat::ToUtf8(names[c.file]));
     frame.ShowFocusedFileInfo(static_cast<UINT>(c.file + 1));
     const std::string text = plat::ToUtf8(place->GetText().view());
-    EXPECT_NE(text.find("files\\</Run>" + plat::ToUtf8(names[c.file]) + " | "), std::string::npos) << text;
+    // The folder by its POSIX path, in front of the name.
+    EXPECT_NE(text.find("/files/</Run>" + plat::ToUtf8(names[c.file]) + " | "), std::string::npos) << text;
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
     EXPECT_EQ(text.rfind("<TextBlock ", 0), 0u) << text;
     const std::string panel = plat::ToUtf8(rating->GetText().view());
     EXPECT_EQ(FocusedTestCount(panel, "<TextBlock Padding='0,0,1,0'"), c.stars) << panel;

@@ -87,8 +87,8 @@ TEST_F(OrvidaPrompts, AfterACrashAnswer1003LeavesTheKeptLogsPathOnTheDesktopClip
   ASSERT_TRUE(LeaveSessionUnended());
   auto child = Start("1003");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
-  const std::string backup = plat::ToUtf8(dir_.Win(u"tmp\\orvida-" + plat::FromUtf8(std::to_string(::geteuid())) +
-                                                   u"\\Orvida5_LOG_BACKUP.TXT"));
+  // The path as the person's other programs take it: the POSIX path.
+  const std::string backup = dir_.Posix("tmp/orvida-" + std::to_string(::geteuid()) + "/Orvida5_LOG_BACKUP.TXT");
   // Read while the program still runs: the desktop asks the program for the text.
   testsupport::ProgramChild reader({testsupport::OwnProgramFolder() + "/app_clipboard_reader", backup},
                                    Environment(""), dir_.Posix("reader-err.txt"));

@@ -70,26 +70,6 @@ class OrvidaTimeline : public PhotographerSession {
     const std::optional<testsupport::MappedPart> node = Desktop().AwaitPart("treeitem", label);
     return node && Desktop().Click(*node);
   }
-  // The metadata panel brought to the front of the docked panes on the
-  // right, by its tab at the foot of their container (the container is
-  // named after the pane in front).
-  bool ShowMetadataPanel() {
-    const auto front = [&](const char* title) {
-      const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
-      for (const testsupport::MappedWindow& w : WindowMap())
-        if (frame && w.text == title && w.className == "AfxWnd" && w.x > frame->x + frame->width / 2)
-          return std::optional(w);
-      return std::optional<testsupport::MappedWindow>();
-    };
-    if (front("Metadata")) return true;
-    const std::optional<testsupport::MappedWindow> filter = front("Filter");
-    if (!filter) return false;
-    for (int dx = 8; dx < 240; dx += 12) {
-      Desktop().ClickAt(filter->x + dx, filter->y + filter->height - 10);
-      if (testsupport::Eventually([&] { return front("Metadata").has_value(); }, std::chrono::seconds(2))) return true;
-    }
-    return false;
-  }
   // The Keywords row of the panel's list of all tags, in view: the panels
   // above it folded by their captions.
   std::optional<testsupport::MappedPart> KeywordsRow() {
@@ -165,7 +145,7 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     ASSERT_TRUE(desktop.AwaitPart("tile", name, [](const testsupport::MappedPart& p) { return p.Has("selected"); })
                     .value_or(*tile)
                     .Has("selected"));
-    ASSERT_TRUE(ShowMetadataPanel()) << PartsText();
+    ASSERT_TRUE(ShowDockedPane("Metadata")) << PartsText();
     const std::optional<testsupport::MappedPart> keywords = KeywordsRow();
     ASSERT_TRUE(keywords) << PartsText();
     // The row's text chosen whole in its editor and typed over.

@@ -75,8 +75,9 @@ inline constexpr int kPictureHeight = 3000;
 inline constexpr int kCameraFiles = 120;
 // The camera files, 2 PNG, 1 TIFF, 10 JPEGs with names only Linux gives,
 // 6 whose names show characters Windows refuses and an underscore, a
-// truncated JPEG and an empty one.
-inline constexpr int kFiles = 141;
+// truncated JPEG and an empty one, and 9 JPEGs whose names (and a
+// folder's) Windows refuses or would change.
+inline constexpr int kFiles = 150;
 
 // A folder of camera files and how many it holds.
 struct LibraryFolder {
@@ -113,6 +114,17 @@ inline constexpr const char* kShownNamesFolder = "shown names";
 inline constexpr const char* kShownNames[] = {"12:30:45 sunset.jpg", "back\\slash.jpg",         "what is this?.jpg",
                                               "star*burst.jpg",      "quote's \"double\".jpg", "DSC_2001.JPG"};
 inline constexpr const char* kDamagedFolder = "damaged";
+// Names a person sees as they are only in their POSIX form: a colon, a
+// backslash, a question mark, a star, quotes, a space, letters beyond
+// ASCII, a leading dash and an emoji in the files' names, and a trailing
+// dot in the name of the folder below, which holds the one file with a
+// colon. None has a date, a keyword or a rating.
+inline constexpr const char* kPosixNamesFolder = "posix names";
+inline constexpr const char* kTrailingDotFolder = "ends with a dot.";
+inline constexpr const char* kPosixNames[] = {
+    "back\\slash.jpg",     "what is this?.jpg", "star*burst.jpg",  "quote's \"double\".jpg",
+    "two words.jpg",       "Grüße aus Köln.jpg", "-leading dash.jpg", "sunrise \U0001F305.jpg"};
+inline constexpr const char* kColonName = "12:30:45 sunset.jpg";
 
 // One file of the library, as it was written.
 struct LibraryFile {
@@ -215,6 +227,9 @@ inline std::vector<LibraryFile> LibraryFiles() {
                                   {"names"}));
   for (const char* name : {"truncated.jpg", "empty.jpg"})
     files.push_back(LibraryFileAt(std::string(kDamagedFolder) + "/" + name));
+  for (const char* name : kPosixNames) files.push_back(LibraryFileAt(std::string(kPosixNamesFolder) + "/" + name));
+  files.push_back(
+      LibraryFileAt(std::string(kPosixNamesFolder) + "/" + kTrailingDotFolder + "/" + kColonName));
   return files;
 }
 
@@ -541,6 +556,29 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
     for (const testsupport::MappedPart& p : Desktop().Parts())
       if (p.kind == "tile") names.insert(p.text);
     return names;
+  }
+  // The docked pane with the title brought to the front of the panes on
+  // the right, by its tab at the foot of their container (the container is
+  // named after the pane in front: at first Filter, with Metadata and
+  // Database Info behind it).
+  bool ShowDockedPane(const char* title) {
+    const auto front = [&](const char* shown) {
+      const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+      for (const testsupport::MappedWindow& w : WindowMap())
+        if (frame && w.text == shown && w.className == "AfxWnd" && w.x > frame->x + frame->width / 2)
+          return std::optional(w);
+      return std::optional<testsupport::MappedWindow>();
+    };
+    if (front(title)) return true;
+    std::optional<testsupport::MappedWindow> container;
+    for (const char* shown : {"Filter", "Metadata", "Database Info"})
+      if (!container) container = front(shown);
+    if (!container) return false;
+    for (int dx = 8; dx < 320; dx += 12) {
+      Desktop().ClickAt(container->x + dx, container->y + container->height - 10);
+      if (testsupport::Eventually([&] { return front(title).has_value(); }, std::chrono::seconds(2))) return true;
+    }
+    return false;
   }
   // The frame's title as the window manager shows it.
   std::string Title(int pid) {

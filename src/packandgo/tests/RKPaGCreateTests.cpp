@@ -225,12 +225,14 @@ TEST_F(CreatePackage, EverythingFoundIsPackedInOrderAndComesBack) {
   for (const auto& folder : record.m_Folders) EXPECT_NE(folder.m_nAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
   EXPECT_EQ(Notices({0, 6, 9, 12, 13, 14, 15, 3}), (std::vector<int>{6, 9, 12, 13, 14, 15, 3, 0}));
+  // The protocol names the files by their POSIX paths.
   const databasetest::Lines lines = Protocol();
+  const auto shown = [&](const std::string& relative) { return m_dir.Posix(relative); };
   const std::vector<std::string> inOrder{
-      "Settings database: " + at("config/orvida5.pts"),
-      "  Scanning folder [Type 100] " + at("config"),
+      "Settings database: " + shown("config/orvida5.pts"),
+      "  Scanning folder [Type 100] " + shown("config"),
       "Database cache folders:",
-      "  " + at("dbs/D.rkd5") + ": " + at(cache),
+      "  " + shown("dbs/D.rkd5") + ": " + shown(cache),
       "Total number of folders to process: 4",
       "Total number of files to process: 8",
       "Successfully completed.",

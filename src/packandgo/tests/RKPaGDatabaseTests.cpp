@@ -190,7 +190,8 @@ TEST_F(DatabaseChecks, DiagnosisOutcomes) {
 
     m_engine->RunDiag(CString(path.c_str()));
 
-    databasetest::Lines expected{"Running diagnosis on " + plat::ToUtf8(path) + "."};
+    // The protocol names the database by its POSIX path.
+    databasetest::Lines expected{"Running diagnosis on " + file + "."};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(Protocol(), expected);
     std::string lastError = c.lastError;
@@ -226,7 +227,7 @@ TEST_F(DatabaseChecks, ARepairedDatabasePassesTheNextDiagnosisAtOnce) {
   databasetest::MismatchAnIndex(m_dir.Win(u"repaired.rkd5"));
   m_engine->RunDiag(Path("repaired.rkd5"));
   m_engine->RunDiag(Path("repaired.rkd5"));
-  const std::string first = "Running diagnosis on " + plat::ToUtf8(m_dir.Win(u"repaired.rkd5")) + ".";
+  const std::string first = "Running diagnosis on " + m_dir.Posix("repaired.rkd5") + ".";
   EXPECT_EQ(Protocol(), (databasetest::Lines{first, "Diagnosis failed. Running it a second time.", "Duration", "",
                                              first, "Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
@@ -243,7 +244,8 @@ TEST_F(DatabaseChecks, AnAbortDuringTheDiagnosisLeadsToNoSecondRunAndNoFailure) 
   g_checksAbortTarget = m_engine.get();
   RunOnWorker([&] { m_engine->RunDiag(CString(path.c_str())); });
   EXPECT_TRUE(m_engine->IsAborted());
-  EXPECT_EQ(Protocol(), (databasetest::Lines{"Running diagnosis on " + plat::ToUtf8(path) + ".", "Duration", ""}));
+  EXPECT_EQ(Protocol(),
+            (databasetest::Lines{"Running diagnosis on " + m_dir.Posix("damaged.rkd5") + ".", "Duration", ""}));
   EXPECT_FALSE(m_engine->HasError());
   EXPECT_EQ(LastError(), "");
 }
@@ -390,10 +392,11 @@ TEST_F(DatabaseChecks, IntegrityCheckOutcomes) {
 
     m_engine->RunIntegrityCheck(CString(path.c_str()));
 
-    const std::string line =
-        c.file == File::kNoDatabase ? "Failed to open restored database '" + plat::ToUtf8(path) + "'" : c.line;
-    EXPECT_EQ(Protocol(), (databasetest::Lines{"Running analysis for restored database '" + plat::ToUtf8(path) + "'",
-                                               line, "Duration", ""}));
+    // The protocol names the database by its POSIX path.
+    const std::string shown = m_dir.Posix(name);
+    const std::string line = c.file == File::kNoDatabase ? "Failed to open restored database '" + shown + "'" : c.line;
+    EXPECT_EQ(Protocol(),
+              (databasetest::Lines{"Running analysis for restored database '" + shown + "'", line, "Duration", ""}));
     const bool sound = line == passed;
     EXPECT_EQ(m_engine->HasError(), !sound);
     EXPECT_EQ(LastError(), sound ? "" : diagFailed);

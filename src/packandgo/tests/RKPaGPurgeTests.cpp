@@ -102,12 +102,8 @@ class PackagePurge : public ::testing::Test {
     for (const CString& name : m_engine->GetRunSummary().m_PurgedFiles) names.push_back(plat::ToUtf8(name.GetString()));
     return names;
   }
-  std::string Win(const std::string& relative) const {
-    std::string path = relative;
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    return plat::ToUtf8(m_dir.Win()) + "\\" + path;
-  }
+  // A file as the protocol names it: by its POSIX path.
+  std::string Shown(const std::string& relative) const { return m_dir.Posix(relative); }
   std::string CutoffLine(const COleDateTime& cutoff) const {
     return "Purging files last modified before " + PurgeTestStamp(cutoff);
   }
@@ -214,7 +210,7 @@ TEST_F(PackagePurge, EachModeDeletesTheOldestPackagesItLetsGo) {
     for (const std::string& name : c.purged) {
       const auto p =
           std::find_if(c.packages.begin(), c.packages.end(), [&](const Package& x) { return name == x.name; });
-      expected.push_back("  Purging " + Win("packages/" + name) + " (" + PurgeTestStamp(p->modified) + ")");
+      expected.push_back("  Purging " + Shown("packages/" + name) + " (" + PurgeTestStamp(p->modified) + ")");
     }
     EXPECT_EQ(Protocol(), expected);
     EXPECT_EQ(Purged(), c.purged);
@@ -245,7 +241,7 @@ TEST_F(PackagePurge, APackageThatCannotBeDeletedIsReportedAndCountedAndTheWalkGo
   // Read-only, as Windows refuses to delete it.
   ASSERT_EQ(::chmod(m_dir.Posix("packages/a.rkpag").c_str(), 0444), 0);
   EXPECT_TRUE(Engine(0, now).PurgePackages());
-  const std::string a = Win("packages/a.rkpag"), b = Win("packages/b.rkpag");
+  const std::string a = Shown("packages/a.rkpag"), b = Shown("packages/b.rkpag");
   EXPECT_EQ(Protocol(),
             (databasetest::Lines{CutoffLine(now),
                                  "  Purging " + a + " (" + PurgeTestStamp(COleDateTime(2016, 1, 1, 0, 0, 0)) + ")",
@@ -281,8 +277,8 @@ TEST_F(PackagePurge, AFolderThatCannotBeWrittenKeepsItsPackagesAndEachIsReported
   ASSERT_EQ(lines.size(), 5u);
   // A read-only volume, or a folder its user cannot write.
   const std::string reason = mounted ? "The media is write protected." : "Access is denied.";
-  EXPECT_EQ(lines[2], "Failed to delete " + Win("packages/a.rkpag") + ": " + reason);
-  EXPECT_EQ(lines[4], "Failed to delete " + Win("packages/b.rkpag") + ": " + reason);
+  EXPECT_EQ(lines[2], "Failed to delete " + Shown("packages/a.rkpag") + ": " + reason);
+  EXPECT_EQ(lines[4], "Failed to delete " + Shown("packages/b.rkpag") + ": " + reason);
   EXPECT_EQ(Purged(), (std::vector<std::string>{"a.rkpag", "b.rkpag"}));
   EXPECT_TRUE(fs::exists(folder + "/a.rkpag"));
   EXPECT_TRUE(fs::exists(folder + "/b.rkpag"));

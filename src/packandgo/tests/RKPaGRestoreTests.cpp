@@ -31,6 +31,7 @@
 #include "testsupport/DriveTable.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -232,10 +233,12 @@ TEST_F(RestorePackage, IntoATargetFolderEachPathGoesBelowTheRestoreRootWithItsMa
   ASSERT_TRUE(Run()) << plat::ToUtf8(m_engine->GetLastErrorText().GetString());
   EXPECT_EQ(m_dir.Read("drive-e/Target/p1/Photos/2016/a.jpg"), "jpeg bytes");
   EXPECT_TRUE(fs::is_directory(m_dir.Posix("drive-e/Target/p1/Photos/Empty")));
+  // The protocol names the paths as the person's other programs do.
   const auto lines = Protocol();
-  EXPECT_TRUE(HasLine(lines, "Restoring to 'E:\\Target\\p1'")) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(HasLine(lines, "    Mapping C:\\Photos\\2016\\a.jpg to E:\\Target\\p1\\Photos\\2016\\a.jpg"));
-  EXPECT_TRUE(HasLineStarting(lines, "Restored 'C:\\Photos\\2016\\a.jpg' to 'E:\\Target\\p1\\Photos\\2016\\a.jpg' ("));
+  const std::string target = m_dir.Posix("drive-e/Target/p1");
+  EXPECT_TRUE(HasLine(lines, "Restoring to '" + target + "'")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, "    Mapping /Photos/2016/a.jpg to " + target + "/Photos/2016/a.jpg"));
+  EXPECT_TRUE(HasLineStarting(lines, "Restored '/Photos/2016/a.jpg' to '" + target + "/Photos/2016/a.jpg' ("));
   EXPECT_EQ(std::u16string(m_engine->GetRunSummary().m_strRestoreRoot.GetString()), u"E:\\Target\\p1");
   EXPECT_EQ(std::u16string(m_engine->MapRestoreFolder(u"C:\\Photos\\2016\\a.jpg").GetString()),
             u"E:\\Target\\p1\\Photos\\2016\\");
@@ -332,7 +335,8 @@ TEST_F(RestorePackage, AChecksumErrorNamesThePacketInTheLastError) {
   EXPECT_FALSE(Run());
   const auto lines = Protocol();
   CString target = Win("m2/config/x.txt");
-  EXPECT_TRUE(HasLine(lines, "Failed to extract the file " + plat::ToUtf8(target.GetString()) + ": 100. Check-sum error."))
+  EXPECT_TRUE(HasLine(lines, "Failed to extract the file " + plat::ToUtf8(plat::DisplayPath(target.view())) +
+                                 ": 100. Check-sum error."))
       << ::testing::PrintToString(lines);
   EXPECT_EQ(plat::ToUtf8(m_engine->GetLastErrorText().GetString()),
             Text(u"VXR_ERRMSG_FRM_EXTRACTFILEFAILED", target) + " " +
@@ -348,7 +352,7 @@ TEST_F(RestorePackage, APacketWhoseSizesDisagreeIsRefusedAndLeavesTheExistingFil
   EXPECT_EQ(craftedtest::Tree(m_dir.Posix("m2/config")), std::vector<std::string>{"x.txt"});
   const auto lines = Protocol();
   const CString target = Win("m2/config/x.txt");
-  EXPECT_TRUE(HasLine(lines, "Failed to extract the file " + plat::ToUtf8(target.GetString()) + ": 30"))
+  EXPECT_TRUE(HasLine(lines, "Failed to extract the file " + plat::ToUtf8(plat::DisplayPath(target.view())) + ": 30"))
       << ::testing::PrintToString(lines);
   EXPECT_FALSE(HasLineStarting(lines, "Restored "));
 }
@@ -439,7 +443,7 @@ TEST_F(RestorePackage, PathsThatWouldLeaveTheirFoldersAreRefusedBeforeAnythingIs
     EXPECT_EQ(craftedtest::Tree(m_dir.Posix(), {"protocol.txt"}), before);
     const CString refused = absolute(plat::FromUtf8(c.refused)).c_str();
     const auto lines = Protocol();
-    EXPECT_TRUE(HasLine(lines, "Error: Refused packet path " + plat::ToUtf8(refused.GetString()) + "."))
+    EXPECT_TRUE(HasLine(lines, "Error: Refused packet path " + plat::ToUtf8(plat::DisplayPath(refused.view())) + "."))
         << ::testing::PrintToString(lines);
     EXPECT_FALSE(HasLineStarting(lines, "Restored "));
     EXPECT_TRUE(m_engine->HasError());
@@ -455,7 +459,7 @@ TEST_F(RestorePackage, APackageCutShortRestoresNothing) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(craftedtest::Tree(m_dir.Posix(), {"protocol.txt"}), before);
   const auto lines = Protocol();
-  EXPECT_TRUE(HasLine(lines, "Error: Cannot open package file " + plat::ToUtf8(W("packages/crafted.rkpag")) + "."))
+  EXPECT_TRUE(HasLine(lines, "Error: Cannot open package file " + m_dir.Posix("packages/crafted.rkpag") + "."))
       << ::testing::PrintToString(lines);
   EXPECT_EQ(Values(CRKPaG::eNoticeEnded), std::vector<LPARAM>{0});
 }

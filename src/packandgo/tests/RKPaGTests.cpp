@@ -168,7 +168,7 @@ TEST_F(PackagingEngine, TheOriginalDataRecordIsReadWithItsProtocolLines) {
   EXPECT_EQ(loaded.m_FolderMap.size(), 2u);
   ASSERT_EQ(loaded.m_Folders.size(), 1u);
   EXPECT_EQ(loaded.m_Folders[0].m_strPath, u"C:\\Empty\\");
-  EXPECT_EQ(Protocol(), "Original Data:\r\netFileSettingsDB\tC:\\db\\\r\netFolderUser\tC:\\User\\\r\n");
+  EXPECT_EQ(Protocol(), "Original Data:\r\netFileSettingsDB\t/db/\r\netFolderUser\t/User/\r\n");
 }
 
 }  // namespace

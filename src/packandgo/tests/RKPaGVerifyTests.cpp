@@ -87,14 +87,15 @@ TEST_F(VerifyPackage, EachKindOfPackageGetsItsLinesAndResult) {
     std::vector<LPARAM> percents;  // notice 4
   };
   const std::u16string path = W("p.rkpag");
-  const std::string pathText = plat::ToUtf8(path);
+  // The protocol names the package by its POSIX path.
+  const std::string pathText = m_dir.Posix("p.rkpag");
   const Case cases[] = {
       {"a sound package", [&](VerifyPackage&, const std::u16string& p) { craftedtest::Write(p, &record, three); },
-       false, true, {"Original Data:", "etFolderConfig\tC:\\config\\", "*created*", "4 packets verified.", fine},
+       false, true, {"Original Data:", "etFolderConfig\t/config/", "*created*", "4 packets verified.", fine},
        "", {0, 25, 50, 75}},
       {"only the original-data record",
        [&](VerifyPackage&, const std::u16string& p) { craftedtest::Write(p, &record, {}); }, false, true,
-       {"Original Data:", "etFolderConfig\tC:\\config\\", "*created*", "1 packets verified.", fine}, "", {0}},
+       {"Original Data:", "etFolderConfig\t/config/", "*created*", "1 packets verified.", fine}, "", {0}},
       {"no original-data record", [&](VerifyPackage&, const std::u16string& p) { craftedtest::Write(p, nullptr, three); },
        false, false, {"Error: Cannot load original data record.", damage},
        plat::ToUtf8(CPAGResManager::Instance()->GetString(u"VXR_ERRMSG_ORIGINALDATA").GetString()), {}},
@@ -113,7 +114,7 @@ TEST_F(VerifyPackage, EachKindOfPackageGetsItsLinesAndResult) {
          craftedtest::Write(p, &record, packets);
        },
        false, false,
-       {"Original Data:", "etFolderConfig\tC:\\config\\", "*created*", "Verification of file C:\\config\\c.txt failed.",
+       {"Original Data:", "etFolderConfig\t/config/", "*created*", "Verification of file /config/c.txt failed.",
         damage},
        Text(u"VXR_ERRMSG_FRM_VERIFYFILE", u"C:\\config\\c.txt"), {0, 25, 50, 75}},
       {"a file that is no package",
@@ -122,7 +123,7 @@ TEST_F(VerifyPackage, EachKindOfPackageGetsItsLinesAndResult) {
        Text(u"VXR_ERRMSG_FRM_VERIFYFILE_OPEN", path), {}},
       {"a stop during the verification",
        [&](VerifyPackage&, const std::u16string& p) { craftedtest::Write(p, &record, three); }, true, false,
-       {"Original Data:", "etFolderConfig\tC:\\config\\", "*created*", "Verification aborted by user."},
+       {"Original Data:", "etFolderConfig\t/config/", "*created*", "Verification aborted by user."},
        plat::ToUtf8(CPAGResManager::Instance()->GetString(u"VXR_ERRMSG_USERABORT").GetString()), {0, 25}},
   };
   for (const Case& c : cases) {

@@ -22,6 +22,7 @@
 #include "engine/query/RKVarParser.h"
 #include "engine/query/RKVarParserContextEngine.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -180,6 +181,37 @@ TEST_F(VarContextFixture, FileWithDataOfEveryKind) {
   context_.SetFile(db_.Id(u"c.jpg", db_.Files()), false);
   EXPECT_EQ(Expand(u"{File.Label}|{File.Bookmark}|{File.Flag}|{File.Categories.Direct}|{File.Stack.Count}|{File.Name}"),
             "|No|||0|c");
+}
+
+// A text a person reads: paths in their POSIX form, names with their real
+// characters; the texts that name files to the system keep the Windows forms.
+TEST_F(VarContextFixture, ShownPathsGivePosixPathsAndRealNamesOnlyWhereAsked) {
+  CRKEngine5& engine = db_.Engine();
+  const UINT a = db_.Id(u"a.jpg", db_.Files());
+  CRKFolder5 folder;
+  ASSERT_EQ(engine.GetFolder(db_.Files(), &folder), 10001u);
+  folder.Comment() = CString(plat::WindowsNameOf("12:30 trip").c_str());
+  ASSERT_EQ(engine.Catalog().UpdateFolder(folder, false), 10001u);
+  context_.SetFile(a, false);
+  const std::string windows = VarContextUtf8(CString(db_.Folder().Win(u"files\\").c_str()));
+  const std::string posix = db_.Folder().Posix("files/");
+  const struct {
+    const char16_t* text;
+    std::string system, shown;
+  } cases[] = {
+      {u"{File.Path}", windows, posix},
+      {u"{File.FullName}", windows + "a.jpg", posix + "a.jpg"},
+      {u"{File.PathS}", windows, posix},
+      {u"{File.NameExt} in {File.Folder}", "a.jpg in files", "a.jpg in files"},
+      {u"{File.Folder.Description}", VarContextUtf8(folder.Comment()), "12:30 trip"},
+  };
+  for (const auto& c : cases) {
+    parser_.SetShownPaths(false);
+    EXPECT_EQ(Expand(c.text), c.system) << VarContextUtf8(c.text);
+    parser_.SetShownPaths(true);
+    EXPECT_EQ(Expand(c.text), c.shown) << VarContextUtf8(c.text);
+  }
+  parser_.SetShownPaths(false);
 }
 
 // The top category A and its sub-category B, both assigned: A's name goes

@@ -4,8 +4,11 @@
 // PropertyGridItems.cpp, the view in PropertyGridView.cpp, in-place editing
 // in PropertyGridEdit.cpp.
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPPropertyGrid.h"
 
 namespace {
@@ -66,6 +69,26 @@ BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWOR
     DestroyWindow();
     return FALSE;
   }
+  // The rows the view shows, for the map of shown windows: "gridrow" with
+  // the caption as the text and the value as shown beside it.
+  CXTPPropertyGridView* view = m_pView.get();
+  plat::ui::SetWindowMapParts(view->m_hWnd, [view] {
+    std::vector<plat::ui::WindowMapPart> rows;
+    if (view->m_pGrid->IsUpdating()) return rows;
+    CRect client;
+    view->GetClientRect(&client);
+    int y = 0;
+    for (int i = view->m_nTopRow; i < view->GetCount() && y < client.bottom; ++i) {
+      CXTPPropertyGridItem* item = view->m_rows[static_cast<size_t>(i)];
+      const int bottom = y + view->RowHeight(item);
+      rows.push_back({item->IsCategory() ? "gridcategory" : "gridrow", std::u16string(item->GetCaption().view()),
+                      item->IsCategory() ? std::u16string() : std::u16string(item->GetViewValue().view()),
+                      item == view->m_pGrid->GetSelectedItem() ? "selected" : "",
+                      RECT{client.left, y, client.right, bottom}});
+      y = bottom;
+    }
+    return rows;
+  });
   // Every place in the view follows from the line height: measured once
   // here, not in the middle of the first fill.
   LineHeight();

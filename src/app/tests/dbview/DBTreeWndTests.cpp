@@ -31,6 +31,8 @@
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -128,10 +130,11 @@ struct DBTreeWndTestRig {
       return !plat::ui::WindowTimerForTesting(Tree().m_hWnd, CDBTreeWndTreeCtrl::eTimerAnnounce, &state);
     }));
   }
+  // The folder's path as its history entry names it: the POSIX path.
   std::string Path(UINT folderId) {
     CRKFolder5 record;
     if (db.engine->GetFolder(folderId, &record) != 10001) return "(unreadable)";
-    return treemodelstest::Utf8(CString(record.URI().WindowsPath().c_str()));
+    return plat::ToUtf8(plat::DisplayPath(record.URI().WindowsPath()));
   }
   std::vector<CRKViewHistory::SEntry> Stored() {
     CRKViewHistory stored;

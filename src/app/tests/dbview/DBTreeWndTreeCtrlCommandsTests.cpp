@@ -383,7 +383,8 @@ TEST(DBTreeWndTreeCtrlCommands, CopyCutAndPasteFoldersAndFilesAndAnotherDatabase
     std::vector<UINT> ids;
     DWORD mode = 0;
     ASSERT_TRUE(reader.PasteText(text));
-    EXPECT_EQ(plat::ToUtf8(text.GetString()), plat::ToUtf8(rig.db.Win("photos\\a\\").GetString()));
+    // The folder's POSIX path is the text other programs paste.
+    EXPECT_EQ(plat::ToUtf8(text.GetString()), rig.db.Folder().Posix("photos/a/"));
     EXPECT_TRUE(reader.GetClipboardOidList(VXClipboardManager::eFormatFolders, identity = database, ids, mode));
     EXPECT_EQ(ids, std::vector<UINT>{a});
     EXPECT_EQ(mode, static_cast<DWORD>(VXClipboardManager::eHeaderCopy));

@@ -368,7 +368,8 @@ TEST(DBTreeWndTreeCtrlDisplay, LabelsFollowFriendlyNamesCountsSizesAndTopLevelPa
   VXNLSLocale locale;
   const std::string keptSize = plat::ToUtf8(locale.FileSize(6000).view());
   const std::string allSize = plat::ToUtf8(locale.FileSize(21000).view());
-  const std::string shotsPath = treemodelstest::Utf8(rig.Node(kDTShots)->Path);
+  // A top folder's full path is what follows the drive's mount point "/".
+  const std::string shotsPath = rig.folder.Posix("shots").substr(1);
   const struct {
     bool friendly, counts, sizes, fullPath;
     std::string shots, kept;

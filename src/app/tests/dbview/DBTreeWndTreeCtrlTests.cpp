@@ -162,10 +162,12 @@ TEST(DBTreeWndTreeCtrl, LoadShowsExactlyTheModelsNodesSortedAndTheReadOnlyRoot) 
     }
     if (const DBTreeTestNode parent = node->Parent.lock()) {
       EXPECT_EQ(tree.GetParentItem(item), tree.FindItemByNode(parent));
+      // A drive by its mount point: C: is the root, a drive no table maps stays as it is.
       const CString shown = node->Type == CDBFolderTree::SNode::eMedium
                                 ? node->MediumLabel + u" [" + VXFileSystem::FormatVolumeSerialNumber(node->MediumSerial) + u"]"
                                 : node->Name;
-      EXPECT_EQ(DBTreeTestText(tree, item), treemodelstest::Utf8(shown));
+      const bool root = node->Type == CDBFolderTree::SNode::eDrive && node->Name == u"C:";
+      EXPECT_EQ(DBTreeTestText(tree, item), root ? dbviewtest::RootDriveText() : treemodelstest::Utf8(shown));
     }
     for (const DBTreeTestNode& child : node->Children) walk(child);
   };

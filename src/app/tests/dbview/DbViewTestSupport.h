@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
@@ -31,6 +32,15 @@
 #include "win32/TextConv.h"
 
 namespace dbviewtest {
+
+// What the folder tree and the file window's groups call the drive C:: its
+// mount point "/", with the root volume's label when the volume layer
+// knows one.
+inline std::string RootDriveText() {
+  VXFileSystem::SVolumeInfo volume;
+  const bool read = VXFileSystem::GetVolumeInfoStatic(u"C:\\", volume) && !volume.m_strVolumeName.IsEmpty();
+  return read ? "/ (" + plat::ToUtf8(volume.m_strVolumeName.view()) + ")" : "/";
+}
 
 // The main window: the commands that reach it, in order.
 class Host : public CWnd {

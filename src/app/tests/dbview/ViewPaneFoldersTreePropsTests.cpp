@@ -43,6 +43,8 @@
 #include "testsupport/OffscreenGui.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -159,7 +161,8 @@ TEST(ViewPaneFoldersTreeProps, EachKindOfNodeShowsItsRowsAndValues) {
   const Case cases[] = {
       {"the database", [&] { rig.props->ShowNode(rig.db.Model().GetRoot()); }, FolderProps::eKindDatabase,
        {2000, 2010, 2020, 2030, 2040, 2050},
-       {{2000, FolderPropsUtf8(engine.DB().GetFileName())},
+       // The catalogue's file by its POSIX path.
+       {{2000, plat::ToUtf8(plat::DisplayPath(engine.DB().GetFileName().view()))},
         {2020, FolderPropsUtf8(FolderPropsNumber(stats.Folders))},
         {2030, FolderPropsUtf8(FolderPropsNumber(stats.Files))},
         {2040, FolderPropsUtf8(FolderPropsNumber(stats.Groups))},
@@ -185,7 +188,8 @@ TEST(ViewPaneFoldersTreeProps, EachKindOfNodeShowsItsRowsAndValues) {
 
   // An online drive: its volume, sizes and the free share as a bar.
   rig.props->ShowNode(rig.Drive(u"C:"));
-  EXPECT_EQ(rig.Value(1000), "C:");
+  // The drive by its mount point.
+  EXPECT_EQ(rig.Value(1000), "/");
   EXPECT_NE(rig.Value(1010), "") << "the file system";
   EXPECT_NE(rig.Value(1020), "");
   EXPECT_NE(rig.Value(1030).find("%)"), std::string::npos) << rig.Value(1030);

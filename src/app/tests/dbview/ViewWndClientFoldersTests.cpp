@@ -294,7 +294,9 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
   ASSERT_TRUE(rig.ready);
   FoldersClient& client = rig.Own();
   FoldersContainer& container = client.Container();
-  const CDBFolderTree::NodePtr root = rig.Model().GetRoot();
+  const CDBFolderTree::NodePtr database = rig.Model().GetRoot();
+  // The drive C:'s group is named by its mount point; D: has none here.
+  const std::string root = dbviewtest::RootDriveText();
   struct Case {
     const char* what;
     CDBFolderTree::NodePtr node;
@@ -312,12 +314,12 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
   const std::vector<std::string> tops{"T1", "T2", "T3", "T4", "T5"};
   const std::vector<std::string> underT1{"T1-1", "T1-2", "T1-3", "T1-4", "T1-5"};
   const Case cases[] = {
-      {"the database builds every level whatever the levels", root, 1, true, 1, 0, false, 1, 0, "Database",
-       {"C:", "D:"}, 1 + 1 + 155 + 1 + 2 + 3, 3160, 5},
-      {"the drive, all levels", rig.Drive(u"C:"), 0, true, 2, 0, false, 2, 20000000, "C:", tops, 156, 3100, 4},
-      {"the drive, one level", rig.Drive(u"C:"), 1, true, 2, 0, false, 2, 20000000, "C:", tops, 6, 100, 2},
-      {"the drive, two levels", rig.Drive(u"C:"), 2, true, 2, 0, false, 2, 20000000, "C:", tops, 31, 600, 3},
-      {"the drive with groups hidden is flat", rig.Drive(u"C:"), 1, false, 2, 0, true, 2, 20000000, "C:", tops, 6,
+      {"the database builds every level whatever the levels", database, 1, true, 1, 0, false, 1, 0, "Database",
+       {root, "D:"}, 1 + 1 + 155 + 1 + 2 + 3, 3160, 5},
+      {"the drive, all levels", rig.Drive(u"C:"), 0, true, 2, 0, false, 2, 20000000, root, tops, 156, 3100, 4},
+      {"the drive, one level", rig.Drive(u"C:"), 1, true, 2, 0, false, 2, 20000000, root, tops, 6, 100, 2},
+      {"the drive, two levels", rig.Drive(u"C:"), 2, true, 2, 0, false, 2, 20000000, root, tops, 31, 600, 3},
+      {"the drive with groups hidden is flat", rig.Drive(u"C:"), 1, false, 2, 0, true, 2, 20000000, root, tops, 6,
        100, 2},
       {"the medium", rig.Medium(), 0, true, 3, 0, false, 3, 30000000, "DISC1 [0-6F]", {"Archive", "Trip"}, 3, 40, 2},
       {"a medium below a drive builds its own id", rig.Drive(u"D:"), 0, true, 2, 0, false, 2, 20000000, "D:",
@@ -364,7 +366,7 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
   }
   // Two drives below the database: the second's id counts on from the
   // first's; so does the second medium's below its drive.
-  std::unique_ptr<CRKFileGroup> built(client.BuildFileGroup(nullptr, root, 0, true, 0, 0, nullptr));
+  std::unique_ptr<CRKFileGroup> built(client.BuildFileGroup(nullptr, database, 0, true, 0, 0, nullptr));
   ASSERT_TRUE(built && built->Children().size() == 2);
   EXPECT_EQ(built->Children()[0]->ID(), 20000000);
   EXPECT_EQ(built->Children()[1]->ID(), 40000000);
@@ -609,8 +611,9 @@ void FoldersRelocateAnswer(testsupport::ModalScript& script, std::vector<std::st
       char16_t text[1024] = {};
       ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
       listed.push_back(plat::ToUtf8(std::u16string(text)));
+      // The list names the folders by their POSIX paths.
       for (const std::string& name : leave)
-        if (listed.back().find("\\" + name + "\\") != std::string::npos)
+        if (listed.back().find("/" + name + "/") != std::string::npos)
           ::SendMessageW(list, LB_SETSEL, FALSE, i);
     }
     ::SetWindowTextW(edit, target.c_str());

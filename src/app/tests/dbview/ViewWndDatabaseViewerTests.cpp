@@ -24,6 +24,7 @@
 #include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -134,7 +135,8 @@ TEST(ViewWndDatabaseViewer, TheCaptionTellsTheCurrentFilesNumberTheCountAndItsPa
   ViewerTestView& view = *shown.view;
   CRKURI location;
   ASSERT_EQ(shown.engine->GetFileURI(3, location), 10001u);
-  const std::string path = plat::ToUtf8(location.WindowsPath());
+  // The file by its POSIX path.
+  const std::string path = plat::ToUtf8(plat::DisplayPath(location.WindowsPath()));
   ASSERT_FALSE(path.empty());
   shown.Command(ViewerTestView::kCmdViewerWindow);
   view.OpenInViewer(ViewerTestFiles(12), 3, nullptr, 2);

@@ -148,7 +148,8 @@ TEST(LoadScreenWnd, TheSameFileReportedTwiceIsLookedUpOnce) {
   report(201, 42);
   report(300, 43);  // no file event
   EXPECT_EQ(lookedUp, std::vector<UINT>{42});
-  EXPECT_EQ(f.screen.GetCurrentPath(), CString(u"C:\\photos\\42.jpg"));
+  // The screen names the file by its POSIX path.
+  EXPECT_EQ(f.screen.GetCurrentPath(), CString(u"/photos/42.jpg"));
   report(200, 43);
   EXPECT_EQ(lookedUp, (std::vector<UINT>{42, 43}));
   CLoadScreenWnd::SetPathSourceForTesting(nullptr);

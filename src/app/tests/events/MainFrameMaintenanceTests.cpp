@@ -183,7 +183,8 @@ TEST(MainFrameMaintenance, CompactingNeedsTheFilesSizeAnd32MiBFreeAndAlwaysOpens
       EXPECT_EQ(maintained.Stored(u"app.dbcompact.%s.files"), 20);
     } else {
       const std::string needed = std::to_string((size + 0x2000000) >> 20);
-      EXPECT_NE(said.find(": VXR_MSG_DB_COMPACT_DISKSPACE " + needed + " MiB on C: -> 1\n"), std::string::npos)
+      // The drive is named by its mount point.
+      EXPECT_NE(said.find(": VXR_MSG_DB_COMPACT_DISKSPACE " + needed + " MiB on / -> 1\n"), std::string::npos)
           << said;
       // Nothing was stored for a compaction that did not run.
       EXPECT_EQ(maintained.Stored(u"app.dbcompact.%s.files"), -1);
@@ -343,7 +344,7 @@ TEST(MainFrameMaintenance, TheCompanionsStartFromTheProgramFolderAndPackAndGoClo
     const std::string said = maintained.Said(m.command);
     EXPECT_NE(said.find(std::string(m.program) + " could not be started"), std::string::npos) << said;
     const std::string reason = ": The system cannot find the file specified.";
-    EXPECT_NE(said.find(plat::ToUtf8(folder.Win(u"programs\\")) + m.program + reason), std::string::npos) << said;
+    EXPECT_NE(said.find(folder.Posix("programs/") + m.program + reason), std::string::npos) << said;
     EXPECT_NE(maintained.framed.program.LogText().find(std::string(m.program) + " could not be started"),
               std::string::npos);
     EXPECT_FALSE(frame.IsSkippingClosePrompts());

@@ -131,7 +131,8 @@ TEST(OrvidaFileOpUI, AFileErrorShowsTheSystemsTextOrNothingInItsPlace) {
     const std::string said =
         ops.Said([&] { answeredOK = ui.ReportError(4, c.systemError, 0, u"C:\\pics\\gone.jpg", 0, nullptr); });
     EXPECT_TRUE(answeredOK);
-    EXPECT_NE(said.find(": Not moved: C:\\pics\\gone.jpg ["), std::string::npos) << said;
+    // The file is named by its POSIX path.
+    EXPECT_NE(said.find(": Not moved: /pics/gone.jpg ["), std::string::npos) << said;
     EXPECT_EQ(said.find("{err}"), std::string::npos) << said;
     EXPECT_EQ(said.find("[] -> 1") == std::string::npos, c.systemText) << said;
   }
@@ -208,7 +209,7 @@ TEST(OrvidaFileOpUI, TheObjectIsTheApplicationsWhileItLivesAndItsEndRaisesTheClo
   const VXEvent step(SEventID{103, 0}, 1234u, 0u, u"C:\\pics\\a.jpg", u"", nullptr, 0, 0);
   ui.BatchProgress(40, &step);
   EXPECT_EQ(ui.GetProgressDialog()->GetPos(), 40);
-  EXPECT_NE(plat::ToUtf8(ui.GetProgressDialog()->GetShownContent().view()).find(": C:\\pics\\a.jpg"), std::string::npos);
+  EXPECT_NE(plat::ToUtf8(ui.GetProgressDialog()->GetShownContent().view()).find(": /pics/a.jpg"), std::string::npos);
   // Cancel in the dialog sets the abort flag at the next progress.
   ui.GetProgressDialog()->m_bCancelled = true;
   ui.BatchProgress(50, nullptr);

@@ -119,7 +119,8 @@ class FileWndItemTest : public FileWndTest {
 };
 
 TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
-  const std::string folder = ItemTestUtf8(CString(db_->Folder().Win(u"files").c_str()));
+  // A path cell shows the POSIX path.
+  const std::string folder = db_->Folder().Posix("files");
   CRKFolder5 record;
   ASSERT_EQ(db_->Engine().GetFolder(1, &record), 10001u);
   const std::string pixels = ItemTestUtf8(VXXML::EscapeString(CRKResManager::Instance()->GetString(u"VXR_IDSCORE_UNITS_PIXEL")));
@@ -133,7 +134,7 @@ TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
       {40, 0, "42.50 %"},
       {1033, 0, "7"},
       {1034, 0, "IMG_12.jpg"},
-      {1035, 0, folder + "\\IMG_12.jpg"},
+      {1035, 0, folder + "/IMG_12.jpg"},
       {1054, 0, "IMG_12"},
       {1074, 0, ".JPG"},
       {1114, 0, "C"},
@@ -152,7 +153,7 @@ TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
       {1344, 0, "?"},
       {1364, 0, "3/5/2024 2:07 PM"},
       {1384, 0, "3/5/2024"},
-      {2058, 0, folder + "\\"},
+      {2058, 0, folder + "/"},
       {2078, 0, "files"},
       {2098, 0, "files"},
       {2118, 0, ItemTestUtf8(record.MediaID())},

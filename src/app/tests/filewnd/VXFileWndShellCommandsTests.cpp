@@ -164,8 +164,7 @@ TEST(FileWndShellCommands, OpenHandsTheSelectedOnlineFilesToTheApplicationInDisp
   // A type no application opens: one message names the file, the text file beside it still opens.
   w.Select({5, 1});
   const std::string said = program.Said([&] { w.window->SendMessage(WM_COMMAND, ID_CMD_FILE_OPEN, 0); });
-  EXPECT_EQ(said, "MessageBox []: cannot open " + plat::ToUtf8(program.db.Folder().Win(u"files\\e picture.png")) +
-                      " -> 1\n");
+  EXPECT_EQ(said, "MessageBox []: cannot open " + program.db.Folder().Posix("files/e picture.png") + " -> 1\n");
   ASSERT_TRUE(desktop.WaitForStarts(expected.size() + 1));
   EXPECT_EQ(desktop.Starts().back().argument, program.Posix(1));
 

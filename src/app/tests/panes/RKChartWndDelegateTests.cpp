@@ -185,7 +185,8 @@ TEST_F(ChartWorker, AFolderIsValuedByAllItsFilesOnce) {
   VXCriticalSectionLock lock(&worker.ItemLock());
   ASSERT_EQ(worker.Items().size(), 1u);
   const ChartWorkerItem& item = worker.Items().front();
-  EXPECT_EQ(ChartWorkerText(item.Name), "C:\\Fixture\\");
+  // The bar is named by the folder's POSIX path.
+  EXPECT_EQ(ChartWorkerText(item.Name), "/Fixture/");
   EXPECT_EQ(item.Flags, 0x401u);
   EXPECT_EQ(item.Amount(), 6036.0);
   EXPECT_TRUE(item.Files.IsEmpty());

@@ -314,7 +314,7 @@ TEST_F(ChartPanel, ABarSelectsExactlyItsFilesAlsoWhenANewCalculationStartedAfter
   for (UINT id : {2u, 5u, 7u}) {
     CRKURI location;
     ASSERT_EQ(engine_->GetFileURI(id, location), 10001u);
-    expected += plat::ToUtf8(location.WindowsPath()) + "\r\n";
+    expected += plat::ToUtf8(plat::DisplayPath(location.WindowsPath())) + "\r\n";
   }
   CString pasted;
   ASSERT_TRUE(clipboard.PasteText(pasted));

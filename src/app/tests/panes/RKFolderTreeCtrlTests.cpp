@@ -143,7 +143,9 @@ TEST(FolderTreeCtrl, TextsShowCountsOrSizesOwnAndWithSubFolders) {
   tree.Properties().SetBool(CRKFolderTreeCtrl::CProperties::ePropTopLevelFullPath, true);
   EXPECT_EQ(FolderTreeText(tree, db.Item(tree, kHolidays)), "2019 Holidays");
   const CDBFolderTree::NodePtr photos = db.Model().SearchFolder(kPhotos);
-  EXPECT_EQ(FolderTreeText(tree, db.Item(tree, kPhotos)), treemodelstest::Utf8(photos->Path));
+  // The top folder's path below its drive, as the person reads it.
+  EXPECT_EQ(FolderTreeText(tree, db.Item(tree, kPhotos)), plat::ToUtf8(plat::DisplayPath(photos->Path.view())));
+  EXPECT_EQ(FolderTreeText(tree, db.Item(tree, kPhotos)).find('\\'), std::string::npos);
   EXPECT_NE(photos->Path, photos->Name);
   tree.DestroyWindow();
 }

@@ -13,6 +13,7 @@
 #include "sq/RKSQLite.h"
 #include "src/app/tests/panes/PaneDBInfoTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -36,14 +37,15 @@ TEST(PaneDBInfo, TheGridShowsTheEnginesOwnStatistics) {
     CString expected;
   };
   const Case cases[] = {
-      {P::eInfoName, fixture.engine->DB().GetFileName()},
+      // The files by their POSIX paths.
+      {P::eInfoName, CString(plat::DisplayPath(fixture.engine->DB().GetFileName().view()).c_str())},
       {P::eInfoSize, locale.FileSize(static_cast<__int64>(stats.DBFileSize))},
       {P::eInfoFiles, locale.Number(static_cast<int>(stats.Files))},
       {P::eInfoFolders, locale.Number(static_cast<int>(stats.Folders))},
       {P::eInfoCategories, locale.Number(static_cast<int>(stats.Groups))},
       {P::eInfoManagedSize, locale.FileSize(static_cast<__int64>(stats.TotalFileSize))},
       {P::eInfoQueueEntries, locale.Number(0)},
-      {P::eInfoCacheRoot, fixture.engine->CacheManager()->RootFolder()},
+      {P::eInfoCacheRoot, CString(plat::DisplayPath(fixture.engine->CacheManager()->RootFolder().view()).c_str())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

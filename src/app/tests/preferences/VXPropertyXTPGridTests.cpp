@@ -24,6 +24,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/SurfacePixels.h"
 #include "ui/AfxRes.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "ui/WinUser.h"
 
@@ -165,6 +166,36 @@ TEST(VXPropertyXTPGrid, TheCopyModesPutTheValueAloneOrCaptionAndValueOnTheClipbo
   // Without a copy mode the command is left to others.
   rig.grid.SetCopyMode(VXPropertyXTPGrid::eCopyNone);
   EXPECT_FALSE(rig.grid.OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr, nullptr));
+}
+
+// A folder or file row shows its POSIX path and takes one typed in either
+// form; the property keeps the Windows path the program works with.
+TEST(VXPropertyXTPGrid, APathRowShowsThePosixPathAndTakesOneTypedInEitherForm) {
+  if (!testsupport::InFreshProcess()) return;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler paths;
+  paths.AddTemplate(VXPropertySchema::TypePath, 1, 0, u"Folder", 0, 0, u"", u"");
+  paths.AddTemplate(VXPropertySchema::TypeFileName, 2, 0, u"File", 0, 0, u"", u"");
+  const std::u16string colon = plat::WindowsNameOf("12:30 shots");
+  paths.VXPGetProperty(1)->SetString(CString((u"C:\\home\\ann\\" + colon + u"\\").c_str()));
+  paths.VXPGetProperty(2)->SetString(u"C:\\home\\ann\\user.dic");
+  rig.grid.LoadContainers({paths.VXPGetPropertyContainer(0)});
+  EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"Folder=/home/ann/12:30 shots/", "File=/home/ann/user.dic"}));
+
+  const struct {
+    const char16_t* typed;
+    std::string kept, shown;
+  } cases[] = {
+      {u"/srv/photos/12:30 shots/", "C:\\srv\\photos\\" + plat::ToUtf8(colon) + "\\", "/srv/photos/12:30 shots/"},
+      {u"C:\\srv\\photos\\", "C:\\srv\\photos\\", "/srv/photos/"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(rig.Edit(1, c.typed));
+    EXPECT_EQ(GridUtf8(paths.VXPGetProperty(1)->GetString()), c.kept) << plat::ToUtf8(c.typed);
+    EXPECT_EQ(GridUtf8(rig.grid.FindItemByID(1)->GetValue()), c.shown) << plat::ToUtf8(c.typed);
+  }
+  rig.grid.ResetContent();
 }
 
 TEST(VXPropertyXTPGrid, ReadOnlyRowsAndAValidatorsRefusalKeepAValueAndEditsAreParsedIntoTheProperty) {

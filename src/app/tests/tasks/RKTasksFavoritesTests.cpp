@@ -466,12 +466,11 @@ TEST(TaskFavorites, AnApplicationStartsWithTheOnlineFilesInOrderOrAloneAndAFailu
     bool interactive;
     std::string said;
   };
+  // The message names the shortcut and its program by their POSIX paths.
   const Case cases[] = {
-      {"no shortcut", u"Missing.lnk", true,
-       "Not started: Recorder from " + plat::ToUtf8(dir.Win(u"Missing.lnk")) + " -> 1\n"},
+      {"no shortcut", u"Missing.lnk", true, "Not started: Recorder from " + dir.Posix("Missing.lnk") + " -> 1\n"},
       {"a shortcut to no program", u"Lost.lnk", true,
-       "Not started: " + plat::ToUtf8(dir.Win(u"no-program")) + " from " + plat::ToUtf8(dir.Win(u"Lost.lnk")) +
-           " -> 1\n"},
+       "Not started: " + dir.Posix("no-program") + " from " + dir.Posix("Lost.lnk") + " -> 1\n"},
       {"not interactive", u"Missing.lnk", false, ""},
   };
   for (const Case& c : cases) {

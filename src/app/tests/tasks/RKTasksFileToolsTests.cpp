@@ -622,7 +622,8 @@ TEST(FileToolClipboard, TheFilesGoAsPathsTextAndTheirIdsWithCutOrCopy) {
   for (UINT id : {1u, 3u}) {
     CRKURI location;
     ASSERT_EQ(engine.GetFileURI(id, location), 10001u);
-    expectedText += CString(location.WindowsPath().c_str()) + u"\r\n";
+    // The text other programs paste: each file's POSIX path.
+    expectedText += CString(plat::DisplayPath(location.WindowsPath()).c_str()) + u"\r\n";
   }
   for (const bool cut : {true, false}) {
     SCOPED_TRACE(cut ? "cut" : "copy");

@@ -39,6 +39,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
 #include "win32/Module.h"
+#include "win32/Paths.h"
 #include "win32/WinApp.h"
 
 namespace {
@@ -227,7 +228,8 @@ TEST_F(ConverterDialog, AConversionFromTheDialogAddsItsEntriesInOrder) {
   ASSERT_EQ(entries.size(), beginnings.size()) << LogErrors() << shown;
   for (size_t i = 0; i < entries.size(); ++i)
     EXPECT_EQ(entries[i].rfind(beginnings[i], 0), 0u) << i << ": " << entries[i];
-  EXPECT_NE(entries[2].find(RunUtf8(CString(Source().c_str()))), std::string::npos);
+  // The protocol names the source by its POSIX path.
+  EXPECT_NE(entries[2].find(RunUtf8(CString(plat::DisplayPath(Source()).c_str()))), std::string::npos) << entries[2];
   EXPECT_EQ(entries.back().find("protfile"), std::string::npos) << "no warnings, no link";
   EXPECT_EQ(Text(IDOK), "&Start");
   CProgressCtrl* total = static_cast<CProgressCtrl*>(m_dialog->GetDlgItem(CRKDBConverterDlg::kTotalProgress));
@@ -357,7 +359,7 @@ TEST_F(ConverterDialog, PathsWithMarkupCharactersShowAsText) {
   StartAndWait();
   const auto entries = EntryTexts();
   ASSERT_GE(entries.size(), 3u);
-  EXPECT_NE(entries[2].find("C:\\a&amp;b\\&lt;x&gt;.rkd4"), std::string::npos) << entries[2];
+  EXPECT_NE(entries[2].find("/a&amp;b/&lt;x&gt;.rkd4"), std::string::npos) << entries[2];
   CXTPMarkupUIElement* root = m_dialog->GetProtocolView().GetElement();
   ASSERT_NE(root, nullptr);
   EXPECT_NE(root->FindName(u"scrollv1"), nullptr) << "the page parsed as markup";
@@ -425,14 +427,15 @@ TEST_F(ConverterDialog, ThePathsAndTheBoxComeBackAtTheNextOpening) {
   if (!testsupport::InFreshProcess()) return;
   Open();
   SetText(CRKDBConverterDlg::kSource, u"C:\\old\\a.rkd4");
-  SetText(CRKDBConverterDlg::kTarget, u"C:\\new\\b.rkd5");
+  SetText(CRKDBConverterDlg::kTarget, u"/new/b.rkd5");
   SetText(CRKDBConverterDlg::kCache, u"C:\\cache\\");
   m_dialog->CheckDlgButton(CRKDBConverterDlg::kConvertCache, BST_CHECKED);
   m_dialog->DestroyWindow();
   Open();
-  EXPECT_EQ(Text(CRKDBConverterDlg::kSource), "C:\\old\\a.rkd4");
-  EXPECT_EQ(Text(CRKDBConverterDlg::kTarget), "C:\\new\\b.rkd5");
-  EXPECT_EQ(Text(CRKDBConverterDlg::kCache), "C:\\cache\\");
+  // Typed in either form, shown again in the POSIX form.
+  EXPECT_EQ(Text(CRKDBConverterDlg::kSource), "/old/a.rkd4");
+  EXPECT_EQ(Text(CRKDBConverterDlg::kTarget), "/new/b.rkd5");
+  EXPECT_EQ(Text(CRKDBConverterDlg::kCache), "/cache/");
   EXPECT_EQ(m_dialog->IsDlgButtonChecked(CRKDBConverterDlg::kConvertCache), static_cast<UINT>(BST_CHECKED));
 }
 

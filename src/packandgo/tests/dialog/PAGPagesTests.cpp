@@ -181,7 +181,8 @@ TEST_F(PackAndGoPages, PackPageShowsTheRunSettingsAndAppliesExactlyWhatItOwns) {
                           {pag::etFileCompanion, 0, u"C:\\companion.txt"},
                           {pag::etFileDatabase, 0, b.c_str()}};
   CDlgPack& page = Open<CDlgPack>(&m_engine);
-  EXPECT_EQ(std::u16string(Text(CDlgPack::kPackageFolder).GetString()), m_dir.Win(u"packages"));
+  // The field shows the folder as the person's other programs name it.
+  EXPECT_EQ(plat::ToUtf8(Text(CDlgPack::kPackageFolder).view()), m_dir.Posix("packages"));
   EXPECT_TRUE(Checked(CDlgPack::kPurge));
   EXPECT_TRUE(Checked(CDlgPack::kDiagnose));
   EXPECT_FALSE(Checked(CDlgPack::kCompact));

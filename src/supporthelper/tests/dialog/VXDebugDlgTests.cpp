@@ -162,7 +162,8 @@ TEST_F(HelperDialog, OpensCentredWithTheBeepThePathAndTheSizeThenFlashesTenTimes
   Open();
   EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "");
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
-  EXPECT_EQ(Text(CVXDebugDlg::kReportPath), plat::ToUtf8(m_report));
+  // The path as the file manager shows it: the report's POSIX path.
+  EXPECT_EQ(Text(CVXDebugDlg::kReportPath), m_dir.Posix("tmp/rk5dbg_5_8_3_report.zip"));
   const std::string size = plat::ToUtf8(VXNLS::Instance().Formatter().FileSize(5000).GetString());
   EXPECT_EQ(Text(CVXDebugDlg::kReportSize), "The size of the report file is " + size);
   EXPECT_NE(size.find("KB"), std::string::npos) << size;
