@@ -53,7 +53,10 @@ void ChartBenchFill(CXTPChartContent& content, int points, bool pie, int round =
   content.GetTitles()->Add(new CXTPChartTitle())->SetText(u"Lenses");
   auto* series = content.GetSeries()->Add(new CXTPChartSeries());
   for (int i = 0; i < points; ++i) {
-    const std::string name = "Lens " + std::to_string(i + 1) + (round ? "/" + std::to_string(round) : "");
+    // Appended, not joined with a temporary: GCC 12 takes that join for an
+    // overlapping copy at -O3.
+    std::string name = "Lens " + std::to_string(i + 1);
+    if (round) name.append("/").append(std::to_string(round));
     const std::string value = std::to_string(5 + (i * 37) % 200);
     auto* point = series->GetPoints()->Add(
         new CXTPChartSeriesPoint(plat::FromUtf8(name).c_str(), 5 + (i * 37) % 200, i));

@@ -83,7 +83,7 @@ DBTreeBenchShape DBTreeBenchShapeOf(CDBFolderTree& model) {
   return shape;
 }
 
-DBTreeBenchTimes DBTreeBenchOurs(CDBFolderTree& model, const DBTreeBenchShape& shape) {
+DBTreeBenchTimes DBTreeBenchOurs(const DBTreeBenchShape& shape) {
   DBTreeBenchTimes times;
   CWnd host;
   host.CreateEx(0, nullptr, u"folders", WS_POPUP | WS_VISIBLE, CRect(0, 0, kDBTreeBenchWidth, kDBTreeBenchHeight),
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   CDBFolderTree& model = catalogue.Model();
   const DBTreeBenchShape shape = DBTreeBenchShapeOf(model);
 
-  const DBTreeBenchTimes ours = DBTreeBenchOurs(model, shape);
+  const DBTreeBenchTimes ours = DBTreeBenchOurs(shape);
   const plat::ui::AnchorTreeWidgetTimes bare = plat::ui::AnchorTreeWidgetFillAndUpdate(
       shape.names, shape.parents, shape.opened, shape.changed, kDBTreeBenchWidth, kDBTreeBenchHeight);
 

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   const FolderTreeBenchTimes ours = FolderTreeBenchOurs(model);
   std::vector<std::u16string> names;
   names.reserve(count);
-  for (UINT id = 2; id <= count; ++id) names.push_back(u"F" + plat::FromUtf8(std::to_string(id)));
+  for (UINT id = 2; id <= count; ++id) names.push_back(std::u16string(u"F").append(plat::FromUtf8(std::to_string(id))));
   const plat::ui::AnchorTreeTimes bare =
       plat::ui::AnchorTreeViewExpandAndScroll({u"Fixture"}, names, kFolderTreeBenchWidth, kFolderTreeBenchHeight);
 

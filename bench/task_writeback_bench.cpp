@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   std::vector<std::u16string> names;
   std::vector<std::string> paths;
   for (UINT k = 1; k <= kWriteBackBenchFiles; ++k) {
-    const std::string name = "f" + std::to_string(k) + ".jpg";
+    const std::string name = std::string("f").append(std::to_string(k)).append(".jpg");
     names.push_back(plat::FromUtf8(name));
     paths.push_back(folder + "/" + name);
     if (k == 1)

@@ -179,25 +179,25 @@ bool VXAnnoLayer::OnMouseMove(UINT flags, PointF p) {
     return false;
   }
   VXAnnoObject* object = m_trackedObject;
-  const auto begin = [&](void (VXAnnoContainer::*hook)(VXAnnoObject*)) {
+  const auto begin = [&](const auto& notify) {
     if (m_beginNotified) return;
-    (m_container->*hook)(object);
+    notify();
     m_beginNotified = true;
   };
   bool changed = false;
   switch (LayerMouseDragOf(m_trackingTarget)) {
     case LayerMouseDrag::resize:
       p = AdjustPointToGrid(p);
-      begin(&VXAnnoContainer::OnBeginObjectResize);
+      begin([&] { m_container->OnBeginObjectResize(object); });
       changed = object->ResizeDelta(p);
       break;
     case LayerMouseDrag::move:
       p = AdjustPointToGrid(p);
-      begin(&VXAnnoContainer::OnBeginObjectMove);
+      begin([&] { m_container->OnBeginObjectMove(object); });
       changed = object->MoveDelta(p);
       break;
     case LayerMouseDrag::rotate:
-      begin(&VXAnnoContainer::OnBeginObjectRotate);
+      begin([&] { m_container->OnBeginObjectRotate(object); });
       changed = object->RotateDelta(p);
       break;
     case LayerMouseDrag::none:

@@ -37,7 +37,7 @@ void CDlgSearchVisualQuery::LoadParams() {
   VXSettingsStore* store = VXSettingsStore::Instance();
   bool orientation = false;
   store->Get(kKeyOrientation, orientation, false, VXSettingsStore::GetMachineName(), store->GetUserName());
-  m_params.Flags = orientation ? CRKQueryMatch::eFlagOrientation : 0;
+  m_params.Flags = orientation ? UINT{CRKQueryMatch::eFlagOrientation} : 0u;
   m_params.MaxResults =
       DlgSearchVisualQueryAt(kResultCounts, DlgSearchVisualQueryStored(kKeyResults, kDefaultResults), kDefaultResults);
   m_params.StructureWeight =

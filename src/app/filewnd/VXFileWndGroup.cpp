@@ -22,7 +22,9 @@ namespace {
 using FileWndGroupCache = VXBlockCache<VXFileWndGroup, 4096>;
 }  // namespace
 
-void* VXFileWndGroup::operator new(size_t nSize) { return FileWndGroupCache::Take(nSize); }
+// Not inlined: the compiler would otherwise see the global new behind the
+// cache and take this class's delete for a mismatch.
+__attribute__((noinline)) void* VXFileWndGroup::operator new(size_t nSize) { return FileWndGroupCache::Take(nSize); }
 
 void VXFileWndGroup::operator delete(void* p, size_t nSize) noexcept { FileWndGroupCache::Give(p, nSize); }
 

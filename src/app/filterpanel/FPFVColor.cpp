@@ -102,7 +102,7 @@ void CFPFVColor::ApplyToQuery() {
   auto* filter = FilterFormFilterOf<CRKQueryColor>(GetHostingPanel());
   if (!filter || !GetSafeHwnd()) return;
   CRKQueryColor::SParams params;
-  params.Flags = IsDlgButtonChecked(eWeight) == BST_CHECKED ? CRKQueryColor::eFlagEvenWeights : 0;
+  params.Flags = IsDlgButtonChecked(eWeight) == BST_CHECKED ? UINT{CRKQueryColor::eFlagEvenWeights} : 0u;
   params.MinWeight = 0.0f;
   const int position = std::clamp(m_limit.GetPos(), 0, static_cast<int>(kLimits.size()) - 1);
   params.MaxResults = kLimits[static_cast<size_t>(position)];

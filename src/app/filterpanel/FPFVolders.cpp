@@ -24,7 +24,7 @@ constexpr const char16_t* kFoldersDialogId = u"VXRMDLG_FILTERPANEL_FOLDERS";
 constexpr const char16_t* kFoldersKeptTextId = u"VXR_FILTERPANEL_FOLDERS_KEPT";
 constexpr DWORD kFoldersSuccess = 10001;
 // The tree's marks 4 to 7 and the filter's modes 1 to 4, in step.
-constexpr int kFoldersModeOfState = CRKQueryFolders::eModeInclude - CRKObjectTreeBase::eStateIncluded;
+constexpr int kFoldersModeOfState = static_cast<int>(CRKQueryFolders::eModeInclude) - static_cast<int>(CRKObjectTreeBase::eStateIncluded);
 
 bool FoldersIsMark(int state) {
   return state >= CRKObjectTreeBase::eStateIncluded && state <= CRKObjectTreeBase::eStateExcludedBelow;

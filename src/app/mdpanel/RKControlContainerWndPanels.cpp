@@ -233,7 +233,7 @@ void CRKControlContainerWnd::AddTagControls(CRKControlPanel& panel, const SPanel
     control->SetTagInfo(tag.flags, m_pMetabase->GetTagKey(tag.oid));
     control->SetLabel(def.strCaption.IsEmpty() ? tag.GetDisplayName(m_pMetabase->LangID()) : def.strCaption);
     control->SetHint(def.strHint);
-    control->ModifyFlags(CRKControlBase::eFlagReadOnly, locked ? CRKControlBase::eFlagReadOnly : 0);
+    control->ModifyFlags(CRKControlBase::eFlagReadOnly, locked ? DWORD{CRKControlBase::eFlagReadOnly} : 0u);
     control->SetPos(CPoint(0, y));
     control->SetSize(CSize(nWidth, lines * control->GetLineSize().cy));
     control->Layout();

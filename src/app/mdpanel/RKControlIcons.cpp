@@ -52,15 +52,15 @@ void IconsLoadCycle(Icons& row, CRKEngine5& engine, UINT nFile, const int (&imag
     if (i + 1 < N && shown == images[N - 1] && IconsInCollection(engine, nFirstCollection + static_cast<int>(i), nFile))
       shown = images[i];
   }
-  row.ModifyIcon(shown, Icons::eIconHidden, shown == images[N - 1] ? 0 : Icons::eIconOn);
+  row.ModifyIcon(shown, Icons::eIconHidden, shown == images[N - 1] ? 0u : DWORD{Icons::eIconOn});
 }
 
 // A cycle group shown at the icon: the others hidden and off; all marked
 // changed when asked.
 template <size_t N>
 void IconsShowInCycle(Icons& row, const int (&images)[N], int nShown, bool bMark) {
-  for (int image : images) row.ModifyIcon(image, Icons::eIconOn, Icons::eIconHidden | (bMark ? Icons::eIconChanged : 0));
-  row.ModifyIcon(nShown, Icons::eIconHidden, nShown == images[N - 1] ? 0 : Icons::eIconOn);
+  for (int image : images) row.ModifyIcon(image, Icons::eIconOn, Icons::eIconHidden | (bMark ? DWORD{Icons::eIconChanged} : 0u));
+  row.ModifyIcon(nShown, Icons::eIconHidden, nShown == images[N - 1] ? 0u : DWORD{Icons::eIconOn});
 }
 
 CRKTaskManager* IconsTaskManager() {
@@ -267,11 +267,11 @@ bool CRKControlIcons::FromTemplate(VXMDTemplate* pTemplate) {
     const Icons::SIcon* icon = m_pWnd->FindIcon(Icons::eImageReadOnly);
     if (icon && !(icon->nFlags & Icons::eIconHidden))
       m_pWnd->ModifyIcon(Icons::eImageReadOnly, Icons::eIconOn,
-                         Icons::eIconChanged | (readOnly->Number ? Icons::eIconOn : 0));
+                         Icons::eIconChanged | (readOnly->Number ? DWORD{Icons::eIconOn} : 0u));
   }
   if (const IconsTemplateItem* bookmark = item(IconsTemplateItem::eTypeBookmark)) {
     take();
-    m_pWnd->ModifyIcon(Icons::eImageBookmark, Icons::eIconOn, Icons::eIconChanged | (bookmark->Number ? Icons::eIconOn : 0));
+    m_pWnd->ModifyIcon(Icons::eImageBookmark, Icons::eIconOn, Icons::eIconChanged | (bookmark->Number ? DWORD{Icons::eIconOn} : 0u));
   }
   if (const IconsTemplateItem* flag = item(IconsTemplateItem::eTypeFlag)) {
     take();
@@ -289,7 +289,7 @@ bool CRKControlIcons::FromTemplate(VXMDTemplate* pTemplate) {
     if (dotItem && dotItem->Number == 1) dot = kIconsDotImages[k];
     const IconsTemplateItem* pin = item(IconsTemplateItem::eTypePinRed + k);
     m_pWnd->ModifyIcon(kIconsPinImages[k], Icons::eIconOn,
-                       Icons::eIconChanged | (pin && pin->Number == 1 ? Icons::eIconOn : 0));
+                       Icons::eIconChanged | (pin && pin->Number == 1 ? DWORD{Icons::eIconOn} : 0u));
   }
   IconsShowInCycle(*m_pWnd, kIconsDotImages, dot, true);
   if (m_pWnd->GetSafeHwnd()) m_pWnd->Invalidate(FALSE);

@@ -456,7 +456,7 @@ void CRKControlKeywordsWnd::LoadKeywords() {
         if (isSynonym(text)) entry.nDisplay |= SKWEntry::eDisplaySynonym;
         const bool partial = (entry.nDisplay & SKWEntry::eDisplayPartial) != 0;
         picked.push_back({text, partial, 0, partial ? CRKThesHierWnd::SKeyword::eMarkSome
-                                                   : CRKThesHierWnd::SKeyword::eMarkAll});
+                                                   : CRKThesHierWnd::SKeyword::eMarkAll, {}});
         entries.push_back(std::move(entry));
       }
     } else {
@@ -471,7 +471,7 @@ void CRKControlKeywordsWnd::LoadKeywords() {
         const bool partial = (entry.nDisplay & SKWEntry::eDisplayPartial) != 0;
         if (!(entry.nDisplay & SKWEntry::eDisplaySynonym))
           picked.push_back({entry.strText, partial, 0,
-                            partial ? CRKThesHierWnd::SKeyword::eMarkSome : CRKThesHierWnd::SKeyword::eMarkAll});
+                            partial ? CRKThesHierWnd::SKeyword::eMarkSome : CRKThesHierWnd::SKeyword::eMarkAll, {}});
         entries.push_back(std::move(entry));
       }
     }
@@ -576,7 +576,7 @@ void CRKControlKeywordsWnd::GivePickerEntries(const std::vector<SKWEntry>& entri
     picked.push_back({entry.strText, partial, 0,
                       removed   ? CRKThesHierWnd::SKeyword::eMarkRemoved
                       : partial ? CRKThesHierWnd::SKeyword::eMarkSome
-                                : CRKThesHierWnd::SKeyword::eMarkAll});
+                                : CRKThesHierWnd::SKeyword::eMarkAll, {}});
   }
   m_pPicker->SetKeywords(picked);
 }

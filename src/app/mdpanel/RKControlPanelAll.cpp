@@ -197,7 +197,7 @@ int CRKControlPanelAll::AddTagRow(const SEntry& entry, int nID, int y, int cx) {
     readOnly = true;
   else if ((tag.flags & kPanelAllKeywordWritableMask) == kPanelAllTagWritable)
     readOnly = CRKControlContainerWnd::IsProtectedTag(control) || !container->CanWriteTag(control);
-  control->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? CRKControlBase::eFlagReadOnly : 0);
+  control->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? DWORD{CRKControlBase::eFlagReadOnly} : 0u);
   AddControl(control);
   control->SetEditState(CRKControlBase::eEditUnchanged);
   return control->GetRect().Height();

@@ -55,7 +55,7 @@ void CRKControlPanel::LoadValues(bool bKeepEditStates) {
   EndEdit(true);
   const bool readOnly = m_pContainer && m_pContainer->IsReadOnly();
   for (const auto& control : m_controls) {
-    control->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? CRKControlBase::eFlagReadOnly : 0);
+    control->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? DWORD{CRKControlBase::eFlagReadOnly} : 0u);
     control->LoadValue();
     if (!bKeepEditStates) control->SetEditState(CRKControlBase::eEditUnchanged);
   }

@@ -105,7 +105,7 @@ void CRKControlPanelRLI::LoadValues(bool bKeepEditStates) {
   const bool readOnly = container && container->IsReadOnly();
   for (CRKMBControl* row : {static_cast<CRKMBControl*>(rating), static_cast<CRKMBControl*>(label),
                             static_cast<CRKMBControl*>(icons)})
-    row->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? CRKControlBase::eFlagReadOnly : 0);
+    row->ModifyFlags(CRKControlBase::eFlagReadOnly, readOnly ? DWORD{CRKControlBase::eFlagReadOnly} : 0u);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

@@ -240,7 +240,7 @@ void CRKCollectionTreeCtrl::InsertCollection(const CRKCollection& collection, HT
   SItemData& record = m_items[item];
   m_firstItems.emplace(id, item);
   record.CollectionId = id;
-  record.Flags = (collection.IsMutable() ? eItemMutable : 0) | (!collection.Children().empty() ? eItemHasChildren : 0);
+  record.Flags = (collection.IsMutable() ? DWORD{eItemMutable} : 0u) | (!collection.Children().empty() ? DWORD{eItemHasChildren} : 0u);
   for (const VXGroupBase* child : collection.Children())
     InsertCollection(*static_cast<const CRKCollection*>(child), item);
 }

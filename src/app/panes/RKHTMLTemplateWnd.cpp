@@ -194,7 +194,7 @@ BOOL CRKHTMLTemplateWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHAND
   if (m_html->GetSafeHwnd() && focus && (focus == m_html->m_hWnd || ::IsChild(m_html->m_hWnd, focus)) &&
       page->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
     return TRUE;
-  const bool update = nCode == CN_UPDATE_COMMAND_UI;
+  const bool update = nCode == CN_UPDATE_COMMAND_UI_CODE;
   if (nID == kCmdReload || nID == kCmdStop) {
     if (update) {
       if (pExtra) static_cast<CCmdUI*>(pExtra)->Enable(nID == kCmdReload || !m_html->IsReady());

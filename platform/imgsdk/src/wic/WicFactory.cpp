@@ -18,7 +18,7 @@ class FactoryEnumObject final : public IEnumUnknown {
     ULONG got = 0;
     for (; got < count && m_at < m_items.size(); ++got, ++m_at) {
       IUnknown* item = m_items[m_at].GetInterfacePtr();
-      item->AddRef();
+      if (item) item->AddRef();
       out[got] = item;
     }
     if (fetched) *fetched = got;

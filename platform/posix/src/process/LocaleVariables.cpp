@@ -107,7 +107,7 @@ std::string ProcessLocaleDisplayName(const LocaleVariables& v) {
   for (const auto& c : kCategories) same = same && named(c.category) == first;
   if (same) return first;
   std::string joined;
-  for (const auto& c : kCategories) joined += (joined.empty() ? "" : ";") + std::string(c.name) + "=" + named(c.category);
+  for (const auto& c : kCategories) joined.append(joined.empty() ? "" : ";").append(c.name).append("=").append(named(c.category));
   return joined;
 }
 

@@ -82,7 +82,7 @@ std::vector<WindowMapPart> CommandBarMapParts(const CXTPCommandBar& bar) {
     const CSize size = control->GetIconSize().cx > 0 ? control->GetIconSize() : bar.GetIconSize();
     std::string state = button && ControlsIconOf(control, size) ? "picture" : "";
     const auto flag = [&](bool on, const char* name) {
-      if (on) state += (state.empty() ? "" : ",") + std::string(name);
+      if (on) state.append(state.empty() ? "" : ",").append(name);
     };
     flag(control->GetChecked() != FALSE, "checked");
     flag(control->GetEnabled() == FALSE, "disabled");
