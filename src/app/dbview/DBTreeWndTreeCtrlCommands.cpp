@@ -279,8 +279,8 @@ void CDBTreeWndTreeCtrl::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   if (!node || !IsWritable() || node->Type != CmdNode::eFolder || (node->Flags & CmdNode::eFlagFixedLocation) ||
       !engine->IsFolderOnline(node->FolderId) || engine->GetFolder(node->FolderId, &record) != kTreeCmdSuccess || !edit)
     return;
-  const CString text = m_options.GetBool(CmdOptions::ePropFriendlyNames) ? record.FriendlyName()
-                                                                         : CString(record.URI().LastName().c_str());
+  const CString text = m_options.GetBool(CmdOptions::ePropFriendlyNames) ? ShownName(record.FriendlyName())
+                                                                         : ShownName(CString(record.URI().LastName().c_str()));
   ::SetWindowTextW(edit, text.GetString());
   m_hEditItem = info->item.hItem;
   // Typed keys go to the editor, not to the commands.
@@ -331,6 +331,8 @@ bool CDBTreeWndTreeCtrl::EndLabelEdit(HTREEITEM hItem, CString text) {
     node->FriendlyName = text;
     return true;
   }
+  // The name as typed, in its real characters, in the form it is kept in.
+  text = TypedName(text);
   // The comparison is exact: another case is a new name.
   if (text == CString(record.URI().LastName().c_str())) return true;
   if (!IsPlainFolderName(text)) {

@@ -440,8 +440,8 @@ bool CViewPaneFoldersTreeProps::FillFolder(const CDBFolderTree::NodePtr& node) {
   const bool offline = !files || !files->DirectoryOnline(path, folder.MediaSerialDW());
   VXFileSystem::RemoveBackslash(path);
   props.VXPGetProperty(ePropPath)->SetString(ShownPath(path));
-  props.VXPGetProperty(ePropName)->SetString(CString(folder.URI().LastName().c_str()));
-  props.VXPGetProperty(ePropFriendlyName)->SetString(folder.FriendlyName());
+  props.VXPGetProperty(ePropName)->SetString(ShownName(CString(folder.URI().LastName().c_str())));
+  props.VXPGetProperty(ePropFriendlyName)->SetString(ShownName(folder.FriendlyName()));
   props.VXPGetProperty(ePropComment)->SetString(folder.Comment());
   for (int id : {ePropName, ePropFriendlyName, ePropComment})
     FolderPropsReadOnly(props.VXPGetProperty(id), offline || readOnlyDb);

@@ -9,6 +9,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 #include "src/app/dbview/ViewPaneFoldersTreeProps.h"
@@ -70,7 +71,7 @@ void CViewPaneFoldersTreeProps::Refused(bool bRemoveUndo) {
 
 void CViewPaneFoldersTreeProps::EditName(VXProperty& property) {
   auto task = std::make_unique<CRKTaskFolder>(true);
-  const DWORD result = task->RenameFolder(m_nShownFolderId, property.GetString());
+  const DWORD result = task->RenameFolder(m_nShownFolderId, TypedName(property.GetString()));
   if (result == rk::kEngineSuccess) {
     if (CRKTaskManager* tasks = PropsEditTasks()) tasks->Add(task.release());
     return;

@@ -86,7 +86,7 @@ class ClientFoldersRecordReader : public CRKCatalog::CFolderVisitor {
   void Visit(const CRKFolder5& folder) override {
     // The last element's string taken over, not copied once more.
     if (m_friendly)
-      m_group.SetTexts(folder.FriendlyName(), folder.Comment());
+      m_group.SetTexts(ShownName(folder.FriendlyName()), folder.Comment());
     else
       m_group.SetTexts(CString(folder.URI().LastName()), folder.Comment());
     m_group.SetFiles(folder.Files(), CViewWndClientFolders::kFileValue);

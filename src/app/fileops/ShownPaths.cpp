@@ -5,10 +5,18 @@
 
 #include "base/VXFileSystem.h"
 #include "win32/Paths.h"
+#include "win32/TextConv.h"
 
 CString ShownPath(std::u16string_view windowsPath) {
   if (windowsPath.empty()) return CString();
   return CString(plat::DisplayPath(windowsPath).c_str());
+}
+
+CString ShownName(const CString& windowsName) { return ShownPath(windowsName.view()); }
+
+CString TypedName(const CString& typed) {
+  if (typed.IsEmpty() || typed.Find(u'/') >= 0) return typed;
+  return CString(plat::WindowsNameOf(plat::ToUtf8(typed.view())).c_str());
 }
 
 CString ShownPathLines(const CString& windowsPaths) {

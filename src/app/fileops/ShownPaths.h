@@ -45,6 +45,13 @@ CString ShownMountPoint(const CString& drive);
 // point's own last name is not said twice.
 CString ShownDrive(const CString& drive, VXFileSystem* files);
 
+// One name as a person reads it: "a:b.jpg" for the stored "a\uF03Ab.jpg".
+CString ShownName(const CString& windowsName);
+// The stored form of a name a person typed in its real characters (the one
+// a listing gives a file of that name); a text with a '/' is no name and
+// comes back as typed, for the caller's own check to refuse.
+CString TypedName(const CString& typed);
+
 // The Windows path of what a person typed or pasted, in either form
 // ("/home/ann/Pictures", "~/Pictures", "C:\Pictures", relative to the
 // current folder); nothing when it is empty or no drive covers it.

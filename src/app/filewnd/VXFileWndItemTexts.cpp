@@ -323,7 +323,7 @@ CString VXFileWndItem::DateOrPlaceText(const VXFileWndCell& cell, STextSources& 
     case eCodeRelDate: return ItemTextsRelative(date, false);
     case eCodeFolderPath: return sources.folder ? ShownPath(sources.folder->URI().WindowsPath()) : CString();
     case eCodeFolderName: return sources.folder ? CString(sources.folder->URI().LastName().c_str()) : CString();
-    case eCodeFolderFriendly: return sources.folder ? sources.folder->FriendlyName() : CString();
+    case eCodeFolderFriendly: return sources.folder ? ShownName(sources.folder->FriendlyName()) : CString();
     case eCodeMedium: return sources.folder ? sources.folder->MediaID() : CString();
     case eCodeMediumSerial: return sources.folder ? sources.folder->MediaSerialWindows() : CString();
     case kContentCrop: return sources.values ? ItemTextsCrop(*sources.values) : CString();

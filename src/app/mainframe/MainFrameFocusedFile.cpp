@@ -38,7 +38,7 @@ CString FocusedFileText(UINT fileId, COLORREF textColor) {
   if (engine->GetFile(fileId, &file) != 10001 || engine->GetFileURI(fileId, location) != 10001) return {};
   const CString folder =
       VXXML::EscapeString(ShownPath(VXFileSystem::GetPathFromFileName(CString(location.WindowsPath().c_str()))));
-  const CString name = VXXML::EscapeString(file.Properties().Name);
+  const CString name = VXXML::EscapeString(ShownName(file.Properties().Name));
   const COleDateTime when = file.GetEffectiveDate();
   CString text;
   text.Format(u"<TextBlock VerticalAlignment='Center' HorizontalAlignment='Left' TextTrimming='WordEllipsis' >"

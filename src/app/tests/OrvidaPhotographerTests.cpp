@@ -218,7 +218,7 @@ TEST_F(OrvidaPhotographer, KeywordsThenFiveStarsShowTheirFilesAndCountsInTwoFold
     ASSERT_TRUE(desk.Row(name, selected).value_or(*row).Has("selected")) << name << " not chosen\n" << desk.Map();
     ASSERT_TRUE(desktop.Key({"Right"}));
   };
-  ASSERT_NO_FATAL_FAILURE(open("C:"));
+  ASSERT_NO_FATAL_FAILURE(open("/"));
   ASSERT_NO_FATAL_FAILURE(open("library"));
   const auto choose = [&](const std::string& folder) {
     const std::optional<MappedPart> row = desk.Row(folder);

@@ -91,4 +91,17 @@ TEST(ShownPaths, ATypedPathIsTakenInEitherForm) {
   }
 }
 
+// A name is shown in its real characters and a name typed in them is
+// kept in the form a listing gives that file, so a rename in place of a
+// folder called "ends with a dot." changes nothing until a character does.
+TEST(ShownPaths, ANameShownAndTypedBackIsTheNameTheFileHas) {
+  for (const char* posix : {"ends with a dot.", "12:30 sunset", "back\\slash", "what?", "plain", "Grüße"}) {
+    const CString stored(plat::WindowsNameOf(posix).c_str());
+    EXPECT_EQ(ShownPathsUtf8(ShownName(stored)), posix);
+    EXPECT_EQ(ShownPathsUtf8(TypedName(ShownName(stored))), ShownPathsUtf8(stored)) << posix;
+  }
+  // A slash makes no name: it comes back for the caller's check to refuse.
+  EXPECT_EQ(ShownPathsUtf8(TypedName(CString(u"a/b"))), "a/b");
+}
+
 }  // namespace
