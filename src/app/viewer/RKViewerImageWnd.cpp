@@ -297,31 +297,34 @@ void CRKViewerImageWnd::OnAppEvent(const SAppEvent& event) {
     case eAppEventViewerCreated:
       if (GetCache()) GetCache()->ClearCache();
       return;
-    case eAppEventEngine: break;
+    case eAppEventEngine:
+      if (event.m_pEvent && GetCurrentId() != 0) OnEngineEvent(*event.m_pEvent);
+      return;
     default: return;
   }
-  const VXEvent* engineEvent = event.m_pEvent;
-  if (!engineEvent || GetCurrentId() == 0) return;
-  if (engineEvent->Major() == CRKCacheManager::kEventGroup) {
+}
+
+void CRKViewerImageWnd::OnEngineEvent(const VXEvent& event) {
+  if (event.Major() == CRKCacheManager::kEventGroup) {
     // An image the cache made for another window replaces the one shown;
     // this window's own (its cache in the flags) is the one it waits for.
-    const bool forOther = engineEvent->SourceID() != DWORD(reinterpret_cast<uintptr_t>(GetCache()));
-    if (engineEvent->Minor() == CRKCacheManager::eEventCreated && engineEvent->Data1() == kImageWndCacheImageMade &&
-        engineEvent->Data2() == GetCurrentId() && forOther) {
+    const bool forOther = event.SourceID() != DWORD(reinterpret_cast<uintptr_t>(GetCache()));
+    if (event.Minor() == CRKCacheManager::eEventCreated && event.Data1() == kImageWndCacheImageMade &&
+        event.Data2() == GetCurrentId() && forOther) {
       RemoveFromCache(GetCurrentId());
       ShowFile(GetCurrentId(), m_marked);
     }
     return;
   }
-  if (engineEvent->Major() != CRKEngine5::kEventGroup) return;
-  switch (engineEvent->Minor()) {
+  if (event.Major() != CRKEngine5::kEventGroup) return;
+  switch (event.Minor()) {
     case CRKEngine5::eEventFileChanged:
     case CRKEngine5::eEventFileRenamed:
     case CRKEngine5::eEventFileMoved:
     case CRKEngine5::eEventFileRemoved:
     case CRKEngine5::kEventFileTransforms:
     case CRKRelationManager::eEventLinksChanged:
-      if (engineEvent->Data1() != GetCurrentId()) return;
+      if (event.Data1() != GetCurrentId()) return;
       RemoveFromCache(GetCurrentId());
       ShowFile(GetCurrentId(), m_marked);
       return;

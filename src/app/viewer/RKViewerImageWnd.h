@@ -37,6 +37,7 @@ class CRKViewerGadget;
 class CRKViewerWnd;
 class CTZLLogfile;
 class VXAnnoObject;
+class VXEvent;
 class VXRMHotKeyManager;
 struct SAppEvent;
 
@@ -184,6 +185,8 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void StoreAnnotations();
   void ClearAnnotationUndo(UINT fileId);
   void ReloadAnnotationsFromTask(const SAppEvent& event);
+  // An engine event (application event 15) while a file is shown.
+  void OnEngineEvent(const VXEvent& event);
   void ClearMessage();
   bool IsLinkedWindow(LPARAM sender) const;
   // ---- gadget layout
@@ -202,7 +205,8 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void HideIdlePointer();
   VXAnnoObject* FocusedAnnotation() const;
   void ShowViewerMenu(CPoint screen);
-  void ShowInfoPopup(LPCWSTR id, CPoint client);
+  // The text's popup under the key, at a point of the client area.
+  void ShowInfoPopup(LPCWSTR textId, LPCWSTR key, CPoint client);
   // ---- commands
   bool IsWritable() const;
 

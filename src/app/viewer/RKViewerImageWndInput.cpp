@@ -115,7 +115,7 @@ void CRKViewerImageWnd::BeginDrag() {
   const float zoom = GetZoom() > 0 ? GetZoom() : 1.0f;
   const CPoint middle(int(GetOrigin().x + GetDrawSize().width * zoom / 2),
                       int(GetOrigin().y + GetDrawSize().height * zoom / 2));
-  ShowInfoPopup(u"VXR_INFOPOPUP_PREVIEW_CTRLPAN", middle);
+  ShowInfoPopup(u"VXR_INFOPOPUP_PREVIEW_CTRLPAN", u"VXR_INFOPOPUP_VIEWER_CTRLPAN", middle);
 }
 
 void CRKViewerImageWnd::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -235,7 +235,7 @@ void CRKViewerImageWnd::OnTimer(UINT_PTR nIDEvent) {
       ::KillTimer(m_hWnd, eTimerEditTagInfo);
       CRect client;
       GetClientRect(&client);
-      ShowInfoPopup(u"VXR_INFOPOPUP_VIEWER_EDITTAGINFO", client.CenterPoint());
+      ShowInfoPopup(u"VXR_INFOPOPUP_VIEWER_EDITTAGINFO", u"VXR_INFOPOPUP_VIEWER_EDITTAGINFO", client.CenterPoint());
       break;
     }
     case eTimerIdlePointer:
@@ -247,13 +247,13 @@ void CRKViewerImageWnd::OnTimer(UINT_PTR nIDEvent) {
   }
 }
 
-void CRKViewerImageWnd::ShowInfoPopup(LPCWSTR id, CPoint client) {
+void CRKViewerImageWnd::ShowInfoPopup(LPCWSTR textId, LPCWSTR key, CPoint client) {
   CMainFrame* frame = ImageInputFrame();
   CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
   if (!popups || !m_hWnd) return;
   POINT screen{client.x, client.y};
   ::ClientToScreen(m_hWnd, &screen);
-  popups->ShowPopupId(CPoint(screen.x, screen.y), id, CString(id), true, true, 0);
+  popups->ShowPopupId(CPoint(screen.x, screen.y), textId, CString(key), true, true, 0);
 }
 
 // ---- context menus

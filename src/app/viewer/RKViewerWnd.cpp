@@ -127,6 +127,7 @@ BEGIN_MESSAGE_MAP(CRKViewerWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_CLOSE()
@@ -173,6 +174,11 @@ void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
   CWnd::OnSize(nType, cx, cy);
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) image->MoveWindow(CRect(0, 0, cx, cy));
+}
+
+void CRKViewerWnd::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  if (!m_imageWnds.empty() && m_imageWnds.front()->GetSafeHwnd()) m_imageWnds.front()->SetFocus();
 }
 
 void CRKViewerWnd::MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn) { (void)pWnd, (void)bOn; }

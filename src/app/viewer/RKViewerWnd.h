@@ -130,6 +130,8 @@ class CRKViewerWnd : public CWnd {
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   void OnSize(UINT nType, int cx, int cy);
+  // The keys and the wheel go to the picture.
+  void OnSetFocus(CWnd* pOldWnd);
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnClose();

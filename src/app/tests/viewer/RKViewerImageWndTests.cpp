@@ -842,6 +842,9 @@ TEST_F(ViewerImageWndTest, TheViewerShowsItsCurrentFileInItsImageWindow) {
   CRect rect;
   image.GetClientRect(&rect);
   EXPECT_EQ(rect.Size(), CSize(800, 600));
+  // The keys and the wheel given to the viewer reach the picture.
+  viewer.SetFocus();
+  EXPECT_EQ(::GetFocus(), image.GetSafeHwnd());
   EXPECT_TRUE(dxcachetest::PumpUntil([&] {
     image.Invalidate(FALSE);
     image.UpdateWindow();
