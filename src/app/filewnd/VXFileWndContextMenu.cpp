@@ -19,6 +19,7 @@
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKContextMenus.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -34,48 +35,6 @@ constexpr size_t kContextMenuNamedBelow = 10;
 CRKEngine5* ContextMenuEngine() {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   return app ? app->GetEngine() : nullptr;
-}
-
-// The item's entry (in the sub-menus too) gets the text; false when the menu has none.
-bool ContextMenuSetText(CMenu& menu, UINT command, const CString& text) {
-  bool found = false;
-  for (int i = 0; i < static_cast<int>(menu.GetMenuItemCount()); ++i) {
-    if (CMenu* sub = menu.GetSubMenu(i))
-      found = ContextMenuSetText(*sub, command, text) || found;
-    else if (menu.GetMenuItemID(i) == command)
-      found = menu.ModifyMenu(static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, command, text) || found;
-  }
-  return found;
-}
-
-// The sub-menu whose first entry is the command; null when none.
-CMenu* ContextMenuSubMenuStartingWith(CMenu& menu, UINT command) {
-  for (int i = 0; i < static_cast<int>(menu.GetMenuItemCount()); ++i) {
-    CMenu* sub = menu.GetSubMenu(i);
-    if (!sub) continue;
-    if (sub->GetMenuItemCount() > 0 && sub->GetMenuItemID(0) == command) return sub;
-    if (CMenu* deeper = ContextMenuSubMenuStartingWith(*sub, command)) return deeper;
-  }
-  return nullptr;
-}
-
-CString ContextMenuExtension(CRKEngine5& engine, UINT file) {
-  CRKURI location;
-  if (engine.GetFileURI(file, location) != 10001u) return CString();
-  CString ext = VXFileSystem::GetExtFromFileName(CString(location.WindowsPath().c_str()));
-  ext.MakeLower();
-  return ext;
-}
-
-// The command's display text with "{0}" as the application's name; empty
-// for a text without the place, which would only rename the entry.
-CString ContextMenuNamed(UINT textCommand, const CString& application) {
-  CString text;
-  if (!CRKResManager::Instance()->GetCommandDisplayText(static_cast<LONG>(textCommand), text, false) ||
-      text.Find(u"{0}") < 0)
-    return CString();
-  text.Replace(u"{0}", application);
-  return text;
 }
 
 }  // namespace
@@ -128,19 +87,19 @@ void VXFileWnd::NameAssociatedApplications(CMenu& menu, const VXFileWndItem& ite
   const VXFileAssociation associations;
   VXFileAssociation::SInfo info;
   if (!files.empty() && files.size() < kContextMenuNamedBelow) {
-    const CString ext = ContextMenuExtension(*engine, files.front());
+    const CString ext = RKMenuFileExtension(files.front());
     const bool same = std::all_of(files.begin(), files.end(),
-                                  [&](UINT file) { return ContextMenuExtension(*engine, file) == ext; });
+                                  [&](UINT file) { return RKMenuFileExtension(file) == ext; });
     if (same && !ext.IsEmpty() && associations.GetFileAssoc(ext, info))
-      if (const CString text = ContextMenuNamed(kContextMenuOpenNamed, info.m_strProgramName); !text.IsEmpty())
-        ContextMenuSetText(menu, fwcmd::ID_CMD_FILE_OPEN, text);
+      if (const CString text = RKMenuCommandTextNamed(kContextMenuOpenNamed, info.m_strProgramName); !text.IsEmpty())
+        RKMenuSetItemText(menu, fwcmd::ID_CMD_FILE_OPEN, text);
   }
   const UINT master = GetVersionMaster(&item);
   if (master == 0) return;
-  const CString masterExt = ContextMenuExtension(*engine, master);
+  const CString masterExt = RKMenuFileExtension(master);
   if (!masterExt.IsEmpty() && associations.GetFileAssoc(masterExt, info))
-    if (const CString text = ContextMenuNamed(fwcmd::ID_CMD_VERSION_OPEN_MASTER, info.m_strProgramName); !text.IsEmpty())
-      ContextMenuSetText(menu, fwcmd::ID_CMD_VERSION_VIEWER, text);
+    if (const CString text = RKMenuCommandTextNamed(fwcmd::ID_CMD_VERSION_OPEN_MASTER, info.m_strProgramName); !text.IsEmpty())
+      RKMenuSetItemText(menu, fwcmd::ID_CMD_VERSION_VIEWER, text);
 }
 
 bool VXFileWnd::BuildContextMenu(const VXFileWndItem* item, bool forGroupItem, CMenu& menu) {
@@ -151,7 +110,7 @@ bool VXFileWnd::BuildContextMenu(const VXFileWndItem* item, bool forGroupItem, C
   }
   if (!LoadResourceMenu(forGroupItem ? kMenuKeyItem : kMenuCell, menu)) return false;
   RemoveByKind(menu, *item);
-  if (CMenu* labels = ContextMenuSubMenuStartingWith(menu, fwcmd::ID_CMD_LABEL_NONE)) AppendLabelCommands(*labels);
+  if (CMenu* labels = RKMenuSubMenuStartingWith(menu, fwcmd::ID_CMD_LABEL_NONE)) AppendLabelCommands(*labels);
   InsertScriptCommands(menu);
   NameAssociatedApplications(menu, *item, forGroupItem);
   return true;

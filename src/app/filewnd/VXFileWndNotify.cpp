@@ -23,6 +23,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndTaskPattern.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKContextMenus.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
@@ -209,20 +210,4 @@ void VXFileWnd::OnCounterNotice(int code, const VXFileWndElementNotice& notice) 
   NotifyTrackMenu(menu, NotifyCursor(), this);
 }
 
-void VXFileWnd::AppendLabelCommands(CMenu& menu) const {
-  CRKEngine5* engine = NotifyEngine();
-  if (!engine) return;
-  menu.AppendMenu(MF_SEPARATOR);
-  const std::vector<CRKEngine5::SLabelDef>& labels = engine->XMPGetLabelDefs();
-  const UINT count = std::min<UINT>(kMaxLabelCommands, static_cast<UINT>(labels.size()));
-  for (UINT i = 0; i < count; ++i) {
-    const UINT command = fwcmd::ID_CMD_LABEL_1 + i;
-    VXRMCommand resource;
-    const CString key = CRKResManager::Instance()->GetCommand(static_cast<LONG>(command), resource)
-                            ? resource.GetHotKeyName()
-                            : CString();
-    CString text;
-    text.Format(u"%s\t%s", labels[i].Name.GetString(), key.GetString());
-    menu.AppendMenu(MF_STRING, command, text);
-  }
-}
+void VXFileWnd::AppendLabelCommands(CMenu& menu) const { RKMenuAppendLabels(menu, kMaxLabelCommands); }

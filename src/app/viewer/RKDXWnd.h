@@ -106,6 +106,11 @@ class CRKDXWnd : public CWnd {
   // The image pixel under the mouse pointer (rotation not counted).
   CPoint GetImagePointAtCursor();
   void NotifyParent(int code, SDXWndNotify* record);
+  // Whether the current file is a protected one while protected files are hidden.
+  bool IsProtectedHidden() const;
+  // Such a file gets the lock in the middle, at full opacity; false (and
+  // nothing drawn) for any other.
+  bool DrawProtectionBadge(CDC* dc);
 
   // ---- read access for derived windows and tests
   CRKDXCacheManager* GetCache() const { return m_cache.get(); }

@@ -98,7 +98,6 @@ class CRKDXWndPreview : public CRKDXWnd {
 
  private:
   void LoadAnnotations(UINT fileId);
-  void DrawProtectionBadge(CDC* dc);
   void DrawAnnotations(CDC* dc);
   // The overlay of one side area, hit the code under the cursor.
   void DrawSide(CDC* dc, const CRect& area, bool left, int hit);

@@ -4,12 +4,9 @@
 #include <algorithm>
 
 #include "base/VXProperty.h"
-#include "engine/catalog/RKCollectionManager.h"
-#include "engine/core/RKEngine5.h"
 #include "gdi/GdiPlus.h"
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
-#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -106,23 +103,6 @@ void CRKDXWndPreview::OnDrawGdi(CDC* dc) {
   if (!left && !areas.next.PtInRect(point)) return;
   m_owner->SetHot(true);
   DrawSide(dc, left ? areas.previous : areas.next, left, m_owner->HitTest(point));
-}
-
-// Unless the user shows protected files, a protected file shown here gets
-// the lock in the middle, at full opacity.
-void CRKDXWndPreview::DrawProtectionBadge(CDC* dc) {
-  COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
-  if (!engine || app->AreProtectedFilesShown() || !GetCurrentId()) return;
-  if (!engine->CollectionManager().GetFileProtection(GetCurrentId())) return;
-  VXPIP* badge = nullptr;
-  CRKResManager* resources = CRKResManager::Instance();
-  if (!resources || !resources->GetBitmap(CString(u"VXR_BM_PROTECTED_64x64"), badge) || !badge) return;
-  const int width = badge->ItemWidth() > 0 ? badge->ItemWidth() : badge->Width();
-  CRect client;
-  GetClientRect(&client);
-  const CPoint centre = client.CenterPoint();
-  badge->AlphaBlendSlice(dc, 0, width, centre.x - width / 2, centre.y - badge->Height() / 2, 255, true);
 }
 
 // Drawn in image pixels: the graphics is scaled by the zoom and its origin

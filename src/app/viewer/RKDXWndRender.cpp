@@ -7,6 +7,9 @@
 #include "base/TZLLogfile.h"
 #include "base/VXNLSLocale.h"
 #include "com/ComError.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKDXCacheManagerLoaderDelegate.h"
@@ -184,6 +187,26 @@ void CRKDXWnd::SetLastError(const _com_error* error) {
 // ---- frames
 
 void CRKDXWnd::OnDrawGdi(CDC*) {}
+
+bool CRKDXWnd::IsProtectedHidden() const {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+  if (!engine || app->AreProtectedFilesShown() || !m_currentId) return false;
+  return engine->CollectionManager().GetFileProtection(m_currentId);
+}
+
+bool CRKDXWnd::DrawProtectionBadge(CDC* dc) {
+  if (!dc || !IsProtectedHidden()) return false;
+  VXPIP* badge = nullptr;
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !resources->GetBitmap(CString(u"VXR_BM_PROTECTED_64x64"), badge) || !badge) return true;
+  const int width = badge->ItemWidth() > 0 ? badge->ItemWidth() : badge->Width();
+  CRect client;
+  GetClientRect(&client);
+  const CPoint centre = client.CenterPoint();
+  badge->AlphaBlendSlice(dc, 0, width, centre.x - width / 2, centre.y - badge->Height() / 2, 255, true);
+  return true;
+}
 
 void CRKDXWnd::Render(CDC*) {
   CRect client;

@@ -97,7 +97,11 @@ TEST(ViewWndDatabaseViewer, OpeningFilesWhileOffBringsTheRememberedModeBackAndTh
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
   ViewerTestView& view = *shown.view;
-  auto focusedOnViewer = [&] { return view.GetViewer() && ::GetFocus() == view.GetViewer()->m_hWnd; };
+  // The viewer hands the focus on to its picture.
+  auto focusedOnViewer = [&] {
+    const HWND focus = ::GetFocus();
+    return view.GetViewer() && focus && (focus == view.GetViewer()->m_hWnd || ::IsChild(view.GetViewer()->m_hWnd, focus));
+  };
   view.OpenInViewer(ViewerTestFiles(3), 2, nullptr, 1);
   EXPECT_EQ(view.GetViewerMode(), 0x008) << "full screen after a fresh start";
   ASSERT_NE(view.GetViewer(), nullptr);

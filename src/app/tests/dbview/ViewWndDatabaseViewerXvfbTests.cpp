@@ -1,14 +1,13 @@
 // The database view's full-screen viewer on a real X server (Xvfb, bare,
-// one monitor of 1280 x 1024): full screen covers the whole screen, as the
-// server's own pixels show, and switching back to Window puts the viewer
-// where its window stood before.
+// one monitor of 1280 x 1024): full screen covers the whole screen with
+// the viewer's picture area, as the server's own pixels show, and switching
+// back to Window puts the viewer where its window stood before.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
-#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
 #include "src/app/tests/dbview/DbViewXvfbTestSupport.h"
 #include "src/app/viewer/RKViewerWnd.h"
@@ -38,14 +37,20 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   const CRect placed(140, 120, 740, 570);
   viewer->MoveWindow(&placed);
 
+  // What the screen shows beyond the window before full screen.
+  std::vector<unsigned long> beyond;
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    beyond = testsupport::XvfbPixels(shownOn, 1279, 1023, 1, 1);
+    return beyond.size() == 1;
+  }));
+
   shown.Command(XvfbView::kCmdViewerFullScreen);
   ASSERT_EQ(view.GetViewer(), viewer) << "the same viewer moves";
   CRect screen;
   viewer->GetWindowRect(&screen);
   EXPECT_EQ(screen, CRect(0, 0, 1280, 1024));
-  const COLORREF dark = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
-  const unsigned long expected = (static_cast<unsigned long>(GetRValue(dark)) << 16) |
-                                 (static_cast<unsigned long>(GetGValue(dark)) << 8) | GetBValue(dark);
+  // The viewer's picture area fills its client: without a file its frame is black (a trace of blue).
+  const auto isPictureArea = [](unsigned long rgb) { return (rgb >> 8) == 0 && (rgb & 0xFF) <= 4; };
   // Every corner and the middle show the viewer's client.
   const struct {
     int x, y;
@@ -53,7 +58,7 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   for (const auto& spot : spots)
     EXPECT_TRUE(testsupport::PumpUntil([&] {
       const std::vector<unsigned long> pixel = testsupport::XvfbPixels(shownOn, spot.x, spot.y, 1, 1);
-      return pixel.size() == 1 && pixel[0] == expected;
+      return pixel.size() == 1 && isPictureArea(pixel[0]);
     })) << spot.x << "," << spot.y;
 
   shown.Command(XvfbView::kCmdViewerWindow);
@@ -62,7 +67,7 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   EXPECT_EQ(back, placed) << "the placement it had before full screen";
   EXPECT_TRUE(testsupport::PumpUntil([&] {
     const std::vector<unsigned long> outside = testsupport::XvfbPixels(shownOn, 1279, 1023, 1, 1);
-    return outside.size() == 1 && outside[0] != expected;
+    return outside == beyond;
   })) << "the screen beyond the window shows what lies under it again";
 }
 

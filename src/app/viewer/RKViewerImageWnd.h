@@ -1,0 +1,231 @@
+#pragma once
+// CRKViewerImageWnd: one image area of the viewer (RKViewerWnd.h), over the
+// Direct2D image window (RKDXWnd.h) that loads, zooms, pans and draws the
+// image. On each frame it draws with GDI over the image: the badge alone of
+// a protected file while protected files are hidden, the error icon, the
+// file's annotations, the mark of a file marked for deletion (the base dims
+// the image), the alignment grid, the gadgets and a short message. It keeps
+// the image windows of one viewer in step (zoom, fit and scroll, each
+// change once: a change received is never sent on), hides the idle mouse
+// pointer after a second, shows the tag and description of the annotation
+// object under the pointer as a tip, reloads its file when the engine says
+// the file was renamed, moved, turned or removed, and carries the context
+// menu, hot keys and clipboard commands of the viewer's image.
+//
+// The viewer owns the window and fills its list of linked windows; a linked
+// window is trusted only while it is in that list. The viewer's options are
+// read from its property record (RKViewerWnd.h), the defaults without one.
+// Gadgets come from CreateGadget, which has none to make yet; the
+// annotations are loaded and edited by the annotation editing, which fills
+// the container this window owns, stores and draws.
+//
+// GUI thread only. Error rule: as CRKDXWnd's; commands without their object
+// do nothing (paste attributes without file ids on the clipboard beeps);
+// what a command's task throws is logged under "RKViewerImageWnd". Nothing
+// here throws.
+#include <memory>
+#include <vector>
+
+#include "src/app/feedback/RKThumbTip.h"
+#include "src/app/viewer/RKDXWnd.h"
+#include "win32/WinString.h"
+
+class CCmdUI;
+class CMenu;
+class CRKAnnoContainer;
+class CRKViewerGadget;
+class CRKViewerWnd;
+class CTZLLogfile;
+class VXAnnoObject;
+class VXEvent;
+class VXRMHotKeyManager;
+struct SAppEvent;
+
+class CRKViewerImageWnd : public CRKDXWnd {
+ public:
+  // wParam of "CRKDXWndMsg" between linked windows (lParam: the sender).
+  enum ELinkCode : int { eLinkScroll = 16, eLinkZoom = 17, eLinkFit = 20, eLinkDragStart = 21, eLinkDragEnd = 22 };
+  enum ETimer : UINT_PTR {
+    eTimerGadgets = 4,
+    eTimerMessage = 7,
+    eTimerCollections = 8,
+    eTimerEditTagInfo = 9,
+    eTimerIdlePointer = 10,
+    eTimerTagEditor = 11,
+    // The gadgets' fade while the image is dragged: an id of its own, as
+    // the base's zoom label (1) kills its timer on the first tick.
+    eTimerFade = 12,
+  };
+  enum EGridMode : int { eGridNone = 0, eGridThirds = 1, eGridTenths = 2 };
+  // The commands of the window.
+  enum ECommand : UINT {
+    eCmdAnnoFirst = 46047,  // the annotation commands, 46047-46060
+    eCmdAnnoLast = 46060,
+    eCmdCopy = 57634,
+    eCmdPaste = 57637,
+    eCmdCopyImage = 45326,
+    eCmdPasteAttributes = 45502,
+    eCmdLabelNone = 45549,
+    eCmdOpen = 45516,
+    eCmdOpenNamed = 45517,
+  };
+  static constexpr LONG kMenuAnnoObject = 40164;
+  static constexpr LONG kMenuViewer = 40149;
+  // The message box's time, the idle time after which the pointer goes,
+  // and what the engine's events wait for the gadgets.
+  static constexpr UINT kMessageMs = 2000;
+  static constexpr ULONGLONG kIdlePointerMs = 1000;
+  static constexpr UINT kGadgetDelayMs = 200;
+  static constexpr UINT kFadeMs = 50;
+  static constexpr BYTE kFadeStep = 32;
+  // Application events of their own here.
+  enum EAppEvent : int {
+    eAppEventReload = 3,
+    eAppEventInfoTips = 36,
+    eAppEventTaskUndone = 43,
+    eAppEventViewerCache = 45,
+    eAppEventViewerCreated = 46,
+  };
+
+  CRKViewerImageWnd(CRKViewerWnd* viewer, CTZLLogfile* log);
+  ~CRKViewerImageWnd() override;
+
+  // Leaves the file shown (its changed annotations stored) for another.
+  virtual void ShowFile(UINT fileId, bool marked);
+  // The viewer's options read again; with reload the file is shown anew.
+  void ApplySettings(bool reload);
+  // Shown over the image for two seconds or to the next key press.
+  void ShowMessage(const CString& text);
+  void OnAppEvent(const SAppEvent& event);
+  // To every linked window, while the viewer links its windows.
+  void NotifyLinked(int code);
+
+  void SetFit(bool fit) override;
+  void SetZoom(float zoom, const CPoint* point) override;
+  void OnDrawGdi(CDC* dc) override;
+  void BeginDrag() override;
+  void OnResize() override;
+  void OnImageLoaded() override;
+
+  // ---- gadgets: made, removed, sized and placed after the viewer's options
+  void LayoutGadgets();
+  CRKViewerGadget* FindGadget(int id) const;
+  void RemoveGadget(int id);
+  void UpdateGadgets();
+  // ---- annotations: the container's view follows the zoom and pan
+  void SyncAnnotationView();
+  // Ends tag editing without taking the text when cancel is set.
+  void CloseTagEditor(bool cancel);
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The tip's markup for an object: its tag, and its description below.
+  static CString ToolTipMarkup(const CString& tag, const CString& description);
+
+  // ---- what the viewer sets and reads
+  void SetLinkedWindows(const std::vector<CRKViewerImageWnd*>& windows) { m_linked = windows; }
+  const std::vector<CRKViewerImageWnd*>& GetLinkedWindows() const { return m_linked; }
+  void SetGadgetsShown(bool shown) { m_gadgetsShown = shown; }
+  bool GetGadgetsShown() const { return m_gadgetsShown; }
+  CRKViewerWnd* GetViewer() const { return m_viewer; }
+  CRKAnnoContainer& Annotations() { return *m_annotations; }
+  const std::vector<std::unique_ptr<CRKViewerGadget>>& Gadgets() const { return m_gadgets; }
+  const CString& GetMessage() const { return m_message; }
+  BYTE GetGadgetOpacity() const { return m_gadgetOpacity; }
+  bool IsFading() const { return m_fading; }
+  bool IsMarked() const { return m_marked; }
+  int GetScreenDpiX() const { return m_screenDpiX; }
+  int GetScreenDpiY() const { return m_screenDpiY; }
+  CRKThumbTip& ToolTip() { return m_toolTip; }
+  VXRMHotKeyManager& HotKeys() { return *m_hotKeys; }
+  ULONGLONG GetLastMouseMove() const { return m_lastMouseMove; }
+  // The grid's cell labels as drawn: "a 1" to "j 10", row by row.
+  static CString GridLabel(int column, int row);
+  // The context menu without a focused annotation: menu 40149 with the
+  // database's labels and the open command named after the file type's
+  // application. False when the menu is missing.
+  bool BuildViewerMenu(CMenu& menu);
+
+ protected:
+  // A gadget of the id; none here yet.
+  virtual CRKViewerGadget* CreateGadget(int id);
+
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
+  BOOL OnEraseBkgnd(CDC* pDC);
+  void OnKillFocus(CWnd* pNewWnd);
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnTimer(UINT_PTR nIDEvent);
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDXWndMessage(WPARAM wParam, LPARAM lParam);
+  // ---- commands (RKViewerImageWndCommands.cpp)
+  void OnEditCopy();
+  void OnEditCopyImage();
+  void OnPasteAttributes();
+  void OnUpdateAnnoCommand(CCmdUI* pCmdUI);
+  void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnUpdateEditCopyImage(CCmdUI* pCmdUI);
+  void OnUpdatePasteAttributes(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // ---- viewer options (the defaults without a viewer)
+  bool ViewerBool(int id, bool fallback) const;
+  __int64 ViewerInt(int id, __int64 fallback) const;
+  COLORREF ViewerColor(int id, COLORREF fallback) const;
+  bool IsLinking() const;
+  // ---- leaving a file
+  void StoreAnnotations();
+  void ClearAnnotationUndo(UINT fileId);
+  void ReloadAnnotationsFromTask(const SAppEvent& event);
+  // An engine event (application event 15) while a file is shown.
+  void OnEngineEvent(const VXEvent& event);
+  void ClearMessage();
+  bool IsLinkedWindow(LPARAM sender) const;
+  // ---- gadget layout
+  void SizeGadget(CRKViewerGadget& gadget, const CRect& client);
+  static void PlaceGadget(CRKViewerGadget& gadget, __int64 flags, const CRect& client);
+  // ---- overlay drawing (RKViewerImageWndDraw.cpp)
+  void DrawCentred(CDC* dc, LONG bitmap, int slice, BYTE alpha);
+  void DrawAnnotations(CDC* dc);
+  void DrawGrid(CDC* dc);
+  void DrawGridLabels(CDC* dc, const CRect& image, CSize cell, CPoint pan, COLORREF color);
+  void DrawGadgets(CDC* dc);
+  void DrawMessage(CDC* dc);
+  // ---- input (RKViewerImageWndInput.cpp)
+  bool IsTrackingAnnotation();
+  bool IsPointerOverWindow() const;
+  void HideIdlePointer();
+  VXAnnoObject* FocusedAnnotation() const;
+  void ShowViewerMenu(CPoint screen);
+  // The text's popup under the key, at a point of the client area.
+  void ShowInfoPopup(LPCWSTR textId, LPCWSTR key, CPoint client);
+  // ---- commands
+  bool IsWritable() const;
+
+  CTZLLogfile* m_log;  // not owned
+  std::unique_ptr<VXRMHotKeyManager> m_hotKeys;
+  CRKViewerWnd* m_viewer;  // not owned
+  std::vector<std::unique_ptr<CRKViewerGadget>> m_gadgets;
+  bool m_gadgetsShown = true;
+  BYTE m_gadgetOpacity = 255;
+  bool m_fading = false;
+  std::vector<CRKViewerImageWnd*> m_linked;  // not owned
+  std::unique_ptr<CRKAnnoContainer> m_annotations;
+  CString m_message;
+  CRKThumbTip m_toolTip;
+  ULONGLONG m_lastMouseMove = 0;
+  int m_screenDpiX = 96, m_screenDpiY = 96;
+  VXAnnoObject* m_editedObject = nullptr;  // not owned
+  bool m_tagEditorActive = false;
+  bool m_marked = false;
+  // The visual-proxy option this window applied last (-1: none yet).
+  int m_appliedVisualProxy = -1;
+};
