@@ -14,6 +14,7 @@ void WebHostOnStopSignal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  webhost::LimitHeapArenas();
   // The build's share folder first, so that the web services find their
   // application-data folder (and its schema) there; set before the first
   // thread, as every variable of the process is.

@@ -2,6 +2,7 @@
 #include "src/webhost/WebHostSystem.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -31,6 +32,8 @@ void WatchStopSignals(void (*onFirst)()) {
     }
   }).detach();
 }
+
+void LimitHeapArenas() { ::mallopt(M_ARENA_MAX, 4); }
 
 void PrependDataDir(const std::string& folder) {
   const char* old = ::getenv("XDG_DATA_DIRS");

@@ -16,6 +16,12 @@ namespace webhost {
 // program at once with 130.
 void WatchStopSignals(void (*onFirst)());
 
+// Keeps the heap to a few arenas: the update queue's workers, two a
+// processor, would each get one of their own, and each arena keeps what
+// its thread once needed (measured: 850 MB resident for 250 MB in use at
+// the end of a first catalogue of 2,000 camera pictures on 15 processors).
+// Call first in main.
+void LimitHeapArenas();
 // Puts the folder first in XDG_DATA_DIRS of this process.
 void PrependDataDir(const std::string& folder);
 // The folder holding this program.

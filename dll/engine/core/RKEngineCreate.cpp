@@ -33,6 +33,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
+#include "win32/Memory.h"
 
 namespace {
 
@@ -268,6 +269,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
     sendGroup(eEventCreateEnd);
     m_settings->Set(u"diag.lastrun", COleDateTime::GetCurrentTime());
     if (const DWORD closed = Close(nullptr, 0); closed != kCreateResultSuccess) return closed;
+    // The tool's tag list, parsed whole into the new tables, took some
+    // hundred megabytes of heap that nothing holds after the close: given
+    // back now, not kept resident while the catalogue is used.
+    _heapmin();
     return kCreateResultSuccess;
   });
   if (result != kCreateResultSuccess) m_log.AddError(result, u"", __LINE__, RK_SOURCE_FILE);

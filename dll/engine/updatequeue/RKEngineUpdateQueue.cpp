@@ -180,8 +180,9 @@ DWORD CRKEngineUpdateQueue::Start() {
       const DWORD limit = WorkerLimit(option(kUpdQOptWorkerLimit), CPUCount());
       m_coreWorkers = WorkerCount(option(kUpdQOptCoreWorkers), limit);
       m_metaWorkers = readOnly ? 0 : WorkerCount(option(kUpdQOptMetaWorkers), limit);
-      log->AddFormat(u"UpdQueue: %lu core threads, %lu metaread threads.", 5, __LINE__, kUpdQSource, m_coreWorkers,
-                     m_metaWorkers);
+      m_importTools = ImportToolCount(CPUCount(), m_metaWorkers);
+      log->AddFormat(u"UpdQueue: %lu core threads, %lu metaread threads, %lu metadata tools.", 5, __LINE__,
+                     kUpdQSource, m_coreWorkers, m_metaWorkers, m_importTools);
       CreateAndStartWorkers(readOnly);
     }
     StartDelayStarter();
@@ -244,6 +245,7 @@ DWORD CRKEngineUpdateQueue::Stop() {
       if (log) log->AddInformal(u"Done", 10, __LINE__, kUpdQSource);
       worker.reset();
     }
+    CloseImportDrivers();
     return kUpdQSuccess;
   });
   CSingleLock lock(&m_cacheLock, TRUE);

@@ -7,6 +7,7 @@
 // lock, the statistics lock before the cache lock. A scan adds the entries
 // of a slice of its files together (CRKEngineUpdateQueueSlice).
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
@@ -230,6 +231,24 @@ class RKENGINE_API CRKEngineUpdateQueue {
   using ImportDriverFactory = std::function<std::unique_ptr<VXETWrapper>(CRKEngine5*)>;
   std::unique_ptr<VXETWrapper> MakeImportDriver();
   void SetImportDriverFactoryForTesting(ImportDriverFactory factory);
+  // The import workers share their metadata tools: a worker holds a tool
+  // while it reads a batch and parses the reply, not while it stores the
+  // batch, which waits for the database, so fewer tools than workers keep
+  // the reads going, each tool process about 50 MB. Lends a free tool, one
+  // made (and set up with the engine's character sets and language) while
+  // fewer than ImportToolCount are; waits while all are lent; null once
+  // stopping says so. A tool comes back through ReturnImportDriver; Stop
+  // ends them all, and one given back after that is ended then.
+  std::unique_ptr<VXETWrapper> LendImportDriver(const std::function<bool()>& stopping);
+  void ReturnImportDriver(std::unique_ptr<VXETWrapper> driver);
+  // The tools Start allows: ImportToolCount(processors, metadata workers).
+  DWORD ImportToolCount() const { return m_importTools; }
+  // Two fifths of the processors (the tool reads about half of an import's
+  // processor time, the rest goes to parsing, storing and the thumbnails),
+  // at least two, at most one a worker.
+  static DWORD ImportToolCount(DWORD processors, DWORD metaWorkers);
+  // The tools made since Start, lent or not.
+  DWORD ImportToolsMadeForTesting();
 
   void SetEmptyForTesting(bool empty) { m_empty = empty; }
   void SetProcessorCountForTesting(DWORD processors) { m_cpuCount = processors; }
@@ -396,6 +415,20 @@ class RKENGINE_API CRKEngineUpdateQueue {
   DWORD m_metaWorkers = 0;
   std::mutex m_driverFactoryLock;
   ImportDriverFactory m_driverFactory;
+  // The shared tools: the idle ones, how many are made (lent or idle), and
+  // the generation a tool belongs to (Stop begins the next).
+  struct SImportTools {
+    std::mutex lock;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<VXETWrapper>> idle;
+    DWORD made = 0;
+    unsigned generation = 0;
+    std::unordered_map<const VXETWrapper*, unsigned> lent;
+  };
+  SImportTools m_tools;
+  DWORD m_importTools = 0;
+  // Ends the idle tools side by side; the lent ones are ended as they come back.
+  void CloseImportDrivers();
   struct SUnstoredChecksum {
     DWORD crc;
     ULONGLONG size;

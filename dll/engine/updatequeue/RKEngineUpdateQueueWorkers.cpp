@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "base/RKException.h"
@@ -129,6 +130,98 @@ std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::MakeImportDriver() {
 void CRKEngineUpdateQueue::SetImportDriverFactoryForTesting(ImportDriverFactory factory) {
   std::lock_guard<std::mutex> lock(m_driverFactoryLock);
   m_driverFactory = std::move(factory);
+}
+
+DWORD CRKEngineUpdateQueue::ImportToolCount(DWORD processors, DWORD metaWorkers) {
+  return std::min(std::max<DWORD>(1, metaWorkers), std::max<DWORD>(2, (2 * processors + 4) / 5));
+}
+
+std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::LendImportDriver(const std::function<bool()>& stopping) {
+  std::unique_lock<std::mutex> lock(m_tools.lock);
+  for (;;) {
+    if (stopping && stopping()) return nullptr;
+    if (!m_tools.idle.empty()) {
+      std::unique_ptr<VXETWrapper> driver = std::move(m_tools.idle.back());
+      m_tools.idle.pop_back();
+      m_tools.lent[driver.get()] = m_tools.generation;
+      return driver;
+    }
+    if (m_tools.made < std::max<DWORD>(1, m_importTools)) break;
+    // Stop is seen within the wait: the stop event wakes no condition.
+    m_tools.returned.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  ++m_tools.made;
+  const unsigned generation = m_tools.generation;
+  lock.unlock();
+  std::unique_ptr<VXETWrapper> driver;
+  try {
+    driver = MakeImportDriver();
+    if (driver) {
+      driver->SetCharSet(VXETWrapper::eCharSetExifToolRead,
+                         CRKEngineUpdateQueueDelegateMeta::CharSetName(
+                             CRKEngineUpdateQueueWorkerBase::IntOption(m_engine, kUQWOptCharSetRead))
+                             .GetString());
+      driver->SetCharSet(VXETWrapper::eCharSetIPTCRead,
+                         CRKEngineUpdateQueueDelegateMeta::CharSetName(
+                             CRKEngineUpdateQueueWorkerBase::IntOption(m_engine, kUQWOptCharSetIPTC))
+                             .GetString());
+      driver->SetCharSet(VXETWrapper::eCharSetEXIFRead,
+                         CRKEngineUpdateQueueDelegateMeta::CharSetName(
+                             CRKEngineUpdateQueueWorkerBase::IntOption(m_engine, kUQWOptCharSetEXIF))
+                             .GetString());
+      // The language the store was opened with, from its option: asking the
+      // store would wait for its load, which the read does not need.
+      driver->SetLangID(m_engine->GetTextOption(CRKEngine5::eOptLangID).GetString());
+    }
+  } catch (...) {
+    driver.reset();
+  }
+  lock.lock();
+  if (!driver) {
+    if (generation == m_tools.generation) --m_tools.made;
+    m_tools.returned.notify_all();
+    return nullptr;
+  }
+  m_tools.lent[driver.get()] = generation;
+  return driver;
+}
+
+void CRKEngineUpdateQueue::ReturnImportDriver(std::unique_ptr<VXETWrapper> driver) {
+  if (!driver) return;
+  {
+    std::lock_guard<std::mutex> lock(m_tools.lock);
+    const auto found = m_tools.lent.find(driver.get());
+    const bool current = found != m_tools.lent.end() && found->second == m_tools.generation;
+    if (found != m_tools.lent.end()) m_tools.lent.erase(found);
+    if (current) {
+      m_tools.idle.push_back(std::move(driver));
+      m_tools.returned.notify_all();
+      return;
+    }
+  }
+  // Lent before a Stop: its tool ends here, outside the lock.
+  driver->ProcessClose(false);
+}
+
+DWORD CRKEngineUpdateQueue::ImportToolsMadeForTesting() {
+  std::lock_guard<std::mutex> lock(m_tools.lock);
+  return m_tools.made;
+}
+
+void CRKEngineUpdateQueue::CloseImportDrivers() {
+  std::vector<std::unique_ptr<VXETWrapper>> closing;
+  {
+    std::lock_guard<std::mutex> lock(m_tools.lock);
+    closing.swap(m_tools.idle);
+    ++m_tools.generation;
+    m_tools.made = 0;
+    m_tools.returned.notify_all();
+  }
+  // Side by side: the stop lasts as long as the slowest tool's end.
+  std::vector<std::thread> enders;
+  for (std::unique_ptr<VXETWrapper>& driver : closing)
+    enders.emplace_back([tool = driver.get()] { tool->ProcessClose(false); });
+  for (std::thread& ender : enders) ender.join();
 }
 
 void CRKEngineUpdateQueue::CreateAndStartWorkers(bool readOnly) {
@@ -327,20 +420,6 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
   CRKEngine5* engine = queue->Engine();
   try {
     SThreadScope scope(queue);
-    const std::unique_ptr<VXETWrapper> ownDriver = queue->MakeImportDriver();
-    VXETWrapper& driver = *ownDriver;
-    driver.SetCharSet(VXETWrapper::eCharSetExifToolRead,
-                      CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetRead)).GetString());
-    driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetIPTC)).GetString());
-    driver.SetCharSet(VXETWrapper::eCharSetEXIFRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetEXIF)).GetString());
-    // The language the store was opened with, from its option: asking the
-    // store would wait for its load, which the worker does not need yet.
-    driver.SetLangID(engine->GetTextOption(CRKEngine5::eOptLangID).GetString());
-    struct SDriverClose {
-      VXETWrapper& driver;
-      ~SDriverClose() { driver.ProcessClose(false); }
-    } closeDriver{driver};
-
     const DWORD processors = queue->CPUCount();
     const SBatchLimits limits = BatchLimits(processors, queue->WorkerCountOf(UQWQueue::eMeta));
     DWORD batchSize = limits.start;
@@ -377,7 +456,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         engine->EQAdd(kUQWEventGroup, kUQWEventStarted, 0, 0, nullptr, nullptr, 0);
         timeout = 1000;
         const ULONGLONG began = engine->GetTickCount64();
-        ImportBatch(driver, batch, batchSize, limits);
+        ImportBatch(batch, batchSize, limits);
         GrowDatabaseFile__(engine);
         SetBusy(false);
         if (!queueEmpty) WakeItself();
@@ -398,8 +477,8 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
   return 0;
 }
 
-void CRKEngineUpdateQueueDelegateMeta::ImportBatch(VXETWrapper& driver, std::vector<UQWEntry>& batch,
-                                                   DWORD& batchSize, const SBatchLimits& limits) {
+void CRKEngineUpdateQueueDelegateMeta::ImportBatch(std::vector<UQWEntry>& batch, DWORD& batchSize,
+                                                   const SBatchLimits& limits) {
   UQWQueue* queue = Queue();
   CRKEngine5* engine = queue->Engine();
   VXMetabase& metabase = engine->Metabase();
@@ -415,12 +494,31 @@ void CRKEngineUpdateQueueDelegateMeta::ImportBatch(VXETWrapper& driver, std::vec
   m_largestBatch = std::max<DWORD>(m_largestBatch.load(), static_cast<DWORD>(files.size()));
   std::vector<VXETWrapper::SETFileData> read;
   const DWORD kFlags = VXMetabase::eImportApplyTemplates | VXMetabase::eImportExtractOnly;
-  if (!metabase.ImportFiles(files, kFlags, &driver, &read)) {
+  bool readDone = false;
+  {
+    // The tool goes back as soon as its reply is parsed: another worker
+    // reads with it while this one stores.
+    std::unique_ptr<VXETWrapper> driver = queue->LendImportDriver([this] { return StopRequested(); });
+    if (!driver) {
+      // Stopping: the batch stays in the table for the next start; else
+      // it is handed out again.
+      if (!engine->ShuttingDown() && !StopRequested()) UnlockUntilDone(batch, UQWQueue::eMeta);
+      return;
+    }
+    try {
+      readDone = metabase.ImportFiles(files, kFlags, driver.get(), &read);
+    } catch (...) {
+      queue->ReturnImportDriver(std::move(driver));
+      throw;
+    }
+    queue->ReturnImportDriver(std::move(driver));
+  }
+  if (!readDone) {
     // A failed read is not retried through the queue.
     queue->ReleaseBatch(batch, UQWQueue::eMeta);
     return;
   }
-  const ULONGLONG readDone = engine->GetTickCount64();
+  const ULONGLONG readEnded = engine->GetTickCount64();
   // What was read is stored and the batch released in one transaction: a
   // shutdown, a crash or a busy database leaves the batch queued.
   bool released = false;
@@ -439,7 +537,7 @@ void CRKEngineUpdateQueueDelegateMeta::ImportBatch(VXETWrapper& driver, std::vec
     // is handed out again.
     if (!engine->ShuttingDown() && !StopRequested()) UnlockUntilDone(batch, UQWQueue::eMeta);
   }
-  const DWORD took = static_cast<DWORD>(engine->GetTickCount64() - readDone);
+  const DWORD took = static_cast<DWORD>(engine->GetTickCount64() - readEnded);
   DWORD newSize = batchSize;
   if (took >= 2001 && queue->Pending(UQWQueue::eCore)) {
     newSize = std::max(limits.minimum, batchSize / 2);

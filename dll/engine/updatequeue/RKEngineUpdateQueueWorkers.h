@@ -72,7 +72,7 @@ class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue:
   bool m_ownWake = false;  // the worker's thread alone
 };
 
-// Reads the metadata of queued files through an ExifTool process of its own.
+// Reads the metadata of queued files through the ExifTool processes the queue's import workers share.
 class RKENGINE_API CRKEngineUpdateQueueDelegateMeta : public CRKEngineUpdateQueueWorkerBase {
  public:
   explicit CRKEngineUpdateQueueDelegateMeta(CRKEngineUpdateQueue* queue);
@@ -90,9 +90,8 @@ class RKENGINE_API CRKEngineUpdateQueueDelegateMeta : public CRKEngineUpdateQueu
   DWORD LargestBatchForTesting() const { return m_largestBatch.load(); }
 
  private:
-  // One batch: read, store and release in one transaction.
-  void ImportBatch(VXETWrapper& driver, std::vector<CRKEngineUpdateQueue::SEntry>& batch, DWORD& batchSize,
-                   const SBatchLimits& limits);
+  // One batch: read with a tool of the queue's, then store and release in one transaction.
+  void ImportBatch(std::vector<CRKEngineUpdateQueue::SEntry>& batch, DWORD& batchSize, const SBatchLimits& limits);
   std::atomic<DWORD> m_largestBatch{0};
 };
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dll/engine/tests/support/ScanTestSupport.h"
@@ -483,13 +484,16 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     ids.push_back(FileId(u"many\\f" + plat::FromUtf8(std::to_string(i)) + u".jpg"));
     ASSERT_NE(ids.back(), 0u) << i;
   }
-  // The worker limit, the import workers' own option: the workers that read.
+  // The worker limit, the import workers' own option: the workers that
+  // read, sharing the tools of five processors (two; one for one worker).
+  queue.SetProcessorCountForTesting(5);
   struct Case {
     int limit;
     int option;
     int workers;
+    int tools;
   };
-  for (const Case c : {Case{1, 0, 1}, Case{3, 0, 3}, Case{5, 2, 2}, Case{8, 0, 8}}) {
+  for (const Case c : {Case{1, 0, 1, 1}, Case{3, 0, 3, 2}, Case{5, 2, 2, 2}, Case{8, 0, 8, 2}}) {
     SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", option " << c.option);
     UQWTReads reads;
     queue.SetImportDriverFactoryForTesting(
@@ -499,15 +503,17 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     ASSERT_EQ(queue.Stop(), 10001u);
     ASSERT_EQ(queue.Start(), 10001u);
     EXPECT_EQ(queue.MetaWorkerCount(), static_cast<DWORD>(c.workers));
+    EXPECT_EQ(queue.ImportToolCount(), static_cast<DWORD>(c.tools));
     // A first run imported the files: they are queued again for this one.
     ASSERT_EQ(queue.AddEntries(ids, UQWTQueue::eMeta, 0, 0), 10001u);
     ASSERT_EQ(queue.Count(UQWTQueue::eMeta), static_cast<DWORD>(kFiles));
     Engine().StartBackgroundQueues();
     ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
-    // The workers end, and with them their drivers, before the list goes.
+    // The workers end, and with them the tools they share, before the list goes.
     ASSERT_EQ(queue.Stop(), 10001u);
     queue.SetImportDriverFactoryForTesting(nullptr);
-    EXPECT_EQ(reads.drivers, c.workers);
+    EXPECT_GE(reads.drivers, 1);
+    EXPECT_LE(reads.drivers, c.tools);
     std::vector<std::u16string> names;
     for (const std::u16string& file : reads.files) names.push_back(plat::FromUtf8(std::filesystem::path(
         plat::ToPosixPath(file).value_or("")).filename().string()));
@@ -519,6 +525,99 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     for (int i = 0; i < kFiles; ++i)
       EXPECT_EQ(StoredTag(ids[i], u"Comment"), "f" + std::to_string(i) + ".jpg");
   }
+}
+
+// A tool of the real program that counts its closes.
+struct UQWTToolEnds {
+  std::mutex lock;
+  int made = 0;
+  int closed = 0;
+};
+
+class UQWTClosingDriver : public VXETWrapper {
+ public:
+  explicit UQWTClosingDriver(UQWTToolEnds& ends) : VXETWrapper(nullptr, ettest::ToolPath().c_str()), ends_(ends) {
+    std::lock_guard<std::mutex> lock(ends_.lock);
+    ++ends_.made;
+  }
+  void ProcessClose(bool kill) override {
+    VXETWrapper::ProcessClose(kill);
+    std::lock_guard<std::mutex> lock(ends_.lock);
+    ++ends_.closed;
+  }
+
+ private:
+  UQWTToolEnds& ends_;
+};
+
+// The import workers' tools: no more are lent at once than the count; a
+// borrower that finds all lent waits for one to come back and gets that one;
+// one lent is set up with the engine's language; Stop ends the idle ones, a
+// tool lent before it ends when it comes back, and the next start makes new
+// ones; a borrower that is stopping gets none.
+TEST_F(RKEngineUpdateQueueWorkerRuns, TheImportWorkersShareAtMostTheirCountOfToolsAndStopEndsThem) {
+  UQWTQueue& queue = Engine().UpdateQueue();
+  UQWTToolEnds ends;
+  queue.SetImportDriverFactoryForTesting([&ends](CRKEngine5*) { return std::make_unique<UQWTClosingDriver>(ends); });
+  queue.SetProcessorCountForTesting(5);
+  Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(4);
+  Engine().VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"de");
+  const auto restore = plat::MakeScopeExit([&] {
+    queue.Stop();
+    queue.SetImportDriverFactoryForTesting(nullptr);
+  });
+  ASSERT_EQ(queue.Stop(), 10001u);
+  ASSERT_EQ(queue.Start(), 10001u);
+  ASSERT_EQ(queue.MetaWorkerCount(), 4u);
+  ASSERT_EQ(queue.ImportToolCount(), 2u);
+  EXPECT_EQ(UQWTQueue::ImportToolCount(15, 15), 6u);
+  EXPECT_EQ(UQWTQueue::ImportToolCount(2, 2), 2u);
+  EXPECT_EQ(UQWTQueue::ImportToolCount(16, 3), 3u);
+
+  std::unique_ptr<VXETWrapper> first = queue.LendImportDriver(nullptr);
+  std::unique_ptr<VXETWrapper> second = queue.LendImportDriver(nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(first->LangID(), u"de");
+  std::u16string version;
+  ASSERT_TRUE(first->Version(version)) << "a lent tool runs the real program";
+  EXPECT_EQ(queue.ImportToolsMadeForTesting(), 2u);
+
+  std::atomic<bool> givenBack{false};
+  std::atomic<bool> gotBeforeReturn{false};
+  VXETWrapper* const firstTool = first.get();
+  VXETWrapper* third = nullptr;
+  std::thread waiter([&] {
+    std::unique_ptr<VXETWrapper> lent = queue.LendImportDriver(nullptr);
+    if (!givenBack) gotBeforeReturn = true;
+    third = lent.get();
+    queue.ReturnImportDriver(std::move(lent));
+  });
+  givenBack = true;
+  queue.ReturnImportDriver(std::move(first));
+  waiter.join();
+  EXPECT_FALSE(gotBeforeReturn) << "a third tool was lent while two were";
+  EXPECT_EQ(third, firstTool) << "the tool given back is lent again";
+  EXPECT_EQ(queue.ImportToolsMadeForTesting(), 2u);
+  EXPECT_EQ(queue.LendImportDriver([] { return true; }), nullptr);
+
+  ASSERT_EQ(queue.Stop(), 10001u);
+  {
+    std::lock_guard<std::mutex> lock(ends.lock);
+    EXPECT_EQ(ends.closed, 1) << "the idle tool ends with the stop";
+  }
+  EXPECT_EQ(queue.ImportToolsMadeForTesting(), 0u);
+  queue.ReturnImportDriver(std::move(second));
+  {
+    std::lock_guard<std::mutex> lock(ends.lock);
+    EXPECT_EQ(ends.closed, 2) << "a tool lent before the stop ends when it comes back";
+  }
+  ASSERT_EQ(queue.Start(), 10001u);
+  std::unique_ptr<VXETWrapper> fresh = queue.LendImportDriver(nullptr);
+  ASSERT_TRUE(fresh);
+  queue.ReturnImportDriver(std::move(fresh));
+  std::lock_guard<std::mutex> lock(ends.lock);
+  EXPECT_EQ(ends.made, 3) << "the next start makes its own";
 }
 
 // A folder of small JPEGs, each with its own comment, scanned and left to the

@@ -60,11 +60,15 @@ std::string LoadHelperBesideLibrary() {
   return library.substr(0, slash) + "/orvida-imgload";
 }
 
-// The processors of the affinity mask, as the platform counts them everywhere.
-int LoadHelperProcessors() {
+// The helpers that may run at once: a third of the processors of the
+// affinity mask (as the platform counts them everywhere), at least two. A
+// load is the helper's whole work, a small part of what a thumbnail costs
+// its caller (checksum, resizing, storing), so a few helpers serve every
+// worker, each helper about 40 MB.
+int LoadHelperLimit() {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
-  return std::max(static_cast<int>(info.dwNumberOfProcessors), 1);
+  return std::max((static_cast<int>(info.dwNumberOfProcessors) + 2) / 3, 2);
 }
 
 class LoadHelperPool {
@@ -188,7 +192,7 @@ class LoadHelperPool {
                  program.empty() ? "(not found)" : program.c_str(), std::strerror(reason));
   }
 
-  LoadHelperPool() : m_program(LoadHelperBesideLibrary()), m_limit(LoadHelperProcessors()) {}
+  LoadHelperPool() : m_program(LoadHelperBesideLibrary()), m_limit(LoadHelperLimit()) {}
 
   std::mutex m_lock;
   std::condition_variable m_changed;

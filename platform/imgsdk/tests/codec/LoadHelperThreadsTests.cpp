@@ -1,9 +1,10 @@
 // Many threads loading at once through the load helpers: each gets the
 // picture a load in the process gives, and the pool never runs more helpers
-// than the processors it may use.
+// than its limit: a third of the processors it may use, at least two.
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -65,7 +66,7 @@ TEST(LoadHelperThreads, ThreadsLoadingAtOnceGetTheirOwnPictures) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GE(mostHelpers.load(), 1u);
-  EXPECT_LE(mostHelpers.load(), processors);
+  EXPECT_LE(mostHelpers.load(), std::max<size_t>((processors + 2) / 3, 2));
   EndLoadHelpers();
   EXPECT_TRUE(LoadHelperPidsForTesting().empty());
 }
