@@ -457,7 +457,8 @@ LatencyFigure LatencyFilter(LatencyDriver& d) {
 bool LatencyPrepareTree(LatencyDriver& d) {
   if (d.Row("/") && !d.OpenRow("/", "Fixture")) return false;
   if (!d.OpenRow("Fixture", "F2")) return false;
-  if (!d.Choose("F2") || !d.AwaitFirstTile("IMG_2.jpg")) return LatencyFail("the folder F2 did not show its files");
+  if (!d.Choose("F2") || !d.ShowPaused() || !d.AwaitFirstTile("IMG_2.jpg"))
+    return LatencyFail("the folder F2 did not show its files");
   return true;
 }
 
