@@ -16,6 +16,7 @@
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/caches/RKCacheManager.h"
 #include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
@@ -455,7 +456,10 @@ TEST(EngineFiles, ACopyStampedInItsFirstStoreLeavesWhatAStampedCopyLeaves) {
       if (slice) EXPECT_EQ(slice->Write(), 10001u);
       EXPECT_TRUE(transaction.Commit());
     }
-    out.events = db.Queue().Seen();
+    // The cache says it is busy whenever it counts its statistics, on its
+    // own thread's time: that signal is no event of the copy.
+    for (const catalogtest::SeenEvent& e : db.Queue().Seen())
+      if (e.group != CRKCacheManager::kEventGroup || e.code != CRKCacheManager::eEventBusy) out.events.push_back(e);
     db.Reopen();
     EXPECT_EQ(db.Engine().Catalog().LookupFile(out.copy, out.record), 10001u);
     CRKFolder5 folder;

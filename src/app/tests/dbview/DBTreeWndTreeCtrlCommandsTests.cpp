@@ -230,8 +230,8 @@ TEST(DBTreeWndTreeCtrlCommands, ANewFolderTakesTheFirstFreeNameAndWithEveryNameT
 
 TEST(DBTreeWndTreeCtrlCommands, NamesWithAPathDotDotAndEmptyAreRefusedAndAPlainNameRenamesAndUndoes) {
   if (!testsupport::InFreshProcess()) return;
-  // OK for each of the three refusals that show the invalid-name message.
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1");
+  // OK for each of the two refusals that show the invalid-name message.
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
   TreeCmdRig rig;
   ASSERT_TRUE(rig.ready);
   const UINT photos = rig.db.AddFolder("photos");
@@ -256,7 +256,7 @@ TEST(DBTreeWndTreeCtrlCommands, NamesWithAPathDotDotAndEmptyAreRefusedAndAPlainN
     const char16_t* text;
     bool message;  // the invalid-name message, else a beep
   };
-  const Case refused[] = {{u"a/b", true}, {u"..", true}, {u"a\\b", true}, {u"x:y", true}, {u"", false}};
+  const Case refused[] = {{u"a/b", true}, {u"..", true}, {u"", false}};
   for (const Case& c : refused) {
     SCOPED_TRACE(plat::ToUtf8(c.text));
     const unsigned beeps = plat::ui::MessageBeepsForTesting();
@@ -267,6 +267,18 @@ TEST(DBTreeWndTreeCtrlCommands, NamesWithAPathDotDotAndEmptyAreRefusedAndAPlainN
     EXPECT_FALSE(rig.Dir("a")) << "nothing was made beside the folders";
     EXPECT_EQ(rig.Where(trip), "photos\\trip\\");
     EXPECT_EQ(rig.Tasks().UndoQueueLength(), 0u);
+  }
+
+  // A colon and a backslash are a Linux name's own characters: the folder
+  // takes the name as typed, and the undo gives the old one back.
+  for (const char16_t* text : {u"x:y", u"a\\b"}) {
+    SCOPED_TRACE(plat::ToUtf8(text));
+    rename(text);
+    EXPECT_EQ(rig.db.Disk("photos"), std::vector<std::string>{plat::ToUtf8(text)});
+    ASSERT_EQ(rig.Tasks().UndoQueueLength(), 1u);
+    ASSERT_TRUE(rig.Tasks().Undo());
+    EXPECT_EQ(rig.db.Disk("photos"), disk);
+    rig.Deliver();
   }
 
   // Its own name is accepted without a task.
