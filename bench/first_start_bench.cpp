@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AppBenchCatalogue.h"
+#include "FirstStartUser.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
@@ -43,89 +44,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kFirstStartPainted = "  Main frame painted with the database open, ";
-constexpr const char* kFirstStartAnchorMark = "painted after ";
-// The line the program logs for a start step that took over a second.
-constexpr const char* kFirstStartSlowStep = "Start step took over a second: ";
-
-std::optional<unsigned long long> FirstStartNumberAfter(const std::string& output, const std::string& text) {
-  const size_t at = output.find(text);
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtoull(output.c_str() + at + text.size(), nullptr, 10);
-}
-
-bool FirstStartFail(const std::string& text) {
-  std::fprintf(stderr, "first_start_bench: %s\n", text.c_str());
-  return false;
-}
-
-// One user of the program: an install with its own HOME and XDG folders on
-// the benchmark's display, and the catalogue it opens.
-class FirstStartUser {
- public:
-  FirstStartUser(const std::string& display, const std::string& catalogue) {
-    install_.display_ = display;
-    install_.platform_ = "xcb";
-    // A start without a profile is the user's first; the profile the first
-    // start leaves makes the later ones later starts.
-    install_.firstRun_ = true;
-    appbench::WriteKeywordList(install_.dir_, "appdata/Quelltar/Orvida5");
-    fs::create_directories(install_.dir_.Posix("data"));
-    fs::copy_file(catalogue, Catalogue());
-    install_.arguments_ = {Catalogue()};
-  }
-
-  // A fontconfig cache of this user's would make the first start a later
-  // one for the fonts: there is none in a new home, and none is left.
-  void RemoveFontCache() const {
-    for (const char* folder : {"home/cache/fontconfig", "home/.fontconfig", "home/.cache/fontconfig"})
-      fs::remove_all(install_.dir_.Posix(folder));
-  }
-
-  // The program's age at its first paint with the database open, its log
-  // kept in log; 0 on failure.
-  unsigned long long Start(std::string& log) {
-    fs::remove(install_.LogPath());
-    auto child = install_.Start("1004");
-    std::optional<unsigned long long> age;
-    testsupport::Eventually([&] { return (age = FirstStartNumberAfter(install_.Log(), kFirstStartPainted)).has_value(); },
-                            apptest::OrvidaInstall::kStartLimit);
-    child->Signal(SIGTERM);
-    const int code = child->Wait();
-    log = install_.Log();
-    if (!age || code != 0) {
-      FirstStartFail("the program did not log its paint with the database open or did not end well (" +
-                     std::to_string(code) + ")\n" + child->Err() + log);
-      return 0;
-    }
-    if (std::getenv("ORVIDA_FIRST_START_BENCH_LOG")) std::fprintf(stderr, "%s\n", log.c_str());
-    return *age;
-  }
-
-  // The bare program's age at its first paint, in this user's environment;
-  // 0 on failure.
-  unsigned long long Anchor() {
-    const std::string err = install_.dir_.Posix("anchor-" + std::to_string(++anchorRuns_) + ".txt");
-    testsupport::ProgramChild child({testsupport::OwnProgramFolder() + "/first_paint_anchor"}, install_.Environment(""),
-                                    err);
-    const int code = child.Wait();
-    const std::string output = apptest::StartupTestsFile(err + ".out");
-    const std::optional<unsigned long long> age = FirstStartNumberAfter(output, kFirstStartAnchorMark);
-    if (code != 0 || !age) {
-      FirstStartFail("the anchor did not paint (" + std::to_string(code) + ")\n" + output + child.Err());
-      return 0;
-    }
-    return *age;
-  }
-
- private:
-  std::string Catalogue() const { return install_.dir_.Posix("data/catalogue.rkd5"); }
-
-  apptest::OrvidaInstall install_;
-  int anchorRuns_ = 0;
-};
+using firststart::FirstStartUser;
+using firststart::FirstStartFail;
+using firststart::kFirstStartSlowStep;
 
 unsigned long long FirstStartMedian(std::vector<unsigned long long> values) {
   std::sort(values.begin(), values.end());

@@ -100,9 +100,20 @@ inline void PutSpecialGroups(CatalogTables& tables) {
 // landscape sides; the three special categories, then further top-level
 // categories Cnnn (ids from 4) holding every file whose id they divide; and
 // a header holding the highest ids. shape, when given, changes each file's
-// record before it is written.
+// record before it is written; root, when given, where the folders lie.
+// Where the folders lie: the root folder's URI (ending in "/"), the
+// medium's serial the folders name, and their last update (UTC, 0: never).
+// A catalogue of real folders names no serial (any volume's folder is
+// online) and a last update after the disk's last change.
+struct CatalogFixtureRoot {
+  std::u16string location = u"file://C:/Fixture/";
+  std::u16string serial = u"1234";
+  DATE updated = 0;
+};
+
 inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount, UINT groupCount = 0,
-                                const std::function<void(CRKCatFile5&)>& shape = {}) {
+                                const std::function<void(CRKCatFile5&)>& shape = {},
+                                const CatalogFixtureRoot& root = {}) {
   FixtureTimer timer(fixturekind::kCatalogueRows);
   if (folderCount == 0) folderCount = 1;
   CSQLiteTransaction transaction(&db, true, u"WriteCatalogFixture", __LINE__);
@@ -112,10 +123,11 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
   folders.reserve(folderCount);
   for (UINT id = 1; id <= folderCount; ++id) {
     const std::u16string location =
-        id == 1 ? std::u16string(u"file://C:/Fixture/") : u"file://C:/Fixture/F" + plat::FromUtf8(std::to_string(id)) + u"/";
+        id == 1 ? root.location : root.location + u"F" + plat::FromUtf8(std::to_string(id)) + u"/";
     folders.emplace_back(CRKURI(location, true), id, id == 1 ? 0 : 1);
+    folders.back().LastUpdate() = root.updated;
     folders.back().MediaID() = u"FIXTURE";
-    folders.back().MediaSerial() = u"1234";
+    folders.back().MediaSerial() = root.serial;
     if (id != 1) folders.front().Children().push_back(id);
   }
   for (UINT id = 1; id <= fileCount; ++id) {

@@ -684,10 +684,17 @@ void CDBTreeWndTreeCtrl::OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
   GetSelectedItems(items, true);
   if (items == m_notifiedItems) return;
   m_notifiedItems = std::move(items);
-  ::SetTimer(m_hWnd, eTimerAnnounce, kAnnounceDelay, nullptr);
+  if (m_announceArmed) {
+    m_announceDue = true;
+    return;
+  }
+  Announce();
 }
 
+// Announces now and gathers what changes within the delay after.
 void CDBTreeWndTreeCtrl::Announce() {
+  m_announceDue = false;
+  m_announceArmed = ::SetTimer(m_hWnd, eTimerAnnounce, kAnnounceDelay, nullptr) != 0;
   if (CDBTreeWnd* window = Window()) window->NotifySelectionChanged();
 }
 
@@ -712,7 +719,10 @@ void CDBTreeWndTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
       SetFocus();
       if (HTREEITEM caret = GetSelectedItem()) EditLabel(caret);
       break;
-    case eTimerAnnounce: Announce(); break;
+    case eTimerAnnounce:
+      m_announceArmed = false;
+      if (m_announceDue) Announce();
+      break;
     case eTimerDropScan: RunDropScan(); break;
     case eTimerContextMenu: ShowContextMenu(m_rightClick.x, m_rightClick.y); break;
     default: break;

@@ -90,6 +90,10 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
     eTimerAnnounce = 4,
     eTimerContextMenu = 5,
   };
+  // A change of the selection is announced at once (the file window loads
+  // and paints for the click or key that made it); those that follow
+  // within this time, a key held or a burst of Ctrl-clicks, are gathered
+  // and announced once at its end.
   static constexpr UINT kAnnounceDelay = 100;
   static constexpr UINT kActivateReloadDelay = 100;
   static constexpr UINT kRebuildReloadDelay = 500;
@@ -348,6 +352,9 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   void FollowThumbnailOptions();
 
   std::vector<HTREEITEM> m_notifiedItems;
+  // While eTimerAnnounce runs, a change waits for the burst's end (m_announceDue).
+  bool m_announceArmed = false;
+  bool m_announceDue = false;
   CRKFolderTreeCtrl::CProperties m_options;
   CString m_strSettingsName;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;

@@ -293,10 +293,22 @@ LRESULT CViewWndClientFolders::OnTreeWndMsg(WPARAM wParam, LPARAM lParam) {
     if (!IsActiveClient()) return 0;
     const NodePtr node = TreeWnd() ? TreeWnd()->GetFocusedNode() : NodePtr();
     const UINT loaded = std::exchange(m_nLoadedAtOnceFolderId, 0);
-    // The tree announces a selection after a delay of its own; the folder
-    // SelectFolder loaded at once needs no second load when that comes.
+    // The folder SelectFolder loaded at once needs no second load when the
+    // tree's announcement of it comes.
     if (node && loaded != 0 && node->FolderId == loaded && node->Type == CDBFolderTree::SNode::eFolder) return 0;
-    ReloadFileWnd(!(node && m_nPendingFolderId != 0 && node->FolderId == m_nPendingFolderId));
+    const auto now = std::chrono::steady_clock::now();
+    const bool inBurst =
+        m_lastSelectionAnnounced && now - *m_lastSelectionAnnounced < std::chrono::milliseconds(kReloadDelay);
+    m_lastSelectionAnnounced = now;
+    const bool pending = node && m_nPendingFolderId != 0 && node->FolderId == m_nPendingFolderId;
+    if (!inBurst || pending) {
+      // A reload still armed by an earlier burst would only repeat this one.
+      if (m_hWnd) ::KillTimer(m_hWnd, kTimerReload);
+      ReloadFileWnd(false);
+      m_bPendingFolderLoaded = pending;
+    } else {
+      ReloadFileWnd(true);
+    }
   } else if (wParam == kClientFoldersTreeMessageCodeReload) {
     ReloadFileWnd(true);
   }
@@ -308,9 +320,13 @@ void CViewWndClientFolders::SelectFolder(UINT nFolderId, bool bNoReload) {
   if (!bNoReload) {
     m_nPendingFolderId = nFolderId;
     if (window) {
+      m_bPendingFolderLoaded = false;
       window->GoToFolder(nFolderId);
-      ReloadFileWnd(false);
-      m_nLoadedAtOnceFolderId = nFolderId;
+      // The tree may announce the change within the call, which loaded it.
+      if (!std::exchange(m_bPendingFolderLoaded, false)) {
+        ReloadFileWnd(false);
+        m_nLoadedAtOnceFolderId = nFolderId;
+      }
       m_nPendingFolderId = 0;
     }
   }

@@ -12,9 +12,11 @@
 // layout (the shared layout stream, ViewLayoutStream.h) is kept per user
 // in the live workspace under "views.database.clientlayout.folders".
 //
-// Reloads: a changed selection arms timer 1 (250 ms, re-armed by each
-// change), so a burst of clicks gives one reload 250 ms after the last; a
-// folder the client selected itself (SelectFolder) reloads at once. A
+// Reloads: a changed selection the tree announces reloads at once; one
+// announced within 250 ms of the one before (a burst: a key held, clicks
+// in quick succession) arms timer 1 instead (250 ms, re-armed by each
+// change), so the rest of a burst gives one reload 250 ms after its last;
+// a folder the client selected itself (SelectFolder) reloads at once. A
 // selection made while another tab is selected loads nothing until the
 // client is activated.
 //
@@ -34,9 +36,11 @@
 // longer knows gives no group (as the selected single folder nothing is
 // loaded and the file window keeps what it shows). Failed engine calls of
 // the commands are shown as the engine's error message. Nothing throws.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,6 +182,12 @@ class CViewWndClientFolders : public CViewWndClientBase {
   // The folder SelectFolder has just loaded, until the tree's announcement
   // of that selection comes.
   UINT m_nLoadedAtOnceFolderId = 0;
+  // When the tree last announced a selection: the next within the reload
+  // delay belongs to a burst and waits for its end.
+  std::optional<std::chrono::steady_clock::time_point> m_lastSelectionAnnounced;
+  // The tree's announcement of the folder SelectFolder asked for came
+  // within its call and loaded it.
+  bool m_bPendingFolderLoaded = false;
   // Kept at no limit: the file window applies its own pause threshold when
   // it loads the group. The count starts again with every reload.
   size_t m_nFileLimit = 0;

@@ -347,4 +347,7 @@ namespace plat::gdi {
 // The pixels the context's last DrawBitmap read (the bitmap surface's own
 // memory), null before any: tests show bitmaps are drawn without a copy.
 GDIP_API const void* LastDrawnPixelsForTesting(ID2D1DeviceContext* context);
+// How many scaled copies of large bitmaps drawn smaller have been made in
+// the process: a copy is kept for repaints at the same size.
+GDIP_API long ScaledBitmapCopiesForTesting();
 }  // namespace plat::gdi

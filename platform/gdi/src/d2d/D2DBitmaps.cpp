@@ -1,4 +1,5 @@
 // Direct2D bitmaps over Cairo image surfaces, and solid brushes.
+#include <atomic>
 #include <cstring>
 
 #include "d2d/D2DObjects.h"
@@ -23,7 +24,51 @@ BitmapObject::BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* fac
 }
 
 BitmapObject::~BitmapObject() {
+  DropScaledCopy();
   if (m_surface) cairo_surface_destroy(m_surface);
+}
+
+namespace {
+std::atomic<long> g_bitmapScaledCopies{0};
+}  // namespace
+
+long ScaledCopiesMade() { return g_bitmapScaledCopies.load(); }
+
+void BitmapObject::DropScaledCopy() {
+  if (m_scaled) cairo_surface_destroy(m_scaled);
+  m_scaled = nullptr;
+  m_scaledKey = {};
+}
+
+cairo_surface_t* BitmapObject::ScaledCopy(const D2D1_RECT_F& pixelSource, int width, int height,
+                                          cairo_filter_t filter) {
+  if (m_source || !m_surface || (m_properties.bitmapOptions & D2D1_BITMAP_OPTIONS_TARGET)) return nullptr;
+  if (width <= 0 || height <= 0 || UINT32(width) > kMaximumBitmapSize || UINT32(height) > kMaximumBitmapSize)
+    return nullptr;
+  const ScaledCopyKey key{pixelSource.left, pixelSource.top, pixelSource.right, pixelSource.bottom,
+                          width, height, filter};
+  if (m_scaled && key == m_scaledKey) return m_scaled;
+  DropScaledCopy();
+  cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(scaled);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(scaled);
+  cairo_scale(cr, width / double(pixelSource.right - pixelSource.left),
+              height / double(pixelSource.bottom - pixelSource.top));
+  cairo_translate(cr, -pixelSource.left, -pixelSource.top);
+  cairo_set_source_surface(cr, m_surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(scaled);
+  m_scaled = scaled;
+  m_scaledKey = key;
+  g_bitmapScaledCopies.fetch_add(1);
+  return m_scaled;
 }
 
 void BitmapObject::GetFactory(ID2D1Factory** factory) { HandOutFactory(m_factory, factory); }
@@ -59,6 +104,7 @@ HRESULT BitmapObject::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* src
     std::memcpy(bits + size_t(y) * stride + size_t(rect.left) * 4, from + size_t(y - rect.top) * pitch,
                 size_t(rect.right - rect.left) * 4);
   cairo_surface_mark_dirty(Surface());
+  DropScaledCopy();
   return S_OK;
 }
 
@@ -73,6 +119,7 @@ HRESULT BitmapObject::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect
   mappedRect->pitch = UINT32(cairo_image_surface_get_stride(Surface()));
   mappedRect->bits = cairo_image_surface_get_data(Surface());
   m_mapped = true;
+  m_mappedForWrite = (options & D2D1_MAP_OPTIONS_WRITE) != 0;
   return S_OK;
 }
 
@@ -80,6 +127,8 @@ HRESULT BitmapObject::Unmap() {
   if (!m_mapped) return D2DERR_WRONG_STATE;
   m_mapped = false;
   cairo_surface_mark_dirty(Surface());
+  if (m_mappedForWrite) DropScaledCopy();
+  m_mappedForWrite = false;
   return Lost() ? D2DERR_RECREATE_TARGET : S_OK;
 }
 

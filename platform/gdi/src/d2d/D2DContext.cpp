@@ -115,6 +115,10 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   void DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth, ID2D1StrokeStyle*) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* source) override;
+  // Draws a large picture shrunk through the bitmap's kept copy at the
+  // destination's size; false where the plain path must draw it.
+  bool DrawScaledCopy(BitmapObject* own, const D2D1_RECT_F& from, const D2D1_RECT_F& to, FLOAT dpiX, FLOAT dpiY,
+                      FLOAT opacity, D2D1_INTERPOLATION_MODE mode);
   void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* rect,
                 ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
     if (!CanDraw()) return;
@@ -370,6 +374,7 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   if (fromWidth <= 0 || fromHeight <= 0 || to.right <= to.left || to.bottom <= to.top) return;
   FLOAT dpiX = 96.0f, dpiY = 96.0f;
   own->GetDpi(&dpiX, &dpiY);
+  if (DrawScaledCopy(own, from, to, dpiX, dpiY, opacity, mode)) return;
   cairo_save(m_cairo);
   cairo_matrix_t matrix;
   ContextMatrix(m_transform, &matrix);
@@ -387,6 +392,42 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
   cairo_restore(m_cairo);
   m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
+}
+
+bool ContextObject::DrawScaledCopy(BitmapObject* own, const D2D1_RECT_F& from, const D2D1_RECT_F& to, FLOAT dpiX,
+                                   FLOAT dpiY, FLOAT opacity, D2D1_INTERPOLATION_MODE mode) {
+  // Only a large picture shrunk under a plain scale and offset: the copy is
+  // made in device pixels, so a rotation or skew would sample it wrongly.
+  constexpr double kLeastScaledArea = 512.0 * 512.0;
+  const cairo_filter_t filter = ContextFilter(mode);
+  if (filter == CAIRO_FILTER_NEAREST || m_transform._12 != 0.0f || m_transform._21 != 0.0f ||
+      m_transform._11 <= 0.0f || m_transform._22 <= 0.0f)
+    return false;
+  const D2D1_RECT_F pixels{from.left * dpiX / 96.0f, from.top * dpiY / 96.0f, from.right * dpiX / 96.0f,
+                           from.bottom * dpiY / 96.0f};
+  const double pixelWidth = pixels.right - pixels.left, pixelHeight = pixels.bottom - pixels.top;
+  const double deviceWidth = (to.right - to.left) * m_transform._11;
+  const double deviceHeight = (to.bottom - to.top) * m_transform._22;
+  if (pixelWidth * pixelHeight < kLeastScaledArea || deviceWidth >= pixelWidth || deviceHeight >= pixelHeight)
+    return false;
+  const int width = std::max(1, int(deviceWidth + 0.5)), height = std::max(1, int(deviceHeight + 0.5));
+  cairo_surface_t* scaled = own->ScaledCopy(pixels, width, height, filter);
+  if (!scaled) return false;
+  cairo_save(m_cairo);
+  cairo_matrix_t matrix;
+  ContextMatrix(m_transform, &matrix);
+  cairo_set_matrix(m_cairo, &matrix);
+  cairo_rectangle(m_cairo, to.left, to.top, to.right - to.left, to.bottom - to.top);
+  cairo_clip(m_cairo);
+  cairo_translate(m_cairo, to.left, to.top);
+  cairo_scale(m_cairo, (to.right - to.left) / width, (to.bottom - to.top) / height);
+  cairo_set_source_surface(m_cairo, scaled, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(m_cairo), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(m_cairo), CAIRO_EXTEND_PAD);
+  cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
+  cairo_restore(m_cairo);
+  m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
+  return true;
 }
 
 void ContextObject::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
@@ -429,6 +470,8 @@ HRESULT MakeDeviceContext(std::shared_ptr<DeviceState> state, ID2D1Device* devic
 }
 
 }  // namespace plat::gdi::d2d
+
+long plat::gdi::ScaledBitmapCopiesForTesting() { return plat::gdi::d2d::ScaledCopiesMade(); }
 
 const void* plat::gdi::LastDrawnPixelsForTesting(ID2D1DeviceContext* context) {
   auto* own = dynamic_cast<plat::gdi::d2d::ContextObject*>(context);

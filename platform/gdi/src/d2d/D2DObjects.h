@@ -62,13 +62,34 @@ class BitmapObject final : public ID2D1Bitmap1, public DeviceBound {
   HRESULT Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect) override;
   HRESULT Unmap() override;
 
+  // The part of the picture scaled down to width x height pixels with the
+  // filter, kept for the next paint of the same size: a large picture's
+  // filtered scaling costs far more than a paint, and a pane repaints it at
+  // one size many times. Null where the bitmap's pixels may change under
+  // it (a target, a swap chain's buffer) or no copy can be made.
+  cairo_surface_t* ScaledCopy(const D2D1_RECT_F& pixelSource, int width, int height, cairo_filter_t filter);
+
  private:
+  struct ScaledCopyKey {
+    FLOAT left = 0, top = 0, right = 0, bottom = 0;
+    int width = 0, height = 0;
+    cairo_filter_t filter = CAIRO_FILTER_GOOD;
+    bool operator==(const ScaledCopyKey&) const = default;
+  };
+  void DropScaledCopy();
+
   _com_ptr_t<ID2D1Factory> m_factory;
   cairo_surface_t* m_surface = nullptr;
   std::shared_ptr<SurfaceSource> m_source;
   D2D1_BITMAP_PROPERTIES1 m_properties;
   bool m_mapped = false;
+  bool m_mappedForWrite = false;
+  cairo_surface_t* m_scaled = nullptr;
+  ScaledCopyKey m_scaledKey;
 };
+
+// How many scaled copies bitmaps have made (D2DBitmaps.cpp).
+long ScaledCopiesMade();
 
 class SolidBrushObject final : public ID2D1SolidColorBrush, public DeviceBound {
  public:

@@ -287,4 +287,52 @@ TEST_F(D2DDevices, ALostDeviceAnswersTheLostCodesAndANewDeviceWorks) {
   EXPECT_EQ(fresh.drawing->EndDraw(), D2DERR_WRONG_RESOURCE_DOMAIN);
 }
 
+TEST_F(D2DDevices, ALargePictureShrunkIsScaledOncePerSizeAndSource) {
+  // One colour, so the shrunk picture's every pixel is known whatever the filter.
+  constexpr UINT32 kWidth = 1200, kHeight = 900;
+  auto picture = [&](BYTE blue) {
+    std::vector<BYTE> pixels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = blue;
+      pixels[i + 1] = 40;
+      pixels[i + 2] = 80;
+      pixels[i + 3] = 255;
+    }
+    return pixels;
+  };
+  const std::vector<BYTE> first = picture(200), second = picture(10);
+  const D2D1_BITMAP_PROPERTIES1 plain = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_NONE);
+  ID2D1Bitmap1Ptr bitmap;
+  ASSERT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(kWidth, kHeight), first.data(), kWidth * 4, &plain, &bitmap), S_OK);
+  ID2D1Bitmap1Ptr target = Target(dev.drawing, 320);
+  auto paint = [&](ID2D1Bitmap1* what, FLOAT side, D2D1_INTERPOLATION_MODE mode = D2D1_INTERPOLATION_MODE_LINEAR) {
+    const long before = plat::gdi::ScaledBitmapCopiesForTesting();
+    dev.drawing->BeginDraw();
+    dev.drawing->Clear(D2D1::ColorF(0, 0, 0, 1));
+    dev.drawing->DrawBitmap(what, D2D1::RectF(10, 10, 10 + side, 10 + side * 0.75f), 1.0f, mode);
+    EXPECT_EQ(dev.drawing->EndDraw(), S_OK);
+    return plat::gdi::ScaledBitmapCopiesForTesting() - before;
+  };
+  EXPECT_EQ(paint(bitmap, 300), 1);
+  EXPECT_EQ(At(Pixels(target), 320, 150, 100), (std::vector<BYTE>{200, 40, 80, 255}));
+  EXPECT_EQ(At(Pixels(target), 320, 5, 5), (std::vector<BYTE>{0, 0, 0, 255}));
+  EXPECT_EQ(At(Pixels(target), 320, 312, 5), (std::vector<BYTE>{0, 0, 0, 255}));
+  EXPECT_EQ(paint(bitmap, 300), 0) << "a repaint at the same size scales again";
+  EXPECT_EQ(paint(bitmap, 200), 1) << "a new size keeps the old copy";
+  EXPECT_EQ(paint(bitmap, 200, D2D1_INTERPOLATION_MODE_CUBIC), 1) << "another filter keeps the old copy";
+  // Nearest samples cost no more than the copy would: drawn directly.
+  EXPECT_EQ(paint(bitmap, 200, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR), 0);
+
+  ASSERT_EQ(bitmap->CopyFromMemory(nullptr, second.data(), kWidth * 4), S_OK);
+  EXPECT_EQ(paint(bitmap, 300), 1) << "new pixels show the old copy";
+  EXPECT_EQ(At(Pixels(target), 320, 150, 100), (std::vector<BYTE>{10, 40, 80, 255}));
+
+  ID2D1Bitmap1Ptr other;
+  ASSERT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(kWidth, kHeight), first.data(), kWidth * 4, &plain, &other), S_OK);
+  EXPECT_EQ(paint(other, 300), 1);
+  EXPECT_EQ(paint(bitmap, 300), 0) << "each picture keeps its own copy";
+  // A small picture is drawn as it is.
+  EXPECT_EQ(paint(LoaderBitmap(D2DTestPattern(), dev.loader), 12), 0);
+}
+
 }  // namespace

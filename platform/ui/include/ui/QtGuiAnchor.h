@@ -122,6 +122,17 @@ AnchorTreeWidgetTimes AnchorTreeWidgetFillAndUpdate(const std::vector<std::u16st
 // and its first paint is done, and returns with the window and the
 // application gone again. False when no window painted (no display).
 bool AnchorRunUntilFirstPaint(int argc, char** argv, int width, int height, const char* title, void (*painted)());
+
+// The desktop latency bench's bare program: a top-level window of that
+// size with a QTreeView of the folders ("Database", every file, over the
+// folders of dataFolder's folders.tsv), a QListView in icon mode of the
+// files of files.tsv (their thumbnails decoded from thumb-N.jpg as they
+// first show) through a QSortFilterProxyModel on the chosen folder and on a
+// rating chosen by a row of buttons "1" to "5", a count line, and the keys 1
+// to 5 rating the selected files. With mapPath it writes a window map of
+// the program's form there after each turn that painted (treeitem, tile,
+// mark, caption). Runs until the process is ended; the loop's exit code.
+int AnchorRunFileBrowser(int argc, char** argv, const char* dataFolder, const char* mapPath, int width, int height);
 // ----
 
 }  // namespace plat::ui

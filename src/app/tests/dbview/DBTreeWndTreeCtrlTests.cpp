@@ -282,7 +282,7 @@ TEST(DBTreeWndTreeCtrl, FilterByTextModesAndFlagsKeepsPathsAndDropsEmptyVolumesO
   EXPECT_EQ(DBTreeTestCount(rig.program.Log(), "is not a valid regular expression"), 1u);
 }
 
-TEST(DBTreeWndTreeCtrl, SelectionKeepsSiblingsTogetherAndIsAnnouncedOncePerBurst) {
+TEST(DBTreeWndTreeCtrl, SelectionKeepsSiblingsTogetherAndIsAnnouncedAtOnceThenOnceAtABurstsEnd) {
   if (!testsupport::InFreshProcess()) return;
   DBTreeTestRig rig;
   ASSERT_TRUE(rig.ready);
@@ -296,17 +296,19 @@ TEST(DBTreeWndTreeCtrl, SelectionKeepsSiblingsTogetherAndIsAnnouncedOncePerBurst
   for (HTREEITEM open : {rig.DriveItem(u"C:"), rig.Item(kPhotos), rig.Item(kHolidays), driveD,
                          tree.FindItemByNode(medium111)})
     tree.Expand(open, TVE_EXPAND);
+  // Until the burst's time has run out: nothing more is on its way then.
   const auto waitFor = [&](size_t count) {
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return announced.size() >= count; }));
-    EXPECT_FALSE(DBTreeTestAnnounceArmed(tree)) << "nothing more is on its way";
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return announced.size() >= count && !DBTreeTestAnnounceArmed(tree); }));
     EXPECT_EQ(announced.size(), count);
   };
 
+  // The first change is announced at once, before any timer; the timer
+  // then gathers the rest of a burst.
   DBTreeTestClick(tree, rig.Item(kHolidays), 0);
+  EXPECT_EQ(announced.size(), 1u) << "at once";
   UINT elapse = 0;
   ASSERT_TRUE(DBTreeTestAnnounceArmed(tree, &elapse));
   EXPECT_EQ(elapse, CDBTreeWndTreeCtrl::kAnnounceDelay);
-  EXPECT_TRUE(announced.empty()) << "only after the burst";
   waitFor(1);
   EXPECT_EQ(tree.GetFocusedNode(), rig.db.Model().SearchFolder(kHolidays));
 
@@ -318,20 +320,23 @@ TEST(DBTreeWndTreeCtrl, SelectionKeepsSiblingsTogetherAndIsAnnouncedOncePerBurst
     const char* what;
     std::vector<std::pair<HTREEITEM, UINT>> clicks;  // made one after the other, within one burst
     std::vector<UINT> selected;                      // folder ids in tree order, 0 for a drive or medium
+    size_t announces;                                // the first click's at once, the rest's at the end
   } steps[] = {
-      {"a sibling joins", {{rig.Item(kPhotos2019), MK_CONTROL}}, {kHolidays, kPhotos2019}},
-      {"another branch clears them", {{rig.Item(kBeach), MK_CONTROL}}, {kBeach}},
+      {"a sibling joins", {{rig.Item(kPhotos2019), MK_CONTROL}}, {kHolidays, kPhotos2019}, 1},
+      {"another branch clears them", {{rig.Item(kBeach), MK_CONTROL}}, {kBeach}, 1},
       {"a drive and a medium join, twice within the burst",
        {{driveD, MK_CONTROL}, {tree.FindItemByNode(medium111), MK_CONTROL}},
-       {kBeach, 0, 0}},
-      {"a folder of another branch clears drives and media too", {{rig.Item(kTrip), MK_CONTROL}}, {kTrip}},
+       {kBeach, 0, 0},
+       2},
+      {"a folder of another branch clears drives and media too", {{rig.Item(kTrip), MK_CONTROL}}, {kTrip}, 1},
   };
   size_t expected = 1;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     for (const auto& [item, flags] : step.clicks) DBTreeTestClick(tree, item, flags);
     EXPECT_EQ(DBTreeTestSelectedIds(tree), step.selected);
-    waitFor(++expected);
+    EXPECT_EQ(announced.size(), expected + 1) << "the burst's first change at once";
+    waitFor(expected += step.announces);
     std::vector<HTREEITEM> selected;
     tree.GetSelectedItems(selected, true);
     EXPECT_EQ(tree.GetNotifiedItems(), selected);

@@ -534,7 +534,7 @@ TEST(ViewWndClientFolders, SeveralFoldersLoadOneRootAndAFolderTheCatalogueLostIs
   EXPECT_EQ(container.Shown(), shown);
 }
 
-TEST(ViewWndClientFolders, ABurstOfSelectionsReloadsOnce250MillisecondsAfterTheLast) {
+TEST(ViewWndClientFolders, ASelectionLoadsAtOnceAndTheRestOfItsBurstOnce250MillisecondsAfterTheLast) {
   if (!testsupport::InFreshProcess()) return;
   FoldersRig rig;
   ASSERT_TRUE(rig.ready);
@@ -542,16 +542,25 @@ TEST(ViewWndClientFolders, ABurstOfSelectionsReloadsOnce250MillisecondsAfterTheL
   FoldersContainer& container = client.Container();
   ASSERT_TRUE(client.IsActiveClient());
   ASSERT_TRUE(FoldersRig::Settled(client));
+  // Past the burst of any announcement the rig's own start made.
+  const ULONGLONG quietFrom = client.messages.empty() ? 0 : client.messages.back();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return ::GetTickCount64() > quietFrom + Client::kReloadDelay + 20; }));
   const size_t before = container.loads.size();
   client.messages.clear();
-  // Five changes, each announced to the client at once.
-  for (const char16_t* name : {u"T1", u"T2", u"T3", u"T4", u"T5"}) {
+  // A single change, announced by the tree at once, loads at once: no timer stands before it.
+  ASSERT_TRUE(client.Tree()->SelectFolder(rig.catalogue.ByName(u"T1").id));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return container.loads.size() > before; }));
+  ASSERT_EQ(client.messages.size(), 1u);
+  EXPECT_LT(container.loads.back().tick, client.messages.front() + Client::kReloadDelay / 2) << "at once";
+  EXPECT_EQ(container.loads.back().oid, rig.catalogue.ByName(u"T1").id);
+  // Four more right after it, each announced to the client at once: a burst.
+  for (const char16_t* name : {u"T2", u"T3", u"T4", u"T5"}) {
     ASSERT_TRUE(client.Tree()->SelectFolder(rig.catalogue.ByName(name).id));
     client.TreeWnd()->NotifySelectionChanged();
   }
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return container.loads.size() > before; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return container.loads.size() > before + 1; }));
   ASSERT_TRUE(FoldersRig::Settled(client));
-  ASSERT_EQ(container.loads.size(), before + 1) << "one reload for the burst";
+  ASSERT_EQ(container.loads.size(), before + 2) << "one reload for the rest of the burst";
   ASSERT_GE(client.messages.size(), 5u);
   EXPECT_GE(container.loads.back().tick, client.messages.back() + Client::kReloadDelay - 10)
       << "250 ms after the last change the client heard";
@@ -585,8 +594,9 @@ TEST(ViewWndClientFolders, ASelectionMadeWhileCollectionsIsShownLoadsWhenTheTabC
   ASSERT_FALSE(client.IsActiveClient());
   const size_t before = container.loads.size();
   const UINT t2 = rig.catalogue.ByName(u"T2").id;
-  ASSERT_TRUE(client.Tree()->SelectFolder(t2));
+  // Cleared first: the tree may announce a single change within the call.
   client.messages.clear();
+  ASSERT_TRUE(client.Tree()->SelectFolder(t2));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !client.messages.empty(); })) << "the tree announced it";
   ASSERT_TRUE(FoldersRig::Settled(client));
   EXPECT_EQ(container.loads.size(), before) << "nothing while another tab is shown";

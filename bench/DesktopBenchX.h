@@ -1,0 +1,247 @@
+#pragma once
+// The desktop latency bench's own connection to the X server: input sent
+// through the server's test extension as a user's arrives (a pointer move
+// and a button, a key), and the screen watched through the damage
+// extension on the root window, which reports every drawing of every
+// window as the server carries it out; after each report that touches the
+// rectangle watched, its pixels are read back and the caller's condition
+// asked. The time is taken when the input has left for the server and when
+// the condition first holds on a frame the server shows: nothing waits for
+// a fixed time, and between reports the bench sleeps in poll() (a read
+// every 5 ms bounds a report the extension might not give).
+//
+// The X libraries are bound at run time (Debian's libx11-6, libxtst6,
+// libxdamage1), as in testsupport/XvfbPixels.h; the calls and the one event
+// used are declared here as the X documentation gives them.
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktopbench {
+
+using BenchClock = std::chrono::steady_clock;
+
+// A rectangle of the screen.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Meets(int ox, int oy, int ow, int oh) const {
+    return ox < x + width && x < ox + ow && oy < y + height && y < oy + oh;
+  }
+};
+
+// Pixels of a rectangle, row by row (0x00RRGGBB on a 24-bit screen).
+using ScreenPixels = std::vector<unsigned long>;
+
+class DesktopBenchX {
+ public:
+  explicit DesktopBenchX(const std::string& display) {
+    m_x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    m_xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    m_xdamage = ::dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!m_x11 || !m_xtst) return;
+    Bind(m_x11, "XOpenDisplay", m_open);
+    Bind(m_x11, "XCloseDisplay", m_close);
+    Bind(m_x11, "XDefaultRootWindow", m_root);
+    Bind(m_x11, "XFlush", m_flush);
+    Bind(m_x11, "XSync", m_sync);
+    Bind(m_x11, "XPending", m_pending);
+    Bind(m_x11, "XNextEvent", m_next);
+    Bind(m_x11, "XConnectionNumber", m_connection);
+    Bind(m_x11, "XGetImage", m_getImage);
+    Bind(m_x11, "XGetPixel", m_getPixel);
+    Bind(m_x11, "XDestroyImage", m_destroyImage);
+    Bind(m_x11, "XKeysymToKeycode", m_keycode);
+    Bind(m_x11, "XStringToKeysym", m_keysym);
+    Bind(m_xtst, "XTestFakeMotionEvent", m_fakeMotion);
+    Bind(m_xtst, "XTestFakeButtonEvent", m_fakeButton);
+    Bind(m_xtst, "XTestFakeKeyEvent", m_fakeKey);
+    if (!m_open || !m_close || !m_root || !m_flush || !m_sync || !m_pending || !m_next || !m_connection ||
+        !m_getImage || !m_getPixel || !m_destroyImage || !m_keycode || !m_keysym || !m_fakeMotion || !m_fakeButton ||
+        !m_fakeKey)
+      return;
+    m_display = m_open(display.c_str());
+    if (m_display) WatchDamage();
+  }
+  ~DesktopBenchX() {
+    if (m_display) m_close(m_display);
+    for (void* library : {m_xdamage, m_xtst, m_x11})
+      if (library) ::dlclose(library);
+  }
+  DesktopBenchX(const DesktopBenchX&) = delete;
+  DesktopBenchX& operator=(const DesktopBenchX&) = delete;
+
+  bool Ready() const { return m_display != nullptr; }
+  bool WatchesDamage() const { return m_damage != 0; }
+
+  // ---- input: each returns the moment it left for the server
+  BenchClock::time_point MoveTo(int x, int y) {
+    m_fakeMotion(m_display, -1, x, y, 0);
+    return Sent();
+  }
+  // The pointer moved there and the first button pressed and released.
+  BenchClock::time_point Click(int x, int y) {
+    m_fakeMotion(m_display, -1, x, y, 0);
+    m_fakeButton(m_display, 1, 1, 0);
+    m_fakeButton(m_display, 1, 0, 0);
+    return Sent();
+  }
+  // A key by its X name ("Right", "Next", "3"), pressed and released.
+  BenchClock::time_point Key(const char* name) {
+    const unsigned code = m_keycode(m_display, m_keysym(name));
+    m_fakeKey(m_display, code, 1, 0);
+    m_fakeKey(m_display, code, 0, 0);
+    return Sent();
+  }
+
+  // ---- the screen
+  ScreenPixels Read(const ScreenRect& r) {
+    ScreenPixels pixels;
+    constexpr unsigned long kAllPlanes = ~0UL;
+    constexpr int kZPixmap = 2;
+    void* image = m_getImage(m_display, m_root(m_display), r.x, r.y, static_cast<unsigned>(r.width),
+                             static_cast<unsigned>(r.height), kAllPlanes, kZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(r.width) * r.height);
+    for (int row = 0; row < r.height; ++row)
+      for (int column = 0; column < r.width; ++column) pixels.push_back(m_getPixel(image, column, row));
+    m_destroyImage(image);
+    return pixels;
+  }
+
+  // Drops the reports so far, so that a wait starts from the screen as it is.
+  void Drain() { TakeReports({}); }
+
+  // The first moment when the condition holds, asked at once and after
+  // every report that touches one of the rectangles watched; nothing once
+  // limit has passed.
+  std::optional<BenchClock::time_point> AwaitFrame(const std::vector<ScreenRect>& watched,
+                                                   const std::function<bool()>& condition, BenchClock::duration limit) {
+    const BenchClock::time_point end = BenchClock::now() + limit;
+    bool look = true;
+    for (;;) {
+      if (look && condition()) return BenchClock::now();
+      const BenchClock::time_point now = BenchClock::now();
+      if (now >= end) return std::nullopt;
+      pollfd p{m_connection(m_display), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kDesktopBenchXFallbackMs)));
+      look = TakeReports(watched) || !m_damage || (p.revents & POLLIN) == 0;
+    }
+  }
+
+  // Waits until the rectangle shows no change for quiet (polled through
+  // the reports), at most limit; false when it never settled.
+  bool AwaitQuiet(const ScreenRect& watched, BenchClock::duration quiet, BenchClock::duration limit) {
+    const BenchClock::time_point end = BenchClock::now() + limit;
+    ScreenPixels last = Read(watched);
+    BenchClock::time_point since = BenchClock::now();
+    while (BenchClock::now() < end) {
+      pollfd p{m_connection(m_display), POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
+      TakeReports({watched});
+      ScreenPixels now = Read(watched);
+      if (now != last) {
+        last = std::move(now);
+        since = BenchClock::now();
+      } else if (BenchClock::now() - since >= quiet) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr long long kDesktopBenchXFallbackMs = 5;
+
+  // The damage extension's notify event as Xlib hands it over.
+  struct DamageNotify {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long drawable;
+    unsigned long damage;
+    int level;
+    int more;
+    unsigned long timestamp;
+    short x, y;
+    unsigned short width, height;
+    short gx, gy;
+    unsigned short gwidth, gheight;
+  };
+  union Event {
+    int type;
+    long pad[24];
+    DamageNotify damage;
+  };
+
+  template <typename Fn>
+  void Bind(void* library, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(::dlsym(library, name));
+  }
+
+  BenchClock::time_point Sent() {
+    m_flush(m_display);
+    const BenchClock::time_point at = BenchClock::now();
+    m_sync(m_display, 0);
+    return at;
+  }
+
+  // Raw rectangles: a report for every drawing, nothing to acknowledge.
+  void WatchDamage() {
+    if (!m_xdamage) return;
+    int (*query)(void*, int*, int*) = nullptr;
+    unsigned long (*create)(void*, unsigned long, int) = nullptr;
+    Bind(m_xdamage, "XDamageQueryExtension", query);
+    Bind(m_xdamage, "XDamageCreate", create);
+    int errorBase = 0;
+    if (!query || !create || !query(m_display, &m_damageEvent, &errorBase)) return;
+    constexpr int kDamageReportRawRectangles = 0;
+    m_damage = create(m_display, m_root(m_display), kDamageReportRawRectangles);
+    m_sync(m_display, 0);
+  }
+
+  // Takes every report the connection holds; whether one touched a rectangle.
+  bool TakeReports(const std::vector<ScreenRect>& watched) {
+    bool touched = false;
+    while (m_pending(m_display) > 0) {
+      Event e{};
+      m_next(m_display, &e);
+      if (e.type == m_damageEvent) {
+        const DamageNotify& d = e.damage;
+        for (const ScreenRect& r : watched) touched = touched || r.Meets(d.x, d.y, d.width, d.height);
+      }
+    }
+    return touched;
+  }
+
+  void* m_x11 = nullptr;
+  void* m_xtst = nullptr;
+  void* m_xdamage = nullptr;
+  void* m_display = nullptr;
+  unsigned long m_damage = 0;
+  int m_damageEvent = -1;
+  void* (*m_open)(const char*) = nullptr;
+  int (*m_close)(void*) = nullptr;
+  unsigned long (*m_root)(void*) = nullptr;
+  int (*m_flush)(void*) = nullptr;
+  int (*m_sync)(void*, int) = nullptr;
+  int (*m_pending)(void*) = nullptr;
+  int (*m_next)(void*, Event*) = nullptr;
+  int (*m_connection)(void*) = nullptr;
+  void* (*m_getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  unsigned long (*m_getPixel)(void*, int, int) = nullptr;
+  int (*m_destroyImage)(void*) = nullptr;
+  unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
+  unsigned long (*m_keysym)(const char*) = nullptr;
+  int (*m_fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+  int (*m_fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*m_fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+}  // namespace desktopbench

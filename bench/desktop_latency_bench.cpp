@@ -1,0 +1,656 @@
+// How long the desktop program makes a user wait, as whole processes on an
+// X server with its window manager (Xvfb 1600 x 1000 and openbox, started
+// by the bench): ORVIDA5 from the release build over generated catalogues
+// of 1,000 and 100,000 files (DesktopBenchCatalogue.h: 100 folders, a
+// stored thumbnail and a rating for every file), driven through the
+// server's test extension. Each figure is the time from the input's
+// sending to the first frame the server shows with its result
+// (DesktopBenchX.h: the damage extension reports every drawing, the
+// pixels watched are read after each), median and 95th percentile of
+// ORVIDA_DESKTOP_BENCH_ROUNDS (50) rounds:
+//   (1) a click on an unselected tile until its selection shows;
+//   (2) an arrow key until the next tile shows selected;
+//   (3) a click on a folder of the tree until every tile of the file
+//       window's first screen shows its thumbnail;
+//   (4) a rating filter switched (on and off in turn) over the whole
+//       catalogue until the tiles and the count line show its result;
+//   (5) a rating set with its key (3, on and off in turn) until the tile shows it;
+//   (6) Page Down and Page Up in turn in a folder until the window shows the page;
+//   (7) the start with the catalogue until the database view is painted,
+//       the first after install (a new user) and a later one (median of 5),
+//       as the program logs its age then (FirstStartUser.h).
+// The anchor of (1)-(6), in the same run on the same display, timed the
+// same way: a bare Qt program of ours (bench/anchors/desktop_latency_anchor:
+// QTreeView, QListView in icon mode, QSortFilterProxyModel) over the same
+// names, folders, ratings and thumbnails; of (7), the bare Qt program's
+// first paint (bench/anchors/first_paint_anchor). The physical bound of
+// (1)-(6) is one frame, 16.7 ms, after the input's arrival.
+//
+// Before each round the pointer rests where the round needs it and the
+// pixels watched are let settle (the hover look drawn), so a round times
+// only its input. A round whose result the window map does not confirm
+// counts as failed and is said.
+//
+// ORVIDA_DESKTOP_BENCH_FILES (1000,100000) lists the catalogue sizes,
+// ORVIDA_DESKTOP_BENCH_ROUNDS the rounds of each figure; with
+// ORVIDA_DESKTOP_BENCH_LOG set the program's log of the timed session goes
+// to standard error; ORVIDA_DESKTOP_BENCH_SHOTS names a folder for
+// pictures of the screen after each figure; with
+// ORVIDA_DESKTOP_BENCH_HOLD naming a file the bench writes the program's
+// process id and display there once ORVIDA5 is ready over the largest
+// catalogue, and waits until the file is removed, so a profiler can be
+// attached or the program tried by hand.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopBenchCatalogue.h"
+#include "DesktopBenchX.h"
+#include "FirstStartUser.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/WindowMap.h"
+#include "testsupport/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktopbench::BenchClock;
+using desktopbench::DesktopBenchX;
+using desktopbench::ScreenPixels;
+using desktopbench::ScreenRect;
+using testsupport::MappedPart;
+
+constexpr int kLatencyScreenWidth = 1600;
+constexpr int kLatencyScreenHeight = 1000;
+constexpr double kLatencyFrameMs = 1000.0 / 60.0;
+constexpr auto kLatencyRoundLimit = std::chrono::seconds(20);
+constexpr auto kLatencySettle = std::chrono::milliseconds(150);
+
+bool LatencyFail(const std::string& text) {
+  std::fprintf(stderr, "desktop_latency_bench: %s\n", text.c_str());
+  return false;
+}
+
+// One figure's times in milliseconds, and its failed rounds.
+struct LatencyFigure {
+  std::vector<double> ms;
+  int failed = 0;
+  double Quantile(double q) const {
+    if (ms.empty()) return 0;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(q * sorted.size())) - (q > 0 ? 1 : 0));
+    return sorted[at];
+  }
+};
+
+// A pixel that shows a thumbnail's colour rather than a window's greys.
+bool LatencyColourful(unsigned long p) {
+  const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+  return std::max({r, g, b}) - std::min({r, g, b}) > 80;
+}
+
+// How many pixels of two reads differ.
+size_t LatencyChanged(const ScreenPixels& a, const ScreenPixels& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
+  return changed;
+}
+
+ScreenRect LatencyRect(const MappedPart& p) { return {p.x, p.y, p.width, p.height}; }
+
+// One program on the display, read through its window map and driven
+// through the bench's X connection: the figures' rounds.
+class LatencyDriver {
+ public:
+  LatencyDriver(DesktopBenchX& x, std::string name, std::string mapPath, int rounds)
+      : x_(x), name_(std::move(name)), mapPath_(std::move(mapPath)), rounds_(rounds) {}
+
+  std::vector<MappedPart> Parts() const { return testsupport::ReadWindowParts(mapPath_); }
+  std::vector<MappedPart> Tiles() const { return Kind("tile"); }
+  std::vector<MappedPart> Kind(const std::string& kind) const {
+    std::vector<MappedPart> parts;
+    for (const MappedPart& p : Parts())
+      if (p.kind == kind) parts.push_back(p);
+    return parts;
+  }
+  static bool IsRow(const MappedPart& p, const std::string& name) {
+    return p.kind == "treeitem" && (p.text == name || p.text.rfind(name + " (", 0) == 0);
+  }
+  std::optional<MappedPart> Row(const std::string& name) const {
+    for (const MappedPart& p : Parts())
+      if (IsRow(p, name)) return p;
+    return std::nullopt;
+  }
+  std::optional<MappedPart> AwaitRow(const std::string& name, const std::function<bool(const MappedPart&)>& condition = {}) const {
+    std::optional<MappedPart> row;
+    testsupport::Eventually([&] { return (row = Row(name)) && (!condition || condition(*row)); }, kLatencyRoundLimit);
+    return row && (!condition || condition(*row)) ? row : std::nullopt;
+  }
+  std::optional<MappedPart> Tile(const std::string& name) const {
+    for (const MappedPart& p : Tiles())
+      if (p.text == name) return p;
+    return std::nullopt;
+  }
+  // The tiles that show whole, in the map's order (row by row).
+  std::vector<MappedPart> WholeTiles() const {
+    std::vector<MappedPart> tiles = Tiles();
+    int full = 0;
+    for (const MappedPart& p : tiles) full = std::max(full, p.height);
+    std::erase_if(tiles, [&](const MappedPart& p) { return p.height < full; });
+    return tiles;
+  }
+  bool AwaitFirstTile(const std::string& name) const {
+    return testsupport::Eventually([&] {
+      const std::vector<MappedPart> tiles = Tiles();
+      return !tiles.empty() && tiles.front().text == name;
+    }, kLatencyRoundLimit);
+  }
+
+  // ---- preparing: a tree row opened (chosen, then Right) when its children
+  // do not show yet, a row chosen
+  bool OpenRow(const std::string& name, const std::string& child) {
+    if (Row(child)) return true;
+    if (!Choose(name)) return LatencyFail("the row " + name + " was not chosen");
+    x_.Key("Right");
+    return AwaitRow(child).has_value() || LatencyFail("the row " + name + " did not open on " + child);
+  }
+  bool Choose(const std::string& name) {
+    const std::optional<MappedPart> row = AwaitRow(name);
+    if (!row) return LatencyFail("no tree row " + name);
+    x_.Click(row->x + 6, row->CentreY());
+    return AwaitRow(name, [](const MappedPart& p) { return p.Has("selected"); }).has_value();
+  }
+  // The program pauses the display of a set larger than a screen until it
+  // is resumed (its tool bar's pause button, command 45674, checked):
+  // resumed, as a user who wants to see the files does.
+  bool ShowPaused() {
+    std::optional<MappedPart> pause;
+    testsupport::Eventually([&] {
+      for (const MappedPart& p : Kind("toolbutton"))
+        if (p.value == "45674" && p.Has("checked")) pause = p;
+      return pause.has_value() || !Tiles().empty();
+    }, std::chrono::seconds(10));
+    if (pause) x_.Click(pause->CentreX(), pause->CentreY());
+    return true;
+  }
+  void Park() {
+    x_.MoveTo(kLatencyScreenWidth - 2, kLatencyScreenHeight - 2);
+  }
+
+  // ---- the rounds: prepare says where the pointer rests and returns the
+  // watched rectangles; act sends the input; shown decides on the
+  // rectangles' reads before and now; confirm asks the map afterwards.
+  struct Round {
+    std::function<std::vector<ScreenRect>()> prepare;
+    std::function<BenchClock::time_point()> act;
+    std::function<bool(const std::vector<ScreenPixels>& before, const std::vector<ScreenPixels>& now)> shown;
+    std::function<bool()> confirm;
+  };
+  LatencyFigure Run(const std::function<Round(int)>& roundOf) {
+    LatencyFigure figure;
+    for (int i = 0; i < rounds_; ++i) {
+      const Round round = roundOf(i);
+      const std::vector<ScreenRect> watched = round.prepare();
+      if (watched.empty()) {
+        ++figure.failed;
+        continue;
+      }
+      for (const ScreenRect& r : watched) x_.AwaitQuiet(r, kLatencySettle, std::chrono::seconds(3));
+      const std::vector<ScreenPixels> before = ReadAll(watched);
+      x_.Drain();
+      const BenchClock::time_point sent = round.act();
+      const std::optional<BenchClock::time_point> seen =
+          x_.AwaitFrame(watched, [&] { return round.shown(before, ReadAll(watched)); }, kLatencyRoundLimit);
+      if (!seen || (round.confirm && !round.confirm())) {
+        ++figure.failed;
+        continue;
+      }
+      figure.ms.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
+    }
+    return figure;
+  }
+
+  DesktopBenchX& X() { return x_; }
+
+  // With ORVIDA_DESKTOP_BENCH_SHOTS naming a folder, the screen as a PPM
+  // picture there, for a person to see what a figure timed.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("ORVIDA_DESKTOP_BENCH_SHOTS");
+    if (!folder) return;
+    const ScreenPixels screen = x_.Read({0, 0, kLatencyScreenWidth, kLatencyScreenHeight});
+    std::string bytes = "P6\n" + std::to_string(kLatencyScreenWidth) + " " + std::to_string(kLatencyScreenHeight) + "\n255\n";
+    for (unsigned long p : screen) bytes += {static_cast<char>(p >> 16 & 0xFF), static_cast<char>(p >> 8 & 0xFF), static_cast<char>(p & 0xFF)};
+    FILE* out = std::fopen((std::string(folder) + "/" + name_ + "-" + std::to_string(++shots_) + "-" + name + ".ppm").c_str(), "wb");
+    if (!out) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+
+ private:
+  std::vector<ScreenPixels> ReadAll(const std::vector<ScreenRect>& rects) {
+    std::vector<ScreenPixels> reads;
+    for (const ScreenRect& r : rects) reads.push_back(x_.Read(r));
+    return reads;
+  }
+
+  DesktopBenchX& x_;
+  std::string name_;
+  std::string mapPath_;
+  int rounds_;
+  int shots_ = 0;
+};
+
+// Every read differs from its own before in at least a few pixels.
+bool LatencyAllChanged(const std::vector<ScreenPixels>& before, const std::vector<ScreenPixels>& now) {
+  for (size_t i = 0; i < before.size(); ++i)
+    if (LatencyChanged(before[i], now[i]) < 4) return false;
+  return true;
+}
+
+// A small square in the thumbnail of a tile: the middle of its upper part.
+ScreenRect LatencyThumbProbe(const MappedPart& tile) {
+  return {tile.CentreX() - 3, tile.y + tile.height * 2 / 5 - 3, 6, 6};
+}
+
+// The figures of one program over one catalogue, by name.
+using LatencyFigures = std::map<std::string, LatencyFigure>;
+
+// (3): folders F2 and F3 chosen in turn; every whole tile's thumbnail
+// shows a colour, another than before.
+LatencyFigure LatencyFolders(LatencyDriver& d) {
+  std::vector<MappedPart> layout;
+  return d.Run([&](int i) {
+    const std::string folder = i % 2 ? "F2" : "F3";
+    const std::string first = i % 2 ? "IMG_2.jpg" : "IMG_3.jpg";
+    LatencyDriver::Round round;
+    round.prepare = [&d, &layout, folder] {
+      layout = d.WholeTiles();
+      std::vector<ScreenRect> probes;
+      const std::optional<MappedPart> row = d.Row(folder);
+      if (!row) return probes;
+      d.X().MoveTo(row->x + 6, row->CentreY());
+      for (const MappedPart& tile : layout) probes.push_back(LatencyThumbProbe(tile));
+      return probes;
+    };
+    round.act = [&d, folder] {
+      const std::optional<MappedPart> row = d.Row(folder);
+      return d.X().Click(row->x + 6, row->CentreY());
+    };
+    round.shown = [](const std::vector<ScreenPixels>& before, const std::vector<ScreenPixels>& now) {
+      for (size_t k = 0; k < now.size(); ++k) {
+        size_t colourful = 0;
+        for (unsigned long p : now[k]) colourful += LatencyColourful(p);
+        if (colourful < now[k].size() * 3 / 4 || LatencyChanged(before[k], now[k]) < now[k].size() / 2) return false;
+      }
+      return true;
+    };
+    round.confirm = [&d, first] { return d.AwaitFirstTile(first); };
+    return round;
+  });
+}
+
+// (1): the tiles of the first row clicked in turn, each unselected before.
+LatencyFigure LatencyTileClicks(LatencyDriver& d) {
+  return d.Run([&](int i) {
+    auto target = std::make_shared<std::optional<MappedPart>>();
+    LatencyDriver::Round round;
+    round.prepare = [&d, target, i] {
+      const std::vector<MappedPart> tiles = d.WholeTiles();
+      std::vector<ScreenRect> watched;
+      if (tiles.size() < 2) return watched;
+      const size_t count = std::min<size_t>(tiles.size(), 4);
+      *target = tiles[static_cast<size_t>(i) % count];
+      if ((*target)->Has("selected")) *target = tiles[(static_cast<size_t>(i) + 1) % count];
+      d.X().MoveTo((*target)->CentreX(), (*target)->CentreY());
+      watched.push_back(LatencyRect(**target));
+      return watched;
+    };
+    round.act = [&d, target] { return d.X().Click((*target)->CentreX(), (*target)->CentreY()); };
+    round.shown = LatencyAllChanged;
+    round.confirm = [&d, target] {
+      return testsupport::Eventually([&] {
+        const std::optional<MappedPart> now = d.Tile((*target)->text);
+        return now && now->Has("selected");
+      }, kLatencyRoundLimit);
+    };
+    return round;
+  });
+}
+
+// The selected tile and its neighbour on the right (or left), or nothing.
+std::optional<std::pair<MappedPart, MappedPart>> LatencyNeighbours(LatencyDriver& d, bool right) {
+  const std::vector<MappedPart> tiles = d.WholeTiles();
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    if (!tiles[k].Has("selected")) continue;
+    if (right && k + 1 < tiles.size() && tiles[k + 1].y == tiles[k].y) return std::pair(tiles[k], tiles[k + 1]);
+    if (!right && k > 0 && tiles[k - 1].y == tiles[k].y) return std::pair(tiles[k], tiles[k - 1]);
+  }
+  return std::nullopt;
+}
+
+// (2): Right, then Left, and so on, the pointer away from the tiles.
+LatencyFigure LatencyArrows(LatencyDriver& d) {
+  return d.Run([&](int i) {
+    auto pair = std::make_shared<std::optional<std::pair<MappedPart, MappedPart>>>();
+    const bool right = i % 2 == 0;
+    LatencyDriver::Round round;
+    round.prepare = [&d, pair, right] {
+      d.Park();
+      *pair = LatencyNeighbours(d, right);
+      if (!*pair) *pair = LatencyNeighbours(d, !right);
+      std::vector<ScreenRect> watched;
+      if (*pair) watched.push_back(LatencyRect((*pair)->second));
+      return watched;
+    };
+    round.act = [&d, pair] {
+      return d.X().Key((*pair)->second.x > (*pair)->first.x ? "Right" : "Left");
+    };
+    round.shown = LatencyAllChanged;
+    round.confirm = [&d, pair] {
+      return testsupport::Eventually([&] {
+        const std::optional<MappedPart> now = d.Tile((*pair)->second.text);
+        return now && now->Has("selected");
+      }, kLatencyRoundLimit);
+    };
+    return round;
+  });
+}
+
+// (5): the key 3 on the selected tile, the pointer away.
+LatencyFigure LatencyRatingKeys(LatencyDriver& d) {
+  return d.Run([&](int) {
+    LatencyDriver::Round round;
+    round.prepare = [&d] {
+      d.Park();
+      std::vector<ScreenRect> watched;
+      for (const MappedPart& tile : d.WholeTiles())
+        if (tile.Has("selected")) watched.push_back(LatencyRect(tile));
+      return watched;
+    };
+    round.act = [&d] { return d.X().Key("3"); };
+    round.shown = LatencyAllChanged;
+    return round;
+  });
+}
+
+// A line through the middle of each row of whole tiles, across them.
+std::vector<ScreenRect> LatencyRowLines(const std::vector<MappedPart>& tiles) {
+  std::vector<ScreenRect> lines;
+  if (tiles.empty()) return lines;
+  int left = tiles.front().x, right = tiles.front().x + tiles.front().width;
+  for (const MappedPart& t : tiles) {
+    left = std::min(left, t.x);
+    right = std::max(right, t.x + t.width);
+  }
+  int lastY = -1;
+  for (const MappedPart& t : tiles)
+    if (t.y != lastY) {
+      lastY = t.y;
+      lines.push_back({left, t.CentreY(), right - left, 1});
+    }
+  return lines;
+}
+
+// (6): Page Down, then Page Up; the rows of tiles show the page.
+LatencyFigure LatencyPages(LatencyDriver& d) {
+  return d.Run([&](int i) {
+    LatencyDriver::Round round;
+    round.prepare = [&d] {
+      d.Park();
+      return LatencyRowLines(d.WholeTiles());
+    };
+    round.act = [&d, i] { return d.X().Key(i % 2 == 0 ? "Next" : "Prior"); };
+    round.shown = [](const std::vector<ScreenPixels>& before, const std::vector<ScreenPixels>& now) {
+      size_t changed = 0;
+      for (size_t k = 0; k < now.size(); ++k) changed += LatencyChanged(before[k], now[k]);
+      return changed >= 16;
+    };
+    return round;
+  });
+}
+
+// (4): the rating filter's 5 switched on and off in turn; the count line
+// and the first tile both show the change.
+LatencyFigure LatencyFilter(LatencyDriver& d) {
+  return d.Run([&](int i) {
+    const bool on = i % 2 == 0;
+    LatencyDriver::Round round;
+    auto mark = std::make_shared<std::optional<MappedPart>>();
+    round.prepare = [&d, mark] {
+      std::vector<ScreenRect> watched;
+      for (const MappedPart& p : d.Kind("mark"))
+        if (p.text == "5") *mark = p;
+      const std::vector<MappedPart> captions = d.Kind("caption"), tiles = d.WholeTiles();
+      if (!*mark || captions.empty() || tiles.empty()) return watched;
+      d.X().MoveTo((*mark)->CentreX(), (*mark)->CentreY());
+      watched.push_back(LatencyRect(captions.front()));
+      watched.push_back(LatencyThumbProbe(tiles.front()));
+      return watched;
+    };
+    round.act = [&d, mark] { return d.X().Click((*mark)->CentreX(), (*mark)->CentreY()); };
+    round.shown = LatencyAllChanged;
+    round.confirm = [&d, on] { return d.AwaitFirstTile(on ? "IMG_5.jpg" : "IMG_1.jpg"); };
+    return round;
+  });
+}
+
+// Opens the tree to the folders, then times every figure; the database
+// view's row (shows every file) and a folder's are named as the program
+// names them.
+bool LatencyPrepareTree(LatencyDriver& d) {
+  if (d.Row("/") && !d.OpenRow("/", "Fixture")) return false;
+  if (!d.OpenRow("Fixture", "F2")) return false;
+  if (!d.Choose("F2") || !d.ShowPaused() || !d.AwaitFirstTile("IMG_2.jpg"))
+    return LatencyFail("the folder F2 did not show its files");
+  return true;
+}
+
+LatencyFigures LatencyMeasure(LatencyDriver& d, const std::function<bool()>& filterReady) {
+  LatencyFigures figures;
+  if (!LatencyPrepareTree(d)) return figures;
+  d.Shot("tree");
+  figures["3"] = LatencyFolders(d);
+  if (!d.AwaitFirstTile("IMG_2.jpg")) d.Choose("F2");
+  d.Shot("folder");
+  figures["1"] = LatencyTileClicks(d);
+  d.Shot("clicked");
+  figures["2"] = LatencyArrows(d);
+  d.Shot("arrows");
+  figures["5"] = LatencyRatingKeys(d);
+  d.Shot("rated");
+  figures["6"] = LatencyPages(d);
+  d.Shot("paged");
+  const bool database = d.Choose("Database") && d.ShowPaused() && d.AwaitFirstTile("IMG_1.jpg");
+  d.Shot("database");
+  if (database && filterReady()) {
+    figures["4"] = LatencyFilter(d);
+    d.Shot("filtered");
+  } else
+    LatencyFail("the database row did not show every file, or the rating filter did not show");
+  return figures;
+}
+
+// ---- the two programs
+struct LatencyRunResult {
+  LatencyFigures orvida, anchor;
+  unsigned long long firstStart = 0, laterStart = 0, anchorFirst = 0, anchorLater = 0;
+};
+
+// The anchor over the catalogue's copy, on the display, in the user's environment.
+LatencyFigures LatencyAnchorRun(firststart::FirstStartUser& user, DesktopBenchX& x, const std::string& data,
+                                int rounds, int width, int height) {
+  apptest::OrvidaInstall& install = user.Install();
+  const std::string map = install.Desktop().MapPath();
+  fs::remove(map);
+  testsupport::ProgramChild child({testsupport::OwnProgramFolder() + "/desktop_latency_anchor", data,
+                                   std::to_string(width), std::to_string(height)},
+                                  install.Environment(""), install.dir_.Posix("anchor-browser.txt"));
+  LatencyDriver d(x, "anchor", map, rounds);
+  LatencyFigures figures;
+  if (d.AwaitRow("F2")) figures = LatencyMeasure(d, [] { return true; });
+  else LatencyFail("the anchor showed no folders\n" + child.Err());
+  child.Signal(SIGTERM);
+  child.Wait();
+  return figures;
+}
+
+// The program's filter panel with its ratings switched on.
+bool LatencyRatingsOn(apptest::OrvidaInstall& install, DesktopBenchX& x, LatencyDriver& d) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (const MappedPart& p : d.Kind("mark"))
+      if (p.text == "5") return true;
+    std::optional<testsupport::MappedWindow> bar, box;
+    testsupport::Eventually([&] {
+      for (const testsupport::MappedWindow& w : install.WindowMap())
+        if (w.className == "AfxWnd" && w.height > 0 && w.text == "Ratings and Labels") bar = w;
+      return bar.has_value();
+    }, std::chrono::seconds(10));
+    if (!bar) return LatencyFail("no filter panel of ratings shows");
+    for (const testsupport::MappedWindow& w : install.WindowMap())
+      if (w.className == "BUTTON" && w.checked >= 0 && w.x >= bar->x && w.y >= bar->y &&
+          w.x + w.width <= bar->x + bar->width && w.y + w.height <= bar->y + bar->height)
+        box = w;
+    if (!box) return LatencyFail("the ratings panel has no switch");
+    x.Click(box->CentreX(), box->CentreY());
+    testsupport::Eventually([&] {
+      for (const MappedPart& p : d.Kind("mark"))
+        if (p.text == "5") return true;
+      return false;
+    }, std::chrono::seconds(10));
+  }
+  return false;
+}
+
+LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, int rounds, bool hold) {
+  LatencyRunResult result;
+  testsupport::TestFolder work;
+  const std::string catalogue = work.Posix("catalogue.rkd5"), data = work.Posix("anchor");
+  if (!desktopbench::WriteDesktopBenchCatalogue(testsupport::OwnProgramFolder(), work.Posix("writer"), catalogue,
+                                                work.Posix("Fixture"), data, files))
+    return result;
+  DesktopBenchX x(display);
+  if (!x.Ready()) return LatencyFail("no connection to the display"), result;
+
+  // (7): the first start of a new user, and later ones; the program stays
+  // up after the last for the rest.
+  firststart::FirstStartUser user(display, catalogue);
+  user.RemoveFontCache();
+  firststart::FirstStartUser anchorUser(display, catalogue);
+  anchorUser.RemoveFontCache();
+  result.anchorFirst = anchorUser.Anchor();
+  std::string log;
+  result.firstStart = user.Start(log);
+  std::vector<unsigned long long> laters, anchors;
+  for (int i = 0; i < 4; ++i) {
+    laters.push_back(user.Start(log));
+    anchors.push_back(anchorUser.Anchor());
+  }
+  std::optional<unsigned long long> age;
+  std::unique_ptr<testsupport::ProgramChild> child = user.StartRunning(age);
+  laters.push_back(age.value_or(0));
+  anchors.push_back(anchorUser.Anchor());
+  std::sort(laters.begin(), laters.end());
+  std::sort(anchors.begin(), anchors.end());
+  result.laterStart = laters[laters.size() / 2];
+  result.anchorLater = anchors[anchors.size() / 2];
+
+  apptest::OrvidaInstall& install = user.Install();
+  int width = 1280, height = 800;
+  if (const std::optional<testsupport::MappedWindow> frame = install.MappedWindowOf("XTPMainFrame")) {
+    width = frame->width;
+    height = frame->height;
+  }
+  LatencyDriver d(x, "orvida", install.Desktop().MapPath(), rounds);
+  if (hold) {
+    // The file names the program's process; the bench goes on once it is removed.
+    const char* path = std::getenv("ORVIDA_DESKTOP_BENCH_HOLD");
+    if (FILE* out = std::fopen(path, "w")) {
+      std::fprintf(out, "%d %s\n", child->Pid(), display.c_str());
+      std::fclose(out);
+    }
+    testsupport::Eventually([&] { return !fs::exists(path); }, std::chrono::hours(1));
+  }
+  if (age) result.orvida = LatencyMeasure(d, [&] { return LatencyRatingsOn(install, x, d); });
+  child->Signal(SIGTERM);
+  child->Wait();
+  if (std::getenv("ORVIDA_DESKTOP_BENCH_LOG")) std::fprintf(stderr, "%s\n", install.Log().c_str());
+  result.anchor = LatencyAnchorRun(anchorUser, x, data, rounds, width, height);
+  return result;
+}
+
+void LatencyPrint(UINT files, const LatencyRunResult& r, int rounds) {
+  struct Row {
+    const char* key;
+    const char* path;
+  };
+  static const Row kRows[] = {{"1", "(1) click on a tile to its selection"},
+                              {"2", "(2) arrow key to the next tile selected"},
+                              {"3", "(3) folder click to its first screen of thumbnails"},
+                              {"4", "(4) rating filter to its result and count"},
+                              {"5", "(5) rating key to the stars shown"},
+                              {"6", "(6) Page Down / Up to the page shown"}};
+  std::printf("\n%u files in 100 folders, %d rounds a figure; ms from the input to the first frame showing it\n"
+              "(physical bound: one frame, %.1f ms)\n",
+              files, rounds, kLatencyFrameMs);
+  std::printf("%-52s | ORVIDA5 median    p95 | anchor median    p95 | p95 ratio | failed\n", "path");
+  for (const Row& row : kRows) {
+    const auto o = r.orvida.find(row.key), a = r.anchor.find(row.key);
+    const LatencyFigure none;
+    const LatencyFigure& of = o == r.orvida.end() ? none : o->second;
+    const LatencyFigure& af = a == r.anchor.end() ? none : a->second;
+    const double ratio = af.Quantile(0.95) > 0 ? of.Quantile(0.95) / af.Quantile(0.95) : 0;
+    std::printf("%-52s | %13.1f %6.1f | %12.1f %6.1f | %9.2f | %d / %d\n", row.path, of.Quantile(0.5),
+                of.Quantile(0.95), af.Quantile(0.5), af.Quantile(0.95), ratio, of.failed, af.failed);
+  }
+  std::printf("%-52s | first %8llu ms, later %8llu ms (first / later %.2f) | anchor first %llu ms, later %llu ms\n",
+              "(7) start to the database view painted", r.firstStart, r.laterStart,
+              r.laterStart ? static_cast<double>(r.firstStart) / static_cast<double>(r.laterStart) : 0.0, r.anchorFirst,
+              r.anchorLater);
+  std::fflush(stdout);
+}
+
+std::vector<UINT> LatencySizes() {
+  std::vector<UINT> sizes;
+  const char* text = std::getenv("ORVIDA_DESKTOP_BENCH_FILES");
+  std::stringstream list(text ? text : "1000,100000");
+  for (std::string item; std::getline(list, item, ',');)
+    if (const unsigned long n = std::strtoul(item.c_str(), nullptr, 10); n >= 100) sizes.push_back(static_cast<UINT>(n));
+  return sizes;
+}
+
+}  // namespace
+
+int main() {
+  const char* roundsText = std::getenv("ORVIDA_DESKTOP_BENCH_ROUNDS");
+  const int rounds = roundsText ? std::max(2, std::atoi(roundsText)) : 50;
+  const bool hold = std::getenv("ORVIDA_DESKTOP_BENCH_HOLD") != nullptr;
+  const std::string screen =
+      std::to_string(kLatencyScreenWidth) + "x" + std::to_string(kLatencyScreenHeight) + "x24";
+  testsupport::XvfbServer server(screen.c_str());
+  if (server.Display().empty()) return LatencyFail("Xvfb or openbox did not start"), 1;
+  bool complete = true;
+  const std::vector<UINT> sizes = LatencySizes();
+  for (UINT files : sizes) {
+    const LatencyRunResult result = LatencyOverCatalogue(server.Display(), files, rounds, hold && files == sizes.back());
+    LatencyPrint(files, result, rounds);
+    complete = complete && result.orvida.size() == 6 && result.anchor.size() == 6 && result.firstStart > 0;
+  }
+  return complete ? 0 : 1;
+}
