@@ -238,11 +238,14 @@ class CMainFrame : public CXTPFrameWnd {
   bool IsDatabaseReady() const { return m_bDatabaseReady; }
   static constexpr UINT_PTR kTimerDiagnosisPrompt = 10, kTimerStartQueues = 11, kTimerDatabasePanic = 12;
   static constexpr UINT kCmdDatabaseClose = 45324;  // ID_DATABASE_CLOSE
+  static constexpr UINT kCmdFolderScanFolders = 45420;  // ID_CMD_FOLDER_SCANFOLDERS
   static constexpr UINT kCmdDatabaseOpen = 45322;   // ID_DATABASE_OPEN
   static constexpr UINT kCmdWelcomeOpen = 45091;    // ID_CMD_VIEWWELCOME_FILE_OPEN
   static constexpr UINT kCmdDatabaseOpenReadOnly = 45323;  // ID_DATABASE_OPEN_RO
   static constexpr UINT kCmdDatabaseDelete = 45367;        // ID_DB_DELETE
   void OnDatabaseClose();
+  // The scan folder dialog; on OK its folders are scanned with its boxes' flags.
+  void OnFolderRescan();
   // The chosen file opens, read-only as the read-only command is set.
   void OnFileOpen();
   // Flips and stores the read-only choice; an open database is reopened

@@ -4,9 +4,9 @@
 // warning, the two notes and the loader overlay afterwards. The rest of
 // the frame is in MainFrame.cpp and the files it names.
 //
-// The scan command itself waits for its dialog, which comes with the
-// program's other folder dialogs: it then calls ScanFolders with the
-// dialog's folders and its two check boxes as flags 1, and 2 or 4.
+// The scan command (OnFolderRescan) opens the scan folder dialog and, on
+// OK, calls ScanFolders with its folders and its two check boxes as flags
+// 1, and 2 or 4.
 //
 // Everything runs on the main thread. The scan's own errors are reported by
 // the engine callback; exceptions are logged with their line and the focus
@@ -22,6 +22,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dialogs/DlgScanFolder.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -162,4 +163,12 @@ void CMainFrame::AfterScan(CRKEngine5& engine) {
   CRKEngineUpdateQueue::SStats stats;
   if (engine.IsOpen() && engine.UpdateQueue().GetStats(stats) && stats.entries > kScanOverlayEntries && m_hWnd)
     ::SetTimer(m_hWnd, kTimerLoaderShow, kScanOverlayDelay, nullptr);
+}
+
+void CMainFrame::OnFolderRescan() {
+  HWND focus = ::GetFocus();
+  CDlgScanFolder dialog(this);
+  if (dialog.DoModal() != IDOK) return;
+  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+  ScanFolders(dialog.GetFolders(), dialog.ScanFlags());
 }
