@@ -30,7 +30,7 @@ constexpr mbslot::Slot kOwnTagsLtidSlot = mbslot::Of(232);
 constexpr mbslot::Slot kOwnTagsNameSlot = mbslot::kFileName;
 constexpr mbslot::Slot kOwnTagsExtSlot = mbslot::Of(234);
 constexpr mbslot::Slot kOwnTagsFormatSlot = mbslot::Of(235);
-constexpr mbslot::Slot kOwnTagsFolderSlot = mbslot::Of(236);
+constexpr mbslot::Slot kOwnTagsFolderSlot = mbslot::kFileFolderName;
 
 constexpr const char16_t* kOwnTagsInsertSql =
     u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,NULL,NULL,0)";

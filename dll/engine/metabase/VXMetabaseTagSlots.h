@@ -36,7 +36,9 @@ inline constexpr Slot kSubject = Of(107);
 inline constexpr Slot kDateCreated = Of(115);
 inline constexpr Slot kCreateDate = Of(116);
 inline constexpr Slot kPDFKeywords = Of(196);
-// The program's own tag of a file's name in the catalogue.
+// The program's own tags of a file's name and of its folder's Windows path
+// in the catalogue.
 inline constexpr Slot kFileName = Of(233);
+inline constexpr Slot kFileFolderName = Of(236);
 
 }  // namespace mbslot

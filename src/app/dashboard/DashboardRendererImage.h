@@ -45,6 +45,9 @@ class CDashboardRendererImage : public CDashboardRenderer {
 
   // The page's size and the margins around it.
   CSize GetSize() const override;
+  // What the margins take of a width and a height, both sides together:
+  // a page as wide as an area less this fills it whole once drawn there.
+  CSize GetMarginsSize() const { return CSize(2 * m_nMarginX, 2 * m_nMarginY); }
   void SetSize(CSize size) override;
   void SetFiles(const std::vector<unsigned int>& ids, unsigned int focused) override;
   void Render(CDC* pDC, const CRect& rect, int nUnused) override;

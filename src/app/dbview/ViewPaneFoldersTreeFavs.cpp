@@ -15,6 +15,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -22,10 +23,10 @@
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 #include "src/app/dbview/ViewPaneFoldersTree.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/RKObjectTreeBase.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
-#include "resources/VXRMHotKeyManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -265,9 +266,9 @@ void CViewPaneFoldersTreeFavs::LoadFavs() {
       CRKFolder5 folder;
       // A repeated id would show one folder twice.
       if (!seen.insert(id).second || engine->GetFolder(id, &folder) != rk::kEngineSuccess) continue;
-      const HTREEITEM item = m_tree.InsertItem(CString(folder.URI().LastName().c_str()),
-                                               CViewPaneFoldersTreeFavsTree::kImage,
-                                               CViewPaneFoldersTreeFavsTree::kImage, TVI_ROOT, TVI_LAST);
+      const HTREEITEM item =
+          m_tree.InsertItem(ShownName(CString(folder.URI().LastName().c_str())), CViewPaneFoldersTreeFavsTree::kImage,
+                            CViewPaneFoldersTreeFavsTree::kImage, TVI_ROOT, TVI_LAST);
       m_tree.SetItemData(item, id);
       if (caretId && id == caretId) reselect = item;
       m_ids.push_back(id);

@@ -537,12 +537,14 @@ bool CViewPaneGroupTreeCtrl::ClipboardIds(UINT format, std::vector<UINT>& ids) c
   return clipboard->GetClipboardOidList(format, database, ids, header) && !ids.empty();
 }
 
-// A folder's last name as a category name, unique below the parent.
+// A folder's last name as a category name, unique below the parent: the
+// name as a person reads it, so a quotation mark in it is cleaned as a
+// typed one would be.
 bool CViewPaneGroupTreeCtrl::FolderCategoryName(UINT folderId, UINT parentId, CString& name) const {
   CRKEngine5* engine = Engine();
   CRKFolder5 folder;
   if (!engine || engine->GetFolder(folderId, &folder) != 10001u) return false;
-  name = CRKGroup5::CleanName(CString(folder.URI().LastName().c_str()), false);
+  name = CRKGroup5::CleanName(ShownName(CString(folder.URI().LastName().c_str())), false);
   return RKMakeUniqueCategoryName(*engine, name, parentId);
 }
 
@@ -714,7 +716,7 @@ int CViewPaneGroupTreeCtrl::AddFolderCategories(UINT target, const std::vector<U
       break;
     }
     // Quotation marks, '@' and bars cannot stand in a category name.
-    CString name = CRKGroup5::CleanName(CString(folder.URI().LastName().c_str()), false);
+    CString name = CRKGroup5::CleanName(ShownName(CString(folder.URI().LastName().c_str())), false);
     if (!RKMakeUniqueCategoryName(*engine, name, target)) continue;
     CString formula;
     CRKGroup5 record;

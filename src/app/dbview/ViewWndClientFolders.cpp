@@ -88,7 +88,7 @@ class ClientFoldersRecordReader : public CRKCatalog::CFolderVisitor {
     if (m_friendly)
       m_group.SetTexts(ShownName(folder.FriendlyName()), folder.Comment());
     else
-      m_group.SetTexts(CString(folder.URI().LastName()), folder.Comment());
+      m_group.SetTexts(ShownName(CString(folder.URI().LastName())), folder.Comment());
     m_group.SetFiles(folder.Files(), CViewWndClientFolders::kFileValue);
   }
 

@@ -76,6 +76,10 @@ class CRKControlContainerWnd : public CWnd {
   CBrush* GetControlBrush() { return &m_brControl; }
 
   int GetLabelWidth() const { return m_nLabelWidth; }
+  // The width the panels are laid out at: the client's less the vertical
+  // scroll bar, which lies over the client's right edge (a window here has
+  // no frame for it), so no row runs on under the bar.
+  int GetPanelsWidth() const;
   DWORD GetProtectionFlags() const { return m_nProtectionFlags; }
   // The label column and the protection as the container's layout and its
   // engine option would set them.
@@ -298,6 +302,9 @@ class CRKControlContainerWnd : public CWnd {
   std::vector<UINT> m_fileIds;
 
   void DestroyPanels();
+  // The label column at the width: the layout's share of it, widened to
+  // what the widest label beside a value needs, at most 90% of it.
+  int LabelColumnWidth(int nWidth) const;
   // ---- navigation, find and scrolling (RKControlContainerWndKeys.cpp)
   int PanelIndex(const CRKControlPanel* pPanel) const;
   // The panel's top in the stacked content, before scrolling.

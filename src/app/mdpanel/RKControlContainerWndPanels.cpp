@@ -3,6 +3,7 @@
 // timers, the application events and the clipboard (see
 // RKControlContainerWnd.h).
 #include <algorithm>
+#include <cmath>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -159,8 +160,7 @@ void CRKControlContainerWnd::BuildPanels(const CRKPanelLayout& layout) {
   if (!GetSafeHwnd()) return;
   int nextID = kPanelsFirstID;
   int y = 0;
-  CRect client;
-  GetClientRect(&client);
+  const int width = GetPanelsWidth();
   CBitVector needed;
   for (const auto& record : m_pWorkingLayout->m_panels) {
     if (std::find(visible.begin(), visible.end(), record->strID) == visible.end()) continue;
@@ -176,9 +176,9 @@ void CRKControlContainerWnd::BuildPanels(const CRKPanelLayout& layout) {
     if (!panel) continue;
     if (!panel->Create(WS_CHILD | WS_VISIBLE, CRect(), this, static_cast<UINT>(nextID++))) continue;
     if (record->nFlags & SPanelRecord::eFlagCollapsed) panel->Expand(false);
-    if (record->nKind == SPanelRecord::eKindTags) AddTagControls(*panel, *record, client.Width(), nextID, protect);
+    if (record->nKind == SPanelRecord::eKindTags) AddTagControls(*panel, *record, width, nextID, protect);
     const int height = panel->GetIdealSize().cy;
-    panel->MoveWindow(0, y, client.Width(), height, FALSE);
+    panel->MoveWindow(0, y, width, height, FALSE);
     panel->RecalcLayout();
     y = PanelsAddHeight(y, height);
     m_panels.push_back(std::move(panel));
@@ -246,14 +246,14 @@ void CRKControlContainerWnd::RecalcLayout(bool bKeepScroll) {
   if (!GetSafeHwnd()) return;
   CRect client;
   GetClientRect(&client);
-  const double ratio = m_pWorkingLayout ? m_pWorkingLayout->LabelRatio() : CRKPanelLayout::kDefaultRatio;
-  m_nLabelWidth = static_cast<int>(client.Width() * ratio);
+  const int width = GetPanelsWidth();
+  m_nLabelWidth = LabelColumnWidth(width);
   for (int pass = 0; pass < 2; ++pass) {
     m_nTotalHeight = 0;
     for (auto& panel : m_panels) {
       panel->RecalcLayout();
       const CSize size = panel->GetIdealSize();
-      panel->MoveWindow(0, m_nTotalHeight, client.Width(), size.cy, FALSE);
+      panel->MoveWindow(0, m_nTotalHeight, width, size.cy, FALSE);
       m_nTotalHeight = PanelsAddHeight(m_nTotalHeight, size.cy);
     }
   }
@@ -274,14 +274,29 @@ void CRKControlContainerWnd::RecalcLayout(bool bKeepScroll) {
   Invalidate(FALSE);
 }
 
-void CRKControlContainerWnd::PositionPanels() {
-  if (!GetSafeHwnd()) return;
+int CRKControlContainerWnd::GetPanelsWidth() const {
+  if (!GetSafeHwnd()) return 0;
   CRect client;
   GetClientRect(&client);
+  const int bar = (GetStyle() & WS_VSCROLL) ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
+  return std::max(0, client.Width() - bar);
+}
+
+int CRKControlContainerWnd::LabelColumnWidth(int nWidth) const {
+  const double ratio = m_pWorkingLayout ? m_pWorkingLayout->LabelRatio() : CRKPanelLayout::kDefaultRatio;
+  int need = 0;
+  for (const auto& panel : m_panels) need = std::max(need, panel->GetLabelColumnNeed());
+  const int most = static_cast<int>(std::floor(CRKPanelLayout::kMaxRatio * nWidth));
+  return std::min(std::max(static_cast<int>(nWidth * ratio), need), most);
+}
+
+void CRKControlContainerWnd::PositionPanels() {
+  if (!GetSafeHwnd()) return;
+  const int width = GetPanelsWidth();
   int y = -::GetScrollPos(m_hWnd, SB_VERT);
   for (auto& panel : m_panels) {
     const int height = panel->GetIdealSize().cy;
-    panel->MoveWindow(0, y, client.Width(), height, FALSE);
+    panel->MoveWindow(0, y, width, height, FALSE);
     y += height;
   }
 }

@@ -14,6 +14,7 @@
 #include "geo/VXGeoUtil.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -146,6 +147,10 @@ CString CRKControlEditor::GetDisplayText() {
     m_strDisplay = m_strValue;
     return m_strDisplay;
   }
+  // The store's own name and folder tags keep the Windows forms: shown as
+  // a person reads them, the folder by its POSIX path.
+  if (tag.oid == metabase->GetTagOid(mbslot::kFileName)) return m_strDisplay = ShownName(m_strValue);
+  if (tag.oid == metabase->GetTagOid(mbslot::kFileFolderName)) return m_strDisplay = ShownPath(m_strValue);
   const CRKControlContainerWnd* container = GetContainer();
   const bool local = container && container->GetLocalTime();
   const bool grouped = (m_def.nFlags & SControlDef::eFlagRawValues) && (m_def.nFlags & SControlDef::eFlagFormatNumbers);

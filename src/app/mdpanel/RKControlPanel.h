@@ -63,6 +63,10 @@ class CRKControlPanel : public CWnd {
   virtual CSize GetIdealSize();
   // (0, 0) collapsed; else the largest label extent of the visible controls.
   virtual CSize GetMinSize();
+  // The label column the visible controls' labels beside their values need
+  // whole (GetLabelExtent's width); 0 collapsed. A label above its value
+  // spans the row and needs no column.
+  int GetLabelColumnNeed();
   int GetCaptionHeight() const { return m_nCaptionHeight; }
   // The visible control whose row holds the point (client), or null.
   CRKMBControl* HitTest(CPoint point) const;

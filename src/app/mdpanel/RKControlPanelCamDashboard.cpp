@@ -1,6 +1,8 @@
 // The camera dashboard section (see RKControlPanelCamDashboard.h).
 #include "src/app/mdpanel/RKControlPanelCamDashboard.h"
 
+#include <algorithm>
+
 #include "gdi/AfxGdi.h"
 #include "src/app/dashboard/DashboardRendererImage.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
@@ -29,7 +31,11 @@ void CRKControlPanelCamDashboard::RecalcLayout() {
   if (layout && layout->FindPanel(GetName(), record)) m_pRenderer->SetISOThreshold(record->nISOWarning);
   CRect client;
   if (GetSafeHwnd()) GetClientRect(&client);
-  m_pRenderer->SetSize(CSize(client.Width(), client.Height()));
+  // The page goes inside the renderer's margins: laid out at the client's
+  // width it would run under the panel's right edge, its ISO cut there.
+  const CSize margins = m_pRenderer->GetMarginsSize();
+  m_pRenderer->SetSize(
+      CSize(std::max<LONG>(0, client.Width() - margins.cx), std::max<LONG>(0, client.Height() - margins.cy)));
 }
 
 CSize CRKControlPanelCamDashboard::GetIdealSize() {

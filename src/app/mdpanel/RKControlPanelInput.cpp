@@ -225,9 +225,7 @@ void CRKControlPanel::OnMouseMove(UINT, CPoint point) {
 
 void CRKControlPanel::DragTo(int x) {
   if (!m_pContainer) return;
-  CRect client;
-  m_pContainer->GetClientRect(&client);
-  const int W = client.Width();
+  const int W = m_pContainer->GetPanelsWidth();
   if (W <= 0) return;
   int p = m_nDragLabelWidth + (x - m_nDragX);
   p = std::min(p, static_cast<int>(std::floor(0.9 * W)));

@@ -104,6 +104,17 @@ CSize CRKControlPanel::GetMinSize() {
   return size;
 }
 
+int CRKControlPanel::GetLabelColumnNeed() {
+  if (m_bCollapsed) return 0;
+  constexpr DWORD kSpanning = CRKControlBase::eFlagLabelAbove | CRKControlBase::eFlagLabelLeft;
+  int need = 0;
+  for (const auto& control : m_controls) {
+    if (!PanelLayoutVisible(control.get()) || (control->GetFlags() & kSpanning) == kSpanning) continue;
+    if (!control->GetLabel().IsEmpty()) need = std::max<int>(need, control->GetLabelExtent().cx);
+  }
+  return need;
+}
+
 CRKMBControl* CRKControlPanel::HitTest(CPoint point) const {
   CRect client;
   if (GetSafeHwnd()) GetClientRect(&client);

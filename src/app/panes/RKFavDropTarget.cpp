@@ -19,6 +19,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/controls/RKTaskDialog.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/panes/RKFavWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/Keyboard.h"
@@ -300,8 +301,8 @@ void CRKFavDropTarget::InsertFolders(std::vector<CRKFavorite>& made) const {
     CRKFolder5 folder;
     if (engine->GetFolder(id, &folder) != kFavDropSuccess) continue;
     const CString path(folder.URI().WindowsPath().c_str());
-    CRKFavorite favorite = FavDropMake(CRKFavorite::eTypeFolder, CString(folder.URI().LastName().c_str()),
-                                       folder.Comment().IsEmpty() ? path : folder.Comment(), {id});
+    CRKFavorite favorite = FavDropMake(CRKFavorite::eTypeFolder, ShownName(CString(folder.URI().LastName().c_str())),
+                                       folder.Comment().IsEmpty() ? ShownPath(path) : folder.Comment(), {id});
     UINT mode = 0;
     CRKEngineColors::SColorData colors;
     const DWORD result = engine->GetFolderColorCodeSettings(id, mode, colors);

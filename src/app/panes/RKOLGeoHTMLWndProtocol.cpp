@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/RKJSONString.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXProperty.h"
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr const char16_t* kGeoProtocolSource = u"RKOLGeoHTMLWnd";
+
+// A file's catalogue name as the map's marker and pop-up show it: each
+// character a Windows name cannot hold as itself, everything else as it is.
+CString GeoShownName(const CString& name) { return CString(rklib::ShownNames(name.view()).c_str()); }
 
 void GeoProtocolLogException(int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kGeoProtocolSource);
@@ -96,7 +101,7 @@ CString CRKOLGeoHTMLWnd::MarkersJSON() {
       CString record;
       record.Format(u"{\"oid\":%u,\"type\":%u,\"lat\":%s,\"lon\":%s,\"title\":\"%s\"}", id, id == focused ? 1u : 0u,
                     GeoText(GeoFixed(position.latitude, 13)).GetString(),
-                    GeoText(GeoFixed(position.longitude, 13)).GetString(), GeoJSONText(name).GetString());
+                    GeoText(GeoFixed(position.longitude, 13)).GetString(), GeoJSONText(GeoShownName(name)).GetString());
       if (count++) json += u",";
       json += record;
     }
@@ -209,7 +214,7 @@ CString CRKOLGeoHTMLWnd::PopupHTML(int nKind, UINT nFileID, const CString& strGu
       }
       VXMetabase::CTagValues::SGPSCoords coords;
       engine->Metabase().GetGPSCoordinates(nFileID, coords);
-      html.Replace(u"{fname}", VXXML::EscapeString(name));
+      html.Replace(u"{fname}", VXXML::EscapeString(GeoShownName(name)));
       html.Replace(u"{oid}", oid);
       html.Replace(u"{datetime}", when);
       GeoFillPosition(html, coords.latitude, coords.longitude);

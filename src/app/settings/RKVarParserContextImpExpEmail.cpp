@@ -6,6 +6,7 @@
 #include "base/VXPropertySchema.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "src/app/fileops/ShownPaths.h"
 
 CRKVarParserContextImpExpEmail::CRKVarParserContextImpExpEmail(CRKVarParser* parser)
     : CRKVarParserContext(parser, kContextID) {}
@@ -63,7 +64,8 @@ CString CRKVarParserContextImpExpEmail::FileList(bool namesOnly) const {
     CRKURI location;
     if (engine->GetFileURI(id, location) != 10001) continue;
     if (!list.IsEmpty()) list += separator;
-    list += CString((namesOnly ? location.FileName() : location.WindowsPath()).c_str());
+    // The mail is read by a person: names and paths as they are on disk.
+    list += namesOnly ? ShownName(CString(location.FileName().c_str())) : ShownPath(location.WindowsPath());
   }
   return list;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/fileops/RKEngine5FileOp.h"
 #include "src/app/fileops/OrvidaFileOpUI.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "ui/Dialogs.h"
@@ -189,7 +190,7 @@ bool CRKTaskFolder::ConfirmExternalFiles(const std::vector<UINT>& folderIds, CWn
       if (count == kMaxExternalNames) break;
       if (m_pEngine->GetFile(file.FullName(), 0) != 0) continue;
       if (count++) names += u", ";
-      names += file.Name();
+      names += ShownName(file.Name());
     }
     CRKTaskDialogParams params;
     // Escaped for the message's markup here, so a name shows as it is on disk.

@@ -10,6 +10,7 @@
 #include "engine/query/RKQuery.h"
 #include "src/app/dbview/ViewWndClientResults.h"
 #include "src/app/dialogs/DlgStackingAutoStack.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -243,7 +244,8 @@ bool CRKTaskRelations::OpenStackInResultWindow(UINT nStack, UINT) {
       m_pEngine->RelationManager().StackExpand(nStack, eRelationStack, true);
       CRKURI location;
       CString name;
-      if (m_pEngine->GetFileURI(top, location) == rk::kEngineSuccess) name = location.NamePart().c_str();
+      if (m_pEngine->GetFileURI(top, location) == rk::kEngineSuccess)
+        name = ShownName(CString(location.NamePart().c_str()));
       CString caption = CRKResManager::Instance()->GetString(u"VXR_RELMAN_STACKRESULTWNDCAPTION");
       caption.Replace(u"{0}", name);
       CRKQuery query(m_pEngine->QueryManager());

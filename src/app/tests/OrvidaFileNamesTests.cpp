@@ -1,7 +1,8 @@
 // The whole program over the photographer's library, its folder of names
 // that hold what a Windows name cannot (a colon, a backslash, a question
 // mark, a star, quotes) and an underscore: the folder chosen in the tree,
-// its tiles read each name with its own characters; the database view's
+// its tiles read each name with its own characters, and so does the
+// metadata panel's file name row of the one with colons; the database view's
 // first tab and the folder tree's pane read "Media & Folders", the
 // ampersand shown as itself.
 #include <gtest/gtest.h>
@@ -54,6 +55,22 @@ TEST_F(OrvidaFileNames, TheTilesShowEachNameWithItsOwnCharactersAndThePanesTheir
   ASSERT_TRUE(desktop.ClickAt(row->x + 6, row->CentreY()));
   const std::set<std::string> names(std::begin(lib::kShownNames), std::end(lib::kShownNames));
   EXPECT_TRUE(testsupport::Eventually([&] { return Tiles() == names; })) << Map();
+
+  // The file with colons, clicked: the metadata panel's file name row
+  // reads its name with the colons, as the file system has it.
+  const std::optional<testsupport::MappedPart> colons = desktop.AwaitPart("tile", lib::kColonName);
+  ASSERT_TRUE(colons) << Map();
+  ASSERT_TRUE(desktop.Click(*colons));
+  ASSERT_TRUE(ShowDockedPane("Metadata")) << Map();
+  ASSERT_TRUE(desktop.AwaitPart("mdrow", "Rating")) << Map();
+  const std::optional<testsupport::MappedPart> nameRow = WheelToMetadataRow("File Name");
+  ASSERT_TRUE(nameRow) << Map();
+  EXPECT_TRUE(
+      desktop
+          .AwaitPart("mdrow", "File Name", [](const testsupport::MappedPart& p) { return p.value == lib::kColonName; })
+          .value_or(*nameRow)
+          .value == lib::kColonName)
+      << Map();
 
   const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
   ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();

@@ -580,6 +580,33 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
     }
     return false;
   }
+  // The metadata panel's row of the label, once the wheel turned over the
+  // panel's rows (a notch at a time, over the value column of a row that
+  // shows) has brought it into view; nothing when it never came, the
+  // panel scrolling no further or the notches spent.
+  std::optional<testsupport::MappedPart> WheelToMetadataRow(const std::string& label, int notches = 80) {
+    testsupport::DesktopProgram desktop = Desktop();
+    for (int turned = 0;; ++turned) {
+      std::optional<testsupport::MappedPart> row, over;
+      testsupport::Eventually([&] {
+        const std::vector<testsupport::MappedPart> parts = desktop.Parts();
+        row = testsupport::PartOf(parts, "mdrow", label);
+        over.reset();
+        for (const testsupport::MappedPart& p : parts)
+          if (p.kind == "mdrow" && (!over || p.height > over->height)) over = p;
+        return row.has_value() || over.has_value();
+      });
+      if (row) return row;
+      if (!over || turned == notches) return std::nullopt;
+      const auto moved = [&] {
+        const std::optional<testsupport::MappedPart> now = testsupport::PartOf(desktop.Parts(), "mdrow", over->text);
+        return !now || now->y != over->y;
+      };
+      if (!desktop.Wheel(over->x + over->width * 3 / 4, over->CentreY(), 1) ||
+          !testsupport::Eventually(moved, std::chrono::seconds(10)))
+        return std::nullopt;
+    }
+  }
   // The frame's title as the window manager shows it.
   std::string Title(int pid) {
     const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);

@@ -87,7 +87,9 @@ void FileDialogsStartAt(QFileDialog& dialog, const OPENFILENAMEW& ofn) {
     name.erase(0, cut + 1);
   }
   if (!folder.isEmpty()) dialog.setDirectory(folder);
-  if (!name.empty()) dialog.selectFile(FileDialogsQ(name));
+  // The name as the user reads it and would type it: its real characters,
+  // which the answer maps back to the Windows form.
+  if (!name.empty()) dialog.selectFile(QString::fromStdString(plat::PosixNameOf(name)));
 }
 
 void FileDialogsSetUp(QFileDialog& dialog, const OPENFILENAMEW& ofn, bool save) {

@@ -7,7 +7,8 @@
 // mapped drive, and the initial folder goes in through it; a save dialog
 // asks before it answers an existing file (No goes back to the dialog);
 // a cancel, and a choice without a Windows path, answer IDCANCEL with empty
-// names, never the initial one; the default extension is added.
+// names, never the initial one; the default extension is added; an offered
+// name shows its real characters.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -150,6 +151,28 @@ TEST_F(GuiProcess, ASaveDialogAsksBeforeItAnswersAnExistingFile) {
   EXPECT_EQ(questions, (std::vector<std::u16string>{question, question}));
   EXPECT_EQ(std::u16string(dialog.GetPathName()), folder.Win(u"keep.txt"));
   EXPECT_EQ(folder.Read("keep.txt"), "old");
+}
+
+// A name the program offers in its Windows form (a colon kept as its
+// private-use unit) shows with its real characters, and comes back as the
+// Windows form when the user takes it.
+TEST_F(GuiProcess, AnOfferedNameShowsItsRealCharactersAndComesBackInWindowsForm) {
+  if (!StartGuiProcess()) return;
+  testsupport::TestFolder folder;
+  FileDialogWindows w;
+  const std::u16string offered = plat::WindowsNameOf("12:30:45 sunset");
+  ASSERT_NE(offered, u"12:30:45 sunset");
+  CFileDialog dialog(FALSE, u"txt", offered.c_str(), OFN_HIDEREADONLY, u"Texts|*.txt||", &w.owner);
+  const std::u16string initial = folder.Win();
+  dialog.m_ofn.lpstrInitialDir = initial.c_str();
+  plat::ui::FileDialogStateForTesting shown;
+  const INT_PTR result = w.Run([&] { return dialog.DoModal(); }, {[&](const plat::ui::FileDialogStateForTesting& s) {
+                                 shown = s;
+                                 FileDialogAccept(s.typedName);
+                               }});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(shown.typedName, u"12:30:45 sunset");
+  EXPECT_EQ(std::u16string(dialog.GetPathName()), folder.Win(offered + u".txt"));
 }
 
 TEST_F(GuiProcess, ACancelGivesNoNameAndAFileOfANameWindowsRefusesIsChosenInItsForm) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "base/RKMemFile.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
@@ -141,7 +142,7 @@ TEST(ControlContainerLayouts, ExtremeStoredMeasuresReadBackInRange) {
 
     container->SetFiles({1}, 1, true);
     ASSERT_TRUE(container->SelectLayout(u"Extreme"));
-    EXPECT_EQ(container->GetLabelWidth(), static_cast<int>(client.Width() * c.usedRatio));
+    EXPECT_EQ(container->GetLabelWidth(), static_cast<int>(container->GetPanelsWidth() * c.usedRatio));
     ASSERT_EQ(container->GetPanelCount(), 1);
     CRKControlPanel* panel = container->GetPanel(0);
     ASSERT_GT(panel->GetControlCount(), 0);
@@ -326,3 +327,66 @@ TEST(ControlContainerLayouts, ResizingManyTimesRelaysOutOnce) {
 }
 
 }  // namespace
+
+// The panels are as wide as the client less the scroll bar over its right
+// edge, and the label column takes the layout's share of that width, or
+// what the widest label beside a value needs to show whole, at most 90%.
+TEST(ControlContainerLayouts, TheLabelColumnFitsItsWidestLabelAndThePanelsLeaveTheScrollBarFree) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1);
+  ASSERT_TRUE(program.ready);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame, false);
+  ASSERT_NE(container, nullptr);
+  CRect client;
+  container->GetClientRect(&client);
+  const int width = client.Width() - ::GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_GT(width, 0);
+  const CString longLabel = u"Date/Time Original of the camera";
+  const CString endless = longLabel + u" " + longLabel + u" " + longLabel;
+  enum Fit { kShare, kLabel, kMost };
+  const struct Case {
+    const char* name;
+    CString label;
+    double ratio;
+    bool above;
+    Fit fit;
+  } cases[] = {
+      {"short labels: the layout's share", u"ISO", 0.33, false, kShare},
+      {"short labels at half", u"ISO", 0.5, false, kShare},
+      {"a long label widens the column to its own need", longLabel, 0.33, false, kLabel},
+      {"a wider share than the label needs stays", longLabel, 0.8, false, kShare},
+      {"a label longer than the panel: 90% of it", endless, 0.33, false, kMost},
+      {"a long label above its value needs no column", longLabel, 0.33, true, kShare},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A layout of its own name: the panels are built anew with its labels.
+    CRKControlContainerWnd::CLayouts layouts;
+    const CString name = CString(u"Labels ") + CString(std::to_string(++n).c_str());
+    layouts.push_back(containertest::TagLayout(&program.Store(), name));
+    layouts.front()->m_dRatio = c.ratio;
+    SControlDef& first = layouts.front()->m_panels.front()->controls.front();
+    first.strCaption = c.label;
+    if (c.above) first.nFlags |= SControlDef::eFlagLabelAbove;
+    ASSERT_TRUE(container->SaveLayouts(layouts));
+    container->SetFiles({1}, 1, true);
+    ASSERT_TRUE(container->SelectLayout(name));
+    ASSERT_EQ(container->GetPanelCount(), 1);
+    CRKControlPanel* panel = container->GetPanel(0);
+    CRect placed;
+    panel->GetWindowRect(&placed);
+    EXPECT_EQ(container->GetPanelsWidth(), width);
+    EXPECT_EQ(placed.Width(), width);
+    ASSERT_GT(panel->GetControlCount(), 0);
+    CRKMBControl* row = panel->GetControl(0);
+    ASSERT_EQ(row->GetLabel(), c.label);
+    const int need = row->GetLabelExtent().cx;
+    const int expected = c.fit == kShare   ? static_cast<int>(width * c.ratio)
+                         : c.fit == kLabel ? need
+                                           : static_cast<int>(std::floor(0.9 * width));
+    EXPECT_EQ(container->GetLabelWidth(), expected) << "the label needs " << need;
+    if (c.fit == kLabel) EXPECT_GT(need, static_cast<int>(width * c.ratio)) << "the case's label is long enough";
+    container->ClearValues();
+  }
+}

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/VXNLS.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "src/app/mdpanel/RKControlEditor.h"
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "src/app/tests/mdpanel/TagControlTestSupport.h"
@@ -211,6 +212,24 @@ TEST_F(ControlEditor, LoadsAndStoresIntoTheDisplayValues) {
     EXPECT_EQ(EditorTestUtf8(date.GetDisplayText()), "Today");
     EXPECT_EQ(EditorTestUtf8(dateTime.GetDisplayText()),
               "Yesterday at " + EditorTestUtf8(VXNLSLocale::Time(at, 0, nullptr, 1024)));
+  }
+  // The store's own name and folder tags keep the Windows forms; a person
+  // reads the name's real characters and the folder's POSIX path.
+  {
+    ASSERT_EQ(store.GetTagOid(mbslot::kFileName), Tags().ownName);
+    ASSERT_EQ(store.GetTagOid(mbslot::kFileFolderName), Tags().ownFolder);
+    const std::u16string name = plat::WindowsNameOf("12:30:45 sunset.jpg");
+    const std::u16string folder = u"C:\\tmp\\" + plat::WindowsNameOf("a:b") + u"\\";
+    VXMetabase::CTagValues values(&store);
+    values.AddValue(tagcontroltest::Value(Tags().ownName, CString(name.c_str())), false, false);
+    values.AddValue(tagcontroltest::Value(Tags().ownFolder, CString(folder.c_str())), false, false);
+    container_->SetDisplayValues(values);
+    CRKControlEditor& nameRow = Row(Tags().ownName);
+    CRKControlEditor& folderRow = Row(Tags().ownFolder);
+    nameRow.LoadValue();
+    folderRow.LoadValue();
+    EXPECT_EQ(EditorTestUtf8(nameRow.GetDisplayText()), "12:30:45 sunset.jpg");
+    EXPECT_EQ(EditorTestUtf8(folderRow.GetDisplayText()), "/tmp/a:b/");
   }
   // Number bounds 10 and 20 are exclusive.
   for (const char16_t* n : {u"10", u"11", u"19", u"20"}) {

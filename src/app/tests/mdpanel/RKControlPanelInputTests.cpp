@@ -76,19 +76,20 @@ TEST_F(PanelInput, TheSplitDragKeepsTheLabelColumnInBounds) {
     double ratio;  // afterwards
     size_t stored;
   } cases[] = {
-      {"under 6 pixels keeps the last move, stores nothing", 0, {55}, kRelease, 55, 137.0 / 400, 0},
-      {"a drag of 68 pixels", 0, {80, 118}, kRelease, 118, 200.0 / 400, 1},
-      {"no narrower than 40 pixels", 0, {-100}, kRelease, -100, 0.1, 1},
-      {"no wider than 90%", 0, {900}, kRelease, 900, 0.9, 1},
+      // The panels' width, 383: the container's 400 less its scroll bar.
+      {"under 6 pixels keeps the last move, stores nothing", 0, {55}, kRelease, 55, 131.0 / 383, 0},
+      {"a drag of 68 pixels", 0, {80, 118}, kRelease, 118, 194.0 / 383, 1},
+      {"no narrower than 40 pixels", 0, {-100}, kRelease, -100, 40.0 / 383, 1},
+      {"no wider than 90%", 0, {900}, kRelease, 900, 344.0 / 383, 1},
       {"Escape puts the start back", 0, {118}, kEscape, 0, 0.33, 0},
-      {"leaving puts the start back, the drag goes on", 0, {118}, kLeaveThenRelease, 150, 232.0 / 400, 1},
+      {"leaving puts the start back, the drag goes on", 0, {118}, kLeaveThenRelease, 150, 226.0 / 383, 1},
       {"a row with its label above starts no drag", 9, {118}, kRelease, 118, 0.33, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     container_->Layout().m_dRatio = 0.33;
     container_->RecalcLayout(false);
-    ASSERT_EQ(container_->GetLabelWidth(), 132);
+    ASSERT_EQ(container_->GetLabelWidth(), 126);
     container_->stored.clear();
     Mouse(WM_LBUTTONDOWN, 50, c.row);
     EXPECT_EQ(section_->IsSplitDragging(), c.row != 9);

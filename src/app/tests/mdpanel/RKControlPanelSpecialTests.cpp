@@ -1,5 +1,6 @@
 // The special sections of the metadata panel over a real catalogue and
-// store, on the offscreen platform, as one table of cases: the histogram
+// store, on the offscreen platform: the camera dashboard's page inside its
+// panel; then one table of cases: the histogram
 // with two files, of an image whose counts are all 0, by mode (its pixels),
 // and after a file whose image cannot be had; the rating shown clamped and
 // as none when the files differ; a rating written only after its row was
@@ -7,14 +8,18 @@
 // lifted and lightened; the state icons' notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/dashboard/DashboardRendererImage.h"
 #include "src/app/mdpanel/RKControlIcons.h"
 #include "src/app/mdpanel/RKControlIconsWnd.h"
+#include "src/app/mdpanel/RKControlPanelCamDashboard.h"
 #include "src/app/mdpanel/RKControlPanelHistogram.h"
 #include "src/app/mdpanel/RKControlPanelRLI.h"
 #include "src/app/mdpanel/RKControlRating.h"
@@ -327,4 +332,49 @@ TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
     SCOPED_TRACE(c.what);
     c.check(rig);
   }
+}
+
+// The camera dashboard lays its page out inside the renderer's margins, so
+// the right column's "ISO" ends its padding before the panel's edge rather
+// than running under it.
+TEST(ControlPanelSpecial, TheCameraDashboardsPageStaysInsideItsPanel) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1);
+  ASSERT_TRUE(program.ready);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame, false);
+  ASSERT_NE(container, nullptr);
+  CRKControlContainerWnd::CLayouts layouts;
+  auto layout = std::make_unique<CRKPanelLayout>(&program.Store());
+  layout->m_strName = u"Camera";
+  auto record = std::make_unique<SPanelRecord>();
+  record->strID = record->strName = record->strCaption = u"CAM";
+  record->nKind = SPanelRecord::eKindCamDashboard;
+  layout->m_panels.push_back(std::move(record));
+  layouts.push_back(std::move(layout));
+  ASSERT_TRUE(container->SaveLayouts(layouts));
+  container->SetFiles({1}, 1, true);
+  ASSERT_TRUE(container->SelectLayout(u"Camera"));
+  ASSERT_EQ(container->GetPanelCount(), 1);
+  auto* camera = dynamic_cast<CRKControlPanelCamDashboard*>(container->GetPanel(0));
+  ASSERT_NE(camera, nullptr);
+  CRect client;
+  camera->GetClientRect(&client);
+  const int width = client.Width();
+  EXPECT_EQ(camera->GetRenderer()->GetSize().cx, width) << "the page and its margins fill the panel";
+
+  camera->Invalidate(FALSE);
+  camera->UpdateWindow();
+  const mdpaneltest::Grab grab(camera->GetSafeHwnd(), program.framed.folder.Posix("camera.png"));
+  ASSERT_TRUE(grab.Valid());
+  // The first row of the page, right of the middle and inside the inner
+  // panel's frame (the margin of 4 and the frame's line): the ISO's ink.
+  const int top = camera->GetCaptionHeight() + 4;
+  const int bottom = camera->GetCaptionHeight() + camera->GetRenderer()->GetScaleRect(client).top;
+  int rightmost = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = width / 2; x < width - 5; ++x)
+      if (mdpaneltest::Near(grab.At(x, y), RGB(0, 0, 0), 60)) rightmost = std::max(rightmost, x);
+  ASSERT_GE(rightmost, 0) << "no ISO text";
+  // The text's own padding of 8 stays free before the inner panel's right edge.
+  EXPECT_LE(rightmost, width - 4 - 8) << "of " << width;
 }

@@ -25,9 +25,12 @@ constexpr int kRowHeight = 30;
 
 struct Tags {
   UINT text = 0, boolean = 0, list = 0, date = 0, time = 0, dateTime = 0, fixed = 0, repeatable = 0, integer = 0;
+  // The store's own tags of a file's name and its folder.
+  UINT ownName = 0, ownFolder = 0;
 };
 
-// The store with one group "XMP::xmp" and the tags of Tags; the tag with a
+// The store with the group "XMP::xmp" and the tags of Tags (the own tags in
+// the store's own group "Quelltar::Orvida"); the tag with a
 // list of values has the keys "1", "2", "3" named "One", "Two", "Three" in
 // English and "Eins", "Zwei", "Drei" in German.
 class Store {
@@ -47,6 +50,15 @@ class Store {
     tags_.fixed = Add(group.oid, u"Fixed", VXMetabase::STag::eString, 0);
     tags_.repeatable = Add(group.oid, u"Places", VXMetabase::STag::eString, 1 | 2);
     tags_.integer = Add(group.oid, u"Count", VXMetabase::STag::eInteger, 1);
+    // The store's own tags of a file's name and folder, as a catalogue that
+    // carries them has them.
+    VXMetabase::STagGroup own;
+    own.id = u"Quelltar::Orvida";
+    own.src = VXMetabase::STagGroup::eSourceConfig;
+    own.names = {VXLangString(u"en", u"Orvida")};
+    EXPECT_TRUE(store_->StoreGroup(own));
+    tags_.ownName = Add(own.oid, u"101100", VXMetabase::STag::eString, 0, false, u"file.name");
+    tags_.ownFolder = Add(own.oid, u"101400", VXMetabase::STag::eString, 0, false, u"file.foldername");
     // Opened as a program start opens it, the stored tags are what it reads.
     EXPECT_TRUE(store_->Open(&db_.Engine().DB(), u"en", u"en", false));
   }
@@ -62,10 +74,11 @@ class Store {
   const Tags& Ids() const { return tags_; }
 
  private:
-  UINT Add(UINT group, const char16_t* name, UINT dtype, UINT flags, bool withList = false) {
+  UINT Add(UINT group, const char16_t* name, UINT dtype, UINT flags, bool withList = false,
+           const char16_t* tagName = nullptr) {
     VXMetabase::STag tag;
     tag.id = name;
-    tag.tag = name;
+    tag.tag = tagName ? tagName : name;
     tag.dtype = dtype;
     tag.ntype = u"string";
     tag.flags = flags;

@@ -57,7 +57,9 @@ const unsigned char kGeoTile[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A
 constexpr UINT kGeoFiles = 4;
 // File 4's latitude (95) is out of range: no marker.
 constexpr UINT kGeoLatitudeTag = 9001, kGeoLongitudeTag = 9002;
-const char16_t kGeoOddName[] = u"say \"hi\" \\ \x01.jpg";
+// Quotes, a backslash and a control character the texts escape, and a
+// colon kept as its private-use unit, which a person reads as a colon.
+const char16_t kGeoOddName[] = u"say \"hi\" \\ \x01 12\uF03A30.jpg";
 
 // The map window's side: the files, the locations and what the panel reports.
 class RecordingOwner : public IRKGeoPanelOwner {
@@ -246,7 +248,7 @@ TEST_F(GeoWndTest, ThePageParsesExactlyTheFilesWithPositionsAndTheLocations) {
   ASSERT_TRUE(LoadMap()) << Log();
   EXPECT_EQ(Eval(u"markersRead()"),
             "string [{\"oid\":1,\"type\":0,\"lat\":48.1374,\"lon\":11.5755,\"title\":\"IMG_1.jpg\"},"
-            "{\"oid\":3,\"type\":1,\"lat\":-33.25,\"lon\":151.125,\"title\":\"say \\\"hi\\\" \\\\ \\u0001.jpg\"}]");
+            "{\"oid\":3,\"type\":1,\"lat\":-33.25,\"lon\":151.125,\"title\":\"say \\\"hi\\\" \\\\ \\u0001 12:30.jpg\"}]");
   // The panel's own text keeps the number formats.
   EXPECT_NE(Utf8(window_->MarkersJSON()).find("\"lat\":48.1374000000000,\"lon\":11.5755000000000"), std::string::npos);
 
@@ -291,6 +293,7 @@ TEST_F(GeoWndTest, PagePropertiesAndPopupsByTheirNames) {
 
   const std::string file = Eval(u"host.getPopupHTML(0, 3, '')");
   EXPECT_NE(file.find("say &quot;hi&quot; \\"), std::string::npos) << file;
+  EXPECT_NE(file.find(" 12:30.jpg</b>"), std::string::npos) << file;
   EXPECT_NE(file.find("33"), std::string::npos) << file;
   EXPECT_EQ(file.find('\n'), std::string::npos);
   EXPECT_EQ(Eval(u"host.getPopupHTML(2, 0, '')"),
