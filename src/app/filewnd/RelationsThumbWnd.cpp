@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "resources/VXRMHotKeyManager.h"
