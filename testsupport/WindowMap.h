@@ -22,7 +22,9 @@ namespace testsupport {
 inline constexpr char kWindowMapVariable[] = "ORVIDA_WINDOW_MAP_FOR_TESTING";
 
 // One shown window of a program on an X server, as the program's window
-// map gives it: its client area on the screen as the toolkit maps it.
+// map gives it: its client area on the screen as the toolkit maps it, its
+// text (an edit's and a drop-down list's: what it shows, a password as its
+// bullets).
 struct MappedWindow {
   std::string handle;
   int x = 0, y = 0, width = 0, height = 0;
@@ -44,7 +46,8 @@ struct MappedWindow {
 // bar's check box or field, its value the command id), "toolslider" (a tool
 // bar's slider, its value its position), "menubaritem", or a window's own:
 // "tile", "mdrow", "caption" (a file window's count line), "mark" (a rating
-// or label button of the filter panel)), its rectangle on
+// or label button of the filter panel), "button" (a button a view draws
+// itself, the welcome view's, its value the command id)), its rectangle on
 // the screen, its state ("selected", "checked", "mixed" (a three-state
 // item's third), "disabled", "pressed", "filtered", joined by ','; "" for
 // none), its text as shown and its value (a row's; "" for none).

@@ -19,6 +19,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxRes.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -150,8 +151,21 @@ int CViewWndWelcome::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CViewWndBase::OnCreate(lpCreateStruct) == -1) return -1;
   GetHotKeyManager().LoadAccelFromMenu(kAccelMenu, false);
   BuildPage();
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedButtons(); });
   SetFocus();
   return 0;
+}
+
+// The buttons as the user sees them, with their commands; all off while busy.
+std::vector<plat::ui::WindowMapPart> CViewWndWelcome::MappedButtons() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  for (const SButton& button : m_buttons) {
+    CString command;
+    command.Format(u"%d", button.command);
+    parts.push_back({"button", std::u16string(button.caption.view()), std::u16string(command.view()),
+                     m_bBusy ? "disabled" : "", button.rect});
+  }
+  return parts;
 }
 
 void CViewWndWelcome::BuildPage() {

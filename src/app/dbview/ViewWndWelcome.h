@@ -22,6 +22,9 @@
 
 class CXTPMarkupContext;
 class VXPIP;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CViewWndWelcome : public CViewWndBase {
  public:
@@ -84,6 +87,8 @@ class CViewWndWelcome : public CViewWndBase {
   void LayoutButtons(const CRect& client);
   void FillPage();
   int ButtonAt(CPoint point) const;
+  // The buttons for the map of shown windows (ui/WindowPartsTesting.h).
+  std::vector<plat::ui::WindowMapPart> MappedButtons() const;
   // ---- painting
   void Paint(CDC* pDC, const CRect& client);
   void PaintPage(CDC* pDC, const CRect& client);

@@ -255,13 +255,11 @@ class CMainFrame : public CXTPFrameWnd {
   // Deletes a chosen database after two questions; never the open one, by
   // whatever path it is reached.
   void OnDatabaseDelete();
-  // Creates the database the new-database dialog names, opens it as a new
-  // one with its defaults, and says so; a create the engine refuses shows
-  // its code and leaves the welcome view. Stays out of the command map until
-  // the new-database dialog exists: only a test gives its answers.
+  // Runs the new-database dialog; after its OK closes the open database,
+  // creates the one the dialog names, opens it as a new one with its
+  // defaults, and says so; a create the engine refuses shows its code and
+  // leaves the welcome view. A cancelled dialog changes nothing.
   void OnFileNew();
-  // The new-database dialog's three answers for the next OnFileNew (used once).
-  void SetNewDatabaseAnswersForTesting(const CString& strPath, LONG nThumbnailSize, const CString& strPassword);
   // The presets' default categories and metadata templates into the open
   // database; errors are logged.
   void SetDatabaseDefaults();
@@ -284,12 +282,12 @@ class CMainFrame : public CXTPFrameWnd {
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;
   void DeleteDatabaseFile(const CString& strPath);
+  // The new-database dialog's answers.
   struct SNewDatabaseAnswers {
     CString path;
     LONG thumbnailSize = 0;
     CString password;
   };
-  std::unique_ptr<SNewDatabaseAnswers> m_pNewDatabaseAnswers;
   void CreateNewDatabase(CRKEngine5& engine, const SNewDatabaseAnswers& answers);
   void AddApplicationFavorites(CRKEngine5& engine);
 

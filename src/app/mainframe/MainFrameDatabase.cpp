@@ -32,6 +32,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dialogs/DlgNewDB.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/fileops/ShownPaths.h"
@@ -583,20 +584,13 @@ void DatabaseLogFormat(bool warning, const char16_t* format, const CString& valu
 
 }  // namespace
 
-void CMainFrame::SetNewDatabaseAnswersForTesting(const CString& strPath, LONG nThumbnailSize,
-                                                 const CString& strPassword) {
-  m_pNewDatabaseAnswers = std::make_unique<SNewDatabaseAnswers>(SNewDatabaseAnswers{strPath, nThumbnailSize, strPassword});
-}
-
 void CMainFrame::OnFileNew() {
-  // The new-database dialog (CDlgNewDB) asks for the path, the thumbnail
-  // size and the password here once it exists, with the resource manager's
-  // modal flag set while it is up; a cancel ends the command.
-  if (!m_pNewDatabaseAnswers) return;
-  const SNewDatabaseAnswers answers = *m_pNewDatabaseAnswers;
-  m_pNewDatabaseAnswers.reset();
   CRKEngine5* engine = GetEngine();
   if (!engine) return;
+  // The dialog's DoModal sets the resource manager's modal flag while it is up.
+  CDlgNewDB dialog;
+  if (dialog.DoModal() != IDOK) return;
+  const SNewDatabaseAnswers answers{dialog.GetFileName(), dialog.GetThumbnailSize(), dialog.GetPassword()};
   CloseDatabase(false);
   SetWelcomeBusy(true);
   SetWelcomeStatusId(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's auto-completion of an edit control (SHAutoComplete): as the
 // user types a path, the edit suggests the file-system entries that begin
-// with what is typed, shown as Windows paths in a list under the edit; the
+// with what is typed, in the form it is typed in (a Windows path, or a POSIX
+// one with the names' real characters), in a list under the edit; the
 // up and down arrows put a suggestion into the edit, Enter keeps it, Escape
 // closes the list. There is no URL history here: SHACF_DEFAULT completes
 // from the file system alone, and the URL flags add nothing.

@@ -11,8 +11,14 @@
 // it). The browse edit's button calls OnBrowse, which opens the folder
 // dialog (BES_XTP_CHOOSEDIR) or the open or save file dialog at the edit's
 // text and puts the choice into the edit; without the GUI library loaded
-// there is no file dialog and the edit keeps its text.
+// there is no file dialog and the edit keeps its text. A file dialog takes
+// the browse edit's initial folder, name, default extension, filter and
+// flags where they are set. An edit that shows POSIX paths (what a person
+// reads and types) hands its text to the dialog through the drive table
+// and takes the choice back in POSIX form.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/AfxCtrls.h"
@@ -217,10 +223,32 @@ class UIP_API CXTPBrowseEdit : public CXTPEdit {
   // into the edit (marked modified); a cancel leaves the edit as it was.
   virtual void OnBrowse();
 
+  // The file dialog's start when the edit's text names no folder (a Windows
+  // folder) and no name.
+  void SetDlgInitialDir(LPCWSTR lpszInitialDir);
+  void SetDlgFileName(LPCWSTR lpszFileName);
+  // The extension added to a name typed without one (no dot).
+  void SetDlgDefExt(LPCWSTR lpszDefExt);
+  // Pairs of a description and its patterns, each part ended by '|', the
+  // list by another ("Databases (*.rkd5)|*.rkd5|All Files (*.*)|*.*||").
+  void SetDlgFilter(LPCWSTR lpszFilter);
+  // The dialog's OFN_ flags in place of the style's own (the save dialog
+  // asks before it names an existing file, the open one takes only those).
+  void SetDlgStyle(DWORD dwFlags);
+  // The edit shows and takes POSIX paths (plat::DisplayPath and
+  // plat::PathFromUser); the dialog works in Windows paths as ever.
+  void SetPosixPaths(bool bPosix) { m_posix = bPosix; }
+
  private:
   class BrowseButton;
+  // The text of the edit as the dialog takes it, and the choice as the edit shows it.
+  std::u16string DialogPath(const CString& text) const;
+  CString ShownChoice(const std::u16string& chosen) const;
   std::unique_ptr<BrowseButton> m_button;
   DWORD m_browseStyle = BES_XTP_CHOOSEFILE;
+  CString m_initialDir, m_fileName, m_defExt, m_filter;
+  std::optional<DWORD> m_dialogFlags;
+  bool m_posix = false;
 };
 
 // ---- the masked edit's members

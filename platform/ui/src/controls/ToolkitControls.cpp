@@ -13,6 +13,7 @@
 #include "ui/CommDlg.h"
 #include "ui/Keyboard.h"
 #include "win32/Module.h"
+#include "win32/Paths.h"
 #include "win32/Shell.h"
 
 // ---- CXTPButton
@@ -420,12 +421,28 @@ int CALLBACK BrowseEditStartAt(HWND hwnd, UINT uMsg, LPARAM, LPARAM lpData) {
 
 }  // namespace
 
+void CXTPBrowseEdit::SetDlgInitialDir(LPCWSTR lpszInitialDir) { m_initialDir = lpszInitialDir ? lpszInitialDir : u""; }
+void CXTPBrowseEdit::SetDlgFileName(LPCWSTR lpszFileName) { m_fileName = lpszFileName ? lpszFileName : u""; }
+void CXTPBrowseEdit::SetDlgDefExt(LPCWSTR lpszDefExt) { m_defExt = lpszDefExt ? lpszDefExt : u""; }
+void CXTPBrowseEdit::SetDlgFilter(LPCWSTR lpszFilter) { m_filter = lpszFilter ? lpszFilter : u""; }
+void CXTPBrowseEdit::SetDlgStyle(DWORD dwFlags) { m_dialogFlags = dwFlags; }
+
+std::u16string CXTPBrowseEdit::DialogPath(const CString& text) const {
+  if (!m_posix || text.IsEmpty()) return std::u16string(text.view());
+  return plat::PathFromUser(text.view()).value_or(std::u16string());
+}
+
+CString CXTPBrowseEdit::ShownChoice(const std::u16string& chosen) const {
+  return CString((m_posix ? plat::DisplayPath(chosen) : chosen).c_str());
+}
+
 void CXTPBrowseEdit::OnBrowse() {
-  CString current;
-  GetWindowText(current);
+  CString text;
+  GetWindowText(text);
+  const std::u16string current = DialogPath(text);
   CWnd* parent = GetParent();
   const HWND owner = parent ? parent->m_hWnd : m_hWnd;
-  CString chosen;
+  std::u16string chosen;
   if (m_browseStyle & BES_XTP_CHOOSEDIR) {
     BROWSEINFOW info{};
     WCHAR display[MAX_PATH] = {};
@@ -433,7 +450,7 @@ void CXTPBrowseEdit::OnBrowse() {
     info.pszDisplayName = display;
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     info.lpfn = BrowseEditStartAt;
-    info.lParam = current.IsEmpty() ? 0 : reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(current));
+    info.lParam = current.empty() ? 0 : reinterpret_cast<LPARAM>(current.c_str());
     PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
     if (!list) return;
     WCHAR path[MAX_PATH] = {};
@@ -449,18 +466,27 @@ void CXTPBrowseEdit::OnBrowse() {
     const auto call = reinterpret_cast<FileDialogCall>(
         GetProcAddress(GetModuleHandleW(u"comdlg32.dll"), save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
     if (!call) return;
+    // The edit's text, else the name set for the start.
+    const std::u16string start = current.empty() ? std::u16string(m_fileName.view()) : current;
     std::vector<WCHAR> file(32768, u'\0');
-    std::copy_n(static_cast<LPCWSTR>(current), std::min<size_t>(current.GetLength(), file.size() - 1), file.begin());
+    std::copy_n(start.begin(), std::min(start.size(), file.size() - 1), file.begin());
+    // The filter's '|' separators are the NULs the dialog reads.
+    std::u16string filter(m_filter.view());
+    std::replace(filter.begin(), filter.end(), u'|', u'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.Flags = save ? (OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY)
-                     : (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    ofn.lpstrInitialDir = m_initialDir.IsEmpty() ? nullptr : m_initialDir.GetString();
+    ofn.lpstrDefExt = m_defExt.IsEmpty() ? nullptr : m_defExt.GetString();
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    ofn.Flags = m_dialogFlags ? *m_dialogFlags
+                : save        ? (OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY)
+                              : (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (!call(&ofn)) return;
     chosen = file.data();
   }
-  SetWindowText(chosen);
+  SetWindowText(ShownChoice(chosen));
   SetModify(TRUE);
 }

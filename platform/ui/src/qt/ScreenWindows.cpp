@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -526,6 +528,16 @@ class WindowMapWatch final : public QObject {
   }
 };
 
+// What a field shows of its own in place of its title: an edit's text (a
+// password edit's as its bullets), a drop-down list's chosen item; null for
+// any other window.
+QString WindowMapFieldText(QWidget* control) {
+  const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
+  if (auto* line = qobject_cast<QLineEdit*>(control)) return shown(line->displayText());
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return shown(combo->currentText());
+  return QString();
+}
+
 // One line a part: "part", its window's handle, its kind, its rectangle on
 // the screen, its state, its text and its value: ten fields, so a reader of
 // the nine-field window lines passes over it.
@@ -645,7 +657,7 @@ void ScreenWindows::WindowMapChanged() {
 
 // One line a shown window: its handle, its client area on the screen as
 // Qt maps it, whether it is a top-level window, its class, its check state
-// (-1: no check box) and its text, tab-separated; then a line for each
+// (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
 // part of it that shows (WindowMapLine), and the entries of open pop-up
 // menus. Written whole and then renamed, so a reader never sees half a map.
 void ScreenWindows::WriteWindowMap() {
@@ -667,9 +679,10 @@ void ScreenWindows::WriteWindowMap() {
     detail::GuiWindowState state;
     std::u16string text;
     if (detail::GetGuiWindowState(hwnd, &state)) text = state.title;
+    const QString field = WindowMapFieldText(widget->HostedControl());
     std::fprintf(out, "%p\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%s\n", static_cast<void*>(hwnd), at.x(), at.y(), widget->width(),
                  widget->height(), widget->isWindow() ? 1 : 0, WindowMapText(name).c_str(), checked,
-                 WindowMapText(WindowMapString(text)).c_str());
+                 WindowMapText(field.isNull() ? WindowMapString(text) : field).c_str());
   }
   // The providers run after every window's line: what they call may not
   // change the table of widgets under the loop.

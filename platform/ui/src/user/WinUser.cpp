@@ -1264,6 +1264,21 @@ BOOL IsWindowEnabled(HWND hWnd) {
   return window && !(StyleOf(window) & WS_DISABLED) ? TRUE : FALSE;
 }
 
+namespace {
+// As Windows refuses it: no window takes the focus while it, or a parent of
+// it up to its top-level window, is disabled. A modal dialog's owner is
+// disabled so that none of its windows takes the keyboard (and the
+// activation) from the dialog.
+bool FocusRefusedInChain(HWND hwnd) {
+  for (HWND at = hwnd; at; at = GetAncestor(at, GA_PARENT)) {
+    const LONG_PTR style = GetWindowLongPtrW(at, GWL_STYLE);
+    if (style & WS_DISABLED) return true;
+    if (!(style & WS_CHILD)) return false;
+  }
+  return false;
+}
+}  // namespace
+
 HWND SetFocus(HWND hWnd) {
   std::shared_ptr<Queue> queue = CurrentQueue();
   if (hWnd) {
@@ -1273,7 +1288,7 @@ HWND SetFocus(HWND hWnd) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    if (StyleOf(window) & WS_DISABLED) return nullptr;
+    if (FocusRefusedInChain(hWnd)) return nullptr;
     if (window->onScreen) ActivateRootForFocus(hWnd);
   }
   HWND previous = queue->focus;

@@ -2,7 +2,8 @@
 // entries that begin with it, as Windows paths, without regard to case; the
 // arrows put a suggestion into the edit and back to what was typed, Enter
 // keeps it; SHACF_FILESYS_DIRS suggests folders alone; a window that is no
-// edit is refused.
+// edit is refused; a POSIX path typed gets POSIX suggestions, each name in
+// its real characters.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +87,37 @@ TEST(AutoComplete, TheFoldersFlagSuggestsFoldersAlone) {
   SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 1);
   EXPECT_TRUE(AutoCompleteOf(edit).suggestions.empty());
   EXPECT_EQ(AutoCompleteOf(edit).text, folder.Win() + u"\\b");
+  DestroyWindow(parent);
+}
+
+TEST(AutoComplete, APosixPathTypedGetsPosixSuggestionsWithTheNamesRealCharacters) {
+  testsupport::TestFolder folder;
+  folder.Write("cat:one.rkd5", "a");
+  folder.Write("Cats.txt", "b");
+  folder.Write("dog.txt", "c");
+  std::filesystem::create_directory(folder.Posix() / "catalogues");
+  HWND parent = controltest::MakeProbeParent();
+  HWND edit = controltest::MakeControl(parent, u"EDIT", ES_AUTOHSCROLL, 1, u"", RECT{0, 0, 300, 20});
+  ASSERT_EQ(SHAutoComplete(edit, SHACF_FILESYSTEM), S_OK);
+  const std::u16string posix = plat::FromUtf8(folder.Posix().string());
+  const struct {
+    const char* what;
+    std::u16string typed;
+    bool dirsOnly;
+    std::vector<std::u16string> suggested;
+  } cases[] = {
+      {"from the root", posix + u"/CAT", false,
+       {posix + u"/cat:one.rkd5", posix + u"/catalogues", posix + u"/Cats.txt"}},
+      {"folders alone", posix + u"/c", true, {posix + u"/catalogues/"}},
+      {"a folder that does not exist", posix + u"/none/c", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SHAutoComplete(edit, SHACF_FILESYSTEM | (c.dirsOnly ? SHACF_FILESYS_DIRS : 0)), S_OK);
+    SetWindowTextW(edit, u"");
+    AutoCompleteType(edit, c.typed);
+    EXPECT_EQ(AutoCompleteOf(edit).suggestions, c.suggested) << plat::ToUtf8(c.typed);
+  }
   DestroyWindow(parent);
 }
 

@@ -6,7 +6,11 @@
 // start at their colour and custom colours and return the colour chosen;
 // the font dialogs start at their LOGFONTW and return the font chosen as a
 // LOGFONTW with its size in tenths of a point. The toolkit's browse edit
-// opens the dialog of its style at its text and takes the choice.
+// opens the dialog of its style at its text and takes the choice; one that
+// shows POSIX paths starts its file dialog at its POSIX text (or, empty, at
+// its initial folder and name) with its filter, adds its default extension
+// to a name typed without one, asks nothing of an existing file under its
+// own flags, and shows the choice as a POSIX path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -164,6 +168,57 @@ TEST_F(GuiProcess, TheBrowseEditsButtonOpensItsDialogAtItsTextAndPutsTheChoiceIn
       EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(text)), accept ? c.chosen : c.text);
       EXPECT_EQ(edit.GetModify() != FALSE, accept);
     }
+  }
+}
+
+TEST_F(GuiProcess, APosixBrowseEditHandsItsTextToTheDialogAndShowsTheChoiceInPosixForm) {
+  if (!StartGuiProcess()) return;
+  testsupport::TestFolder folder;
+  std::filesystem::create_directories(folder.Posix() / "dbs");
+  std::filesystem::create_directories(folder.Posix() / "start");
+  folder.Write("dbs/kept.rkd5", "x");
+  const std::u16string posix = plat::FromUtf8(folder.Posix().string());
+  const struct {
+    const char* name;
+    std::u16string text;    // the edit's text when the button is clicked
+    std::u16string typed;   // what the user types into the dialog
+    std::string folder;     // where the dialog starts
+    std::u16string chosen;  // the edit's text after the dialog
+  } cases[] = {
+      {"its text names the folder", posix + u"/dbs/Orvida.rkd5", u"new", (folder.Posix() / "dbs").string(),
+       posix + u"/dbs/new.rkd5"},
+      {"an empty edit starts at the initial folder", u"", u"other.rkd5", (folder.Posix() / "start").string(),
+       posix + u"/start/other.rkd5"},
+      {"an existing file is taken without a question", posix + u"/dbs/a.rkd5", u"kept.rkd5",
+       (folder.Posix() / "dbs").string(), posix + u"/dbs/kept.rkd5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PromptOwner w;
+    CXTPBrowseEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 400, 32), &w.owner, 50));
+    ASSERT_TRUE(edit.CreateBrowseButton(BES_XTP_SAVEFILE, 24));
+    edit.SetPosixPaths(true);
+    edit.SetDlgInitialDir(folder.Win(u"start").c_str());
+    edit.SetDlgFileName(u"Orvida.rkd5");
+    edit.SetDlgDefExt(u"rkd5");
+    edit.SetDlgFilter(u"Databases (*.rkd5)|*.rkd5|All Files (*.*)|*.*||");
+    edit.SetDlgStyle(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    edit.SetWindowText(c.text.c_str());
+    plat::ui::FileDialogStateForTesting state;
+    uiqttest::RunWithPolledSteps(
+        w.script, [&] { return edit.GetBrowseButton()->SendMessage(BM_CLICK); },
+        {[&] {
+          if (!plat::ui::FileDialogShownForTesting(&state)) return false;
+          plat::ui::AnswerFileDialogForTesting(c.typed, true);
+          return true;
+        }});
+    EXPECT_EQ(state.folder, c.folder);
+    EXPECT_TRUE(state.save);
+    EXPECT_EQ(state.filters.size(), 2u);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(plat::ToUtf8(text.view()), plat::ToUtf8(c.chosen));
   }
 }
 

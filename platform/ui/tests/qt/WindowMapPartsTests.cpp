@@ -4,7 +4,8 @@
 // control's captions with their ampersands, a window's own
 // parts through its provider and an open pop-up menu's entries, each where
 // the screen shows it with its text and state; the nine-field window lines
-// read as before.
+// read as before, an edit's and a drop-down list's with what they show (a
+// password edit's never its text).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,6 +22,7 @@
 #include "testsupport/TestWindow.h"
 #include "testsupport/WindowMap.h"
 #include "ui/AfxCmn.h"
+#include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 #include "ui/HeaderCtrl.h"
 #include "ui/PopupMenusTesting.h"
@@ -212,6 +214,43 @@ void CALLBACK WindowMapPartsMenuTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   plat::ui::TypeIntoPopupMenuForTesting({kPartsKeyEscape}, nullptr);
 }
 }  // namespace
+
+TEST_F(WindowMapParts, AnEditAndADropDownListShowWhatTheyHoldAndAPasswordOnlyItsBullets) {
+  if (!Start()) return;
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"fields", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 320), nullptr, 0));
+  CEdit name, password;
+  ASSERT_TRUE(name.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 300, 32), &parent, 70));
+  ASSERT_TRUE(password.Create(WS_CHILD | WS_VISIBLE | ES_PASSWORD, CRect(10, 40, 300, 62), &parent, 71));
+  CComboBox sizes;
+  ASSERT_TRUE(sizes.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 70, 200, 200), &parent, 72));
+  sizes.AddString(u"160");
+  sizes.AddString(u"300");
+  sizes.SetCurSel(1);
+  name.SetWindowText(u"/home/ann/Pictures.rkd5");
+  password.SetWindowText(u"Secret");
+  const auto shown = [&](HWND hwnd) {
+    std::optional<testsupport::MappedWindow> line;
+    testsupport::PumpUntil([&] {
+      for (const testsupport::MappedWindow& w : testsupport::ReadWindowMap(MapPath()))
+        if (w.handle == WindowMapPartsHandle(hwnd)) line = w;
+      return line && !line->text.empty();
+    });
+    return line ? line->text : std::string("(not shown)");
+  };
+  EXPECT_EQ(shown(name.m_hWnd), "/home/ann/Pictures.rkd5");
+  EXPECT_EQ(shown(sizes.m_hWnd), "300");
+  const std::string bullets = shown(password.m_hWnd);
+  EXPECT_EQ(bullets.find("Secret"), std::string::npos) << bullets;
+  EXPECT_NE(bullets, "(not shown)");
+  // Typing changes what the map shows.
+  name.SetWindowText(u"/tmp/b.rkd5");
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    for (const testsupport::MappedWindow& w : testsupport::ReadWindowMap(MapPath()))
+      if (w.handle == WindowMapPartsHandle(name.m_hWnd) && w.text == "/tmp/b.rkd5") return true;
+    return false;
+  }));
+}
 
 TEST_F(WindowMapParts, AnOpenPopupMenusEntriesShowWithTheirTextsAndStates) {
   if (!Start()) return;

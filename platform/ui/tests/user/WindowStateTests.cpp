@@ -1,5 +1,6 @@
-// Styles, visibility, enabling, focus, parents and the destruction of
-// children with their parent, in the headless window layer.
+// Styles, visibility, enabling, focus (never to a window in a disabled
+// parent), parents and the destruction of children with their parent, in
+// the headless window layer.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -73,6 +74,33 @@ TEST(WindowState, FocusMovesWithKillAndSetMessages) {
   EXPECT_EQ(GetFocus(), nullptr);
   DestroyWindow(a);
   DestroyWindow(b);
+}
+
+TEST(WindowState, AChildOfADisabledWindowCannotTakeTheFocus) {
+  // A modal dialog's owner is disabled while the dialog runs: none of its
+  // children, however deep, takes the focus from the dialog.
+  HWND owner = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, WindowStateLoggingProc);
+  HWND child = testsupport::MakeTestWindow(0, 0, 50, 50, owner, WindowStateLoggingProc);
+  HWND grandchild = testsupport::MakeTestWindow(0, 0, 10, 10, child, WindowStateLoggingProc);
+  HWND dialog = testsupport::MakeTestWindow(0, 0, 40, 40, nullptr, WindowStateLoggingProc);
+  ASSERT_TRUE(owner && child && grandchild && dialog);
+  ASSERT_EQ(GetWindowLongPtrW(grandchild, GWL_STYLE) & WS_CHILD, WS_CHILD);
+  SetFocus(dialog);
+  EnableWindow(owner, FALSE);
+  for (HWND refused : {owner, child, grandchild}) {
+    EXPECT_EQ(SetFocus(refused), nullptr);
+    EXPECT_EQ(GetFocus(), dialog);
+  }
+  EnableWindow(owner, TRUE);
+  EXPECT_EQ(SetFocus(grandchild), dialog);
+  EXPECT_EQ(GetFocus(), grandchild);
+  // A disabled parent in between refuses it too.
+  SetFocus(dialog);
+  EnableWindow(child, FALSE);
+  EXPECT_EQ(SetFocus(grandchild), nullptr);
+  EXPECT_EQ(GetFocus(), dialog);
+  DestroyWindow(owner);
+  DestroyWindow(dialog);
 }
 
 TEST(WindowState, ChildrenGoWithTheirParentAfterItsDestroyMessage) {

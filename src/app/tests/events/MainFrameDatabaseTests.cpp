@@ -15,11 +15,13 @@
 // removes another with its settings; the open command starts in the last
 // folder and the read-only switch reopens the database only when agreed;
 // start-up opens a database named on its command line, nothing for another
-// file named, and the last database only when one is known; a new database
-// opens with the applications favourites of the programs the desktop's
+// file named, and the last database only when one is known; a new database,
+// named and sized in the new-database dialog, opens with its thumbnails of
+// that size, the applications favourites of the programs the desktop's
 // defaults name (runnable ones only, each once), the four default places and
 // the presets' metadata templates, gets no applications set when no program
-// qualifies, and a create the engine refuses says its code.
+// qualifies, a create the engine refuses says its code, and a cancelled
+// dialog changes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,6 +56,7 @@
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/dialogs/DlgNewDBTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileSemaphoreHolder.h"
@@ -86,6 +89,7 @@ std::string MainFrameDatabaseMessages() {
 std::string MainFrameDatabaseStrings() {
   return appevents::String("VXR_MAINFRAME_DB_READONLY_CAPTION", "(read-only)") +
          appevents::String("VXR_FILEDIALOG_MASK_DB", "Databases (*.rkd5)|*.rkd5||") +
+         appevents::String("VXR_FILEDIALOG_DEFEXT_DB", "rkd5") +
          appevents::String("VXR_DBCORE_FAVORITES_SET_APPLICATIONS", "Applications");
 }
 
@@ -716,8 +720,11 @@ TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndTh
     ASSERT_TRUE(exporter.Store(desktop.Presets() + u"\\system-en.rkmdt", templates));
   }
   const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
-  frame.SetNewDatabaseAnswersForTesting(path, 160, u"");
+  newdbtest::ModalSteps steps;
+  newdbtest::AnswerNewDatabase(steps, plat::FromUtf8(opened.framed.folder.Posix("new")), 160);
+  steps.Start();
   const std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_TRUE(steps.Done()) << "the dialog came";
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_CREATE_DB_OK -> 1\n");
   ASSERT_TRUE(opened.engine->IsOpen());
   CRKEngine5& engine = *opened.engine;
@@ -782,8 +789,9 @@ TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsS
   Opened opened(desktop.root.Posix("data"));
   ASSERT_TRUE(opened.ready);
   CMainFrame& frame = opened.framed.frame;
-  const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
-  frame.SetNewDatabaseAnswersForTesting(path, 200, u"");
+  newdbtest::ModalSteps steps;
+  newdbtest::AnswerNewDatabase(steps, plat::FromUtf8(opened.framed.folder.Posix("new.rkd5")), 200);
+  steps.Start();
   std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_CREATE_DB_OK -> 1\n");
   ASSERT_TRUE(opened.engine->IsOpen());
@@ -795,8 +803,9 @@ TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsS
   // A folder in the file's place: the open database is closed first, and
   // the refusal leaves none open.
   std::filesystem::create_directories(opened.framed.folder.Posix("taken.rkd5/photos"));
-  const CString refused(opened.framed.folder.Win(u"taken.rkd5").c_str());
-  frame.SetNewDatabaseAnswersForTesting(refused, 200, u"");
+  newdbtest::ModalSteps refused;
+  newdbtest::AnswerNewDatabase(refused, plat::FromUtf8(opened.framed.folder.Posix("taken.rkd5")), 200);
+  refused.Start();
   said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
   EXPECT_EQ(said.rfind("MessageBox []: VXR_MSG_ERR_CREATEDB [", 0), 0u) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -804,7 +813,13 @@ TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsS
   EXPECT_FALSE(frame.IsDatabaseViewShown());
   EXPECT_EQ(frame.GetBusyCount(), 0);
   EXPECT_TRUE(opened.framed.folder.Exists("taken.rkd5/photos"));
-  // Without the dialog's answers the command does nothing.
+  // A cancelled dialog does nothing.
+  newdbtest::ModalSteps cancelled;
+  cancelled.OnDialog([](CDlgNewDB& dialog) { newdbtest::Press(dialog, IDCANCEL); });
+  cancelled.Start();
   said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_TRUE(cancelled.Done());
   EXPECT_EQ(said, "");
+  EXPECT_FALSE(opened.engine->IsOpen());
+  EXPECT_EQ(frame.GetBusyCount(), 0);
 }

@@ -1,7 +1,7 @@
 // The main frame's two views along its paths on the offscreen platform,
 // over real catalogue files in the test's folder:
 // - one table of the frame's paths in order (start, open, open read-only,
-//   create through the test's answers, close, a refused newer file, a
+//   create through the new-database dialog, close, a refused newer file, a
 //   database view that cannot be made): which view is shown and active and
 //   takes the focus, the database view gone with the welcome view, the
 //   welcome view idle with no progress afterwards; a refused open leaves
@@ -32,6 +32,7 @@
 #include "src/app/feedback/LoadScreenWnd.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tests/dialogs/DlgNewDBTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
@@ -81,7 +82,8 @@ struct ViewPaths {
   CString Path() const { return CString(framed.folder.Win(u"db.rkd5").c_str()); }
   CMainFrame& Frame() { return framed.frame; }
 
-  appevents::Framed framed;
+  // The database extension the new-database dialog gives its file.
+  appevents::Framed framed{appevents::String("VXR_FILEDIALOG_DEFEXT_DB", "rkd5")};
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine;
@@ -117,11 +119,13 @@ TEST(MainFrameViewPaths, EachPathEndsInItsViewWithTheWelcomeViewIdle) {
       {"start", [] { return true; }, true, false},
       {"open", [&] { return frame.LoadDatabase(paths.Path(), false, false, false); }, true, true},
       {"open read-only", [&] { return frame.LoadDatabase(paths.Path(), true, false, false); }, true, true},
-      {"create through the test's answers",
+      {"create through the new-database dialog",
        [&] {
-         frame.SetNewDatabaseAnswersForTesting(CString(folder.Win(u"new.rkd5").c_str()), 200, u"");
+         newdbtest::ModalSteps steps;
+         newdbtest::AnswerNewDatabase(steps, plat::FromUtf8(folder.Posix("new.rkd5")), 200);
+         steps.Start();
          frame.OnFileNew();
-         return paths.engine->IsOpen();
+         return steps.Done() && paths.engine->IsOpen();
        },
        true, true},
       {"close",
