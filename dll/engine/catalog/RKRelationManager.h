@@ -266,6 +266,22 @@ class RKENGINE_API CRKRelationManager {
   // them has no relation state, so a page of files asks once rather than a
   // few statements for each file. False when the statement failed.
   bool GetRelatedFiles(const std::vector<UINT>& files, CBitVector& related);
+  // One file's stack and version state: what StackGetFileStatus (flags,
+  // stack, colour), GetFileStatus, and for a master StackGetStack of its
+  // version stack and StackIsExpanded of that stack give it one by one.
+  struct RKENGINE_API SFileStates {
+    ULONG StackFlags = 0;
+    UINT Stack = 0;
+    ULONG StackColor = 0;
+    UINT VersionStatus = 0;
+    UINT VersionStack = 0;  // a master's version stack, 0 without one
+    bool VersionStackExpanded = false;
+    bool operator==(const SFileStates&) const = default;
+  };
+  // SFileStates of each listed file, in their order, in one statement: a
+  // page of files read at once instead of four or five statements a file.
+  // False (and nothing given) when the statement failed.
+  bool GetPageStates(const std::vector<UINT>& files, std::vector<SFileStates>& states);
   // The colour of the highest-Seq definition with flag 2 that links the file.
   bool GetDominantColor(UINT fileId, UINT& color);
   // A master's links through enabled definitions, by Seq, then linked file.

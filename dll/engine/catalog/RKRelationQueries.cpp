@@ -161,6 +161,71 @@ bool CRKRelationManager::GetRelatedFiles(const std::vector<UINT>& files, CBitVec
   });
 }
 
+// Each listed file's first regular stack it heads (the lowest stack id, as
+// the index gives the per-file look-up its rows), else the first stack that
+// lists it (the lowest element row), each with its state and colour; its
+// version links as master and as version, each with whether one was made
+// by hand; and its first version stack with its state. The ids come as one
+// JSON array, and each row names its file by its place in it.
+constexpr const char16_t* kRelationQueriesPageStatesSql =
+    u"SELECT j.key, t.oid, t.state, t.color, e.oid, e.state, e.color, "
+    u"(SELECT 1 + max(ifnull(man, 0) = 1) FROM rel_rel WHERE moid = j.value AND rtype = ?1), "
+    u"(SELECT 1 + max(ifnull(man, 0) = 1) FROM rel_rel WHERE loid = j.value AND rtype = ?1), v.oid, v.state "
+    u"FROM json_each(?3) j "
+    u"LEFT JOIN rel_stack t ON t.oid = (SELECT oid FROM rel_stack WHERE toid = j.value AND rtype = ?2 ORDER BY oid "
+    u"LIMIT 1) "
+    u"LEFT JOIN rel_stack e ON e.oid = (SELECT m.soid FROM rel_stack_elem m INNER JOIN rel_stack s ON s.oid = m.soid "
+    u"WHERE m.oid = j.value ORDER BY m.rowid LIMIT 1) "
+    u"LEFT JOIN rel_stack v ON v.oid = (SELECT oid FROM rel_stack WHERE toid = j.value AND rtype = ?1 ORDER BY oid "
+    u"LIMIT 1)";
+
+bool CRKRelationManager::GetPageStates(const std::vector<UINT>& files, std::vector<SFileStates>& states) {
+  states.clear();
+  if (files.empty()) return true;
+  std::vector<SFileStates> read(files.size());
+  const bool ran = RelationQueriesTraced(m_engine->Log(), 50, u"CRKRelationManager::GetPageStates", __LINE__, [&] {
+    RelationQueriesStatementPtr statement =
+        RelationQueriesNamed(m_engine->DB(), u"rm_gps", kRelationQueriesPageStatesSql);
+    if (!statement) return false;
+    CRKSQLite::CPreparedStatementHolder holder(statement);
+    holder->BindInt(1, eRelationVersion);
+    holder->BindInt(2, eRelationStack);
+    holder->BindString(3, RelationQueriesJsonIds(files).GetString());
+    int step = holder->Execute(true);
+    for (; step == 100; step = holder->Step(true)) {
+      const __int64 at = holder->GetInt(0);
+      if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
+      SFileStates& file = read[static_cast<size_t>(at)];
+      // The stack it heads, else the one it is an element of.
+      for (const auto& [column, kind] : {std::pair{1, eStackStatusTop}, std::pair{4, eStackStatusElement}}) {
+        if (holder->IsNull(column)) continue;
+        file.Stack = static_cast<UINT>(holder->GetInt(column));
+        file.StackFlags = kind;
+        if (holder->GetInt(column + 1) & 1) file.StackFlags |= eStackStatusCollapsed;
+        if (!holder->IsNull(column + 2)) {
+          file.StackFlags |= eStackStatusColored;
+          file.StackColor = static_cast<ULONG>(holder->GetInt(column + 2));
+        }
+        break;
+      }
+      // 1: links, none by hand; 2: one by hand too.
+      const __int64 master = holder->IsNull(7) ? 0 : holder->GetInt(7);
+      const __int64 version = holder->IsNull(8) ? 0 : holder->GetInt(8);
+      if (master > 0) file.VersionStatus |= eStatusMaster;
+      if (master > 1) file.VersionStatus |= eStatusManualMaster;
+      if (version > 0) file.VersionStatus |= eStatusVersion;
+      if (version > 1) file.VersionStatus |= eStatusManualVersion;
+      if (master > 0 && !holder->IsNull(9)) {
+        file.VersionStack = static_cast<UINT>(holder->GetInt(9));
+        file.VersionStackExpanded = (holder->GetInt(10) & 1) == 0;
+      }
+    }
+    return step == 0 || step == 101;
+  });
+  if (ran) states = std::move(read);
+  return ran;
+}
+
 bool CRKRelationManager::GetDominantColor(UINT fileId, UINT& color) {
   return RelationQueriesTraced(m_engine->Log(), 50, u"CRKRelationManager::GetDominantColor", __LINE__, [&] {
     RelationQueriesStatementPtr statement = RelationQueriesNamed(

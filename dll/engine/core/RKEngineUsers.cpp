@@ -7,6 +7,7 @@
 #include "base/VXMD5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKResultGuard.h"
+#include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 
@@ -36,19 +37,22 @@ void UsersPutDigest(char (&stored)[32], const CString& digest) {
   for (int i = 0; i < 32; ++i) stored[i] = i < digest.GetLength() ? static_cast<char>(digest[i]) : 0;
 }
 
-// One row of a user look-up; false when there is none.
+// One row of a user look-up; false when there is none. The statement is
+// kept on the thread's handle: a files reply asks the names of its events'
+// users on each of its threads.
 bool UsersLookUp(CRKSQLite& db, LPCWSTR sql, const CString* name, __int64 id, CRKEngine5::SUserInfo& user,
                  CString* password) {
-  CRKSQLite::CStatement statement(&db);
-  if (statement.Prepare(sql) != 0) return false;
+  CRKSQLite::CPreparedStatementHolder statement(
+      mbstatement::Named(&db, name ? u"eng_user_by_name" : u"eng_user_by_id", sql));
+  if (!statement) return false;
   if (name)
-    statement.BindString(1, name->GetString());
+    statement->BindString(1, name->GetString());
   else
-    statement.BindInt(1, id);
-  if (statement.Execute(true) != 100) return false;
-  user.rowid = statement.GetInt(0);
-  user.name = statement.GetString(1);
-  if (password) *password = statement.GetString(2);
+    statement->BindInt(1, id);
+  if (statement->Execute(true) != 100) return false;
+  user.rowid = statement->GetInt(0);
+  user.name = statement->GetString(1);
+  if (password) *password = statement->GetString(2);
   return true;
 }
 

@@ -1,14 +1,15 @@
 // Rewriting and deleting one stored event, and reading the history of a
 // file or of a page of files.
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/VXNLS.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKRelationStatements.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/core/RKResultGuard.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
@@ -84,13 +85,18 @@ namespace {
 
 constexpr const char16_t* kHistoryReadColumns = u"SELECT rowid,oid,ts,type,userid,oid2,flags,title,tdata,bdata FROM filehist ";
 
-// The event of the current row of a statement that selects kHistoryReadColumns.
-CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement) {
-  CRKFileHistoryEvent event;
+// The event of the current row of a statement that selects kHistoryReadColumns,
+// made from a blank event of the read: a new event asks the clock and the
+// zone for its time now, which every row replaces. Its time in local time,
+// or as stored (UTC) when the caller orders the events first.
+CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement, const CRKFileHistoryEvent& blank,
+                                   bool local = true) {
+  CRKFileHistoryEvent event = blank;
   CRKFileHistoryEvent::SData& data = event.Data();
   data.rowid = statement.GetInt(0);
   data.oid = static_cast<UINT>(statement.GetInt(1));
-  data.ts = VXNLS::UTCDateTimeToLocal(COleDateTime(statement.GetDouble(2)));
+  const COleDateTime stored(statement.GetDouble(2));
+  data.ts = local ? VXNLS::UTCDateTimeToLocal(stored) : stored;
   data.type = static_cast<CRKFileHistoryEvent::EType>(statement.GetInt(3));
   data.userid = statement.GetInt(4);
   data.oid2 = static_cast<UINT>(statement.GetInt(5));
@@ -128,8 +134,9 @@ bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& e
     if (!statement) return false;
     statement->BindInt(1, fileId);
     if (useSince) statement->BindDouble(2, VXNLS::LocalDateTimeToUTC(*since));
+    const CRKFileHistoryEvent blank;
     int step = statement->Execute(true);
-    for (; step == 100; step = statement->Step(true)) events.push_back(HistoryReadRow(*statement.Get()));
+    for (; step == 100; step = statement->Step(true)) events.push_back(HistoryReadRow(*statement.Get(), blank));
     // A read that ends in an error is no complete history either.
     return step == 0 || step == 101;
   });
@@ -151,21 +158,35 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
       if (step == 0 || step == 101) return true;
       if (step != 100) return false;
     }
-    // The ids bound as one JSON array: one kept statement serves pages of every length.
-    const CString sql = CString(kHistoryReadColumns) +
-                        u"WHERE oid IN (SELECT value FROM json_each(?1)) ORDER BY oid ASC, ts ASC, rowid ASC";
+    // The ids bound as one JSON array: one kept statement serves pages of
+    // every length. Each file's rows are put in order here: the statement's
+    // sort of a page's rows cost it more than their look-ups.
+    const CString sql = CString(kHistoryReadColumns) + u"WHERE oid IN (SELECT value FROM json_each(?1))";
     CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", sql.GetString()));
     if (!statement) return false;
     statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    const CRKFileHistoryEvent blank;
     int step = statement->Execute(true);
     for (; step == 100; step = statement->Step(true)) {
-      CRKFileHistoryEvent event = HistoryReadRow(*statement.Get());
+      CRKFileHistoryEvent event = HistoryReadRow(*statement.Get(), blank, false);
       const UINT oid = event.Data().oid;
       events[oid].push_back(std::move(event));
     }
-    if (step == 0 || step == 101) return true;
-    events.clear();
-    return false;
+    if (step != 0 && step != 101) {
+      events.clear();
+      return false;
+    }
+    // By the stored time (the number as the table compares it), then as
+    // stored, as GetHistory orders them; then in local time.
+    const auto earlier = [](const CRKFileHistoryEvent& a, const CRKFileHistoryEvent& b) {
+      const DATE at = a.Data().ts, bt = b.Data().ts;
+      return at != bt ? at < bt : a.Data().rowid < b.Data().rowid;
+    };
+    for (auto& [oid, list] : events) {
+      if (!std::is_sorted(list.begin(), list.end(), earlier)) std::sort(list.begin(), list.end(), earlier);
+      for (CRKFileHistoryEvent& event : list) event.Data().ts = VXNLS::UTCDateTimeToLocal(event.Data().ts);
+    }
+    return true;
   });
 }
 

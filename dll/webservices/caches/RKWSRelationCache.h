@@ -43,6 +43,6 @@ class RKWS_API CRKWSRelationCache : public CRKWSIdCache<SRKWSRelationData> {
 
  protected:
   bool LoadRelationData(UINT file);
-  // LoadRelationData for each file, the files in no relation known from one question for all.
+  // LoadRelationData for each file, all read in one statement.
   void LoadPageRelationData(const std::vector<UINT>& files);
 };

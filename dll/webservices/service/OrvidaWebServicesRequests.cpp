@@ -9,6 +9,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/metabase/VXMetabase.h"
@@ -34,6 +35,8 @@ void COrvidaWebServices::PreparePerThreadResources() {
   m_engine->Metabase().GetPageValues(none, nullptr, &ratings, &labels);
   std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
   if (CRKFileHistory* history = m_engine->FileHistory()) history->GetHistories(none, events);
+  std::vector<CRKRelationManager::SFileStates> states;
+  m_engine->RelationManager().GetPageStates(none, states);
 }
 
 void COrvidaWebServices::ReleasePerThreadResources() {

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,6 +41,7 @@
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
+#include "webservices/tests/WebServicesHttpSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -939,6 +942,96 @@ TEST_F(FileHistoryRecords, APageReadAtOnceIsTheFilesReadOneByOne) {
   ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
 }
 
+// A page's records read with the page's statements (the histories, the
+// relation states, the ratings and labels each read once for the page) are
+// what each file's own reads give it: its history as the one-file builder
+// writes it, its stack and version words as the relation manager's
+// per-file look-ups give them, its rating and label as the store reads them
+// one file at a time; over files with and without history, rating and
+// label, the top and an element of a collapsed stack, masters with an open
+// and a closed version stack, their versions (one linked by hand), a buddy
+// and files in no relation. The page read again from the kept states is
+// the same page.
+TEST_F(FileHistoryRecords, APageReadWithItsBatchedStatementsIsEachFileReadAlone) {
+  History().Flush(false);
+  const __int64 ann = AddUser(u"ann");
+  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eUserDefined, ann, u"one", u"text", 7,
+         COleDateTime(2020, 1, 2, 3, 4, 5));
+  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eMoved, ann, u"two", u"", 0, COleDateTime(2020, 1, 2, 3, 4, 5));
+  Append(Id("wide.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
+  const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
+  const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
+  Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}});
+  test_.AddValue("beach.jpg", label, u"Red");
+  test_.AddValue("family.jpg", label, u"Grey");
+  test_.AddValue("beach.jpg", rating, u"4");
+  test_.AddValue("square.jpg", rating, u"2");
+  CRKRelationManager& relations = Engine().RelationManager();
+  SRelationDef versions, buddies;
+  versions.Name = u"Versions";
+  versions.Type = eRelationVersion;
+  versions.Flags = SRelationDef::eFlagEnabled;
+  buddies.Name = u"Buddies";
+  buddies.Type = eRelationBuddy;
+  buddies.Flags = SRelationDef::eFlagEnabled;
+  ASSERT_TRUE(relations.AddDef(versions));
+  ASSERT_TRUE(relations.AddDef(buddies));
+  ASSERT_TRUE(relations.CreateManualRelation(Id("beach.jpg"), Id("harbour.jpg"), versions.Oid));
+  ASSERT_TRUE(relations.StackExpand(std::vector<UINT>{Id("beach.jpg")}, eRelationVersion, false));
+  SRelationLink link;
+  link.Oid = Id("wide.jpg");
+  link.Def = versions.Oid;
+  link.Type = eRelationVersion;
+  ASSERT_TRUE(relations.SetRelationInfo(Id("square.jpg"), link));
+  link.Oid = Id("birthday.jpg");
+  link.Def = buddies.Oid;
+  link.Type = eRelationBuddy;
+  ASSERT_TRUE(relations.SetRelationInfo(Id("party.jpg"), link));
+  UINT stack = 0;
+  ASSERT_TRUE(relations.StackStackFiles({Id("family.jpg"), Id("birthday.jpg")}, Id("family.jpg"), &stack));
+  ASSERT_TRUE(relations.StackExpand(stack, eRelationStack, false));
+
+  const FilesAnswer page = Run({}, all_, true);
+  ASSERT_TRUE(page.result);
+  ASSERT_EQ(page.Files()->Elements().size(), all_.size());
+  CRKWSRelationCache alone(&Service());
+  std::set<std::string> seen;
+  for (const web::JsonValue& record : page.Files()->Elements()) {
+    const UINT id = static_cast<UINT>(FilesNumber(FilesAt(record, "id")));
+    const std::string name = Names({id})[0];
+    SCOPED_TRACE(name);
+    // The history as the one-file builder writes it.
+    wstest::ReplyProbe request(&Service());
+    auto file = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+    ASSERT_TRUE(Service().JSONFileHistory(&request, id, file));
+    const web::JsonValue own = FilesParse(file->AsStringUTF8());
+    EXPECT_EQ(wshttp::JsonText(FilesAt(record, "history")), wshttp::JsonText(FilesAt(own, "history")));
+    // The relation words from each file's own look-ups.
+    const auto data = alone.GetData(id);
+    ASSERT_NE(data, nullptr);
+    const bool collapsedMaster = (data->VersionStatus & 1) != 0 && (data->Flags & 1) == 0;
+    EXPECT_EQ(FilesNumber(FilesAt(record, "stackState")), data->StackStatus);
+    EXPECT_EQ(FilesNumber(FilesAt(record, "versionState")), data->VersionStatus + (collapsedMaster ? 0x400u : 0u));
+    // The rating and label as the store reads them for one file.
+    double stars = 0;
+    CString text;
+    Engine().Metabase().GetRating(id, stars);
+    Engine().Metabase().GetLabel(id, text);
+    EXPECT_EQ(wshttp::JsonNumber(FilesAt(record, "rating")), static_cast<int64_t>(stars));
+    EXPECT_EQ(FilesAt(record, "label").String(), wstest::Utf8(text));
+    if (FilesAt(record, "history").Elements().size() > 0) seen.insert("history");
+    if (FilesNumber(FilesAt(record, "stackState")) != 0) seen.insert("stack");
+    if ((FilesNumber(FilesAt(record, "versionState")) & 0x400u) != 0) seen.insert("closed master");
+    if ((FilesNumber(FilesAt(record, "versionState")) & 0x401u) == 1) seen.insert("open master");
+    if ((FilesNumber(FilesAt(record, "versionState")) & 0x8u) != 0) seen.insert("version by hand");
+    if (stars != 0) seen.insert("rating");
+    if (!text.IsEmpty()) seen.insert("label");
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"history", "stack", "closed master", "open master", "version by hand",
+                                         "rating", "label"}));
+  EXPECT_EQ(Run({}, all_, true).body, page.body) << "the page again from the kept states";
+}
+
 // A worker prepared as it begins holds the page's kept statements before
 // its first page, and that page is the one an unprepared thread answers.
 TEST_F(FileHistoryRecords, AWorkerPreparedAsItBeginsHoldsThePageStatementsAndAnswersAlike) {
@@ -946,7 +1039,7 @@ TEST_F(FileHistoryRecords, AWorkerPreparedAsItBeginsHoldsThePageStatementsAndAns
   Append(Id("party.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
   const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
   test_.AddValue("beach.jpg", rating, u"4");
-  const char16_t* const kept[] = {u"mb_page_values", u"fh_any", u"fh_get_page"};
+  const char16_t* const kept[] = {u"mb_page_values", u"fh_any", u"fh_get_page", u"rm_gps"};
   struct Seen {
     std::vector<bool> before, after;
     std::string body;
@@ -970,9 +1063,9 @@ TEST_F(FileHistoryRecords, AWorkerPreparedAsItBeginsHoldsThePageStatementsAndAns
     return seen;
   };
   const Seen plain = onWorker(false), prepared = onWorker(true);
-  EXPECT_EQ(plain.before, std::vector<bool>(3, false));
-  EXPECT_EQ(plain.after, std::vector<bool>(3, true)) << "the page uses each of them";
-  EXPECT_EQ(prepared.before, std::vector<bool>(3, true));
+  EXPECT_EQ(plain.before, std::vector<bool>(std::size(kept), false));
+  EXPECT_EQ(plain.after, std::vector<bool>(std::size(kept), true)) << "the page uses each of them";
+  EXPECT_EQ(prepared.before, std::vector<bool>(std::size(kept), true));
   EXPECT_EQ(prepared.body, plain.body);
   EXPECT_NE(plain.body.find("\"rating\" : 4"), std::string::npos) << plain.body;
 }

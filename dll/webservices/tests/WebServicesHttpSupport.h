@@ -298,7 +298,8 @@ inline int64_t JsonNumber(const web::JsonValue& value) {
 }
 
 // A value as one text, to compare with what a test expects: strings
-// quoted, numbers in decimal, true and false, arrays in brackets.
+// quoted, numbers in decimal, true and false, arrays in brackets, objects
+// in braces with their members in order.
 inline std::string JsonText(const web::JsonValue& value) {
   switch (value.GetKind()) {
     case web::JsonValue::Kind::Boolean:
@@ -312,6 +313,12 @@ inline std::string JsonText(const web::JsonValue& value) {
       std::string text;
       for (const web::JsonValue& element : value.Elements()) text += (text.empty() ? "" : ",") + JsonText(element);
       return "[" + text + "]";
+    }
+    case web::JsonValue::Kind::Object: {
+      std::string text;
+      for (const auto& [key, member] : value.Members())
+        text += (text.empty() ? "\"" : ",\"") + key + "\":" + JsonText(member);
+      return "{" + text + "}";
     }
     default:
       return "?";

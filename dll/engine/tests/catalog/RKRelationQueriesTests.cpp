@@ -31,6 +31,13 @@ std::vector<UINT> RelationQueriesMembers(const CBitVector& set) {
 
 CBitVector RelationQueriesSet(const std::vector<UINT>& ids) { return CBitVector(ids); }
 
+template <typename... Args>
+CString RelationQueriesFormat(const char16_t* format, Args... args) {
+  CString text;
+  text.Format(format, args...);
+  return text;
+}
+
 // Definitions (the defaults removed):
 //   v1 versions, enabled, shows its colour, Seq 1, attributes 0x4000, verbs 1
 //   v2 versions, enabled, no colour shown, Seq 5, attributes 0x200, verbs 1, rule "EXIF"
@@ -172,6 +179,68 @@ TEST(RelationQueries, RelatedFilesOfCloseAndOfSpreadPagesAreTheSame) {
     ASSERT_TRUE(db.Manager().GetRelatedFiles(c.files, related)) << c.files.front();
     EXPECT_EQ(RelationQueriesMembers(related), c.related) << c.files.front();
   }
+}
+
+// A page's stack and version states read in one statement are what each
+// file's own look-ups give it: tops and elements of plain, collapsed and
+// coloured stacks, a file listed by two stacks and a top listed by another,
+// masters and versions with links made by hand or not, a cycle, a buddy
+// and a disabled definition's link, version stacks expanded, collapsed,
+// doubled or missing, files in no relation, an id given twice; the states
+// come in the order of the ids. A failed statement gives nothing.
+TEST(RelationQueries, APagesStatesReadAtOnceAreEachFilesOwn) {
+  RelationQueriesFixture db;
+  db.StackOf20And21();
+  const int stack = eRelationStack, version = eRelationVersion;
+  const std::vector<CString> rows = {
+      RelationQueriesFormat(u"INSERT INTO rel_stack(oid, rtype, toid, state, color) VALUES (41, %d, 30, 1, 1193046)",
+                            stack),
+      u"INSERT INTO rel_stack_elem(soid, oid) VALUES (41, 30), (41, 31), (41, 32), (41, 33)",
+      RelationQueriesFormat(u"INSERT INTO rel_stack(oid, rtype, toid, state) VALUES (42, %d, 34, 0)", stack),
+      u"INSERT INTO rel_stack_elem(soid, oid) VALUES (42, 33), (42, 34), (42, 30)",
+      RelationQueriesFormat(
+          u"INSERT INTO rel_stack(oid, rtype, toid, state) VALUES (50, %d, 5, 0), (51, %d, 1, 1), (53, %d, 2, 0), "
+          u"(52, %d, 2, 1), (54, %d, 12, 0)",
+          version, version, version, version, version),
+  };
+  for (const CString& row : rows) db.Exec(row.GetString());
+  const std::vector<UINT> files = {1, 2, 3, 5, 6, 7, 10, 11, 12, 20, 21, 30, 31, 32, 33, 34, 35, 99, 5};
+  std::vector<CRKRelationManager::SFileStates> page;
+  ASSERT_TRUE(db.Manager().GetPageStates(files, page));
+  ASSERT_EQ(page.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const UINT file = files[i];
+    CRKRelationManager::SFileStates own;
+    db.Manager().StackGetFileStatus(file, own.StackFlags, own.Stack, own.StackColor);
+    db.Manager().GetFileStatus(file, own.VersionStatus);
+    const UINT masters = CRKRelationManager::eStatusMaster | CRKRelationManager::eStatusManualMaster;
+    if ((own.VersionStatus & masters) != 0 && db.Manager().StackGetStack(file, eRelationVersion, own.VersionStack))
+      own.VersionStackExpanded = db.Manager().StackIsExpanded(own.VersionStack, eRelationVersion);
+    EXPECT_EQ(page[i], own) << "file " << file << ": stack " << page[i].StackFlags << "/" << own.StackFlags << " "
+                            << page[i].Stack << "/" << own.Stack << ", versions " << page[i].VersionStatus << "/"
+                            << own.VersionStatus << " " << page[i].VersionStack << "/" << own.VersionStack;
+  }
+  // Spot checks of the shapes the comparison covers.
+  const auto at = [&](UINT file) {
+    return page[static_cast<size_t>(std::find(files.begin(), files.end(), file) - files.begin())];
+  };
+  EXPECT_EQ(at(30).StackFlags, CRKRelationManager::eStackStatusTop | CRKRelationManager::eStackStatusCollapsed |
+                                   CRKRelationManager::eStackStatusColored);
+  EXPECT_EQ(at(30).StackColor, 1193046u);
+  EXPECT_EQ(at(33).Stack, 41u) << "the first stack that lists it";
+  EXPECT_EQ(at(21).StackFlags, CRKRelationManager::eStackStatusElement);
+  EXPECT_EQ(at(7).VersionStatus, CRKRelationManager::eStatusVersion | CRKRelationManager::eStatusManualVersion);
+  EXPECT_EQ(at(5).VersionStack, 50u);
+  EXPECT_TRUE(at(5).VersionStackExpanded);
+  EXPECT_EQ(at(2).VersionStack, 52u) << "the first version stack of the master";
+  EXPECT_FALSE(at(1).VersionStackExpanded);
+  EXPECT_EQ(at(99), CRKRelationManager::SFileStates());
+  ASSERT_TRUE(db.Manager().GetPageStates({}, page));
+  EXPECT_TRUE(page.empty());
+  db.Exec(u"DROP TABLE rel_stack_elem");
+  page.resize(3);
+  EXPECT_FALSE(db.Manager().GetPageStates({1, 2}, page));
+  EXPECT_TRUE(page.empty());
 }
 
 TEST(RelationQueries, LinksOfMastersAndOfLinkedFiles) {

@@ -196,6 +196,16 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
   CRKFileHistoryEvent note(3, E::eUserDefined, 5, 2, u"text", u"title", 42);
   note.Data().ts = t0 - COleDateTimeSpan(1, 0, 0, 0);
   ASSERT_TRUE(history.InnerAppendHistory(&note));
+  // File 2 in the hour the clocks go back (UTC 00:00 to 02:00 on 2026-10-25
+  // is 02:00 to 03:00 twice in Berlin): an event at 01:10 UTC stored before
+  // one at 00:50 UTC comes after it, although its local time is earlier.
+  const DATE night = static_cast<DATE>(COleDateTime(2026, 10, 25, 0, 0, 0));
+  for (const double minutes : {70.0, 50.0}) {
+    CString insert;
+    insert.Format(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags) VALUES (2,%.12f,%d,0,0,0)",
+                  night + minutes / 1440.0, static_cast<int>(E::eViewed));
+    ASSERT_EQ(db.Engine().DB().Execute(insert.GetString()), 0);
+  }
 
   const auto fields = [](const std::vector<CRKFileHistoryEvent>& events) {
     std::vector<std::string> rows;
@@ -219,6 +229,9 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
     EXPECT_EQ(fields(page[file]), fields(alone));
   }
   EXPECT_EQ(page[1].size(), 3u);
+  ASSERT_EQ(page[2].size(), 3u);
+  EXPECT_GT(static_cast<DATE>(page[2][1].Data().ts), static_cast<DATE>(page[2][2].Data().ts))
+      << "the later event in UTC shows the earlier local time";
   ASSERT_TRUE(history.GetHistories({}, page));
   EXPECT_TRUE(page.empty());
 }

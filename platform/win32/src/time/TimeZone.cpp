@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -129,24 +130,36 @@ class ComputerZone {
   }
 
   void SetUp() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     SetUpHeld();
   }
 
   void Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     SetUpHeld(true);
   }
 
+  // A kept span and a zone set up as the library's is read under the
+  // shared lock: a page of file times converted on a hundred threads at
+  // once queued for the lock one conversion at a time.
   int64_t OffsetAt(int64_t utcSeconds) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+      std::shared_lock lock(m_mutex);
+      if (SetUpAlready())
+        if (const std::optional<int64_t> known = Known(utcSeconds)) return *known;
+    }
+    std::unique_lock lock(m_mutex);
     SetUpHeld();
     if (const std::optional<int64_t> known = Known(utcSeconds)) return *known;
     return Learn(utcSeconds);
   }
 
   uint64_t Generation() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+      std::shared_lock lock(m_mutex);
+      if (SetUpAlready()) return m_generation;
+    }
+    std::unique_lock lock(m_mutex);
     SetUpHeld();
     return m_generation;
   }
@@ -182,6 +195,9 @@ class ComputerZone {
       m_daylight = daylight;
     }
   }
+
+  // What SetUpHeld would leave as it is, read under either lock.
+  bool SetUpAlready() const { return m_done && SameLibraryZone(); }
 
   bool SameLibraryZone() const {
     return m_names[0] == tzname[0] && m_names[1] == tzname[1] && m_offset == timezone && m_daylight == daylight;
@@ -235,7 +251,7 @@ class ComputerZone {
     m_spans.emplace_hint(next, begin, Span{end, offsetSeconds});
   }
 
-  std::mutex m_mutex;
+  std::shared_mutex m_mutex;
   bool m_done = false;
   const char* m_names[2] = {nullptr, nullptr};
   long m_offset = 0;

@@ -561,3 +561,38 @@ TEST(TimeZoneThreads, TheTimeIsReadWhileVariablesAreAdded) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GE(readings.load(), 50);
 }
+
+// Conversions on many threads at once, while the zone learns its spans
+// afresh, answer what one thread answered alone: instants on both sides
+// of Berlin's changes over some years and between them, each thread
+// walking them in an order of its own.
+TEST(TimeZoneThreads, ConversionsOnManyThreadsAtOnceAnswerAsOneThreadAlone) {
+  ScopedTimeZone zone("Europe/Berlin");
+  std::vector<SYSTEMTIME> instants;
+  for (WORD year = 2019; year <= 2026; ++year)
+    for (WORD month = 1; month <= 12; ++month)
+      for (WORD hour = 0; hour < 24; hour += 5)
+        instants.push_back(SystemTimeOf(year, month, 25 + hour % 4, hour, 59, 59));
+  std::vector<std::string> alone;
+  for (const SYSTEMTIME& utc : instants) alone.push_back(ToLocal(nullptr, utc));
+  ResetComputerZone();
+  constexpr int kThreads = 8;
+  std::vector<std::vector<std::string>> seen(kThreads, std::vector<std::string>(instants.size()));
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      // From a start of its own, forward or backward.
+      const size_t count = instants.size(), start = count * static_cast<size_t>(t) / kThreads;
+      for (size_t n = 0; n < count; ++n) {
+        const size_t i = t % 2 ? (start + count - n) % count : (start + n) % count;
+        seen[t][i] = ToLocal(nullptr, instants[i]);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (size_t i = 0; i < instants.size(); ++i)
+      EXPECT_EQ(seen[t][i], alone[i]) << "thread " << t << ", " << SystemTimeText(instants[i]);
+}
