@@ -122,7 +122,5 @@ TEST_F(OrvidaMouseControls, TheTreesArrowOpensAFolderAndTheZoomSliderAndCtrlWith
                  "keydown", "ctrl", "click", "4", "keyup", "ctrl"}));
   EXPECT_GT(AwaitTileWidth([&](int w) { return w > smaller; }), smaller) << Map();
 
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
-  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
 }
