@@ -330,6 +330,25 @@ class PhotographerLibrary {
   std::string CatalogueValueOfId(const std::string& relative, const std::string& id) const {
     return testsupport::StoredTagTextOfId(Win(Catalogue()), CatalogueId(relative), plat::FromUtf8(id));
   }
+  // Every value the catalogue keeps of the file's tag of the id (a list's
+  // items, "MWG-Keywords" for the keywords the metadata panel shows), read
+  // on a connection of its own; empty when none or unreadable.
+  std::set<std::string> CatalogueValuesOfId(const std::string& relative, const std::string& id) const {
+    std::set<std::string> values;
+    CRKSQLite db;
+    if (db.Open(Win(Catalogue()).c_str(), 1, true, true, true, 10) != 0) return values;
+    {
+      CRKSQLite::CStatement statement(&db);
+      if (statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
+                            u"WHERE d.oid = ?1 AND t.id = ?2") == 0 &&
+          statement.BindInt(1, CatalogueId(relative)) == 0 && statement.BindString(2, plat::FromUtf8(id).c_str()) == 0)
+        for (int step = statement.Step(); step == 100; step = statement.Step())
+          values.insert(plat::ToUtf8(statement.GetString(0).view()));
+      statement.Finalize();
+    }
+    db.Close();
+    return values;
+  }
   // The rating and the colour label the program keeps of the file.
   std::string CatalogueRating(const std::string& relative) const { return CatalogueValueOfId(relative, "Rating"); }
   std::string CatalogueLabel(const std::string& relative) const { return CatalogueValue(relative, "Label"); }
