@@ -98,6 +98,12 @@ class DesktopProgram {
   bool RightClick(const MappedPart& part) {
     return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click", "3"});
   }
+  // A click with a modifier key held as xdotool names it ("ctrl" adds a
+  // file to the selection).
+  bool ClickWith(const std::string& modifier, const MappedPart& part) {
+    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "keydown",
+                    modifier, "click", "1", "keyup", modifier});
+  }
   bool DoubleClick(const MappedPart& part) {
     return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click",
                     "--repeat", "2", "1"});

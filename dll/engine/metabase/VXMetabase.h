@@ -973,6 +973,12 @@ class RKENGINE_API VXMetabase {
                      std::vector<UINT>& changedTags);
   // The flat keyword tags rewritten from the hierarchical keywords.
   void PromoteKeywords(UINT fileId, CTagValues& values, DWORD unused, EKWHierarchyMode mode, bool force);
+  // The set's edit of the composite Keywords made an edit of the keywords
+  // it shows, which is never written itself: of the hierarchical keywords
+  // (the flat lists follow them, PromoteKeywords), or in the mode without
+  // hierarchy of the flat lists. A tag the set edits itself keeps its own
+  // edit. True when the edit went to some tag.
+  bool SpreadCompositeKeywords(UINT fileId, CTagValues& values, EKWHierarchyMode mode);
   // The file's keyword categories after keywords were inserted and deleted;
   // the refresher is woken for a keyword without category. Always true.
   bool UpdateKeywords(UINT fileId, const std::vector<CString>& inserted, const std::vector<CString>& deleted);

@@ -120,6 +120,29 @@ STagValue KeywordsValue(UINT tag, const CString& lang, const CString& text, UINT
   return value;
 }
 
+// The file's format as its keyword lists need it: the format's metadata
+// options and whether it is a PDF (the PDF keywords); default options for a
+// file the catalogue does not hold.
+struct KeywordsFormat {
+  SVXPIMetadataInfo::SOptions options;
+  bool pdf = false;
+};
+KeywordsFormat KeywordsFormatOf(CRKEngine5& engine, UINT fileId) {
+  KeywordsFormat format;
+  CRKCatFile5 record;
+  if (engine.Catalog().LookupFile(fileId, record) != kKeywordsSuccess) return format;
+  CRKURI location;
+  if (engine.Catalog().GetFileURI(fileId, location) == kKeywordsSuccess)
+    engine.GetMDOptions(CString(location.ExtPart().c_str()), format.options);
+  format.pdf = record.Properties().Format == kKeywordsFormatPDF;
+  return format;
+}
+// Whether the file's IPTC keywords are kept: its format writes IPTC, and
+// the file has IPTC or the user lets it be made.
+bool KeywordsTakeIPTC(VXMetabase& store, UINT fileId, const SVXPIMetadataInfo::SOptions& options) {
+  return options.WriteIPTC() && (options.UserAllowCreateIPTCEXIF() || store.HasIPTC(fileId));
+}
+
 }  // namespace
 
 void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags, EKWHierarchyMode mode,
@@ -250,21 +273,13 @@ void VXMetabase::MergeKeywords(UINT fileId, CTagValues& values, UINT mergeFlags,
 void VXMetabase::PromoteKeywords(UINT fileId, CTagValues& values, DWORD /*unused*/, EKWHierarchyMode mode,
                                  bool force) {
   if (mode == eKWHNone || !m_engine) return;
-  CRKCatFile5 record;
-  const bool known = m_engine->Catalog().LookupFile(fileId, record) == kKeywordsSuccess;
-  SVXPIMetadataInfo::SOptions options;
-  if (known) {
-    CRKURI location;
-    if (m_engine->Catalog().GetFileURI(fileId, location) == kKeywordsSuccess)
-      m_engine->GetMDOptions(CString(location.ExtPart().c_str()), options);
-  }
+  const KeywordsFormat format = KeywordsFormatOf(*m_engine, fileId);
   const UINT keywordsTag = GetTagOid(mbslot::kHierarchicalKeywords);
   const UINT targets[] = {GetTagOid(mbslot::kIPTCKeywords), GetTagOid(mbslot::kSubject), GetTagOid(mbslot::kPDFKeywords)};
-  const bool isPDF = known && record.Properties().Format == kKeywordsFormatPDF;
   auto skipTarget = [&](size_t index) {
     if (targets[index] == 0) return true;
-    if (index == 2) return !isPDF;
-    if (index == 0) return !(options.WriteIPTC() && (options.UserAllowCreateIPTCEXIF() || HasIPTC(fileId)));
+    if (index == 2) return !format.pdf;
+    if (index == 0) return !KeywordsTakeIPTC(*this, fileId, format.options);
     return false;
   };
 
@@ -348,6 +363,35 @@ void VXMetabase::PromoteKeywords(UINT fileId, CTagValues& values, DWORD /*unused
     for (const STagValue& value : current) values.AddValue(value, false, false);
     for (const STagValue& value : appended) values.AddValue(value, false, false);
   }
+}
+
+bool VXMetabase::SpreadCompositeKeywords(UINT fileId, CTagValues& values, EKWHierarchyMode mode) {
+  const UINT composite = GetTagOid(mbslot::kCompositeKeywords);
+  CTagValues::STagData edit;
+  if (composite == 0 || !values.TagHasUpdates(composite) || !values.GetData(composite, edit)) return false;
+  const UINT hierarchical = GetTagOid(mbslot::kHierarchicalKeywords);
+  std::vector<UINT> targets;
+  if (mode != eKWHNone) {
+    targets.push_back(hierarchical);
+  } else {
+    if (!m_engine || KeywordsTakeIPTC(*this, fileId, KeywordsFormatOf(*m_engine, fileId).options))
+      targets.push_back(GetTagOid(mbslot::kIPTCKeywords));
+    targets.push_back(GetTagOid(mbslot::kSubject));
+  }
+  bool spread = false;
+  for (const UINT target : targets) {
+    if (target == 0 || values.TagHasUpdates(target)) continue;
+    if (edit.writeFlag != 0) values.SetWriteFlag(target, edit.writeFlag, edit.lang.GetString());
+    for (STagValue value : edit.values) {
+      value.oid = target;
+      // The hierarchy's values are in the store's language, as an import
+      // makes them; the flat lists' in none.
+      value.value.LangID() = target == hierarchical ? m_langID : CString();
+      values.AddValue(value, false, false);
+    }
+    spread = true;
+  }
+  return spread;
 }
 
 bool VXMetabase::UpdateKeywords(UINT fileId, const std::vector<CString>& inserted, const std::vector<CString>& deleted) {

@@ -124,8 +124,12 @@ bool VXMetabase::SetFileValues(UINT fileId, CTagValues& values, UINT flags, ULON
         static_cast<EKWHierarchyMode>(SetFileValuesIntOption(m_engine, kOptHierarchyMode, eKWHAllLevels));
     const UINT keywordsTag = GetTagOid(mbslot::kHierarchicalKeywords);
 
-    // 2. Flat keywords follow edited hierarchical ones.
-    if ((flags & (eSFVPromoteKeywords | eSFVImport)) == eSFVPromoteKeywords && keywordsTag != 0 &&
+    // 2. Flat keywords follow edited hierarchical ones. An edit of the
+    // composite Keywords, which is read from the file and never written to
+    // it, is an edit of the keywords it shows: the hierarchy's, which the
+    // flat lists then follow.
+    const bool spread = !import && SpreadCompositeKeywords(fileId, values, mode);
+    if (((flags & (eSFVPromoteKeywords | eSFVImport)) == eSFVPromoteKeywords || spread) && keywordsTag != 0 &&
         values.TagHasUpdates(keywordsTag))
       PromoteKeywords(fileId, values, 0, mode, false);
 

@@ -29,8 +29,7 @@ constexpr UINT kTagDiffXmlData = 0x1000000;
 // Stored value flags.
 constexpr UINT kTagDiffWrite = 0x2;
 constexpr UINT kTagDiffRemove = 0x4;
-// Composite Keywords and the regions.
-constexpr VXMetabase::ETagCacheID kTagDiffSlotCompositeKeywords = mbslot::Of(26);
+// The regions.
 constexpr VXMetabase::ETagCacheID kTagDiffSlotRegions = mbslot::Of(155);
 
 std::u16string TagDiffUpper(const CString& text) {
@@ -149,7 +148,7 @@ bool VXMetabaseTagDiff::CreateDiff(const std::vector<UINT>& files, ULONG flags, 
     for (UINT fileId : files)
       if (!values.count(fileId)) values.emplace(fileId, VXMetabase::CTagValues(&store));
 
-    const UINT compositeKeywords = store.GetTagOid(kTagDiffSlotCompositeKeywords);
+    const UINT compositeKeywords = store.GetTagOid(mbslot::kCompositeKeywords);
     const UINT hierarchical = store.GetTagOid(mbslot::kHierarchicalKeywords);
     const UINT iptcKeywords = store.GetTagOid(mbslot::kIPTCKeywords);
     const UINT subject = store.GetTagOid(mbslot::kSubject);

@@ -9,6 +9,8 @@ using Slot = VXMetabase::ETagCacheID;
 constexpr Slot Of(int slot) { return static_cast<Slot>(slot); }
 
 inline constexpr Slot kError = Of(0);
+// The metadata working group's Keywords: one list of IPTC Keywords and dc:subject.
+inline constexpr Slot kCompositeKeywords = Of(26);
 inline constexpr Slot kDateTime = Of(38);
 inline constexpr Slot kDateTimeOriginal = Of(39);
 inline constexpr Slot kDateTimeDigitized = Of(40);

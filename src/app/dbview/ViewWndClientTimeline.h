@@ -38,6 +38,7 @@
 
 #include "src/app/dbview/ViewWndClientBase.h"
 
+class CBitVector;
 class CRKDPManager;
 class CRKFileGroup;
 class CTimelineWnd;

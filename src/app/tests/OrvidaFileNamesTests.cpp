@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/PhotographerDesk.h"
 #include "src/app/tests/PhotographerLibrary.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
@@ -34,7 +34,8 @@ TEST_F(OrvidaFileNames, TheTilesShowEachNameWithItsOwnCharactersAndThePanesTheir
   testsupport::XvfbServer server;
   auto child = OpenLibrary(server);
   ASSERT_TRUE(child);
-  testsupport::DesktopProgram desktop = Desktop();
+  PhotographerDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
   EXPECT_TRUE(desktop.AwaitPart("tab", "Media & Folders")) << Map();
   EXPECT_TRUE(desktop.AwaitPart("panecaption", "Media & Folders")) << Map();
 
@@ -54,14 +55,14 @@ TEST_F(OrvidaFileNames, TheTilesShowEachNameWithItsOwnCharactersAndThePanesTheir
   ASSERT_TRUE(row) << Map();
   ASSERT_TRUE(desktop.ClickAt(row->x + 6, row->CentreY()));
   const std::set<std::string> names(std::begin(lib::kShownNames), std::end(lib::kShownNames));
-  EXPECT_TRUE(testsupport::Eventually([&] { return Tiles() == names; })) << Map();
+  EXPECT_TRUE(testsupport::Eventually([&] { return desk.Tiles() == names; })) << Map();
 
   // The file with colons, clicked: the metadata panel's file name row
   // reads its name with the colons, as the file system has it.
   const std::optional<testsupport::MappedPart> colons = desktop.AwaitPart("tile", lib::kColonName);
   ASSERT_TRUE(colons) << Map();
   ASSERT_TRUE(desktop.Click(*colons));
-  ASSERT_TRUE(ShowDockedPane("Metadata")) << Map();
+  ASSERT_TRUE(desk.ChooseSidePane("Metadata")) << Map();
   ASSERT_TRUE(desktop.AwaitPart("mdrow", "Rating")) << Map();
   const std::optional<testsupport::MappedPart> nameRow = WheelToMetadataRow("File Name");
   ASSERT_TRUE(nameRow) << Map();
@@ -72,7 +73,5 @@ TEST_F(OrvidaFileNames, TheTilesShowEachNameWithItsOwnCharactersAndThePanesTheir
           .value == lib::kColonName)
       << Map();
 
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
-  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
 }

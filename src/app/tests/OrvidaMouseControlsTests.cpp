@@ -19,6 +19,7 @@
 
 #include "src/app/tests/DesktopSession.h"
 #include "src/app/tests/FilterDesk.h"
+#include "src/app/tests/PhotographerDesk.h"
 #include "src/app/tests/PhotographerLibrary.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
@@ -165,9 +166,7 @@ TEST_F(OrvidaMouseControls, TheTreesArrowOpensAFolderAndTheZoomSliderAndCtrlWith
                  "keydown", "ctrl", "click", "4", "keyup", "ctrl"}));
   EXPECT_GT(AwaitTileWidth([&](int w) { return w > smaller; }), smaller) << Map();
 
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
-  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
 }
 
 TEST_F(OrvidaMouseControls, TheWheelScrollsTheMetadataPanelsRowsAndTheirLabelsShowWhole) {
@@ -179,7 +178,7 @@ TEST_F(OrvidaMouseControls, TheWheelScrollsTheMetadataPanelsRowsAndTheirLabelsSh
   const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", kControlsFirstTile);
   ASSERT_TRUE(tile) << Map();
   ASSERT_TRUE(desktop.Click(*tile));
-  ASSERT_TRUE(ShowDockedPane("Metadata")) << Map();
+  ASSERT_TRUE(PhotographerDesk(desktop).ChooseSidePane("Metadata")) << Map();
   ASSERT_TRUE(desktop.AwaitPart("mdrow", "Rating")) << Map();
   ASSERT_FALSE(testsupport::PartOf(desktop.Parts(), "mdrow", "File Name")) << "the row starts below the panel's end";
 

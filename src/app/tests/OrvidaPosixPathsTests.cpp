@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/PhotographerDesk.h"
 #include "src/app/tests/PhotographerLibrary.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
@@ -159,13 +160,11 @@ TEST_F(OrvidaPosixPaths, TheTreeTheCaptionDatabaseInfoAndACopiedFileShowPosixPat
   EXPECT_EQ(reader.Wait(), 0) << reader.Err() << StartupTestsFile(dir_.Posix("reader-err.txt.out")) << Log();
 
   // Database Info names the catalogue's file by its POSIX path.
-  ASSERT_TRUE(ShowDockedPane("Database Info")) << Shown();
+  ASSERT_TRUE(PhotographerDesk(desktop).ChooseSidePane("Database Info")) << Shown();
   EXPECT_EQ(AwaitGridValue("Database file"), library_.Catalogue()) << Shown();
 
   // Nothing shown holds a Windows form of a path or a name.
   EXPECT_EQ(WindowsForms(), std::vector<std::string>()) << Shown();
 
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
-  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
 }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -16,7 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/PhotographerDesk.h"
 #include "src/app/tests/PhotographerLibrary.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/XvfbServer.h"
@@ -65,34 +64,6 @@ class OrvidaTimeline : public PhotographerSession {
         return false;
     return true;
   }
-  // The node clicked once it shows.
-  bool ClickNode(const std::string& label) {
-    const std::optional<testsupport::MappedPart> node = Desktop().AwaitPart("treeitem", label);
-    return node && Desktop().Click(*node);
-  }
-  // The Keywords row of the panel's list of all tags, in view: the panels
-  // above it folded by their captions.
-  std::optional<testsupport::MappedPart> KeywordsRow() {
-    const auto inView = [&](const testsupport::MappedPart& row) {
-      const std::optional<testsupport::MappedWindow> panel = MappedWindowOf("AfxWnd", "Metadata");
-      return panel && row.y >= panel->y && row.y + row.height <= panel->y + panel->height - 24;
-    };
-    const auto row = [&] { return testsupport::PartOf(Desktop().Parts(), "mdrow", "Keywords"); };
-    // The panel taller: the preview below it gives up its room.
-    const std::optional<testsupport::MappedWindow> panel = MappedWindowOf("AfxWnd", "Metadata");
-    const std::optional<testsupport::MappedWindow> preview = MappedWindowOf("AfxWnd", "Preview");
-    if (panel && preview && preview->y > panel->y + panel->height)
-      Desktop().Drag(panel->CentreX(), (panel->y + panel->height + preview->y) / 2, panel->CentreX(),
-                     preview->y + preview->height - 30);
-    for (const char* caption : {"Camera", "Histogram"}) {
-      if (const std::optional<testsupport::MappedPart> shown = row(); shown && inView(*shown)) return shown;
-      if (const std::optional<testsupport::MappedWindow> bar = MappedWindowOf("AfxWnd", caption))
-        Desktop().ClickAt(bar->x + 40, bar->CentreY());
-      testsupport::Eventually([&] { return row() && inView(*row()); }, std::chrono::seconds(3));
-    }
-    const std::optional<testsupport::MappedPart> shown = row();
-    return shown && inView(*shown) ? shown : std::nullopt;
-  }
 };
 
 }  // namespace
@@ -103,10 +74,9 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
   // edit into the file: Yes.
   auto child = OpenLibrary(server, "6,6,6,6,6,6,6,6");
   ASSERT_TRUE(child);
-  testsupport::DesktopProgram desktop = Desktop();
-  const std::optional<testsupport::MappedPart> tab = desktop.AwaitPart("tab", "Timeline");
-  ASSERT_TRUE(tab) << PartsText();
-  ASSERT_TRUE(desktop.Click(*tab));
+  PhotographerDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+  ASSERT_TRUE(desk.Choose("tab", "Timeline")) << PartsText();
 
   // Every year, each where the user sees it; the whole catalogue in the file window.
   const std::set<std::string> years = LibraryYears();
@@ -117,7 +87,7 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     ASSERT_TRUE(node) << PartsText();
     EXPECT_TRUE(NodeClear(*node)) << "under the tool bar\n" << PartsText();
   }
-  EXPECT_TRUE(testsupport::Eventually([&] { return !Tiles().empty(); })) << PartsText();
+  EXPECT_TRUE(testsupport::Eventually([&] { return !desk.Tiles().empty(); })) << PartsText();
 
   // The 1st of June 2024 holds the day's two pictures.
   std::vector<std::string> day, names;
@@ -128,39 +98,20 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     }
   ASSERT_EQ(day.size(), size_t(lib::kFilesOnTwoPicturesDay));
   const std::set<std::string> dayTiles(names.begin(), names.end());
-  const auto openDay = [&] {
-    // Each level opens with the space bar on its focused node.
-    for (const char* label : {"2024", "June"})
-      if (!ClickNode(label) || !desktop.Key({"space"})) return false;
-    return ClickNode("01 Saturday") && testsupport::Eventually([&] { return Tiles() == dayTiles; });
-  };
-  ASSERT_TRUE(openDay()) << PartsText();
+  const std::vector<std::string> theDay{"2024", "June", "01 Saturday"};
+  ASSERT_TRUE(desk.OpenTimelineDay(theDay) && desk.TilesAre(dayTiles)) << PartsText();
 
   // Each picture chosen and its keywords edited in place.
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", name);
-    ASSERT_TRUE(tile) << PartsText();
-    ASSERT_TRUE(desktop.Click(*tile));
-    ASSERT_TRUE(desktop.AwaitPart("tile", name, [](const testsupport::MappedPart& p) { return p.Has("selected"); })
-                    .value_or(*tile)
-                    .Has("selected"));
-    ASSERT_TRUE(ShowDockedPane("Metadata")) << PartsText();
-    const std::optional<testsupport::MappedPart> keywords = KeywordsRow();
-    ASSERT_TRUE(keywords) << PartsText();
+    ASSERT_TRUE(desk.SelectTile(name)) << PartsText();
+    ASSERT_TRUE(desk.ChooseSidePane("Metadata")) << PartsText();
     // The row's text chosen whole in its editor and typed over.
-    ASSERT_TRUE(desktop.DoubleClick(*keywords));
-    ASSERT_TRUE(desktop.Key({"ctrl+a"}));
-    ASSERT_TRUE(desktop.Type("beach; sunset"));
-    ASSERT_TRUE(desktop.Key({"Return"}));
-    EXPECT_TRUE(desktop.AwaitPart("mdrow", "Keywords", [](const testsupport::MappedPart& p) {
-      return p.value == "beach; sunset";
-    })) << PartsText();
+    ASSERT_TRUE(desk.EditKeywords("beach; sunset")) << PartsText();
   }
   // The day still holds both, no year came or went; the files and the
   // catalogue keep the date.
-  EXPECT_TRUE(ClickNode("01 Saturday") && testsupport::Eventually([&] { return Tiles() == dayTiles; }))
-      << PartsText();
+  EXPECT_TRUE(desk.ClickRow(theDay.back()) && desk.TilesAre(dayTiles)) << PartsText();
   std::set<std::string> shownYears;
   for (const testsupport::MappedPart& p : desktop.Parts())
     if (p.kind == "treeitem" && p.text.size() == 4 && std::isdigit(static_cast<unsigned char>(p.text[0])))
@@ -171,9 +122,7 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     SCOPED_TRACE(name);
     const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", name);
     ASSERT_TRUE(tile && desktop.Click(*tile)) << PartsText();
-    const auto stored = [&](const testsupport::MappedPart& p) { return p.value == "beach; sunset"; };
-    EXPECT_TRUE(stored(desktop.AwaitPart("mdrow", "Keywords", stored).value_or(testsupport::MappedPart{})))
-        << PartsText();
+    EXPECT_TRUE(desk.ShowsKeywords("beach; sunset")) << PartsText();
   }
 
   const std::vector<std::string> paths = library_.PathsOf(
@@ -186,7 +135,5 @@ TEST_F(OrvidaTimeline, TheTabListsEveryYearAndAKeywordEditKeepsTwoPicturesOnThei
     EXPECT_EQ(file->second.at("EXIF:DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
     EXPECT_EQ(library_.CatalogueValue(day[k], "DateTimeOriginal").substr(0, 10), lib::kTwoPicturesDay);
   }
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
-  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A photographer's library for the whole program's tests: 141 files in
+// A photographer's library for the whole program's tests: 150 files in
 // folders of the test binary's own, their metadata written by the real
 // ExifTool built beside the tests, catalogued by the real orvida-web into
 // a catalogue file beside them, and ORVIDA5 started over that catalogue on
@@ -176,7 +176,7 @@ void LibraryCameraFolder(std::vector<LibraryFile>& files, const LibraryFolder& f
   }
 }
 
-// The library's 141 files.
+// The library's 150 files.
 inline std::vector<LibraryFile> LibraryFiles() {
   std::vector<LibraryFile> files;
   LibraryCameraFolder(files, kSummer, 1001, [](int i, LibraryFile& f) {
@@ -330,6 +330,43 @@ class PhotographerLibrary {
   std::string CatalogueValueOfId(const std::string& relative, const std::string& id) const {
     return testsupport::StoredTagTextOfId(Win(Catalogue()), CatalogueId(relative), plat::FromUtf8(id));
   }
+  // Every value the catalogue keeps of the file's tag of the id (a list's
+  // items, "MWG-Keywords" for the keywords the metadata panel shows), read
+  // on a connection of its own; empty when none or unreadable.
+  std::set<std::string> CatalogueValuesOfId(const std::string& relative, const std::string& id) const {
+    std::set<std::string> values;
+    CRKSQLite db;
+    if (db.Open(Win(Catalogue()).c_str(), 1, true, true, true, 10) != 0) return values;
+    {
+      CRKSQLite::CStatement statement(&db);
+      if (statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
+                            u"WHERE d.oid = ?1 AND t.id = ?2") == 0 &&
+          statement.BindInt(1, CatalogueId(relative)) == 0 && statement.BindString(2, plat::FromUtf8(id).c_str()) == 0)
+        for (int step = statement.Step(); step == 100; step = statement.Step())
+          values.insert(plat::ToUtf8(statement.GetString(0).view()));
+      statement.Finalize();
+    }
+    db.Close();
+    return values;
+  }
+  // The rating and the colour label the program keeps of the file.
+  std::string CatalogueRating(const std::string& relative) const { return CatalogueValueOfId(relative, "Rating"); }
+  std::string CatalogueLabel(const std::string& relative) const { return CatalogueValue(relative, "Label"); }
+  // The full names of the catalogue's categories ("Events > 2020"), read
+  // through an engine of the test's: only while no program has it open.
+  std::set<std::string> CatalogueCategories() const {
+    std::set<std::string> names;
+    WithEngine("categories.log", [&](CRKEngine5& engine) {
+      std::vector<UINT> groups;
+      engine.GetTopLevelGroups(groups);
+      for (const UINT top : std::vector<UINT>(groups)) engine.GetGroupChildrenRecursive(top, groups);
+      for (const UINT group : groups) {
+        CString name;
+        if (engine.GetFullGroupName(group, name, u" > ") == 10001u) names.insert(plat::ToUtf8(name.GetString()));
+      }
+    });
+    return names;
+  }
   // The file's values waiting to be written back to it, as the collection
   // of files pending write-back counts them: marked values, and the rows of
   // removed values still to be written; -1 when unreadable.
@@ -463,22 +500,31 @@ class PhotographerLibrary {
     return true;
   }
 
-  // The files' ids, read through an engine of the test's once orvida-web
-  // has let the catalogue go.
-  bool ReadIds() {
+  // The catalogue opened by an engine of the test's, logging into the
+  // file of the name beside the library, handed to the function and
+  // closed; false when it cannot be opened.
+  template <typename Read>
+  bool WithEngine(const char* logName, Read read) const {
     CTZLLogfile log;
-    log.Open(dir_->Win(u"ids.log"), 1);
+    log.Open(dir_->Win(plat::FromUtf8(logName)), 1);
     VXFileSystem fileSystem;
     CRKEngine5 engine(&log, nullptr, &fileSystem);
-    if (engine.Open(CString(Win(Catalogue()).c_str()), nullptr, 0, true, true, false) != 10001u)
-      return Fail("the catalogue cannot be opened");
-    std::string unthumbed;
-    for (const photographer::LibraryFile& f : files_) {
-      const UINT id = engine.GetFile(CString(Win(Path(f.path)).c_str()), 0);
-      if (id != 0) ids_[f.path] = id;
-      if (f.camera && (id == 0 || !engine.HasThumb(id))) unthumbed += " " + f.path;
-    }
+    if (engine.Open(CString(Win(Catalogue()).c_str()), nullptr, 0, true, true, false) != 10001u) return false;
+    read(engine);
     engine.Close(nullptr, 0);
+    return true;
+  }
+  // The files' ids, read once orvida-web has let the catalogue go.
+  bool ReadIds() {
+    std::string unthumbed;
+    const bool opened = WithEngine("ids.log", [&](CRKEngine5& engine) {
+      for (const photographer::LibraryFile& f : files_) {
+        const UINT id = engine.GetFile(CString(Win(Path(f.path)).c_str()), 0);
+        if (id != 0) ids_[f.path] = id;
+        if (f.camera && (id == 0 || !engine.HasThumb(id))) unthumbed += " " + f.path;
+      }
+    });
+    if (!opened) return Fail("the catalogue cannot be opened");
     // The program's tests take the thumbnails for made, as a user's catalogue has them.
     return unthumbed.empty() || Fail("camera files without a thumbnail:" + unthumbed + "\n" + webErr_);
   }
@@ -550,35 +596,16 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
     }
     return child;
   }
-  // The names of the file window's tiles that show.
-  std::set<std::string> Tiles() const {
-    std::set<std::string> names;
-    for (const testsupport::MappedPart& p : Desktop().Parts())
-      if (p.kind == "tile") names.insert(p.text);
-    return names;
-  }
-  // The docked pane with the title brought to the front of the panes on
-  // the right, by its tab at the foot of their container (the container is
-  // named after the pane in front: at first Filter, with Metadata and
-  // Database Info behind it).
-  bool ShowDockedPane(const char* title) {
-    const auto front = [&](const char* shown) {
-      const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
-      for (const testsupport::MappedWindow& w : WindowMap())
-        if (frame && w.text == shown && w.className == "AfxWnd" && w.x > frame->x + frame->width / 2)
-          return std::optional(w);
-      return std::optional<testsupport::MappedWindow>();
-    };
-    if (front(title)) return true;
-    std::optional<testsupport::MappedWindow> container;
-    for (const char* shown : {"Filter", "Metadata", "Database Info"})
-      if (!container) container = front(shown);
-    if (!container) return false;
-    for (int dx = 8; dx < 320; dx += 12) {
-      Desktop().ClickAt(container->x + dx, container->y + container->height - 10);
-      if (testsupport::Eventually([&] { return front(title).has_value(); }, std::chrono::seconds(2))) return true;
-    }
-    return false;
+  // Database, Exit chosen by keys, and the program awaited: it ends with 0.
+  ::testing::AssertionResult ExitThroughDatabaseMenu(testsupport::ProgramChild& child) {
+    const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child.Pid());
+    if (!DesktopTestsChooseByKeys(*this, display_, child.Pid(), frame.id, "alt+d", "x"))
+      return ::testing::AssertionFailure() << "Database, Exit not chosen\n" << child.Err();
+    if (const int code = child.Wait(); code != 0)
+      return ::testing::AssertionFailure() << (code == -1 ? std::string("the program did not end")
+                                                          : "the program ended with " + std::to_string(code))
+                                           << "\n" << child.Err() << testsupport::FileBytes(Desktop().MapPath());
+    return ::testing::AssertionSuccess();
   }
   // The metadata panel's row of the label, once the wheel turned over the
   // panel's rows (a notch at a time, over the value column of a row that

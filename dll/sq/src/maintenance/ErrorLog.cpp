@@ -32,7 +32,10 @@ void ErrorLogWrite(void*, int code, const char* message) {
   CString text;
   text.Format(u"SQLite %d: %s", code, plat::FromUtf8(message ? message : "").c_str());
   int primary = plat::sq::Primary(code);
-  if (primary == SQLITE_NOTICE || primary == SQLITE_WARNING)
+  // SQLite says so each time a statement finds the schema changed by
+  // another connection, before it prepares the statement again and runs
+  // it on: only when that fails does the caller get an error of its own.
+  if (primary == SQLITE_NOTICE || primary == SQLITE_WARNING || primary == SQLITE_SCHEMA)
     target.log->AddWarning(text.GetString(), 0, __LINE__, kErrorLogSource);
   else
     target.log->AddError(text.GetString(), __LINE__, kErrorLogSource);

@@ -57,4 +57,35 @@ TEST(SQLiteErrorLog, SqlitesMessagesGoToTheLogWhileSwitchedOn) {
   EXPECT_EQ(lines.find("SELEKT"), std::string::npos) << "switched off: nothing more reaches the log";
 }
 
+// A statement that finds the schema changed by another connection is
+// prepared again and runs: SQLite's word of it is a warning, not an error.
+TEST(SQLiteErrorLog, AStatementPreparedAgainAfterAnotherConnectionsSchemaChangeIsAWarning) {
+  testsupport::TestFolder dir;
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(dir.Win(u"sq.log"), 9));
+  auto off = plat::MakeScopeExit([] { CRKSQLite::EnableErrorCallback(false, nullptr); });
+  ASSERT_TRUE(CRKSQLite::EnableErrorCallback(true, &log));
+
+  CRKSQLite db, other;
+  CreateWithTable(db, dir.Win(u"s.db"));
+  ASSERT_EQ(other.Open(dir.Win(u"s.db").c_str(), kSyncFull, false, true, true, 5), 0);
+  {
+    CRKSQLite::CStatement statement(&db);
+    ASSERT_EQ(statement.Prepare(u"SELECT count(*) FROM t"), 0);
+    ASSERT_EQ(other.Execute(u"CREATE TABLE later (z)"), 0);
+    EXPECT_EQ(statement.Execute(), 100);
+    EXPECT_EQ(statement.GetInt(0), 0);
+  }
+  other.Close();
+  db.Close();
+  CRKSQLite::EnableErrorCallback(false, &log);
+  log.Close();
+
+  const std::string lines = ErrorLogLines(dir.Posix("sq.log"));
+  const std::string warning = LineWith(lines, "schema has changed");
+  EXPECT_NE(warning.find(" W>"), std::string::npos) << lines;
+  EXPECT_NE(warning.find("SQLite 17: "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(" E>"), std::string::npos) << lines;
+}
+
 }  // namespace
