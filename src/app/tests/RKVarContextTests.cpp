@@ -237,8 +237,8 @@ TEST_F(VarContextTest, EmailAndSlideShowContexts) {
   slides->SetSlideShow(&show);
   const std::u16string separator = VXNLS::Instance().Formatter().DefListSep().GetString();
   EXPECT_EQ(Expand(bundle, all), u"[Hello][3][IMG_1.jpg" + separator + u"IMG_2.jpg][C:\\Mail\\body.txt][1/12]");
-  EXPECT_EQ(Expand(bundle, u"{Email.FileList}"),
-            u"C:\\Fixture\\IMG_1.jpg" + separator + u"C:\\Fixture\\IMG_2.jpg");
+  // The mail is read by a person: the files by their POSIX paths.
+  EXPECT_EQ(Expand(bundle, u"{Email.FileList}"), u"/Fixture/IMG_1.jpg" + separator + u"/Fixture/IMG_2.jpg");
 
   std::unique_ptr<CRKVarParserContext> clone(email->Clone());
   clone->PrepareProperty(clone->VXPGetProperty(CRKVarParserContextImpExpEmail::eVarFileListCount));
