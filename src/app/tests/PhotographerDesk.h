@@ -334,8 +334,11 @@ class PhotographerDesk {
                w.x >= row->x && w.x < row->x + row->width;
       });
     };
-    return row && desktop_.DoubleClick(*row) && testsupport::Eventually(editorOver) && desktop_.Key({"ctrl+a"}) &&
-           desktop_.Type(keywords) && desktop_.Key({"Return"}) && ShowsKeywords(keywords);
+    // On a machine busy enough that the server takes the two clicks for two
+    // single ones, the user double-clicks again.
+    const auto open = [&] { return desktop_.DoubleClick(*row) && testsupport::Eventually(editorOver); };
+    return row && (open() || open()) && desktop_.Key({"ctrl+a"}) && desktop_.Type(keywords) &&
+           desktop_.Key({"Return"}) && ShowsKeywords(keywords);
   }
   // Once the panel's Keywords row shows them.
   bool ShowsKeywords(const std::string& keywords) const {
