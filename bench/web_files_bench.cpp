@@ -317,14 +317,9 @@ bool WebBenchWriteHistory(CRKSQLite& db, int files) {
     insert.BindDouble(2, ts);
     insert.BindInt(3, type);
     insert.BindInt(4, user);
-    if (title)
-      insert.BindString(5, title);
-    else
-      insert.BindNull(5);
-    if (text)
-      insert.BindString(6, text);
-    else
-      insert.BindNull(6);
+    // No title or text is stored as NULL, as the history writes an event without them.
+    for (const auto& [index, value] : {std::pair{5, title}, std::pair{6, text}})
+      value ? insert.BindString(index, value) : insert.BindNull(index);
     return insert.Execute() == 0;
   };
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
