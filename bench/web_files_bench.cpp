@@ -1,15 +1,21 @@
 // The web services' file list as a whole process under load: a catalogue of
 // 100,000 files (ORVIDA_WEB_BENCH_FILES sets the count) in 1,000 folders,
 // with names, sizes, capture dates and dimensions, a label on every tenth
-// file, a keyword on every third and GPS data on every seventh, served
-// read-only by orvida-web (built beside this program) on 127.0.0.1 with a
-// configuration written here. One user logs in; then Debian's wrk (4
+// file, a rating on every fourth, a keyword on every third and GPS data on
+// every seventh, a history for every file (added; every third also had its
+// metadata changed, every 25th was viewed by a second user), and in every
+// folder a stack of five, a master with two versions and a pair of buddies,
+// served read-only by orvida-web (built beside this program) on 127.0.0.1
+// with a configuration written here. One user logs in; then Debian's wrk (4
 // threads, 100 connections, 30 seconds (ORVIDA_WEB_BENCH_SECONDS), latency
 // statistics) walks the pages of 100 files (0 to 999) of GET /v1/files
 // sorted by name, asking for gzip: with the fields id, name, size,
 // datetime, width and height; with id and name; and with the default
-// fields. Then GET /v1/files/query with the files of the first two folders
-// that carry the keyword (one JSON query, mode AND), paged and sorted alike.
+// fields (no "fields": every key, the history, the relation states, the
+// rating and the label among them). Then GET /v1/files/query with the files
+// of the first two folders that carry the keyword (one JSON query, mode
+// AND), paged and sorted alike. ORVIDA_WEB_BENCH_CATALOGUE names a folder
+// where the catalogue of that count is made once and kept for later runs.
 //
 // In the same run and with the same wrk settings, two anchors answer the
 // same requests over plain civetweb with as many worker threads:
@@ -27,15 +33,19 @@
 //   what the service adds from the same sources: the path from its folder's
 //   record (the folders' paths made once, as the service caches its
 //   folders), whether it is on disk and writable (its folder asked once, the
-//   file only when that is there), and its label, rating and position from
-//   the tag value table in one statement for the page. The default fields'
-//   page lacks only the service's format, protection, stack states, history
-//   and label colour, which come from its plug-ins, collections and relations.
+//   file only when that is there), and, each read for the whole page with
+//   one statement prepared once on the thread's connection, its label,
+//   rating and position from the tag value table, its stack and version
+//   words from the relation tables and its history with its users' names;
+//   the format of each extension and the label colours it takes from tables
+//   made once at the start, as the service holds its plug-ins' formats and
+//   label definitions. No file is protected.
 // Before the load every recorded page is compared field by field with the
-// catalogue anchor's page. It prints p50, p90, p99, requests per second and
-// resident memory of the three (the service's process; the anchors share
-// this one; pages of mapped files left out), and the ratios (goal: the service's p99 at most 20 ms and at
-// least 0.5 of the catalogue anchor's throughput).
+// catalogue anchor's page. It prints p50, p90, p99, requests per second,
+// the serving process's processor time a request and its resident memory
+// for the three (the service's process; the anchors share this one; pages
+// of mapped files left out), and the ratios (goal: the service's p99 at
+// most 20 ms and at least 0.5 of the catalogue anchor's throughput).
 //
 // Then, on three new starts of the service for each endpoint run, its
 // first request against the same request again.
@@ -48,8 +58,8 @@
 // order. ORVIDA_WEB_BENCH_MODE=memory prints this
 // table alone; ORVIDA_WEB_BENCH_ENDPOINTS (a comma list of fields, idname,
 // default, query, memory) runs those parts alone.
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -60,13 +70,16 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -86,6 +99,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
+#include "plugincore/VXPlugInManager.h"
 #include "sq/BareSqliteAnchor.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -176,6 +190,23 @@ CRKCatFile5 WebBenchRecord(const WebBenchFile& f, UINT folder, bool gps) {
 bool WebBenchGps(UINT id) { return id % 7 == 0; }
 bool WebBenchKeyworded(UINT id) { return id % 3 == 0; }
 UINT WebBenchFolderOf(UINT id) { return 2 + (id - 1) / kWebBenchFilesPerFolder; }
+// A rating of 1 to 5 on every fourth file; 0: none.
+int WebBenchRating(UINT id) { return id % 4 == 1 ? 1 + static_cast<int>(id / 4 % 5) : 0; }
+
+// The relations of each folder's files, by their place in the folder: a
+// stack of five from the tenth (collapsed in every other folder, coloured
+// in every third), a master at the fiftieth with two versions (linked by
+// hand in every fourth folder, its version stack collapsed in every other),
+// a buddy pair at the sixtieth. One catalogued file in twelve is in one.
+constexpr UINT kWebBenchStackAt = 10, kWebBenchStackFiles = 5;
+constexpr UINT kWebBenchMasterAt = 50, kWebBenchVersions = 2;
+constexpr UINT kWebBenchBuddyAt = 60;
+constexpr int kWebBenchRelationVersion = 20, kWebBenchRelationStack = 30, kWebBenchRelationBuddy = 10;
+
+// History: every file was added (by the catalogue's user), every third had
+// its metadata changed, every 25th was viewed by a second user.
+constexpr int kWebBenchHistoryAdded = 1, kWebBenchHistoryMetadata = 60, kWebBenchHistoryViewed = 100;
+constexpr const char16_t* kWebBenchViewer = u"ann";
 
 // The files, their folders below one root, the special categories and the
 // header, in one transaction.
@@ -234,10 +265,20 @@ bool WebBenchWriteTagValues(CRKSQLite& db, int files) {
     std::fprintf(stderr, "the tool's tag list lacks the hierarchical keywords\n");
     return false;
   }
-  static constexpr const char16_t* kLabels[] = {u"Red", u"Green", u"Blue", u"Approved"};
+  const UINT rating = WebBenchTagOid(db, u"XMP::xmp", u"Rating", u"Rating");
+  if (!rating) {
+    std::fprintf(stderr, "the tool's tag list lacks the rating\n");
+    return false;
+  }
+  // "Unsorted" has no definition, so its files carry no label colour.
+  static constexpr const char16_t* kLabels[] = {u"Red", u"Green", u"Blue", u"Approved", u"Unsorted"};
   std::vector<testsupport::TagRow> rows;
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
-    if (id % 10 == 0) rows.push_back({id, label, kLabels[(id / 10) % 4], std::nullopt, u""});
+    if (id % 10 == 0) rows.push_back({id, label, kLabels[(id / 10) % 5], std::nullopt, u""});
+    if (const int stars = WebBenchRating(id)) {
+      const std::u16string text = plat::FromUtf8(std::to_string(stars));
+      rows.push_back({id, rating, text, text, u""});
+    }
     if (WebBenchKeyworded(id)) rows.push_back({id, keywords, kWebBenchKeyword, kWebBenchKeyword, u""});
     if (!WebBenchGps(id)) continue;
     const std::u16string lat = plat::FromUtf8(std::to_string(40.0 + (id % 1000) / 100.0));
@@ -250,28 +291,159 @@ bool WebBenchWriteTagValues(CRKSQLite& db, int files) {
   return testsupport::WriteTagData(db, {}, rows);
 }
 
+// The catalogue's user (who added the files) and the second one, as the
+// program registers a user: row ids 1 and 2.
+bool WebBenchWriteUsers(CRKSQLite& db) {
+  CRKSQLite::CStatement insert(&db);
+  if (insert.Prepare(u"INSERT INTO user (name,password) VALUES (?1,NULL)") != 0) return false;
+  for (const CString& name : {VXSettingsStore::GetWindowsUserName(), CString(kWebBenchViewer)}) {
+    insert.BindString(1, name.GetString());
+    if (insert.Execute() != 0) return false;
+  }
+  return true;
+}
+
+// Each file's events in the history table, in its stored form (times in UTC).
+bool WebBenchWriteHistory(CRKSQLite& db, int files) {
+  CSQLiteTransaction transaction(&db, true, u"WebBenchWriteHistory", __LINE__);
+  if (!transaction.BeginTrans() || !WebBenchWriteUsers(db)) return false;
+  CRKSQLite::CStatement insert(&db);
+  if (insert.Prepare(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags,title,tdata,bdata) "
+                     u"VALUES (?1,?2,?3,?4,0,0,?5,?6,NULL)") != 0)
+    return false;
+  const DATE start = static_cast<DATE>(COleDateTime(2024, 1, 1, 8, 0, 0));
+  const auto add = [&](UINT id, DATE ts, int type, int user, const char16_t* title, const char16_t* text) {
+    insert.BindInt(1, id);
+    insert.BindDouble(2, ts);
+    insert.BindInt(3, type);
+    insert.BindInt(4, user);
+    // No title or text is stored as NULL, as the history writes an event without them.
+    for (const auto& [index, value] : {std::pair{5, title}, std::pair{6, text}})
+      value ? insert.BindString(index, value) : insert.BindNull(index);
+    return insert.Execute() == 0;
+  };
+  for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
+    const DATE added = start + (id % 50000) / 1440.0;
+    if (!add(id, added, kWebBenchHistoryAdded, 1, nullptr, nullptr)) return false;
+    if (id % 3 == 0 && !add(id, added + 1, kWebBenchHistoryMetadata, 1, u"Keywords", kWebBenchKeyword)) return false;
+    if (id % 25 == 0 && !add(id, added + 2, kWebBenchHistoryViewed, 2, nullptr, nullptr)) return false;
+  }
+  return transaction.Commit();
+}
+
+// The relations of the files in the tables' stored form, as the relation
+// manager writes them: a stack's row holds its top and its state (bit 0
+// collapsed) and lists every file, the top too; a version link names its
+// master and version, and the master's version stack holds its state.
+bool WebBenchWriteRelations(CRKSQLite& db, int files) {
+  CSQLiteTransaction transaction(&db, true, u"WebBenchWriteRelations", __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  UINT definition = 0;
+  {
+    CRKSQLite::CStatement first(&db);
+    if (first.Prepare(u"SELECT oid FROM rel_def ORDER BY oid LIMIT 1") != 0 || first.Execute() != 100) return false;
+    definition = static_cast<UINT>(first.GetInt(0));
+  }
+  CRKSQLite::CStatement stack(&db), element(&db), link(&db);
+  if (stack.Prepare(u"INSERT INTO rel_stack (rtype,toid,state,color) VALUES (?1,?2,?3,?4)") != 0 ||
+      element.Prepare(u"INSERT INTO rel_stack_elem (soid,oid) VALUES (?1,?2)") != 0 ||
+      link.Prepare(u"INSERT INTO rel_rel (moid,loid,def,rtype,man,flags) VALUES (?1,?2,?3,?4,?5,0)") != 0)
+    return false;
+  const auto addStack = [&](int type, UINT top, int state, std::optional<UINT> color) {
+    stack.BindInt(1, type);
+    stack.BindInt(2, top);
+    stack.BindInt(3, state);
+    if (color)
+      stack.BindInt(4, *color);
+    else
+      stack.BindNull(4);
+    return stack.Execute() == 0;
+  };
+  const auto addLink = [&](UINT master, UINT linked, int type, bool manual) {
+    link.BindInt(1, master);
+    link.BindInt(2, linked);
+    link.BindInt(3, definition);
+    link.BindInt(4, type);
+    link.BindInt(5, manual ? 1 : 0);
+    return link.Execute() == 0;
+  };
+  const UINT last = static_cast<UINT>(files);
+  for (UINT first = 1, k = 0; first <= last; first += kWebBenchFilesPerFolder, ++k) {
+    if (first + kWebBenchStackAt + kWebBenchStackFiles - 1 <= last) {
+      const UINT top = first + kWebBenchStackAt;
+      if (!addStack(kWebBenchRelationStack, top, k % 2 == 0 ? 1 : 0,
+                    k % 3 == 0 ? std::optional<UINT>(0x3366cc) : std::nullopt))
+        return false;
+      const UINT id = static_cast<UINT>(db.GetLastInsertedRowID());
+      for (UINT f = top; f < top + kWebBenchStackFiles; ++f) {
+        element.BindInt(1, id);
+        element.BindInt(2, f);
+        if (element.Execute() != 0) return false;
+      }
+    }
+    if (first + kWebBenchMasterAt + kWebBenchVersions <= last) {
+      const UINT master = first + kWebBenchMasterAt;
+      for (UINT v = 1; v <= kWebBenchVersions; ++v)
+        if (!addLink(master, master + v, kWebBenchRelationVersion, k % 4 == 0)) return false;
+      if (!addStack(kWebBenchRelationVersion, master, k % 2 == 1 ? 1 : 0, std::nullopt)) return false;
+    }
+    if (first + kWebBenchBuddyAt + 1 <= last &&
+        !addLink(first + kWebBenchBuddyAt, first + kWebBenchBuddyAt + 1, kWebBenchRelationBuddy, false))
+      return false;
+  }
+  return transaction.Commit();
+}
+
+// The catalogue's POSIX path, set once by main before anything reads it.
+std::string& WebBenchCatalogue() {
+  static std::string path;
+  return path;
+}
+
+// The generator's version: a kept catalogue of another one is made anew.
+constexpr int kWebBenchCatalogueVersion = 2;
+
 // The database as the program makes it (the build's tool folder beside this
-// program, so Create stores the tool's tag list), then its records.
-bool WebBenchMakeDatabase(const testsupport::TestFolder& folder, int files) {
+// program, so Create stores the tool's tag list), then its records, values,
+// history and relations. Kept in a folder ORVIDA_WEB_BENCH_CATALOGUE names
+// (made there once for the count, reused by later runs: the service opens
+// it read-only), else in the run's folder. Its path, empty when it failed.
+std::string WebBenchMakeDatabase(const testsupport::TestFolder& folder, int files) {
+  const char* kept = std::getenv("ORVIDA_WEB_BENCH_CATALOGUE");
+  const std::string home = kept && *kept ? std::string(kept) : folder.Posix().string();
+  const std::string name = "web-bench-v" + std::to_string(kWebBenchCatalogueVersion) + "-" + std::to_string(files);
+  const std::string posix = home + "/" + name + ".rkd5";
+  const std::string done = home + "/" + name + ".made";
+  if (std::filesystem::exists(done) && std::filesystem::exists(posix)) {
+    std::printf("the catalogue kept in %s\n", posix.c_str());
+    return posix;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(home, ignored);
+  for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(posix + end, ignored);
   CTZLLogfile log;
   log.Open(folder.Win(u"engine.log"), 1);
   VXFileSystem fs;
-  const std::u16string path = folder.Win(u"bench.rkd5");
+  const std::u16string path = plat::ToWindowsPath(posix).value_or(u"");
   auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &fs);
   const std::string tool = testsupport::OwnProgramFolder() + "/exiftool/exiftool";
   engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"engine-cache").c_str()));
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
+  if (path.empty() || engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u)
+    return std::string();
   CRKSQLite db;
   const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 && WebBenchWriteCatalogue(db, files) &&
-                       WebBenchWriteTagValues(db, files);
+                       WebBenchWriteTagValues(db, files) && WebBenchWriteHistory(db, files) &&
+                       WebBenchWriteRelations(db, files);
   db.Close();
-  if (!written) return false;
+  if (!written) return std::string();
   // One writable Open and Close, as the program leaves a catalogue it made:
   // the timeline of the files written, the log checkpointed.
   const bool opened = engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) == 10001u;
   engine->Close(nullptr, 0);
-  return opened;
+  if (!opened) return std::string();
+  if (kept && *kept) std::ofstream(done) << files << "\n";
+  return posix;
 }
 
 // ---- the service's configuration and process
@@ -306,7 +478,7 @@ bool WebBenchWriteConfig(const testsupport::TestFolder& folder, const std::strin
   bench.Role = rkws::RoleUser;
   bench.GroupNames.push_back(u"everything");
   s.Users.push_back(bench);
-  s.DBFileName = CString(folder.Win(u"bench.rkd5").c_str());
+  s.DBFileName = CString(plat::ToWindowsPath(WebBenchCatalogue()).value_or(u"").c_str());
   s.DBReadOnly = true;
   // The user the writable Open registered: a read-only one cannot add it.
   s.DBUser = VXSettingsStore::GetWindowsUserName();
@@ -324,9 +496,13 @@ class WebBenchHost {
   ~WebBenchHost() { Stop(); }
 
   bool Start(const testsupport::TestFolder& folder, int port) {
-    std::vector<std::string> args{testsupport::OwnProgramFolder() + "/orvida-web", "--database",
-                                  folder.Posix("bench.rkd5"), "--config", folder.Posix("rkws_config.xml"),
-                                  "--port", std::to_string(port)};
+    std::vector<std::string> args{testsupport::OwnProgramFolder() + "/orvida-web",
+                                  "--database",
+                                  WebBenchCatalogue(),
+                                  "--config",
+                                  folder.Posix("rkws_config.xml"),
+                                  "--port",
+                                  std::to_string(port)};
     if (!bench_tools::SpawnWithOutputPipe(std::move(args), 2, m_pid, m_stderr)) {
       m_pid = -1;
       return false;
@@ -574,17 +750,27 @@ bool WebBenchReadRecord(plat::sq::BareBlobTable& files, UINT id, std::vector<uns
   return files.Get(id, bytes) && record.ReadStoredBytes(bytes.data(), bytes.size());
 }
 
+// One event of a file's history as the anchor reads it.
+struct WebBenchEvent {
+  int64_t type = 0, id = 0, id2 = 0;
+  std::string dateTime, title, text, user;
+};
+
 // What a page's record carries beside its catalogue record: its place in
 // the list, its path as a client sees it, whether it is on disk and
-// writable, and its label, rating and position from the tag value table.
+// writable, its label, rating and position from the tag value table, its
+// stack and version words from the relation tables and its history.
 struct WebBenchRecordExtras {
   size_t index = 0;
   std::string fileName;
   bool online = false, writable = false;
   std::string label;
+  bool hasLabel = false, hasRating = false;
   int64_t rating = 0;
   bool gps = false;
   double lat = 0, lon = 0, alt = 0;
+  uint64_t stackState = 0, versionState = 0;
+  std::vector<WebBenchEvent> history;
 };
 
 std::string WebBenchGuidText(const GUID& g) {
@@ -595,11 +781,60 @@ std::string WebBenchGuidText(const GUID& g) {
   return text;
 }
 
+// The names of the history's event types, as the file list writes them.
+const char* WebBenchEventName(int64_t type) {
+  static constexpr std::pair<int, const char*> kNames[] = {{1, "added"},
+                                                           {2, "updated"},
+                                                           {20, "moved"},
+                                                           {21, "copied"},
+                                                           {22, "renamed"},
+                                                           {50, "categories changed"},
+                                                           {60, "metadata changed"},
+                                                           {70, "annotations changed"},
+                                                           {100, "viewed"},
+                                                           {101, "printed"},
+                                                           {102, "emailed"},
+                                                           {103, "edited"},
+                                                           {1000, "user-defined event"}};
+  for (const auto& [value, name] : kNames)
+    if (value == type) return name;
+  return "unknown";
+}
+
+// A stored time (UTC, days since 1899-12-30) as local time text: the
+// C library's offset, asked once an hour of UTC on each thread.
+std::string WebBenchLocalDateText(double utc) {
+  const int64_t seconds = std::llround((utc - 25569.0) * 86400.0);
+  thread_local int64_t hour = INT64_MIN, offset = 0;
+  if (seconds / 3600 != hour) {
+    hour = seconds / 3600;
+    const time_t at = static_cast<time_t>(hour * 3600);
+    std::tm local{};
+    localtime_r(&at, &local);
+    offset = local.tm_gmtoff;
+  }
+  const time_t shifted = static_cast<time_t>(seconds + offset);
+  std::tm t{};
+  gmtime_r(&shifted, &t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// What the records write beside their catalogue values and made once: each
+// extension's format class and tag from the plug-ins' formats, and each
+// label's colour from the catalogue's label definitions.
+struct WebBenchConstants {
+  std::map<std::string, std::pair<std::string, std::string>> formats;  // by extension with its dot
+  std::map<std::string, std::string> labelColors;                      // "#rrggbb" by label, empty: no colour
+};
+
 // One record as the file list writes the fields asked for (without any:
-// what the record, its folder, the disk and the tag value table give; the
-// service adds its format, protection, stack, history and label colour).
+// every key but the image sizes; no file of the catalogue is protected).
 void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const WebBenchRecordExtras& extras,
-                        const std::vector<std::string>& fields, web::BareJsonPage& json) {
+                        const WebBenchConstants& constants, const std::vector<std::string>& fields,
+                        web::BareJsonPage& json) {
   const CRKCatFile5::SData& p = record.Properties();
   const auto wants = [&fields](const char* name) {
     return fields.empty() || std::find(fields.begin(), fields.end(), name) != fields.end();
@@ -612,15 +847,24 @@ void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const WebBenchRecord
   if (wants("folderid")) json.Add("folderId", p.FolderId);
   if (wants("name")) json.Add("name", name);
   const size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   if (wants("namene")) json.Add("namene", name.substr(0, dot));
-  if (wants("ext")) json.Add("ext", dot == std::string::npos ? std::string() : name.substr(dot));
+  if (wants("ext")) json.Add("ext", extension);
   if (wants("filename")) json.Add("fileName", extras.fileName);
   if (wants("size")) json.Add("size", static_cast<uint64_t>(p.Size));
   if (wants("crc")) json.Add("crc", static_cast<uint64_t>(p.CRC));
   if (wants("ltid")) json.Add("ltid", WebBenchGuidText(p.Ltid));
+  if (wants("class") || wants("format")) {
+    static const std::pair<std::string, std::string> kNone;
+    const auto known = constants.formats.find(extension);
+    const auto& format = extras.fileName.empty() || known == constants.formats.end() ? kNone : known->second;
+    if (wants("class")) json.Add("class", format.first);
+    if (wants("format")) json.Add("format", format.second);
+  }
   if (wants("lastupdated")) json.Add("lastUpdated", WebBenchDateText(p.LastUpdated));
   if (wants("datetime")) json.Add("dateTime", WebBenchDateText(record.GetEffectiveDate()));
   if (wants("offline")) json.AddBool("offline", !extras.online);
+  if (wants("protected")) json.AddBool("protected", false);
   if (wants("readonly")) json.AddBool("readOnly", !extras.writable);
   if (wants("width")) json.Add("width", width);
   if (wants("height")) json.Add("height", height);
@@ -630,6 +874,31 @@ void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const WebBenchRecord
   if (wants("bpp")) json.Add("bpp", static_cast<uint64_t>(p.Bpp));
   if (wants("rating")) json.AddSigned("rating", extras.rating);
   if (wants("label")) json.Add("label", extras.label);
+  if (wants("labelcolor") && !extras.label.empty()) {
+    // The first definition of the name decides, coloured or not.
+    const auto color = constants.labelColors.find(extras.label);
+    if (color != constants.labelColors.end() && !color->second.empty()) json.Add("labelColor", color->second);
+  }
+  if (wants("stackstate")) json.Add("stackState", extras.stackState);
+  if (wants("versionstate")) json.Add("versionState", extras.versionState);
+  if (wants("history")) {
+    json.BeginArray("history");
+    for (const WebBenchEvent& event : extras.history) {
+      json.BeginObject();
+      json.BeginObject("event");
+      json.AddSigned("type", event.type);
+      json.Add("name", std::string(WebBenchEventName(event.type)));
+      json.AddSigned("id", event.id);
+      json.AddSigned("id2", event.id2);
+      json.Add("dateTime", event.dateTime);
+      json.Add("title", event.title);
+      json.Add("text", event.text);
+      json.Add("user", event.user);
+      json.End();
+      json.End();
+    }
+    json.End();
+  }
   if (wants("gps") && extras.gps) json.AddNumbers("gps", {{"lat", extras.lat}, {"lon", extras.lon}, {"alt", extras.alt}});
 }
 
@@ -638,11 +907,45 @@ struct WebBenchValueTags {
   UINT label = 0, rating = 0, latitude = 0, longitude = 0, altitude = 0;
 };
 
+// The page's reads, each one statement prepared once on the thread's
+// connection with the page's ids bound as one JSON array.
+// The label, rating and position rows of each file, in the order of the
+// (file, tag) index ("+" keeps the planner off the tag index, which would
+// walk every row of those tags): a file's first row of a tag is its value.
+std::string WebBenchValuesSql(const WebBenchValueTags& t) {
+  const std::string gps =
+      std::to_string(t.latitude) + "," + std::to_string(t.longitude) + "," + std::to_string(t.altitude);
+  return "SELECT oid, tag_oid, CASE WHEN tag_oid IN (" + gps +
+         ") THEN rdata ELSE tdata END FROM md_tag_data "
+         "WHERE oid IN (SELECT value FROM json_each(?1)) AND +tag_oid IN (" +
+         std::to_string(t.label) + "," + std::to_string(t.rating) + "," + gps + ") ORDER BY oid, tag_oid, rowid";
+}
+// The events of each file, oldest first, with their user's name.
+constexpr const char* kWebBenchHistorySql =
+    "SELECT h.oid, h.ts, h.type, h.oid2, h.title, h.tdata, u.name FROM filehist h LEFT JOIN user u ON u.rowid = "
+    "h.userid WHERE h.oid IN (SELECT value FROM json_each(?1)) ORDER BY h.oid, h.ts, h.rowid";
+// Each file's stack word (top 2 or element 1 of a regular stack, collapsed
+// 4, coloured 8: its first stack as the top, else its first stack), its
+// version word (master 1 and by hand 4, version 2 and by hand 8) and, for a
+// master, whether its first version stack is expanded.
+constexpr const char* kWebBenchRelationsSql =
+    "SELECT j.value, "
+    "coalesce((SELECT 2 | (s.state & 1) * 4 | (s.color IS NOT NULL) * 8 FROM rel_stack s WHERE s.toid = j.value "
+    "AND s.rtype = 30 ORDER BY s.oid LIMIT 1), (SELECT 1 | (s.state & 1) * 4 | (s.color IS NOT NULL) * 8 FROM "
+    "rel_stack_elem e JOIN rel_stack s ON s.oid = e.soid WHERE e.oid = j.value ORDER BY e.rowid LIMIT 1), 0), "
+    "coalesce((SELECT 1 | max(man = 1) * 4 FROM rel_rel WHERE moid = j.value AND rtype = 20 HAVING count(*) > 0), 0) "
+    "| coalesce((SELECT 2 | max(man = 1) * 8 FROM rel_rel WHERE loid = j.value AND rtype = 20 HAVING count(*) > 0), "
+    "0), "
+    "coalesce((SELECT (s.state & 1) = 0 FROM rel_stack s WHERE s.toid = j.value AND s.rtype = 20 ORDER BY s.oid "
+    "LIMIT 1), 0) "
+    "FROM json_each(?1) j";
+
 // What one worker thread of the anchor holds open: SQLite wants a
 // connection and statement per thread.
 struct WebBenchAnchorThread {
   plat::sq::BareBlobTable files, folders;
-  plat::sq::BareQuery keywords, values;
+  plat::sq::BareQuery keywords;
+  plat::sq::BarePagedRows values, history, relations;
   web::BareJsonPage json;
   bool open = false;
 };
@@ -650,12 +953,14 @@ struct WebBenchAnchorThread {
 class WebBenchCatalogueAnchor {
  public:
   // The name order of every file id, read once from the file table; the
-  // keyword's tag id for the query, the tags of the records' values. False
-  // when the file cannot be read.
-  bool Open(const std::string& catalogue, UINT keywordTag, const WebBenchValueTags& tags) {
+  // keyword's tag id for the query, the tags of the records' values and
+  // what the records write from outside the file. False when the file
+  // cannot be read.
+  bool Open(const std::string& catalogue, UINT keywordTag, const WebBenchValueTags& tags, WebBenchConstants constants) {
     m_path = catalogue;
     m_keywordTag = keywordTag;
     m_tags = tags;
+    m_constants = std::move(constants);
     plat::sq::BareBlobTable files;
     if (!files.Open(catalogue, "b4trkc3", false)) return false;
     std::vector<std::pair<std::string, UINT>> names;
@@ -760,9 +1065,9 @@ class WebBenchCatalogueAnchor {
     }
   }
 
-  // The page's records with what their folders, the disk and the tag value
-  // table add: each folder asked on disk once, its files only when it is
-  // there, the page's values in one statement.
+  // The page's records with what their folders, the disk and the tables
+  // add: each folder asked on disk once, its files only when it is there;
+  // the page's values, relations and histories in one statement each.
   bool Write(WebBenchAnchorThread& thread, size_t first, const std::vector<std::pair<UINT, CRKCatFile5>>& records,
              const std::vector<std::string>& fields) const {
     const auto wants = [&fields](std::initializer_list<const char*> names) {
@@ -773,7 +1078,7 @@ class WebBenchCatalogueAnchor {
     };
     std::vector<WebBenchRecordExtras> extras(records.size());
     for (size_t i = 0; i < records.size(); ++i) extras[i].index = first + i;
-    if (wants({"filename", "offline", "readonly"})) {
+    if (wants({"filename", "offline", "readonly", "class", "format"})) {
       std::map<UINT, std::pair<std::string, bool>> folders;  // the path, whether it is there
       for (size_t i = 0; i < records.size(); ++i) {
         const UINT folderId = records[i].second.Properties().FolderId;
@@ -792,43 +1097,69 @@ class WebBenchCatalogueAnchor {
         extras[i].writable = extras[i].online && (st.st_mode & S_IWUSR) != 0;
       }
     }
-    if (wants({"label", "rating", "gps"}) && !records.empty()) {
-      std::string in;
-      std::map<UINT, size_t> at;
-      for (size_t i = 0; i < records.size(); ++i) {
-        in += (in.empty() ? "" : ",") + std::to_string(records[i].first);
-        at[records[i].first] = i;
-      }
+    if (records.empty()) return true;
+    std::string ids = "[";
+    std::map<int64_t, size_t> at;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ids += (i ? "," : "") + std::to_string(records[i].first);
+      at[records[i].first] = i;
+    }
+    ids += "]";
+    const auto extrasOf = [&](int64_t id) {
+      const auto found = at.find(id);
+      return found == at.end() ? nullptr : &extras[found->second];
+    };
+    if (wants({"label", "labelcolor", "rating", "gps"})) {
       const WebBenchValueTags& t = m_tags;
-      const std::string gps = std::to_string(t.latitude) + "," + std::to_string(t.longitude) + "," +
-                              std::to_string(t.altitude);
-      // Each file's rows by the file's id ("+" keeps the planner off the
-      // tag index, which would walk every row of those tags).
-      std::vector<std::pair<std::u16string, int64_t>> rows;
-      if (!thread.values.Read("SELECT tag_oid || ' ' || CASE WHEN tag_oid IN (" + gps +
-                                  ") THEN rdata ELSE tdata END, oid FROM md_tag_data WHERE oid IN (" + in +
-                                  ") AND +tag_oid IN (" + std::to_string(t.label) + "," + std::to_string(t.rating) +
-                                  "," + gps + ") AND ?1 = ?1",
-                              0, rows))
-        return false;
-      for (const auto& [text, oid] : rows) {
-        const auto found = at.find(static_cast<UINT>(oid));
-        if (found == at.end()) continue;
-        WebBenchRecordExtras& e = extras[found->second];
-        const std::string row = plat::ToUtf8(text);
-        const size_t blank = row.find(' ');
-        const UINT tag = static_cast<UINT>(std::strtoul(row.c_str(), nullptr, 10));
-        const std::string value = blank == std::string::npos ? std::string() : row.substr(blank + 1);
-        if (tag == t.label) e.label = value;
-        if (tag == t.rating) e.rating = std::strtoll(value.c_str(), nullptr, 10);
-        if (tag == t.latitude) e.lat = std::strtod(value.c_str(), nullptr);
-        if (tag == t.longitude) e.lon = std::strtod(value.c_str(), nullptr);
-        if (tag == t.altitude) e.alt = std::strtod(value.c_str(), nullptr);
-        if (tag == t.latitude || tag == t.longitude) e.gps = true;
-      }
+      const bool read = thread.values.Rows(ids, [&](const std::vector<plat::sq::BareValue>& row) {
+        WebBenchRecordExtras* e = extrasOf(row[0].number);
+        if (!e) return;
+        const int64_t tag = row[1].number;
+        const std::string& value = row[2].text;
+        // A file's first row of the tag is its value.
+        if (tag == t.label && !e->hasLabel) {
+          e->label = value;
+          e->hasLabel = true;
+        }
+        if (tag == t.rating && !e->hasRating) {
+          e->rating = static_cast<int64_t>(std::strtod(value.c_str(), nullptr));
+          e->hasRating = true;
+        }
+        if (tag == t.latitude) e->lat = std::strtod(value.c_str(), nullptr);
+        if (tag == t.longitude) e->lon = std::strtod(value.c_str(), nullptr);
+        if (tag == t.altitude) e->alt = std::strtod(value.c_str(), nullptr);
+        if (tag == t.latitude || tag == t.longitude) e->gps = true;
+      });
+      if (!read) return false;
+    }
+    if (wants({"stackstate", "versionstate"})) {
+      const bool read = thread.relations.Rows(ids, [&](const std::vector<plat::sq::BareValue>& row) {
+        WebBenchRecordExtras* e = extrasOf(row[0].number);
+        if (!e) return;
+        e->stackState = static_cast<uint64_t>(row[1].number);
+        e->versionState = static_cast<uint64_t>(row[2].number);
+        // A master whose version stack is not expanded.
+        if ((e->versionState & 1) != 0 && row[3].number == 0) e->versionState += 0x400;
+      });
+      if (!read) return false;
+    }
+    if (wants({"history"})) {
+      const bool read = thread.history.Rows(ids, [&](const std::vector<plat::sq::BareValue>& row) {
+        WebBenchRecordExtras* e = extrasOf(row[0].number);
+        if (!e) return;
+        WebBenchEvent& event = e->history.emplace_back();
+        event.id = row[0].number;
+        event.dateTime = WebBenchLocalDateText(row[1].isReal ? row[1].real : static_cast<double>(row[1].number));
+        event.type = row[2].number;
+        event.id2 = row[3].number;
+        event.title = row[4].text;
+        event.text = row[5].text;
+        event.user = row[6].text;
+      });
+      if (!read) return false;
     }
     for (size_t i = 0; i < records.size(); ++i)
-      WebBenchRecordJson(records[i].first, records[i].second, extras[i], fields, thread.json);
+      WebBenchRecordJson(records[i].first, records[i].second, extras[i], m_constants, fields, thread.json);
     return true;
   }
 
@@ -837,12 +1168,15 @@ class WebBenchCatalogueAnchor {
     std::unique_ptr<WebBenchAnchorThread>& thread = threads[this];
     if (!thread) {
       thread = std::make_unique<WebBenchAnchorThread>();
-      // The file table mapped: its pages shared by every thread's connection, not copied into each.
-      thread->open = thread->files.Open(m_path, "b4trkc3", false) &&
-                     thread->files.Execute("PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes)) &&
-                     thread->folders.Open(m_path, "b4trkc2", false) &&
-                     thread->keywords.Open(m_path) && thread->values.Open(m_path) &&
-                     thread->values.Rows("PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes), 0) >= 0;
+      // The tables mapped: their pages shared by every thread's connection, not copied into each.
+      const std::string mapped = "PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes);
+      const auto open = [&](plat::sq::BarePagedRows& rows, const std::string& sql) {
+        return rows.Open(m_path, sql) && rows.Execute(mapped);
+      };
+      thread->open = thread->files.Open(m_path, "b4trkc3", false) && thread->files.Execute(mapped) &&
+                     thread->folders.Open(m_path, "b4trkc2", false) && thread->keywords.Open(m_path) &&
+                     open(thread->values, WebBenchValuesSql(m_tags)) && open(thread->history, kWebBenchHistorySql) &&
+                     open(thread->relations, kWebBenchRelationsSql);
     }
     return thread->open ? thread.get() : nullptr;
   }
@@ -850,6 +1184,7 @@ class WebBenchCatalogueAnchor {
   std::string m_path;
   UINT m_keywordTag = 0;
   WebBenchValueTags m_tags;
+  WebBenchConstants m_constants;
   std::map<UINT, std::string> m_folderPaths;
   std::vector<UINT> m_byName;  // every file id in name order
 };
@@ -880,6 +1215,12 @@ bool WebBenchSameValue(const web::JsonValue& a, const web::JsonValue& b) {
       const web::JsonValue* other = WebBenchMember(a, key);
       if (!other || !WebBenchSameValue(*other, value)) return false;
     }
+    return true;
+  }
+  if (a.GetKind() == Kind::Array && b.GetKind() == Kind::Array) {
+    if (a.Elements().size() != b.Elements().size()) return false;
+    for (size_t i = 0; i < b.Elements().size(); ++i)
+      if (!WebBenchSameValue(a.Elements()[i], b.Elements()[i])) return false;
     return true;
   }
   if (a.GetKind() == Kind::Boolean && b.GetKind() == Kind::Boolean) return a.Boolean() == b.Boolean();
@@ -981,7 +1322,16 @@ struct WebBenchFigures {
   double p50 = 0, p90 = 0, p99 = 0, requestsPerSecond = 0;  // milliseconds, requests
   std::string errors;                                        // wrk's lines on failed requests
   size_t resident = 0;                              // the serving process's bytes after the run
+  double cpuMs = 0;                                 // the serving process's processor time a request
 };
+
+// The processor milliseconds a request of the run took the serving
+// process: a measure that a machine busy with other work moves less than
+// the requests a second.
+double WebBenchCpuMs(double cpuSeconds, const WebBenchFigures& f, int seconds) {
+  const double requests = f.requestsPerSecond * seconds;
+  return requests > 0 ? cpuSeconds * 1000.0 / requests : 0;
+}
 
 // The resident bytes of a process (0 for this one) that are its own, not
 // pages of files it maps: the catalogue anchor maps the catalogue on every
@@ -1071,9 +1421,11 @@ void WebBenchPrint(const char* name, const WebBenchFigures& f) {
     std::printf("%-12s no reply within the run   %s\n", name, f.errors.c_str());
     return;
   }
-  std::printf("%-12s p50 %8.2f ms   p90 %8.2f ms   p99 %8.2f ms   %10.0f requests/s   resident %7.1f MB%s%s\n",
-              name, f.p50, f.p90, f.p99, f.requestsPerSecond, WebBenchMegabytes(f.resident), f.errors.empty() ? "" : "   ",
-              f.errors.c_str());
+  std::printf(
+      "%-12s p50 %8.2f ms   p90 %8.2f ms   p99 %8.2f ms   %10.0f requests/s   processor %6.3f ms a request"
+      "   resident %7.1f MB%s%s\n",
+      name, f.p50, f.p90, f.p99, f.requestsPerSecond, f.cpuMs, WebBenchMegabytes(f.resident),
+      f.errors.empty() ? "" : "   ", f.errors.c_str());
 }
 
 double WebBenchRatio(double a, double b) { return b > 0 ? a / b : 0; }
@@ -1084,6 +1436,41 @@ void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
     std::filesystem::create_directories(folder.Posix(sub));
     ::setenv(name, folder.Posix(sub).c_str(), 1);
   }
+}
+
+// What the anchor writes from outside the catalogue's tables, made once as
+// the service makes it at its start: the format class and tag of each of
+// the catalogue's extensions from the plug-ins' formats (the build's
+// plug-in folder beside this program), and the colour of each label from
+// the catalogue's label definitions (read through the engine, opened
+// read-only). False when the catalogue cannot be opened.
+bool WebBenchReadConstants(const testsupport::TestFolder& folder, WebBenchConstants& constants) {
+  // The plug-ins' manager keeps the log until it ends at the process's
+  // exit; made before the manager, the log ends after it.
+  static CTZLLogfile log;
+  log.Open(folder.Win(u"constants.log"), 1);
+  VXPlugInManager* plugIns = VXPlugInManager::Instance();
+  const std::string plugInFolder = testsupport::OwnProgramFolder() + "/plugins";
+  plugIns->Startup(&log, CString(plat::ToWindowsPath(plugInFolder).value_or(u"").c_str()), nullptr);
+  for (const char* extension : {".jpg", ".nef", ".tif"}) {
+    UINT id = 0;
+    CString tag, formatClass;
+    if (plugIns->GetFormatTagFromExtension(CString(plat::FromUtf8(extension).c_str()), id, tag, formatClass))
+      constants.formats[extension] = {plat::ToUtf8(formatClass.GetString()), plat::ToUtf8(tag.GetString())};
+  }
+  VXFileSystem fs;
+  CRKEngine5 engine(&log, nullptr, &fs);
+  engine.VXPGetProperty(1100)->SetString(CString(folder.Win(u"engine-cache").c_str()));
+  const CString path(plat::ToWindowsPath(WebBenchCatalogue()).value_or(u"").c_str());
+  if (engine.Open(path, nullptr, 0, true, true, false) != 10001u) return false;
+  for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
+    const uint32_t color = static_cast<uint32_t>(definition.Color);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+    constants.labelColors.emplace(plat::ToUtf8(definition.Name.GetString()), (definition.Flags & 1) != 0 ? text : "");
+  }
+  engine.Close(nullptr, 0);
+  return true;
 }
 
 // orvida-web started on a free port with a session logged in; false (said) when either failed.
@@ -1113,7 +1500,9 @@ bool WebBenchServiceRun(const testsupport::TestFolder& folder, const WebBenchEnd
     return false;
   }
   WebBenchWriteScript(folder.Posix("pages.lua"), endpoint, token);
+  const double cpu = bench_tools::StatCpuSeconds(host.Pid());
   figures = WebBenchRunWrk(folder.Posix("pages.lua"), port, seconds);
+  figures.cpuMs = WebBenchCpuMs(bench_tools::StatCpuSeconds(host.Pid()) - cpu, figures, seconds);
   figures.resident = WebBenchResidentOf(host.Pid());
   return true;
 }
@@ -1128,7 +1517,9 @@ bool WebBenchAnchorRun(const char* name, const WebBenchEndpoint& endpoint, web::
     std::fprintf(stderr, "the %s server did not start: %s\n", name, failure.c_str());
     return false;
   }
+  const double cpu = bench_tools::ProcessSeconds();
   figures = WebBenchRunWrk(script, server.Port(), seconds);
+  figures.cpuMs = WebBenchCpuMs(bench_tools::ProcessSeconds() - cpu, figures, seconds);
   figures.resident = WebBenchResidentOf(0);
   return true;
 }
@@ -1149,10 +1540,11 @@ void WebBenchReport(const WebBenchEndpoint& endpoint, const WebBenchFigures& ser
               WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p90, replay.p90),
               WebBenchRatio(service.p99, replay.p99),
               WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
-  std::printf("service / catalogue:   p50 %.2f x   p90 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
-              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p90, bare.p90),
-              WebBenchRatio(service.p99, bare.p99),
-              WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
+  std::printf(
+      "service / catalogue:   p50 %.2f x   p90 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)"
+      "   processor a request %.2f x\n",
+      WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p90, bare.p90), WebBenchRatio(service.p99, bare.p99),
+      WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond), WebBenchRatio(service.cpuMs, bare.cpuMs));
   std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
 }
 
@@ -1281,7 +1673,8 @@ int main() {
   testsupport::TestFolder folder;
   WebBenchSetDataFolders(folder);
   const std::string password = WebBenchPassword();
-  if (!WebBenchMakeDatabase(folder, files) || !WebBenchWriteConfig(folder, password)) {
+  WebBenchCatalogue() = WebBenchMakeDatabase(folder, files);
+  if (WebBenchCatalogue().empty() || !WebBenchWriteConfig(folder, password)) {
     std::fprintf(stderr, "the catalogue or the configuration cannot be written\n");
     return 1;
   }
@@ -1289,7 +1682,7 @@ int main() {
   WebBenchValueTags tags;
   {
     CRKSQLite db;
-    if (db.Open(folder.Win(u"bench.rkd5").c_str(), 1, true, true, true, 10) == 0) {
+    if (db.Open(plat::ToWindowsPath(WebBenchCatalogue()).value_or(u"").c_str(), 1, true, true, true, 10) == 0) {
       keywordTag = WebBenchTagOid(db, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject");
       tags.label = WebBenchTagOid(db, u"XMP::xmp", u"Label", u"Label");
       tags.rating = WebBenchTagOid(db, u"XMP::xmp", u"Rating", u"Rating");
@@ -1300,7 +1693,9 @@ int main() {
     db.Close();
   }
   WebBenchCatalogueAnchor anchor;
-  if (!keywordTag || !tags.rating || !anchor.Open(folder.Posix("bench.rkd5"), keywordTag, tags)) {
+  WebBenchConstants constants;
+  if (!keywordTag || !tags.rating || !WebBenchReadConstants(folder, constants) ||
+      !anchor.Open(WebBenchCatalogue(), keywordTag, tags, std::move(constants))) {
     std::fprintf(stderr, "the catalogue anchor cannot read the catalogue\n");
     return 1;
   }

@@ -824,6 +824,24 @@ class FileHistoryRecords : public FileRecords {
     remove.BindInt(1, id);
     ASSERT_EQ(remove.Execute(), 0);
   }
+  // Two events of ann's for harbour.jpg, one of the catalogue's user for
+  // party.jpg; the label Red (with a colour) on beach.jpg, Grey (without a
+  // definition) on family.jpg; ratings on beach.jpg and wide.jpg.
+  void AddHistoriesLabelsAndRatings() {
+    History().Flush(false);
+    const __int64 ann = AddUser(u"ann");
+    Append(Id("harbour.jpg"), CRKFileHistoryEvent::eUserDefined, ann, u"one", u"text", 7,
+           COleDateTime(2020, 1, 2, 3, 4, 5));
+    Append(Id("harbour.jpg"), CRKFileHistoryEvent::eMoved, ann, u"two", u"", 0, COleDateTime(2020, 1, 2, 3, 4, 5));
+    Append(Id("party.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
+    const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
+    const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
+    Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}});
+    test_.AddValue("beach.jpg", label, u"Red");
+    test_.AddValue("family.jpg", label, u"Grey");
+    test_.AddValue("beach.jpg", rating, u"4");
+    test_.AddValue("wide.jpg", rating, u"2");
+  }
   FilesAnswer History(UINT file, const Params& params) {
     Params all = params;
     all.push_back({u"fields", {u"id", u"history"}});
@@ -893,20 +911,9 @@ TEST_F(FileHistoryRecords, EventsComeOldestFirstWithTypeNamesAndUserNames) {
 
 TEST_F(FileHistoryRecords, APageReadAtOnceIsTheFilesReadOneByOne) {
   // Histories, labels, ratings, GPS, a stack and a read-only file among the page's files.
-  History().Flush(false);
-  const __int64 ann = AddUser(u"ann");
-  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eUserDefined, ann, u"one", u"text", 7, COleDateTime(2020, 1, 2, 3, 4, 5));
-  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eMoved, ann, u"two", u"", 0, COleDateTime(2020, 1, 2, 3, 4, 5));
-  Append(Id("party.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
-  const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
-  const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
+  AddHistoriesLabelsAndRatings();
   const UINT latitude = AddTag(u"Composite", u"GPSLatitude", u"GPS Latitude", mbslot::kGPSLatitude);
   const UINT longitude = AddTag(u"Composite", u"GPSLongitude", u"GPS Longitude", mbslot::kGPSLongitude);
-  Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}});
-  test_.AddValue("beach.jpg", label, u"Red");
-  test_.AddValue("family.jpg", label, u"Grey");
-  test_.AddValue("beach.jpg", rating, u"4");
-  test_.AddValue("wide.jpg", rating, u"2");
   test_.AddValue("square.jpg", latitude, u"48.8566", u"48.8566");
   test_.AddValue("square.jpg", longitude, u"2.3522", u"2.3522");
   UINT stack = 0;
@@ -953,19 +960,7 @@ TEST_F(FileHistoryRecords, APageReadAtOnceIsTheFilesReadOneByOne) {
 // and files in no relation. The page read again from the kept states is
 // the same page.
 TEST_F(FileHistoryRecords, APageReadWithItsBatchedStatementsIsEachFileReadAlone) {
-  History().Flush(false);
-  const __int64 ann = AddUser(u"ann");
-  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eUserDefined, ann, u"one", u"text", 7,
-         COleDateTime(2020, 1, 2, 3, 4, 5));
-  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eMoved, ann, u"two", u"", 0, COleDateTime(2020, 1, 2, 3, 4, 5));
-  Append(Id("wide.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
-  const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
-  const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
-  Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}});
-  test_.AddValue("beach.jpg", label, u"Red");
-  test_.AddValue("family.jpg", label, u"Grey");
-  test_.AddValue("beach.jpg", rating, u"4");
-  test_.AddValue("square.jpg", rating, u"2");
+  AddHistoriesLabelsAndRatings();
   CRKRelationManager& relations = Engine().RelationManager();
   SRelationDef versions, buddies;
   versions.Name = u"Versions";

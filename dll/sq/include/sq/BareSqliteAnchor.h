@@ -151,8 +151,9 @@ bool BareReadTables(const std::string& path, std::vector<BareTable>& tables);
 // Opens the file (a POSIX path) read-only and prepares the query once, with
 // the page's row count bound to ?1 and its first row to ?2 (LIMIT ?1 OFFSET
 // ?2); Page runs it from its start and hands each row's columns to the
-// visitor (integers as numbers, texts as UTF-8). One object serves one
-// thread at a time.
+// visitor (integers as numbers, texts as UTF-8). Rows binds one text to ?1
+// instead (a page's ids as a JSON array, say) and also gives real numbers.
+// One object serves one thread at a time.
 class BarePagedRows {
  public:
   using RowVisitor = std::function<void(const std::vector<BareValue>& columns)>;
@@ -166,6 +167,9 @@ class BarePagedRows {
   void Close();
   // False on an error.
   bool Page(int64_t limit, int64_t offset, const RowVisitor& visit);
+  bool Rows(const std::string& bound, const RowVisitor& visit);
+  // A statement on the connection (a pragma, say); false on an error.
+  bool Execute(const std::string& sql);
 
  private:
   sqlite3* m_db = nullptr;

@@ -277,7 +277,10 @@ namespace {
 // The column's value as stored.
 void BareReadValue(sqlite3_stmt* statement, int i, BareValue& value) {
   const int type = sqlite3_column_type(statement, i);
-  value = BareValue{};
+  // Field by field: a value read again keeps its text's buffer.
+  value.number = 0;
+  value.real = 0;
+  value.text.clear();
   value.isNull = type == SQLITE_NULL;
   value.isText = type == SQLITE_TEXT;
   value.isBlob = type == SQLITE_BLOB;
@@ -367,6 +370,25 @@ bool BarePagedRows::Page(int64_t limit, int64_t offset, const RowVisitor& visit)
   }
   sqlite3_reset(m_statement);
   return result == SQLITE_DONE;
+}
+
+bool BarePagedRows::Rows(const std::string& bound, const RowVisitor& visit) {
+  if (!m_statement) return false;
+  sqlite3_reset(m_statement);
+  sqlite3_bind_text(m_statement, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC);
+  int result;
+  while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+      BareReadValue(m_statement, i, m_columns[static_cast<size_t>(i)]);
+    visit(m_columns);
+  }
+  sqlite3_reset(m_statement);
+  sqlite3_clear_bindings(m_statement);
+  return result == SQLITE_DONE;
+}
+
+bool BarePagedRows::Execute(const std::string& sql) {
+  return m_db && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 }  // namespace plat::sq

@@ -21,8 +21,15 @@ class BareJsonPage {
   BareJsonPage(const BareJsonPage&) = delete;
   BareJsonPage& operator=(const BareJsonPage&) = delete;
 
-  // Starts the next record of "files"; the values below go into it.
+  // Starts the next record of "files"; the values below go into it, or
+  // into the innermost array or object begun since.
   void BeginRecord();
+  // An array under the key; BeginObject starts an element of it (no key)
+  // or, inside an object, a member object under the key; End closes the
+  // innermost.
+  void BeginArray(const char* key);
+  void BeginObject(const char* key = nullptr);
+  void End();
   void Add(const char* key, uint64_t value);
   void Add(const char* key, const std::string& value);
   void AddSigned(const char* key, int64_t value);
