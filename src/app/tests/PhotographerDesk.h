@@ -336,7 +336,15 @@ class PhotographerDesk {
     };
     // On a machine busy enough that the server takes the two clicks for two
     // single ones, the user double-clicks again.
-    const auto open = [&] { return desktop_.DoubleClick(*row) && testsupport::Eventually(editorOver); };
+    // The value's end of the row: the label column takes as much of the
+    // row as its longest label needs.
+    const auto value = [&] {
+      Part end = *row;
+      end.x = row->x + row->width - 30;
+      end.width = 20;
+      return end;
+    };
+    const auto open = [&] { return desktop_.DoubleClick(value()) && testsupport::Eventually(editorOver); };
     return row && (open() || open()) && desktop_.Key({"ctrl+a"}) && desktop_.Type(keywords) &&
            desktop_.Key({"Return"}) && ShowsKeywords(keywords);
   }
