@@ -217,9 +217,7 @@ TEST_F(OrvidaMouseControls, TheWheelScrollsTheMetadataPanelsRowsAndTheirLabelsSh
   EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
-// Off: on the merged desk the range typed in counts 0 of the folder's 42
-// files where 40 lie in it; the walk waits for that to be found.
-TEST_F(OrvidaMouseControls, DISABLED_ADateRangeTypedIntoTheDateFilterFiltersTheFileWindow) {
+TEST_F(OrvidaMouseControls, ADateRangeTypedIntoTheDateFilterFiltersTheFileWindow) {
   testsupport::XvfbServer server;
   auto child = OpenLibrary(server);
   ASSERT_TRUE(child);
@@ -276,11 +274,25 @@ TEST_F(OrvidaMouseControls, DISABLED_ADateRangeTypedIntoTheDateFilterFiltersTheF
     return pickers.size() == 2;
   })) << Map();
   std::sort(pickers.begin(), pickers.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+  // A user looks at the date typed and types it again where a key went
+  // astray (a busy machine may take two keys as one).
+  const auto shows = [&](const testsupport::MappedWindow& picker, const std::string& date) {
+    return testsupport::Eventually([&] {
+      for (const testsupport::MappedWindow& w : desktop.Map())
+        if (w.handle == picker.handle) return w.text.find(date) != std::string::npos;
+      return false;
+    }, std::chrono::seconds(3));
+  };
   for (const auto& [picker, typed] : {std::pair{pickers[0], "2024-01-01"}, std::pair{pickers[1], "2024-06-30"}}) {
-    ASSERT_TRUE(desktop.ClickAt(picker.x + 12, picker.CentreY()));
-    ASSERT_TRUE(desktop.Key({"ctrl+a"}));
-    ASSERT_TRUE(desktop.Type(typed));
-    ASSERT_TRUE(desktop.Key({"Return"}));
+    bool typedIn = false;
+    for (int attempt = 0; attempt < 3 && !typedIn; ++attempt) {
+      ASSERT_TRUE(desktop.ClickAt(picker.x + 12, picker.CentreY()));
+      ASSERT_TRUE(desktop.Key({"ctrl+a"}));
+      ASSERT_TRUE(desktop.Type(typed));
+      ASSERT_TRUE(desktop.Key({"Return"}));
+      typedIn = shows(picker, typed);
+    }
+    EXPECT_TRUE(typedIn) << typed << "\n" << Map();
   }
 
   // The panel switched on: the beach's days of the first half of the

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -529,12 +530,15 @@ class WindowMapWatch final : public QObject {
 };
 
 // What a field shows of its own in place of its title: an edit's text (a
-// password edit's as its bullets), a drop-down list's chosen item; null for
-// any other window.
+// password edit's as its bullets), a drop-down list's chosen item, a date
+// picker's date as its edit shows it; null for any other window.
 QString WindowMapFieldText(QWidget* control) {
   const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
   if (auto* line = qobject_cast<QLineEdit*>(control)) return shown(line->displayText());
   if (auto* combo = qobject_cast<QComboBox*>(control)) return shown(combo->currentText());
+  if (control)
+    if (auto* date = control->findChild<QDateTimeEdit*>(QStringLiteral("date"), Qt::FindDirectChildrenOnly))
+      return shown(date->text());
   return QString();
 }
 

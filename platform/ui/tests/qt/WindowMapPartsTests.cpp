@@ -23,6 +23,7 @@
 #include "testsupport/WindowMap.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
+#include "ui/AfxDtCtl.h"
 #include "ui/AfxWin.h"
 #include "ui/HeaderCtrl.h"
 #include "ui/PopupMenusTesting.h"
@@ -215,7 +216,7 @@ void CALLBACK WindowMapPartsMenuTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
 }
 }  // namespace
 
-TEST_F(WindowMapParts, AnEditAndADropDownListShowWhatTheyHoldAndAPasswordOnlyItsBullets) {
+TEST_F(WindowMapParts, AnEditADropDownListAndADatePickerShowWhatTheyHoldAndAPasswordOnlyItsBullets) {
   if (!Start()) return;
   CWnd parent;
   ASSERT_TRUE(parent.CreateEx(0, nullptr, u"fields", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 320), nullptr, 0));
@@ -227,6 +228,12 @@ TEST_F(WindowMapParts, AnEditAndADropDownListShowWhatTheyHoldAndAPasswordOnlyIts
   sizes.AddString(u"160");
   sizes.AddString(u"300");
   sizes.SetCurSel(1);
+  CDateTimeCtrl date;
+  ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE, CRect(10, 210, 200, 232), &parent, 73));
+  date.SetFormat(u"yyyy'-'MM'-'dd");
+  SYSTEMTIME june{};
+  june.wYear = 2024, june.wMonth = 6, june.wDay = 30;
+  date.SetTime(&june);
   name.SetWindowText(u"/home/ann/Pictures.rkd5");
   password.SetWindowText(u"Secret");
   const auto shown = [&](HWND hwnd) {
@@ -240,6 +247,7 @@ TEST_F(WindowMapParts, AnEditAndADropDownListShowWhatTheyHoldAndAPasswordOnlyIts
   };
   EXPECT_EQ(shown(name.m_hWnd), "/home/ann/Pictures.rkd5");
   EXPECT_EQ(shown(sizes.m_hWnd), "300");
+  EXPECT_EQ(shown(date.m_hWnd), "2024-06-30");
   const std::string bullets = shown(password.m_hWnd);
   EXPECT_EQ(bullets.find("Secret"), std::string::npos) << bullets;
   EXPECT_NE(bullets, "(not shown)");
