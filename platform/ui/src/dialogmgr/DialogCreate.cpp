@@ -299,6 +299,20 @@ HWND DialogCreateWindow(HINSTANCE instance, const plat::ui::DialogTemplateConten
                          r.bottom - r.top, parent, nullptr, instance, nullptr);
 }
 
+// A child form (a pane's page, a panel built when its data comes) takes
+// the keyboard only from its own window's side: where the user is typing in
+// another window of the program, a form made meanwhile leaves the focus
+// there, or the keys after a click would land in a control of a pane the
+// user never chose.
+bool DialogCreateMayTakeFocus(HWND dialog, DWORD style) {
+  if (!(style & WS_CHILD)) return true;
+  const HWND focus = GetFocus();
+  if (!focus) return true;
+  for (HWND up = GetParent(dialog); up; up = GetParent(up))
+    if (up == focus) return true;
+  return false;
+}
+
 }  // namespace
 
 namespace plat::ui::detail {
@@ -365,7 +379,7 @@ HWND CreateDialogFromTemplate(HINSTANCE hInstance, const void* bytes, size_t siz
   const LRESULT focus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), dwInitParam);
   // The dialog may have ended itself while it started.
   if (!IsWindow(dialog)) return nullptr;
-  if (focus && first) detail::DialogFocusControl(dialog, first);
+  if (focus && first && DialogCreateMayTakeFocus(dialog, t.style)) detail::DialogFocusControl(dialog, first);
   if ((t.style & WS_VISIBLE) && !state->ended) ShowWindow(dialog, SW_SHOWNORMAL);
   return dialog;
 }

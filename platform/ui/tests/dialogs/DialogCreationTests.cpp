@@ -3,7 +3,8 @@
 // come in template order at their rectangles through the dialog's units with
 // the dialog's font, the focus goes to the first tab stop; a control of an
 // unknown class fails the whole dialog with no window left; a DS_CONTROL
-// page drops its caption and joins its parent's tab order; DialogBox's run
+// page drops its caption and joins its parent's tab order, and made while
+// the user types in another window leaves the focus there; DialogBox's run
 // ends with EndDialog's result or, on WM_QUIT, with -1 and the quit posted
 // again, the owner disabled while it runs and enabled after.
 #include <gtest/gtest.h>
@@ -147,6 +148,21 @@ TEST(DialogCreation, AControlPageDropsItsCaptionAndJoinsItsParentsTabOrder) {
   }
   DestroyWindow(host);
   EXPECT_FALSE(IsWindow(page));
+}
+
+// A page made while the user types elsewhere in the program (a pane's form
+// built when its data comes) leaves the keyboard where it is.
+TEST(DialogCreation, AChildPageMadeWhileTheUserTypesElsewhereLeavesTheFocusThere) {
+  dialogtest::RegisterDialogTestControls();
+  HWND host = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_TEST_HOST), nullptr, nullptr, 0);
+  ASSERT_NE(host, nullptr);
+  HWND typing = GetDlgItem(host, IDC_TEST_SECOND);
+  SetFocus(typing);
+  ASSERT_EQ(GetFocus(), typing);
+  HWND page = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_TEST_PAGE), host, CreationRecordingProc, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetFocus(), typing);
+  DestroyWindow(host);
 }
 
 // The run's two ends: EndDialog's result, or a WM_QUIT, which ends it with
