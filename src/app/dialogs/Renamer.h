@@ -174,8 +174,7 @@ class CRenamer {
   // kind stays, and so does everything when no renamer is given.
   static bool IsFavoriteValid(const CRKFavoriteSet* set, const CRKFavorite* favorite, DWORD_PTR value);
 
-  CRKEngine5* GetEngine() const { return m_pEngine; }
-  CWnd* GetParent() const { return m_pParent; }
+  // The variables of the renamer's templates.
   CRKVarContext* GetVarContext() const { return m_varContext.get(); }
 
   __int64 SequenceStart() const { return m_nSequenceStart; }
