@@ -424,6 +424,9 @@ TEST_F(RenamerSettingsTest, CounterAndStepAsStoredBytes) {
     EXPECT_EQ(reader.LoadGlobals(), c.loads);
     EXPECT_EQ(RenamerTestsGlobals(reader), c.loaded);
   }
+  // The two values cut short are errors with their source; no value is none.
+  const std::string log = testsupport::LogFileAsUtf8(dir_.Posix("log.txt"));
+  EXPECT_EQ(testsupport::LogLinesWith(log, "RenamerFiles.cpp(", true), 2u) << log;
 }
 
 TEST(RenamerPresets, APresetIsFoundByItsExactIdOnly) {
@@ -650,6 +653,7 @@ TEST_F(RenamerStoreTest, AnUnreadablePresetsValueIsKeptAsideBeforeItIsReplacedAn
   CRenamer renamer(engine_.get(), nullptr);
   EXPECT_FALSE(renamer.LoadPresets());
   EXPECT_EQ(RenamerTestsNames(renamer), std::vector<std::u16string>{u"the first"});
+  EXPECT_EQ(testsupport::LogLinesWith(Log(), "Renamer.cpp(", true), 1u) << Log();
   EXPECT_EQ(RenamerTestsStored(CRenamer::kUnreadablePresetsKey), std::nullopt);
   ASSERT_TRUE(renamer.StorePresets());
   EXPECT_EQ(RenamerTestsStored(CRenamer::kUnreadablePresetsKey), damaged);
