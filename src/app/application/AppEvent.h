@@ -34,6 +34,8 @@ enum EAppEventType : int {
   // options) and ends.
   eAppEventImpExpStarts = 51,
   eAppEventImpExpEnded = 52,
+  // The rename presets were stored (sent whether or not the store took them).
+  eAppEventRenamePresetsStored = 53,
   eAppEventScripts = 54,
   eAppEventScriptsWindowChanged = 59,  // the parameter of type 54
   eAppEventScriptEditor = 60,

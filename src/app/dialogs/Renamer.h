@@ -1,37 +1,50 @@
 #pragma once
-// CRenamer's preset records: the operations and presets of the batch
-// renamer and their stored form, one file value of the settings store under
-// "renamer.presets" for the current user on any machine. Running a preset
-// over files, the renamer's dialogs and its options live with the renamer
-// itself; whatever reads or writes presets keeps the fields described here.
+// CRenamer: the batch renamer of the main program, made on the stack by
+// each way of renaming (the renamer dialogs, the renamer task, favourites,
+// scripts): it loads the global counter and its step and the rename
+// presets, finds a preset by its id, runs it and stores both again. It owns
+// a variable context with the engine's, the application's and the
+// renamer's contexts for as long as it lives; engine and parent window are
+// the caller's. Used on the user-interface thread only.
 //
 // Stored form, written through CRKFile (integers little-endian, strings as
-// the marker 0xFFFFFFFF, the UTF-16 length and the code units): the list
-// version 1 (16 bits, never checked), the preset count (32 bits), then each
-// preset: its version 1 (never checked), id, name, sort definition, the
-// operation count and its operations. An operation: version 2, id, type,
-// flags, text, second text, first and second number and, from version 2
-// on, the relation definition.
+// the marker 0xFFFFFFFF, the UTF-16 length and the code units), values of
+// the settings store for the current user on any machine:
+// - "renamer.presets": the list version 1 (16 bits, never checked), the
+//   preset count (32 bits), then each preset: its version 1 (never
+//   checked), id, name, sort definition, the operation count and its
+//   operations. An operation: version 2, id, type, flags, text, second
+//   text, first and second number and, from version 2 on, the relation
+//   definition.
+// - "renamer.globals": version 1 (never checked), counter and step (64 bits each).
 //
 // Error rule: the record operations answer bool and let the stream's
-// exceptions pass; the list operations catch them, log them as errors and
-// answer false. Every count read from a stream is checked against the bytes
-// left before anything is reserved for it, so a damaged count fails like a
-// list cut short: the presets read whole before the failure stay, in stored
-// order, the one being read is dropped. The presets are used on the
-// user-interface thread only.
+// exceptions pass; the renamer's own loads and stores catch every
+// exception, log it as an error with the source file and line and answer
+// false. Every count read from a stream is checked against the bytes left
+// before anything is reserved for it, so a damaged count fails like a list
+// cut short: the presets read whole before the failure stay, in stored
+// order, the one being read is dropped. The stored bytes of such a list are
+// kept aside under "renamer.presets.unreadable" by the renamer's first
+// store, before the partial list replaces them.
+#include <memory>
 #include <vector>
 
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class CRKFavorite;
+class CRKFavoriteSet;
 class CRKFile;
+class CRKVarContext;
 class CWnd;
 
 class CRenamer {
  public:
   static constexpr const char16_t* kPresetsKey = u"renamer.presets";
+  // Where the bytes of a presets value that could not be read are kept.
+  static constexpr const char16_t* kUnreadablePresetsKey = u"renamer.presets.unreadable";
 
   struct SOperation {
     // Types the records carry; any other type is kept as read.
@@ -90,6 +103,13 @@ class CRenamer {
   struct SPreset {
     static constexpr WORD kVersion = 1;
 
+    // A new id (a GUID in upper case without braces; empty when none could
+    // be made), no name, no sort definition, no operations; with defaults
+    // the old file name followed by the unique number after a "-".
+    void Reset(bool defaults);
+    // One of the operations asks for a project code (type 20).
+    bool HasProjectCode() const;
+
     // Stops at the first operation whose Store fails and answers false.
     bool Store(CRKFile* stream) const;
     // Replaces the operation list with the stored one; stops at the first
@@ -132,16 +152,30 @@ class CRenamer {
     bool bCollision = false;
   };
 
-  CRenamer() = default;
-  // The engine and window the renamer runs with (not owned).
-  CRenamer(CRKEngine5* pEngine, CWnd* pParent) : m_pEngine(pEngine), m_pParent(pParent) {}
+  // Counter and step 1, no presets, and a variable context for the engine
+  // with the engine's, the application's and the renamer's contexts.
+  explicit CRenamer(CRKEngine5* pEngine = nullptr, CWnd* pParent = nullptr);
+  virtual ~CRenamer();
+  CRenamer(const CRenamer&) = delete;
+  CRenamer& operator=(const CRenamer&) = delete;
 
-  // The global options through the settings store; Load answers false and
-  // keeps the defaults when there is no value or it cannot be read.
+  // The global counter and step on a stream and through the settings
+  // store. A load that fails (no value, or too short) keeps both.
+  bool LoadGlobals(CRKFile* stream);
+  bool StoreGlobals(CRKFile* stream) const;
   bool LoadGlobals();
   bool StoreGlobals() const;
-  // A copy of the preset of that name (compared without case); false when none.
-  bool GetPreset(const CString& strName, SPreset& preset) const;
+  // A copy of the first preset whose id is the text, compared exactly;
+  // false when none has it (an empty text names no preset).
+  bool GetPreset(const CString& strID, SPreset& preset) const;
+  // The check StorePresets hands to the engine's favourite validation
+  // (value: the renamer): a rename-preset favourite stays only while its
+  // first text is the id of one of the renamer's presets; every other
+  // kind stays, and so does everything when no renamer is given.
+  static bool IsFavoriteValid(const CRKFavoriteSet* set, const CRKFavorite* favorite, DWORD_PTR value);
+
+  // The variables of the renamer's templates.
+  CRKVarContext* GetVarContext() const { return m_varContext.get(); }
 
   __int64 SequenceStart() const { return m_nSequenceStart; }
   __int64 SequenceStep() const { return m_nSequenceStep; }
@@ -155,18 +189,46 @@ class CRenamer {
   bool StorePresets(CRKFile* stream) const;
   bool LoadPresets(CRKFile* stream);
   // The round trip through the settings store. Load answers false and keeps
-  // the list when the value does not exist.
-  bool StorePresets() const;
+  // the list when the value does not exist. Store keeps aside the value a
+  // load of this renamer could not read (once; refused when that fails),
+  // then, when the store took the list, removes the favourites of presets
+  // that are gone; either way it sends application event 53 at once.
+  bool StorePresets();
   bool LoadPresets();
 
   std::vector<SPreset>& Presets() { return m_presets; }
   const std::vector<SPreset>& Presets() const { return m_presets; }
 
  private:
+  // Runs a load or store: whatever it throws is logged as an error with
+  // the caller's line and file and answers false.
+  template <typename Body>
+  static bool Guarded(int line, const char16_t* file, Body&& body) {
+    try {
+      return body();
+    } catch (...) {
+      LogCurrentException(line, file);
+    }
+    return false;
+  }
+  static void LogCurrentException(int line, const char16_t* file);
+
   bool ReadPresets(CRKFile* stream);
+  const SPreset* FindPreset(const CString& strID) const;
+  bool WritePresets();
+  // False when damaged bytes are waiting and could not be kept.
+  bool KeepUnreadablePresets();
+  void ValidateFavorites();
+
   std::vector<SPreset> m_presets;
   CRKEngine5* m_pEngine = nullptr;
   CWnd* m_pParent = nullptr;
+  std::unique_ptr<CRKVarContext> m_varContext;
   __int64 m_nSequenceStart = 1;
   __int64 m_nSequenceStep = 1;
+  // The bytes of the presets value the last load could not read, waiting
+  // for the first store; a renamer keeps at most one such value aside.
+  std::vector<BYTE> m_unreadablePresets;
+  bool m_bUnreadableWaiting = false;
+  bool m_bUnreadableHandled = false;
 };

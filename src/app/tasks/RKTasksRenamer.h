@@ -1,12 +1,12 @@
 #pragma once
 // CRKTaskRenamer: starts a batch rename of files, either through the
-// renamer dialog or by applying a stored preset by name, first asking for
+// renamer dialog or by applying a stored preset by its id, first asking for
 // the project codes the preset carries. The renaming itself is the
 // renamer's (CRenamer); the task records nothing it could undo and derives
 // from CRKTaskBase only for the log, the engine and the interactive flag:
 //
 //   CRKTaskRenamer task(interactive);
-//   task.RunPreset(ids, u"By date", parent);
+//   task.RunPreset(ids, preset.strID, parent);
 //
 // Everything runs on the user-interface thread.
 //

@@ -8,19 +8,39 @@
 //   whole in stored order, counts and lengths larger than the stream refused
 //   without allocating for them (in a process with little address space);
 // - the round trip through a real settings database, and a missing value
-//   keeping the list.
+//   keeping the list;
+// - the counter and its step as stored bytes: values beyond 32 bits, a value
+//   cut short or missing keeping what the renamer held;
+// - a preset found by its exact id only, never by its name or another case;
+// - new presets with and without the default operations, their ids;
+// - storing the presets against a real catalogue: the favourites of a
+//   deleted preset and an empty preset favourite removed, the others kept,
+//   the announcement once per store, also when the store refused the list;
+// - a presets value that could not be read kept aside byte for byte before
+//   the partial list replaces it, and an earlier copy never overwritten.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKFavorite.h"
+#include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/Renamer.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/settings/RKVarContext.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
@@ -41,6 +61,7 @@ struct RenamerTestsBytes {
   }
   RenamerTestsBytes& U16(uint16_t v) { return Put(v, 2); }
   RenamerTestsBytes& U32(uint32_t v) { return Put(v, 4); }
+  RenamerTestsBytes& I64(int64_t v) { return Put(static_cast<uint64_t>(v), 8); }
   RenamerTestsBytes& Str(const std::u16string& text) {
     U32(0xFFFFFFFFu).U32(static_cast<uint32_t>(text.size()));
     for (char16_t c : text) Put(c, 2);
@@ -315,4 +336,338 @@ TEST_F(RenamerSettingsTest, PresetsRoundTripForTheUserAndAMissingValueKeepsTheLi
   ASSERT_TRUE(loaded.LoadPresets());
   EXPECT_EQ(RenamerTestsNames(loaded), (std::vector<std::u16string>{u"day", u"Night"}));
   RenamerTestsExpectSame(loaded.Presets()[1].operations[0], renamer.Presets()[0].operations[0]);
+}
+
+namespace {
+
+// The stored value of the key; none when the store has no value there.
+std::optional<std::vector<BYTE>> RenamerTestsStored(const char16_t* key) {
+  CRKMemFile stream(false, 4096, 4096);
+  if (!VXSettingsStore::Instance()->GetFileU(key, &stream)) return std::nullopt;
+  return RenamerTestsContent(stream);
+}
+
+bool RenamerTestsPutStored(const char16_t* key, const std::vector<BYTE>& bytes) {
+  CRKMemFile stream;
+  RenamerTestsFill(stream, bytes);
+  return VXSettingsStore::Instance()->SetFileU(key, &stream);
+}
+
+using RenamerGlobals = std::pair<__int64, __int64>;
+
+RenamerGlobals RenamerTestsGlobals(const CRenamer& renamer) { return {renamer.SequenceStart(), renamer.SequenceStep()}; }
+
+// 36 characters: upper-case hexadecimal digits in groups of 8-4-4-4-12, no braces.
+bool RenamerTestsIsBareGuid(const CString& id) {
+  const std::u16string text = id.GetString();
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(RenamerObject, ANewRenamerCountsFromOneAndOwnsAVariableContextWithTheRenamersContexts) {
+  CRenamer renamer;
+  EXPECT_EQ(RenamerTestsGlobals(renamer), (RenamerGlobals{1, 1}));
+  EXPECT_TRUE(renamer.Presets().empty());
+  ASSERT_NE(renamer.GetVarContext(), nullptr);
+  EXPECT_EQ(renamer.GetVarContext()->GetMask(), 7u);
+  // The variables of a run's templates come from these three.
+  for (DWORD flag : {CRKVarContext::eContextEngine, CRKVarContext::eContextApp, CRKVarContext::eContextRenamer})
+    EXPECT_NE(renamer.GetVarContext()->GetContext(flag), nullptr) << "context " << flag;
+  EXPECT_EQ(renamer.GetVarContext()->GetContext(CRKVarContext::eContextSlideShow), nullptr);
+}
+
+// The counter is 64 bits in storage, although the dialog edits it through a
+// 32-bit spin position; a value that cannot be read whole changes nothing.
+TEST_F(RenamerSettingsTest, CounterAndStepAsStoredBytes) {
+  constexpr __int64 kBeyond32Bits = 1LL << 40;
+  const std::vector<BYTE> sevenAndFive = RenamerTestsBytes().U16(1).I64(7).I64(5).bytes;
+  struct Case {
+    const char* name;
+    std::optional<RenamerGlobals> written;       // stored by a renamer, else the bytes are put
+    std::optional<std::vector<BYTE>> value;      // the stored value; none: no value
+    RenamerGlobals held;                         // what the loading renamer holds before
+    bool loads;
+    RenamerGlobals loaded;
+  };
+  const Case cases[] = {
+      {"counter 7 and step 5", RenamerGlobals{7, 5}, sevenAndFive, {1, 1}, true, {7, 5}},
+      {"a counter beyond 32 bits", RenamerGlobals{kBeyond32Bits, 3},
+       RenamerTestsBytes().U16(1).I64(kBeyond32Bits).I64(3).bytes, {1, 1}, true, {kBeyond32Bits, 3}},
+      {"another version word, read alike", std::nullopt, RenamerTestsBytes().U16(0xFFFF).I64(7).I64(5).bytes,
+       {1, 1}, true, {7, 5}},
+      {"a value of 9 bytes", std::nullopt, std::vector<BYTE>(sevenAndFive.begin(), sevenAndFive.begin() + 9), {1, 1},
+       false, {1, 1}},
+      {"a value cut inside the step", std::nullopt,
+       std::vector<BYTE>(sevenAndFive.begin(), sevenAndFive.end() - 1), {1, 1}, false, {1, 1}},
+      {"no value", std::nullopt, std::nullopt, {40, 6}, false, {40, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Store().DeleteU(CRenamer::kGlobalsKey));
+    if (c.written) {
+      CRenamer writer;
+      writer.SetSequence(c.written->first, c.written->second);
+      ASSERT_TRUE(writer.StoreGlobals());
+    } else if (c.value) {
+      ASSERT_TRUE(RenamerTestsPutStored(CRenamer::kGlobalsKey, *c.value));
+    }
+    EXPECT_EQ(RenamerTestsStored(CRenamer::kGlobalsKey), c.value);
+    CRenamer reader;
+    reader.SetSequence(c.held.first, c.held.second);
+    EXPECT_EQ(reader.LoadGlobals(), c.loads);
+    EXPECT_EQ(RenamerTestsGlobals(reader), c.loaded);
+  }
+  // The two values cut short are errors with their source; no value is none.
+  const std::string log = testsupport::LogFileAsUtf8(dir_.Posix("log.txt"));
+  EXPECT_EQ(testsupport::LogLinesWith(log, "RenamerFiles.cpp(", true), 2u) << log;
+}
+
+TEST(RenamerPresets, APresetIsFoundByItsExactIdOnly) {
+  Preset beach = RenamerTestsPreset(u"Beach", {RenamerTestsOp(10, u"a"), RenamerTestsOp(10010, u"D:\\", 3)});
+  beach.strID = u"0F8FAD5B-D9CB-469F-A165-70867728950E";
+  Preset lower = RenamerTestsPreset(u"beach", {RenamerTestsOp(20, u"code")});
+  lower.strID = u"7C9E6679-7425-40DE-944B-E07FC1F90AE7";
+  Preset twin = RenamerTestsPreset(u"twin", {});
+  twin.strID = lower.strID;
+  Preset unnamed = RenamerTestsPreset(u"without an id", {});
+  unnamed.strID.Empty();
+  CRenamer renamer;
+  renamer.Presets() = {unnamed, lower, beach, twin};
+
+  struct Case {
+    const char* name;
+    CString id;
+    const Preset* found;
+  };
+  const Case cases[] = {
+      {"the id", beach.strID, &beach},
+      {"an id two presets share: the first of them", lower.strID, &lower},
+      {"the id in lower case", u"0f8fad5b-d9cb-469f-a165-70867728950e", nullptr},
+      {"the preset's name", u"Beach", nullptr},
+      {"the other preset's name, differing only in case", u"beach", nullptr},
+      {"an empty id, though one preset has none", u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset target = RenamerTestsPreset(u"left over", {RenamerTestsOp(1000, u""), RenamerTestsOp(5020, u"-")});
+    const Preset before = target;
+    ASSERT_EQ(renamer.GetPreset(c.id, target), c.found != nullptr);
+    const Preset& expected = c.found ? *c.found : before;
+    EXPECT_EQ(target.strID, expected.strID);
+    EXPECT_EQ(target.strName, expected.strName);
+    EXPECT_EQ(target.strSortDef, expected.strSortDef);
+    ASSERT_EQ(target.operations.size(), expected.operations.size());
+    for (size_t i = 0; i < target.operations.size(); ++i)
+      RenamerTestsExpectSame(target.operations[i], expected.operations[i]);
+  }
+}
+
+TEST(RenamerPreset, ResetGivesEveryPresetAndOperationANewIdAndTheDefaultsNameAndNumber) {
+  Preset preset = RenamerTestsPreset(u"old", {RenamerTestsOp(20, u"code")});
+  std::set<std::u16string> ids;
+  size_t made = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const bool defaults = i % 2 == 1;
+    preset.strName = u"named before";
+    preset.strSortDef = u"By date";
+    preset.Reset(defaults);
+    ASSERT_TRUE(RenamerTestsIsBareGuid(preset.strID)) << plat::ToUtf8(preset.strID.GetString());
+    ids.insert(preset.strID.GetString());
+    ++made;
+    EXPECT_TRUE(preset.strName.IsEmpty());
+    EXPECT_TRUE(preset.strSortDef.IsEmpty());
+    if (!defaults) {
+      ASSERT_TRUE(preset.operations.empty());
+      continue;
+    }
+    ASSERT_EQ(preset.operations.size(), 2u);
+    Operation name(Operation::eTypeOriginalName);
+    Operation unique(Operation::eTypeUniqueNumber);
+    unique.nNumber1 = 1;
+    unique.strText = u"-";
+    const Operation* expected[] = {&name, &unique};
+    for (size_t k = 0; k < 2; ++k) {
+      const Operation& madeOp = preset.operations[k];
+      ASSERT_TRUE(RenamerTestsIsBareGuid(madeOp.strID)) << plat::ToUtf8(madeOp.strID.GetString());
+      ids.insert(madeOp.strID.GetString());
+      ++made;
+      Operation same = *expected[k];
+      same.strID = madeOp.strID;
+      RenamerTestsExpectSame(madeOp, same);
+    }
+    EXPECT_FALSE(preset.HasProjectCode());
+    if (HasFailure()) break;  // one round tells it
+  }
+  EXPECT_EQ(ids.size(), made);
+  EXPECT_EQ(made, 2000u);
+}
+
+TEST(RenamerPreset, APresetHasAProjectCodeWhenAnyOperationAsksForOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> types;
+    bool has;
+  };
+  const Case cases[] = {
+      {"no operations", {}, false},
+      {"text, old name and unique number", {10, 1000, 5020}, false},
+      {"a project code last", {10, 1000, 20}, true},
+      {"a project code first", {20, 5020}, true},
+  };
+  for (const Case& c : cases) {
+    Preset preset;
+    for (int type : c.types) preset.operations.emplace_back(type);
+    EXPECT_EQ(preset.HasProjectCode(), c.has) << c.name;
+  }
+}
+
+namespace {
+
+// The settings store, a catalogue with one file and a main frame, not shown,
+// as the application's main window, whose listener notes the application
+// events that reach it.
+class RenamerStoreTest : public apptest::SettingsStoreTest {
+ public:
+  void SetUp() override {
+    SettingsStoreTest::SetUp();
+    app_.m_pMainWnd = &frame_;
+    COrvidaApp::s_bMainFrameCreated = true;
+    frame_.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eIDPlate,
+                                         [this](const SAppEvent& e) { heard_.push_back(e.m_nType); });
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &fs_, dir_, u"Renamer favourites", 1);
+    ASSERT_NE(engine_, nullptr);
+  }
+  void TearDown() override {
+    frame_.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eIDPlate, nullptr);
+    app_.m_pMainWnd = nullptr;
+    COrvidaApp::s_bMainFrameCreated = false;
+    if (engine_) engine_->Close(nullptr, 0);
+    SettingsStoreTest::TearDown();
+  }
+
+  // A set of the favourites, stored in the catalogue; its id, 0 on failure.
+  UINT AddSet(const char16_t* name, std::vector<CRKFavorite> favourites) {
+    CRKFavoriteSet set;
+    set.Name() = name;
+    set.Favorites() = std::move(favourites);
+    return engine_->AddFavoriteSet(&set, 0) == 10001u ? set.Oid() : 0;
+  }
+  // The captions of the set's favourites as the catalogue has them.
+  std::vector<std::u16string> Captions(UINT setId) {
+    CRKFavoriteSet set;
+    std::vector<std::u16string> captions;
+    if (engine_->GetFavoriteSet(setId, &set) != 10001u) return {u"(no set)"};
+    for (const CRKFavorite& favourite : set.Favorites()) captions.push_back(favourite.Data().Name.GetString());
+    return captions;
+  }
+  std::string Log() const { return testsupport::LogFileAsUtf8(dir_.Posix("log.txt")); }
+
+  CTZLLogfile log_;
+  VXFileSystem fs_;
+  std::unique_ptr<CRKEngine5> engine_;
+  CMainFrame frame_;
+  std::vector<int> heard_;
+};
+
+CRKFavorite RenamerTestsFavorite(CRKFavorite::EType type, const char16_t* caption, std::vector<CString> texts,
+                                 std::vector<UINT> ids = {}) {
+  CRKFavorite favourite;
+  favourite.Data().Type = type;
+  favourite.Data().Name = caption;
+  favourite.Data().Names = std::move(texts);
+  favourite.Data().IDs = std::move(ids);
+  return favourite;
+}
+
+Preset RenamerTestsNewPreset(const char16_t* name) {
+  Preset preset;
+  preset.Reset(true);
+  preset.strName = name;
+  return preset;
+}
+
+}  // namespace
+
+TEST_F(RenamerStoreTest, StoringDropsTheFavouritesOfPresetsThatAreGoneAndAnnouncesEveryStore) {
+  const Preset alpha = RenamerTestsNewPreset(u"Alpha");
+  const Preset beta = RenamerTestsNewPreset(u"Beta");
+  const Preset gamma = RenamerTestsNewPreset(u"Gamma");
+  const UINT folder = engine_->GetFileFolder(1);
+  ASSERT_NE(folder, 0u);
+  const auto preset = [](const char16_t* caption, const CString& id) {
+    return RenamerTestsFavorite(CRKFavorite::eTypeRenamerPreset, caption, {id, u"a second text"});
+  };
+  CString gammaLower = gamma.strID;
+  gammaLower.MakeLower();
+  const UINT first = AddSet(u"First", {preset(u"to Alpha", alpha.strID), preset(u"to Beta", beta.strID),
+                                        RenamerTestsFavorite(CRKFavorite::eTypeRenamerPreset, u"to nothing", {}),
+                                        RenamerTestsFavorite(CRKFavorite::eTypeFolder, u"a folder", {}, {folder})});
+  const UINT second = AddSet(u"Second", {preset(u"to Gamma", gamma.strID), preset(u"to Beta", beta.strID),
+                                          preset(u"to gamma in lower case", gammaLower)});
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+
+  CRenamer renamer(engine_.get(), nullptr);
+  renamer.Presets() = {alpha, beta, gamma};
+  ASSERT_TRUE(renamer.StorePresets());
+  EXPECT_EQ(heard_, std::vector<int>{eAppEventRenamePresetsStored});
+  EXPECT_EQ(Captions(first), (std::vector<std::u16string>{u"to Alpha", u"to Beta", u"a folder"}));
+  EXPECT_EQ(Captions(second), (std::vector<std::u16string>{u"to Gamma", u"to Beta"}));
+
+  heard_.clear();
+  renamer.Presets() = {alpha, gamma};
+  ASSERT_TRUE(renamer.StorePresets());
+  EXPECT_EQ(heard_, std::vector<int>{eAppEventRenamePresetsStored});
+  EXPECT_EQ(Captions(first), (std::vector<std::u16string>{u"to Alpha", u"a folder"}));
+  EXPECT_EQ(Captions(second), std::vector<std::u16string>{u"to Gamma"});
+
+  // A store the settings refuse leaves the favourites, and is announced too.
+  heard_.clear();
+  Store().Close();
+  renamer.Presets() = {alpha};
+  EXPECT_FALSE(renamer.StorePresets());
+  EXPECT_EQ(heard_, std::vector<int>{eAppEventRenamePresetsStored});
+  EXPECT_EQ(Captions(second), std::vector<std::u16string>{u"to Gamma"});
+}
+
+// The renamer dialog shows what was read of a damaged list and stores it on
+// closing: the value it came from is kept aside first, once.
+TEST_F(RenamerStoreTest, AnUnreadablePresetsValueIsKeptAsideBeforeItIsReplacedAndAnEarlierCopyStays) {
+  const Preset first = RenamerTestsPreset(u"the first", {RenamerTestsOp(10, u"a")});
+  const Preset second = RenamerTestsPreset(u"a second", {RenamerTestsOp(110, u"b"), RenamerTestsOp(10, u"c")});
+  RenamerTestsBytes whole;
+  whole.U16(1).U32(2).WholePreset(first).WholePreset(second);
+  RenamerTestsBytes inSecond;
+  inSecond.U16(1).U32(2).WholePreset(first).PresetHead(second, 2);
+  // Cut inside the second preset's first operation.
+  const std::vector<BYTE> damaged(whole.bytes.begin(), whole.bytes.begin() + inSecond.bytes.size() + 12);
+  ASSERT_TRUE(RenamerTestsPutStored(CRenamer::kPresetsKey, damaged));
+
+  CRenamer renamer(engine_.get(), nullptr);
+  EXPECT_FALSE(renamer.LoadPresets());
+  EXPECT_EQ(RenamerTestsNames(renamer), std::vector<std::u16string>{u"the first"});
+  EXPECT_EQ(testsupport::LogLinesWith(Log(), "Renamer.cpp(", true), 1u) << Log();
+  EXPECT_EQ(RenamerTestsStored(CRenamer::kUnreadablePresetsKey), std::nullopt);
+  ASSERT_TRUE(renamer.StorePresets());
+  EXPECT_EQ(RenamerTestsStored(CRenamer::kUnreadablePresetsKey), damaged);
+  EXPECT_EQ(RenamerTestsStored(CRenamer::kPresetsKey), RenamerTestsBytes().U16(1).U32(1).WholePreset(first).bytes);
+  EXPECT_EQ(testsupport::LogLinesWith(Log(), "their bytes are kept under \"renamer.presets.unreadable\""), 1u) << Log();
+  // Later stores of the same renamer store its own list only.
+  ASSERT_TRUE(renamer.StorePresets());
+  EXPECT_EQ(testsupport::LogLinesWith(Log(), "could not be read"), 1u) << Log();
+
+  const std::vector<BYTE> newer(whole.bytes.begin(), whole.bytes.end() - 1);
+  ASSERT_TRUE(RenamerTestsPutStored(CRenamer::kPresetsKey, newer));
+  CRenamer later(engine_.get(), nullptr);
+  EXPECT_FALSE(later.LoadPresets());
+  ASSERT_TRUE(later.StorePresets());
+  EXPECT_EQ(RenamerTestsStored(CRenamer::kUnreadablePresetsKey), damaged);
+  EXPECT_EQ(testsupport::LogLinesWith(Log(), "the newer damaged value was not kept"), 1u) << Log();
 }

@@ -93,7 +93,7 @@ TEST(RenamerTask, APresetRunStoresTheGlobalOptionsWhateverBecomesOfIt) {
   for (const bool interactive : {false, true}) {
     CRKTaskRenamer task(interactive);
     // The renamer's run is not there yet: nothing is renamed, and the task says so.
-    EXPECT_FALSE(task.RunPreset({1, 2}, u"project", nullptr));
+    EXPECT_FALSE(task.RunPreset({1, 2}, u"P1", nullptr));
     EXPECT_EQ(RenamerTaskGlobals(), (std::pair<__int64, __int64>{40, 5}));
     EXPECT_FALSE(task.CanUndo());
   }
