@@ -1101,11 +1101,14 @@ class OrvidaScanFolders : public OrvidaSession {
   // the program keeps (within 24 a channel; the program's own colours
   // are greys).
   size_t PicturePixels(const testsupport::MappedPart& tile) const {
-    const std::vector<unsigned long> pixels = testsupport::XvfbPixels(display_, tile.x, tile.y, tile.width, tile.height);
-    const auto near = [](unsigned long value, int wanted) { return std::abs(static_cast<int>(value & 0xFF) - wanted) <= 24; };
+    const std::vector<unsigned long> pixels =
+        testsupport::XvfbPixels(display_, tile.x, tile.y, tile.width, tile.height);
+    const auto near = [](unsigned long value, int wanted) {
+      return std::abs(static_cast<int>(value & 0xFF) - wanted) <= 24;
+    };
     return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [&](unsigned long p) {
-      return near(p >> 16, GetRValue(kDesktopTestsPictureColour)) && near(p >> 8, GetGValue(kDesktopTestsPictureColour)) &&
-             near(p, GetBValue(kDesktopTestsPictureColour));
+      return near(p >> 16, GetRValue(kDesktopTestsPictureColour)) &&
+             near(p >> 8, GetGValue(kDesktopTestsPictureColour)) && near(p, GetBValue(kDesktopTestsPictureColour));
     }));
   }
 };
@@ -1143,7 +1146,8 @@ TEST_F(OrvidaScanFolders, ScanFoldersFromTheDatabaseMenuBringsAFolderOfPicturesI
 
   // The folder typed into the path field, Add, OK.
   const auto topLevel = [](const testsupport::MappedWindow& w) { return w.topLevel; };
-  const std::optional<testsupport::MappedWindow> dialog = desktop.AwaitWindow("#32770", "Add or Update Folders", topLevel);
+  const std::optional<testsupport::MappedWindow> dialog =
+      desktop.AwaitWindow("#32770", "Add or Update Folders", topLevel);
   ASSERT_TRUE(dialog) << desk.Map();
   const auto inDialog = [&](const std::string& className, const char* text) {
     std::optional<testsupport::MappedWindow> found;
@@ -1173,7 +1177,8 @@ TEST_F(OrvidaScanFolders, ScanFoldersFromTheDatabaseMenuBringsAFolderOfPicturesI
     if (std::chrono::steady_clock::now() - clicked < std::chrono::seconds(1)) return false;
     clicked = std::chrono::steady_clock::now();
     return !desktop.Click(*ok);
-  })) << "the dialog stayed\n" << desk.Map();
+  })) << "the dialog stayed\n"
+      << desk.Map();
 
   // The scan's notes answered as they come; the folder in the tree below
   // its medium, chosen, its thumbnails in the file window.
@@ -1181,12 +1186,14 @@ TEST_F(OrvidaScanFolders, ScanFoldersFromTheDatabaseMenuBringsAFolderOfPicturesI
   ASSERT_TRUE(testsupport::Eventually(
       [&] {
         if (MappedBox())
-          if (const std::optional<testsupport::MappedWindow> button = testsupport::MappedWindowOf(desktop.Map(), "BUTTON", "OK"))
+          if (const std::optional<testsupport::MappedWindow> button =
+                  testsupport::MappedWindowOf(desktop.Map(), "BUTTON", "OK"))
             desktop.Click(*button);
         return desk.HasRow("/");
       },
       OrvidaInstall::kStartLimit))
-      << "the folder tree shows no medium\n" << desk.Map();
+      << "the folder tree shows no medium\n"
+      << desk.Map();
   if (!desk.HasRow(name)) ASSERT_TRUE(desk.OpenRow("/"));
   ASSERT_TRUE(desk.ChooseRow(name)) << "the folder tree does not show the folder";
   ASSERT_TRUE(desk.TilesAre(pictures)) << desk.Map();
@@ -1195,7 +1202,8 @@ TEST_F(OrvidaScanFolders, ScanFoldersFromTheDatabaseMenuBringsAFolderOfPicturesI
     EXPECT_TRUE(testsupport::Eventually([&] {
       const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", picture);
       return tile && PicturePixels(*tile) > static_cast<size_t>(tile->width * tile->height / 8);
-    })) << "no thumbnail in the tile\n" << desk.Map();
+    })) << "no thumbnail in the tile\n"
+        << desk.Map();
   }
 
   // Database, Exit.

@@ -109,20 +109,22 @@ void ScanFolderEnd(CDlgScanFolder& dialog, int id) {
   dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, id)));
 }
 
-// Once the dialog's periodic update has given its buttons the states their
-// rules ask for (OK with an entry listed, Remove with one chosen, Add with
-// a typed path); false when the hang limit passed first. Messages reach the
-// dialog meanwhile, as they do while the pointer moves over it: the update
-// runs as the dialog's messages pass.
+// Whether the dialog's periodic update has given its buttons the states
+// their rules ask for (OK with an entry listed, Remove with one chosen, Add
+// with a typed path), or the hang limit has passed (true, the caller asks
+// again for which). While not, a message goes to the dialog, as messages
+// do while the pointer moves over it: the update runs as the dialog's
+// messages pass.
 struct ScanFolderSettled {
   std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + testsupport::kHangLimit;
   bool operator()(CDlgScanFolder& dialog) const {
     HWND list = ::GetDlgItem(dialog.m_hWnd, CDlgScanFolder::kIDFolders);
     CString typed;
     dialog.GetDlgItemTextW(CDlgScanFolder::kIDPath, typed);
-    const bool settled = ScanFolderEnabled(dialog, IDOK) == (::SendMessageW(list, LB_GETCOUNT, 0, 0) > 0) &&
-                         ScanFolderEnabled(dialog, CDlgScanFolder::kIDDelete) == (::SendMessageW(list, LB_GETCURSEL, 0, 0) != LB_ERR) &&
-                         ScanFolderEnabled(dialog, CDlgScanFolder::kIDAdd) == !typed.IsEmpty();
+    const bool settled =
+        ScanFolderEnabled(dialog, IDOK) == (::SendMessageW(list, LB_GETCOUNT, 0, 0) > 0) &&
+        ScanFolderEnabled(dialog, CDlgScanFolder::kIDDelete) == (::SendMessageW(list, LB_GETCURSEL, 0, 0) != LB_ERR) &&
+        ScanFolderEnabled(dialog, CDlgScanFolder::kIDAdd) == !typed.IsEmpty();
     if (!settled) ::PostMessageW(dialog.m_hWnd, WM_NULL, 0, 0);
     return settled || std::chrono::steady_clock::now() >= until;
   }
@@ -163,8 +165,8 @@ class ScanFolderDialog : public ::testing::Test {
         testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
     CRKResManager::Instance()->SetLanguage(language);
     CString error;
-    ASSERT_TRUE(CRKResManager::Instance()->Load(CString(plat::ToWindowsPath(resources).value_or(u"").c_str()), error,
-                                                false))
+    ASSERT_TRUE(
+        CRKResManager::Instance()->Load(CString(plat::ToWindowsPath(resources).value_or(u"").c_str()), error, false))
         << ScanFolderUtf8(error);
   }
   // A path below the test's folder as the user types and reads it ("/" and
@@ -204,7 +206,8 @@ class ScanFolderDialog : public ::testing::Test {
   }
   void SetEngineRecursion(bool on) {
     ScanFolderOptions options = engine_->GetScanFolderOptions();
-    options.flags = on ? options.flags | ScanFolderOptions::eSubFolders : options.flags & ~DWORD(ScanFolderOptions::eSubFolders);
+    options.flags =
+        on ? options.flags | ScanFolderOptions::eSubFolders : options.flags & ~DWORD(ScanFolderOptions::eSubFolders);
     engine_->SetScanFolderOptions(options);
   }
 
@@ -273,8 +276,13 @@ TEST_F(ScanFolderDialog, WhatIsAddedDecidesTheListOKAndWhatTheFrameScansWithWhic
        false,
        kCancelled},
       {"the engine recurses: the box starts checked", true, {ScanFolderAdd("Photos")}, {"Photos"}, 0, true, 2},
-      {"the engine recurses, the box cleared", true, {ScanFolderAdd("Photos"), ScanFolderClick(kRecurse)}, {"Photos"},
-       0, true, 4},
+      {"the engine recurses, the box cleared",
+       true,
+       {ScanFolderAdd("Photos"), ScanFolderClick(kRecurse)},
+       {"Photos"},
+       0,
+       true,
+       4},
       {"the engine recurses, the box cleared, a forced update",
        true,
        {ScanFolderAdd("Photos"), ScanFolderClick(kRecurse), ScanFolderClick(kForce)},
@@ -372,12 +380,22 @@ TEST_F(ScanFolderDialog, BrowseStartsInTheLastFolderListsTheChosenOnceAndCancelK
     const char* startsIn;  // null: the pictures folder
     const char* storedAfter;
   } cases[] = {
-      {"the stored folder: the chosen one listed and stored", "start", nullptr, "inner", {"start/inner"}, "start",
+      {"the stored folder: the chosen one listed and stored",
+       "start",
+       nullptr,
+       "inner",
+       {"start/inner"},
+       "start",
        "start\\inner"},
       {"the folder dialog cancelled", "start", nullptr, nullptr, {}, "start", "start"},
       // The typed folder is stored as typed, its slash with it; the chosen
       // one as the folder dialog names it.
-      {"a folder typed before is listed once", "start", "start/inner/", "", {"start/inner"}, "start/inner",
+      {"a folder typed before is listed once",
+       "start",
+       "start/inner/",
+       "",
+       {"start/inner"},
+       "start/inner",
        "start\\inner"},
       {"nothing stored: the pictures folder", nullptr, nullptr, nullptr, {}, nullptr, kNone},
       {"nothing stored: the pictures folder chosen", nullptr, nullptr, "", {"Bilder"}, nullptr, "Bilder"},
@@ -427,8 +445,15 @@ TEST_F(ScanFolderDialog, BrowseStartsInTheLastFolderListsTheChosenOnceAndCancelK
 }
 
 TEST_F(ScanFolderDialog, ItsTextsAndTheFolderDialogsTitleAreTheResourceFilesInEnglishAndGerman) {
-  const int controls[] = {CDlgScanFolder::kIDBrowse, CDlgScanFolder::kIDDelete, CDlgScanFolder::kIDAddCaption, CDlgScanFolder::kIDAdd, CDlgScanFolder::kIDForceUpdate,
-                          CDlgScanFolder::kIDRecurse, CDlgScanFolder::kIDScanOptions, IDOK, IDCANCEL};
+  const int controls[] = {CDlgScanFolder::kIDBrowse,
+                          CDlgScanFolder::kIDDelete,
+                          CDlgScanFolder::kIDAddCaption,
+                          CDlgScanFolder::kIDAdd,
+                          CDlgScanFolder::kIDForceUpdate,
+                          CDlgScanFolder::kIDRecurse,
+                          CDlgScanFolder::kIDScanOptions,
+                          IDOK,
+                          IDCANCEL};
   struct Texts {
     std::string caption, header, browserTitle;
     std::vector<std::string> texts;
