@@ -36,6 +36,7 @@ CString ScanFolderItemText(HWND list, int index) {
 
 BEGIN_MESSAGE_MAP(CDlgScanFolder, CRKDialogBase)
 ON_WM_SIZE()
+ON_WM_DESTROY()
 ON_BN_CLICKED(CDlgScanFolder::kIDBrowse, OnBrowse)
 ON_BN_CLICKED(CDlgScanFolder::kIDAdd, OnAdd)
 ON_BN_CLICKED(CDlgScanFolder::kIDDelete, OnDelete)
@@ -45,6 +46,8 @@ ON_UPDATE_COMMAND_UI(CDlgScanFolder::kIDDelete, OnUpdateDelete)
 ON_UPDATE_COMMAND_UI(CDlgScanFolder::kIDAdd, OnUpdateAdd)
 END_MESSAGE_MAP()
 
+CDlgScanFolder* CDlgScanFolder::s_pOpen = nullptr;
+
 CDlgScanFolder::CDlgScanFolder(CWnd* pParent) : CRKDialogBase(kTemplateID, u"VXRMDLG_SCANFOLDER", pParent) {
   m_strPlacementKey = u"dlg.scanfolder";
   m_bStorePlacement = true;
@@ -53,6 +56,10 @@ CDlgScanFolder::CDlgScanFolder(CWnd* pParent) : CRKDialogBase(kTemplateID, u"VXR
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   if (CRKEngine5* engine = app ? app->GetEngine() : nullptr)
     m_nRecursive = (engine->GetScanFolderOptions().flags & CRKEngine5::SScanFolderOptions::eSubFolders) ? 1 : 0;
+}
+
+CDlgScanFolder::~CDlgScanFolder() {
+  if (s_pOpen == this) s_pOpen = nullptr;
 }
 
 BOOL CDlgScanFolder::OnInitDialog() {
@@ -72,7 +79,13 @@ BOOL CDlgScanFolder::OnInitDialog() {
   CheckDlgButton(kIDForceUpdate, m_nForceUpdate ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kIDRecurse, m_nRecursive ? BST_CHECKED : BST_UNCHECKED);
   UpdateDialogControls(this, FALSE);
+  s_pOpen = this;
   return TRUE;
+}
+
+void CDlgScanFolder::OnDestroy() {
+  if (s_pOpen == this) s_pOpen = nullptr;
+  CRKDialogBase::OnDestroy();
 }
 
 void CDlgScanFolder::BuildHeader() {

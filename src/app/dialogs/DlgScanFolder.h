@@ -24,6 +24,7 @@ class CDlgScanFolder : public CRKDialogBase {
   static constexpr const char16_t* kKeyLastFolder = u"scanfolder.dialog.lf";
 
   explicit CDlgScanFolder(CWnd* pParent);
+  ~CDlgScanFolder() override;
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -41,6 +42,9 @@ class CDlgScanFolder : public CRKDialogBase {
   // folder and stores it as the last one; false (after a beep) otherwise.
   bool AddFolder(const CString& typed);
 
+  // The dialog while its window is up (one at a time), else null.
+  static CDlgScanFolder* OpenForTesting() { return s_pOpen; }
+
  protected:
   void OnBrowse();
   void OnAdd();
@@ -50,6 +54,7 @@ class CDlgScanFolder : public CRKDialogBase {
   void OnUpdateDelete(CCmdUI* pCmdUI);
   void OnUpdateAdd(CCmdUI* pCmdUI);
   void OnSize(UINT nType, int cx, int cy);
+  void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -60,4 +65,5 @@ class CDlgScanFolder : public CRKDialogBase {
   std::vector<CString> m_folders;
   CMarkupStatic m_header;
   bool m_bHeaderReady = false;
+  static CDlgScanFolder* s_pOpen;
 };

@@ -161,6 +161,8 @@ ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_COMMAND(CMainFrame::kCmdDatabaseClose, OnDatabaseClose)
 ON_COMMAND(CMainFrame::kCmdFolderScanFolders, OnFolderRescan)
+// A scan writes into the database: none open, or one open read-only, takes nothing.
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdFolderScanFolders, OnUpdateWritable)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdDatabaseClose, OnUpdateEnable)
 ON_COMMAND(CMainFrame::kCmdDatabaseOpen, OnFileOpen)
 ON_COMMAND(CMainFrame::kCmdWelcomeOpen, OnFileOpen)

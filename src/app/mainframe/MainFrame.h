@@ -24,6 +24,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "src/app/workspaces/RKWorkspaceManager.h"
@@ -305,6 +307,13 @@ class CMainFrame : public CXTPFrameWnd {
   void ScanFolders(const std::vector<CString>& folders, int flags);
   // The folders the last scan without recursion loaded to look for sub-folders, in order.
   const std::vector<CString>& ScanCheckedFoldersForTesting() const { return m_scanCheckedFolders; }
+  // What the last call of ScanFolders was given, once: nothing when none
+  // came since the last take.
+  struct SScanRequest {
+    std::vector<CString> folders;
+    int flags = 0;
+  };
+  std::optional<SScanRequest> TakeScanRequestForTesting() { return std::exchange(m_lastScanRequest, std::nullopt); }
   CRKInfoPopupManager* GetInfoPopupManager() const { return m_pInfoPopupManager; }
 
  private:
@@ -312,6 +321,7 @@ class CMainFrame : public CXTPFrameWnd {
   void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
   void AfterScan(CRKEngine5& engine);
   std::vector<CString> m_scanCheckedFolders;
+  std::optional<SScanRequest> m_lastScanRequest;
  public:
   // ----
 

@@ -94,6 +94,7 @@ void CMainFrame::ScanFolders(const std::vector<CString>& folders, int flags) {
   COrvidaApp* app = ScanApp();
   CTZLogfileMethodTracker tracker(app ? app->GetLog() : nullptr, 1, u"CMainFrame::ScanFolders", __LINE__,
                                   RK_SOURCE_FILE);
+  m_lastScanRequest = SScanRequest{folders, flags};
   if (folders.empty()) return;
   m_scanCheckedFolders.clear();
   const HWND focus = ::GetFocus();

@@ -31,7 +31,9 @@
 // shared folder, and leaves the install as it was. Over a library that
 // orvida-web catalogued, whose truncated and empty JPEG its log names once,
 // the file window shows those two as their type's icon, and no session's
-// exit says more of them.
+// exit says more of them. In a new, empty database, Database > Scan
+// Folders with a folder of pictures typed into its dialog brings the
+// folder into the tree and its thumbnails into the file window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +60,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/DesktopSession.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "src/app/tests/PhotographerDesk.h"
 #include "testsupport/ArgumentRecorder.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
@@ -208,11 +211,12 @@ TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
 // menus, by SIGTERM, and by a crash whose next start offers the recovery.
 namespace {
 
-// The database of five files the program opens from its command line.
+// The database of five files (or, made with none, an empty one) the
+// program opens from its command line.
 class OrvidaSession : public OrvidaStartup {
  protected:
   std::string DatabasePath() const { return dir_.Posix("data/photos.rkd5"); }
-  bool WriteDatabase() {
+  bool WriteDatabase(UINT fileCount = 5) {
     fs::create_directories(dir_.Posix("data"));
     CTZLLogfile log;
     VXFileSystem files;
@@ -234,10 +238,11 @@ class OrvidaSession : public OrvidaStartup {
       engine->Close(nullptr, 0);
     }
     fs::copy_file(scratch.Posix("photos.rkd5"), DatabasePath());
+    if (fileCount == 0) return true;
     CRKSQLite db;
     const bool written =
         db.Open(plat::ToWindowsPath(DatabasePath()).value_or(u"").c_str(), 1, false, true, true, 10) == 0 &&
-        testsupport::WriteCatalogFixture(db, 5, 1, 0);
+        testsupport::WriteCatalogFixture(db, fileCount, 1, 0);
     db.Close();
     return written;
   }
@@ -270,7 +275,7 @@ class OrvidaSession : public OrvidaStartup {
     profile.insert(profile.find('\n', settings) + 1, entry + "=" + value + "\n");
     dir_.Write("home/config/orvida/orvida5.ini", profile);
   }
-  bool StartOnServer(testsupport::XvfbServer& server) {
+  bool StartOnServer(testsupport::XvfbServer& server, UINT fileCount = 5) {
     if (server.Display().empty()) return false;
     display_ = server.Display();
     platform_ = "xcb";
@@ -278,7 +283,7 @@ class OrvidaSession : public OrvidaStartup {
     // one-time questions; the sessions under test come after it.
     if (RunUntilShownAndClose() != 0) return false;
     arguments_ = {DatabasePath()};
-    return WriteDatabase();
+    return WriteDatabase(fileCount);
   }
   std::string Title(int pid) {
     const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
@@ -1068,4 +1073,142 @@ TEST_F(OrvidaUnreadableFiles, TheirTilesShowTheTypesIconAndNoExitSaysTheyCannotB
     EXPECT_EQ(child->Err().find(": Orvida noted errors"), std::string::npos) << child->Err();
     ExpectEndedSession();
   }
+}
+
+// ---- folders added to a new, empty database through the scan dialog
+
+namespace {
+
+// The pictures' colour, which their thumbnails show.
+constexpr COLORREF kDesktopTestsPictureColour = RGB(30, 160, 70);
+
+class OrvidaScanFolders : public OrvidaSession {
+ protected:
+  // JPEGs of one colour in the folder below the test's.
+  bool WritePictures(const std::string& folder, const std::vector<std::string>& names) const {
+    fs::create_directories(dir_.Posix(folder));
+    VXPIP picture(nullptr, false);
+    VXBlob jpeg;
+    if (!picture.Create(160, 120, 24, kDesktopTestsPictureColour) ||
+        !picture.SaveToMemory(jpeg, VXPIP::eFormatJPG, 0, 90, 0.1, true))
+      return false;
+    for (const std::string& name : names)
+      dir_.Write(folder + "/" + name, std::string(reinterpret_cast<const char*>(jpeg.Buffer()), jpeg.Size()));
+    return true;
+  }
+  // The pixels of the tile's rectangle, as the server shows it, of the
+  // pictures' colour as JPEG leaves it, in the file and in the thumbnail
+  // the program keeps (within 24 a channel; the program's own colours
+  // are greys).
+  size_t PicturePixels(const testsupport::MappedPart& tile) const {
+    const std::vector<unsigned long> pixels =
+        testsupport::XvfbPixels(display_, tile.x, tile.y, tile.width, tile.height);
+    const auto near = [](unsigned long value, int wanted) {
+      return std::abs(static_cast<int>(value & 0xFF) - wanted) <= 24;
+    };
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [&](unsigned long p) {
+      return near(p >> 16, GetRValue(kDesktopTestsPictureColour)) &&
+             near(p >> 8, GetGValue(kDesktopTestsPictureColour)) && near(p, GetBValue(kDesktopTestsPictureColour));
+    }));
+  }
+};
+
+}  // namespace
+
+// In a new database, empty, Database > Scan Folders... shows the scan
+// dialog; the folder of pictures typed into its path field as a POSIX
+// path, Add and OK scan it: the folder tree shows the folder and, chosen,
+// the file window shows its pictures' thumbnails.
+TEST_F(OrvidaScanFolders, ScanFoldersFromTheDatabaseMenuBringsAFolderOfPicturesIntoANewDatabase) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server, 0)) << "Xvfb, its window manager or the database did not start";
+  const std::set<std::string> pictures{"beach.jpg", "dunes.jpg", "harbour.jpg"};
+  ASSERT_TRUE(WritePictures("new pictures", {pictures.begin(), pictures.end()}));
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << child->Err() << Log();
+  PhotographerDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+
+  // Database, then Scan Folders, clicked.
+  std::optional<testsupport::MappedPart> menu;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    for (const testsupport::MappedPart& p : desktop.Parts()) {
+      std::string shown = p.text;
+      std::erase(shown, '&');
+      if (p.kind == "menubaritem" && shown == "Database") menu = p;
+    }
+    return menu.has_value();
+  })) << desk.Map();
+  ASSERT_TRUE(desktop.Click(*menu));
+  const std::optional<testsupport::MappedPart> scan = desk.MenuEntry("Scan Folders");
+  ASSERT_TRUE(scan && !scan->Has("disabled")) << "the menu holds no enabled Scan Folders\n" << desk.Map();
+  ASSERT_TRUE(desktop.Click(*scan));
+
+  // The folder typed into the path field, Add, OK.
+  const auto topLevel = [](const testsupport::MappedWindow& w) { return w.topLevel; };
+  const std::optional<testsupport::MappedWindow> dialog =
+      desktop.AwaitWindow("#32770", "Add or Update Folders", topLevel);
+  ASSERT_TRUE(dialog) << desk.Map();
+  const auto inDialog = [&](const std::string& className, const char* text) {
+    std::optional<testsupport::MappedWindow> found;
+    testsupport::Eventually([&] {
+      for (const testsupport::MappedWindow& w : desktop.Map())
+        if (w.className == className && (!text || w.text == text) && w.x >= dialog->x && w.y >= dialog->y &&
+            w.x + w.width <= dialog->x + dialog->width && w.y + w.height <= dialog->y + dialog->height)
+          found = w;
+      return found.has_value();
+    });
+    return found;
+  };
+  const std::string folder = dir_.Posix("new pictures");
+  const std::optional<testsupport::MappedWindow> path = inDialog("EDIT", nullptr);
+  ASSERT_TRUE(path && desktop.Click(*path) && desktop.Type(folder)) << desk.Map();
+  ASSERT_TRUE(desktop.AwaitWindow("EDIT", folder.c_str())) << "the path field shows another text\n" << desk.Map();
+  const std::optional<testsupport::MappedWindow> add = inDialog("BUTTON", "Add");
+  ASSERT_TRUE(add && desktop.Click(*add));
+  ASSERT_TRUE(desktop.AwaitPart("listitem", folder)) << "the folder is not listed\n" << desk.Map();
+  const std::optional<testsupport::MappedWindow> ok = inDialog("BUTTON", "OK");
+  ASSERT_TRUE(ok);
+  // OK comes on with the dialog's next update of its buttons: a click on it
+  // while still off is made again, a second after the last.
+  auto clicked = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    if (!testsupport::MappedWindowOf(desktop.Map(), "#32770", "Add or Update Folders")) return true;
+    if (std::chrono::steady_clock::now() - clicked < std::chrono::seconds(1)) return false;
+    clicked = std::chrono::steady_clock::now();
+    return !desktop.Click(*ok);
+  })) << "the dialog stayed\n"
+      << desk.Map();
+
+  // The scan's notes answered as they come; the folder in the tree below
+  // its medium, chosen, its thumbnails in the file window.
+  const std::string name = folder.substr(folder.rfind('/') + 1);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        if (MappedBox())
+          if (const std::optional<testsupport::MappedWindow> button =
+                  testsupport::MappedWindowOf(desktop.Map(), "BUTTON", "OK"))
+            desktop.Click(*button);
+        return desk.HasRow("/");
+      },
+      OrvidaInstall::kStartLimit))
+      << "the folder tree shows no medium\n"
+      << desk.Map();
+  if (!desk.HasRow(name)) ASSERT_TRUE(desk.OpenRow("/"));
+  ASSERT_TRUE(desk.ChooseRow(name)) << "the folder tree does not show the folder";
+  ASSERT_TRUE(desk.TilesAre(pictures)) << desk.Map();
+  for (const std::string& picture : pictures) {
+    SCOPED_TRACE(picture);
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", picture);
+      return tile && PicturePixels(*tile) > static_cast<size_t>(tile->width * tile->height / 8);
+    })) << "no thumbnail in the tile\n"
+        << desk.Map();
+  }
+
+  // Database, Exit.
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x")) << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
 }

@@ -48,9 +48,22 @@ inline bool SendLeftButtonForTesting(HWND hwnd, int type, POINT screen) {
 }
 // ----
 
-// The open or save dialog of the common dialogs that shows now, answered as
-// the user types the name into it and presses its button (accept), or
-// cancels it; false when none shows.
+// The innermost file dialog that shows now (the open and save dialogs of
+// the common dialogs, the shell's folder dialog): what it shows, false when
+// none shows; and its answer as the user types the name into it and
+// presses its button (accept), or cancels it.
+struct FileDialogStateForTesting {
+  std::string folder;  // POSIX
+  bool save = false;
+  bool multiple = false;
+  std::u16string title;
+  std::vector<std::u16string> filters;
+  std::u16string selectedFilter;
+  std::u16string typedName;
+  // It takes the user's input (its owner is disabled while it runs).
+  bool enabled = false;
+};
+UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
 UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
 // The colour dialog: the colour the innermost one shows (false when none
 // shows), and the user's answer (the colour set in it and OK pressed, or

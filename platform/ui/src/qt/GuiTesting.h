@@ -137,22 +137,9 @@ UIQT_API void PlaceOnDesktopClipboardForTesting(const DesktopClipboardForTesting
 
 UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps);
 
-// ---- the file dialogs (ui/CommDlg.h): what the innermost one shows, and
-// the user's answer: typing the name field's text and pressing the
-// dialog's button (accept), or cancelling it. False when none shows.
-struct FileDialogStateForTesting {
-  std::string folder;  // POSIX
-  bool save = false;
-  bool multiple = false;
-  std::u16string title;
-  std::vector<std::u16string> filters;
-  std::u16string selectedFilter;
-  std::u16string typedName;
-  // It takes the user's input (its owner is disabled while it runs).
-  bool enabled = false;
-};
-UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
-UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+// ---- the file dialogs (ui/CommDlg.h): what the innermost one shows and
+// the user's answer are in ui/WidgetTesting.h; the filter chosen as the
+// user chooses it.
 UIQT_API bool SelectFileDialogFilterForTesting(int index);
 // The font dialog: what the innermost one shows, and the user's answer (the
 // font set in it and OK pressed, or cancelled). The colour dialog's are in
