@@ -51,10 +51,7 @@ class CDlgRKTextinput : public CRKDialogBase {
 
   // The text after IDOK (the initial text before).
   const CString& GetText() const { return m_strText; }
-  bool IsPasswordMode() const { return m_bPassword; }
   bool IsDropDownUsed() const { return m_bUseDropDown; }
-  int GetMinLength() const { return m_nMinLength; }
-  int GetMaxLength() const { return m_nMaxLength; }
   // The control the text is typed into: 1017 with the drop-down, else 1008.
   int GetInputID() const { return m_bUseDropDown ? kIDDropDown : kIDEdit; }
   // Whether a text of that length lets OK be pressed.

@@ -67,7 +67,8 @@ class RefusingTextInput : public SeenTextInput {
 class TextInputDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool gui = testsupport::StartOffscreenGui("app_dialogs_tests");  // once a process
+    // Once a process, whichever dialog's tests come first.
+    static const bool gui = plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_dialogs_tests");
     ASSERT_TRUE(gui);
     // The program's own texts: the base translates OK and Cancel.
     const std::string resources =
