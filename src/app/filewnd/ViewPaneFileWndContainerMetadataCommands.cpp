@@ -242,12 +242,12 @@ void CViewPaneFileWndContainerMetadata::OnTemplateSaveAs() {
   const CString prompt = MetadataCommandsText(u"VXR_MDTEMPLATEMANAGER_SAVEAS_PROMPT");
   CString entered;
   for (;;) {
-    const HWND focus = ::GetFocus();
-    CDlgRKTextinput dialog(caption, prompt, entered, names, this);
+    // The existing names are proposals; the dialog gives the focus back.
+    CDlgRKTextinput dialog(caption, prompt, entered, 1, 0, this);
+    dialog.SetProposals(names, -1);
     m_pNameDialog = &dialog;
     const INT_PTR answer = dialog.DoModal();
     m_pNameDialog = nullptr;
-    if (focus && ::IsWindow(focus)) ::SetFocus(focus);
     if (answer != IDOK) return;
     entered = dialog.GetText();
     if (SaveTemplateAs(entered) != eSaveAsAskAgain) return;

@@ -592,7 +592,7 @@ bool CFilterContainerWnd::PromptName(const CString& captionId, const CString& pr
   if (m_namePromptForTesting) return m_namePromptForTesting(captionId, promptId, text);
   CRKResManager* resources = CRKResManager::Instance();
   CDlgRKTextinput dialog(resources ? resources->GetString(captionId) : captionId,
-                         resources ? resources->GetString(promptId) : promptId, text, 0, this, this);
+                         resources ? resources->GetString(promptId) : promptId, text, 1, 0, this, this);
   if (dialog.DoModal() != IDOK) return false;
   text = dialog.GetText();
   return true;

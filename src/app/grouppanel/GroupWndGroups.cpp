@@ -654,19 +654,12 @@ void CGroupWndGroups::AddCategory(bool bSibling) {
   CRKResManager* resources = CRKResManager::Instance();
   if (!node || !engine || !resources || !IsWritable()) return;
   const CString initial = node->CategoryId == kRootCategoryId ? CString() : node->Name;
-  HWND focus = ::GetFocus();
   CDlgRKTextinput dialog(resources->GetString(u"VXR_GROUPPANEL_NEW_CAPTION"),
-                         resources->GetString(u"VXR_GROUPPANEL_NEW_PROMPT"), initial, 0, this, this);
-  CString typed;
-  INT_PTR answer = IDCANCEL;
-  if (m_textInputRunner) {
-    answer = m_textInputRunner(initial, typed);
-  } else {
-    answer = dialog.DoModal();
-    typed = dialog.GetText();
-  }
-  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+                         resources->GetString(u"VXR_GROUPPANEL_NEW_PROMPT"), initial, 1, 0, this, this);
+  // The dialog gives the focus back itself.
+  const INT_PTR answer = m_textInputRunner ? m_textInputRunner(dialog) : dialog.DoModal();
   if (answer != IDOK) return;
+  CString typed = dialog.GetText();
   const UINT parent = GroupsTaskParent(bSibling ? GroupsParentId(*node) : node->CategoryId);
   typed.Trim();
   CString name = typed;

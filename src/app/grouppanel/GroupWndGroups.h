@@ -35,6 +35,7 @@
 class CCmdUI;
 class CDlgGroupAddMulti;
 class CDlgGroupPanelConfigure;
+class CDlgRKTextinput;
 class CXTPToolTipContext;
 class CRKEngine5;
 class CRKTaskBase;
@@ -159,9 +160,8 @@ class CGroupWndGroups : public CGroupWndBase {
   CRKEngine5* Engine() const;
   bool IsWritable() const;
 
-  // The dialogs run modally unless a test answers them: the name dialog's
-  // answer gets the initial text and gives back the text typed.
-  std::function<INT_PTR(const CString& strInitial, CString& strTyped)> m_textInputRunner;
+  // The dialogs run modally unless a test answers them.
+  std::function<INT_PTR(CDlgRKTextinput&)> m_textInputRunner;
   std::function<INT_PTR(CDlgGroupAddMulti&)> m_addMultiRunner;
   std::function<INT_PTR(CDlgGroupPanelConfigure&)> m_configureRunner;
   // When set, the go-to hands the category here in place of the database view.

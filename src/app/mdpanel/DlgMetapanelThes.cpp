@@ -15,7 +15,7 @@ CString ThesDialogText(const char16_t* pszID) {
 
 CDlgMetapanelThesText::CDlgMetapanelThesText(const char16_t* pszCaptionID, const char16_t* pszPromptID,
                                              const CString& strText, const CString& strLanguage, CWnd* pOwner)
-    : CDlgRKTextinput(ThesDialogText(pszCaptionID), ThesDialogText(pszPromptID), strText, {}, pOwner),
+    : CDlgRKTextinput(ThesDialogText(pszCaptionID), ThesDialogText(pszPromptID), strText, 1, 255, pOwner),
       m_strLanguage(strLanguage) {}
 
 CDlgMetapanelThesAdd::CDlgMetapanelThesAdd(CRKEngine5* /*pEngine*/, const CString& strLanguage, CWnd* pOwner)

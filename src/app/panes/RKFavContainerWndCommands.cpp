@@ -86,11 +86,10 @@ void CRKFavContainerWnd::OnFavSetRename() {
   CRKFavWnd* wnd = GetSelectedWnd();
   if (!wnd || !IsDatabaseWritable() || wnd->GetSet()->IsSystem()) return;
   const CString name = wnd->GetSet()->Name();
-  const HWND focus = ::GetFocus();
+  // The dialog gives the focus back itself.
   CDlgRKTextinput dialog(FavSetCmdString(u"VXR_FAVS_DLG_RENAME_TITLE"), FavSetCmdString(u"VXR_FAVS_DLG_RENAME_PROMPT"),
-                         name, {}, this);
+                         name, 1, 255, this);
   const INT_PTR answer = m_renameRunner ? m_renameRunner(dialog) : dialog.DoModal();
-  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
   if (answer != IDOK) return;
   CString text = dialog.GetText();
   text.Trim();

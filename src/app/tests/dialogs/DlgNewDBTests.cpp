@@ -53,7 +53,8 @@ std::string NewDBUtf8(const CString& text) { return plat::ToUtf8(text.view()); }
 class NewDBDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool gui = testsupport::StartOffscreenGui("app_dialogs_tests");  // once a process
+    // Once a process, whichever dialog's tests come first.
+    static const bool gui = plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_dialogs_tests");
     ASSERT_TRUE(gui);
     ASSERT_TRUE(Store().Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));
     Store().SetUserName(u"ann");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/VXEvent.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXMDTemplateManager.h"
@@ -37,8 +38,8 @@
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/panes/RKBusyOverlayWnd.h"
 #include "src/app/tasks/RKTaskManager.h"
-#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -378,31 +379,41 @@ TEST_F(MetadataPaneTest, ATemplateSavedUnderAnExistingNameWithYesKeepsBoth) {
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,7,6");
   AddRatingTemplate(u"Shoot", 3);
   MDPane& pane = Place();
-  // Each name dialog in turn gets "Shoot" typed and OK; what it opened with is noted.
+  // Each name dialog in turn gets the name typed and OK (Cancel where OK is
+  // off); what it opened with, whether it offered the stored names and
+  // whether OK could be pressed are noted.
   std::vector<CString> opened;
-  auto name = [&](size_t dialogs) {
+  std::vector<bool> okEnabled, dropDown;
+  auto name = [&](const char16_t* typed, size_t dialogs) {
     testsupport::ModalScript script;
     HWND last = nullptr;
     script.step = [&] {
       CDlgRKTextinput* dialog = pane.NameDialogForTesting();
-      if (!dialog || !dialog->GetSafeHwnd() || dialog->GetSafeHwnd() == last) return false;
+      if (!dialog || !textinputtest::IsUp(*dialog) || dialog->GetSafeHwnd() == last) return false;
       last = dialog->GetSafeHwnd();
-      CString text;
-      dialog->GetDlgItemTextW(CDlgRKTextinput::kIDText, text);
-      opened.push_back(text);
-      dialog->SetDlgItemTextW(CDlgRKTextinput::kIDText, u"Shoot");
-      dialog->OnOK();
+      textinputtest::Seen seen;
+      dropDown.push_back(textinputtest::IsDropDown(*dialog));
+      textinputtest::Answer(*dialog, typed, &seen);
+      opened.push_back(seen.opened.c_str());
+      okEnabled.push_back(seen.okEnabled);
       return opened.size() == dialogs;
     };
     script.Start();
     pane.SendMessage(WM_COMMAND, MDPane::eCmdTemplateSaveAs, 0);
     script.DestroyWindow();
   };
-  name(1);
+  name(u"", 1);
+  EXPECT_EQ(okEnabled, std::vector<bool>{false}) << "no OK for an empty name";
+  EXPECT_EQ(dropDown, std::vector<bool>{true}) << "the stored names are offered";
+  EXPECT_EQ(StoredTemplateNames(), std::vector<CString>{u"Shoot"}) << "nothing stored";
+  opened.clear();
+  okEnabled.clear();
+  name(u"Shoot", 1);
   EXPECT_EQ(StoredTemplateNames(), std::vector<CString>{u"Shoot"}) << "Cancel stores nothing";
   opened.clear();
-  name(2);
+  name(u"Shoot", 2);
   EXPECT_EQ(opened, (std::vector<CString>{u"", u"Shoot"})) << "No asks again with the name entered";
+  EXPECT_EQ(okEnabled, (std::vector<bool>{true, true, true}));
   EXPECT_EQ(StoredTemplateNames(), (std::vector<CString>{u"Shoot", u"Shoot"})) << "Yes keeps both";
   EXPECT_EQ(pane.SaveTemplateAs(u""), MDPane::eSaveAsAskAgain) << "an empty name";
 }

@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "engine/query/RKQueryRLI.h"
+#include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
-#include "src/app/dialogs/DlgRKTextinput.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/Watchdog.h"
 #include "ui/WinUser.h"
@@ -275,29 +276,31 @@ TEST_F(FilterSetsTest, PausingDuringARunCancelsItAndTellsTheFileWindow) {
   EXPECT_EQ(a.Shown(), filtertest::Range(1, 54)) << "paused, the group shows whole";
 }
 
-// One save through the real dialog, answered by the button; one a process:
-// on the offscreen platform a second dialog of one process did not get the
+// One save through the real dialog: the name typed, then the button
+// pressed (Cancel where OK is off, as a user can only); one a process: on
+// the offscreen platform a second dialog of one process did not get the
 // focus its line asks for.
-void FilterSetsSaveThroughTheDialog(filtertest::Rig& a, int answer, std::vector<CString> stored,
-                                    const std::function<std::vector<CString>()>& read) {
+void FilterSetsSaveThroughTheDialog(filtertest::Rig& a, const char16_t* typed, int answer, bool okEnabled,
+                                    std::vector<CString> stored, const std::function<std::vector<CString>()>& read) {
   const CString initial = a.Panel()->GetActiveQuery()->Name();
   a.Panel()->SetFocus();
   std::string caption, prompt, text;
+  bool ok = !okEnabled;
   testsupport::ModalScript script;
   script.step = [&] {
     // The dialog gives its line the focus as it opens.
     HWND line = ::GetFocus();
-    if (!line || CWnd::FromHandle(line)->GetDlgCtrlID() != CDlgRKTextinput::kIDText) return false;
+    if (!line || CWnd::FromHandle(line)->GetDlgCtrlID() != CDlgRKTextinput::kIDEdit) return false;
     CWnd* dialog = CWnd::FromHandle(::GetParent(line));
     CString got;
     dialog->GetWindowText(got);
     caption = plat::ToUtf8(got.GetString());
     dialog->GetDlgItemTextW(CDlgRKTextinput::kIDPrompt, got);
     prompt = plat::ToUtf8(got.GetString());
-    dialog->GetDlgItemTextW(CDlgRKTextinput::kIDText, got);
-    text = plat::ToUtf8(got.GetString());
-    dialog->SetDlgItemTextW(CDlgRKTextinput::kIDText, u"Lake");
-    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    text = plat::ToUtf8(textinputtest::InputText(*dialog));
+    textinputtest::Type(*dialog, typed);
+    ok = textinputtest::OKEnabled(*dialog);
+    textinputtest::Press(*dialog, ok ? answer : IDCANCEL);
     return true;
   };
   script.Start();
@@ -309,16 +312,22 @@ void FilterSetsSaveThroughTheDialog(filtertest::Rig& a, int answer, std::vector<
   EXPECT_EQ(caption, "Save Filter Set");
   EXPECT_EQ(prompt, "Name of the filter set:");
   EXPECT_EQ(text, plat::ToUtf8(initial.GetString()));
+  EXPECT_EQ(ok, okEnabled);
   EXPECT_EQ(read(), stored);
   EXPECT_EQ(::GetFocus(), a.Panel()->m_hWnd) << "the focus comes back";
 }
 
 TEST_F(FilterSetsTest, TheSaveDialogsOKStoresTheEnteredName) {
   if (!testsupport::InFreshProcess()) return;
-  FilterSetsSaveThroughTheDialog(MakeRig(), IDOK, {u"Lake"}, [this] { return Stored(); });
+  FilterSetsSaveThroughTheDialog(MakeRig(), u"Lake", IDOK, true, {u"Lake"}, [this] { return Stored(); });
 }
 
 TEST_F(FilterSetsTest, TheSaveDialogsCancelStoresNothing) {
   if (!testsupport::InFreshProcess()) return;
-  FilterSetsSaveThroughTheDialog(MakeRig(), IDCANCEL, {}, [this] { return Stored(); });
+  FilterSetsSaveThroughTheDialog(MakeRig(), u"Lake", IDCANCEL, true, {}, [this] { return Stored(); });
+}
+
+TEST_F(FilterSetsTest, TheSaveDialogsOKIsOffForAnEmptyName) {
+  if (!testsupport::InFreshProcess()) return;
+  FilterSetsSaveThroughTheDialog(MakeRig(), u"", IDOK, false, {}, [this] { return Stored(); });
 }

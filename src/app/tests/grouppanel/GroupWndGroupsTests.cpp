@@ -17,8 +17,6 @@
 // typing; the context menu by the kind of node; the tips' full paths and
 // Ctrl with a double click going to the category; the configure command;
 // a read-only catalogue disabling the changes, the checks and renaming.
-#include "src/app/grouppanel/GroupWndGroups.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,14 +29,16 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXDataSource.h"
-#include "src/app/panes/DBGroupTree.h"
 #include "src/app/grouppanel/DlgGroupPanelConfigure.h"
 #include "src/app/grouppanel/GroupWnd.h"
+#include "src/app/grouppanel/GroupWndGroups.h"
 #include "src/app/mainframe/MainFrame.h"
-#include "src/app/application/AppEvent.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
 #include "src/app/tests/panes/ChartTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
@@ -246,31 +246,35 @@ TEST(GroupWndGroups, NewNamesAreNumberedCleanedWithConsentOrRefusedAtOnce) {
   ASSERT_TRUE(shown.created && shown.Page());
   struct Case {
     const char16_t* typed;
+    bool okEnabled;        // the dialog's OK (else it is cancelled)
     const char16_t* made;  // null: nothing is made
     const char* message;   // what the user is told
   };
   const Case cases[] = {
-      {u"Trip", u"Trip 2", "Make Trip 2 of Trip?"},
-      {u"@home", u"home", "Make home of @home?"},
-      {u"Beach", u"Beach", nullptr},
-      {u"a|b", nullptr, "Invalid name"},
+      {u"Trip", true, u"Trip 2", "Make Trip 2 of Trip?"},
+      {u"@home", true, u"home", "Make home of @home?"},
+      {u"Beach", true, u"Beach", nullptr},
+      {u"a|b", true, nullptr, "Invalid name"},
+      {u"", false, nullptr, nullptr},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(plat::ToUtf8(row.typed));
     shown.Select(parent);
-    CString initial;
-    shown.Page()->m_textInputRunner = [&](const CString& start, CString& typed) {
-      initial = start;
-      typed = row.typed;
-      return INT_PTR(IDOK);
+    textinputtest::Seen seen;
+    auto start = std::chrono::steady_clock::now();
+    shown.Page()->m_textInputRunner = [&](CDlgRKTextinput& dialog) {
+      const INT_PTR answer = textinputtest::RunAndAnswer(dialog, row.typed, &seen);
+      start = std::chrono::steady_clock::now();
+      return answer;
     };
     const size_t children = program.Children(parent).size();
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
     shown.Command(CGroupWndGroups::eCmdAdd);
     const auto took = std::chrono::steady_clock::now() - start;
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(initial, program.NameOf(parent)) << "the dialog opens with the selected category's name";
+    EXPECT_EQ(CString(seen.opened.c_str()), program.NameOf(parent))
+        << "the dialog opens with the selected category's name";
+    EXPECT_EQ(seen.okEnabled, row.okEnabled);
     if (row.message)
       EXPECT_NE(said.find(row.message), std::string::npos) << said;
     else
@@ -345,9 +349,8 @@ TEST(GroupWndGroups, RenameDeleteAndUndoChangeTheTreeAndTheCatalogue) {
 
   // Undo of an add takes the new category out of the tree again.
   shown.Select(program.categories[2]);
-  shown.Page()->m_textInputRunner = [](const CString&, CString& typed) {
-    typed = u"Fresh";
-    return INT_PTR(IDOK);
+  shown.Page()->m_textInputRunner = [](CDlgRKTextinput& dialog) {
+    return textinputtest::RunAndAnswer(dialog, u"Fresh");
   };
   shown.Command(CGroupWndGroups::eCmdAdd);
   const UINT fresh = program.IdOf(u"Fresh", program.categories[2]);

@@ -19,6 +19,7 @@
 #include "src/app/mdpanel/RKControlPanelKW.h"
 #include "src/app/panes/SplitterTrackerWnd.h"
 #include "src/app/tasks/RKTasksMetabase.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -233,20 +234,33 @@ TEST(ControlKeywords, AThesaurusElementGoneWhileItsDialogIsOpenIsNotUsed) {
   rig.container->SetThesaurus(&thesaurus);
   CRKControlKeywordsWnd& wnd = rig.Wnd();
 
+  // An empty name leaves OK off: the dialog is cancelled and nothing added.
+  const struct Case {
+    const char* what;
+    const char16_t* typed;
+    bool lose;  // the element goes while the dialog is open
+    bool okEnabled;
+  } cases[] = {
+      {"lost", u"Rome; Oslo", true, true},
+      {"an empty name", u"", false, false},
+      {"kept", u"Rome; Oslo", false, true},
+  };
   CString id = u"PLACES";
-  for (const bool lose : {true, false}) {
-    SCOPED_TRACE(lose ? "lost" : "kept");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testsupport::ModalScript script;
+    bool okEnabled = !c.okEnabled;
     script.step = [&] {
       HWND line = ::GetFocus();
-      if (!line || CWnd::FromHandle(line)->GetDlgCtrlID() != CDlgRKTextinput::kIDText) return false;
+      if (!line || CWnd::FromHandle(line)->GetDlgCtrlID() != CDlgRKTextinput::kIDEdit) return false;
       CWnd* dialog = CWnd::FromHandle(::GetParent(line));
       EXPECT_FALSE(wnd.IsWindowEnabled()) << "disabled while the dialog runs";
-      if (lose) {
+      if (c.lose) {
         EXPECT_TRUE(thesaurus.DeleteElem(id, 0));
       }
-      dialog->SetDlgItemTextW(CDlgRKTextinput::kIDText, u"Rome; Oslo");
-      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      textinputtest::Seen seen;
+      textinputtest::Answer(*dialog, c.typed, &seen);
+      okEnabled = seen.okEnabled;
       return true;
     };
     script.Start();
@@ -255,16 +269,23 @@ TEST(ControlKeywords, AThesaurusElementGoneWhileItsDialogIsOpenIsNotUsed) {
     const std::string said = appevents::Said(rig.program.framed.folder,
                                              [&] { result = wnd.AddElemDialog(id, true, added); });
     EXPECT_TRUE(wnd.IsWindowEnabled());
+    EXPECT_EQ(okEnabled, c.okEnabled);
     VXThesaurus::SElement* element = nullptr;
-    if (lose) {
+    if (c.lose) {
       EXPECT_FALSE(result);
       EXPECT_TRUE(added.IsEmpty());
       EXPECT_NE(said.find("Element gone"), std::string::npos) << said;
       EXPECT_FALSE(thesaurus.GetElem(id, element));
-      // A new element for the second round (the thesaurus keeps the ids it used).
+      // A new element for the next rounds (the thesaurus keeps the ids it used).
       places.ID = places.Key = id = u"CITIES";
       ASSERT_EQ(thesaurus.AddElem(VXThesaurus::VIRTUAL_KEYWORDS, nullptr, false, places, 0), VXThesaurus::Ok);
       id = places.ID;
+    } else if (!c.okEnabled) {
+      EXPECT_FALSE(result);
+      EXPECT_TRUE(added.IsEmpty());
+      EXPECT_EQ(said.find("Element gone"), std::string::npos) << said;
+      ASSERT_TRUE(thesaurus.GetElem(id, element));
+      EXPECT_TRUE(element->Elements.empty()) << "nothing added";
     } else {
       EXPECT_TRUE(result);
       ASSERT_TRUE(thesaurus.GetElem(id, element));

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RKMemFile.h"
@@ -24,6 +24,7 @@
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/panes/DlgFavsChooser.h"
 #include "src/app/panes/RKFavContainerWnd.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/panes/FavWndTestSupport.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/ModalScript.h"
@@ -82,14 +83,10 @@ inline std::function<INT_PTR(CDlgFavsChooser&)> Choose(std::vector<UINT> checked
   };
 }
 
-// The rename dialog gets the text typed and OK.
-inline std::function<INT_PTR(CDlgRKTextinput&)> Type(const char16_t* text) {
-  return [text](CDlgRKTextinput& dialog) {
-    return RunModal(dialog, [] { return true; }, [&] {
-      dialog.SetDlgItemTextW(CDlgRKTextinput::kIDText, text);
-      dialog.OnOK();
-    });
-  };
+// The rename dialog gets the text typed and OK (Cancel where OK is off);
+// seen gets what it showed.
+inline std::function<INT_PTR(CDlgRKTextinput&)> Type(const char16_t* text, textinputtest::Seen* seen = nullptr) {
+  return [text, seen](CDlgRKTextinput& dialog) { return textinputtest::RunAndAnswer(dialog, text, seen); };
 }
 
 struct Rig : favtest::Rig {

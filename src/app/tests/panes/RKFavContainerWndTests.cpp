@@ -147,8 +147,9 @@ TEST(FavContainer, EachSetCommandChangesTheEnginesSetsAndItsUndoTakesItBack) {
   const std::string history = "Folder History:0 Category History:0";
   // The set a deletion's undo brings back is a new row, the engine's last.
   const Case cases[] = {
-      {"new set, its rename cancelled", rig.favorites, C::eCmdSetAdd, nullptr, nullptr, before + " New Favourites:0", true,
-       nullptr},
+      {"new set, its rename cancelled", rig.favorites, C::eCmdSetAdd, nullptr, nullptr, before + " New Favourites:0",
+       true, nullptr},
+      {"rename to nothing", rig.favorites, C::eCmdSetRename, u"", nullptr, before, false, nullptr},
       {"rename to blanks", rig.favorites, C::eCmdSetRename, u"   ", nullptr, before, false, nullptr},
       {"rename to its own name", rig.favorites, C::eCmdSetRename, u" Favorites ", nullptr, before, false, nullptr},
       {"rename", rig.favorites, C::eCmdSetRename, u"  Work  ", nullptr, "Work:3 " + history, true, nullptr},
@@ -171,9 +172,10 @@ TEST(FavContainer, EachSetCommandChangesTheEnginesSetsAndItsUndoTakesItBack) {
     ASSERT_NE(at, shown.end());
     container.GetTab().SetCurSel(static_cast<int>(at - shown.begin()));
     bool asked = false;
+    textinputtest::Seen seen;
     container.SetRenameRunnerForTesting([&](CDlgRKTextinput& dialog) {
       asked = true;
-      return c.typed ? favcontest::Type(c.typed)(dialog) : INT_PTR(IDCANCEL);
+      return c.typed ? favcontest::Type(c.typed, &seen)(dialog) : INT_PTR(IDCANCEL);
     });
     const DWORD tasks = rig.Tasks().UndoQueueLength();
     const std::string said = appevents::Said(rig.folder, [&] {
@@ -184,6 +186,9 @@ TEST(FavContainer, EachSetCommandChangesTheEnginesSetsAndItsUndoTakesItBack) {
       }
     });
     EXPECT_EQ(rig.Sets(), c.after);
+    if (c.typed) {
+      EXPECT_EQ(seen.okEnabled, c.typed[0] != u'\0') << "OK for any name, blanks too";
+    }
     if (c.said) {
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
     } else {
