@@ -373,6 +373,10 @@ void CDlgGroupData::OnDestroy() {
 
 LRESULT CDlgGroupData::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != XTPWM_PROPERTYGRID_NOTIFY) return CRKDialogBase::WindowProc(message, wParam, lParam);
+  return OnGridNotify(wParam, lParam);
+}
+
+LRESULT CDlgGroupData::OnGridNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam != XTP_PGN_INPLACEBUTTONDOWN) return 0;
   const auto* button = reinterpret_cast<CXTPPropertyGridInplaceButton*>(lParam);
   auto* item = button ? dynamic_cast<VXPropertyXTPGridItem*>(button->GetItem()) : nullptr;

@@ -116,7 +116,9 @@ class CDlgGroupData : public CRKDialogBase {
   void OnTest();
   // OK and TEST follow the a-level-is-enabled flag.
   void OnUpdateOK();
-  // Browse buttons of the tag and variable rows.
+  // The grid's notifications: an in-place button pressed on the tag or the
+  // variable row browses for its value (OnBrowse).
+  LRESULT OnGridNotify(WPARAM wParam, LPARAM lParam);
   void OnBrowse(VXPropertyXTPGridItem* pItem);
 
   // ---- for the validator

@@ -39,9 +39,9 @@ CRKEngine5* GroupDataPreviewEngine() {
 
 // ---- the worker
 
-CDlgGroupDataPreviewDelegate::CDlgGroupDataPreviewDelegate(HWND hDialog,
+CDlgGroupDataPreviewDelegate::CDlgGroupDataPreviewDelegate(HWND hDialog, CRKEngine5* pEngine,
                                                            const std::vector<VXDataGrouper::SLevel>* pLevels)
-    : VXDelegate(u"CDlgGroupDataPreviewDelegate"), m_hDialog(hDialog), m_pLevels(pLevels) {}
+    : VXDelegate(u"CDlgGroupDataPreviewDelegate"), m_hDialog(hDialog), m_pEngine(pEngine), m_pLevels(pLevels) {}
 
 CDlgGroupDataPreviewDelegate::~CDlgGroupDataPreviewDelegate() = default;
 
@@ -62,7 +62,7 @@ std::unique_ptr<VXDataGrouperGroup> CDlgGroupDataPreviewDelegate::TakeResult() {
 // here: a cancel that came first would be lost.
 DWORD CDlgGroupDataPreviewDelegate::Invoke() {
   m_pResult.reset();
-  CRKEngine5* engine = GroupDataPreviewEngine();
+  CRKEngine5* engine = m_pEngine;
   LPARAM outcome = 0;
   try {
     if (engine && m_pLevels) {
@@ -170,7 +170,7 @@ void CDlgGroupDataPreview::StartWorker() {
   SetButtonText(u"btn_cancel", u"Cancel");
   SetDlgItemTextW(kIDText, DialogText(u"msg_fetch", u""));
   m_pResult.reset();
-  m_pWorker = std::make_unique<CDlgGroupDataPreviewDelegate>(m_hWnd, m_pLevels);
+  m_pWorker = std::make_unique<CDlgGroupDataPreviewDelegate>(m_hWnd, GroupDataPreviewEngine(), m_pLevels);
   m_pWorker->ResetCancel();
   if (!m_pWorker->BeginInvoke(-1, false)) {
     m_pWorker.reset();

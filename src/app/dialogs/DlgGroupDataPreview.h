@@ -29,11 +29,13 @@
 #include "ui/XTPTreeCtrl.h"
 
 class CDlgGroupDataPreview;
+class CRKEngine5;
 
 class CDlgGroupDataPreviewDelegate : public VXDelegate {
  public:
-  // The levels are the caller's and stay unchanged during a run.
-  CDlgGroupDataPreviewDelegate(HWND hDialog, const std::vector<VXDataGrouper::SLevel>* pLevels);
+  // The levels are the caller's and stay unchanged during a run; the
+  // engine is the one open when the dialog started the run.
+  CDlgGroupDataPreviewDelegate(HWND hDialog, CRKEngine5* pEngine, const std::vector<VXDataGrouper::SLevel>* pLevels);
   ~CDlgGroupDataPreviewDelegate() override;
 
   DWORD Invoke() override;
@@ -49,6 +51,7 @@ class CDlgGroupDataPreviewDelegate : public VXDelegate {
   static bool ContinueCallback(VXDataGrouper::ECallbackMsg msg, ULONG_PTR userValue, UINT a, LONG b);
 
   const HWND m_hDialog;
+  CRKEngine5* const m_pEngine;
   const std::vector<VXDataGrouper::SLevel>* m_pLevels;
   std::atomic<bool> m_bCancel{false};
   std::mutex m_lock;                    // guards m_pGrouper
