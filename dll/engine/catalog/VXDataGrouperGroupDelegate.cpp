@@ -60,6 +60,13 @@ bool DelegateTakeRefusal() {
   return left > 0;
 }
 
+// The value query's progress handler: a cancelled run breaks off even the
+// query's first step, which sorts every value before it gives one row.
+int DelegateQueryCancelled(DWORD_PTR grouper) {
+  return reinterpret_cast<const VXDataGrouper*>(grouper)->Canceled() ? 1 : 0;
+}
+constexpr int kDelegateQuerySteps = 1000;
+
 }  // namespace
 
 void VXDataGrouperGroupDelegate::RefuseTransactionsForTesting(int count) { delegateRefusedTransactions.store(count); }
@@ -225,6 +232,11 @@ bool VXDataGrouperGroupDelegate::CollectTagValues() {
   sql.Replace(u"{files}", files);
   sql.Replace(u"{lang}", m_Level.langid.IsEmpty() ? u"" : u" AND lang = ?2 ");
 
+  CRKSQLite::SPHData progress;
+  progress.handler = &DelegateQueryCancelled;
+  progress.userValue = reinterpret_cast<DWORD_PTR>(m_pGrouper);
+  progress.steps = kDelegateQuerySteps;
+  CRKSQLite::CProgressHandlerWrapper cancelWatch(&engine->DB(), progress);
   CRKSQLite::CStatement statement(&engine->DB());
   if (statement.Prepare(sql) != 0) return false;
   statement.BindInt(1, static_cast<__int64>(m_Level.tag));

@@ -127,9 +127,8 @@ ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdAutoStack, OnAutoStack)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdAutoStack, OnUpdateAutoStack)
 ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdRelationRun, OnRelationRun)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdRelationRun, OnUpdateRelationRun)
-// ID_CMD_CATEGORY_DD_PROPERTIES (eCmdDataDrivenProperties) joins the map with
-// the data-driven category dialog it opens; until then the command stays
-// disabled.
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties, OnCategoryDDProperties)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties, OnUpdateCategoryDDProperties)
 ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefresh, OnCategoryDDRefresh)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefresh, OnUpdateCategoryDDRefresh)
 ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll, OnCategoryDDRefreshAll)

@@ -174,6 +174,10 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnViewHistItem(UINT nID);
   void OnAutoStack();
   void OnRelationRun();
+  // Opens the data-driven category dialog on the focused category; OK
+  // stores its definition and recalculates the category (or, when it is
+  // not recalculated automatically, marks it pending).
+  void OnCategoryDDProperties();
   void OnCategoryDDRefresh();
   void OnCategoryDDRefreshAll();
   void OnCategoryDDReset();
@@ -391,6 +395,7 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnUpdateViewHistItem(CCmdUI* pCmdUI);
   void OnUpdateAutoStack(CCmdUI* pCmdUI);
   void OnUpdateRelationRun(CCmdUI* pCmdUI);
+  void OnUpdateCategoryDDProperties(CCmdUI* pCmdUI);
   void OnUpdateCategoryDDRefresh(CCmdUI* pCmdUI);
   void OnUpdateCategoryDDRefreshAll(CCmdUI* pCmdUI);
   void OnUpdateCategoryDDReset(CCmdUI* pCmdUI);

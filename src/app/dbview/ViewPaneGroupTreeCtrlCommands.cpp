@@ -17,6 +17,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewPaneGroupTree.h"
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+#include "src/app/dialogs/DlgGroupData.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -25,6 +26,7 @@
 #include "src/app/tasks/RKTasksRelations.h"
 #include "src/app/workspaces/RKViewHistory.h"
 #include "ui/MessageBox.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -166,6 +168,36 @@ UINT CViewPaneGroupTreeCtrl::DataDrivenRefreshTarget(const NodePtr& node) {
   for (NodePtr up = node->Parent.lock(); up; up = up->Parent.lock())
     if (up->DataDrivenFlags & GroupCommandsNode::eDataDrivenRoot) return up->CategoryId;
   return 0;
+}
+
+// A generated category, a keyword category and a system category (other
+// than a data-driven root) take no definition of their own.
+void CViewPaneGroupTreeCtrl::OnUpdateCategoryDDProperties(CCmdUI* pCmdUI) {
+  const NodePtr node = GetFocusedNode();
+  const bool takes = node && node->CategoryId != 0 && !(node->DataDrivenFlags & GroupCommandsNode::eDataDrivenChild) &&
+                     !(node->CategoryFlags & GroupCommandsNode::eCategoryKeywordChild) &&
+                     (!(node->CategoryFlags & GroupCommandsNode::eCategorySystem) ||
+                      (node->DataDrivenFlags & GroupCommandsNode::eDataDrivenRoot));
+  pCmdUI->Enable(IsWritable() && takes);
+}
+
+void CViewPaneGroupTreeCtrl::OnCategoryDDProperties() {
+  const NodePtr node = GetFocusedNode();
+  if (!node || !node->CategoryId) return;
+  const UINT id = node->CategoryId;
+  CDlgGroupData dialog(id, this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  const VXDataGrouper::SData& definition = dialog.GetData();
+  CRKTaskGroup task(true);
+  if (!task.UpdateDDDef(id, definition)) return;
+  if (definition.flags & VXDataGrouper::SData::eNoAutoRecalc) {
+    CRKEngine5* engine = Engine();
+    if (VXDataGrouperManager* grouper = engine ? engine->DataGrouperManager() : nullptr)
+      grouper->SetGroupPending(id, true);
+    return;
+  }
+  task.RefreshDD(id, this);
 }
 
 void CViewPaneGroupTreeCtrl::OnUpdateCategoryDDRefresh(CCmdUI* pCmdUI) {

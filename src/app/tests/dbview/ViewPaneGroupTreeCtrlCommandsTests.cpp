@@ -155,8 +155,8 @@ TEST(ViewPaneGroupTreeCtrlCommands, RefreshingADataDrivenChildRefreshesItsRootAn
   EXPECT_FALSE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenRefresh))
       << "an ordinary category";
   EXPECT_FALSE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenReset));
-  EXPECT_FALSE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties))
-      << "the command waits for its dialog";
+  EXPECT_TRUE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties))
+      << "an ordinary category may become data-driven";
 }
 
 TEST(ViewPaneGroupTreeCtrlCommands, RefreshingAllTakesThePendingRootsAndAResetKeepingTheChildrenIsUndone) {
@@ -307,4 +307,67 @@ TEST(ViewPaneGroupTreeCtrlCommands, ABranchGetsItsChildrenOnceAndOneAskedForDuri
   tree.SetInsertChildHookForTesting(nullptr);
   tree.LoadChildItems(rig.Item(ids.bigAt({0})), false);
   EXPECT_EQ(rig.ChildIds(rig.Item(ids.bigAt({0}))).size(), size_t{kBigFanOut[1]});
+}
+
+// The data-driven properties: enabled on a plain category and on a
+// data-driven root, never on a generated child, a keyword or a system
+// category unless that is a data-driven root; on the root it opens the data-driven categories dialog, whose
+// OK (a click from ORVIDA_DIALOG_ANSWERS) stores the dialog's definition
+// (six levels now) and recalculates the root at once, or only marks it
+// pending when it is not recalculated automatically.
+TEST(ViewPaneGroupTreeCtrlCommands, DataDrivenPropertiesOpensTheDialogWhereADefinitionMayGo) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "1,1");
+  GroupCommandsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const Ids& ids = rig.db.ids;
+  // One level over the file name's variable: this catalogue's store has no tags.
+  VXDataGrouperManager& grouper = *rig.db.Engine().DataGrouperManager();
+  {
+    VXDataGrouper::SData definition;
+    VXDataGrouper::SLevel level;
+    level.variable = u"{file.name}";
+    level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eVariable;
+    definition.levels.push_back(level);
+    ASSERT_TRUE(grouper.SetGroupData(ids.camera, definition));
+  }
+  const UINT child = rig.db.Add(u"Canon", ids.camera, {}, CRKGroup5::eFlagDDChild);
+  const UINT system = rig.db.Add(u"Kept", 0, {}, CRKGroup5::eFlagSystem);
+  const UINT systemRoot = rig.db.Add(u"Kept data", 0, {}, CRKGroup5::eFlagSystem | CRKGroup5::eFlagDDRoot);
+  rig.ReloadModel();
+  struct Enabling {
+    UINT id;
+    bool enabled;
+    const char* what;
+  };
+  const Enabling enabling[] = {
+      {ids.camera, true, "a data-driven root"}, {ids.cats, true, "a plain category"},
+      {child, false, "a generated child"},     {ids.sunset, false, "a keyword"},
+      {system, false, "a system category"},    {systemRoot, true, "a system category that is a data-driven root"},
+  };
+  for (const Enabling& c : enabling) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(rig.Focus(c.id));
+    EXPECT_EQ(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties), c.enabled);
+  }
+
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic);
+    VXDataGrouper::SData definition;
+    ASSERT_TRUE(grouper.GetGroupData(ids.camera, definition));
+    definition.flags = automatic ? 0 : VXDataGrouper::SData::eNoAutoRecalc;
+    ASSERT_TRUE(grouper.SetGroupData(ids.camera, definition));
+    ASSERT_TRUE(grouper.SetGroupPending(ids.camera, false));
+    rig.ReloadModel();
+    ASSERT_TRUE(rig.Focus(ids.camera));
+    testing::internal::CaptureStderr();
+    rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Dialog [Data-Driven Category] -> 1"), std::string::npos) << said;
+    VXDataGrouper::SData stored;
+    ASSERT_TRUE(grouper.GetGroupData(ids.camera, stored));
+    EXPECT_EQ(stored.levels.size(), 6u) << "the dialog's six levels were stored";
+    EXPECT_EQ(stored.flags & VXDataGrouper::SData::eNoAutoRecalc, definition.flags);
+    EXPECT_EQ(grouper.IsGroupPending(ids.camera), !automatic);
+  }
 }

@@ -323,3 +323,65 @@ TEST(VXPropertyXTPGrid, APercentageRowIsDrawnAsABarAsLongAsItsValue) {
     }
   }
 }
+
+// What a dialog sets on its grid: the help area's height and whether it
+// shows (the view takes the rest), the divider as a share of the width and
+// whether a drag may move it; emptied, the grid names none of its rows,
+// and a reload rules the rows with the validator it had.
+TEST(VXPropertyXTPGrid, TheHelpAreaTheDividerAndAReloadAfterEmptying) {
+  if (!testsupport::InFreshProcess()) return;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  auto* validator = new GridValidator(&rig.grid, rig.settings.VXPGetPropertyContainer(0));
+  validator->refused = 1;
+  rig.grid.AddValidator(validator);
+  rig.grid.LoadContainers({rig.settings.VXPGetPropertyContainer(0)});
+  CRect client;
+  rig.grid.GetClientRect(&client);
+  struct Help {
+    int height;
+    BOOL shown;
+  };
+  for (const Help h : {Help{80, TRUE}, Help{20, TRUE}, Help{200, FALSE}}) {
+    SCOPED_TRACE(h.height);
+    rig.grid.SetHelpHeight(h.height);
+    rig.grid.ShowHelp(h.shown);
+    EXPECT_EQ(rig.grid.GetHelpHeight(), h.height);
+    CRect view;
+    rig.grid.GetGridView().GetWindowRect(&view);
+    rig.grid.ScreenToClient(&view);
+    // The help area keeps a splitter of a few pixels above it.
+    if (h.shown)
+      EXPECT_NEAR(view.bottom, client.bottom - h.height, 3);
+    else
+      EXPECT_EQ(view.bottom, client.bottom);
+  }
+  rig.grid.SetViewDivider(0.25);
+  EXPECT_DOUBLE_EQ(rig.grid.GetViewDivider(), 0.25);
+  CRect viewClient;
+  rig.grid.GetGridView().GetClientRect(&viewClient);
+  const int divider = rig.grid.GetGridView().GetDividerPos();
+  EXPECT_NEAR(divider, viewClient.Width() / 4, 2);
+  // A drag from the divider 60 pixels to the right moves it only when variable.
+  for (const BOOL variable : {FALSE, TRUE}) {
+    SCOPED_TRACE(variable);
+    rig.grid.SetViewDivider(0.25);
+    rig.grid.SetVariableSplitterPos(variable);
+    const int from = rig.grid.GetGridView().GetDividerPos();
+    CXTPPropertyGridView& view = rig.grid.GetGridView();
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from + 60, 5));
+    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(from + 60, 5));
+    EXPECT_EQ(rig.grid.GetGridView().GetDividerPos(), variable ? from + 60 : from);
+  }
+  rig.grid.ResetContent();
+  EXPECT_EQ(rig.grid.GetGridView().GetCount(), 0);
+  EXPECT_EQ(rig.grid.FindItemByID(1), nullptr);
+  rig.grid.LoadContainers({rig.settings.VXPGetPropertyContainer(0)});
+  ASSERT_NE(rig.grid.FindItemByID(1), nullptr);
+  EXPECT_TRUE(rig.Edit(2, u"9"));
+  EXPECT_EQ(rig.settings.VXPGetProperty(2)->GetInt(), 9);
+  EXPECT_EQ(validator->changed, std::vector<UINT>({2}));
+  rig.Edit(1, u"Beta");
+  EXPECT_EQ(GridUtf8(rig.settings.VXPGetProperty(1)->GetString()), "Alpha") << "the validator still rules";
+}
