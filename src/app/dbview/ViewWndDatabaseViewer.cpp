@@ -192,7 +192,7 @@ void CViewWndDatabase::OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocu
                                     int nActivate) {
   if (!m_pViewer || (m_nViewerMode & eViewerOff)) SetViewerMode(m_nViewerMode & ~eViewerOff);
   if (!m_pViewer) return;
-  m_pViewer->LoadFiles(fileIds, nFocusFileId, pSortContext);
+  m_pViewer->SetFiles(fileIds, nFocusFileId, pSortContext);
   const bool shiftDown = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (nActivate != 1 && !(nActivate == 0 && shiftDown)) return;
   if (!m_pViewer->m_hWnd) return;
