@@ -606,13 +606,17 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       if (image->GetSafeHwnd() && image->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   }
   if (!pHandlerInfo && OnOptionCommand(nID, nCode, pExtra)) return TRUE;
-  if (!pHandlerInfo && (nID == eCmdModeClose || (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen)) &&
+  const bool own = nID == eCmdModeClose || nID == eCmdNavPrev || nID == eCmdNavNext ||
+                   (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
+  if (!pHandlerInfo && own &&
       (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
     if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
       if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) cmdUI->Enable(TRUE);
       return TRUE;
     }
-    if (nID == eCmdModeClose) {
+    if (nID == eCmdNavPrev || nID == eCmdNavNext) {
+      StepFile(nID == eCmdNavNext ? 1 : -1);
+    } else if (nID == eCmdModeClose) {
       SelectCurrentInFileWnd();
       TellOwner(eMsgClosed);
     } else {

@@ -139,6 +139,8 @@ class CRKViewerWnd : public CWnd {
     eCmdShowGridOnly = 46011,
     eCmdShowVisualProxy = 46012,
     eCmdLinkWindows = 46013,
+    eCmdNavPrev = 46016,
+    eCmdNavNext = 46017,
     eCmdModeClose = 46024,
     eCmdViewerPanel = 45119,
     eCmdViewerWorkspace = 45120,
