@@ -16,6 +16,7 @@
 #include "src/app/feedback/StartSteps.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
+#include "ui/AfxRes.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"

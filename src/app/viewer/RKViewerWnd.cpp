@@ -9,6 +9,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "gui/MultiMonitor.h"
@@ -17,6 +18,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -25,9 +27,11 @@
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/AfxRes.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPStatusBar.h"
 #include "win32/ScopeExit.h"
 
@@ -39,7 +43,6 @@ constexpr LONG kViewerWndMenu = 40149;
 constexpr LONG kViewerWndSingleCommands[] = {46018, 46019, 45996, 45997, 45998, 45552, 45553,
                                              45554, 45555, 45556, 45098, 45099, 45100, 45101};
 constexpr UINT kViewerWndLayoutMs = 200, kViewerWndMonitorMs = 200, kViewerWndPendingMs = 500;
-constexpr UINT kViewerWndStatusBarId = 0xE801;
 constexpr DWORD kViewerWndContext = 0x0F200220;
 const UINT kViewerWndDXMessage = CRKDXWnd::Message();
 // The image window's notices the viewer answers.
@@ -391,7 +394,7 @@ void CRKViewerWnd::RecalcLayout() {
   const bool gridOnly = m_properties.Bool(CProperties::eGridOnly);
   if (!gridOnly && m_properties.Bool(CProperties::eStatusBar)) {
     if (!m_pStatusBar) m_pStatusBar = std::make_unique<CXTPStatusBar>();
-    if (!m_pStatusBar->GetSafeHwnd()) m_pStatusBar->Create(this, WS_CHILD | CBRS_BOTTOM, kViewerWndStatusBarId);
+    if (!m_pStatusBar->GetSafeHwnd()) m_pStatusBar->Create(this, WS_CHILD | CBRS_BOTTOM, AFX_IDW_STATUS_BAR);
     CRect client = m_gridRect;
     m_gridRect.bottom = std::max(m_gridRect.top, m_gridRect.bottom - m_nStatusBarHeight);
     if (m_pStatusBar->GetSafeHwnd()) {
@@ -420,6 +423,9 @@ void CRKViewerWnd::LayOutImageWnds() {
         else
           image->SetZoom(float(zoom), nullptr);
         image->SetFileList(GetFiles(), false);
+        // The window map of the whole-program tests shows the file the
+        // picture shows (the viewer's own client is all covered).
+        plat::ui::SetWindowMapParts(image->GetSafeHwnd(), [this] { return MappedFile(); });
         m_imageWnds.push_back(image.get());
         m_ownedImageWnds.push_back(std::move(image));
       }
@@ -512,6 +518,22 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
   const std::vector<CRKViewerImageWnd*> images = m_imageWnds;
   for (CRKViewerImageWnd* image : images)
     if (image->GetSafeHwnd()) image->OnAppEvent(event);
+}
+
+std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  COrvidaApp* app = ViewerWndApp();
+  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+  CRKURI location;
+  const UINT file = GetCurrentFileId();
+  if (!file || !engine || engine->GetFileURI(file, location) != 10001u) return parts;
+  const CString path = ShownPath(location.WindowsPath());
+  const int slash = path.ReverseFind(u'/');
+  CString index;
+  index.Format(u"%d/%d", GetCurrentIndex() + 1, static_cast<int>(m_files.size()));
+  parts.push_back({"viewerfile", std::u16string(path.Mid(slash + 1).view()), std::u16string(index.view()),
+                   "mode " + std::to_string(m_nDisplayMode), CRect(0, 0, m_gridRect.Width(), m_gridRect.Height())});
+  return parts;
 }
 
 // ---- closing

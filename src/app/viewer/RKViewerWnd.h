@@ -45,6 +45,9 @@ class CRKViewerImageWnd;
 class CRKDXCacheManager;
 class CXTPStatusBar;
 class VXRMHotKeyManager;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CRKViewerWnd : public CWnd {
  public:
@@ -277,6 +280,9 @@ class CRKViewerWnd : public CWnd {
   void PaintClient(CDC& dc);
   // A step to the next (+1) or previous (-1) file, no further than the ends.
   void StepFile(int direction);
+  // The current file as the window map lists it over the picture
+  // ("viewerfile": its name, its place as "n/count", the display mode).
+  std::vector<plat::ui::WindowMapPart> MappedFile() const;
 
   CProperties m_properties;
   int m_nResolutionX = 96, m_nResolutionY = 96;

@@ -9,6 +9,7 @@
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
     if (current != 0 && image->GetCurrentId() == current && !inside && viewerActive) image->SetFocus();
   }
   if (bRepaint && m_hWnd) Invalidate(FALSE);
+  for (CRKViewerImageWnd* image : m_imageWnds)
+    if (image->GetSafeHwnd()) plat::ui::WindowMapPartsChanged(image->GetSafeHwnd());
   TellOwner(eMsgCurrentFile);
 }
 
@@ -122,6 +125,13 @@ void CRKViewerWnd::StepFile(int direction) {
 }
 
 void CRKViewerWnd::OnEngineFileEvent(UINT code, UINT fileId) {
+  // The current file changed: drawn again (its status bar comes with the bar's texts).
+  constexpr UINT kFilesUpdated = CRKEngine5::eEventFileChanged, kFilesChangedA = 602, kFilesChangedB = 603;
+  if ((code == kFilesUpdated || code == kFilesChangedA || code == kFilesChangedB) && fileId != 0 &&
+      fileId == GetCurrentFileId() && m_hWnd) {
+    Invalidate(FALSE);
+    return;
+  }
   if (code != CRKEngine5::eEventFileRemoved || !FilesHasId(m_files, fileId)) return;
   const UINT current = GetCurrentFileId();
   const auto drop = [&](std::vector<SViewerFile>& list) {
