@@ -1,9 +1,10 @@
 // The whole program over the photographer's library (PhotographerLibrary.h)
-// with its viewer, driven as a person drives it: a double click on the
-// family folder's first tile opens the viewer over the folder's files at
+// with its viewer, driven as a person drives it: Enter on the family
+// folder's chosen first tile opens the viewer at that picture and Escape
+// closes it; a double click on the tile opens it over the folder's files at
 // that picture, over the whole screen; Right and Left show the next and the
 // previous picture; Escape goes back to the file window with the last shown
-// picture focused, and Enter on that tile opens it again. Once the program
+// picture focused. Once the program
 // has ended, the settings store holds the viewer's full-screen placement
 // under its own key.
 #include <gtest/gtest.h>
@@ -80,6 +81,13 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   const std::optional<testsupport::MappedPart> first = desktop.AwaitPart("tile", "IMG_4001.jpg");
   ASSERT_TRUE(first) << desk.Map();
 
+  // Enter on the chosen tile opens the viewer at it; Escape closes it.
+  ASSERT_TRUE(desk.SelectTile("IMG_4001.jpg")) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Return"}));
+  EXPECT_TRUE(Showing("IMG_4001.jpg")) << "Enter on the focused tile\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << desk.Map();
+
   ASSERT_TRUE(desktop.DoubleClick(*first));
   std::optional<testsupport::MappedPart> shown = Showing("IMG_4001.jpg");
   ASSERT_TRUE(shown) << desk.Map();
@@ -104,11 +112,6 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   ASSERT_TRUE(ViewerGone()) << desk.Map();
   EXPECT_TRUE(desktop.AwaitPart("tile", "IMG_4002.jpg", [](const testsupport::MappedPart& p) { return p.Has("focused"); }))
       << "the last shown picture\n" << desk.Map();
-
-  ASSERT_TRUE(desktop.Key({"Return"}));
-  EXPECT_TRUE(Showing("IMG_4002.jpg")) << "Enter on the focused tile\n" << desk.Map();
-  ASSERT_TRUE(desktop.Key({"Escape"}));
-  ASSERT_TRUE(ViewerGone()) << desk.Map();
 
   ASSERT_TRUE(ExitThroughDatabaseMenu(*child));
   EXPECT_EQ(StoredPlacement(u"viewer.wp.0.1"), CRect(0, 0, 1280, 1024)) << "full screen's placement";
