@@ -83,6 +83,22 @@ HDC CMultiMonitor::CreateDCW(HMONITOR hMonitor) const {
   return ::CreateDCW(u"DISPLAY", info.szDevice, nullptr, nullptr);
 }
 
+bool CMultiMonitor::MoveOntoMonitor(WINDOWPLACEMENT& placement) const {
+  RECT& normal = placement.rcNormalPosition;
+  const bool sized = normal.right > normal.left && normal.bottom > normal.top;
+  if (sized && ::MonitorFromRect(&normal, MONITOR_DEFAULTTONULL)) return true;
+  MONITORINFO info{};
+  info.cbSize = sizeof(MONITORINFO);
+  if (!::GetMonitorInfoW(::MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) return sized;
+  const RECT& work = info.rcWork;
+  const LONG width = std::min(std::max<LONG>(normal.right - normal.left, 0), work.right - work.left);
+  const LONG height = std::min(std::max<LONG>(normal.bottom - normal.top, 0), work.bottom - work.top);
+  const LONG left = std::clamp<LONG>(normal.left, work.left, work.right - width);
+  const LONG top = std::clamp<LONG>(normal.top, work.top, work.bottom - height);
+  normal = RECT{left, top, left + width, top + height};
+  return sized;
+}
+
 bool CMultiMonitor::AdjustWindowPlacement(CWnd* pWnd, WINDOWPLACEMENT& placement, bool bUseVirtualScreen) const {
   RECT& normal = placement.rcNormalPosition;
   if (bUseVirtualScreen) {

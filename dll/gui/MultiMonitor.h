@@ -41,6 +41,11 @@ class RKGUI_API CMultiMonitor : public CObject {
   // the window's monitor; only those two edges move. True when one moved;
   // false when the window has no monitor.
   bool AdjustWindowPlacement(CWnd* pWnd, WINDOWPLACEMENT& placement, bool bUseVirtualScreen) const;
+  // A placement whose normal position lies on no present monitor (a
+  // monitor that went away) moves, its size kept as far as it fits, into
+  // the work area of the nearest one. False when the position has no size
+  // (it was moved all the same), which no window can be shown at.
+  bool MoveOntoMonitor(WINDOWPLACEMENT& placement) const;
 
  protected:
   // Binds the five functions from the loaded user32; true only when all

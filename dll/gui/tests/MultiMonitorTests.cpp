@@ -1,7 +1,8 @@
 // The multi-monitor helper on the monitor table of the window core: one
 // monitor and two (the second left of the primary), the monitors of windows
 // and points, work areas, display DCs, window placements pulled back with
-// and without the virtual screen, and the desktop answers when the monitor
+// and without the virtual screen, placements moved onto a present
+// monitor, and the desktop answers when the monitor
 // functions cannot be found in user32.
 #include <gtest/gtest.h>
 
@@ -119,6 +120,31 @@ TEST(GUIMultiMonitor, PlacementsArePulledBackByTheirRightAndBottomEdgesOnly) {
     placement.rcNormalPosition = c.normal;
     EXPECT_EQ(monitors.AdjustWindowPlacement(&window.wnd, placement, c.virtualScreen), c.changed) << c.what;
     EXPECT_EQ(CRect(placement.rcNormalPosition), c.adjusted) << c.what;
+  }
+}
+
+TEST(GUIMultiMonitor, APlacementOnNoPresentMonitorMovesOntoTheNearestAndOneOfNoSizeIsRefused) {
+  struct Case {
+    const char* what;
+    CRect normal;
+    CRect moved;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"on the primary stays", CRect(100, 100, 700, 500), CRect(100, 100, 700, 500), true},
+      {"on the left one stays", CRect(-1000, 100, -400, 500), CRect(-1000, 100, -400, 500), true},
+      {"right of every monitor", CRect(2500, 100, 3100, 500), CRect(1320, 100, 1920, 500), true},
+      {"left of every monitor, too wide", CRect(-4000, 300, -2000, 1300), CRect(-1280, 24, 0, 1024), true},
+      {"no size", CRect(300, 300, 300, 300), CRect(300, 300, 300, 300), false},
+  };
+  MultiMonitorTable table(kMultiMonitorTwo);
+  CMultiMonitor monitors;
+  for (const Case& c : cases) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    placement.rcNormalPosition = c.normal;
+    EXPECT_EQ(monitors.MoveOntoMonitor(placement), c.usable) << c.what;
+    EXPECT_EQ(CRect(placement.rcNormalPosition), c.moved) << c.what;
   }
 }
 

@@ -343,6 +343,10 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // ---- viewer
   std::unique_ptr<CRKViewerWnd> m_pViewer;
+  // A viewer closed from inside one of its own handlers (its close command,
+  // its WM_CLOSE) is still running there: its object lives on, its window
+  // gone, until the next viewer is made or the view ends.
+  std::unique_ptr<CRKViewerWnd> m_pRetiredViewer;
   std::unique_ptr<CRKSlideShowWnd> m_pSlideShow;
   // Set while the view itself closes the viewer pane.
   bool m_bClosingViewerPane = false;

@@ -158,6 +158,7 @@ bool CViewWndDatabase::CreateViewerWnd() {
                                   RK_SOURCE_FILE);
   try {
     if (m_pViewer && m_pViewer->m_hWnd) m_pViewer->SaveWindowPlacement();
+    m_pRetiredViewer.reset();
     if (!m_pViewer) m_pViewer = std::make_unique<CRKViewerWnd>();
     if (!m_pViewer->m_hWnd) {
       if (!m_pViewer->Create(this, kIDViewer)) return false;
@@ -185,14 +186,14 @@ void CViewWndDatabase::DestroyViewerWnd() {
   } catch (...) {
     ViewerLogCurrent(__LINE__);
   }
-  m_pViewer.reset();
+  m_pRetiredViewer = std::move(m_pViewer);
 }
 
 void CViewWndDatabase::OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext,
                                     int nActivate) {
   if (!m_pViewer || (m_nViewerMode & eViewerOff)) SetViewerMode(m_nViewerMode & ~eViewerOff);
   if (!m_pViewer) return;
-  m_pViewer->LoadFiles(fileIds, nFocusFileId, pSortContext);
+  m_pViewer->SetFiles(fileIds, nFocusFileId, pSortContext);
   const bool shiftDown = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (nActivate != 1 && !(nActivate == 0 && shiftDown)) return;
   if (!m_pViewer->m_hWnd) return;

@@ -99,24 +99,6 @@ void MainFrameBlob(VXBlob& blob, const std::vector<BYTE>& bytes) {
   blob.Create(static_cast<UINT>(bytes.size()), bytes.data());
 }
 
-// A placement whose normal rectangle lies on no monitor that exists now
-// (one stored on a monitor since unplugged) moves onto the nearest one,
-// inside its work area, keeping its size as far as it fits.
-void MainFrameOntoMonitor(WINDOWPLACEMENT& placement) {
-  RECT& normal = placement.rcNormalPosition;
-  if (::MonitorFromRect(&normal, MONITOR_DEFAULTTONULL) && normal.right > normal.left && normal.bottom > normal.top)
-    return;
-  MONITORINFO info{};
-  info.cbSize = sizeof(MONITORINFO);
-  if (!::GetMonitorInfoW(::MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) return;
-  const RECT& work = info.rcWork;
-  const LONG width = std::min(std::max<LONG>(normal.right - normal.left, 0), work.right - work.left);
-  const LONG height = std::min(std::max<LONG>(normal.bottom - normal.top, 0), work.bottom - work.top);
-  const LONG left = std::clamp<LONG>(normal.left, work.left, work.right - width);
-  const LONG top = std::clamp<LONG>(normal.top, work.top, work.bottom - height);
-  normal = RECT{left, top, left + width, top + height};
-}
-
 // The first sub-menu numbered id, depth first, goes from the controls made
 // from the menu; separators made no controls (they begin the next group).
 // True once it was found.
@@ -520,8 +502,9 @@ bool CMainFrame::RestorePlacement() {
   placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
   m_bRestoreMaximized = placement.showCmd == SW_SHOWMAXIMIZED;
   if (placement.showCmd == SW_SHOWMAXIMIZED || placement.showCmd == SW_SHOWMINIMIZED) placement.showCmd = SW_SHOWNORMAL;
-  MainFrameOntoMonitor(placement);
-  CMultiMonitor().AdjustWindowPlacement(this, placement, true);
+  CMultiMonitor monitors;
+  monitors.MoveOntoMonitor(placement);
+  monitors.AdjustWindowPlacement(this, placement, true);
   ::SetWindowPlacement(m_hWnd, &placement);
   return true;
 }

@@ -258,6 +258,7 @@ void CRKDXCacheManager::ClearCache() {
   CTZLogfileMethodTracker tracker(DXCacheLog(), 50, u"CRKDXCacheManager::ClearCache", __LINE__, RK_SOURCE_FILE);
   CSingleLock guard(&m_lock, TRUE);
   m_byteEstimate = 0;
+  ++m_clears;
   if (m_loader) m_loader->ClearQueue();
   const auto resetAll = [&] {
     size_t count = 0;
@@ -304,6 +305,7 @@ void CRKDXCacheManager::GetStats(SCacheStats& stats) {
   stats.lastPurgedIds = m_lastPurgedIds;
   std::sort(stats.lastPurgedIds.begin(), stats.lastPurgedIds.end());
   stats.byteEstimate = m_byteEstimate;
+  stats.clears = m_clears;
   PROCESS_MEMORY_COUNTERS counters{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
     stats.workingSet = counters.WorkingSetSize;

@@ -117,6 +117,7 @@ class CRKDXCacheManager {
     std::vector<UINT> loadedIds;     // items in state 2, in list order
     std::vector<UINT> lastPurgedIds;  // ascending
     ULONGLONG byteEstimate = 0;
+    UINT clears = 0;  // ClearCache calls since the cache was made
     SIZE_T workingSet = 0, peakWorkingSet = 0;
   };
 
@@ -222,6 +223,7 @@ class CRKDXCacheManager {
   CCriticalSection m_lock;
   std::vector<UINT> m_lastPurgedIds;
   ULONGLONG m_byteEstimate = 0;
+  UINT m_clears = 0;
   CRKEngine5* m_engine = nullptr;
   // The window on the UI thread that re-creates a lost device.
   HWND m_messageWindow = nullptr;

@@ -1,37 +1,71 @@
-// CRKViewerWnd: the viewer's first slice: display modes, placements, the
-// file list with its current file shown in its image window, the option
-// record's defaults, the undo command and its dark client.
+// CRKViewerWnd: creation and end, the display modes with their stored
+// placements, the layout of the client, the monitor check, the image
+// windows' notices, application events, painting, focus and command routing.
 #include "src/app/viewer/RKViewerWnd.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
-#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "gdi/AfxGdi.h"
+#include "gdi/WinGdi.h"
+#include "gui/MultiMonitor.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
+#include "src/app/fileops/ShownPaths.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
+#include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/AfxRes.h"
 #include "ui/Monitors.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
+#include "ui/XTPStatusBar.h"
 #include "win32/ScopeExit.h"
 
 namespace {
 
 constexpr const char16_t* kViewerWndSource = u"RKViewerWnd";
+// The menu whose hot keys the viewer answers, and its single commands.
+constexpr LONG kViewerWndMenu = 40149;
+constexpr LONG kViewerWndSingleCommands[] = {46018, 46019, 45996, 45997, 45998, 45552, 45553,
+                                             45554, 45555, 45556, 45098, 45099, 45100, 45101};
+constexpr UINT kViewerWndLayoutMs = 200, kViewerWndMonitorMs = 200, kViewerWndPendingMs = 500;
+constexpr DWORD kViewerWndContext = 0x0F200220;
+const UINT kViewerWndDXMessage = CRKDXWnd::Message();
+// The image window's notices the viewer answers.
+enum EViewerWndNotice : WPARAM {
+  eViewerWndZoom = 3,
+  eViewerWndPicked = 4,
+  eViewerWndFocusLost = 5,
+  eViewerWndPrevious = 9,
+  eViewerWndNext = 10,
+};
 
 void ViewerWndLogCurrent(int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kViewerWndSource);
 }
 
-CRKTaskManager* ViewerWndTasks() {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetTaskManager() : nullptr;
+COrvidaApp* ViewerWndApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+CRKTaskManager* ViewerWndTasks() { return ViewerWndApp() ? ViewerWndApp()->GetTaskManager() : nullptr; }
+
+bool ViewerWndAppSetting(int id, bool fallback) {
+  COrvidaApp* app = ViewerWndApp();
+  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
+  return property && !property->IsNull() ? property->GetBool() : fallback;
 }
 
 // The full rectangle of the monitor that shows most of the window.
@@ -40,97 +74,32 @@ CRect ViewerWndMonitorRect(HWND hWnd) {
   info.cbSize = sizeof(info);
   if (HMONITOR monitor = ::MonitorFromWindow(hWnd, MONITOR_DEFAULTTONEAREST); monitor && ::GetMonitorInfoW(monitor, &info))
     return CRect(info.rcMonitor);
-  return CRect(0, 0, 0, 0);
+  return CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
 }
 
-// The image windows' control ids start here.
-constexpr UINT kViewerWndFirstImageId = 1000;
-
-using ViewerWndProps = CRKViewerWnd::CProperties;
-using ViewerWndType = VXPropertySchema::EType;
-using ViewerWndInt = __int64;
-
-// One option of the record with its default.
-struct ViewerWndOption {
-  ViewerWndType type;
-  int id;
-  int container;
-  std::variant<ViewerWndInt, double, bool, COLORREF, CSize> value;
-};
-
-const ViewerWndOption kViewerWndOptions[] = {
-    {VXPropertySchema::TypeColor, ViewerWndProps::eBackground, ViewerWndProps::eGlobal, COLORREF{0x191919}},
-    {VXPropertySchema::TypeColor, ViewerWndProps::eStripBase, ViewerWndProps::eGlobal, COLORREF{0x191919}},
-    {VXPropertySchema::TypeColor, ViewerWndProps::eGridColor, ViewerWndProps::eGlobal, COLORREF{0x008000}},
-    {VXPropertySchema::TypeColor, ViewerWndProps::eStripAccent, ViewerWndProps::eGlobal, COLORREF{0x00C0C0}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eDeleteAction, ViewerWndProps::eGlobal, ViewerWndInt{2}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eDeleteActionCtrl, ViewerWndProps::eGlobal, ViewerWndInt{1}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eDeleteActionShift, ViewerWndProps::eGlobal, ViewerWndInt{4}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eDeleteActionCtrlShift, ViewerWndProps::eGlobal, ViewerWndInt{8}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eGridLayout, ViewerWndProps::eMode, ViewerWndInt{0}},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eMaximizeOnHold, ViewerWndProps::eMode, false},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eGreyscale, ViewerWndProps::eMode, false},
-    {VXPropertySchema::TypeReal, ViewerWndProps::eZoom, ViewerWndProps::eMode, 0.0},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eModeIndex, ViewerWndProps::eMode, ViewerWndInt{1}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eGridMode, ViewerWndProps::eMode, ViewerWndInt{0}},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eAnnotations, ViewerWndProps::eMode, true},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eVisualProxy, ViewerWndProps::eMode, false},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eLinkWindows, ViewerWndProps::eMode, true},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eHistogramGadget, ViewerWndProps::eMode, ViewerWndInt{3}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eCollectionsGadget, ViewerWndProps::eMode, ViewerWndInt{17}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eTextGadget, ViewerWndProps::eMode, ViewerWndInt{5}},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eTextGadgetSize, ViewerWndProps::eMode, CSize(300, 150)},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eDashboardGadget, ViewerWndProps::eMode, ViewerWndInt{33}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eFileNameGadget, ViewerWndProps::eMode, ViewerWndInt{0x10081}},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eStripPane, ViewerWndProps::eMode, ViewerWndInt{16}},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eStripSizeHorizontal, ViewerWndProps::eMode, CSize(100, 100)},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eStripSizeVertical, ViewerWndProps::eMode, CSize(100, 100)},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eCategoryPane, ViewerWndProps::eMode, ViewerWndInt{5}},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eCategoryPaneSize, ViewerWndProps::eMode, CSize(300, 0)},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eFavouritesPane, ViewerWndProps::eMode, ViewerWndInt{3}},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eFavouritesPaneSize, ViewerWndProps::eMode, CSize(240, 0)},
-    {VXPropertySchema::TypeInteger, ViewerWndProps::eAnnotationPane, ViewerWndProps::eMode, ViewerWndInt{5}},
-    {VXPropertySchema::TypeSize, ViewerWndProps::eAnnotationPaneSize, ViewerWndProps::eMode, CSize(240, 0)},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eStatusBar, ViewerWndProps::eMode, true},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eStayOnTop, ViewerWndProps::eMode, false},
-    {VXPropertySchema::TypeBool, ViewerWndProps::eGridOnly, ViewerWndProps::eMode, false},
-};
-
-void ViewerWndSetDefault(VXProperty& property, const ViewerWndOption& option) {
-  std::visit(
-      [&](const auto& value) {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, ViewerWndInt>)
-          property.SetInt(value);
-        else if constexpr (std::is_same_v<T, double>)
-          property.SetReal(value);
-        else if constexpr (std::is_same_v<T, bool>)
-          property.SetBool(value);
-        else if constexpr (std::is_same_v<T, COLORREF>)
-          property.SetColor(static_cast<DWORD>(value));
-        else
-          property.SetSize(value);
-      },
-      option.value);
+bool ViewerWndFocusWithin(HWND hWnd) {
+  const HWND focus = ::GetFocus();
+  return hWnd && focus && (focus == hWnd || ::IsChild(hWnd, focus));
 }
 
 }  // namespace
-
-CRKViewerWnd::CProperties::CProperties() {
-  for (const ViewerWndOption& option : kViewerWndOptions) {
-    AddInternalTemplate(option.type, option.id, option.container, 0);
-    if (VXProperty* property = VXPGetProperty(option.id)) ViewerWndSetDefault(*property, option);
-  }
-}
 
 BEGIN_MESSAGE_MAP(CRKViewerWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_WINDOWPOSCHANGED()
+ON_WM_EXITSIZEMOVE()
+ON_WM_GETMINMAXINFO()
+ON_WM_TIMER()
 ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
 ON_WM_PAINT()
+ON_WM_PRINTCLIENT()
 ON_WM_ERASEBKGND()
 ON_WM_CLOSE()
+ON_REGISTERED_MESSAGE(kViewerWndDXMessage, OnImageWndMessage)
 ON_UPDATE_COMMAND_UI(57643, OnUpdateEditUndo)
 ON_COMMAND(57643, OnEditUndo)
 END_MESSAGE_MAP()
@@ -140,22 +109,54 @@ UINT CRKViewerWnd::OwnerMessage() {
   return message;
 }
 
-CRKViewerWnd::CRKViewerWnd() = default;
+CRKViewerWnd::CRKViewerWnd() : m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {
+  m_properties.SetInt(CProperties::eGridLayout, 0);
+  for (UINT id = 0; id < kImageWndIds; ++id) m_idPool.push_back(kFirstImageWndId + id);
+  if (m_properties.Bool(CProperties::eVisualProxy))
+    m_properties.SetInt(CProperties::eAnnotationPane, m_properties.Int(CProperties::eAnnotationPane) | CProperties::kHidden);
+  m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+}
 
 CRKViewerWnd::~CRKViewerWnd() {
-  if (m_hWnd) DestroyWindow();
+  try {
+    if (m_hWnd) DestroyWindow();
+    m_pStatusBar.reset();
+    m_pCache.reset();
+    m_pHotKeys.reset();
+  } catch (...) {
+    ViewerWndLogCurrent(__LINE__);
+  }
 }
+
+BOOL CRKViewerWnd::Create(CWnd* pParent, UINT nID) {
+  return CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), pParent, nID);
+}
+
+// ---- creation and end
 
 int CRKViewerWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   try {
-    auto image = std::make_unique<CRKViewerImageWnd>(this, COrvidaApp::CurrentLog());
-    CRect client;
-    GetClientRect(&client);
-    if (image->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, client, this, kViewerWndFirstImageId)) {
-      m_imageWnds.push_back(image.get());
-      m_ownedImageWnds.push_back(std::move(image));
+    if (COrvidaApp* app = ViewerWndApp()) {
+      app->DispatchAppEvent(SAppEvent(46, 0, 0), false);
+      if (CRKEngine5* engine = app->GetEngine()) engine->ReleaseMemory(0);
     }
+    {
+      CClientDC dc(this);
+      m_nResolutionX = dc.GetDeviceCaps(LOGPIXELSX);
+      m_nResolutionY = dc.GetDeviceCaps(LOGPIXELSY);
+    }
+    m_properties.SetInt(CProperties::eGridLayout, 0);
+    LoadProperties();
+    m_pHotKeys->LoadAccelFromMenu(kViewerWndMenu, false);
+    for (LONG command : kViewerWndSingleCommands) m_pHotKeys->AddAccel(command);
+    m_pCache = std::make_unique<CRKDXCacheManager>(this, false, 2000);
+    if (!m_pCache->Start())
+      COrvidaApp::LogToProgram(true, m_pCache->GetLastErrorText().GetString(), __LINE__, RK_SOURCE_FILE);
+    m_hMonitor = nullptr;
+    CheckMonitorChange();
+    ApplyProperties(m_properties, false, true);
+    LoadWindowPlacement(false);
   } catch (...) {
     ViewerWndLogCurrent(__LINE__);
   }
@@ -163,79 +164,77 @@ int CRKViewerWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 void CRKViewerWnd::OnDestroy() {
+  m_bDestroying = true;
+  for (UINT_PTR timer : {eTimerPendingFile, eTimerBackground, eTimerMonitor}) ::KillTimer(m_hWnd, timer);
+  try {
+    CWaitCursor wait;
+    StoreSettings();
+  } catch (...) {
+    ViewerWndLogCurrent(__LINE__);
+  }
   for (const auto& image : m_ownedImageWnds)
     if (image->GetSafeHwnd()) image->DestroyWindow();
   m_imageWnds.clear();
   m_ownedImageWnds.clear();
+  m_idPool.clear();
+  for (UINT id = 0; id < kImageWndIds; ++id) m_idPool.push_back(kFirstImageWndId + id);
+  if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) m_pStatusBar->DestroyWindow();
+  if (m_pCache) m_pCache->Stop();
+  m_files.clear();
+  m_receivedOrder.clear();
+  m_nCurrent = 0;
   CWnd::OnDestroy();
+  if (COrvidaApp* app = ViewerWndApp()) app->DispatchAppEvent(SAppEvent(47, 0, 0), false);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddMemoryInfo();
 }
 
-void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
-  CWnd::OnSize(nType, cx, cy);
-  for (CRKViewerImageWnd* image : m_imageWnds)
-    if (image->GetSafeHwnd()) image->MoveWindow(CRect(0, 0, cx, cy));
-}
-
-void CRKViewerWnd::OnSetFocus(CWnd* pOldWnd) {
-  CWnd::OnSetFocus(pOldWnd);
-  if (!m_imageWnds.empty() && m_imageWnds.front()->GetSafeHwnd()) m_imageWnds.front()->SetFocus();
-}
-
-void CRKViewerWnd::MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn) { (void)pWnd, (void)bOn; }
-
-BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-  // A window that routes back here must not loop.
-  if (m_bRoutingCommand || m_imageWnds.empty()) return FALSE;
-  m_bRoutingCommand = true;
-  auto reset = plat::MakeScopeExit([this] { m_bRoutingCommand = false; });
-  CRKViewerImageWnd* target = m_imageWnds.front();
-  for (CRKViewerImageWnd* image : m_imageWnds)
-    if (image->GetSafeHwnd() && ::GetFocus() == image->GetSafeHwnd()) target = image;
-  return target->GetSafeHwnd() && target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
-void CRKViewerWnd::ShowCurrentFile() {
-  if (m_imageWnds.empty() || !m_imageWnds.front()->GetSafeHwnd()) return;
-  CRKViewerImageWnd& image = *m_imageWnds.front();
-  image.SetFileList(m_files, false);
-  if (GetCurrentFileId() != image.GetCurrentId()) image.ShowFile(GetCurrentFileId(), false);
-}
-
-BOOL CRKViewerWnd::Create(CWnd* pParent, UINT nID) {
-  return CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), pParent, nID);
-}
+// ---- the display modes and placements
 
 void CRKViewerWnd::SetDisplayMode(int nMode, bool bNoShow) {
-  const int previous = m_nDisplayMode;
+  StoreState();
   m_nDisplayMode = nMode;
   if (!m_hWnd) return;
+  ShowWindow(SW_HIDE);
+  m_properties.SetInt(CProperties::eModeIndex, nMode);
+  LoadProperties();
+  m_nDisplayMode = nMode;
+  m_properties.SetInt(CProperties::eModeIndex, nMode);
   try {
     if (nMode == eModeFullScreen) {
-      if (previous == eModeNormal) {
+      // Only the window's own placement is kept: entering full screen
+      // again (a changed stay-on-top option) must not keep the screen's.
+      if (m_savedPlacement.length != sizeof(m_savedPlacement)) {
         m_savedPlacement.length = sizeof(m_savedPlacement);
-        ::GetWindowPlacement(m_hWnd, &m_savedPlacement);
+        if (!::GetWindowPlacement(m_hWnd, &m_savedPlacement)) m_savedPlacement.length = 0;
       }
       EnterFullScreen(bNoShow);
-    } else if (nMode == eModeNormal) {
-      if (m_savedPlacement.length == sizeof(m_savedPlacement)) {
-        m_savedPlacement.showCmd = bNoShow ? SW_HIDE : SW_SHOWNORMAL;
-        ::SetWindowPlacement(m_hWnd, &m_savedPlacement);
-        m_savedPlacement.length = 0;
-      } else {
-        LoadWindowPlacement(bNoShow);
+    } else {
+      if (nMode == eModeNormal) {
+        if (m_savedPlacement.length == sizeof(m_savedPlacement)) {
+          m_savedPlacement.showCmd = SW_HIDE;
+          ::SetWindowPlacement(m_hWnd, &m_savedPlacement);
+          m_savedPlacement.length = 0;
+        } else {
+          LoadWindowPlacement(true);
+        }
       }
+      RecalcLayout();
+      if (nMode == eModeNormal) SetStayOnTop(false);
     }
   } catch (...) {
     ViewerWndLogCurrent(__LINE__);
   }
   if (bNoShow) return;
+  ::AnimateWindow(m_hWnd, 200, AW_BLEND);
   ShowWindow(SW_SHOW);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr,
+                 RDW_FRAME | RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_INVALIDATE);
   Invalidate();
 }
 
 void CRKViewerWnd::EnterFullScreen(bool bNoShow) {
-  const CRect screen = ViewerWndMonitorRect(m_hWnd);
+  m_fullScreenRect = ViewerWndMonitorRect(m_hWnd);
+  const CRect& screen = m_fullScreenRect;
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(placement);
   placement.showCmd = bNoShow ? SW_HIDE : SW_SHOWNORMAL;
@@ -244,90 +243,410 @@ void CRKViewerWnd::EnterFullScreen(bool bNoShow) {
   ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, screen.Width(), screen.Height(),
                  SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
   BringWindowToTop();
+  SetStayOnTop(true);
+  RecalcLayout();
 }
 
-CString CRKViewerWnd::PlacementKey(int nMode) const {
-  CString key;
-  key.Format(u"%s.%ld", CRKWorkspaceManager::MakeSettingsKey(0, u"viewer.wp").GetString(), static_cast<LONG>(nMode));
+void CRKViewerWnd::SetStayOnTop(bool bOn) {
+  if (!m_hWnd || !m_properties.Bool(CProperties::eStayOnTop)) return;
+  if (bOn) {
+    ModifyStyleEx(0, WS_EX_TOPMOST);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else {
+    ModifyStyleEx(WS_EX_TOPMOST, 0);
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  }
+}
+
+void CRKViewerWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  if (m_nDisplayMode != eModeFullScreen || !lpMMI) return CWnd::OnGetMinMaxInfo(lpMMI);
+  lpMMI->ptMaxSize = POINT{m_fullScreenRect.Width(), m_fullScreenRect.Height()};
+  lpMMI->ptMaxTrackSize = lpMMI->ptMaxSize;
+}
+
+// Window mode under the workspace's "viewer.wp.0", full screen under
+// "viewer.wp.0.1".
+CString CRKViewerWnd::PlacementKey(int nMode) {
+  CString key = CRKWorkspaceManager::MakeSettingsKey(0, u"viewer.wp");
+  if (nMode != eModeNormal) key.Format(u"%s.%ld", CString(key).GetString(), static_cast<LONG>(nMode));
   return key;
 }
 
-// Going full screen keeps the window's own placement aside: stored then,
-// the screen's rectangle would come back as the window's.
 void CRKViewerWnd::SaveWindowPlacement() {
   if (!m_hWnd || (m_nDisplayMode != eModeNormal && m_nDisplayMode != eModeFullScreen)) return;
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(placement);
-  if (m_nDisplayMode == eModeFullScreen && m_savedPlacement.length == sizeof(m_savedPlacement))
-    placement = m_savedPlacement;
-  else if (!::GetWindowPlacement(m_hWnd, &placement))
-    return;
+  if (!::GetWindowPlacement(m_hWnd, &placement)) return;
   VXBlob blob;
   blob.Create(sizeof(placement), reinterpret_cast<const BYTE*>(&placement));
-  if (!VXSettingsStore::Instance()->SetBlobUM(PlacementKey(eModeNormal), blob))
+  if (!VXSettingsStore::Instance()->SetBlobUM(PlacementKey(m_nDisplayMode), blob))
     COrvidaApp::LogToProgram(true, u"CRKViewerWnd: the window placement cannot be stored.", __LINE__, RK_SOURCE_FILE);
 }
 
 void CRKViewerWnd::LoadWindowPlacement(bool bForceHidden) {
+  if (!m_hWnd || (m_nDisplayMode != eModeNormal && m_nDisplayMode != eModeFullScreen)) return;
   VXBlob blob;
   WINDOWPLACEMENT placement{};
-  if (VXSettingsStore::Instance()->GetBlobUM(PlacementKey(eModeNormal), blob) && blob.Size() == sizeof(placement)) {
+  const bool stored = VXSettingsStore::Instance()->GetBlobUM(PlacementKey(m_nDisplayMode), blob);
+  if (stored && blob.Size() == sizeof(placement)) {
     std::copy_n(blob.Buffer(), sizeof(placement), reinterpret_cast<BYTE*>(&placement));
     placement.length = sizeof(placement);
-    placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
-    const bool maximised = placement.showCmd == SW_SHOWMAXIMIZED;
-    placement.showCmd = bForceHidden ? SW_HIDE : maximised ? SW_SHOWNORMAL : placement.showCmd;
-    ::SetWindowPlacement(m_hWnd, &placement);
-    if (maximised) ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    CMultiMonitor monitors;
+    // A placement of no size or on a monitor that is gone is put onto a
+    // present one; one without any size is no placement.
+    if (monitors.MoveOntoMonitor(placement)) {
+      placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
+      const bool maximised = placement.showCmd == SW_SHOWMAXIMIZED;
+      placement.showCmd = bForceHidden ? SW_HIDE : maximised ? SW_SHOWNORMAL : placement.showCmd;
+      monitors.AdjustWindowPlacement(this, placement, true);
+      ::SetWindowPlacement(m_hWnd, &placement);
+      if (maximised) ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      CheckMonitorChange();
+      return;
+    }
+  } else if (stored) {
+    CheckMonitorChange();
     return;
   }
-  CRect desktop = ViewerWndMonitorRect(m_hWnd);
+  CRect desktop(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
   desktop.DeflateRect(100, 100);
   if (desktop.IsRectEmpty()) desktop = CRect(50, 50, 600, 400);
   MoveWindow(&desktop);
+  CheckMonitorChange();
 }
 
-void CRKViewerWnd::LoadFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext) {
-  m_files.clear();
-  for (UINT id : fileIds)
-    if (std::find(m_files.begin(), m_files.end(), id) == m_files.end()) m_files.push_back(id);
-  m_bHasSortContext = pSortContext != nullptr;
-  if (pSortContext) std::copy_n(pSortContext, 2, m_sortContext);
-  m_nCurrent = m_files.empty() ? -1 : 0;
-  SetCurrentFile(nFocusFileId);
-  if (m_hWnd) Invalidate();
+bool CRKViewerWnd::CheckMonitorChange() {
+  if (!m_hWnd) return false;
+  HMONITOR monitor = ::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST);
+  const bool changed = m_hMonitor && m_pCache && monitor != m_hMonitor;
+  if (changed) {
+    CClientDC dc(this);
+    m_nResolutionX = dc.GetDeviceCaps(LOGPIXELSX);
+    m_nResolutionY = dc.GetDeviceCaps(LOGPIXELSY);
+    m_pCache->ClearCache();
+  }
+  m_hMonitor = monitor;
+  return changed;
 }
 
-UINT CRKViewerWnd::GetCurrentFileId() const {
-  return m_nCurrent >= 0 && m_nCurrent < static_cast<int>(m_files.size()) ? m_files[static_cast<size_t>(m_nCurrent)] : 0;
+void CRKViewerWnd::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
+  CWnd::OnWindowPosChanged(lpwndpos);
+  if (!m_bDestroying && lpwndpos && !(lpwndpos->flags & SWP_NOMOVE)) ::SetTimer(m_hWnd, eTimerMonitor, kViewerWndMonitorMs, nullptr);
 }
 
-void CRKViewerWnd::SetCurrentFile(UINT nFileId) {
-  const auto found = std::find(m_files.begin(), m_files.end(), nFileId);
-  if (found != m_files.end()) m_nCurrent = static_cast<int>(found - m_files.begin());
-  ShowCurrentFile();
-  TellOwner(eMsgCurrentFile);
+void CRKViewerWnd::OnExitSizeMove() {
+  CWnd::OnExitSizeMove();
+  if (!m_bDestroying) ::SetTimer(m_hWnd, eTimerMonitor, kViewerWndMonitorMs, nullptr);
 }
 
-void CRKViewerWnd::ReloadSettings() { ++m_nReloads; }
+// ---- properties
+
+void CRKViewerWnd::StoreSettings() {
+  SaveWindowPlacement();
+  StoreState();
+}
+
+void CRKViewerWnd::StoreState() { StoreViewerProperties(m_properties); }
+
+void CRKViewerWnd::LoadProperties() {
+  LoadViewerProperties(m_properties);
+  m_nDisplayMode = int(m_properties.Int(CProperties::eModeIndex));
+  if (m_properties.Bool(CProperties::eVisualProxy))
+    m_properties.SetInt(CProperties::eAnnotationPane, m_properties.Int(CProperties::eAnnotationPane) | CProperties::kHidden);
+  m_properties.SetInt(CProperties::eStripAccent, 0x00C0C0);
+  if (VXPropertySchemaContainer* schemas = m_properties.VXPGetSchemaContainer())
+    if (auto schema = schemas->GetTemplate(CProperties::eStripAccent)) {
+      VXPropertySchema::SPropertyData data;
+      data.Value.Color = 0x00C0C0;
+      schema->SetDefault({data});
+    }
+}
+
+void CRKViewerWnd::ReloadSettings() {
+  ++m_nReloads;
+  LoadProperties();
+  ApplyProperties(m_properties, false, true);
+}
+
+void CRKViewerWnd::ApplyProperties(const CProperties& props, bool bReloadImages, bool bRelayout) {
+  if (&props != &m_properties) m_properties = props;
+  m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+  const bool gadgets = !m_properties.Bool(CProperties::eGridOnly);
+  const double zoom = m_properties.Real(CProperties::eZoom);
+  for (CRKViewerImageWnd* image : m_imageWnds) {
+    if (!image->GetSafeHwnd()) continue;
+    image->SetGadgetsShown(gadgets);
+    if (zoom <= 0)
+      image->SetFit(true);
+    else
+      image->SetZoom(float(zoom), nullptr);
+    image->ApplySettings(bReloadImages);
+    image->Invalidate(FALSE);
+  }
+  if (bRelayout) RecalcLayout();
+}
+
+// ---- layout
+
+void CRKViewerWnd::RecalcLayout() {
+  if (!m_hWnd || m_bDestroying) return;
+  GetClientRect(&m_gridRect);
+  const bool gridOnly = m_properties.Bool(CProperties::eGridOnly);
+  if (!gridOnly && m_properties.Bool(CProperties::eStatusBar)) {
+    if (!m_pStatusBar) m_pStatusBar = std::make_unique<CXTPStatusBar>();
+    if (!m_pStatusBar->GetSafeHwnd()) m_pStatusBar->Create(this, WS_CHILD | CBRS_BOTTOM, AFX_IDW_STATUS_BAR);
+    CRect client = m_gridRect;
+    m_gridRect.bottom = std::max(m_gridRect.top, m_gridRect.bottom - m_nStatusBarHeight);
+    if (m_pStatusBar->GetSafeHwnd()) {
+      m_pStatusBar->MoveWindow(CRect(client.left, m_gridRect.bottom, client.right, client.bottom));
+      m_pStatusBar->EnableWindow(TRUE);
+      m_pStatusBar->ShowWindow(SW_SHOW);
+    }
+  } else if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) {
+    m_pStatusBar->EnableWindow(FALSE);
+    m_pStatusBar->ShowWindow(SW_HIDE);
+  }
+  LayOutImageWnds();
+  ::SetTimer(m_hWnd, eTimerBackground, kViewerWndLayoutMs, nullptr);
+}
+
+void CRKViewerWnd::LayOutImageWnds() {
+  if (m_imageWnds.empty() && !m_idPool.empty()) {
+    try {
+      auto image = std::make_unique<CRKViewerImageWnd>(this, COrvidaApp::CurrentLog());
+      const UINT id = m_idPool.back();
+      if (image->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, m_gridRect, this, id)) {
+        m_idPool.pop_back();
+        const double zoom = m_properties.Real(CProperties::eZoom);
+        if (zoom <= 0)
+          image->SetFit(true);
+        else
+          image->SetZoom(float(zoom), nullptr);
+        image->SetFileList(GetFiles(), false);
+        // The window map of the whole-program tests shows the file the
+        // picture shows (the viewer's own client is all covered).
+        plat::ui::SetWindowMapParts(image->GetSafeHwnd(), [this] { return MappedFile(); });
+        m_imageWnds.push_back(image.get());
+        m_ownedImageWnds.push_back(std::move(image));
+      }
+    } catch (...) {
+      ViewerWndLogCurrent(__LINE__);
+    }
+  }
+  for (CRKViewerImageWnd* image : m_imageWnds)
+    if (image->GetSafeHwnd()) image->MoveWindow(m_gridRect);
+}
+
+void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  RecalcLayout();
+}
+
+void CRKViewerWnd::MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn) { (void)pWnd, (void)bOn; }
+
+// ---- timers and notices
+
+void CRKViewerWnd::OnTimer(UINT_PTR nIDEvent) {
+  if (!m_hWnd || m_bDestroying) return;
+  switch (nIDEvent) {
+    case eTimerBackground:
+      ::KillTimer(m_hWnd, eTimerBackground);
+      Invalidate(FALSE);
+      if (m_files.empty()) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      break;
+    case eTimerMonitor:
+      ::KillTimer(m_hWnd, eTimerMonitor);
+      if (CheckMonitorChange()) {
+        CWaitCursor wait;
+        ++m_nMonitorReloads;
+        // The image windows' pictures were made for the other monitor.
+        for (CRKViewerImageWnd* image : m_imageWnds)
+          if (image->GetSafeHwnd() && image->GetCache()) image->GetCache()->ClearCache();
+        ShowCurrentFile(true);
+        SetCurrentFile(GetCurrentFileId(), true, true);
+      }
+      break;
+    case eTimerPendingFile:
+      ::KillTimer(m_hWnd, eTimerPendingFile);
+      if (m_nPendingFile) {
+        const UINT file = m_nPendingFile;
+        m_nPendingFile = 0;
+        SetCurrentFile(file, true, true);
+      }
+      break;
+    default: CWnd::OnTimer(nIDEvent); break;
+  }
+}
+
+LRESULT CRKViewerWnd::OnImageWndMessage(WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd || m_bDestroying) return 0;
+  auto* record = reinterpret_cast<CRKDXWnd::SDXWndNotify*>(lParam);
+  switch (wParam) {
+    case eViewerWndZoom:
+      if (record && double(record->zoom) != m_properties.Real(CProperties::eZoom))
+        if (VXProperty* zoom = m_properties.VXPGetProperty(CProperties::eZoom))
+          zoom->SetReal(record->value1 ? 0.0 : double(record->zoom));
+      break;
+    case eViewerWndPicked:
+      if (record && record->sender) {
+        m_nPendingFile = record->sender->GetCurrentId();
+        ::SetTimer(m_hWnd, eTimerPendingFile, kViewerWndPendingMs, nullptr);
+      }
+      break;
+    case eViewerWndFocusLost:
+      if (!ViewerWndFocusWithin(m_hWnd))
+        for (CRKViewerImageWnd* image : m_imageWnds)
+          if (image->GetSafeHwnd()) image->Invalidate(FALSE);
+      break;
+    // The keys and the wheel of the picture step through the files.
+    case eViewerWndPrevious: StepFile(-1); break;
+    case eViewerWndNext: StepFile(1); break;
+    default: break;
+  }
+  return 0;
+}
 
 void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
-  if (event.m_nType == eAppEventSettingsChanged && m_hWnd) Invalidate();
+  if (!m_hWnd || m_bDestroying) return;
+  if (event.m_nType == eAppEventSettingsChanged) {
+    Invalidate();
+    RecalcLayout();
+  }
+  if (event.m_nType == eAppEventEngine && event.m_pEvent && event.m_pEvent->Major() == CRKEngine5::kEventGroup)
+    OnEngineFileEvent(event.m_pEvent->Minor(), event.m_pEvent->Data1());
   // A copy: a window's handler may pump messages that change the list.
   const std::vector<CRKViewerImageWnd*> images = m_imageWnds;
   for (CRKViewerImageWnd* image : images)
     if (image->GetSafeHwnd()) image->OnAppEvent(event);
 }
 
+std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  COrvidaApp* app = ViewerWndApp();
+  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+  CRKURI location;
+  const UINT file = GetCurrentFileId();
+  if (!file || !engine || engine->GetFileURI(file, location) != 10001u) return parts;
+  const CString path = ShownPath(location.WindowsPath());
+  const int slash = path.ReverseFind(u'/');
+  CString index;
+  index.Format(u"%d/%d", GetCurrentIndex() + 1, static_cast<int>(m_files.size()));
+  parts.push_back({"viewerfile", std::u16string(path.Mid(slash + 1).view()), std::u16string(index.view()),
+                   "mode " + std::to_string(m_nDisplayMode), CRect(0, 0, m_gridRect.Width(), m_gridRect.Height())});
+  return parts;
+}
+
+// ---- closing
+
 HWND CRKViewerWnd::OwnerHandle() const {
   if (!m_hWnd) return nullptr;
   HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   if (!owner && GetOwner()) owner = GetOwner()->m_hWnd;
+  if (!owner) owner = ::GetParent(m_hWnd);
   return owner;
 }
 
-void CRKViewerWnd::TellOwner(WPARAM code) {
-  if (HWND owner = OwnerHandle()) ::SendMessageW(owner, OwnerMessage(), code, 0);
+void CRKViewerWnd::TellOwner(WPARAM code, LPARAM value) {
+  if (HWND owner = OwnerHandle()) ::SendMessageW(owner, OwnerMessage(), code, value);
+}
+
+void CRKViewerWnd::SelectCurrentInFileWnd() {
+  const UINT file = GetCurrentFileId();
+  if (!file || !ViewerWndAppSetting(CAppSettings::ePrefViewerSelOnClose, true)) return;
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (VXFileWnd* fileWnd = frame ? frame->GetActiveFileWnd() : nullptr) fileWnd->SelectFileIds({file}, file);
+}
+
+// The owner is asked for before the default handling takes the window.
+void CRKViewerWnd::OnClose() {
+  SelectCurrentInFileWnd();
+  HWND owner = OwnerHandle();
+  Default();
+  if (owner && ::IsWindow(owner)) ::SendMessageW(owner, OwnerMessage(), eMsgWindowClosed, 0);
+}
+
+// ---- painting
+
+void CRKViewerWnd::PaintClient(CDC& dc) {
+  CRect client;
+  GetClientRect(&client);
+  const VXProperty* background = m_properties.VXPGetProperty(CProperties::eBackground);
+  const COLORREF colour = background && !background->IsNull() ? COLORREF(background->GetColor()) : COLORREF(0x191919);
+  dc.FillSolidRect(&client, colour);
+}
+
+void CRKViewerWnd::OnPaint() {
+  CPaintDC dc(this);
+  PaintClient(dc);
+}
+
+void CRKViewerWnd::OnPrintClient(CDC* pDC, UINT nFlags) {
+  (void)nFlags;
+  if (pDC) PaintClient(*pDC);
+}
+
+BOOL CRKViewerWnd::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+// ---- focus, keys and commands
+
+void CRKViewerWnd::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  if (COrvidaApp* app = ViewerWndApp()) app->AppContext().SetContext(int(kViewerWndContext));
+  const size_t shown = FindImageWnd(GetCurrentFileId());
+  CRKViewerImageWnd* image = shown < m_imageWnds.size() ? m_imageWnds[shown] : m_imageWnds.empty() ? nullptr : m_imageWnds.front();
+  if (image && image->GetSafeHwnd() && !ViewerWndFocusWithin(image->GetSafeHwnd())) image->SetFocus();
+}
+
+void CRKViewerWnd::OnKillFocus(CWnd* pNewWnd) {
+  CWnd::OnKillFocus(pNewWnd);
+  if (!ViewerWndFocusWithin(m_hWnd)) Invalidate(FALSE);
+}
+
+void CRKViewerWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { CWnd::OnKeyDown(nChar, nRepCnt, nFlags); }
+
+BOOL CRKViewerWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeys && m_hWnd && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message) &&
+      m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, false, false, nullptr))
+    return TRUE;
+  return CWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // A window that routes back here must not loop.
+  if (!m_bRoutingCommand && !m_imageWnds.empty()) {
+    m_bRoutingCommand = true;
+    auto reset = plat::MakeScopeExit([this] { m_bRoutingCommand = false; });
+    std::vector<CRKViewerImageWnd*> order;
+    for (CRKViewerImageWnd* image : m_imageWnds)
+      if (image->GetSafeHwnd() && ViewerWndFocusWithin(image->GetSafeHwnd())) order.push_back(image);
+    for (CRKViewerImageWnd* image : m_imageWnds)
+      if (std::find(order.begin(), order.end(), image) == order.end()) order.push_back(image);
+    for (CRKViewerImageWnd* image : order)
+      if (image->GetSafeHwnd() && image->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  }
+  if (!pHandlerInfo && OnOptionCommand(nID, nCode, pExtra)) return TRUE;
+  const bool own = nID == eCmdModeClose || nID == eCmdNavPrev || nID == eCmdNavNext ||
+                   (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
+  if (!pHandlerInfo && own &&
+      (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
+    if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
+      if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) cmdUI->Enable(TRUE);
+      return TRUE;
+    }
+    if (nID == eCmdNavPrev || nID == eCmdNavNext) {
+      StepFile(nID == eCmdNavNext ? 1 : -1);
+    } else if (nID == eCmdModeClose) {
+      SelectCurrentInFileWnd();
+      TellOwner(eMsgClosed);
+    } else {
+      TellOwner(eMsgModeCommand, LPARAM(nID));
+    }
+    return TRUE;
+  }
+  return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CRKViewerWnd::UpdateEditUndo(CCmdUI* pCmdUI) {
@@ -338,23 +657,4 @@ void CRKViewerWnd::UpdateEditUndo(CCmdUI* pCmdUI) {
 
 void CRKViewerWnd::EditUndo() {
   if (CRKTaskManager* tasks = ViewerWndTasks()) tasks->Undo();
-}
-
-void CRKViewerWnd::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
-}
-
-BOOL CRKViewerWnd::OnEraseBkgnd(CDC* pDC) {
-  (void)pDC;
-  return TRUE;
-}
-
-// The owner is asked for before the default handling takes the window.
-void CRKViewerWnd::OnClose() {
-  HWND owner = OwnerHandle();
-  Default();
-  if (owner && ::IsWindow(owner)) ::SendMessageW(owner, OwnerMessage(), eMsgWindowClosed, 0);
 }

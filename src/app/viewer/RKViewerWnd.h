@@ -1,26 +1,35 @@
 #pragma once
-// CRKViewerWnd: the viewer window of the database view, first slice. It
-// keeps the files it was given (distinct, in their order) with the current
-// one, its display mode and its stored placement, and shows the current
-// file in one image window (RKViewerImageWnd.h) over its whole client. Its
-// option record holds the defaults of every viewer option; storing the
-// record, the grid of several image windows, the strip and the side panes
-// are still to come.
+// CRKViewerWnd: the viewer window of the database view. It keeps the files
+// it was given (distinct, in their order) with the current one, its display
+// mode with the stored placements, its option record stored per user and
+// per workspace and mode, and lays out its client: the status bar along the
+// bottom unless hidden or grid-only, the image window over the rest. The
+// grid of several image windows, the strip and the side panes are still to
+// come; the grid is one image window.
 //
 // Display modes: 0 a window at its stored placement, 1 full screen over the
 // monitor that shows most of it, 2 in the viewer pane, 3 in place of the
 // clients. The database view sets the parent, owner and styles first; the
 // viewer only places itself. Placements of modes 0 and 1 are stored in the
-// settings store under the live workspace's "viewer.wp.0.<mode>"; going
-// full screen keeps the window's placement, and mode 0 gets it back.
+// settings store under the live workspace's "viewer.wp.0" (window) and
+// "viewer.wp.0.1" (full screen); going full screen keeps the window's
+// placement, and mode 0 gets it back. Every stored placement is put onto a
+// present monitor before it is used.
+//
+// Options: container 0 ("viewer.global.properties.user", per user) the
+// same in every mode, container 1 (the workspace's "viewer.props.<mode>",
+// per user and machine) one per mode. A stored value outside its option's
+// range reads as the option's default.
 //
 // The viewer tells its owner (else its parent) through the registered
-// message "CRKViewerWndMsg": code 1 once WM_CLOSE has been handled, code 3
-// when its current file changed.
+// message "CRKViewerWndMsg": code 0 when it asks to be closed, 1 once
+// WM_CLOSE has been handled, 2 with a display-mode command, 3 when its
+// current file changed.
 //
 // GUI thread only. Error rule: a mode switch that fails is logged under the
 // source name "RKViewerWnd" and the window is still shown; a stored
-// placement that is not 44 bytes is ignored. Nothing here throws.
+// placement that is not 44 bytes, or that has no size, is ignored. Messages
+// and timers do nothing while the window is being destroyed.
 #include <memory>
 #include <vector>
 
@@ -30,7 +39,15 @@
 #include "win32/WinString.h"
 
 struct SAppEvent;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
 class CRKViewerImageWnd;
+class CRKDXCacheManager;
+class CXTPStatusBar;
+class VXRMHotKeyManager;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CRKViewerWnd : public CWnd {
  public:
@@ -78,11 +95,64 @@ class CRKViewerWnd : public CWnd {
     };
     // Bit 0 of a gadget's or pane's flags hides it.
     static constexpr __int64 kHidden = 1;
+    // The pane positions of the flags.
+    enum EPanePosition : __int64 { ePaneLeft = 2, ePaneRight = 4, ePaneTop = 8, ePaneBottom = 16 };
     CProperties();
+
+    __int64 Int(int id) const;
+    bool Bool(int id) const;
+    double Real(int id) const;
+    void SetInt(int id, __int64 value);
+    void SetBool(int id, bool value);
+    // Every option with a range whose value lies outside it (or is null)
+    // takes its default again.
+    void ResetOutOfRange();
+  };
+
+  // One file of the list.
+  struct SViewerFile {
+    enum EFlag : DWORD { eInSet = 1, eCurrent = 2, eMarked = 4, eMoved = 8 };
+    UINT fileId = 0;
+    DWORD flags = 0;
+    bool operator==(const SViewerFile& other) const = default;
   };
 
   enum EDisplayMode : int { eModeNormal = 0, eModeFullScreen = 1, eModePanel = 2, eModeWorkspace = 3 };
   enum EOwnerCode : WPARAM { eMsgClosed = 0, eMsgWindowClosed = 1, eMsgModeCommand = 2, eMsgCurrentFile = 3 };
+  enum ETimer : UINT_PTR { eTimerBackground = 1, eTimerMonitor = 2, eTimerPendingFile = 6 };
+  // The commands the viewer answers itself.
+  enum ECommand : UINT {
+    eCmdShowClipping = 45994,
+    eCmdShowGrid = 45995,
+    eCmdShowGridOff = 45996,
+    eCmdShowGridRot = 45997,
+    eCmdShowGrid10 = 45998,
+    eCmdShowGrayscale = 45999,
+    eCmdShowHistogram = 46000,
+    eCmdShowText = 46001,
+    eCmdShowCols = 46002,
+    eCmdShowDashboard = 46003,
+    eCmdShowFileName = 46004,
+    eCmdShowStrip = 46005,
+    eCmdShowStatusBar = 46006,
+    eCmdShowStayOnTop = 46007,
+    eCmdShowCats = 46008,
+    eCmdShowFavorites = 46009,
+    eCmdShowAnnotations = 46010,
+    eCmdShowGridOnly = 46011,
+    eCmdShowVisualProxy = 46012,
+    eCmdLinkWindows = 46013,
+    eCmdNavPrev = 46016,
+    eCmdNavNext = 46017,
+    eCmdModeClose = 46024,
+    eCmdViewerPanel = 45119,
+    eCmdViewerWorkspace = 45120,
+    eCmdViewerWindow = 45121,
+    eCmdViewerFullScreen = 45122,
+  };
+  // The first of the image windows' control ids and their count.
+  static constexpr UINT kFirstImageWndId = 1000;
+  static constexpr UINT kImageWndIds = 16;
 
   // "CRKViewerWndMsg".
   static UINT OwnerMessage();
@@ -90,77 +160,157 @@ class CRKViewerWnd : public CWnd {
   CRKViewerWnd();
   ~CRKViewerWnd() override;
 
-  // A child of the parent with the id and an empty rectangle.
+  // A hidden child of the parent with the id and an empty rectangle.
   BOOL Create(CWnd* pParent, UINT nID);
   void SetDisplayMode(int nMode, bool bNoShow);
   int GetDisplayMode() const { return m_nDisplayMode; }
-  // Modes 0 and 1 only.
+  // Modes 0 and 1 only, each under its own key.
   void SaveWindowPlacement();
+  // The placement, then the options and the panes' own settings.
+  virtual void StoreSettings();
+  // The options stored under the current mode's key.
+  void StoreState();
+  // Both containers read again; the display mode from the record.
+  void LoadProperties();
+  // The record's containers from the store (container 1 under the mode of
+  // its option 2100), out-of-range values as their defaults, option 300
+  // off; and their writing.
+  static void LoadViewerProperties(CProperties& props);
+  static void StoreViewerProperties(const CProperties& props);
+  // props into the viewer's record (unless they are it), then to the
+  // image windows (reloading their files with reloadImages).
+  void ApplyProperties(const CProperties& props, bool bReloadImages, bool bRelayout);
+  void RecalcLayout();
+  // Whether the monitor showing most of the window changed since the last
+  // call (the image cache is emptied then).
+  bool CheckMonitorChange();
+  void SetStayOnTop(bool bOn);
+
   // The distinct files in their order; the focus file (else the first)
-  // becomes current. The sort context is kept for the display to come.
-  void LoadFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext);
-  const std::vector<UINT>& GetFiles() const { return m_files; }
+  // becomes current. orderKey: the custom order's store kind and object id
+  // (null: none).
+  void SetFiles(const std::vector<UINT>& ids, UINT nFocusFileId, const int* pOrderKey);
+  // The records replace the list (an empty one closes the viewer).
+  void LoadFiles(const std::vector<SViewerFile>& records, const int* pOrderKey);
+  std::vector<UINT> GetFiles() const;
+  const std::vector<SViewerFile>& GetFileRecords() const { return m_files; }
+  const std::vector<SViewerFile>& GetReceivedOrder() const { return m_receivedOrder; }
   // 0 without files.
   UINT GetCurrentFileId() const;
-  // 0-based; -1 without files.
-  int GetCurrentIndex() const { return m_nCurrent; }
-  // The file becomes current (when it is one of the viewer's) and the owner
-  // hears code 3.
-  void SetCurrentFile(UINT nFileId);
+  // 0-based; 0 without files.
+  int GetCurrentIndex() const;
+  // The custom order's store kind and object id; both 0 without one.
+  const int* GetOrderKey() const { return m_orderKey; }
+  // The file becomes current (when it is one of the viewer's), its image
+  // window takes the focus, and the owner hears code 3.
+  void SetCurrentFile(UINT nFileId, bool bRepaint = true, bool bSelectInStrip = true);
+  // The index of the first image window showing the file; the count of
+  // image windows when none does.
+  size_t FindImageWnd(UINT nFileId) const;
   // The viewer's settings read again.
   void ReloadSettings();
-  // Handed on to every image window.
   virtual void OnAppEvent(const SAppEvent& event);
 
   CProperties& GetProperties() { return m_properties; }
+  const CProperties& GetProperties() const { return m_properties; }
   // The image windows in grid order (one while the grid is not there).
   const std::vector<CRKViewerImageWnd*>& GetImageWnds() const { return m_imageWnds; }
   // An image window asks to fill the viewer while the user works in it
   // (on) and to give the place back (off). One image window already fills
-  // the client.
+  // the grid.
   virtual void MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn);
 
   // The undo command's update and action, shared with the database view.
   static void UpdateEditUndo(CCmdUI* pCmdUI);
   static void EditUndo();
 
+  CRKDXCacheManager* GetCache() const { return m_pCache.get(); }
+  CXTPStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+  CRect GetGridRect() const { return m_gridRect; }
+  CRect GetFullScreenRect() const { return m_fullScreenRect; }
+  const VXRMHotKeyManager* GetHotKeys() const { return m_pHotKeys.get(); }
+  // The settings key of a mode's placement and of a mode's options.
+  static CString PlacementKey(int nMode);
+  static CString ModePropertiesKey(int nMode);
+  static constexpr const char16_t* kGlobalPropertiesKey = u"viewer.global.properties.user";
   int GetReloadCountForTesting() const { return m_nReloads; }
+  // How often the current file was shown again after the monitor changed.
+  int GetMonitorReloadsForTesting() const { return m_nMonitorReloads; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
   void OnSize(UINT nType, int cx, int cy);
-  // The keys and the wheel go to the picture.
+  void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  void OnExitSizeMove();
+  void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  void OnTimer(UINT_PTR nIDEvent);
   void OnSetFocus(CWnd* pOldWnd);
+  void OnKillFocus(CWnd* pNewWnd);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnPaint();
+  void OnPrintClient(CDC* pDC, UINT nFlags);
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnClose();
-  // Commands go to the image window with the focus, else the first.
+  LRESULT OnImageWndMessage(WPARAM wParam, LPARAM lParam);
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Commands go to the image window with the focus, then the others, then
+  // to the viewer's own.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   void OnUpdateEditUndo(CCmdUI* pCmdUI) { UpdateEditUndo(pCmdUI); }
   void OnEditUndo() { EditUndo(); }
   DECLARE_MESSAGE_MAP()
 
  private:
-  CString PlacementKey(int nMode) const;
+  // The viewer's option commands (RKViewerWndOptions.cpp); false for others.
+  bool OnOptionCommand(UINT nID, int nCode, void* pExtra);
   void LoadWindowPlacement(bool bForceHidden);
   void EnterFullScreen(bool bNoShow);
   // The window's owner, else its parent.
   HWND OwnerHandle() const;
-  void TellOwner(WPARAM code);
-  // The current file into the image window.
-  void ShowCurrentFile();
+  void TellOwner(WPARAM code, LPARAM value = 0);
+  // The current file into the image windows, shown again when bReload.
+  void ShowCurrentFile(bool bReload);
+  // The image window over the grid, made the first time.
+  void LayOutImageWnds();
+  // The current file selected in the file window (when the setting says so).
+  void SelectCurrentInFileWnd();
+  // The engine's file event of an application event.
+  void OnEngineFileEvent(UINT code, UINT fileId);
+  void PaintClient(CDC& dc);
+  // A step to the next (+1) or previous (-1) file, no further than the ends.
+  void StepFile(int direction);
+  // The current file as the window map lists it over the picture
+  // ("viewerfile": its name, its place as "n/count", the display mode).
+  std::vector<plat::ui::WindowMapPart> MappedFile() const;
 
-  int m_nDisplayMode = eModeNormal;
-  std::vector<UINT> m_files;
-  int m_nCurrent = -1;
-  int m_sortContext[2] = {0, 0};
-  bool m_bHasSortContext = false;
+  CProperties m_properties;
+  int m_nResolutionX = 96, m_nResolutionY = 96;
+  CRect m_fullScreenRect;
   // The placement before full screen; length 0 while there is none.
   WINDOWPLACEMENT m_savedPlacement{};
-  int m_nReloads = 0;
-  CProperties m_properties;
+  std::unique_ptr<CXTPStatusBar> m_pStatusBar;
+  int m_nStatusBarHeight = 22;
   std::vector<std::unique_ptr<CRKViewerImageWnd>> m_ownedImageWnds;
   std::vector<CRKViewerImageWnd*> m_imageWnds;
+  // Ids are taken from the end and given back to it.
+  std::vector<UINT> m_idPool;
+  int m_nGridRows = 1, m_nGridCols = 1;
+  CRect m_gridRect;
+  std::vector<SViewerFile> m_files;
+  std::vector<SViewerFile> m_receivedOrder;
+  // m_files.size() while there is no current file.
+  size_t m_nCurrent = 0;
+  int m_orderKey[2] = {0, 0};
+  int m_nMarked = 0;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  bool m_bStripFilled = false, m_bStripVisible = false, m_bReorderWarned = false, m_bDestroying = false;
+  bool m_bLinkWindows = true;
+  int m_nDisplayMode = eModeNormal;
+  UINT m_nPendingFile = 0;
+  HMONITOR m_hMonitor = nullptr;
+  std::unique_ptr<CRKDXCacheManager> m_pCache;
+  int m_nReloads = 0;
+  int m_nMonitorReloads = 0;
   bool m_bRoutingCommand = false;
 };

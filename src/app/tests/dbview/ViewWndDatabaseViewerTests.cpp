@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "base/VXBlob.h"
 #include "engine/core/RKURI.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/tests/CommandUpdateState.h"
@@ -215,6 +219,105 @@ TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewer
   EXPECT_EQ(view.GetViewer(), nullptr);
   shown.Command(ViewerTestView::kCmdViewerOff);
   EXPECT_EQ(ViewerTestPlace(view), "child of pane mode 2 clients shown enabled") << "the pane comes back with it";
+}
+
+}  // namespace
+
+namespace {
+
+// The normal rectangle of a stored placement; empty when none is stored.
+CRect ViewerTestStoredPlacement(int mode) {
+  VXBlob blob;
+  WINDOWPLACEMENT placement{};
+  if (!VXSettingsStore::Instance()->GetBlobUM(CRKViewerWnd::PlacementKey(mode), blob) || blob.Size() != sizeof(placement))
+    return CRect();
+  std::copy_n(blob.Buffer(), sizeof(placement), reinterpret_cast<BYTE*>(&placement));
+  return CRect(placement.rcNormalPosition);
+}
+
+TEST(ViewWndDatabaseViewer, WindowFullScreenWindowKeepsThePlacementAndStoresBothUnderTheirKeys) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  CRKViewerWnd* viewer = view.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  CRect rect;
+  viewer->GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(100, 100, 1820, 980)) << "a fresh installation: the desktop less 100 on each side";
+  const CRect placed(140, 120, 740, 570), moved(300, 200, 1000, 700);
+  viewer->MoveWindow(&placed);
+
+  shown.Command(ViewerTestView::kCmdViewerFullScreen);
+  viewer->GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(0, 0, 1920, 1080));
+  EXPECT_EQ(ViewerTestStoredPlacement(0), placed);
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  viewer->GetWindowRect(&rect);
+  EXPECT_EQ(rect, placed) << "exactly the placement before full screen";
+  EXPECT_EQ(ViewerTestStoredPlacement(1), CRect(0, 0, 1920, 1080)) << "full screen's own key";
+  viewer->MoveWindow(&moved);
+  shown.Command(ViewerTestView::kCmdViewerFullScreen);
+  EXPECT_EQ(ViewerTestStoredPlacement(0), moved) << "saved again";
+
+  // noShow leaves the window hidden.
+  viewer->SetDisplayMode(CRKViewerWnd::eModeNormal, true);
+  EXPECT_FALSE(viewer->IsWindowVisible());
+}
+
+TEST(ViewWndDatabaseViewer, AStoredPlacementOffEveryMonitorOrOfNoSizeComesBackOnTheScreen) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  struct Case {
+    CRect stored;
+    CRect expected;
+  };
+  const Case cases[] = {
+      {CRect(3000, 200, 3600, 700), CRect(1320, 200, 1920, 700)},  // a monitor gone to the right
+      {CRect(400, 300, 400, 300), CRect(100, 100, 1820, 980)},     // no size: as none stored
+      {CRect(200, 150, 900, 650), CRect(200, 150, 900, 650)},
+  };
+  for (const Case& c : cases) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = c.stored;
+    VXBlob blob;
+    blob.Create(sizeof(placement), reinterpret_cast<const BYTE*>(&placement));
+    ASSERT_TRUE(VXSettingsStore::Instance()->SetBlobUM(CRKViewerWnd::PlacementKey(0), blob));
+    shown.Command(ViewerTestView::kCmdViewerOff);
+    shown.Command(ViewerTestView::kCmdViewerWindow);
+    ASSERT_NE(view.GetViewer(), nullptr);
+    CRect rect;
+    view.GetViewer()->GetWindowRect(&rect);
+    EXPECT_EQ(rect, c.expected);
+    shown.Command(ViewerTestView::kCmdViewerOff);
+  }
+}
+
+TEST(ViewWndDatabaseViewer, TheViewersCloseCommandReachesTheViewAndLeavesNoneOfItsWindows) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  view.OpenInViewer(ViewerTestFiles(4), 3, nullptr, 1);
+  CRKViewerWnd* viewer = view.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  std::vector<HWND> windows{viewer->m_hWnd};
+  for (HWND child = ::GetWindow(viewer->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    windows.push_back(child);
+  EXPECT_GE(windows.size(), 3u) << "the viewer, its picture and its status bar";
+  // Its own Right key and command step on; its Escape closes it.
+  viewer->SendMessage(WM_COMMAND, CRKViewerWnd::eCmdNavNext, 0);
+  EXPECT_EQ(viewer->GetCurrentFileId(), 4u);
+  viewer->SendMessage(WM_COMMAND, CRKViewerWnd::eCmdModeClose, 0);
+  EXPECT_EQ(view.GetViewer(), nullptr);
+  EXPECT_TRUE(view.GetViewerMode() & ViewerTestView::eViewerOff);
+  for (HWND window : windows) EXPECT_FALSE(::IsWindow(window));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The database view's full-screen viewer on a real X server (Xvfb, bare,
 // one monitor of 1280 x 1024): full screen covers the whole screen with
-// the viewer's picture area, as the server's own pixels show, and switching
+// the viewer's picture area above its status bar, as the server's own
+// pixels show, and switching
 // back to Window puts the viewer where its window stood before.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -51,10 +52,13 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   EXPECT_EQ(screen, CRect(0, 0, 1280, 1024));
   // The viewer's picture area fills its client: without a file its frame is black (a trace of blue).
   const auto isPictureArea = [](unsigned long rgb) { return (rgb >> 8) == 0 && (rgb & 0xFF) <= 4; };
-  // Every corner and the middle show the viewer's client.
+  // Every corner of the picture area and the middle show it; the status
+  // bar takes the screen's bottom.
+  const int bottom = viewer->GetGridRect().bottom - 1;
+  EXPECT_GT(bottom, 900);
   const struct {
     int x, y;
-  } spots[] = {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}};
+  } spots[] = {{0, 0}, {1279, 0}, {0, bottom}, {1279, bottom}, {640, 512}};
   for (const auto& spot : spots)
     EXPECT_TRUE(testsupport::PumpUntil([&] {
       const std::vector<unsigned long> pixel = testsupport::XvfbPixels(shownOn, spot.x, spot.y, 1, 1);

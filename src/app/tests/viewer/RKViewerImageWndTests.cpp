@@ -833,7 +833,7 @@ TEST_F(ViewerImageWndTest, TheViewerShowsItsCurrentFileInItsImageWindow) {
   viewer.ShowWindow(SW_SHOW);
   ASSERT_EQ(viewer.GetImageWnds().size(), 1u);
   CRKViewerImageWnd& image = *viewer.GetImageWnds().front();
-  viewer.LoadFiles({small_, large_}, large_, nullptr);
+  viewer.SetFiles({small_, large_}, large_, nullptr);
   EXPECT_EQ(image.GetCurrentId(), large_);
   EXPECT_EQ(image.GetFileList(), (std::vector<UINT>{small_, large_}));
   viewer.SetCurrentFile(small_);
@@ -841,7 +841,10 @@ TEST_F(ViewerImageWndTest, TheViewerShowsItsCurrentFileInItsImageWindow) {
   ASSERT_TRUE(dxcachetest::PumpUntil([&] { return image.GetState() == CRKDXWnd::eStateReady; }));
   CRect rect;
   image.GetClientRect(&rect);
-  EXPECT_EQ(rect.Size(), CSize(800, 600));
+  // The status bar takes the bottom; the picture has the rest.
+  EXPECT_EQ(rect.Size(), viewer.GetGridRect().Size());
+  EXPECT_EQ(viewer.GetGridRect().Width(), 800);
+  EXPECT_LT(viewer.GetGridRect().Height(), 600);
   // The keys and the wheel given to the viewer reach the picture.
   viewer.SetFocus();
   EXPECT_EQ(::GetFocus(), image.GetSafeHwnd());

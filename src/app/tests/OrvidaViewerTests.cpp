@@ -1,0 +1,118 @@
+// The whole program over the photographer's library (PhotographerLibrary.h)
+// with its viewer, driven as a person drives it: Enter on the family
+// folder's chosen first tile opens the viewer at that picture and Escape
+// closes it; a double click on the tile opens it over the folder's files at
+// that picture, over the whole screen; Right and Left show the next and the
+// previous picture; Escape goes back to the file window with the last shown
+// picture focused. Once the program
+// has ended, the settings store holds the viewer's full-screen placement
+// under its own key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/VXBlob.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/tests/PhotographerDesk.h"
+#include "src/app/tests/PhotographerLibrary.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/XvfbServer.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using namespace apptest;
+namespace lib = apptest::photographer;
+
+class OrvidaViewer : public PhotographerSession {
+ protected:
+  // The picture the viewer shows, once it is this one.
+  std::optional<testsupport::MappedPart> Showing(const std::string& name) const {
+    return Desktop().AwaitPart("viewerfile", name);
+  }
+  bool ViewerGone() const {
+    return testsupport::Eventually([&] {
+      for (const testsupport::MappedPart& p : Desktop().Parts())
+        if (p.kind == "viewerfile") return false;
+      return true;
+    });
+  }
+  std::optional<testsupport::MappedWindow> WindowOf(const std::string& handle) const {
+    for (const testsupport::MappedWindow& w : Desktop().Map())
+      if (w.handle == handle) return w;
+    return std::nullopt;
+  }
+  // The normal rectangle stored under the key ending so, for this
+  // machine's user; empty when there is none.
+  CRect StoredPlacement(const std::u16string& ending) {
+    VXSettingsStore store;
+    if (!store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false)) return CRect();
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    std::vector<CString> keys;
+    store.GetKeys(keys, nullptr, VXSettingsStore::GetMachineName(), store.GetUserName());
+    CRect rect;
+    for (const CString& key : keys) {
+      const std::u16string_view k = key.view();
+      VXBlob blob;
+      if (k.size() < ending.size() || k.substr(k.size() - ending.size()) != ending) continue;
+      if (!store.GetBlobUM(key, blob) || blob.Size() != sizeof(WINDOWPLACEMENT)) continue;
+      WINDOWPLACEMENT placement;
+      std::memcpy(&placement, blob.Buffer(), sizeof placement);
+      rect = CRect(placement.rcNormalPosition);
+    }
+    store.Close();
+    return rect;
+  }
+};
+
+}  // namespace
+
+TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoesBackToIt) {
+  testsupport::XvfbServer server;
+  auto child = OpenLibrary(server);
+  ASSERT_TRUE(child);
+  PhotographerDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+  ASSERT_TRUE(desk.ChooseLibraryFolder(lib::kFamily.name));
+  const std::optional<testsupport::MappedPart> first = desktop.AwaitPart("tile", "IMG_4001.jpg");
+  ASSERT_TRUE(first) << desk.Map();
+
+  // Enter on the chosen tile opens the viewer at it; Escape closes it.
+  ASSERT_TRUE(desk.SelectTile("IMG_4001.jpg")) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Return"}));
+  EXPECT_TRUE(Showing("IMG_4001.jpg")) << "Enter on the focused tile\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << desk.Map();
+
+  ASSERT_TRUE(desktop.DoubleClick(*first));
+  std::optional<testsupport::MappedPart> shown = Showing("IMG_4001.jpg");
+  ASSERT_TRUE(shown) << desk.Map();
+  EXPECT_EQ(shown->value, "1/" + std::to_string(lib::kFamily.files)) << "the folder's files";
+  EXPECT_EQ(shown->state, "mode 1");
+  // The picture spans the screen above the viewer's status bar.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    const std::optional<testsupport::MappedWindow> w = WindowOf(shown->window);
+    return w && w->x == 0 && w->y == 0 && w->width == 1280 && w->height > 960 && w->height < 1024;
+  })) << desk.Map();
+
+  struct Step {
+    const char* key;
+    const char* shows;
+  };
+  for (const Step& step : {Step{"Right", "IMG_4002.jpg"}, Step{"Right", "IMG_4003.jpg"}, Step{"Left", "IMG_4002.jpg"}}) {
+    ASSERT_TRUE(desktop.Key({step.key}));
+    EXPECT_TRUE(Showing(step.shows)) << step.key << "\n" << desk.Map();
+  }
+
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << desk.Map();
+  EXPECT_TRUE(desktop.AwaitPart("tile", "IMG_4002.jpg", [](const testsupport::MappedPart& p) { return p.Has("focused"); }))
+      << "the last shown picture\n" << desk.Map();
+
+  ASSERT_TRUE(ExitThroughDatabaseMenu(*child));
+  EXPECT_EQ(StoredPlacement(u"viewer.wp.0.1"), CRect(0, 0, 1280, 1024)) << "full screen's placement";
+}
