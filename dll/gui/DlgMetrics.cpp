@@ -48,5 +48,7 @@ BOOL CDlgMetrics::OnInitDialog() {
   m_metrics.nVScrollWidth = ItemWidth(IDC_GUI_DLGMETRICS_VSCROLL);
   m_metrics.nHScrollHeight = ItemHeight(IDC_GUI_DLGMETRICS_HSCROLL);
   m_metrics.nTrackBarHeight = ItemHeight(IDC_GUI_DLGMETRICS_TRACKBAR);
-  return TRUE;
+  // Never shown: it must not take the keyboard from the window the user is
+  // in, nor leave it to nobody when it goes.
+  return FALSE;
 }

@@ -2,7 +2,7 @@
 // headless window core: the window itself, a child, a grandchild, a
 // sibling's tree, an owned pop-up (not inside), and no focus at all; the
 // same questions of CWnds; the control sizes of the measuring dialog, made
-// once per process.
+// once per process without taking the focus.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,9 +93,18 @@ TEST(GUIWndHelper, FocusQuestionsOfCWndsAskTheThreadsFocus) {
 }
 
 TEST(GUIWndHelper, DialogMetricsAreMeasuredOnceAndEveryFieldIsPositive) {
+  // Measured while the user types in a pane: the hidden measuring dialog
+  // leaves the keyboard there.
+  HWND frame = testsupport::MakeTestWindow(0, 0, 300, 200);
+  HWND typing = WndHelperChild(frame);
+  ASSERT_TRUE(frame && typing);
+  SetFocus(typing);
+  ASSERT_EQ(GetFocus(), typing);
   VXGUIWndHelper::SDialogMetrics first;
   ASSERT_TRUE(VXGUIWndHelper::GetDialogMetrics(first));
   EXPECT_EQ(CDlgMetrics::CreatedForTesting(), 1);
+  EXPECT_EQ(GetFocus(), typing);
+  DestroyWindow(frame);
   const int fields[] = {first.nStaticHeight,  first.nButtonHeight,  first.nEditHeight,     first.nComboHeight,
                         first.nCheckBoxHeight, first.nCheckBoxWidth, first.nButton2Height, first.nVScrollWidth,
                         first.nHScrollHeight, first.nTrackBarHeight};
