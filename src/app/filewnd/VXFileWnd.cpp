@@ -394,7 +394,7 @@ void VXFileWnd::RefreshGroupItems(LPCWSTR key) {
   for (VXFileWndGroup* group : m_groups) {
     VXFileWndItem* item = group->GetKeyItem();
     if (!item || (key && group->Name() != name)) continue;
-    item->Refresh();
+    item->Reread();
   }
   if (m_hWnd) Invalidate(FALSE);
 }

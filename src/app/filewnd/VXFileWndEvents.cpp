@@ -159,12 +159,12 @@ void VXFileWnd::ResetThumbTip() {
 }
 
 void VXFileWnd::RenderItem(VXFileWndItem* item) {
-  item->Refresh();
+  item->Reread();
   if (m_renderProbe) m_renderProbe(item->m_nFileID, true);
 }
 
 void VXFileWnd::RefreshItem(VXFileWndItem* item) {
-  item->Refresh();
+  item->Reread();
   if (m_renderProbe) m_renderProbe(item->m_nFileID, false);
 }
 
@@ -491,7 +491,7 @@ bool VXFileWnd::MarkShownSlot(UINT slot) {
     m_items.MarkReread(slot);
     return true;
   }
-  item->Refresh();
+  item->Reread();
   if (m_bEventPaintAsked) return false;
   const int top = std::max(0, m_nTopRow);
   const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
