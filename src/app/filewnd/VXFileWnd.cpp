@@ -409,6 +409,13 @@ void VXFileWnd::RefreshItems(bool selectedOnly) {
   if (m_hWnd) Invalidate(TRUE);
 }
 
+void VXFileWnd::RereadSelectedItems() {
+  std::vector<VXFileWndItem*> items;
+  GetSelectedItems(items, false);
+  for (VXFileWndItem* item : items) item->Reread();
+  if (m_hWnd) Invalidate(FALSE);
+}
+
 void VXFileWnd::RefreshHeaderItems(UINT fileId) {
   VXFileItemPaintManager* paint = m_pGroupPaintManager.get();
   for (VXFileWndGroup* group : m_groups) {

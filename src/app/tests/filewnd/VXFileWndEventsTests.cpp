@@ -429,6 +429,33 @@ TEST_F(EventsTest, ANewRatingOrLabelShowsOnTheFilesItemAfterItsEvent) {
   }
 }
 
+// A command that rated or labelled the selection has its cells read again
+// at once: the paint it asks for shows the new rating on the selected
+// items, before the catalogue's event comes; an item not selected keeps its
+// own until its event.
+TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor) {
+  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
+  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+  ASSERT_FALSE(HasFatalFailure());
+  auto window = LoadedWindow();
+  window->MoveWindow(0, 0, 600, 400, TRUE);
+  window->UpdateWindow();
+  const VXFileWndItemList& list = window->GetItems();
+  VXFileWndItem* first = list[0];
+  VXFileWndItem* second = list[1];
+  VXFileWndItem* third = list[2];
+  ASSERT_TRUE(first->m_bDataLoaded && second->m_bDataLoaded && third->m_bDataLoaded);
+  window->SelectFileIds({first->m_nFileID, second->m_nFileID}, first->m_nFileID);
+  window->UpdateWindow();
+  ASSERT_TRUE(engine_->Metabase().SetRating({first->m_nFileID, second->m_nFileID, third->m_nFileID}, 4));
+  window->RereadSelectedItems();
+  EXPECT_TRUE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE)) << "a paint is asked for";
+  window->UpdateWindow();
+  EXPECT_EQ(first->m_dRating, 4);
+  EXPECT_EQ(second->m_dRating, 4);
+  EXPECT_EQ(third->m_dRating, 0) << "not selected: its event brings it";
+}
+
 TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {
   auto window = LoadedWindow();
   // The index is built by the first event, then each path that frees items runs.
