@@ -543,6 +543,9 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     if (m_hWnd) ::SetFocus(m_hWnd);
     // Step 15 first: a filter that cannot run leaves the group to show whole now.
     if (!buildNow && filterActive && !paused && filter) {
+      // A display the user resumed stays resumed for the load the filter's
+      // result brings.
+      m_bResumedBeforeFilter = m_bResumed;
       filterRan = filter->RunFilter();
       buildNow = !filterRan;
       m_bFilterPending = filterRan;

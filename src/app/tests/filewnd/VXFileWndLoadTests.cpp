@@ -22,6 +22,7 @@
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndFilter.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
@@ -55,7 +56,10 @@ class LoadTestFilter : public VXFileWndFilter {
   bool ServesContainer(const VXFileWndContainerBase*) const override { return true; }
   bool IsFilterActive() override { return true; }
   const CRKQueryBase::CResultSet* GetFilterResult() const override { return &result; }
+  // Whether a run starts (its end is told to the window by the test).
+  bool RunFilter() override { return runs; }
   CRKQueryBase::CResultSet result;
+  bool runs = false;
 };
 
 class LoadTestFilterPane : public filewndtest::RecordingPane {
@@ -462,6 +466,39 @@ TEST_F(FileWndLoadTest, AFilteredSetCountsItsKeptFilesAgainstTheLimit) {
     EXPECT_EQ(window_->IsDisplayPaused(), c.paused);
     if (c.applied) EXPECT_EQ(window_->GetItems().size(), c.paused ? 0u : c.kept);
   }
+}
+
+// A display the user resumed stays resumed through the filter's run: the
+// load that the run's end brings shows the filter's result, a set over the
+// pause count too, where a load of its own would pause it.
+TEST_F(FileWndLoadTest, AResumedDisplayStaysResumedForTheLoadOfTheFiltersResult) {
+  auto pane = std::make_unique<LoadTestFilterPane>();
+  LoadTestFilter& filter = pane->filter;
+  host_.panes[VXFileWndPane::ePaneFilter] = std::move(pane);
+  window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(1000);
+  std::vector<UINT> kept;
+  for (UINT id = 1; id <= 2000; ++id) kept.push_back(id * 2);
+  std::vector<CRKQueryBase::SResultEntry> entries;
+  CRKQueryBase::CResultSet::Fill(entries, kept, 100.0);
+  filter.result.Add(0, entries);
+  filter.runs = true;
+  auto tree = FolderTree();
+  window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+  ASSERT_TRUE(window_->IsDisplayPaused()) << "the whole folder is over the pause count";
+  // Resumed as the pause button does; the container's reload loads the folder again.
+  const int reloads = host_.reloads;
+  window_->SetPaused(false);
+  ASSERT_EQ(host_.reloads, reloads + 1);
+  auto again = FolderTree();
+  window_->LoadGroup(again.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+  EXPECT_FALSE(window_->IsDisplayPaused()) << "the resumed load waits for the filter's run";
+  // The panel tells the window that its run ended.
+  window_->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg), 2, 0);
+  EXPECT_FALSE(window_->IsDisplayPaused());
+  EXPECT_EQ(window_->GetItems().size(), kept.size());
+  // A later load of its own pauses again.
+  window_->Reload(true);
+  EXPECT_TRUE(window_->IsDisplayPaused());
 }
 
 // A reload keeps the vertical bar through its clear: the rows are laid out
