@@ -212,6 +212,10 @@ class LatencyDriver {
       const std::vector<ScreenRect> watched = round.prepare();
       if (watched.empty()) {
         ++figure.failed;
+        if (figure.failed >= 3 && figure.ms.empty()) {
+          figure.failed = rounds_;
+          break;
+        }
         continue;
       }
       for (const ScreenRect& r : watched) x_.AwaitQuiet(r, kLatencySettle, std::chrono::seconds(3));
@@ -222,6 +226,12 @@ class LatencyDriver {
           x_.AwaitFrame(watched, [&] { return round.shown(before, ReadAll(watched)); }, kLatencyRoundLimit);
       if (!seen || (round.confirm && !round.confirm())) {
         ++figure.failed;
+        // Three failures before any success: the rest would fail alike, each
+        // after the round's limit; they are counted failed without waiting.
+        if (figure.failed >= 3 && figure.ms.empty()) {
+          figure.failed = rounds_;
+          break;
+        }
         continue;
       }
       figure.ms.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
