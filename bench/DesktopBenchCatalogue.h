@@ -48,9 +48,14 @@ inline constexpr UINT kDesktopBenchHues = 12;
 inline constexpr int kDesktopBenchThumbWidth = 320;
 inline constexpr int kDesktopBenchThumbHeight = 240;
 
-// The rating of a file: 0 to 5 in turn, so a filter of one rating keeps a
-// sixth of every folder.
-inline int FileRating(UINT id) { return static_cast<int>(id % 6); }
+// The rating of a file: 0 to 4 in turn, and 5 for one file in 120 (the
+// fifth of each 120), as a photographer keeps few picks: the filter of 5
+// over the whole catalogue keeps a set the file window shows without
+// pausing (under its pause count of 1,000) at 100,000 files too.
+inline constexpr UINT kDesktopBenchPickEvery = 120, kDesktopBenchPickAt = 5;
+inline int FileRating(UINT id) {
+  return id % kDesktopBenchPickEvery == kDesktopBenchPickAt ? 5 : static_cast<int>(id % 5);
+}
 // The thumbnail of a file: its place in its folder and its folder move it
 // along the hues, so neighbours and the same place in neighbouring folders differ.
 inline UINT FileThumb(UINT id) {
@@ -148,8 +153,9 @@ inline bool DesktopBenchFillCatalogue(CRKSQLite& db, UINT fileCount, const std::
       u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %u) "
       u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) "
       u"SELECT i, (SELECT t.oid FROM md_tag t JOIN md_tag_group g ON t.group_oid = g.oid "
-      u"WHERE g.id = 'XMP::xmp' AND t.id = 'Rating'), CAST(i %% 6 AS TEXT), CAST(i %% 6 AS TEXT), NULL, 0 FROM n",
-      fileCount);
+      u"WHERE g.id = 'XMP::xmp' AND t.id = 'Rating'), CAST(r AS TEXT), CAST(r AS TEXT), NULL, 0 "
+      u"FROM (SELECT i, CASE WHEN i %% %u = %u THEN 5 ELSE i %% 5 END AS r FROM n)",
+      fileCount, kDesktopBenchPickEvery, kDesktopBenchPickAt);
   if (db.Execute(sql.GetString()) != 0) {
     std::fprintf(stderr, "desktop bench: ratings not written: %s\n",
                  plat::ToUtf8(db.GetLastErrorMsg().GetString()).c_str());

@@ -12,8 +12,9 @@
 //   (2) an arrow key until the next tile shows selected;
 //   (3) a click on a folder of the tree until every tile of the file
 //       window's first screen shows its thumbnail;
-//   (4) a rating filter switched (on and off in turn) over the whole
-//       catalogue until the tiles and the count line show its result;
+//   (4) a rating filter switched on over the whole catalogue shown (off
+//       again and the catalogue shown between rounds, untimed) until the
+//       tiles and the count line show its result;
 //   (5) a rating set with its key (3, on and off in turn) until the tile shows it;
 //   (6) Page Down and Page Up in turn in a folder until the window shows the page;
 //   (7) the start with the catalogue until the database view is painted,
@@ -156,11 +157,12 @@ class LatencyDriver {
     std::erase_if(tiles, [&](const MappedPart& p) { return p.height < full; });
     return tiles;
   }
+  bool FirstTileIs(const std::string& name) const {
+    const std::vector<MappedPart> tiles = Tiles();
+    return !tiles.empty() && tiles.front().text == name;
+  }
   bool AwaitFirstTile(const std::string& name) const {
-    return testsupport::Eventually([&] {
-      const std::vector<MappedPart> tiles = Tiles();
-      return !tiles.empty() && tiles.front().text == name;
-    }, kLatencyRoundLimit);
+    return testsupport::Eventually([&] { return FirstTileIs(name); }, kLatencyRoundLimit);
   }
 
   // ---- preparing: a tree row opened (chosen, then Right) when its children
@@ -210,6 +212,10 @@ class LatencyDriver {
       const std::vector<ScreenRect> watched = round.prepare();
       if (watched.empty()) {
         ++figure.failed;
+        if (figure.failed >= 3 && figure.ms.empty()) {
+          figure.failed = rounds_;
+          break;
+        }
         continue;
       }
       for (const ScreenRect& r : watched) x_.AwaitQuiet(r, kLatencySettle, std::chrono::seconds(3));
@@ -220,6 +226,12 @@ class LatencyDriver {
           x_.AwaitFrame(watched, [&] { return round.shown(before, ReadAll(watched)); }, kLatencyRoundLimit);
       if (!seen || (round.confirm && !round.confirm())) {
         ++figure.failed;
+        // Three failures before any success: the rest would fail alike, each
+        // after the round's limit; they are counted failed without waiting.
+        if (figure.failed >= 3 && figure.ms.empty()) {
+          figure.failed = rounds_;
+          break;
+        }
         continue;
       }
       figure.ms.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
@@ -426,27 +438,45 @@ LatencyFigure LatencyPages(LatencyDriver& d) {
   });
 }
 
-// (4): the rating filter's 5 switched on and off in turn; the count line
-// and the first tile both show the change.
+// The filter panel's mark of the text ("5"), if it shows.
+std::optional<MappedPart> LatencyMark(LatencyDriver& d, const std::string& text) {
+  for (const MappedPart& p : d.Kind("mark"))
+    if (p.text == text) return p;
+  return std::nullopt;
+}
+
+// (4): the rating filter's 5 switched on over the whole catalogue shown;
+// the count line and the first tile both show the result. Between rounds,
+// untimed, the mark is switched off again and the whole catalogue shown:
+// the program pauses a set of 1,000 files or more (its pause count) until
+// its display is resumed, which the bench does as a user would.
 LatencyFigure LatencyFilter(LatencyDriver& d) {
-  return d.Run([&](int i) {
-    const bool on = i % 2 == 0;
+  return d.Run([&d](int) {
     LatencyDriver::Round round;
-    auto mark = std::make_shared<std::optional<MappedPart>>();
-    round.prepare = [&d, mark] {
+    round.prepare = [&d] {
       std::vector<ScreenRect> watched;
-      for (const MappedPart& p : d.Kind("mark"))
-        if (p.text == "5") *mark = p;
+      std::optional<MappedPart> mark = LatencyMark(d, "5");
+      if (mark && mark->Has("checked")) {
+        d.X().Click(mark->CentreX(), mark->CentreY());
+        testsupport::Eventually([&] {
+          mark = LatencyMark(d, "5");
+          return mark && !mark->Has("checked") && !d.FirstTileIs("IMG_5.jpg");
+        }, kLatencyRoundLimit);
+      }
+      if (!mark || mark->Has("checked") || !d.ShowPaused() || !d.AwaitFirstTile("IMG_1.jpg")) return watched;
       const std::vector<MappedPart> captions = d.Kind("caption"), tiles = d.WholeTiles();
-      if (!*mark || captions.empty() || tiles.empty()) return watched;
-      d.X().MoveTo((*mark)->CentreX(), (*mark)->CentreY());
+      if (captions.empty() || tiles.empty()) return watched;
+      d.X().MoveTo(mark->CentreX(), mark->CentreY());
       watched.push_back(LatencyRect(captions.front()));
       watched.push_back(LatencyThumbProbe(tiles.front()));
       return watched;
     };
-    round.act = [&d, mark] { return d.X().Click((*mark)->CentreX(), (*mark)->CentreY()); };
+    round.act = [&d] {
+      const std::optional<MappedPart> mark = LatencyMark(d, "5");
+      return d.X().Click(mark->CentreX(), mark->CentreY());
+    };
     round.shown = LatencyAllChanged;
-    round.confirm = [&d, on] { return d.AwaitFirstTile(on ? "IMG_5.jpg" : "IMG_1.jpg"); };
+    round.confirm = [&d] { return d.AwaitFirstTile("IMG_5.jpg") && !d.Kind("caption").empty(); };
     return round;
   });
 }
@@ -511,31 +541,64 @@ LatencyFigures LatencyAnchorRun(firststart::FirstStartUser& user, DesktopBenchX&
   return figures;
 }
 
-// The program's filter panel with its ratings switched on.
+// The docked panes' tab of the title on the frame's right, where the
+// metadata panel docks (a pane of the same title may dock on the left
+// too), clicked and awaited chosen.
+bool LatencyChooseSidePane(DesktopBenchX& x, LatencyDriver& d, const std::string& title) {
+  std::optional<MappedPart> tab;
+  testsupport::Eventually([&] {
+    const std::vector<MappedPart> parts = d.Parts();
+    tab.reset();
+    for (const MappedPart& metadata : parts)
+      if (metadata.kind == "panetab" && metadata.text == "Metadata")
+        for (const MappedPart& p : parts)
+          if (p.kind == "panetab" && p.text == title && p.window == metadata.window) tab = p;
+    return tab.has_value();
+  }, std::chrono::seconds(10));
+  if (!tab) return LatencyFail("no side pane " + title);
+  if (tab->Has("selected")) return true;
+  x.Click(tab->CentreX(), tab->CentreY());
+  return testsupport::Eventually([&] {
+    for (const MappedPart& p : d.Parts())
+      if (p.kind == "panetab" && p.text == title && p.window == tab->window && p.Has("selected")) return true;
+    return false;
+  }, std::chrono::seconds(10)) || LatencyFail("the side pane " + title + " was not chosen");
+}
+
+// The program's filter pane chosen and its ratings panel switched on by
+// the check box in the panel's caption bar (the bar's text is the panel's
+// title, with what it filters after a colon when set).
 bool LatencyRatingsOn(apptest::OrvidaInstall& install, DesktopBenchX& x, LatencyDriver& d) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  const auto shown = [&] {
     for (const MappedPart& p : d.Kind("mark"))
       if (p.text == "5") return true;
+    return false;
+  };
+  if (shown()) return true;
+  if (!LatencyChooseSidePane(x, d, "Filter")) return false;
+  constexpr const char* kPanel = "Ratings and Labels";
+  const std::string named = std::string(kPanel) + ": ";
+  for (int attempt = 0; attempt < 3; ++attempt) {
     std::optional<testsupport::MappedWindow> bar, box;
     testsupport::Eventually([&] {
-      for (const testsupport::MappedWindow& w : install.WindowMap())
-        if (w.className == "AfxWnd" && w.height > 0 && w.text == "Ratings and Labels") bar = w;
-      return bar.has_value();
+      const std::vector<testsupport::MappedWindow> map = install.WindowMap();
+      bar.reset();
+      box.reset();
+      for (const testsupport::MappedWindow& w : map)
+        if (w.className == "AfxWnd" && w.height > 0 && (w.text == kPanel || w.text.rfind(named, 0) == 0)) bar = w;
+      if (bar)
+        for (const testsupport::MappedWindow& w : map)
+          if (w.className == "BUTTON" && w.checked >= 0 && w.x >= bar->x && w.y >= bar->y &&
+              w.x + w.width <= bar->x + bar->width && w.y + w.height <= bar->y + bar->height)
+            box = w;
+      return box.has_value();
     }, std::chrono::seconds(10));
     if (!bar) return LatencyFail("no filter panel of ratings shows");
-    for (const testsupport::MappedWindow& w : install.WindowMap())
-      if (w.className == "BUTTON" && w.checked >= 0 && w.x >= bar->x && w.y >= bar->y &&
-          w.x + w.width <= bar->x + bar->width && w.y + w.height <= bar->y + bar->height)
-        box = w;
     if (!box) return LatencyFail("the ratings panel has no switch");
-    x.Click(box->CentreX(), box->CentreY());
-    testsupport::Eventually([&] {
-      for (const MappedPart& p : d.Kind("mark"))
-        if (p.text == "5") return true;
-      return false;
-    }, std::chrono::seconds(10));
+    if (box->checked != 1) x.Click(box->CentreX(), box->CentreY());
+    if (testsupport::Eventually(shown, std::chrono::seconds(10))) return true;
   }
-  return false;
+  return LatencyFail("the ratings panel shows no marks");
 }
 
 LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, int rounds, bool hold) {

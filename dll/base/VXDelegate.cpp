@@ -2,6 +2,8 @@
 
 #include "base/VXEventQueue.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 #include "ui/WinUser.h"
@@ -78,7 +80,17 @@ VXDelegate::~VXDelegate() {
   CloseHandle(m_hIdle);
 }
 
+namespace {
+// No floor until a program sets one: every priority is taken as asked.
+std::atomic<int> g_delegateLowestPriority{std::numeric_limits<int>::min()};
+}  // namespace
+
+void VXDelegate::SetLowestPriority(int nPriority) { g_delegateLowestPriority.store(nPriority); }
+
+int VXDelegate::LowestPriority() { return g_delegateLowestPriority.load(); }
+
 VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
+  nPriority = std::max(nPriority, LowestPriority());
   VXCriticalSectionLock lock(&m_lock);
   if (m_keepThread && m_hThread) {
     bool bStarted = false;

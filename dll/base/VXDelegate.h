@@ -92,6 +92,15 @@ class RKLIB_API VXDelegate : public CObject {
   // own, after stopping a run it does not want finished.
   bool EndThread(DWORD dwMilliseconds);
 
+  // The lowest priority any worker of the process takes: a run asked for a
+  // lower one takes this instead. A program that serves others (a server
+  // has no user to step aside for) sets THREAD_PRIORITY_NORMAL before its
+  // first worker starts; the programs it starts from a worker then run at
+  // its own priority too, since a child takes its starter's. By default
+  // every priority is taken as asked.
+  static void SetLowestPriority(int nPriority);
+  static int LowestPriority();
+
   // The first name recorded for an id stays.
   static void SetThreadName(DWORD dwThreadId, const CString& strName);
   static CString GetThreadName(DWORD dwThreadId);

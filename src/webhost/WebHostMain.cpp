@@ -1,7 +1,9 @@
 // orvida-web's entry: the signals and the data folders are settled before
 // any library looks at them, then the run's steps (WebHost.h).
+#include "base/VXDelegate.h"
 #include "src/webhost/WebHost.h"
 #include "src/webhost/WebHostSystem.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ void WebHostOnStopSignal() {
 
 int main(int argc, char** argv) {
   webhost::LimitHeapArenas();
+  // A server has no user to step aside for: its workers run at its own
+  // priority, and so do the metadata tools and picture loaders they start,
+  // which a child takes from its starter.
+  VXDelegate::SetLowestPriority(THREAD_PRIORITY_NORMAL);
   // The build's share folder first, so that the web services find their
   // application-data folder (and its schema) there; set before the first
   // thread, as every variable of the process is.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "base/VXDelegate.h"
 #include "testsupport/Eventually.h"
@@ -109,6 +114,55 @@ TEST(VXDelegate, StartHandshakeTimesOut) {
   d.Kill();
   EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
   EXPECT_TRUE(d.m_sawKill);
+}
+
+// The nice value of the worker's thread, and of a program it starts (the
+// nice command prints its own).
+class NiceSeeingDelegate : public VXDelegate {
+ public:
+  NiceSeeingDelegate() : VXDelegate(u"Test.Nice") {}
+  DWORD Invoke() override {
+    m_threadNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()));
+    if (FILE* child = ::popen("nice", "r")) {
+      char line[32] = {};
+      if (std::fgets(line, sizeof line, child)) m_childNice = std::stoi(line);
+      ::pclose(child);
+    }
+    return 1;
+  }
+  int m_threadNice = 100, m_childNice = 100;
+};
+
+TEST(VXDelegate, AWorkerAndTheProgramsItStartsRunAtNoLowerThanTheProcesssLowestPriority) {
+  // The cases' nice values are the workers' own: from a process started
+  // with a higher one (threads inherit it) they could not be told apart.
+  if (::getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId())) != 0)
+    GTEST_SKIP() << "the test process runs below normal priority";
+  struct Case {
+    int lowest, asked, nice;
+  };
+  constexpr int kNoFloor = std::numeric_limits<int>::min();
+  const Case cases[] = {
+      {kNoFloor, THREAD_PRIORITY_BELOW_NORMAL, 5},
+      {kNoFloor, THREAD_PRIORITY_NORMAL, 0},
+      {THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_BELOW_NORMAL, 0},
+      {THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_LOWEST, 0},
+      {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, 5},
+      {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_IDLE, 5},
+      {kNoFloor, THREAD_PRIORITY_IDLE, 19},
+  };
+  const int before = VXDelegate::LowestPriority();
+  for (const Case& c : cases) {
+    VXDelegate::SetLowestPriority(c.lowest);
+    NiceSeeingDelegate d;
+    ASSERT_EQ(d.BeginInvoke(c.asked, false), &d.AsynchResult());
+    ASSERT_TRUE(d.AsynchResult().Wait(testsupport::kHangMilliseconds));
+    ASSERT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
+    EXPECT_EQ(d.m_threadNice, c.nice) << "lowest " << c.lowest << ", asked " << c.asked;
+    EXPECT_EQ(d.m_childNice, c.nice) << "lowest " << c.lowest << ", asked " << c.asked;
+  }
+  VXDelegate::SetLowestPriority(before);
+  EXPECT_EQ(VXDelegate::LowestPriority(), before);
 }
 
 TEST(VXDelegate, ThreadNameTableKeepsTheFirstName) {

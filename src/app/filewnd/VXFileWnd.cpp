@@ -394,7 +394,7 @@ void VXFileWnd::RefreshGroupItems(LPCWSTR key) {
   for (VXFileWndGroup* group : m_groups) {
     VXFileWndItem* item = group->GetKeyItem();
     if (!item || (key && group->Name() != name)) continue;
-    item->Refresh();
+    item->Reread();
   }
   if (m_hWnd) Invalidate(FALSE);
 }
@@ -407,6 +407,13 @@ void VXFileWnd::RefreshItems(bool selectedOnly) {
     items = m_items.Made();  // an item made later reads its state anyway
   for (VXFileWndItem* item : items) item->InvalidateState();
   if (m_hWnd) Invalidate(TRUE);
+}
+
+void VXFileWnd::RereadSelectedItems() {
+  std::vector<VXFileWndItem*> items;
+  GetSelectedItems(items, false);
+  for (VXFileWndItem* item : items) item->Reread();
+  if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::RefreshHeaderItems(UINT fileId) {

@@ -315,6 +315,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // item, read their icon states again at their next paint, and the whole
   // client area is repainted with erase.
   void RefreshItems(bool selectedOnly);
+  // The selected items read their texts, rating and label again at the
+  // next paint, which is asked for: a command changed them, and the
+  // catalogue's event of the change comes a dispatch interval later.
+  void RereadSelectedItems();
   // Every group header item that shows the file (any file for 0) reads its
   // state and relations again and is laid out anew; then the window repaints.
   void RefreshHeaderItems(UINT fileId);

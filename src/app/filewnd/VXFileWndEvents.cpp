@@ -159,12 +159,12 @@ void VXFileWnd::ResetThumbTip() {
 }
 
 void VXFileWnd::RenderItem(VXFileWndItem* item) {
-  item->Refresh();
+  item->Reread();
   if (m_renderProbe) m_renderProbe(item->m_nFileID, true);
 }
 
 void VXFileWnd::RefreshItem(VXFileWndItem* item) {
-  item->Refresh();
+  item->Reread();
   if (m_renderProbe) m_renderProbe(item->m_nFileID, false);
 }
 
@@ -491,7 +491,7 @@ bool VXFileWnd::MarkShownSlot(UINT slot) {
     m_items.MarkReread(slot);
     return true;
   }
-  item->Refresh();
+  item->Reread();
   if (m_bEventPaintAsked) return false;
   const int top = std::max(0, m_nTopRow);
   const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
@@ -658,6 +658,7 @@ void VXFileWnd::OnFilterNotify(int code, int value) {
     case 3:
       // The panel runs again already: the load that stopped the run started it.
       if (filter->IsFilterRunning() || (filter->IsFilterPaused() && filter->FilterRequiresOriginals())) break;
+      m_bResumedBeforeFilter = false;
       ReloadUnfiltered();
       break;
     case 5:
@@ -694,6 +695,8 @@ void VXFileWnd::ReloadUnfiltered() {
 // A search's result is not a narrowing of the group: an empty one says so.
 void VXFileWnd::OnFilterRunEnded(VXFileWndFilter* filter) {
   m_bFilterPending = false;
+  const bool resumed = m_bResumedBeforeFilter;
+  m_bResumedBeforeFilter = false;
   if (filter->IsFilterCancelRequested()) return ReloadUnfiltered();
   if (IsFilterActive() && filter->FilterRequiresOriginals()) {
     const CRKQueryBase::CResultSet* result = filter->GetFilterResult();
@@ -702,6 +705,7 @@ void VXFileWnd::OnFilterRunEnded(VXFileWndFilter* filter) {
     return;
   }
   if (IsDisplayPaused()) return;
+  if (resumed) m_bResumed = true;
   if (IsFilterActive())
     Reload(true);
   else

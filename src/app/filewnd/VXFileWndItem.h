@@ -41,6 +41,13 @@ class VXFileWndItem : public VXFileWndItemBase {
 
   // The painters' own data is stale: read again before the next paint.
   void Refresh() { m_bStale = true; }
+  // The file changed in the catalogue: its texts, rating and label are read
+  // again with its icon states before the next paint (a paint reads them
+  // only once otherwise).
+  void Reread() {
+    m_bDataLoaded = false;
+    m_bStale = true;
+  }
 
   void Layout(VXFileItemPaintManager* paint, bool resetData) override;
   void EnsureMarkup() override;

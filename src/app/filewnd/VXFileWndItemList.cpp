@@ -390,7 +390,7 @@ void VXFileWndItemList::ApplyRereads() {
 
 void VXFileWndItemList::TakeMark(UINT slot) const {
   ClearMark(slot);
-  if (VXFileWndItem* item = ItemOf(slot)) item->Refresh();
+  if (VXFileWndItem* item = ItemOf(slot)) item->Reread();
 }
 
 VXFileWndItem* VXFileWndItemList::SlotItem(UINT slot) const {

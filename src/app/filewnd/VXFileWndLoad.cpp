@@ -463,6 +463,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     // Step 3.
     if (m_hWnd) EnableWindow(FALSE);
     m_hidden.Reset();
+    m_bFilterKeptValid = false;
     m_bCancel = m_bPaused = false;
     if (m_pFindDelegate && m_pFindDelegate->IsRunning()) m_pFindDelegate->Stop();
     // Step 4: a search of the filter panel never narrows the group.
@@ -522,7 +523,14 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     // Step 12.
     if (limit != 0) {
       if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
-      CBitVector counted = m_scope;
+      // What the filter keeps is what would show: a filtered set under the
+      // limit shows, however large the group it came from.
+      bool kept = false;
+      if (filterActive && applyFilter) {
+        TakeFilterResult(filter);
+        kept = m_bFilterKeptValid;
+      }
+      CBitVector counted = kept ? m_filterKept : m_scope;
       NarrowToFind(counted);
       if (!m_bResumed && static_cast<__int64>(counted.Count()) >= limit) {
         m_bPaused = true;
@@ -535,12 +543,15 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     if (m_hWnd) ::SetFocus(m_hWnd);
     // Step 15 first: a filter that cannot run leaves the group to show whole now.
     if (!buildNow && filterActive && !paused && filter) {
+      // A display the user resumed stays resumed for the load the filter's
+      // result brings.
+      m_bResumedBeforeFilter = m_bResumed;
       filterRan = filter->RunFilter();
       buildNow = !filterRan;
       m_bFilterPending = filterRan;
     }
     // Step 14.
-    if (buildNow && filterActive && applyFilter) TakeFilterResult(filter);
+    if (buildNow && filterActive && applyFilter && !m_bFilterKeptValid) TakeFilterResult(filter);
     if (buildNow && !IsDisplayPaused()) BuildRoot(engine, applyFilter && m_bFilterKeptValid, sameRef);
     m_bFilterKeptValid = false;
   });

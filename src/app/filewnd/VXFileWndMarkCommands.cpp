@@ -160,8 +160,8 @@ void VXFileWndCommands::Rating(VXFileWnd& window, UINT id) {
                                    [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
   if (!done)
     ::MessageBeep(MB_OK);
-  else if (window.m_hWnd)
-    window.Invalidate(FALSE);
+  else
+    window.RereadSelectedItems();
 }
 
 void VXFileWndCommands::RatingStep(VXFileWnd& window, UINT id) {
@@ -208,7 +208,10 @@ void VXFileWndCommands::Label(VXFileWnd& window, UINT id) {
       return task.AdjustLabel(ids, id == fwcmd::ID_CMD_LABEL_NEXT);
     return task.ToggleLabel(ids, id - fwcmd::ID_CMD_LABEL_1);
   });
-  if (!done) ::MessageBeep(MB_OK);
+  if (!done)
+    ::MessageBeep(MB_OK);
+  else
+    window.RereadSelectedItems();
 }
 
 // ---- the EXIF orientation and the read-only attribute

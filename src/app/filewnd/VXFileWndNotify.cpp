@@ -179,7 +179,10 @@ void VXFileWnd::ToggleSelectionRating(double rating) {
   GetSelectedFileIds(ids, false);
   const bool done = !ids.empty() && FileWndRunTask(new CRKTaskMetabaseRating(true), kNotifySource,
                                                    [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
-  if (!done) ::MessageBeep(MB_OK);
+  if (!done)
+    ::MessageBeep(MB_OK);
+  else
+    RereadSelectedItems();
 }
 
 void VXFileWnd::OnCounterNotice(int code, const VXFileWndElementNotice& notice) {

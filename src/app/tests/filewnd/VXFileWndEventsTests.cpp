@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
@@ -374,6 +375,85 @@ TEST_F(EventsTest, AnUnseenFilesEventReachesItsItemByTheNextPaint) {
   window->Invalidate(FALSE);
   window->UpdateWindow();
   EXPECT_FALSE(list[static_cast<size_t>(unmade)]->m_bStale);
+}
+
+// A rating or label changed in the catalogue shows on the file's item at
+// the paint its event asks for, on a shown row and on an item out of view
+// by the next paint that shows it; the other items keep theirs.
+TEST_F(EventsTest, ANewRatingOrLabelShowsOnTheFilesItemAfterItsEvent) {
+  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
+  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* name;
+    UINT code;
+    std::function<bool(UINT)> change;
+    std::function<bool(const VXFileWndItem&)> shows;
+  } changes[] = {
+      {"rating", 603, [&](UINT file) { return engine_->Metabase().SetRating(file, 3); },
+       [](const VXFileWndItem& item) { return item.m_dRating == 3; }},
+      {"label", 602, [&](UINT file) { return engine_->Metabase().SetLabel(file, CString(u"Red")); },
+       [](const VXFileWndItem& item) { return item.m_strLabel == u"Red"; }},
+  };
+  for (const auto& c : changes) {
+    for (const bool inView : {true, false}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(inView ? "in view" : "out of view");
+      auto window = LoadedWindow();
+      window->MoveWindow(0, 0, 600, 200, TRUE);
+      window->UpdateWindow();
+      const VXFileWndItemList& list = window->GetItems();
+      const VXFileWndItem* first = list[0];
+      const VXFileWndItem* last = list[list.size() - 1];
+      ASSERT_TRUE(first->m_bDataLoaded) << "the first row is painted";
+      const UINT other = list[1]->m_nFileID;
+      if (!inView) {
+        window->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+        window->UpdateWindow();
+        ASSERT_TRUE(last->m_bDataLoaded);
+        window->SendMessage(WM_VSCROLL, SB_TOP, 0);
+        window->UpdateWindow();
+      }
+      const VXFileWndItem& changed = inView ? *first : *last;
+      ASSERT_FALSE(c.shows(changed));
+      const UINT file = changed.m_nFileID;
+      ASSERT_TRUE(c.change(file));
+      Engine(*window, 10000, c.code, file, 0, nullptr, 0);
+      if (inView) EXPECT_TRUE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE)) << "the event asks for a paint";
+      if (!inView) window->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+      window->UpdateWindow();
+      EXPECT_TRUE(c.shows(changed));
+      for (size_t i = 0; i < list.size(); ++i)
+        if (const VXFileWndItem* item = list.PeekAt(i); item && item->m_nFileID == other) EXPECT_FALSE(c.shows(*item));
+    }
+  }
+}
+
+// A command that rated or labelled the selection has its cells read again
+// at once: the paint it asks for shows the new rating on the selected
+// items, before the catalogue's event comes; an item not selected keeps its
+// own until its event.
+TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor) {
+  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
+  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+  ASSERT_FALSE(HasFatalFailure());
+  auto window = LoadedWindow();
+  window->MoveWindow(0, 0, 600, 400, TRUE);
+  window->UpdateWindow();
+  const VXFileWndItemList& list = window->GetItems();
+  VXFileWndItem* first = list[0];
+  VXFileWndItem* second = list[1];
+  VXFileWndItem* third = list[2];
+  ASSERT_TRUE(first->m_bDataLoaded && second->m_bDataLoaded && third->m_bDataLoaded);
+  window->SelectFileIds({first->m_nFileID, second->m_nFileID}, first->m_nFileID);
+  window->UpdateWindow();
+  ASSERT_TRUE(engine_->Metabase().SetRating({first->m_nFileID, second->m_nFileID, third->m_nFileID}, 4));
+  window->RereadSelectedItems();
+  EXPECT_TRUE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE)) << "a paint is asked for";
+  window->UpdateWindow();
+  EXPECT_EQ(first->m_dRating, 4);
+  EXPECT_EQ(second->m_dRating, 4);
+  EXPECT_EQ(third->m_dRating, 0) << "not selected: its event brings it";
 }
 
 TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {

@@ -22,7 +22,9 @@
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndFilter.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndItemList.h"
@@ -48,6 +50,25 @@ class NamedGroup : public CRKFileGroup {
 
 // Ten folders of ten sub-folders of 100 files each, the files in id order;
 // with sharedFile the last sub-folder holds that file as well.
+// The filter panel of the test: active, with the files it kept as its result.
+class LoadTestFilter : public VXFileWndFilter {
+ public:
+  bool ServesContainer(const VXFileWndContainerBase*) const override { return true; }
+  bool IsFilterActive() override { return true; }
+  const CRKQueryBase::CResultSet* GetFilterResult() const override { return &result; }
+  // Whether a run starts (its end is told to the window by the test).
+  bool RunFilter() override { return runs; }
+  CRKQueryBase::CResultSet result;
+  bool runs = false;
+};
+
+class LoadTestFilterPane : public filewndtest::RecordingPane {
+ public:
+  bool HasActiveFilter() override { return true; }
+  VXFileWndFilter* GetFilter() override { return &filter; }
+  LoadTestFilter filter;
+};
+
 std::unique_ptr<CRKFileGroup> FolderTree(UINT sharedFile = 0) {
   auto root = std::make_unique<NamedGroup>(u"Fixture", 1, 1);
   UINT file = 1;
@@ -410,6 +431,74 @@ TEST_F(FileWndLoadTest, ASetAtTheFileCountLimitPausesTheWindowUnlessResumed) {
     EXPECT_EQ(window_->IsDisplayPaused(), c.paused);
     EXPECT_EQ(window_->GetItems().size(), c.paused ? 0u : kFiles);
   }
+}
+
+// A filter applied to a group over the limit counts what it keeps: a kept
+// set under the limit shows, one at the limit pauses; the filter's result
+// not applied, the whole group counts.
+TEST_F(FileWndLoadTest, AFilteredSetCountsItsKeptFilesAgainstTheLimit) {
+  auto pane = std::make_unique<LoadTestFilterPane>();
+  LoadTestFilter& filter = pane->filter;
+  host_.panes[VXFileWndPane::ePaneFilter] = std::move(pane);
+  window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(1000);
+  struct Case {
+    const char* name;
+    UINT kept;
+    bool applied, paused;
+  };
+  const Case cases[] = {
+      {"a few kept", 8, true, false},
+      {"one under the limit kept", 999, true, false},
+      {"the limit kept", 1000, true, true},
+      {"not applied", 8, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.locked = false;
+    filter.result.Clear();
+    std::vector<UINT> kept;
+    for (UINT id = 1; id <= c.kept; ++id) kept.push_back(id * 3);
+    std::vector<CRKQueryBase::SResultEntry> entries;
+    CRKQueryBase::CResultSet::Fill(entries, kept, 100.0);
+    filter.result.Add(0, entries);
+    auto tree = FolderTree();
+    window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, c.applied, false);
+    EXPECT_EQ(window_->IsDisplayPaused(), c.paused);
+    if (c.applied) EXPECT_EQ(window_->GetItems().size(), c.paused ? 0u : c.kept);
+  }
+}
+
+// A display the user resumed stays resumed through the filter's run: the
+// load that the run's end brings shows the filter's result, a set over the
+// pause count too, where a load of its own would pause it.
+TEST_F(FileWndLoadTest, AResumedDisplayStaysResumedForTheLoadOfTheFiltersResult) {
+  auto pane = std::make_unique<LoadTestFilterPane>();
+  LoadTestFilter& filter = pane->filter;
+  host_.panes[VXFileWndPane::ePaneFilter] = std::move(pane);
+  window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(1000);
+  std::vector<UINT> kept;
+  for (UINT id = 1; id <= 2000; ++id) kept.push_back(id * 2);
+  std::vector<CRKQueryBase::SResultEntry> entries;
+  CRKQueryBase::CResultSet::Fill(entries, kept, 100.0);
+  filter.result.Add(0, entries);
+  filter.runs = true;
+  auto tree = FolderTree();
+  window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+  ASSERT_TRUE(window_->IsDisplayPaused()) << "the whole folder is over the pause count";
+  // Resumed as the pause button does; the container's reload loads the folder again.
+  const int reloads = host_.reloads;
+  window_->SetPaused(false);
+  ASSERT_EQ(host_.reloads, reloads + 1);
+  auto again = FolderTree();
+  window_->LoadGroup(again.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+  EXPECT_FALSE(window_->IsDisplayPaused()) << "the resumed load waits for the filter's run";
+  // The panel tells the window that its run ended.
+  window_->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg), 2, 0);
+  EXPECT_FALSE(window_->IsDisplayPaused());
+  EXPECT_EQ(window_->GetItems().size(), kept.size());
+  // A later load of its own pauses again.
+  window_->Reload(true);
+  EXPECT_TRUE(window_->IsDisplayPaused());
 }
 
 // A reload keeps the vertical bar through its clear: the rows are laid out
