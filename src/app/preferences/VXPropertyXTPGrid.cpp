@@ -47,26 +47,40 @@ bool PropertyGridIsPath(const VXProperty& property) {
 
 // A path typed in its POSIX form ("/...", "~/...") is taken in its Windows
 // form; any other text is the property's own (a Windows path, a bare name).
-bool PropertyGridParsePath(VXProperty& property, const CString& text, size_t element) {
+bool PropertyGridParsePath(VXProperty& property, const CString& text) {
   CString trimmed(text);
   trimmed.Trim();
   if (!trimmed.IsEmpty() && (trimmed[0] == u'/' || trimmed[0] == u'~')) {
     const std::optional<CString> windows = TypedPath(trimmed);
     if (!windows) return false;
-    return property.ParseString(windows->GetString(), &property.Data()[element], 0);
+    return property.ParseString(windows->GetString(), &property.Data().front(), 0);
   }
-  return property.ParseString(text.GetString(), &property.Data()[element], 0);
+  return property.ParseString(text.GetString(), &property.Data().front(), 0);
+}
+
+bool PropertyGridParse(VXProperty& property, const CString& text, int nElement = -1);
+
+// The property parses into its first element only, and its setters rebuild
+// the value list: an array element is parsed alone and put back.
+bool PropertyGridParseElement(VXProperty& property, const CString& text, int nElement) {
+  const size_t element = static_cast<size_t>(nElement);
+  if (property.Data().size() <= element) return false;
+  VXProperty alone(property);
+  alone.Data().assign(1, property.Data()[element]);
+  if (!PropertyGridParse(alone, text) || alone.Data().empty()) return false;
+  property.Data()[element] = alone.Data().front();
+  return true;
 }
 
 // An array child parses into its own element; every other row into the first.
-bool PropertyGridParse(VXProperty& property, const CString& text, int nElement = -1) {
-  const size_t element = nElement > 0 ? static_cast<size_t>(nElement) : 0;
-  if (property.Data().size() <= element) property.Data().resize(element + 1);
+bool PropertyGridParse(VXProperty& property, const CString& text, int nElement) {
+  if (nElement >= 0) return PropertyGridParseElement(property, text, nElement);
+  if (property.Data().empty()) property.Data().resize(1);
   const std::shared_ptr<VXPropertySchema>& schema = property.Template();
-  if (PropertyGridIsPath(property)) return PropertyGridParsePath(property, text, element);
-  if (nElement >= 0 || !schema || schema->Properties().Type != VXPropertySchema::TypeStringChoice ||
-      schema->IsMultiSel() || schema->IsFreeChoice())
-    return property.ParseString(text.GetString(), &property.Data()[element], 0);
+  if (PropertyGridIsPath(property)) return PropertyGridParsePath(property, text);
+  if (!schema || schema->Properties().Type != VXPropertySchema::TypeStringChoice || schema->IsMultiSel() ||
+      schema->IsFreeChoice())
+    return property.ParseString(text.GetString(), &property.Data().front(), 0);
   CString trimmed(text);
   trimmed.Trim();
   for (const VXPropertySchema::SStringChoiceItem& choice : schema->Properties().Choices) {
@@ -81,9 +95,9 @@ bool PropertyGridIsVisible(const VXProperty* property) {
   return property && property->Template() && !property->Template()->IsInternal() && !property->Template()->IsHidden();
 }
 
-// The view takes the focus on a click: it makes the grid's context current too.
 }  // namespace
 
+// The view takes the focus on a click: it makes the grid's context current too.
 LRESULT VXPropertyXTPGridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CXTPPropertyGridView::WindowProc(message, wParam, lParam);
   if (message == WM_SETFOCUS) PropertyGridSetContext(m_pOwner->GetAppContext());
@@ -423,7 +437,8 @@ bool VXPropertyXTPGrid::CallDelegate(VXPropertyXTPGridItem* pItem, CXTPPropertyG
 CString VXPropertyXTPGrid::ValueText(const VXProperty& property, int nElement) {
   if (property.IsNull()) return CString();
   if (nElement >= 0 && static_cast<size_t>(nElement) >= property.Data().size()) return CString();
-  const CString text = property.ToString(nullptr, nullptr, nElement);
+  const CString text = nElement >= 0 ? property.ToString(property.Data()[static_cast<size_t>(nElement)], nullptr, nullptr)
+                                     : property.ToString(nullptr, nullptr, -1);
   return PropertyGridIsPath(property) ? ShownPath(text) : text;
 }
 
