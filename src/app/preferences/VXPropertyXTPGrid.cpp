@@ -437,6 +437,8 @@ bool VXPropertyXTPGrid::CallDelegate(VXPropertyXTPGridItem* pItem, CXTPPropertyG
 CString VXPropertyXTPGrid::ValueText(const VXProperty& property, int nElement) {
   if (property.IsNull()) return CString();
   if (nElement >= 0 && static_cast<size_t>(nElement) >= property.Data().size()) return CString();
+  // One element needs no list separator (a look-up in the locale per row).
+  if (nElement < 0 && property.Data().size() == 1) nElement = 0;
   const CString text = nElement >= 0 ? property.ToString(property.Data()[static_cast<size_t>(nElement)], nullptr, nullptr)
                                      : property.ToString(nullptr, nullptr, -1);
   return PropertyGridIsPath(property) ? ShownPath(text) : text;
@@ -503,14 +505,15 @@ void VXPropertyXTPGrid::LoadContainers(const std::vector<VXPropertyContainer*>& 
     m_bSortForced = false;
   }
   RefreshValidators();
-  EndUpdate(context);
+  // Inside the bracket: each expansion outside it would rebuild the view.
   if (bExpandAll)
     for (int i = 0; i < GetCategories()->GetCount(); ++i) GetCategories()->GetAt(i)->Expand();
+  EndUpdate(context);
   Refresh();
+  // Painted with the next paint, as for any invalidated window.
   SendMessage(WM_SETREDRAW, TRUE, 0);
   Invalidate();
   GetGridView().Invalidate();
-  UpdateWindow();
 }
 
 // One validator per container id: the same object again changes nothing,

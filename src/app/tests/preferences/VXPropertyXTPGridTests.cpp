@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -813,4 +814,49 @@ TEST(VXPropertyXTPGrid, ColourModesHeadingsAndSchemaColoursShowInTheDrawnRows) {
     EXPECT_TRUE(holds(heading, rig.grid.GetHeaderTextColor()));
   }
   EXPECT_NE(rig.grid.GetHeaderBackColor(), themeBack);
+}
+
+// The drop-down list of a choice row shows each choice's description as the
+// tip of its entry; past the schema's choices the list's own answer stands.
+TEST(VXPropertyXTPGrid, TheDropDownListTipsEachEntryWithItsChoicesDescription) {
+  if (!testsupport::InFreshProcess()) return;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  auto schema = handler.AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Shade", 0, 0, u"", u"");
+  for (const auto& [text, help] : {std::pair{u"light", u"Bright and airy"}, std::pair{u"dark", u"For the evening"}}) {
+    VXPropertySchema::SStringChoiceItem choice;
+    choice.Text = text;
+    choice.ExtraText = help;
+    schema->Properties().Choices.push_back(choice);
+  }
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  VXPropertyXTPGridItem* row = rig.grid.FindItemByID(1);
+  for (const char16_t* entry : {u"light", u"dark", u"custom"}) row->GetConstraints()->AddConstraint(entry);
+  row->SetFlags(xtpGridItemHasEdit | xtpGridItemHasComboButton);
+  row->Select();
+  row->OnInplaceButtonDown(row->GetInplaceButtons()->GetAt(0));
+  auto* list = dynamic_cast<VXPropertyXTPGridInplaceList*>(rig.grid.GetInplaceList());
+  ASSERT_TRUE(list) << "the grid's drop-down is its own list";
+  ASSERT_TRUE(list->GetToolTipContext());
+  const struct {
+    int entry;
+    INT_PTR hit;
+    std::string tip;
+  } cases[] = {{0, 1, "Bright and airy"}, {1, 2, "For the evening"}, {2, -1, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("entry " + std::to_string(c.entry));
+    CRect entry;
+    ASSERT_NE(list->GetItemRect(c.entry, &entry), LB_ERR);
+    TOOLINFO info{};
+    const INT_PTR hit = list->OnToolHitTest(entry.CenterPoint(), &info);
+    EXPECT_EQ(hit, c.hit);
+    if (c.hit > 0) {
+      ASSERT_TRUE(info.lpszText);
+      EXPECT_EQ(plat::ToUtf8(std::u16string_view(info.lpszText)), c.tip);
+      EXPECT_EQ(CRect(info.rect), entry);
+    }
+    std::free(info.lpszText);
+  }
+  list->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
 }
