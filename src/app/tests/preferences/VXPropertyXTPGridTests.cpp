@@ -860,3 +860,74 @@ TEST(VXPropertyXTPGrid, TheDropDownListTipsEachEntryWithItsChoicesDescription) {
   }
   list->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
 }
+
+// What Create sets up, what FocusItem opens and the auto-complete words a
+// row's schema gives; every notice and fill asks the validators again.
+TEST(VXPropertyXTPGrid, CreateFocusItemAndAutoCompleteWords) {
+  if (!testsupport::InFreshProcess()) return;
+  int freed = 0;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  EXPECT_EQ(rig.grid.GetStyle() & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS), DWORD(WS_CLIPCHILDREN | WS_CLIPSIBLINGS));
+  EXPECT_TRUE(dynamic_cast<VXPropertyXTPGridPaintManager*>(rig.grid.GetPaintManager()));
+  EXPECT_TRUE(rig.grid.GetMarkupContext()) << "the help pane shows markup";
+  EXPECT_TRUE(rig.grid.IsVariableItemsHeight());
+  {
+    VXPropertyXTPGrid unmade;
+    EXPECT_FALSE(dynamic_cast<VXPropertyXTPGridPaintManager*>(unmade.GetPaintManager())) << "a theme only once made";
+    unmade.LoadContainers(rig.settings.All());
+    EXPECT_EQ(unmade.GetCategories()->GetCount(), 0) << "no fill without a window";
+  }
+
+  VXPropertyHandler handler;
+  auto words = handler.AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Place", 0,
+                                   VXPropertyXTPGrid::kOptionAutoComplete, u"", u"");
+  handler.AddTemplate(VXPropertySchema::TypeString, 2, 0, u"Note", 0, 0, u"", u"");
+  for (const char16_t* text : {u"Berlin", u"Bern"}) {
+    VXPropertySchema::SStringChoiceItem choice;
+    choice.Text = text;
+    words->Properties().Choices.push_back(choice);
+  }
+  handler.VXPGetProperty(1)->SetString(u"Basel");
+  auto* validator = new GridCountedValidator(&rig.grid, handler.VXPGetPropertyContainer(0), &freed);
+  rig.grid.AddValidator(validator);
+  const int beforeFill = validator->refreshed;
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  EXPECT_GT(validator->refreshed, beforeFill) << "a fill refreshes the validators";
+
+  const struct {
+    int id;
+    std::vector<std::string> words;
+  } cases[] = {{1, {"Berlin", "Bern"}}, {2, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.id));
+    VXPropertyXTPGridItem* row = rig.grid.FindItemByID(c.id);
+    EXPECT_FALSE(rig.grid.HasAutoCompleteWords(row));
+    std::vector<CString> found;
+    rig.grid.GetAutoCompleteWords(row, found);
+    std::vector<std::string> texts;
+    for (const CString& w : found) texts.push_back(GridUtf8(w));
+    EXPECT_EQ(texts, c.words);
+    EXPECT_TRUE(rig.grid.HasAutoCompleteWords(row)) << "gathered once";
+  }
+  EXPECT_EQ(rig.grid.GetAutoCompleteEdit(), rig.grid.GetAutoCompleteEdit()) << "one shared edit";
+
+  // FocusItem with the editor: the whole value selected, ready to be typed over.
+  rig.grid.FocusItem(rig.grid.FindItemByID(1), true);
+  EXPECT_EQ(rig.grid.GetSelectedItem(), rig.grid.FindItemByID(1));
+  CXTPPropertyGridInplaceEdit* edit = rig.grid.GetInplaceEdit();
+  ASSERT_TRUE(edit && edit->m_hWnd);
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 5);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return ::GetFocus() == edit->m_hWnd; }));
+  const int beforeCommit = validator->refreshed;
+  edit->SetWindowText(u"Bern");
+  rig.grid.EndEditItem(TRUE);
+  EXPECT_EQ(GridUtf8(handler.VXPGetProperty(1)->GetString()), "Bern");
+  EXPECT_GT(validator->refreshed, beforeCommit) << "the value's notice refreshes the validators";
+  rig.grid.FocusItem(rig.grid.FindItemByID(2), false);
+  EXPECT_EQ(rig.grid.GetSelectedItem(), rig.grid.FindItemByID(2));
+  rig.grid.ResetContent();
+}
