@@ -383,12 +383,14 @@ BOOL VXPropertyXTPGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWO
 
 COLORREF VXPropertyXTPGrid::GetHeaderTextColor() const {
   const VXProperty* text = m_pOwnProperties->GetProperty(0);
-  return text && !text->IsNull() ? static_cast<COLORREF>(text->GetColor()) : GetPaintManager()->m_clrCategoryFore;
+  if (text && !text->IsNull()) return static_cast<COLORREF>(text->GetColor());
+  return GetPaintManager() ? GetPaintManager()->m_clrCategoryFore : COLORREF{};
 }
 
 COLORREF VXPropertyXTPGrid::GetHeaderBackColor() const {
   const VXProperty* back = m_pOwnProperties->GetProperty(1);
-  return back && !back->IsNull() ? static_cast<COLORREF>(back->GetColor()) : GetPaintManager()->m_clrFace;
+  if (back && !back->IsNull()) return static_cast<COLORREF>(back->GetColor());
+  return GetPaintManager() ? GetPaintManager()->m_clrFace : COLORREF{};
 }
 
 CXTPPropertyGridView* VXPropertyXTPGrid::CreateView() const {
