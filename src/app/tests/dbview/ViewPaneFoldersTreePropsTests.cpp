@@ -95,8 +95,11 @@ struct FolderPropsRig {
   std::set<int> Rows() {
     std::set<int> rows;
     VXPropertyXTPGrid& grid = props->Grid();
-    for (int i = 0; i < grid.GetGridView().GetCount(); ++i)
-      if (!grid.GetGridView().GetItem(i)->IsCategory()) rows.insert(static_cast<int>(grid.GetGridView().GetItem(i)->GetID()));
+    // The property rows: categories and the schemas' group headings left out.
+    for (int i = 0; i < grid.GetGridView().GetCount(); ++i) {
+      const auto* row = dynamic_cast<VXPropertyXTPGridItem*>(grid.GetGridView().GetItem(i));
+      if (row && row->GetProperty()) rows.insert(static_cast<int>(row->GetID()));
+    }
     return rows;
   }
   std::string Value(int id) {

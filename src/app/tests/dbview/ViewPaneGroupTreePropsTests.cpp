@@ -115,8 +115,9 @@ struct PropsRig : Rig {
     PropsRows rows;
     VXPropertyXTPGrid& grid = pane->Grid();
     for (int i = 0; i < grid.GetGridView().GetCount(); ++i) {
-      CXTPPropertyGridItem* row = grid.GetGridView().GetItem(i);
-      if (row->IsCategory()) continue;
+      // The property rows: categories and the schemas' group headings left out.
+      const auto* row = dynamic_cast<VXPropertyXTPGridItem*>(grid.GetGridView().GetItem(i));
+      if (!row || !row->GetProperty()) continue;
       rows.shown.insert(static_cast<int>(row->GetID()));
       if (row->GetReadOnly()) rows.readOnly.insert(static_cast<int>(row->GetID()));
     }

@@ -447,7 +447,9 @@ TEST(ViewWndClientCollections, ThePropertiesPaneShowsReadOnlyRowsRefusesToCloseA
     std::vector<std::string> shown;
     if (!grid.IsWindowVisible()) return shown;
     for (int i = 0; i < grid.GetGridView().GetCount(); ++i) {
-      CXTPPropertyGridItem* row = grid.GetGridView().GetItem(i);
+      // The property rows: the schemas' group headings left out.
+      auto* row = dynamic_cast<VXPropertyXTPGridItem*>(grid.GetGridView().GetItem(i));
+      if (!row || !row->GetProperty()) continue;
       shown.push_back(CollsUtf8(row->GetCaption()) + "=" + CollsUtf8(row->GetValue()) +
                       (row->GetReadOnly() && !row->OnRequestEdit() ? " (read-only)" : " (editable)"));
     }
@@ -468,7 +470,7 @@ TEST(ViewWndClientCollections, ThePropertiesPaneShowsReadOnlyRowsRefusesToCloseA
   // The focus in the grid makes its pane the context, and the copy command there copies the value alone.
   ASSERT_TRUE(rig.program.App().CreateClipboardManagerForTesting());
   VXPropertyXTPGrid& grid = pane.GetPropsPane()->Grid();
-  grid.GetGridView().GetItem(0)->Select();
+  grid.FindItemByID(1)->Select();
   grid.GetGridView().SetFocus();
   EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneCollectionsTreeProps::kPaneId);
   EXPECT_TRUE(pane.GetPropsPane()->OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr, nullptr));
