@@ -115,6 +115,10 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   void DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth, ID2D1StrokeStyle*) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* source) override;
+  // A bitmap's paint: clipped to its destination, placed at its corner
+  // under the context's transform; then painted and noted as drawn.
+  void BeginBitmapPaint(const D2D1_RECT_F& to);
+  void EndBitmapPaint(BitmapObject* own, FLOAT opacity);
   // Draws a large picture shrunk through the bitmap's kept copy at the
   // destination's size; false where the plain path must draw it.
   bool DrawScaledCopy(BitmapObject* own, const D2D1_RECT_F& from, const D2D1_RECT_F& to, FLOAT dpiX, FLOAT dpiY,
@@ -375,13 +379,7 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   FLOAT dpiX = 96.0f, dpiY = 96.0f;
   own->GetDpi(&dpiX, &dpiY);
   if (DrawScaledCopy(own, from, to, dpiX, dpiY, opacity, mode)) return;
-  cairo_save(m_cairo);
-  cairo_matrix_t matrix;
-  ContextMatrix(m_transform, &matrix);
-  cairo_set_matrix(m_cairo, &matrix);
-  cairo_rectangle(m_cairo, to.left, to.top, to.right - to.left, to.bottom - to.top);
-  cairo_clip(m_cairo);
-  cairo_translate(m_cairo, to.left, to.top);
+  BeginBitmapPaint(to);
   cairo_scale(m_cairo, (to.right - to.left) / fromWidth, (to.bottom - to.top) / fromHeight);
   cairo_translate(m_cairo, -from.left, -from.top);
   cairo_scale(m_cairo, 96.0 / dpiX, 96.0 / dpiY);
@@ -389,6 +387,20 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   cairo_pattern_t* pattern = cairo_get_source(m_cairo);
   cairo_pattern_set_filter(pattern, ContextFilter(mode));
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  EndBitmapPaint(own, opacity);
+}
+
+void ContextObject::BeginBitmapPaint(const D2D1_RECT_F& to) {
+  cairo_save(m_cairo);
+  cairo_matrix_t matrix;
+  ContextMatrix(m_transform, &matrix);
+  cairo_set_matrix(m_cairo, &matrix);
+  cairo_rectangle(m_cairo, to.left, to.top, to.right - to.left, to.bottom - to.top);
+  cairo_clip(m_cairo);
+  cairo_translate(m_cairo, to.left, to.top);
+}
+
+void ContextObject::EndBitmapPaint(BitmapObject* own, FLOAT opacity) {
   cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
   cairo_restore(m_cairo);
   m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
@@ -413,20 +425,12 @@ bool ContextObject::DrawScaledCopy(BitmapObject* own, const D2D1_RECT_F& from, c
   const int width = std::max(1, int(deviceWidth + 0.5)), height = std::max(1, int(deviceHeight + 0.5));
   cairo_surface_t* scaled = own->ScaledCopy(pixels, width, height, filter);
   if (!scaled) return false;
-  cairo_save(m_cairo);
-  cairo_matrix_t matrix;
-  ContextMatrix(m_transform, &matrix);
-  cairo_set_matrix(m_cairo, &matrix);
-  cairo_rectangle(m_cairo, to.left, to.top, to.right - to.left, to.bottom - to.top);
-  cairo_clip(m_cairo);
-  cairo_translate(m_cairo, to.left, to.top);
+  BeginBitmapPaint(to);
   cairo_scale(m_cairo, (to.right - to.left) / width, (to.bottom - to.top) / height);
   cairo_set_source_surface(m_cairo, scaled, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(m_cairo), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(cairo_get_source(m_cairo), CAIRO_EXTEND_PAD);
-  cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
-  cairo_restore(m_cairo);
-  m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
+  EndBitmapPaint(own, opacity);
   return true;
 }
 
