@@ -455,13 +455,7 @@ void CDBTreeWndTreeCtrl::OnScanFolder() {
       if (engine->GetFolder(id, &record) == kTreeCmdSuccess) paths.push_back(TreeCmdPath(record));
     }
     if (!VXGUIKeyboard::CTRLPressed()) {
-      if (CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr) {
-        CRect client;
-        GetClientRect(&client);
-        CPoint centre = client.CenterPoint();
-        ClientToScreen(&centre);
-        popups->ShowPopupId(centre, u"VXR_INFOPOPUP_RESCAN", CString(u"VXR_INFOPOPUP_RESCAN"), true, true, 0);
-      }
+      if (frame) frame->ShowInfoPopupAtCentre(*this, u"VXR_INFOPOPUP_RESCAN", true, true);
       if (frame) frame->ScanFolders(paths, flags);
       return;
     }

@@ -429,12 +429,6 @@ bool CViewPaneGroupTreeProps::ValidateText(VXPropertyXTPGridItem* pItem, const C
   }
   if (!before.IsEmpty()) return true;
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  if (CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr) {
-    CRect client;
-    m_grid.GetClientRect(&client);
-    CPoint centre = client.CenterPoint();
-    m_grid.ClientToScreen(&centre);
-    popups->ShowPopupId(centre, kPropsChangeSealHint, CString(kPropsChangeSealHint), true, true, 0);
-  }
+  if (frame) frame->ShowInfoPopupAtCentre(m_grid, kPropsChangeSealHint, true, true);
   return true;
 }

@@ -131,13 +131,8 @@ void CViewWndClientFolders::RescanFolders(const std::vector<UINT>& folderIds) {
   if (VXGUIKeyboard::CTRLPressed()) {
     choice = CRKResManager::Instance()->ShowTaskDialog(kFoldersCommandsRescanChoice, this,
                                                        kFoldersCommandsChoiceButtons);
-  } else if (CMainFrame* frame = FoldersCommandsFrame(); frame && frame->GetInfoPopupManager()) {
-    CRect client;
-    GetClientRect(&client);
-    CPoint centre = client.CenterPoint();
-    ClientToScreen(&centre);
-    frame->GetInfoPopupManager()->ShowPopupId(centre, kFoldersCommandsRescanPopup, CString(kFoldersCommandsRescanPopup),
-                                              true, true, 0);
+  } else if (CMainFrame* frame = FoldersCommandsFrame()) {
+    frame->ShowInfoPopupAtCentre(*this, kFoldersCommandsRescanPopup, true, true);
   }
   RunRescan(choice, paths, ids);
 }

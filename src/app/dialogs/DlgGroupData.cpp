@@ -410,14 +410,7 @@ DWORD CDlgGroupData::GetChoiceData(int nId) {
 }
 
 void CDlgGroupData::ShowInfoPopup(const char16_t* pszResId) {
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups || !m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  ClientToScreen(&centre);
-  popups->ShowPopupId(centre, pszResId, CString(pszResId), false, false, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowInfoPopupAtCentre(*this, pszResId, false, false);
 }
 
 void CDlgGroupData::UpdateLevelEnabled() {

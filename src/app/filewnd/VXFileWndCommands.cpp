@@ -91,14 +91,7 @@ void FileWndCommandsNote(VXFileWnd& window, LPCWSTR key, LPCWSTR message) {
 
 // The info popup of the resource text (its key the same id) at the window's centre.
 void FileWndCommandsInfoPopup(VXFileWnd& window, LPCWSTR id, bool once) {
-  CMainFrame* frame = FileWndCommandsFrame();
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups || !window.m_hWnd) return;
-  CRect client;
-  window.GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  window.ClientToScreen(&centre);
-  popups->ShowPopupId(centre, id, id, once, true, 0);
+  if (CMainFrame* frame = FileWndCommandsFrame()) frame->ShowInfoPopupAtCentre(window, id, once, true);
 }
 
 bool FileWndCommandsRejectsUseDelete() {

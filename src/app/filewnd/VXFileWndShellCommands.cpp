@@ -70,14 +70,7 @@ POINT ShellCommandsMessagePoint() {
 }
 
 void ShellCommandsInfoPopup(VXFileWnd& window, LPCWSTR id) {
-  CMainFrame* frame = ShellCommandsFrame();
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups || !window.m_hWnd) return;
-  CRect client;
-  window.GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  window.ClientToScreen(&centre);
-  popups->ShowPopupId(centre, id, id, true, true, 0);
+  if (CMainFrame* frame = ShellCommandsFrame()) frame->ShowInfoPopupAtCentre(window, id, true, true);
 }
 
 // Starts the first of the verbs the desktop answers for the file; false,

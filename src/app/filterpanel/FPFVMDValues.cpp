@@ -308,14 +308,8 @@ void CFPFVMDValues::OnValuesReady(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFPFVMDValues::ShowTooMany() {
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups || !m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  ClientToScreen(&centre);
-  popups->ShowPopupId(centre, kMDValuesTooMany, kMDValuesTooMany, false, true, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+    frame->ShowInfoPopupAtCentre(*this, kMDValuesTooMany, false, true);
 }
 
 void CFPFVMDValues::RebuildList() {

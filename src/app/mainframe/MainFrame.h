@@ -159,6 +159,10 @@ class CMainFrame : public CXTPFrameWnd {
   bool IsInfoPopupEnabled(const CString& strKey) const;
   void DisableInfoPopup(const CString& strKey);
   void CloseInfoPopup();
+  // The info popup of the resource text, its key the same id, at the centre
+  // of the window's client area; nothing when the window has none. True when
+  // the popup passed its checks (CRKInfoPopupManager::ShowPopupId).
+  bool ShowInfoPopupAtCentre(CWnd& window, LPCWSTR lpszResID, bool bOnce, bool bCheckBox);
   bool IsDatabaseViewShown() const { return m_bDatabaseViewShown; }
   CViewWndWelcome* GetWelcomeView() const { return m_pWelcomeView; }
   // The load screen's flag, which the loader overlay sets once it lands.

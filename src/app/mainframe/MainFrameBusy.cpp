@@ -166,6 +166,15 @@ void CMainFrame::CloseInfoPopup() {
   if (m_pInfoPopupManager) m_pInfoPopupManager->ClosePopup();
 }
 
+bool CMainFrame::ShowInfoPopupAtCentre(CWnd& window, LPCWSTR lpszResID, bool bOnce, bool bCheckBox) {
+  if (!m_pInfoPopupManager || !window.GetSafeHwnd()) return false;
+  CRect client;
+  window.GetClientRect(&client);
+  CPoint centre = client.CenterPoint();
+  window.ClientToScreen(&centre);
+  return m_pInfoPopupManager->ShowPopupId(centre, lpszResID, CString(lpszResID), bOnce, bCheckBox, 0);
+}
+
 LRESULT CMainFrame::OnInfoPopupMessage(WPARAM wParam, LPARAM lParam) {
   return m_pInfoPopupManager ? m_pInfoPopupManager->OnPopupMessage(wParam, lParam) : 0;
 }

@@ -335,15 +335,8 @@ bool CRKControlContainerWnd::CollectTemplate(VXMDTemplate& tmpl) {
 bool CRKControlContainerWnd::CopyToClipboard() {
   try {
     CRKBusyScope busy(false, true, false);
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-    if (popups && GetSafeHwnd()) {
-      CRect client;
-      GetClientRect(&client);
-      CPoint centre = client.CenterPoint();
-      ClientToScreen(&centre);
-      popups->ShowPopupId(centre, u"VXR_INFOPOPUP_MDPANEL_COPY", u"VXR_INFOPOPUP_MDPANEL_COPY", false, false, 0);
-    }
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+      frame->ShowInfoPopupAtCentre(*this, u"VXR_INFOPOPUP_MDPANEL_COPY", false, false);
     VXMDTemplate tmpl;
     CString id;
     VXGUID::GenerateGUID(id);

@@ -388,16 +388,9 @@ void CRKControlContainerWnd::InnerSetValues(const std::vector<UINT>& fileIds, UI
 
 void CRKControlContainerWnd::ShowTooManyFiles() {
   const bool keywords = m_nKind == 10;
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
   const char16_t* popup = keywords ? u"VXR_INFOPOPUP_MDPANEL_TOOMANYKEYWORDS" : u"VXR_INFOPOPUP_MDPANEL_TOOMANYFILES";
-  if (popups && GetSafeHwnd()) {
-    CRect client;
-    GetClientRect(&client);
-    CPoint centre = client.CenterPoint();
-    ClientToScreen(&centre);
-    popups->ShowPopupId(centre, popup, popup, false, false, 0);
-  }
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (frame) frame->ShowInfoPopupAtCentre(*this, popup, false, false);
   bool& once = keywords ? g_valuesTooManyKeywordsOnce : g_valuesTooManyFilesOnce;
   if (!once) return;
   once = false;

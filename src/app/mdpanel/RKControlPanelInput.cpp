@@ -115,14 +115,7 @@ void CRKControlPanel::FocusRow(CRKMBControl* pControl) {
 }
 
 void CRKControlPanel::ShowInfoPopup(LPCWSTR lpszResID) {
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups || !GetSafeHwnd()) return;
-  CRect client;
-  GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  ClientToScreen(&centre);
-  popups->ShowPopupId(centre, lpszResID, CString(lpszResID), true, true, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowInfoPopupAtCentre(*this, lpszResID, true, true);
 }
 
 bool CRKControlPanel::CanStartSplit(CRKMBControl* pControl) {

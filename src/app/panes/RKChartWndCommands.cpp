@@ -204,14 +204,8 @@ void CRKChartWnd::OnCopyFileNames() {
     ShowFailure(u"VXR_CHARTPANEL_COPY_FAILED", CString(), CString());
     return;
   }
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-  if (!popups) return;
-  CRect client;
-  GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  ClientToScreen(&centre);
-  popups->ShowPopupId(centre, u"VXR_INFOPOPUP_CHART_COPYPOINT", u"VXR_INFOPOPUP_CHART_COPYPOINT", false, false, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+    frame->ShowInfoPopupAtCentre(*this, u"VXR_INFOPOPUP_CHART_COPYPOINT", false, false);
 }
 
 void CRKChartWnd::SetSavePathForTesting(const CString* pPath) { g_pChartCmdSavePath = pPath; }
