@@ -271,6 +271,23 @@ function(orvida_type_library target source)
 endfunction()
 # ----
 
+# orvida_registry_script(<target> <id> <script>): registers the registration
+# script (the registrar's form, com/ClassRegistry.h) as the program's
+# resource "REGISTRY" <id> as it loads, for UpdateRegistryFromResource.
+function(orvida_registry_script target id source)
+  get_filename_component(input ${source} ABSOLUTE)
+  string(MAKE_C_IDENTIFIER "${target}_registry_${id}" name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=${name} -DID=${id} -DTYPE=REGISTRY
+      -P ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    COMMENT "Registering the registration script ${source}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+# ----
+
 # ---- icon resources
 # orvida_icon_resource(<target> <id> <icon file>): registers the icon file
 # (all its sizes) as the RT_GROUP_ICON resource <id> of the program's main

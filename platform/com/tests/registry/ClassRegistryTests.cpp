@@ -29,36 +29,13 @@ class ClassRegistryTest : public ::testing::Test {
   testsupport::TestFolder m_folder;
 };
 
-const char16_t kRegistryTestScript[] = uR"(HKCR
-{
-	NoRemove CLSID
-	{
-		ForceRemove {0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9} = s 'RKCollection Class'
-		{
-			ProgID = s 'Orvida.Test.1'
-			VersionIndependentProgID = s 'Orvida.Test'
-			InprocServer32 = s '%MODULE%'
-			{
-				val ThreadingModel = s 'Apartment'
-			}
-			'TypeLib' = s '{7D0E4C1A-3B52-4F6E-9A21-5C8B0D3E6F10}'
-			Version = s '1.0'
-		}
-	}
-	NoRemove AppID
-	{
-		'Orvida5.EXE'
-		{
-			val AppID = s '%APPID%'
-			val Percent = s '100%%'
-		}
-	}
-})";
+// The class's registration script, the tests' resource "REGISTRY" 311 (TestClass.rgs).
+constexpr UINT kRegistryTestScript = 311;
 
 TEST_F(ClassRegistryTest, TheRegistrarWritesAndRemovesAScriptsKeys) {
   const std::vector<std::pair<std::u16string, std::u16string>> replacements = {
       {u"MODULE", u"\"/opt/orvida/ORVIDA5\""}, {u"APPID", u"{11111111-2222-3333-4444-555555555555}"}};
-  ASSERT_EQ(plat::com::RunRegistryScript(kRegistryTestScript, replacements, true), S_OK);
+  ASSERT_EQ(plat::com::UpdateRegistryFromResource(nullptr, kRegistryTestScript, true, replacements), S_OK);
   plat::com::ClassRegistry registry;
   ASSERT_EQ(registry.Load(), plat::com::ClassRegistry::State::kRead);
   const std::u16string clsid = u"clsid\\{0a1b2c3d-4e5f-4061-8273-94a5b6c7d8e9}";  // names without regard to case
@@ -88,11 +65,11 @@ TEST_F(ClassRegistryTest, TheRegistrarWritesAndRemovesAScriptsKeys) {
   // A value the class key had before goes with a ForceRemove key written anew.
   registry.SetValue(clsid + u"\\Stale", u"", u"x");
   ASSERT_EQ(registry.Save(), S_OK);
-  ASSERT_EQ(plat::com::RunRegistryScript(kRegistryTestScript, replacements, true), S_OK);
+  ASSERT_EQ(plat::com::UpdateRegistryFromResource(nullptr, kRegistryTestScript, true, replacements), S_OK);
   registry.Load();
   EXPECT_FALSE(registry.KeyExists(clsid + u"\\Stale"));
   // Unregistering removes the class's key but keeps the NoRemove keys.
-  ASSERT_EQ(plat::com::RunRegistryScript(kRegistryTestScript, replacements, false), S_OK);
+  ASSERT_EQ(plat::com::UpdateRegistryFromResource(nullptr, kRegistryTestScript, false, replacements), S_OK);
   registry.Load();
   EXPECT_FALSE(registry.KeyExists(clsid));
   EXPECT_TRUE(registry.KeyExists(u"CLSID"));
@@ -213,7 +190,7 @@ TEST(ClassObjects, CreatedThroughTheUsersRegistryInAProcessWithItsOwnFolders) {
     // The child's own XDG folders, set before anything asks for them.
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     plat::com::SetClassRegistryPathForTesting("");
-    const HRESULT reg = plat::com::RunRegistryScript(kRegistryTestScript, {{u"MODULE", u"m"}, {u"APPID", u"a"}}, true);
+    const HRESULT reg = plat::com::UpdateRegistryFromResource(nullptr, kRegistryTestScript, true, {{u"MODULE", u"m"}, {u"APPID", u"a"}});
     CLSID clsid{};
     const HRESULT prog = CLSIDFromProgID(u"Orvida.Test.1", &clsid);
     IUnknown* object = nullptr;
