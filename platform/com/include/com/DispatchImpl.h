@@ -46,13 +46,14 @@ class COMP_API DispatchCall {
   // An in VARIANT: the argument with references resolved; a missing one is
   // VT_ERROR DISP_E_PARAMNOTFOUND (or the default).
   bool ArgVariant(UINT i, VARIANT* out, const VARIANT* defaultValue = nullptr);
-  // An in object of the interface I (null allowed).
+  // An in object of the interface I (null allowed), valid while the call
+  // runs (the caller's argument keeps its reference).
   template <typename I>
   bool ArgObject(UINT i, I** out) {
     VARIANT v;
-    if (!Arg(i, VT_DISPATCH, &v)) return false;
-    *out = v.pdispVal ? dynamic_cast<I*>(v.pdispVal) : nullptr;
-    if (v.pdispVal && !*out) return Fail(i, DISP_E_TYPEMISMATCH);
+    if (!Arg(i, VT_UNKNOWN, &v)) return false;
+    *out = v.punkVal ? dynamic_cast<I*>(v.punkVal) : nullptr;
+    if (v.punkVal && !*out) return Fail(i, DISP_E_TYPEMISMATCH);
     return true;
   }
   // Checks that an out argument is a reference the value of the kind can go into.

@@ -127,7 +127,8 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* self, DISPID id, LCID l
   if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
   const bool put = member->kind == INVOKE_PROPERTYPUT || member->kind == INVOKE_PROPERTYPUTREF;
   const UINT declared = member->params;
-  const UINT inputs = declared - (member->retval ? 1 : 0);
+  const UINT inputs = declared - (member->retval && declared ? 1 : 0);
+  if (put && inputs == 0) return DISP_E_BADPARAMCOUNT;
   const UINT positional = params->cArgs - params->cNamedArgs;
   // A property put's value is named DISPID_PROPERTYPUT; the other arguments come by place.
   const UINT byPlace = put ? inputs - 1 : inputs;

@@ -37,6 +37,30 @@ struct DispatchCase {
   UINT argErr = 99;    // the index in rgvarg of a refused argument
 };
 
+// Objects for object arguments: a widget whose count is 5, and a dispatch object that is no widget.
+IDispatch* OtherWidget() {
+  static CTestWidget* other = [] {
+    auto* w = new CTestWidget;
+    w->AddRef();
+    w->m_count = 5;
+    return w;
+  }();
+  return other;
+}
+class DispatchTestForeign final : public IDispatch {
+ public:
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+};
+IDispatch* ForeignObject() {
+  static DispatchTestForeign* foreign = [] {
+    auto* f = new DispatchTestForeign;
+    f->AddRef();
+    return f;
+  }();
+  return foreign;
+}
+
 _variant_t DispatchTestBoolOne() {
   _variant_t one(true);
   one.boolVal = 1;
@@ -95,6 +119,15 @@ TEST_F(DispatchTable, UnpacksTheArgumentsAndCallsTheMember) {
        _variant_t(true)},
       {"a VT_BOOL holding 1 is no VARIANT_TRUE", 8, DISPATCH_METHOD, {DispatchTestBoolOne(), _variant_t(LONG(2))}, {},
        S_OK, _variant_t(false)},
+      {"an object argument, the optional one omitted", 9, DISPATCH_METHOD, {_variant_t(OtherWidget())}, {}, S_OK,
+       _variant_t(LONG(5))},
+      {"two object arguments", 9, DISPATCH_METHOD, {_variant_t(OtherWidget()), _variant_t(OtherWidget())}, {}, S_OK,
+       _variant_t(LONG(105))},
+      {"an object of another interface", 9, DISPATCH_METHOD, {_variant_t(ForeignObject())}, {}, DISP_E_TYPEMISMATCH,
+       {}, 0},
+      {"a number for an object", 9, DISPATCH_METHOD, {_variant_t(LONG(1))}, {}, DISP_E_TYPEMISMATCH, {}, 0},
+      {"a null object reaches the member", 9, DISPATCH_METHOD, {_variant_t(static_cast<IDispatch*>(nullptr))}, {},
+       E_POINTER, {}},
   };
   for (const DispatchCase& c : cases) {
     CTestWidget* widget = new CTestWidget;

@@ -60,6 +60,14 @@ class CTestWidget : public plat::com::IDispatchImpl<IWidget> {
     return S_OK;
   }
 
+  // The other widget's count, plus 100 when a second object came.
+  HRESULT Adopt(IWidget* other, IUnknown* any, LONG* pCount) override {
+    if (other == nullptr) return E_POINTER;
+    other->get_Count(pCount);
+    if (any) *pCount += 100;
+    return S_OK;
+  }
+
   _bstr_t m_name = u"first";
   LONG m_count = 3;
   Shade m_lastShade = shadeLight;

@@ -101,7 +101,7 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
       {1, INVOKE_PROPERTYGET, 1, 0}, {1, INVOKE_PROPERTYPUT, 1, 0}, {2, INVOKE_PROPERTYGET, 1, 0},
       {3, INVOKE_FUNC, 4, 3},        {4, INVOKE_FUNC, 4, 2},        {5, INVOKE_FUNC, 3, 0},
       {6, INVOKE_PROPERTYGET, 2, 0}, {7, INVOKE_PROPERTYGET, 1, 0}, {7, INVOKE_PROPERTYPUT, 1, 0},
-      {8, INVOKE_FUNC, 3, 0},
+      {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},
   };
   TYPEATTR* a = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
@@ -134,7 +134,7 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
   EXPECT_EQ(p[3].tdesc.cIndirections, 1);
   info->ReleaseFuncDesc(resize);
   FUNCDESC* outOfRange = nullptr;
-  EXPECT_EQ(info->GetFuncDesc(10, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetFuncDesc(11, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST(TypeLib, NamesFindIdsWithoutRegardToCase) {
