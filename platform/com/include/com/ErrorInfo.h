@@ -47,6 +47,17 @@ class COMP_API ISupportErrorInfo : public virtual IUnknown {
   ~ISupportErrorInfo() override = default;
 };
 
+namespace plat::com {
+// ISupportErrorInfo of a class that sets error information for one
+// interface, its own (the class's dispatch interface): S_OK for it, S_FALSE
+// for any other.
+template <const IID& kIid>
+class ISupportErrorInfoImpl : public ISupportErrorInfo {
+ public:
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == kIid ? S_OK : S_FALSE; }
+};
+}  // namespace plat::com
+
 // A new, empty error object, with a reference for the caller; it answers
 // both ICreateErrorInfo and IErrorInfo.
 COMP_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo);

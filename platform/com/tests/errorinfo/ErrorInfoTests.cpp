@@ -83,4 +83,12 @@ TEST(ErrorInfoThreads, EachThreadHasItsOwn) {
   EXPECT_EQ(ErrorInfoTestText(&IErrorInfo::GetDescription, mine), u"main");
 }
 
+TEST(ErrorInfo, AClassSupportsErrorInformationForItsOwnInterfaceOnly) {
+  struct Supporting final : plat::com::ISupportErrorInfoImpl<IID_ICreateErrorInfo> {};
+  _com_ptr_t<ISupportErrorInfo> object(new Supporting);
+  EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_ICreateErrorInfo), S_OK);
+  EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IUnknown), S_FALSE);
+}
+
 }  // namespace
