@@ -241,6 +241,53 @@ function(orvida_dialog_resources target source)
 endfunction()
 # ----
 
+# ---- type libraries
+# orvida_type_library(<target> <description>): compiles the library's text
+# description (platform/com/tools/typelib/TypeLibraries.md) into the header
+# named as the description (TestLibrary.tld: TestLibrary.h), beside the target's generated sources (its interfaces,
+# enums and ids; the target's sources include it by that name) and a source
+# of the target that registers the binary library as its resource
+# "TYPELIB" 1 and holds the dual interfaces' dispatch tables.
+function(orvida_type_library target source)
+  get_filename_component(input ${source} ABSOLUTE)
+  get_filename_component(stem ${source} NAME_WE)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/typelib_${target})
+  set(header ${folder}/${stem}.h)
+  set(output ${folder}/${stem}_typelib.cpp)
+  get_target_property(type ${target} TYPE)
+  set(kind library)
+  if(type STREQUAL "EXECUTABLE")
+    set(kind program)
+  endif()
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${header} ${output}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:orvida_typelib_compiler> ${input} ${header} ${output} ${kind}
+    DEPENDS orvida_typelib_compiler ${input}
+    COMMENT "Compiling the type library ${source}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${header} ${output})
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+# ----
+
+# orvida_registry_script(<target> <id> <script>): registers the registration
+# script (the registrar's form, com/ClassRegistry.h) as the program's
+# resource "REGISTRY" <id> as it loads, for UpdateRegistryFromResource.
+function(orvida_registry_script target id source)
+  get_filename_component(input ${source} ABSOLUTE)
+  string(MAKE_C_IDENTIFIER "${target}_registry_${id}" name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=${name} -DID=${id} -DTYPE=REGISTRY
+      -P ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    COMMENT "Registering the registration script ${source}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+# ----
+
 # ---- icon resources
 # orvida_icon_resource(<target> <id> <icon file>): registers the icon file
 # (all its sizes) as the RT_GROUP_ICON resource <id> of the program's main

@@ -2,13 +2,17 @@
 // Reference-counted objects and the smart pointer over them, in the manner
 // of COM: an object starts with no reference, AddRef and Release count, the
 // last Release deletes it. Asking an object for another interface is a
-// dynamic cast (E_NOINTERFACE when it is not one).
+// dynamic cast (E_NOINTERFACE when it is not one); asking by interface id
+// is what a class answers for the ids it knows (the base knows IUnknown's).
 #include <atomic>
 #include <utility>
 
 #include "com/ComError.h"
 #include "com/Export.h"
+#include "win32/Guid.h"
 #include "win32/WinTypes.h"
+
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 class COMP_API IUnknown {
  public:
@@ -29,6 +33,16 @@ class COMP_API IUnknown {
     *out = dynamic_cast<Q*>(this);
     if (*out == nullptr) return E_NOINTERFACE;
     (*out)->AddRef();
+    return S_OK;
+  }
+  // The interface of the id, with a reference for the caller; null and
+  // E_NOINTERFACE for an id the object does not answer.
+  virtual HRESULT QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
     return S_OK;
   }
 

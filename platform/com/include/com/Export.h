@@ -1,4 +1,4 @@
 #pragma once
-// The COM layer is header-only so far; its classes still carry default
-// visibility so that exceptions and type information are one across libraries.
+// Marks what the COM library exports; its header-only classes carry default
+// visibility too, so that exceptions and type information are one across libraries.
 #define COMP_API __attribute__((visibility("default")))

@@ -15,7 +15,9 @@ typedef char16_t* LPOLESTR;
 
 #define CLSCTX_INPROC_SERVER 0x1
 #define CLSCTX_ALL 0x17
-#define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154)
+#ifndef REGDB_E_CLASSNOTREG
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
+#endif
 #define STGM_READ 0x00000000L
 #define STGM_WRITE 0x00000001L
 #define STGM_READWRITE 0x00000002L
@@ -41,7 +43,6 @@ typedef char16_t* LPOLESTR;
 #define SW_SHOWMINNOACTIVE 7
 
 inline constexpr CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -111,6 +112,12 @@ namespace plat {
 // the class through it. A later registration of a class replaces the earlier.
 typedef HRESULT (*ComClassMaker)(REFIID riid, LPVOID* ppv);
 WIN32P_API void RegisterComClass(REFCLSID clsid, ComClassMaker maker);
+// The COM layer's class table: a class that is neither the shell link nor
+// registered above is asked of it (the class objects of the process, then
+// the per-user class registry), when its library has loaded.
+typedef HRESULT (*ComClassResolver)(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                    LPVOID* ppv);
+WIN32P_API void SetComClassResolver(ComClassResolver resolver);
 }  // namespace plat
 
 // The size in bytes of an item id list with its terminator (0 for null), and

@@ -2,6 +2,7 @@
 #include "win32/ShellLink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -338,13 +339,20 @@ void plat::RegisterComClass(REFCLSID clsid, ComClassMaker maker) {
   classes.makers.emplace_back(clsid, maker);
 }
 
-HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID riid, LPVOID* ppv) {
+namespace {
+std::atomic<plat::ComClassResolver> g_shellLinkClassResolver{nullptr};
+}  // namespace
+
+void plat::SetComClassResolver(ComClassResolver resolver) { g_shellLinkClassResolver = resolver; }
+
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (pUnkOuter && (rclsid == CLSID_ShellLink || ShellLinkRegisteredMaker(rclsid))) return CLASS_E_NOAGGREGATION;
   if (!(rclsid == CLSID_ShellLink)) {
-    const plat::ComClassMaker maker = ShellLinkRegisteredMaker(rclsid);
-    return maker ? maker(riid, ppv) : REGDB_E_CLASSNOTREG;
+    if (const plat::ComClassMaker maker = ShellLinkRegisteredMaker(rclsid)) return maker(riid, ppv);
+    const plat::ComClassResolver resolver = g_shellLinkClassResolver;
+    return resolver ? resolver(rclsid, pUnkOuter, dwClsContext, riid, ppv) : REGDB_E_CLASSNOTREG;
   }
   auto* object = new ShellLinkObject;
   object->AddRef();

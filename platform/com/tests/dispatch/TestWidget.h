@@ -1,0 +1,74 @@
+#pragma once
+// The tests' object of the dual interface IWidget, which records its calls.
+#include <string>
+
+#include "TestLibrary.h"
+
+class CTestWidget : public plat::com::IDispatchImpl<IWidget> {
+ public:
+  HRESULT get_Name(BSTR* pName) override {
+    *pName = m_name.copy();
+    return S_OK;
+  }
+  HRESULT put_Name(BSTR name) override {
+    m_name = _bstr_t(name);
+    return S_OK;
+  }
+  HRESULT get_Count(LONG* pCount) override {
+    *pCount = m_count;
+    return S_OK;
+  }
+  // Describes what came: the kinds of the three, "-" for an omitted one.
+  HRESULT Describe(VARIANT first, VARIANT second, VARIANT third, BSTR* pText) override {
+    std::u16string text;
+    for (const VARIANT* v : {&first, &second, &third}) {
+      if (!text.empty()) text += u",";
+      if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) text += u"-";
+      else text += std::u16string(v->ToString().view());
+    }
+    *pText = SysAllocString(text.c_str());
+    return S_OK;
+  }
+  HRESULT Resize(LONG width, LONG height, Shade shade, LONG* pArea) override {
+    m_lastShade = shade;
+    *pArea = width * height;
+    return S_OK;
+  }
+  HRESULT Split(BSTR text, BSTR* head, LONG* rest) override {
+    const std::u16string all(text, SysStringLen(text));
+    const size_t space = all.find(u' ');
+    *head = SysAllocString(all.substr(0, space).c_str());
+    *rest = space == std::u16string::npos ? 0 : LONG(all.size() - space - 1);
+    return S_OK;
+  }
+  HRESULT get_Item(LONG index, IWidget** pItem) override {
+    if (index < 0) return E_INVALIDARG;
+    *pItem = this;
+    AddRef();
+    return S_OK;
+  }
+  HRESULT get_Shade(Shade* pShade) override {
+    *pShade = m_lastShade;
+    return S_OK;
+  }
+  HRESULT put_Shade(Shade shade) override {
+    m_lastShade = shade;
+    return S_OK;
+  }
+  HRESULT Flag(VARIANT_BOOL on, DOUBLE scale, VARIANT_BOOL* pDone) override {
+    *pDone = (on == VARIANT_TRUE && scale > 1) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  // The other widget's count, plus 100 when a second object came.
+  HRESULT Adopt(IWidget* other, IUnknown* any, LONG* pCount) override {
+    if (other == nullptr) return E_POINTER;
+    other->get_Count(pCount);
+    if (any) *pCount += 100;
+    return S_OK;
+  }
+
+  _bstr_t m_name = u"first";
+  LONG m_count = 3;
+  Shade m_lastShade = shadeLight;
+};
