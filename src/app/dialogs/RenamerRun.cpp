@@ -102,6 +102,18 @@ struct SRenamerRunName {
   size_t position = 0;
 };
 
+// Folder (with its backslash), name and extension (with its dot) of the
+// old path, as the path has them: a page of names splits without asking
+// the file system.
+void RenamerRunSplit(const CString& oldPath, SRenamerRunName& work) {
+  const std::u16string_view path = oldPath.view();
+  work.extension = CString(VXFileSystem::GetExtViewFromFileName(path));
+  const size_t slash = path.rfind(u'\\');
+  const size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+  work.folder = CString(path.substr(0, nameStart));
+  work.oldName = CString(path.substr(nameStart, path.size() - nameStart - work.extension.GetLength()));
+}
+
 // A regular expression of one operation, compiled again only when the
 // expanded text changes from one file to the next.
 struct SRenamerRunPattern {
@@ -282,12 +294,7 @@ bool CRenamer::CRun::BuildNames() {
 bool CRenamer::CRun::BuildName(size_t index, SFileRec& record) {
   m_renamer.m_varContext->SetFile(record.nFileId, false);
   SRenamerRunName work;
-  const std::u16string_view path = record.strPath.view();
-  work.extension = CString(VXFileSystem::GetExtViewFromFileName(path));
-  const size_t slash = path.rfind(u'\\');
-  const size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
-  work.folder = CString(path.substr(0, nameStart));
-  work.oldName = CString(path.substr(nameStart, path.size() - nameStart - work.extension.GetLength()));
+  RenamerRunSplit(record.strPath, work);
   work.position = index + 1;
   CRKCatFile5 file;
   CRKEngine5* engine = m_renamer.m_pEngine;
