@@ -385,6 +385,10 @@ class RKENGINE_API VXMetabase {
     // unless keepFormatDate). updated: the tag that gave it has updates.
     bool GetFileDateTime(UINT fileId, COleDateTime& dateTime, int* tzMinutes, bool* updated,
                          bool keepFormatDate) const;
+    // The same with the digits after the seconds of the date's text as a
+    // number ("12:30:45.034" gives 34; 0 without them).
+    bool GetFileDateTime(UINT fileId, COleDateTime& dateTime, int& subSeconds, int* tzMinutes, bool* updated,
+                         bool keepFormatDate) const;
     bool GetGPSCoordinates(SGPSCoords& coords) const;
     bool GetCropData(SCropData& crop) const;
     // Marks the set as written by this program (CreatorTool, to be written back).

@@ -23,13 +23,15 @@ constexpr DWORD kTypedSuccess = 10001;
 constexpr UINT kTypedCreatorToolFlags = 0x802;
 constexpr const char16_t* kTypedCreatorVersion = u"5,8,0,3";
 
-// Parses a date text; the zone offset in minutes.
-bool TypedParseDate(const CString& text, COleDateTime& dateTime, int& zoneMinutes) {
+// Parses a date text; the zone offset in minutes and the digits after the
+// seconds as a number.
+bool TypedParseDate(const CString& text, COleDateTime& dateTime, int& zoneMinutes, int* subSeconds = nullptr) {
   int fraction = 0, hours = 0, minutes = 0;
   bool hasZone = false;
   if (!VXETWrapper::ParseDateTime(text.GetString(), dateTime, fraction, false, &hasZone, &hours, &minutes))
     return false;
   zoneMinutes = hours * 60 + (hours < 0 ? -std::abs(minutes) : minutes);
+  if (subSeconds) *subSeconds = fraction;
   return true;
 }
 
@@ -180,7 +182,10 @@ bool CTagValues::GetID3Genre(VXLangString& value) const { return TypedFirstStr(*
 
 // ---- dates
 
-bool CTagValues::GetEXIFDateTime(COleDateTime& dateTime, int* tzMinutes, bool* updated) const {
+namespace {
+
+bool TypedExifDateTime(const CTagValues& values, COleDateTime& dateTime, int* tzMinutes, bool* updated,
+                       int* subSeconds) {
   if (updated) *updated = false;
   struct SCandidate {
     bool (CTagValues::*get)(VXLangString&) const;
@@ -194,22 +199,37 @@ bool CTagValues::GetEXIFDateTime(COleDateTime& dateTime, int* tzMinutes, bool* u
   };
   for (const SCandidate& candidate : kCandidates) {
     VXLangString text;
-    if (!(this->*candidate.get)(text) || text.Value().IsEmpty()) continue;
+    if (!(values.*candidate.get)(text) || text.Value().IsEmpty()) continue;
     if (updated)
-      *updated = TypedSlotHasUpdates(*this, candidate.dateSlot) || TypedSlotHasUpdates(*this, candidate.subSecondSlot);
+      *updated =
+          TypedSlotHasUpdates(values, candidate.dateSlot) || TypedSlotHasUpdates(values, candidate.subSecondSlot);
     int zone = 0;
-    if (!TypedParseDate(text.Value(), dateTime, zone)) return false;
+    if (!TypedParseDate(text.Value(), dateTime, zone, subSeconds)) return false;
     if (tzMinutes) *tzMinutes = zone;
     return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool CTagValues::GetEXIFDateTime(COleDateTime& dateTime, int* tzMinutes, bool* updated) const {
+  return TypedExifDateTime(*this, dateTime, tzMinutes, updated, nullptr);
+}
+
 bool CTagValues::GetFileDateTime(UINT fileId, COleDateTime& dateTime, int* tzMinutes, bool* updated,
                                  bool keepFormatDate) const {
+  int subSeconds = 0;
+  return GetFileDateTime(fileId, dateTime, subSeconds, tzMinutes, updated, keepFormatDate);
+}
+
+bool CTagValues::GetFileDateTime(UINT fileId, COleDateTime& dateTime, int& subSeconds, int* tzMinutes, bool* updated,
+                                 bool keepFormatDate) const {
   dateTime.SetStatus(COleDateTime::null);
+  subSeconds = 0;
   if (updated) *updated = false;
-  if (GetEXIFDateTime(dateTime, tzMinutes, updated)) return true;
+  if (TypedExifDateTime(*this, dateTime, tzMinutes, updated, &subSeconds)) return true;
+  subSeconds = 0;
   dateTime.SetStatus(COleDateTime::null);
   if (tzMinutes) *tzMinutes = 0;
   VXMetabase* store = Metabase();
@@ -273,7 +293,7 @@ bool CTagValues::GetFileDateTime(UINT fileId, COleDateTime& dateTime, int* tzMin
   if (updated) *updated = chosenUpdated;
   if (chosen.GetLength() == 4) return TypedYearDate(chosen, dateTime);
   int zone = 0;
-  if (!TypedParseDate(chosen, dateTime, zone)) return false;
+  if (!TypedParseDate(chosen, dateTime, zone, &subSeconds)) return false;
   if (tzMinutes) *tzMinutes = zone;
   return true;
 }

@@ -37,6 +37,7 @@ class CRKEngine5;
 class CRKFavorite;
 class CRKFavoriteSet;
 class CRKFile;
+class CRKProgressDialog;
 class CRKVarContext;
 class CWnd;
 
@@ -68,6 +69,34 @@ class CRenamer {
       eTypeRemoveLeadingDigits = 300,
       eTypeRemoveTrailingDigits = 310,
       eTypeRemoveDigits = 320,
+      // The file's date and time through a strftime picture each.
+      eTypeDateYYMMDD = 2000,
+      eTypeDateYY_MM_DD = 2001,
+      eTypeDateYYYYMMDD = 2010,
+      eTypeDateYYYY_MM_DD = 2011,
+      eTypeDateDDMMYY = 2020,
+      eTypeDateDD_MM_YY = 2021,
+      eTypeDateDDMMYYYY = 2030,
+      eTypeDateDD_MM_YYYY = 2031,
+      eTypeDateYear2 = 2040,
+      eTypeDateYear = 2050,
+      eTypeDateMonth = 2060,
+      eTypeDateDay = 2070,
+      eTypeTimeHH_MM_SS = 2200,
+      eTypeTimeHour = 2210,
+      eTypeTimeHour12 = 2220,
+      eTypeTimeMinute = 2230,
+      eTypeTimeSecond = 2240,
+      // The sub-seconds of the metadata's date; it makes the run take the
+      // date from the metadata.
+      eTypeSubSeconds = 2250,
+      eTypeTimeAmPm = 2260,
+      eTypeMonthShort = 3000,
+      eTypeMonthLong = 3010,
+      eTypeDayShort = 3020,
+      eTypeDayLong = 3030,
+      eTypeIsoWeek = 3040,
+      eTypeQuarter = 3050,
       eTypeMove = 10000,
       eTypeCopy = 10010,
     };
@@ -126,31 +155,69 @@ class CRenamer {
   static constexpr const char16_t* kGlobalsKey = u"renamer.globals";
   static constexpr WORD kGlobalsVersion = 1;
 
-  // One file of a run, in the caller's order; the renamer fills the rest.
+  // One file of a run, in the caller's order: the caller gives the file id
+  // and the old path, the run fills the rest.
   struct SFileRec {
-    // Set by the renamer task: the file has no location in the catalogue.
+    // Statuses; only 10 and 20 take part in the later phases.
+    static constexpr int kStatusNewName = 10;
+    static constexpr int kStatusNewNameNumbered = 20;
+    // Not in the catalogue (id 0, or the engine does not find it).
     static constexpr int kStatusNoLocation = 100;
+    // The variable parser could not expand a name, a folder or a new path,
+    // or a regular expression does not compile.
+    static constexpr int kStatusNotExpanded = 110;
+    static constexpr int kStatusRenameFailed = 120;
+    static constexpr int kStatusCopyFailed = 130;
+    static constexpr int kStatusFolderFailed = 140;
+    static constexpr int kStatusNoUniqueName = 150;
+    // The new name is empty, "." or ".." (IsEmptyName).
+    static constexpr int kStatusEmptyName = 151;
+    static constexpr int kStatusCopyExists = 160;
+    // A buddy file of a file of the list: it follows its master file.
+    static constexpr int kStatusBuddy = 200;
 
     SFileRec() { Reset(0); }
-    // Everything empty or 0 but the file id, the insert position (-1) and
-    // the unique number's separator (on).
+    // The file id; everything else empty or 0, the old path included, but
+    // the insert position (-1) and the unique width (1).
     void Reset(UINT fileId);
+    // The run's own reset: the file id and the old path stay, the status is
+    // 10 for a file id and 100 for none, the spare number stays.
+    void ResetForRun();
+    bool TakesPart() const { return nStatus == kStatusNewName || nStatus == kStatusNewNameNumbered; }
 
     UINT nFileId = 0;
     CString strPath;
     int nStatus = 0;
+    // The new full path.
     CString strNewName;
     std::vector<CString> copies;
     UINT nCopyId = 0;
+    // Neither read nor written by the run.
+    int nSpare = 0;
+    // Where a unique number goes into the new name; -1: the preset has no
+    // unique-number operation.
     int nInsertPos = -1;
-    int nUniqueWidth = 0;
-    bool bUniqueSeparator = true;
+    // The unique number's least digits and the text before it.
+    int nUniqueWidth = 1;
+    CString strUniquePrefix;
     DWORD dwCopyFlags = 0;
     DWORD dwCopyRelationDef = 0;
     DWORD dwMoveFlags = 0;
     DWORD dwMoveRelationDef = 0;
     bool bCollision = false;
   };
+
+  // What the progress callback is given: the phase (1 names, 2 move
+  // folders, 3 collisions and unique numbers, 4 file operations), the
+  // caller's value, the record just done (null at the start and end of a
+  // phase) and the percent done. The callback's false cancels the run.
+  struct SCallbackData {
+    int nPhase = 0;
+    DWORD_PTR dwCallerValue = 0;
+    const SFileRec* pRecord = nullptr;
+    UINT nPercent = 0;
+  };
+  typedef bool (*PFNRENAMECALLBACK)(const SCallbackData* data);
 
   // Counter and step 1, no presets, and a variable context for the engine
   // with the engine's, the application's and the renamer's contexts.
@@ -176,6 +243,26 @@ class CRenamer {
 
   // The variables of the renamer's templates.
   CRKVarContext* GetVarContext() const { return m_varContext.get(); }
+  // The renamer's variables come from the context given from now on.
+  void SetVarContextForTesting(std::unique_ptr<CRKVarContext> context);
+
+  // Applies the preset to the files (RenamerRun.cpp): sorts them by the
+  // preset's sort definition, resets them, marks buddy files and builds the
+  // new name of every other catalogued file. In a preview the counter, the
+  // application's variables and the disk stay as they were. The callback
+  // (may be null) hears the start and end of each phase and every tenth
+  // record; the progress dialog (may be null) is the one the file
+  // operations report into. True when the run went to its end; false when
+  // the callback cancelled it or an exception ended it (logged). After a
+  // real run the counter holds the next value, also after a cancel; after
+  // an exception it keeps its value.
+  bool RunRename(const SPreset& preset, std::vector<SFileRec>& files, bool bPreview, PFNRENAMECALLBACK pfnCallback,
+                 DWORD_PTR dwCallerValue, CRKProgressDialog* pProgress);
+  // Every character below 32 and each of " * / : < > ? \ | becomes "_".
+  static CString MakeValidFileName(const CString& strName);
+  // A name (no folder, no extension) that, trimmed of white space, is
+  // empty, "." or "..": it would name no file, or the folder or its parent.
+  static bool IsEmptyName(const CString& strName);
 
   __int64 SequenceStart() const { return m_nSequenceStart; }
   __int64 SequenceStep() const { return m_nSequenceStep; }
@@ -212,6 +299,13 @@ class CRenamer {
     return false;
   }
   static void LogCurrentException(int line, const char16_t* file);
+
+  // One run of RunRename with its steps (RenamerRun.cpp).
+  class CRun;
+  // The files in the order of the preset's sort definition, each id taking
+  // its record; false, the order kept, without a definition of that name or
+  // when the sort fails.
+  bool SortFiles(const SPreset& preset, std::vector<SFileRec>& files) const;
 
   bool ReadPresets(CRKFile* stream);
   const SPreset* FindPreset(const CString& strID) const;

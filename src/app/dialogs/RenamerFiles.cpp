@@ -33,16 +33,24 @@ CRenamer::~CRenamer() = default;
 void CRenamer::SFileRec::Reset(UINT fileId) {
   nFileId = fileId;
   strPath.Empty();
+  nSpare = 0;
+  ResetForRun();
+  nStatus = 0;
+}
+
+void CRenamer::SFileRec::ResetForRun() {
   strNewName.Empty();
   copies.clear();
-  nStatus = 0;
+  nStatus = nFileId != 0 ? kStatusNewName : kStatusNoLocation;
   nCopyId = 0;
   nInsertPos = -1;
-  nUniqueWidth = 0;
-  bUniqueSeparator = true;
+  nUniqueWidth = 1;
+  strUniquePrefix.Empty();
   dwCopyFlags = dwCopyRelationDef = dwMoveFlags = dwMoveRelationDef = 0;
   bCollision = false;
 }
+
+void CRenamer::SetVarContextForTesting(std::unique_ptr<CRKVarContext> context) { m_varContext = std::move(context); }
 
 bool CRenamer::LoadGlobals(CRKFile* stream) {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), kRenamerFilesTrackLevel, u"CRenamer::LoadGlobals(CRKFile*)",

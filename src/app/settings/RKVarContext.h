@@ -45,7 +45,7 @@ class CRKVarContext {
   CRKVarParserContext* GetContext(DWORD flag) const;
   // Remembers the file and hands it, with prepare, to the engine's file
   // context when the bundle has one.
-  void SetFile(UINT fileId, bool prepare);
+  virtual void SetFile(UINT fileId, bool prepare);
   UINT GetCurrentFile() const { return m_nCurrentFile; }
   DWORD GetMask() const { return m_dwMask; }
   // The application context's templates again, for a changed list of

@@ -228,3 +228,32 @@ TEST(TypedCreatorTool, MarksTheSetAsWrittenByTheProgramOnce) {
 }
 
 }  // namespace
+
+// The digits after the seconds of whichever date text gave the date.
+TEST(TypedFileDate, GivesTheDigitsAfterTheSecondsOfTheDateItTook) {
+  SFVDatabase db({u"photo.jpg"});
+  struct Case {
+    const char* what;
+    CTagValues set;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"an XMP date with a fraction", db.Set({V(kDateCreated, u"2020:06:07 08:09:10.25+02:00")}),
+       "yes 2020-06-07 08:09:10 25"},
+      {"a capture date with a fraction", db.Set({V(kDateTimeOriginal, u"2018:02:03 04:05:06.007")}),
+       "yes 2018-02-03 04:05:06 7"},
+      {"a capture date without", db.Set({V(kDateTimeOriginal, u"2018:02:03 04:05:06")}), "yes 2018-02-03 04:05:06 0"},
+      {"a year", db.Set({V(kDateCreated, u"2015")}), "yes 2015-01-01 12:00:00 0"},
+      {"a broken capture date's fraction does not stay",
+       db.Set({V(kDateTimeOriginal, u"2018:02:31 04:05:06.5"), V(kCreateDate, u"2017:01:01 10:00:00")}),
+       "yes 2017-01-01 10:00:00 0"},
+      {"no date", db.Set(), "no - 0"},
+  };
+  for (const Case& c : cases) {
+    COleDateTime date;
+    int subSeconds = -1;
+    const bool found = c.set.GetFileDateTime(1, date, subSeconds, nullptr, nullptr, false);
+    EXPECT_EQ(std::string(found ? "yes " : "no ") + TypedDate(date) + " " + std::to_string(subSeconds), c.expected)
+        << c.what;
+  }
+}

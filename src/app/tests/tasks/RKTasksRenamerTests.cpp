@@ -51,7 +51,8 @@ TEST(RenamerTask, RecordsKeepTheCallersOrderAndAFileWithoutLocationGetsStatus100
   CRenamer::SFileRec fresh;
   EXPECT_EQ(fresh.nFileId, 0u);
   EXPECT_EQ(fresh.nInsertPos, -1);
-  EXPECT_TRUE(fresh.bUniqueSeparator);
+  EXPECT_EQ(fresh.nUniqueWidth, 1);
+  EXPECT_TRUE(fresh.strUniquePrefix.IsEmpty());
   std::vector<CRenamer::SFileRec> files(3);
   files[0].Reset(2);
   files[1].Reset(999);

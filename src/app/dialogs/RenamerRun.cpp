@@ -1,0 +1,574 @@
+// CRenamer (Renamer.h): the rename run, its start and end and its first
+// phase, which builds every file's new name; the renamer object is in
+// RenamerFiles.cpp, the presets in Renamer.cpp.
+//
+// The move folders, the collisions with their unique numbers and the file
+// operations are not here yet: every run, preview or real, ends after the
+// names, and a real run changes nothing on disk or in the catalogue. It
+// hands the counter back as the names left it.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXGUID.h"
+#include "base/VXNLS.h"
+#include "base/VXNLSLocale.h"
+#include "base/VXRegExp.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
+#include "engine/query/RKVarParser.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dialogs/Renamer.h"
+#include "src/app/settings/RKVarContext.h"
+#include "src/app/settings/RKVarParserContextRenamer.h"
+#include "win32/Paths.h"
+#include "win32/ScopeExit.h"
+
+namespace {
+
+using RenamerRunOp = CRenamer::SOperation;
+using RenamerRunRec = CRenamer::SFileRec;
+
+constexpr int kRenamerRunTrackLevel = 10;
+constexpr DWORD kRenamerRunSuccess = 10001;
+constexpr int kRenamerRunPhaseNames = 1;
+// The callback hears of every tenth record.
+constexpr size_t kRenamerRunProgressStep = 10;
+constexpr LCID kRenamerRunUserLocale = 0x400;
+constexpr int kRenamerRunMinWidth = 1;
+constexpr int kRenamerRunMaxWidth = 99;
+
+struct SRenamerRunPicture {
+  int type;
+  const char16_t* picture;
+};
+
+// The date and time operations that are a strftime picture each.
+constexpr SRenamerRunPicture kRenamerRunPictures[] = {
+    {RenamerRunOp::eTypeDateYYMMDD, u"%y%m%d"},      {RenamerRunOp::eTypeDateYY_MM_DD, u"%y-%m-%d"},
+    {RenamerRunOp::eTypeDateYYYYMMDD, u"%Y%m%d"},    {RenamerRunOp::eTypeDateYYYY_MM_DD, u"%Y-%m-%d"},
+    {RenamerRunOp::eTypeDateDDMMYY, u"%d%m%y"},      {RenamerRunOp::eTypeDateDD_MM_YY, u"%d-%m-%y"},
+    {RenamerRunOp::eTypeDateDDMMYYYY, u"%d%m%Y"},    {RenamerRunOp::eTypeDateDD_MM_YYYY, u"%d-%m-%Y"},
+    {RenamerRunOp::eTypeDateYear2, u"%y"},           {RenamerRunOp::eTypeDateYear, u"%Y"},
+    {RenamerRunOp::eTypeDateMonth, u"%m"},           {RenamerRunOp::eTypeDateDay, u"%d"},
+    {RenamerRunOp::eTypeTimeHH_MM_SS, u"%H-%M-%S"},  {RenamerRunOp::eTypeTimeHour, u"%H"},
+    {RenamerRunOp::eTypeTimeHour12, u"%I"},          {RenamerRunOp::eTypeTimeMinute, u"%M"},
+    {RenamerRunOp::eTypeTimeSecond, u"%S"},          {RenamerRunOp::eTypeTimeAmPm, u"%p"},
+};
+
+const char16_t* RenamerRunPicture(int type) {
+  for (const SRenamerRunPicture& p : kRenamerRunPictures)
+    if (p.type == type) return p.picture;
+  return nullptr;
+}
+
+bool RenamerRunIsDateType(int type) {
+  return RenamerRunPicture(type) != nullptr || type == RenamerRunOp::eTypeSubSeconds ||
+         (type >= RenamerRunOp::eTypeMonthShort && type <= RenamerRunOp::eTypeQuarter && type % 10 == 0);
+}
+
+int RenamerRunWidth(int number) { return std::clamp(number, kRenamerRunMinWidth, kRenamerRunMaxWidth); }
+
+bool RenamerRunIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The part of the text from start with at most count characters, taken
+// within the text only: a start before it counts from its beginning, one
+// beyond it gives the empty text.
+CString RenamerRunPart(const CString& text, __int64 start, __int64 count) {
+  const __int64 length = text.GetLength();
+  start = std::clamp<__int64>(start, 0, length);
+  count = std::clamp<__int64>(count, 0, length - start);
+  return text.Mid(static_cast<int>(start), static_cast<int>(count));
+}
+
+CTZLLogfile* RenamerRunLog() { return COrvidaApp::CurrentLog(); }
+
+// One file's name as the operations build it.
+struct SRenamerRunName {
+  CString name;
+  CString oldName;
+  CString folder;
+  CString extension;
+  COleDateTime date;
+  int subSeconds = 0;
+  size_t position = 0;
+};
+
+// Folder (with its backslash), name and extension (with its dot) of the
+// old path, as the path has them: a page of names splits without asking
+// the file system.
+void RenamerRunSplit(const CString& oldPath, SRenamerRunName& work) {
+  const std::u16string_view path = oldPath.view();
+  work.extension = CString(VXFileSystem::GetExtViewFromFileName(path));
+  const size_t slash = path.rfind(u'\\');
+  const size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+  work.folder = CString(path.substr(0, nameStart));
+  work.oldName = CString(path.substr(nameStart, path.size() - nameStart - work.extension.GetLength()));
+}
+
+// A regular expression of one operation, compiled again only when the
+// expanded text changes from one file to the next.
+struct SRenamerRunPattern {
+  CString text;
+  bool caseSensitive = false;
+  bool ready = false;
+  bool compiles = false;
+  CString error;
+  VXRegExp expression;
+};
+
+}  // namespace
+
+// The steps of one run, in the order Execute takes them. Every way out of
+// the run, an exception included, leaves the parser's live mode and the
+// application's variables of a preview as the caller had them.
+class CRenamer::CRun {
+ public:
+  CRun(CRenamer& renamer, const SPreset& preset, std::vector<SFileRec>& files, bool preview,
+       PFNRENAMECALLBACK callback, DWORD_PTR value)
+      : m_renamer(renamer), m_preset(preset), m_files(files), m_preview(preview), m_callback(callback) {
+    m_data.dwCallerValue = value;
+  }
+
+  bool Execute();
+
+ private:
+  bool Report(int phase, const SFileRec* record, UINT percent);
+  bool Progress(int phase, size_t index);
+  void ResetRecords();
+  void MarkBuddies();
+  void HandProjectCodes();
+  bool BuildNames();
+  bool BuildName(size_t index, SFileRec& record);
+  void TakeDate(UINT fileId, const CRKCatFile5& file, SRenamerRunName& work) const;
+  bool Apply(size_t opIndex, const SOperation& op, SRenamerRunName& work, SFileRec& record);
+  bool ApplyText(const SOperation& op, SRenamerRunName& work);
+  bool ApplyReplace(size_t opIndex, const SOperation& op, SRenamerRunName& work);
+  void ApplyPart(const SOperation& op, SRenamerRunName& work) const;
+  void ApplyDigits(int type, SRenamerRunName& work) const;
+  void ApplyDate(int type, SRenamerRunName& work) const;
+  void ApplyCounters(const SOperation& op, SRenamerRunName& work, SFileRec& record);
+  CString Extension(const SRenamerRunName& work) const;
+  bool Expand(const CString& text, CString& out);
+  SRenamerRunPattern* Pattern(size_t opIndex, const SOperation& op, const CString& text);
+  void LogFailures() const;
+
+  CRenamer& m_renamer;
+  const SPreset& m_preset;
+  std::vector<SFileRec>& m_files;
+  const bool m_preview;
+  PFNRENAMECALLBACK m_callback;
+  SCallbackData m_data;
+  __int64 m_counter = 0;
+  bool m_takesMetadataDate = false;
+  // By the operation's place in the preset.
+  std::map<size_t, SRenamerRunPattern> m_patterns;
+  std::set<size_t> m_patternsLogged;
+};
+
+bool CRenamer::RunRename(const SPreset& preset, std::vector<SFileRec>& files, bool bPreview,
+                         PFNRENAMECALLBACK pfnCallback, DWORD_PTR dwCallerValue, CRKProgressDialog* pProgress) {
+  CTZLogfileMethodTracker tracker(RenamerRunLog(), kRenamerRunTrackLevel, u"CRenamer::RunRename", __LINE__,
+                                  RK_SOURCE_FILE);
+  // The file operations report into the progress dialog; the names need none.
+  (void)pProgress;
+  return Guarded(__LINE__, RK_SOURCE_FILE, [&] {
+    CRun run(*this, preset, files, bPreview, pfnCallback, dwCallerValue);
+    return run.Execute();
+  });
+}
+
+bool CRenamer::CRun::Execute() {
+  CRKVarContext& context = *m_renamer.m_varContext;
+  CRKVarParser& parser = *context.m_parser;
+  const bool wasLive = parser.GetLiveMode();
+  int snapshot = 0;
+  const auto restore = plat::MakeScopeExit([&] {
+    parser.SetLiveMode(wasLive);
+    if (snapshot != 0) context.RestoreAppVariables(snapshot);
+  });
+  m_counter = m_renamer.m_nSequenceStart;
+  Report(kRenamerRunPhaseNames, nullptr, 0);  // a cancel cannot come before anything began
+  parser.SetLiveMode(!m_preview);
+  // A preview's running numbers count on in the parser: they go back at the end.
+  if (m_preview) snapshot = context.SaveAppVariables();
+  m_renamer.SortFiles(m_preset, m_files);
+  ResetRecords();
+  MarkBuddies();
+  HandProjectCodes();
+  const bool finished = BuildNames();
+  if (!m_preview) {
+    LogFailures();
+    m_renamer.m_nSequenceStart = m_counter;
+  }
+  return finished;
+}
+
+bool CRenamer::CRun::Report(int phase, const SFileRec* record, UINT percent) {
+  if (!m_callback) return true;
+  m_data.nPhase = phase;
+  m_data.pRecord = record;
+  m_data.nPercent = percent;
+  return m_callback(&m_data);
+}
+
+bool CRenamer::CRun::Progress(int phase, size_t index) {
+  if (index % kRenamerRunProgressStep != 0) return true;
+  const auto percent = static_cast<UINT>(index * 100 / m_files.size());
+  return Report(phase, &m_files[index], percent);
+}
+
+// The sorter answers for ids; each record goes where the first unplaced
+// occurrence of its id went, so an id listed twice keeps both records.
+bool CRenamer::SortFiles(const SPreset& preset, std::vector<SFileRec>& files) const {
+  if (preset.strSortDef.IsEmpty() || !m_pEngine || files.size() < 2) return false;
+  CRKSortDefinition definition;
+  if (!m_pEngine->GetSortDefinition(preset.strSortDef, definition)) return false;
+  std::vector<UINT> ids;
+  ids.reserve(files.size());
+  for (const SFileRec& file : files) ids.push_back(file.nFileId);
+  CRKSorter sorter(m_pEngine);
+  if (sorter.SortFiles(ids, definition, 0, 0, false) != kRenamerRunSuccess || ids.size() != files.size()) return false;
+  std::multimap<UINT, size_t> places;
+  for (size_t k = 0; k < files.size(); ++k) places.emplace(files[k].nFileId, k);
+  std::vector<SFileRec> sorted;
+  sorted.reserve(files.size());
+  for (UINT id : ids) {
+    const auto place = places.find(id);
+    if (place == places.end()) return false;  // not the ids it was given: keep the order
+    sorted.push_back(std::move(files[place->second]));
+    places.erase(place);
+  }
+  files = std::move(sorted);
+  return true;
+}
+
+void CRenamer::CRun::ResetRecords() {
+  for (SFileRec& file : m_files) file.ResetForRun();
+}
+
+void CRenamer::CRun::MarkBuddies() {
+  CRKEngine5* engine = m_renamer.m_pEngine;
+  if (!engine) return;
+  CBitVector named;
+  for (const SFileRec& file : m_files)
+    if (file.nStatus == SFileRec::kStatusNewName) named.Set(file.nFileId);
+  CBitVector buddies;
+  if (named.Count() == 0 || !engine->RelationManager().GetBuddyFiles(named, buddies)) return;
+  for (SFileRec& file : m_files)
+    if (file.nStatus == SFileRec::kStatusNewName && buddies.Test(file.nFileId)) file.nStatus = SFileRec::kStatusBuddy;
+}
+
+void CRenamer::CRun::HandProjectCodes() {
+  auto* context = dynamic_cast<CRKVarParserContextRenamer*>(
+      m_renamer.m_varContext->GetContext(CRKVarContext::eContextRenamer));
+  if (!context) return;
+  std::vector<CRKVarParserContextRenamer::SSetupItem> items;
+  for (const SOperation& op : m_preset.operations) items.push_back({op.nType, op.strText});
+  context->SetProjectCodes(items);
+}
+
+// Phase 1; false when the callback cancelled it.
+bool CRenamer::CRun::BuildNames() {
+  m_takesMetadataDate =
+      std::any_of(m_preset.operations.begin(), m_preset.operations.end(),
+                  [](const SOperation& op) { return op.nType == SOperation::eTypeSubSeconds; });
+  for (size_t k = 0; k < m_files.size(); ++k) {
+    SFileRec& record = m_files[k];
+    if (!record.TakesPart() || !BuildName(k, record)) continue;
+    if (!Progress(kRenamerRunPhaseNames, k)) return false;
+  }
+  return Report(kRenamerRunPhaseNames, nullptr, 100);
+}
+
+// False for a file the engine does not find (status 100), which is not
+// counted as worked on.
+bool CRenamer::CRun::BuildName(size_t index, SFileRec& record) {
+  m_renamer.m_varContext->SetFile(record.nFileId, false);
+  SRenamerRunName work;
+  RenamerRunSplit(record.strPath, work);
+  work.position = index + 1;
+  CRKCatFile5 file;
+  CRKEngine5* engine = m_renamer.m_pEngine;
+  if (!engine || engine->GetFile(record.nFileId, &file) != kRenamerRunSuccess) {
+    record.nStatus = SFileRec::kStatusNoLocation;
+    return false;
+  }
+  TakeDate(record.nFileId, file, work);
+  for (size_t k = 0; k < m_preset.operations.size(); ++k) {
+    if (Apply(k, m_preset.operations[k], work, record)) continue;
+    record.nStatus = SFileRec::kStatusNotExpanded;
+    return true;
+  }
+  const CString name = MakeValidFileName(work.name);
+  record.strNewName = work.folder + name + MakeValidFileName(Extension(work));
+  record.nStatus = IsEmptyName(name) ? SFileRec::kStatusEmptyName : SFileRec::kStatusNewName;
+  return true;
+}
+
+// The catalogue's date in local time; with a sub-seconds operation the
+// metadata's date and sub-seconds, as far as the metadata can be read.
+void CRenamer::CRun::TakeDate(UINT fileId, const CRKCatFile5& file, SRenamerRunName& work) const {
+  work.date = file.GetEffectiveDate();
+  work.subSeconds = 0;
+  if (!m_takesMetadataDate) return;
+  VXMetabase& metabase = m_renamer.m_pEngine->Metabase();
+  VXMetabase::CTagValues values(&metabase);
+  if (!metabase.GetFileValues(fileId, values, nullptr, nullptr, false)) return;
+  values.GetFileDateTime(fileId, work.date, work.subSeconds, nullptr, nullptr, false);
+}
+
+// False when the name cannot be built (status 110).
+bool CRenamer::CRun::Apply(size_t opIndex, const SOperation& op, SRenamerRunName& work, SFileRec& record) {
+  switch (op.nType) {
+    case SOperation::eTypeText:
+      return ApplyText(op, work);
+    case SOperation::eTypeProjectCode:
+      work.name += op.strText;
+      return true;
+    case SOperation::eTypeRemove:
+    case SOperation::eTypeReplace:
+      return ApplyReplace(opIndex, op, work);
+    case SOperation::eTypeKeepPart:
+    case SOperation::eTypeKeepPartFromEnd:
+      ApplyPart(op, work);
+      return true;
+    case SOperation::eTypeUpperName:
+      work.name.MakeUpper();
+      return true;
+    case SOperation::eTypeLowerName:
+      work.name.MakeLower();
+      return true;
+    case SOperation::eTypeOriginalName:
+      work.name += work.oldName;
+      return true;
+    case SOperation::eTypeRemoveLeadingDigits:
+    case SOperation::eTypeRemoveTrailingDigits:
+    case SOperation::eTypeRemoveDigits:
+    case SOperation::eTypeFirstDigits:
+      ApplyDigits(op.nType, work);
+      return true;
+    default:
+      break;
+  }
+  if (RenamerRunIsDateType(op.nType)) {
+    ApplyDate(op.nType, work);
+  } else {
+    ApplyCounters(op, work, record);
+  }
+  return true;
+}
+
+bool CRenamer::CRun::Expand(const CString& text, CString& out) {
+  return m_renamer.m_varContext->m_parser->Parse(text, out, false, false, false);
+}
+
+bool CRenamer::CRun::ApplyText(const SOperation& op, SRenamerRunName& work) {
+  CString expanded;
+  if (!Expand(op.strText, expanded)) return false;
+  work.name += expanded;
+  return true;
+}
+
+// Remove (100) replaces by nothing; a plain search text is replaced case-sensitively.
+bool CRenamer::CRun::ApplyReplace(size_t opIndex, const SOperation& op, SRenamerRunName& work) {
+  CString search;
+  CString replacement;
+  if (!Expand(op.strText, search)) return false;
+  if (op.nType == SOperation::eTypeReplace && !Expand(op.strText2, replacement)) return false;
+  if ((op.dwFlags & SOperation::eFlagRegex) == 0) {
+    if (!search.IsEmpty()) work.name.Replace(search.GetString(), replacement.GetString());
+    return true;
+  }
+  SRenamerRunPattern* pattern = Pattern(opIndex, op, search);
+  if (!pattern) return false;
+  CString error;
+  const CString replaced = pattern->expression.Replace(work.name.GetString(), replacement.GetString(), &error);
+  if (!error.IsEmpty()) return false;
+  work.name = replaced;
+  return true;
+}
+
+// Null when the expression does not compile; the run says so once for
+// each such operation, so that a stored preset that cannot work is found.
+SRenamerRunPattern* CRenamer::CRun::Pattern(size_t opIndex, const SOperation& op, const CString& text) {
+  SRenamerRunPattern& pattern = m_patterns[opIndex];
+  const bool caseSensitive = (op.dwFlags & SOperation::eFlagRegexCase) != 0;
+  if (!pattern.ready || pattern.text != text || pattern.caseSensitive != caseSensitive) {
+    pattern.text = text;
+    pattern.caseSensitive = caseSensitive;
+    pattern.ready = true;
+    pattern.compiles =
+        pattern.expression.SetPattern(text.GetString(), caseSensitive, &pattern.error) == VXRegExp::RePatternSet &&
+        pattern.expression.PatternValid();
+  }
+  if (pattern.compiles) return &pattern;
+  if (m_patternsLogged.insert(opIndex).second) {
+    CString line;
+    line.Format(u"Renamer: the regular expression '%s' of operation %d (type %d, id '%s') does not compile: %s",
+                text.GetString(), static_cast<int>(opIndex + 1), op.nType, op.strID.GetString(),
+                pattern.error.GetString());
+    if (CTZLLogfile* log = RenamerRunLog()) log->AddWarning(line.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+  }
+  return nullptr;
+}
+
+// 120 from the left (1-based start, 0 characters: to the end), 121 from
+// the right; either part lies within the name.
+void CRenamer::CRun::ApplyPart(const SOperation& op, SRenamerRunName& work) const {
+  const __int64 length = work.name.GetLength();
+  const __int64 first = op.nNumber1;
+  const __int64 count = op.nNumber2;
+  if (op.nType == SOperation::eTypeKeepPart) {
+    const __int64 start = std::max<__int64>(first, 1) - 1;
+    work.name = RenamerRunPart(work.name, start, count == 0 ? length : count);
+  } else if (count == 0) {
+    const __int64 kept = std::clamp<__int64>(first, 0, length);
+    work.name = RenamerRunPart(work.name, length - kept, kept);
+  } else {
+    work.name = RenamerRunPart(work.name, std::max<__int64>(length - first - count + 1, 0), count);
+  }
+}
+
+void CRenamer::CRun::ApplyDigits(int type, SRenamerRunName& work) const {
+  CString& name = work.name;
+  if (type == SOperation::eTypeFirstDigits) {
+    const std::u16string_view old = work.oldName.view();
+    const auto first = std::find_if(old.begin(), old.end(), RenamerRunIsDigit);
+    const auto end = std::find_if_not(first, old.end(), RenamerRunIsDigit);
+    name += CString(std::u16string_view(first, end));
+    return;
+  }
+  if (type == SOperation::eTypeRemoveDigits) {
+    std::u16string kept;
+    for (char16_t c : name.view())
+      if (!RenamerRunIsDigit(c)) kept += c;
+    name = CString(kept);
+    return;
+  }
+  int start = 0;
+  int end = name.GetLength();
+  if (type == SOperation::eTypeRemoveLeadingDigits)
+    while (start < end && RenamerRunIsDigit(name[start])) ++start;
+  else
+    while (end > start && RenamerRunIsDigit(name[end - 1])) --end;
+  name = name.Mid(start, end - start);
+}
+
+// Nothing for a file without a valid date.
+void CRenamer::CRun::ApplyDate(int type, SRenamerRunName& work) const {
+  const COleDateTime& date = work.date;
+  if (date.GetStatus() != COleDateTime::valid) return;
+  if (const char16_t* picture = RenamerRunPicture(type)) {
+    work.name += date.Format(picture);
+    return;
+  }
+  CString text;
+  const UINT month = static_cast<UINT>(date.GetMonth() - 1);
+  // The date's weekday counts from Sunday; the names from Monday.
+  const UINT weekday = static_cast<UINT>((date.GetDayOfWeek() + 5) % 7);
+  switch (type) {
+    case SOperation::eTypeSubSeconds:
+      text.Format(u"%d", work.subSeconds);
+      break;
+    case SOperation::eTypeMonthShort:
+      text = VXNLSLocale::MonthShort(month, kRenamerRunUserLocale);
+      break;
+    case SOperation::eTypeMonthLong:
+      text = VXNLSLocale::MonthLong(month, kRenamerRunUserLocale);
+      break;
+    case SOperation::eTypeDayShort:
+      text = VXNLSLocale::DayShort(weekday, kRenamerRunUserLocale);
+      break;
+    case SOperation::eTypeDayLong:
+      text = VXNLSLocale::DayLong(weekday, kRenamerRunUserLocale);
+      break;
+    case SOperation::eTypeIsoWeek:
+      text.Format(u"%02d", VXNLS::GetISO8601Week(date));
+      break;
+    case SOperation::eTypeQuarter:
+      text.Format(u"%d", static_cast<int>(month / 3 + 1));
+      break;
+    default:
+      break;
+  }
+  work.name += text;
+}
+
+// The counter, the place in the list, the unique number's place and the
+// GUID; any other type does nothing.
+void CRenamer::CRun::ApplyCounters(const SOperation& op, SRenamerRunName& work, SFileRec& record) {
+  CString text;
+  switch (op.nType) {
+    case SOperation::eTypeSequence:
+      text.Format(u"%0*I64d", RenamerRunWidth(op.nNumber1), m_counter);
+      m_counter += m_renamer.m_nSequenceStep;
+      break;
+    case SOperation::eTypeListPosition:
+      text.Format(u"%0*I64u", RenamerRunWidth(op.nNumber1), static_cast<unsigned __int64>(work.position));
+      break;
+    case SOperation::eTypeUniqueNumber:
+      record.nInsertPos = work.name.GetLength();
+      record.nUniqueWidth = RenamerRunWidth(op.nNumber1);
+      record.strUniquePrefix = op.strText;
+      break;
+    case SOperation::eTypeGuid:
+      VXGUID::GenerateGUID(text, false, false);
+      break;
+    default:
+      break;
+  }
+  work.name += text;
+}
+
+// The old extension with its dot, through the case changes in preset order.
+CString CRenamer::CRun::Extension(const SRenamerRunName& work) const {
+  CString extension = work.extension;
+  for (const SOperation& op : m_preset.operations) {
+    if (op.nType == SOperation::eTypeUpperExtension) extension.MakeUpper();
+    if (op.nType == SOperation::eTypeLowerExtension) extension.MakeLower();
+  }
+  return extension;
+}
+
+// Paths in the log are the POSIX paths a person reads.
+void CRenamer::CRun::LogFailures() const {
+  CTZLLogfile* log = RenamerRunLog();
+  if (!log) return;
+  const CString separator = VXNLS::Instance().Formatter().DefListSep();
+  for (const SFileRec& file : m_files) {
+    if (file.TakesPart()) continue;
+    CString copies;
+    for (const CString& copy : file.copies) {
+      if (!copies.IsEmpty()) copies += separator;
+      copies += CString(plat::DisplayPath(copy.view()));
+    }
+    CString line;
+    line.Format(u"Renamer: File '%s' (Dest: '%s', Copy: '%s') failed with code %d",
+                CString(plat::DisplayPath(file.strPath.view())).GetString(),
+                CString(plat::DisplayPath(file.strNewName.view())).GetString(), copies.GetString(), file.nStatus);
+    log->AddWarning(line.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+  }
+}
+
+CString CRenamer::MakeValidFileName(const CString& strName) {
+  static constexpr std::u16string_view kRenamerRunInvalid = u"\"*/:<>?\\|";
+  std::u16string valid(strName.view());
+  for (char16_t& c : valid)
+    if (c < 32 || kRenamerRunInvalid.find(c) != std::u16string_view::npos) c = u'_';
+  return CString(valid);
+}
+
+bool CRenamer::IsEmptyName(const CString& strName) {
+  CString trimmed = strName;
+  trimmed.Trim();
+  return trimmed.IsEmpty() || trimmed == u"." || trimmed == u"..";
+}
