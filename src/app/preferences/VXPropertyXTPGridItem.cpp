@@ -526,6 +526,9 @@ BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
   if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer);
       validator && !validator->Validate(this, strValue))
     return FALSE;
+  // A dialog's choice is in the property already: its text carries no
+  // choice's data, so it is not parsed again.
+  if (m_bPropertySet) return TRUE;
   VXProperty probe(*m_pProperty);
   const bool parsed = IsComponent()                     ? GridItemParseComponent(probe, strValue, m_nKind)
                       : m_nKind == eKindArrayElement    ? GridItemParseElement(probe, strValue, m_nElement)
@@ -550,7 +553,9 @@ BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
 
 // The property first, so that the owner hearing the change reads the new value.
 void VXPropertyXTPGridItem::OnValueChanged(CString strValue) {
-  if (m_pProperty && m_pProperty->Template()) {
+  if (m_pProperty && m_bPropertySet) {
+    m_pProperty->SetModified(true);
+  } else if (m_pProperty && m_pProperty->Template()) {
     const bool parsed = IsComponent()                  ? GridItemParseComponent(*m_pProperty, strValue, m_nKind)
                         : m_nKind == eKindArrayElement ? GridItemParseElement(*m_pProperty, strValue, m_nElement)
                                                        : GridItemParseValue(*m_pProperty, strValue, GetConstraints(),
@@ -569,6 +574,8 @@ void VXPropertyXTPGridItem::OnValueChanged(CString strValue) {
 void VXPropertyXTPGridItem::CommitProperty() {
   if (!m_pProperty) return;
   CString text = VXPropertyXTPGrid::ValueText(*m_pProperty);
+  m_bPropertySet = true;
+  const auto parsedAgain = plat::MakeScopeExit([this] { m_bPropertySet = false; });
   if (OnAfterEdit(text)) OnValueChanged(text);
   if (m_pOwnerGrid && m_pOwnerGrid->m_hWnd) m_pOwnerGrid->Refresh();
 }

@@ -168,4 +168,6 @@ class VXPropertyXTPGridItem : public CXTPPropertyGridItem {
   bool m_bWordsLoaded = false;
   // The value is drawn wrapped at the value's width.
   bool m_bWordWrap = false;
+  // The commit of a dialog's choice, which the property holds already.
+  bool m_bPropertySet = false;
 };

@@ -331,3 +331,243 @@ TEST(VXPropertyXTPGridItem, EachTypesRowOffersItsEntriesButtonsAndHelp) {
   EXPECT_EQ(parts, (std::vector<std::string>{"Left", "Top", "Wide", "High"})) << "the schema names the parts";
   EXPECT_FALSE(rig.Row(11)->OnRequestEdit()) << "a rectangle is typed into its parts";
 }
+
+namespace {
+
+enum ItemDialog { kItemColour, kItemFile, kItemFolder, kItemFont };
+
+// Answers the dialog of the kind once it shows (false while none does),
+// noting what it started at.
+bool ItemAnswer(ItemDialog kind, bool accept, std::string& started) {
+  switch (kind) {
+    case kItemColour: {
+      COLORREF shown{};
+      if (!plat::ui::ColorDialogShownForTesting(&shown)) return false;
+      started = std::to_string(GetRValue(shown)) + " " + std::to_string(GetGValue(shown)) + " " +
+                std::to_string(GetBValue(shown));
+      plat::ui::AnswerColorDialogForTesting(RGB(10, 20, 30), accept);
+      return true;
+    }
+    case kItemFont: {
+      std::u16string face;
+      double points = 0;
+      int weight = 0;
+      bool italic = false;
+      if (!plat::ui::FontDialogShownForTesting(&face, &points, &weight, &italic)) return false;
+      started = plat::ToUtf8(face) + " " + std::to_string(static_cast<int>(points)) + (weight >= 700 ? " bold" : "");
+      plat::ui::AnswerFontDialogForTesting(u"DejaVu Serif", 15, 400, true, false, accept);
+      return true;
+    }
+    case kItemFile:
+    case kItemFolder: {
+      plat::ui::FileDialogStateForTesting state;
+      if (!plat::ui::FileDialogShownForTesting(&state)) return false;
+      started = state.folder;
+      plat::ui::AnswerFileDialogForTesting(kind == kItemFile ? u"b.jpg" : u"inner", accept);
+      return true;
+    }
+  }
+  return true;
+}
+
+std::string ItemFontText(const VXProperty& p) {
+  const S::SFontDef& font = p.GetFont();
+  return gridtest::GridUtf8(font.FaceName) + " " + std::to_string(font.Size) + " style " + std::to_string(font.Style);
+}
+
+}  // namespace
+
+// Each button opens its type's dialog at the current value; OK stores the
+// choice and the owner hears one change, Cancel keeps the property.
+TEST(VXPropertyXTPGridItem, TheButtonsDialogsStoreAChoiceAndACancelKeepsTheProperty) {
+  if (!testsupport::InFreshProcess()) return;
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  const testsupport::TestFolder& folder = rig.folder;
+  std::filesystem::create_directories(folder.Posix() / "start" / "inner");
+  folder.Write("start/a.jpg", "x");
+  folder.Write("start/b.jpg", "x");
+  const std::string start = (folder.Posix() / "start").string();
+  VXPropertyHandler handler;
+  handler.AddTemplate(S::TypeColor, 1, 0, u"Colour", 0, 0, u"", u"");
+  handler.AddTemplate(S::TypeFileName, 2, 0, u"File", 0, 0, u"", u"");
+  handler.AddTemplate(S::TypePath, 3, 0, u"Folder", 0, 0, u"", u"");
+  handler.AddTemplate(S::TypeFont, 4, 0, u"Font", 0, 0, u"", u"");
+  const std::string file = plat::ToUtf8(folder.Win(u"start\\a.jpg")), inner = plat::ToUtf8(folder.Win(u"start\\inner"));
+  const struct {
+    int id;
+    ItemDialog kind;
+    bool accept;
+    std::string started, stored;
+  } cases[] = {
+      {1, kItemColour, false, "255 0 0", "255 0 0"},
+      {1, kItemColour, true, "255 0 0", "10 20 30"},
+      {2, kItemFile, false, start, file},
+      {2, kItemFile, true, start, plat::ToUtf8(folder.Win(u"start\\b.jpg"))},
+      {3, kItemFolder, false, start, plat::ToUtf8(folder.Win(u"start"))},
+      {3, kItemFolder, true, start, inner},
+      {4, kItemFont, false, "DejaVu Sans 12 bold", "DejaVu Sans 12 style 2"},
+      {4, kItemFont, true, "DejaVu Sans 12 bold", "DejaVu Serif 15 style 1"},
+  };
+  const auto stored = [&](int id) {
+    const VXProperty& p = *handler.VXPGetProperty(id);
+    if (id == 1)
+      return std::to_string(GetRValue(static_cast<COLORREF>(p.GetColor()))) + " " +
+             std::to_string(GetGValue(static_cast<COLORREF>(p.GetColor()))) + " " +
+             std::to_string(GetBValue(static_cast<COLORREF>(p.GetColor())));
+    return id == 4 ? ItemFontText(p) : gridtest::GridUtf8(p.GetString());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.id) + (c.accept ? ", chosen" : ", cancelled"));
+    handler.VXPGetProperty(1)->SetColor(static_cast<DWORD>(RGB(255, 0, 0)));
+    handler.VXPGetProperty(2)->SetString(CString(folder.Win(u"start\\a.jpg").c_str()));
+    handler.VXPGetProperty(3)->SetString(CString(folder.Win(u"start").c_str()));
+    S::SFontDef font;
+    font.FaceName = u"DejaVu Sans";
+    font.Size = 12;
+    font.Style = S::SFontDef::StyleBold;
+    handler.VXPGetProperty(4)->SetFont(font);
+    rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+    rig.owner.changes = rig.owner.presses = 0;
+    std::string started;
+    testsupport::ModalScript script;
+    script.step = [&] { return ItemAnswer(c.kind, c.accept, started); };
+    script.Start();
+    rig.Press(rig.Row(c.id));
+    EXPECT_EQ(started, c.started) << "the dialog starts at the value";
+    EXPECT_EQ(stored(c.id), c.stored);
+    EXPECT_EQ(rig.owner.presses, 1) << "the owner hears the press once";
+    EXPECT_EQ(rig.owner.changes, c.accept ? 1 : 0);
+    EXPECT_FALSE(rig.grid.IsBusy());
+    if (c.accept) {
+      EXPECT_EQ(rig.Row(c.id)->GetValue(), VXPropertyXTPGrid::ValueText(*handler.VXPGetProperty(c.id)));
+    }
+  }
+}
+
+// An owner that answers 1 takes the press: no dialog, the value kept, and
+// the grid refills afterwards.
+TEST(VXPropertyXTPGridItem, AnOwnerTakingThePressKeepsTheDialogShutAndTheGridFree) {
+  if (!testsupport::InFreshProcess()) return;
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  handler.AddTemplate(S::TypeColor, 1, 0, u"Colour", 0, 0, u"", u"");
+  handler.VXPGetProperty(1)->SetColor(static_cast<DWORD>(RGB(1, 2, 3)));
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  rig.owner.answerButton = 1;
+  bool opened = false, pressed = false;
+  // Were a dialog to show, the script closes it rather than let the test hang.
+  testsupport::ModalScript script;
+  script.step = [&] {
+    COLORREF shown{};
+    if (plat::ui::ColorDialogShownForTesting(&shown)) {
+      opened = true;
+      plat::ui::AnswerColorDialogForTesting(RGB(9, 9, 9), true);
+      return true;
+    }
+    return pressed;
+  };
+  script.Start();
+  rig.Press(rig.Row(1));
+  pressed = true;
+  EXPECT_EQ(rig.owner.presses, 1);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(handler.VXPGetProperty(1)->GetColor(), static_cast<DWORD>(RGB(1, 2, 3)));
+  EXPECT_EQ(rig.owner.changes, 0);
+  EXPECT_FALSE(rig.grid.IsBusy());
+  handler.VXPGetProperty(1)->SetColor(static_cast<DWORD>(RGB(4, 5, 6)));
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  EXPECT_EQ(rig.Row(1)->GetValue(), VXPropertyXTPGrid::ValueText(*handler.VXPGetProperty(1))) << "refilled";
+}
+
+// A link row opens web addresses and documents with the desktop's program;
+// a program's path starts nothing.
+TEST(VXPropertyXTPGridItem, ALinkRowOpensAnAddressButNeverAProgram) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder viewerDir, browserDir;
+  testsupport::DesktopTextHandler desktop(viewerDir, {"text/plain", "application/x-shellscript"}, "%f");
+  desktop.AddHandler(browserDir, "orvida-browser", {"x-scheme-handler/http", "x-scheme-handler/https"}, "%u");
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  rig.folder.Write("tool.sh", "#!/bin/sh\necho ran > ran\n");
+  std::filesystem::permissions(rig.folder.Posix("tool.sh"), std::filesystem::perms::owner_all);
+  VXPropertyHandler handler;
+  handler.AddTemplate(S::TypeStringB, 1, 0, u"Link", 0, 0, u"", u"");
+  const struct {
+    std::u16string link;
+    const testsupport::TestFolder* opener;
+    std::string argument;
+  } cases[] = {
+      {rig.folder.Win(u"tool.sh"), nullptr, ""},
+      {u"https://example.org/a b", &browserDir, "https://example.org/a b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.link));
+    handler.VXPGetProperty(1)->SetString(CString(c.link.c_str()));
+    rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+    rig.owner.presses = 0;
+    ASSERT_TRUE(rig.Row(1)->GetInplaceButtons()->Find(XTP_ID_PROPERTYGRID_EXPANDBUTTON));
+    rig.Press(rig.Row(1));
+    EXPECT_EQ(rig.owner.presses, 1);
+    if (!c.opener) continue;
+    ASSERT_TRUE(testsupport::Eventually([&] { return c.opener->Exists("args"); }));
+    EXPECT_EQ(testsupport::RecordedArguments(*c.opener), std::vector<std::string>{c.argument});
+  }
+  // The program's press came first: by now it would have run.
+  EXPECT_FALSE(viewerDir.Exists("runs"));
+  EXPECT_FALSE(rig.folder.Exists("ran"));
+}
+
+// The check list of a multi-choice row: one box per choice, checked by text
+// and data; OK keeps what is checked (a selected item that is no choice any
+// more is dropped), Cancel keeps the property as it was.
+TEST(VXPropertyXTPGridItem, TheCheckListTicksChoicesByTextAndDataAndOnlyOkChangesTheSelection) {
+  if (!testsupport::InFreshProcess()) return;
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  auto schema = handler.AddTemplate(S::TypeStringChoice, 1, 0, u"Tags", S::FlagMultiSel, 0, u"", u"");
+  schema->Properties().Choices = {ItemChoice(u"red", 1), ItemChoice(u"red", 2), ItemChoice(u"blue", 3)};
+  const struct {
+    const char* what;
+    std::vector<int> checks;  // set before the answer; empty: left as shown
+    int answer;
+    std::string stored;
+    int changes;
+  } cases[] = {
+      {"OK as shown drops the item that is no choice", {}, IDOK, "red#2", 1},
+      {"the other red checked too", {1, 1, 0}, IDOK, "red#1 red#2", 1},
+      {"nothing checked", {0, 0, 0}, IDOK, "", 1},
+      {"Cancel", {1, 1, 1}, IDCANCEL, "red#2 gone#9", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handler.VXPGetProperty(1)->SetStringChoices({ItemChoice(u"red", 2), ItemChoice(u"gone", 9)});
+    rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+    rig.owner.changes = 0;
+    std::vector<std::string> shown;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      VXPropertyXTPGridItemCheckListDlg* dialog = VXPropertyXTPGridItemCheckListDlg::OpenForTesting();
+      if (!dialog || !dialog->m_hWnd) return false;
+      CCheckListBox& list = dialog->GetList();
+      for (int i = 0; i < list.GetCount(); ++i) {
+        CString text;
+        list.GetText(i, text);
+        shown.push_back(gridtest::GridUtf8(text) + "#" + std::to_string(list.GetItemData(i)) +
+                        (list.GetCheck(i) == BST_CHECKED ? " checked" : ""));
+      }
+      for (size_t i = 0; i < c.checks.size(); ++i)
+        list.SetCheck(static_cast<int>(i), c.checks[i] ? BST_CHECKED : BST_UNCHECKED);
+      dialog->PostMessage(WM_COMMAND, MAKEWPARAM(c.answer, BN_CLICKED), 0);
+      return true;
+    };
+    script.Start();
+    rig.Press(rig.Row(1));
+    EXPECT_EQ(shown, (std::vector<std::string>{"red#1", "red#2 checked", "blue#3"}));
+    EXPECT_EQ(ItemStored(*handler.VXPGetProperty(1)), c.stored);
+    EXPECT_EQ(rig.owner.changes, c.changes);
+    EXPECT_FALSE(VXPropertyXTPGridItemCheckListDlg::OpenForTesting());
+  }
+}
