@@ -826,21 +826,27 @@ BOOL VXPropertyXTPGridItem::OnDrawItemValue(CDC& dc, CRect rcValue) {
   }
 }
 
-// A link: underlined, in the desktop's colour of hot links.
+// A link: underlined, in the desktop's colour of hot links. The drawing
+// layer's fonts carry no underline of their own: the line is drawn under
+// the text's baseline as wide as the text shown.
 void VXPropertyXTPGridItem::DrawLink(CDC& dc, const CRect& rcValue) {
   CXTPPropertyGridPaintManager* paint = m_pOwnerGrid->GetPaintManager();
-  LOGFONTW font{};
-  ::GetObjectW(paint->GetItemFont(this, TRUE), sizeof(font), &font);
-  font.lfUnderline = TRUE;
-  CFont underlined;
-  underlined.CreateFontIndirect(&font);
-  HGDIOBJ old = ::SelectObject(dc, underlined);
+  HGDIOBJ old = ::SelectObject(dc, paint->GetItemFont(this, TRUE));
   ::SetBkMode(dc, TRANSPARENT);
-  dc.SetTextColor(::GetSysColor(COLOR_HOTLIGHT));
+  const COLORREF colour = ::GetSysColor(COLOR_HOTLIGHT);
+  dc.SetTextColor(colour);
   CRect text = TextRect(rcValue);
   text.left += kGridItemSwatchTextGap;
   const CString shown = GetViewValue();
   ::DrawTextW(dc, shown, shown.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  TEXTMETRICW metrics{};
+  SIZE extent{};
+  if (!shown.IsEmpty() && ::GetTextMetricsW(dc, &metrics) &&
+      ::GetTextExtentPoint32W(dc, shown, shown.GetLength(), &extent)) {
+    const int baseline = text.top + (text.Height() - static_cast<int>(metrics.tmHeight)) / 2 + metrics.tmAscent + 1;
+    const int right = std::min(text.right, text.left + static_cast<int>(extent.cx));
+    if (baseline < text.bottom && right > text.left) dc.FillSolidRect(text.left, baseline, right - text.left, 1, colour);
+  }
   ::SelectObject(dc, old);
 }
 

@@ -571,3 +571,73 @@ TEST(VXPropertyXTPGridItem, TheCheckListTicksChoicesByTextAndDataAndOnlyOkChange
     EXPECT_FALSE(VXPropertyXTPGridItemCheckListDlg::OpenForTesting());
   }
 }
+
+// The rows' own drawing read back from the view: a colour's swatch 1.5 row
+// heights wide with the text 6 pixels after it, a hatch without a colour,
+// a link underlined in the desktop's colour of links, and word-wrapped rows
+// as high as their text at the grid's width.
+TEST(VXPropertyXTPGridItem, SwatchesHatchesLinksAndWrappedRowsAreDrawnAsTheirValueAsks) {
+  if (!testsupport::InFreshProcess()) return;
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  handler.AddTemplate(S::TypeColor, 1, 0, u"Colour", 0, 0, u"", u"");
+  handler.AddTemplate(S::TypeColor, 2, 0, u"None", S::FlagOptional, 0, u"", u"");
+  handler.AddTemplate(S::TypeStringB, 3, 0, u"Link", 0, 0, u"", u"");
+  handler.AddTemplate(S::TypeString, 4, 0, u"Wrapped", 0, VXPropertyXTPGrid::kOptionWordWrap, u"", u"");
+  handler.AddTemplate(S::TypeString, 5, 0, u"Plain", 0, 0, u"", u"");
+  constexpr COLORREF kColour = RGB(200, 30, 40);
+  handler.VXPGetProperty(1)->SetColor(static_cast<DWORD>(kColour));
+  handler.VXPGetProperty(2)->SetNull(true);
+  handler.VXPGetProperty(3)->SetString(u"https://example.org/a/long/address");
+  handler.VXPGetProperty(4)->SetString(u"many short words that wrap onto further lines when the grid is narrow");
+  handler.VXPGetProperty(5)->SetString(u"x");
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  rig.Row(5)->Select();
+  rig.grid.GetGridView().UpdateWindow();
+  HWND view = rig.grid.GetGridView().m_hWnd;
+  const auto pixel = [&](int x, int y) { return testsupport::SurfacePixel(view, CPoint(x, y)); };
+
+  // The swatch: the toolkit's value rectangle, its text moved right of it.
+  VXPropertyXTPGridItem* colour = rig.Row(1);
+  const CRect item = colour->GetItemRect();
+  const int left = rig.grid.GetGridView().GetDividerPos() + 1, height = item.Height() - 1;
+  EXPECT_EQ(colour->GetValueRect().left, left + height * 3 / 2 + 6);
+  const int middle = item.top + height / 2;
+  EXPECT_EQ(pixel(left + height * 3 / 4, middle), testsupport::SurfaceRgb(kColour)) << "the swatch";
+  EXPECT_EQ(pixel(left, middle), testsupport::SurfaceRgb(RGB(0, 0, 0))) << "its frame";
+  EXPECT_NE(pixel(left + height * 3 / 2 + 1, middle), testsupport::SurfaceRgb(kColour)) << "past its right edge";
+  // A null colour: black lines on white inside the frame.
+  const CRect none = rig.Row(2)->GetItemRect();
+  int black = 0, white = 0;
+  for (int y = none.top + 3; y < none.bottom - 4; ++y)
+    for (int x = left + 2; x < left + height * 3 / 2 - 2; ++x) {
+      black += pixel(x, y) == testsupport::SurfaceRgb(RGB(0, 0, 0));
+      white += pixel(x, y) == testsupport::SurfaceRgb(RGB(255, 255, 255));
+    }
+  EXPECT_GT(black, 4) << "the hatch";
+  EXPECT_GT(white, black) << "on white";
+
+  // The link: a line of the hot-light colour under its text.
+  const uint32_t hot = testsupport::SurfaceRgb(::GetSysColor(COLOR_HOTLIGHT));
+  const CRect link = rig.Row(3)->GetItemRect();
+  int longestRun = 0;
+  for (int y = link.top; y < link.bottom; ++y)
+    for (int x = left, run = 0; x < link.right; ++x) {
+      run = pixel(x, y) == hot ? run + 1 : 0;
+      longestRun = std::max(longestRun, run);
+    }
+  EXPECT_GT(longestRun, 40) << "underlined in the colour of links";
+
+  // A wrapped row grows when the grid narrows and shrinks when it widens.
+  VXPropertyXTPGridItem* wrapped = rig.Row(4);
+  const auto heightAt = [&](int width) {
+    rig.grid.MoveWindow(0, 0, width, 400);
+    return wrapped->GetItemRect().Height();
+  };
+  const int wide = heightAt(1100), narrow = heightAt(300), wideAgain = heightAt(1100);
+  EXPECT_GT(narrow, wide + 10) << "more lines at 300 pixels";
+  EXPECT_EQ(wideAgain, wide);
+  EXPECT_EQ(rig.Row(5)->GetHeight(), 0) << "a plain row keeps the toolkit's height";
+  EXPECT_NE(wrapped->GetEditStyle() & ES_MULTILINE, 0u);
+}
