@@ -237,20 +237,16 @@ void VXPropertyXTPGridSlider::SetTickFrequency(int nFrequency) {
   if (m_hWnd && m_nTickFrequency >= 0) SetTicFreq(m_nTickFrequency);
 }
 
-LRESULT VXPropertyXTPGridSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CXTPPropertyGridInplaceSlider::WindowProc(message, wParam, lParam);
-  if (message == WM_CREATE && m_nTickFrequency >= 0) SetTicFreq(m_nTickFrequency);
-  return result;
+void VXPropertyXTPGridSlider::PreSubclassWindow() {
+  CXTPPropertyGridInplaceSlider::PreSubclassWindow();
+  if (m_nTickFrequency >= 0) SetTicFreq(m_nTickFrequency);
 }
 
-LRESULT VXPropertyXTPGridSpinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CXTPPropertyGridInplaceSpinButton::WindowProc(message, wParam, lParam);
-  if (message == WM_CREATE) {
-    UDACCEL steps[4];
-    for (int i = 0; i < 4; ++i) steps[i] = UDACCEL{kAccelSteps[i].nSeconds, kAccelSteps[i].nIncrement};
-    SetAccel(4, steps);
-  }
-  return result;
+void VXPropertyXTPGridSpinButton::PreSubclassWindow() {
+  CXTPPropertyGridInplaceSpinButton::PreSubclassWindow();
+  UDACCEL steps[4];
+  for (size_t i = 0; i < 4; ++i) steps[i] = UDACCEL{kAccelSteps[i].nSeconds, kAccelSteps[i].nIncrement};
+  SetAccel(4, steps);
 }
 
 // ---- the row
@@ -436,6 +432,7 @@ void VXPropertyXTPGridItem::SetupEditors() {
   const GridItemSchema::SProperties& p = schema.Properties();
   const DWORD options = p.Options;
   SetReadOnly(GetReadOnly());
+  if (options & VXPropertyXTPGrid::kOptionPassword) SetPasswordMask(u'*');
   const int type = p.Type;
   const bool chosenOnly = type == GridItemSchema::TypeBool || type == GridItemSchema::TypeFont ||
                           (type == GridItemSchema::TypeStringChoice && !schema.IsFreeChoice());
@@ -444,12 +441,13 @@ void VXPropertyXTPGridItem::SetupEditors() {
   const int minimum = static_cast<int>(std::clamp<__int64>(p.MinInt, INT_MIN, INT_MAX));
   const int maximum = static_cast<int>(std::clamp<__int64>(p.MaxInt, INT_MIN, INT_MAX));
   if (options & VXPropertyXTPGrid::kOptionSlider) {
-    CXTPPropertyGridInplaceSlider* slider = AddSliderControl();
-    slider->SetMin(minimum);
+    auto* slider = new VXPropertyXTPGridSlider();
+    slider->SetTickFrequency(VXPropertyXTPGridSlider::kRowTickFrequency);
+    AddSliderControl(slider)->SetMin(minimum);
     slider->SetMax(maximum);
   } else if (options & VXPropertyXTPGrid::kOptionSpinButton) {
-    CXTPPropertyGridInplaceSpinButton* spin = AddSpinButton();
-    spin->SetMin(minimum);
+    auto* spin = new VXPropertyXTPGridSpinButton();
+    AddSpinButton(spin)->SetMin(minimum);
     spin->SetMax(maximum);
   }
 }
@@ -497,13 +495,6 @@ void VXPropertyXTPGridItem::SetValue(CString strValue) {
     else if (child->GetKind() == eKindArrayElement)
       child->CXTPPropertyGridItem::SetValue(VXPropertyXTPGrid::ValueText(*m_pProperty, child->GetElement()));
   }
-}
-
-CString VXPropertyXTPGridItem::GetViewValue() {
-  CString shown = GetValue();
-  if (GetTemplateOptions() & VXPropertyXTPGrid::kOptionPassword)
-    for (int i = 0; i < shown.GetLength(); ++i) shown.SetAt(i, u'*');
-  return shown;
 }
 
 // Headings, rows with child rows and image choices are not typed into.
@@ -588,7 +579,6 @@ DWORD VXPropertyXTPGridItem::GetEditStyle() const {
     style |= ES_AUTOVSCROLL | ES_MULTILINE;
   }
   if (m_bWordWrap) style |= ES_MULTILINE | ES_AUTOVSCROLL;
-  if (options & VXPropertyXTPGrid::kOptionPassword) style |= ES_PASSWORD;
   return style;
 }
 

@@ -39,9 +39,8 @@ class VXPropertyXTPGridSlider : public CXTPPropertyGridInplaceSlider {
   static constexpr int kRowTickFrequency = 5;
   void SetTickFrequency(int nFrequency);
   int GetTickFrequency() const { return m_nTickFrequency; }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Its window is made: the ticks.
+  void PreSubclassWindow() override;
 
  private:
   int m_nTickFrequency = -1;
@@ -56,9 +55,8 @@ class VXPropertyXTPGridSpinButton : public CXTPPropertyGridInplaceSpinButton {
     UINT nIncrement;
   };
   static constexpr SAccelStep kAccelSteps[4] = {{0, 1}, {1, 5}, {2, 10}, {3, 100}};
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Its window is made: the steps.
+  void PreSubclassWindow() override;
 };
 
 // One row: the property it shows and the container it belongs to. The kind
@@ -133,8 +131,6 @@ class VXPropertyXTPGridItem : public CXTPPropertyGridItem {
   // A press on the row's button: the owner first (code 5), then the grid's
   // delegate, then the editor of the row's type.
   void OnInplaceButtonDown(CXTPPropertyGridInplaceButton* pButton) override;
-  // A masked row shows its value as '*'.
-  CString GetViewValue() override;
 
  private:
   void SetupByType();

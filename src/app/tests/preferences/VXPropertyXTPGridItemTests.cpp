@@ -286,6 +286,8 @@ TEST(VXPropertyXTPGridItem, EachTypesRowOffersItsEntriesButtonsAndHelp) {
   single->Properties().Choices = {ItemChoice(u"small", 1), ItemChoice(u"large", 2)};
   auto rect = handler.AddTemplate(S::TypeRect, 11, 0, u"Area", 0, 0, u"", u"");
   rect->Properties().ExtraList = {u"Left", u"Top", u"Wide", u"High"};
+  auto place = handler.AddTemplate(S::TypeString, 12, 0, u"Place", 0, VXPropertyXTPGrid::kOptionAutoComplete, u"", u"");
+  place->Properties().Choices = {ItemChoice(u"Bern", 0), ItemChoice(u"Basel", 0)};
   handler.VXPGetProperty(6)->SetString(u"abc");
   handler.VXPGetProperty(10)->SetStringChoice(ItemChoice(u"large", 2));
   rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
@@ -322,14 +324,28 @@ TEST(VXPropertyXTPGridItem, EachTypesRowOffersItsEntriesButtonsAndHelp) {
   const std::string markup = gridtest::GridUtf8(rig.Row(5)->GetDescription());
   EXPECT_NE(markup.find(">A &amp; B &lt;b&gt;<LineBreak/>next</TextBlock>"), std::string::npos) << markup;
   EXPECT_EQ(markup.rfind("<Page ", 0), 0u);
-  EXPECT_EQ(gridtest::GridUtf8(rig.Row(6)->GetViewValue()), "***");
+  EXPECT_EQ(rig.Row(6)->GetPasswordMask(), u'*');
   EXPECT_EQ(gridtest::GridUtf8(rig.Row(6)->GetValue()), "abc");
-  EXPECT_NE(rig.Row(6)->GetEditStyle() & ES_PASSWORD, 0u);
+  EXPECT_EQ(rig.Row(5)->GetPasswordMask(), 0);
   std::vector<std::string> parts;
   for (int i = 0; i < rig.Row(11)->GetChilds()->GetCount(); ++i)
     parts.push_back(gridtest::GridUtf8(rig.Row(11)->GetChilds()->GetAt(i)->GetCaption()));
   EXPECT_EQ(parts, (std::vector<std::string>{"Left", "Top", "Wide", "High"})) << "the schema names the parts";
   EXPECT_FALSE(rig.Row(11)->OnRequestEdit()) << "a rectangle is typed into its parts";
+
+  // An auto-complete row edits in the grid's shared edit, its words sorted.
+  rig.Row(12)->Select();
+  ASSERT_TRUE(rig.grid.EditSelectedItem());
+  EXPECT_EQ(rig.grid.GetInplaceEdit(), rig.grid.GetAutoCompleteEdit());
+  std::vector<std::string> words;
+  for (const CString& word : rig.grid.GetAutoCompleteEdit()->GetWords()) words.push_back(gridtest::GridUtf8(word));
+  EXPECT_EQ(words, (std::vector<std::string>{"Basel", "Bern"}));
+  EXPECT_TRUE(rig.Row(12)->AutoCompleteWordsLoaded());
+  rig.grid.EndEditItem(FALSE);
+  rig.Row(5)->Select();
+  ASSERT_TRUE(rig.grid.EditSelectedItem());
+  EXPECT_NE(rig.grid.GetInplaceEdit(), rig.grid.GetAutoCompleteEdit()) << "the others edit in the grid's own";
+  rig.grid.EndEditItem(FALSE);
 }
 
 namespace {
@@ -640,4 +656,55 @@ TEST(VXPropertyXTPGridItem, SwatchesHatchesLinksAndWrappedRowsAreDrawnAsTheirVal
   EXPECT_EQ(wideAgain, wide);
   EXPECT_EQ(rig.Row(5)->GetHeight(), 0) << "a plain row keeps the toolkit's height";
   EXPECT_NE(wrapped->GetEditStyle() & ES_MULTILINE, 0u);
+}
+
+// An integer row with a slider or a spin button shows it over the selected
+// row with the schema's range; the spin button's step grows the longer it
+// is held, and a step commits the number as an edit does.
+TEST(VXPropertyXTPGridItem, SliderAndSpinButtonRowsShowTheirControlOverTheSchemasRange) {
+  if (!testsupport::InFreshProcess()) return;
+  ItemRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  handler.AddTemplate(S::TypeInteger, 1, 0, u"Quality", 0, VXPropertyXTPGrid::kOptionSlider, u"", u"")
+      ->SetMinMaxInt(10, 90);
+  handler.AddTemplate(S::TypeInteger, 2, 0, u"Count", 0, VXPropertyXTPGrid::kOptionSpinButton, u"", u"")
+      ->SetMinMaxInt(-5, 500);
+  handler.AddTemplate(S::TypeInteger, 3, 0, u"Both", 0,
+                      VXPropertyXTPGrid::kOptionSlider | VXPropertyXTPGrid::kOptionSpinButton, u"", u"");
+  handler.VXPGetProperty(1)->SetInt(40);
+  handler.VXPGetProperty(2)->SetInt(7);
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+
+  auto* slider = dynamic_cast<VXPropertyXTPGridSlider*>(rig.Row(1)->GetSlider());
+  ASSERT_TRUE(slider);
+  EXPECT_EQ(slider->GetTickFrequency(), VXPropertyXTPGridSlider::kRowTickFrequency);
+  EXPECT_EQ(rig.Row(1)->GetSpinButton(), nullptr);
+  rig.Row(1)->Select();
+  ASSERT_TRUE(slider->m_hWnd);
+  EXPECT_EQ(slider->GetRangeMin(), 10);
+  EXPECT_EQ(slider->GetRangeMax(), 90);
+  EXPECT_EQ(slider->GetPos(), 40);
+
+  auto* spin = dynamic_cast<VXPropertyXTPGridSpinButton*>(rig.Row(2)->GetSpinButton());
+  ASSERT_TRUE(spin);
+  rig.Row(2)->Select();
+  ASSERT_TRUE(spin->m_hWnd);
+  int low = 0, high = 0;
+  spin->GetRange32(low, high);
+  EXPECT_EQ(low, -5);
+  EXPECT_EQ(high, 500);
+  UDACCEL steps[4] = {};
+  ASSERT_EQ(spin->GetAccel(4, steps), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(steps[i].nSec, VXPropertyXTPGridSpinButton::kAccelSteps[i].nSeconds) << i;
+    EXPECT_EQ(steps[i].nInc, VXPropertyXTPGridSpinButton::kAccelSteps[i].nIncrement) << i;
+  }
+  // A step up commits 8.
+  rig.owner.changes = 0;
+  spin->SendMessage(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return handler.VXPGetProperty(2)->GetInt() == 8; }));
+  EXPECT_EQ(rig.owner.changes, 1);
+  EXPECT_TRUE(rig.Row(3)->GetSlider());
+  EXPECT_FALSE(rig.Row(3)->GetSpinButton()) << "the slider wins";
 }
