@@ -336,6 +336,8 @@ void VXPropertyXTPGrid::LoadContainers(const std::vector<VXPropertyContainer*>& 
   if (bExpandAll)
     for (int i = 0; i < GetCategories()->GetCount(); ++i) GetCategories()->GetAt(i)->Expand();
   EndUpdate(context);
+  // The rows are placed now: the wrapped ones take their height.
+  UpdateRowHeights();
   Refresh();
   // Painted with the next paint, as for any invalidated window.
   SendMessage(WM_SETREDRAW, TRUE, 0);
@@ -503,6 +505,10 @@ LRESULT VXPropertyXTPGrid::SendNotifyMessage(WPARAM wParam, LPARAM lParam) {
 
 void VXPropertyXTPGrid::Reposition(int cx, int cy) {
   CXTPPropertyGrid::Reposition(cx, cy);
+  UpdateRowHeights();
+}
+
+void VXPropertyXTPGrid::UpdateRowHeights() {
   if (!HasView()) return;
   const CXTPPropertyGridView& view = GetGridView();
   for (int i = 0; i < view.GetCount(); ++i) {

@@ -289,6 +289,9 @@ class VXPropertyXTPGrid : public CXTPPropertyGrid {
  private:
   friend class VXPropertyXTPGridItem;
   void ApplyAppContext();
+  // Rows that wrap their value or show images take the height of their
+  // width (after a fill and a resize).
+  void UpdateRowHeights();
   void AddRows(CXTPPropertyGridItem* pCategory, VXPropertyContainer* pContainer, bool bExpandAll);
   void SetupRow(VXPropertyXTPGridItem* pItem);
   // The delegate's answer to a row's button; true when it took the press.

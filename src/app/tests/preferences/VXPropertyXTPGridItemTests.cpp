@@ -654,8 +654,11 @@ TEST(VXPropertyXTPGridItem, SwatchesHatchesLinksAndWrappedRowsAreDrawnAsTheirVal
   const int wide = heightAt(1100), narrow = heightAt(300), wideAgain = heightAt(1100);
   EXPECT_GT(narrow, wide + 10) << "more lines at 300 pixels";
   EXPECT_EQ(wideAgain, wide);
+  rig.grid.MoveWindow(0, 0, 300, 400);
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  EXPECT_EQ(rig.Row(4)->GetItemRect().Height(), narrow) << "a fill at that width";
   EXPECT_EQ(rig.Row(5)->GetHeight(), 0) << "a plain row keeps the toolkit's height";
-  EXPECT_NE(wrapped->GetEditStyle() & ES_MULTILINE, 0u);
+  EXPECT_NE(rig.Row(4)->GetEditStyle() & ES_MULTILINE, 0u);
 }
 
 // An integer row with a slider or a spin button shows it over the selected
