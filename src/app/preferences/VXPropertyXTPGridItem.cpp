@@ -164,7 +164,9 @@ bool GridItemParseValue(VXProperty& property, const CString& text, CXTPPropertyG
     case GridItemSchema::TypeInteger: {
       const std::optional<__int64> value = GridItemParseInteger(text, p.Options);
       if (!value) return false;
-      property.SetInt(GridItemClamp(*value, schema, p.MinInt, p.MaxInt));
+      // A negative image choice is no image at all.
+      const bool noImage = (p.Options & VXPropertyXTPGrid::kOptionThumbnail) && *value < 0;
+      property.SetInt(noImage ? *value : GridItemClamp(*value, schema, p.MinInt, p.MaxInt));
       return true;
     }
     case GridItemSchema::TypeReal: {
@@ -433,10 +435,10 @@ void VXPropertyXTPGridItem::SetupEditors() {
   const DWORD options = p.Options;
   SetReadOnly(GetReadOnly());
   if (options & VXPropertyXTPGrid::kOptionPassword) SetPasswordMask(u'*');
-  const int type = p.Type;
-  const bool chosenOnly = type == GridItemSchema::TypeBool || type == GridItemSchema::TypeFont ||
-                          (type == GridItemSchema::TypeStringChoice && !schema.IsFreeChoice());
-  SetConstraintEdit(chosenOnly ? TRUE : FALSE);
+  // A font is only chosen in its dialog. Booleans and fixed choices offer
+  // their entries in the drop-down and take a typed entry's text too (the
+  // owners' pages type them); any other text is refused.
+  SetConstraintEdit(p.Type == GridItemSchema::TypeFont ? TRUE : FALSE);
   if (m_nKind != eKindProperty) return;
   const int minimum = static_cast<int>(std::clamp<__int64>(p.MinInt, INT_MIN, INT_MAX));
   const int maximum = static_cast<int>(std::clamp<__int64>(p.MaxInt, INT_MIN, INT_MAX));
@@ -497,10 +499,10 @@ void VXPropertyXTPGridItem::SetValue(CString strValue) {
   }
 }
 
-// Headings, rows with child rows and image choices are not typed into.
+// Headings and rows with child rows are not typed into. An image choice
+// takes its number typed until it has its picker.
 BOOL VXPropertyXTPGridItem::OnRequestEdit() {
   if (!m_pProperty || m_nKind == eKindGroup || HasChilds()) return FALSE;
-  if (GetTemplateOptions() & VXPropertyXTPGrid::kOptionThumbnail) return FALSE;
   if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer))
     return validator->CanEdit(this) ? TRUE : FALSE;
   return (GetTemplateOptions() & VXPropertyXTPGrid::kOptionReadOnly) == 0 ? CXTPPropertyGridItem::OnRequestEdit()

@@ -76,10 +76,14 @@ struct ItemRig : gridtest::GridRig {
         return dynamic_cast<VXPropertyXTPGridItem*>(row->GetChilds()->GetAt(i));
     return nullptr;
   }
-  // The entry of the row's drop-down chosen as Enter chooses it.
+  // The entry of the row's drop-down, opened by its button, chosen as Enter
+  // chooses it.
   bool Choose(CXTPPropertyGridItem* row, const char16_t* entry) {
     row->Select();
-    if (!grid.EditSelectedItem() || !grid.GetInplaceList()) return false;
+    CXTPPropertyGridInplaceButton* button = row->GetInplaceButtons()->Find(XTP_ID_PROPERTYGRID_COMBOBUTTON);
+    if (!button) return false;
+    row->OnInplaceButtonDown(button);
+    if (!grid.GetInplaceList()) return false;
     const int index = row->GetConstraints()->FindConstraint(entry);
     if (index < 0) return false;
     grid.GetInplaceList()->SetCurSel(index);
@@ -148,12 +152,15 @@ struct ItemCase {
   S::EType type;
   DWORD flags, options;
   std::function<void(VXPropertySchema&, VXProperty&)> prepare;
-  std::string part;  // the child row typed into, "" for the property's row
+  std::string part;  // the child row typed into, "" for the property's row, or kItemDropDown
   const char16_t* typed;
   bool edits;  // an editor opens
   std::string stored, shown;
   int changes;
 };
+
+// The entry is chosen from the row's drop-down rather than typed.
+const char* const kItemDropDown = "drop-down";
 
 void ItemRange(VXPropertySchema& schema) { schema.SetMinMaxInt(0, 10); }
 
@@ -166,14 +173,14 @@ void ItemRunCases(ItemRig& rig, const std::vector<ItemCase>& cases) {
     c.prepare(*schema, property);
     rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
     rig.owner.changes = 0;
-    VXPropertyXTPGridItem* row = rig.Row(1, c.part);
+    const bool chosen = c.part == kItemDropDown;
+    VXPropertyXTPGridItem* row = rig.Row(1, chosen ? "" : c.part);
     ASSERT_TRUE(row);
-    const bool chosen = row->GetConstraintEdit() != FALSE;
     EXPECT_EQ(chosen ? rig.Choose(row, c.typed) : rig.EditRow(row, c.typed), c.edits);
     EXPECT_EQ(ItemStored(property), c.stored);
     EXPECT_EQ(gridtest::GridUtf8(row->GetValue()), c.shown);
     EXPECT_EQ(rig.owner.changes, c.changes);
-    if (!c.part.empty()) {
+    if (!c.part.empty() && !chosen) {
       EXPECT_EQ(rig.grid.FindItemByID(1)->GetValue(), VXPropertyXTPGrid::ValueText(property))
           << "the property's row follows its part";
     }
@@ -219,6 +226,10 @@ TEST(VXPropertyXTPGridItem, TypedTextIsStoredByTypeAndTextThatDoesNotParseKeepsT
        true, "false", "0", 1},
       {"boolean, yes and no", S::TypeBool, 0, S::OptionBoolYesNo,
        [](VXPropertySchema&, VXProperty& p) { p.SetBool(false); }, "", u"Yes", true, "true", "Yes", 1},
+      {"boolean chosen", S::TypeBool, 0, S::OptionBoolOnOff, [](VXPropertySchema&, VXProperty& p) { p.SetBool(false); },
+       kItemDropDown, u"On", true, "true", "On", 1},
+      {"boolean, no such text", S::TypeBool, 0, S::OptionBoolYesNo,
+       [](VXPropertySchema&, VXProperty& p) { p.SetBool(false); }, "", u"maybe", true, "false", "No", 0},
       {"text", S::TypeString, 0, 0, text, "", u"new", true, "new", "new", 1},
       {"text read-only: no editor", S::TypeString, 0, S::OptionReadOnly, text, "", u"new", false, "old", "old", 0},
       {"masked text", S::TypeString, 0, S::OptionPassword, text, "", u"s3cret", true, "s3cret", "s3cret", 1},
@@ -239,6 +250,8 @@ TEST(VXPropertyXTPGridItem, TypedTextIsStoredByTypeAndTextThatDoesNotParseKeepsT
        },
        "[3]", u"40", true, "1 2 10", "10", 1},
       {"choice", S::TypeStringChoice, 0, 0, choices, "", u"large", true, "large#2", "large", 1},
+      {"choice chosen", S::TypeStringChoice, 0, 0, choices, kItemDropDown, u"large", true, "large#2", "large", 1},
+      {"choice, no such text", S::TypeStringChoice, 0, 0, choices, "", u"huge", true, "small#1", "small", 0},
       {"free choice of a choice's text", S::TypeStringChoice, S::FlagFreeChoice, 0, choices, "", u"large", true,
        "large#2", "large", 1},
       {"free choice of any text", S::TypeStringChoice, S::FlagFreeChoice, 0, choices, "", u"medium", true,
@@ -310,10 +323,12 @@ TEST(VXPropertyXTPGridItem, EachTypesRowOffersItsEntriesButtonsAndHelp) {
   for (const auto& l : lists) {
     SCOPED_TRACE("row " + std::to_string(l.id));
     EXPECT_EQ(entries(l.id), l.entries);
-    EXPECT_TRUE(rig.Row(l.id)->GetConstraintEdit()) << "chosen, not typed";
     EXPECT_TRUE(rig.Row(l.id)->GetInplaceButtons()->Find(XTP_ID_PROPERTYGRID_COMBOBUTTON));
   }
   EXPECT_EQ(rig.Row(3)->GetConstraints()->GetAt(0), u"Yes");
+  EXPECT_TRUE(rig.Row(8)->GetConstraintEdit()) << "a font is chosen in its dialog, not typed";
+  rig.Row(8)->Select();
+  EXPECT_FALSE(rig.grid.EditSelectedItem());
   EXPECT_EQ(gridtest::GridUtf8(rig.Row(10)->GetValue()), "large");
   EXPECT_EQ(rig.Row(10)->GetDropDownItemCount(), VXPropertyXTPGridItem::kChoiceDropDownCount);
   for (const int id : {7, 8, 9})
