@@ -27,7 +27,6 @@ namespace {
 
 constexpr COLORREF kPropertyGridDarkText = RGB(220, 220, 220);
 constexpr COLORREF kPropertyGridDarkReadOnly = RGB(150, 150, 150);
-constexpr int kPropertyGridBarMargin = 2;
 constexpr LONG kPropertyGridHeaderTextLighter = 32;
 constexpr LONG kPropertyGridHeaderBackLighter = 64;
 
@@ -36,59 +35,11 @@ void PropertyGridSetContext(int nContext) {
   if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(nContext);
 }
 
-// A single string choice is found by its text among the template's
-// choices (the text alone would not carry the choice's data value); every
-// other kind parses its text.
+// A file or folder row shows its path as the person reads it.
 bool PropertyGridIsPath(const VXProperty& property) {
   const std::shared_ptr<VXPropertySchema>& schema = property.Template();
   const int type = schema ? schema->Properties().Type : -1;
   return type == VXPropertySchema::TypePath || type == VXPropertySchema::TypeFileName;
-}
-
-// A path typed in its POSIX form ("/...", "~/...") is taken in its Windows
-// form; any other text is the property's own (a Windows path, a bare name).
-bool PropertyGridParsePath(VXProperty& property, const CString& text) {
-  CString trimmed(text);
-  trimmed.Trim();
-  if (!trimmed.IsEmpty() && (trimmed[0] == u'/' || trimmed[0] == u'~')) {
-    const std::optional<CString> windows = TypedPath(trimmed);
-    if (!windows) return false;
-    return property.ParseString(windows->GetString(), &property.Data().front(), 0);
-  }
-  return property.ParseString(text.GetString(), &property.Data().front(), 0);
-}
-
-bool PropertyGridParse(VXProperty& property, const CString& text, int nElement = -1);
-
-// The property parses into its first element only, and its setters rebuild
-// the value list: an array element is parsed alone and put back.
-bool PropertyGridParseElement(VXProperty& property, const CString& text, int nElement) {
-  const size_t element = static_cast<size_t>(nElement);
-  if (property.Data().size() <= element) return false;
-  VXProperty alone(property);
-  alone.Data().assign(1, property.Data()[element]);
-  if (!PropertyGridParse(alone, text) || alone.Data().empty()) return false;
-  property.Data()[element] = alone.Data().front();
-  return true;
-}
-
-// An array child parses into its own element; every other row into the first.
-bool PropertyGridParse(VXProperty& property, const CString& text, int nElement) {
-  if (nElement >= 0) return PropertyGridParseElement(property, text, nElement);
-  if (property.Data().empty()) property.Data().resize(1);
-  const std::shared_ptr<VXPropertySchema>& schema = property.Template();
-  if (PropertyGridIsPath(property)) return PropertyGridParsePath(property, text);
-  if (!schema || schema->Properties().Type != VXPropertySchema::TypeStringChoice || schema->IsMultiSel() ||
-      schema->IsFreeChoice())
-    return property.ParseString(text.GetString(), &property.Data().front(), 0);
-  CString trimmed(text);
-  trimmed.Trim();
-  for (const VXPropertySchema::SStringChoiceItem& choice : schema->Properties().Choices) {
-    if (choice.Text != trimmed) continue;
-    property.SetStringChoice(choice);
-    return true;
-  }
-  return false;
 }
 
 bool PropertyGridIsVisible(const VXProperty* property) {
@@ -104,134 +55,7 @@ LRESULT VXPropertyXTPGridView::WindowProc(UINT message, WPARAM wParam, LPARAM lP
   return result;
 }
 
-// ---- rows
-
-VXPropertyXTPGridItem::VXPropertyXTPGridItem(VXPropertyXTPGrid* pGrid, VXPropertyContainer* pContainer,
-                                             VXProperty* pProperty, int nKind, int nElement)
-    : CXTPPropertyGridItem(static_cast<UINT>(pProperty && pProperty->Template() ? pProperty->Template()->ID() : 0)),
-      m_pOwnerGrid(pGrid),
-      m_pContainer(pContainer),
-      m_pProperty(pProperty),
-      m_nKind(nKind),
-      m_nElement(nElement) {}
-
-void VXPropertyXTPGridItem::Setup() {
-  if (m_nKind == eKindGroup) {
-    SetReadOnly(TRUE);
-    return;
-  }
-  if (!m_pProperty || !m_pProperty->Template()) return;
-  const VXPropertySchema::SProperties& schema = m_pProperty->Template()->Properties();
-  if (m_nKind == eKindArrayElement) {
-    CString caption;
-    caption.Format(u"[%d]", m_nElement + 1);
-    SetCaption(caption);
-    m_strValue = VXPropertyXTPGrid::ValueText(*m_pProperty, m_nElement);
-  } else {
-    SetCaption(schema.Name.GetString());
-    m_strValue = VXPropertyXTPGrid::ValueText(*m_pProperty);
-  }
-  SetDescription(schema.Description.GetString());
-  if (m_nKind == eKindProperty && (schema.Options & VXPropertyXTPGrid::kOptionButton))
-    SetFlags(xtpGridItemHasEdit | xtpGridItemHasExpandButton);
-  VXPropertyXTPGridValidator* validator = m_pOwnerGrid ? m_pOwnerGrid->GetValidator(m_pContainer) : nullptr;
-  const bool readOnly =
-      validator ? validator->IsReadOnly(this) : (GetTemplateOptions() & VXPropertyXTPGrid::kOptionReadOnly) != 0;
-  SetReadOnly(readOnly ? TRUE : FALSE);
-}
-
-bool VXPropertyXTPGridItem::TakesEmptyAsNoValue() {
-  VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer);
-  return validator && validator->TakesEmptyAsNoValue(this);
-}
-
-DWORD VXPropertyXTPGridItem::GetTemplateOptions() const {
-  return m_pProperty && m_pProperty->Template() ? m_pProperty->Template()->Properties().Options : 0;
-}
-
-// Headings and the parts of points, rectangles and sizes are not edited here.
-BOOL VXPropertyXTPGridItem::OnRequestEdit() {
-  if (!m_pProperty || (m_nKind != eKindProperty && m_nKind != eKindArrayElement)) return FALSE;
-  if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer))
-    return validator->CanEdit(this) ? TRUE : FALSE;
-  return (GetTemplateOptions() & VXPropertyXTPGrid::kOptionReadOnly) == 0 ? CXTPPropertyGridItem::OnRequestEdit()
-                                                                           : FALSE;
-}
-
-// Only text that is a value of the property's kind is taken.
-BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
-  if (!m_pProperty || OnRequestEdit() == FALSE) return FALSE;
-  if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer);
-      validator && !validator->Validate(this, strValue))
-    return FALSE;
-  if (strValue.IsEmpty() && TakesEmptyAsNoValue()) return TRUE;
-  // SetNull would reset the element: the parse itself marks the value set.
-  VXProperty probe(*m_pProperty);
-  if (!PropertyGridParse(probe, strValue, m_nElement)) return FALSE;
-  strValue = VXPropertyXTPGrid::ValueText(probe, m_nElement);
-  return TRUE;
-}
-
-// The property first, so that the owner hearing the change reads the new value.
-void VXPropertyXTPGridItem::OnValueChanged(CString strValue) {
-  if (m_pProperty && strValue.IsEmpty() && TakesEmptyAsNoValue()) {
-    m_pProperty->SetNull(true);
-    m_pProperty->SetModified(true);
-  } else if (m_pProperty && PropertyGridParse(*m_pProperty, strValue, m_nElement)) {
-    m_pProperty->SetModified(true);
-  }
-  CXTPPropertyGridItem::OnValueChanged(strValue);
-  // The array's own row shows all its elements.
-  if (m_nKind == eKindArrayElement)
-    if (auto* parent = dynamic_cast<VXPropertyXTPGridItem*>(GetParentItem()); parent && m_pProperty)
-      parent->SetValue(VXPropertyXTPGrid::ValueText(*m_pProperty));
-  if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer))
-    validator->OnValueChanged(this);
-}
-
-DWORD VXPropertyXTPGridItem::GetEditStyle() const {
-  DWORD style = CXTPPropertyGridItem::GetEditStyle();
-  if (GetTemplateOptions() & VXPropertyXTPGrid::kOptionMultiline) {
-    style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
-    style |= ES_AUTOVSCROLL | ES_MULTILINE;
-  }
-  return style;
-}
-
-void VXPropertyXTPGridItem::OnInplaceButtonDown(CXTPPropertyGridInplaceButton* pButton) {
-  if (!GetGrid()) return;
-  if (m_pOwnerGrid->SendNotifyMessage(XTP_PGN_INPLACEBUTTONDOWN, reinterpret_cast<LPARAM>(pButton))) return;
-  if (m_pOwnerGrid->CallDelegate(this, pButton)) return;
-  // The toolkit's own action asks the owner again: it has answered already.
-  m_pOwnerGrid->m_bButtonOwnerAsked = true;
-  m_pOwnerGrid->SetBusy(true);
-  CXTPPropertyGridItem::OnInplaceButtonDown(pButton);
-  m_pOwnerGrid->SetBusy(false);
-  m_pOwnerGrid->m_bButtonOwnerAsked = false;
-}
-
-BOOL VXPropertyXTPGridItem::OnDrawItemValue(CDC& dc, CRect rcValue) {
-  if (!(GetTemplateOptions() & VXPropertyXTPGrid::kOptionPercentBar) || !m_pProperty || m_pProperty->IsNull() ||
-      m_nKind != eKindProperty || m_pProperty->Template()->Properties().Type != VXPropertySchema::TypeInteger)
-    return FALSE;
-  const CXTPPropertyGridPaintManager* paint = m_pOwnerGrid->GetPaintManager();
-  const __int64 percent = std::clamp<__int64>(m_pProperty->GetInt(), 0, 100);
-  CRect bar = rcValue;
-  bar.DeflateRect(kPropertyGridBarMargin, kPropertyGridBarMargin);
-  if (bar.IsRectEmpty()) return TRUE;
-  CRect filled = bar;
-  filled.right = bar.left + static_cast<int>(bar.Width() * percent / 100);
-  dc.FillSolidRect(&bar, paint->m_clrLine);
-  if (!filled.IsRectEmpty()) dc.FillSolidRect(&filled, paint->m_clrHighlight);
-  CString text;
-  text.Format(u"%I64d %%", percent);
-  ::SetBkMode(dc, TRANSPARENT);
-  dc.SetTextColor(paint->m_clrHighlightText);
-  HGDIOBJ old = ::SelectObject(dc, paint->GetTextFont());
-  ::DrawTextW(dc, text, text.GetLength(), &bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  ::SelectObject(dc, old);
-  return TRUE;
-}
+// ---- validators
 
 bool VXPropertyXTPGridValidator::IsReadOnly(VXPropertyXTPGridItem* pItem) {
   return pItem && (pItem->GetTemplateOptions() & VXPropertyXTPGrid::kOptionReadOnly) != 0;
@@ -428,9 +252,10 @@ bool VXPropertyXTPGrid::CallDelegate(VXPropertyXTPGridItem* pItem, CXTPPropertyG
   if (!m_pDelegate || !pButton) return false;
   const int button = pButton->GetID() == XTP_ID_PROPERTYGRID_EXPANDBUTTON ? 0 : 1;
   VXPropertyGridButtonRecord record;
+  const bool wasBusy = m_bBusy;
   m_bBusy = true;
   const bool taken = m_pDelegate->OnButton(button, pItem, &record);
-  m_bBusy = false;
+  m_bBusy = wasBusy;
   if (taken && m_hWnd) Refresh();
   return taken;
 }
@@ -511,6 +336,8 @@ void VXPropertyXTPGrid::LoadContainers(const std::vector<VXPropertyContainer*>& 
   if (bExpandAll)
     for (int i = 0; i < GetCategories()->GetCount(); ++i) GetCategories()->GetAt(i)->Expand();
   EndUpdate(context);
+  // The rows are placed now: the wrapped ones take their height.
+  UpdateRowHeights();
   Refresh();
   // Painted with the next paint, as for any invalidated window.
   SendMessage(WM_SETREDRAW, TRUE, 0);
@@ -594,6 +421,11 @@ bool VXPropertyXTPGrid::HasAutoCompleteWords(VXPropertyXTPGridItem* pItem) {
   return pItem && pItem->AutoCompleteWordsLoaded();
 }
 
+void VXPropertyGridAutoCompleteEdit::SetWords(std::vector<CString> words) {
+  std::sort(words.begin(), words.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+  m_words = std::move(words);
+}
+
 VXPropertyGridAutoCompleteEdit* VXPropertyXTPGrid::GetAutoCompleteEdit() {
   if (!m_pAutoCompleteEdit) m_pAutoCompleteEdit = std::make_unique<VXPropertyGridAutoCompleteEdit>();
   return m_pAutoCompleteEdit.get();
@@ -673,6 +505,10 @@ LRESULT VXPropertyXTPGrid::SendNotifyMessage(WPARAM wParam, LPARAM lParam) {
 
 void VXPropertyXTPGrid::Reposition(int cx, int cy) {
   CXTPPropertyGrid::Reposition(cx, cy);
+  UpdateRowHeights();
+}
+
+void VXPropertyXTPGrid::UpdateRowHeights() {
   if (!HasView()) return;
   const CXTPPropertyGridView& view = GetGridView();
   for (int i = 0; i < view.GetCount(); ++i) {

@@ -32,10 +32,12 @@
 // (never copied), 0x4 read-only, 0x1 the in-place edit scrolls vertically,
 // 0x40 and 0x80 the schema's own text and background colour (its first
 // and second extra value), 0x400 an integer 0 to 100 drawn as a percentage
-// bar, 0x8000 an in-place button whose press the owner hears as code 5
-// (XTP_PGN_INPLACEBUTTONDOWN) and then the grid's delegate; 0x4000 and
-// 0x40000 rows whose choices are auto-complete words; 0x2000 and 0x10000
-// rows whose height follows their width.
+// bar, 0x100 and 0x200 an in-place slider or spin button over the integer
+// range, 0x8000 an in-place button whose press the owner hears as code 5
+// (XTP_PGN_INPLACEBUTTONDOWN) and then the grid's delegate, 0x20000 the
+// combo button alone, its press the delegate's too; 0x4000 and 0x40000 rows
+// whose choices are auto-complete words; 0x2000 and 0x10000 rows whose
+// height follows their width. The rows by type: VXPropertyXTPGridItem.h.
 //
 // Ownership: the containers are the caller's and must outlive the rows
 // shown from them (until the next LoadContainers or ResetContent); the
@@ -47,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/app/preferences/VXPropertyXTPGridItem.h"
 #include "ui/XTPPropertyGrid.h"
 
 class VXPIP;
@@ -54,70 +57,8 @@ class VXImageSelectorPopup;
 class VXProperty;
 class VXPropertyContainer;
 class VXPropertySchemaContainer;
-class VXPropertyXTPGrid;
 class VXRMHotKeyManager;
 class CXTPToolTipContext;
-
-// One row: the property it shows and the container it belongs to. The kind
-// tells a property's own row from a group heading and from the child rows
-// of a point, rectangle, size or array; an array child names its element.
-class VXPropertyXTPGridItem : public CXTPPropertyGridItem {
- public:
-  enum EKind : int {
-    eKindProperty = 0,
-    eKindGroup = 1,
-    eKindPointX = 2,
-    eKindPointY = 3,
-    eKindRectLeft = 4,
-    eKindRectTop = 5,
-    eKindRectRight = 6,
-    eKindRectBottom = 7,
-    eKindSizeWidth = 8,
-    eKindSizeHeight = 9,
-    eKindArrayElement = 10,
-  };
-
-  VXPropertyXTPGridItem(VXPropertyXTPGrid* pGrid, VXPropertyContainer* pContainer, VXProperty* pProperty,
-                        int nKind = eKindProperty, int nElement = -1);
-
-  VXProperty* GetProperty() const { return m_pProperty; }
-  VXPropertyContainer* GetContainer() const { return m_pContainer; }
-  VXPropertyXTPGrid* GetOwnerGrid() const { return m_pOwnerGrid; }
-  int GetKind() const { return m_nKind; }
-  // The element an array child shows; -1 for the others.
-  int GetElement() const { return m_nElement; }
-  // Caption, help, value text, buttons and read-only state from the
-  // property and its schema; the grid calls it once the row is placed.
-  virtual void Setup();
-  // The template's second flags word (0 without a template).
-  DWORD GetTemplateOptions() const;
-  // The validator's word on an empty text (see TakesEmptyAsNoValue below).
-  bool TakesEmptyAsNoValue();
-  // Whether the row's auto-complete words were gathered (GetAutoCompleteWords).
-  bool AutoCompleteWordsLoaded() const { return m_bWordsLoaded; }
-  void SetAutoCompleteWordsLoaded(bool bLoaded) { m_bWordsLoaded = bLoaded; }
-  // The row's height again for its width (word-wrapped and image rows).
-  virtual void UpdateHeight() {}
-
-  BOOL OnRequestEdit() override;
-  BOOL OnAfterEdit(CString& strValue) override;
-  void OnValueChanged(CString strValue) override;
-  DWORD GetEditStyle() const override;
-  // A press on the row's button: the owner first (code 5), then the
-  // grid's delegate, then the toolkit's own action.
-  void OnInplaceButtonDown(CXTPPropertyGridInplaceButton* pButton) override;
-  // A percentage row (0x400) draws its value as a bar over the value's
-  // width with the number in it.
-  BOOL OnDrawItemValue(CDC& dc, CRect rcValue) override;
-
- private:
-  VXPropertyXTPGrid* m_pOwnerGrid;
-  VXPropertyContainer* m_pContainer;
-  VXProperty* m_pProperty;
-  int m_nKind;
-  int m_nElement;
-  bool m_bWordsLoaded = false;
-};
 
 // The rule for the rows of one container: what may be edited and shown,
 // and what follows a change.
@@ -190,7 +131,15 @@ class VXPropertyGridDelegate : public VXPropertyGridDelegateBase {
 
 // The in-place edit the auto-complete rows share; its word list and
 // spelling come with it.
-class VXPropertyGridAutoCompleteEdit : public CXTPPropertyGridInplaceEdit {};
+class VXPropertyGridAutoCompleteEdit : public CXTPPropertyGridInplaceEdit {
+ public:
+  // The words offered, kept sorted.
+  void SetWords(std::vector<CString> words);
+  const std::vector<CString>& GetWords() const { return m_words; }
+
+ private:
+  std::vector<CString> m_words;
+};
 
 // Categories of a lone container: no caption row of their own, their rows
 // level with the grid's left edge.
@@ -251,9 +200,10 @@ class VXPropertyXTPGrid : public CXTPPropertyGrid {
   static constexpr int kOwnContainerId = -1;
   // The template options the grid reads.
   static constexpr DWORD kOptionMultiline = 0x1, kOptionPassword = 0x2, kOptionReadOnly = 0x4,
-                         kOptionHighlight = 0x40, kOptionBackColor = 0x80, kOptionPercentBar = 0x400,
-                         kOptionThumbnail = 0x2000, kOptionAutoComplete = 0x4000, kOptionButton = 0x8000,
-                         kOptionWordWrap = 0x10000, kOptionAutoCompleteWords = 0x40000;
+                         kOptionHighlight = 0x40, kOptionBackColor = 0x80, kOptionSlider = 0x100,
+                         kOptionSpinButton = 0x200, kOptionPercentBar = 0x400, kOptionThumbnail = 0x2000,
+                         kOptionAutoComplete = 0x4000, kOptionButton = 0x8000, kOptionWordWrap = 0x10000,
+                         kOptionComboButton = 0x20000, kOptionAutoCompleteWords = 0x40000;
 
   VXPropertyXTPGrid();
   ~VXPropertyXTPGrid() override;
@@ -339,6 +289,9 @@ class VXPropertyXTPGrid : public CXTPPropertyGrid {
  private:
   friend class VXPropertyXTPGridItem;
   void ApplyAppContext();
+  // Rows that wrap their value or show images take the height of their
+  // width (after a fill and a resize).
+  void UpdateRowHeights();
   void AddRows(CXTPPropertyGridItem* pCategory, VXPropertyContainer* pContainer, bool bExpandAll);
   void SetupRow(VXPropertyXTPGridItem* pItem);
   // The delegate's answer to a row's button; true when it took the press.

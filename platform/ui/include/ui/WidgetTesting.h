@@ -70,5 +70,10 @@ UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accep
 // cancelled).
 UIQT_API bool ColorDialogShownForTesting(COLORREF* current);
 UIQT_API bool AnswerColorDialogForTesting(COLORREF colour, bool accept);
+// The font dialog: what the innermost one shows, and the user's answer (the
+// font set in it and OK pressed, or cancelled).
+UIQT_API bool FontDialogShownForTesting(std::u16string* face, double* points, int* weight, bool* italic);
+UIQT_API bool AnswerFontDialogForTesting(const std::u16string& face, double points, int weight, bool italic,
+                                         bool underline, bool accept);
 
 }  // namespace plat::ui

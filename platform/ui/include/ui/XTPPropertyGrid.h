@@ -138,7 +138,8 @@ class UIP_API CXTPPropertyGridInplaceButtons {
 };
 
 // ---- a number row's spin button and slider, shown while the row is
-// selected; each step commits the number like an edit.
+// selected; each step commits the number like an edit. Each control hears
+// PreSubclassWindow once its window is made.
 class UIP_API CXTPPropertyGridInplaceRange {
  public:
   void SetMin(int nMin) { m_nMin = nMin; }
@@ -209,6 +210,10 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   // The row's spin button or slider (made once, the row keeps it).
   CXTPPropertyGridInplaceSpinButton* AddSpinButton();
   CXTPPropertyGridInplaceSlider* AddSliderControl();
+  // A program's own spin button or slider, which the row owns from the
+  // call on (replacing one it had); null makes the toolkit's.
+  CXTPPropertyGridInplaceSpinButton* AddSpinButton(CXTPPropertyGridInplaceSpinButton* pSpin);
+  CXTPPropertyGridInplaceSlider* AddSliderControl(CXTPPropertyGridInplaceSlider* pSlider);
   CXTPPropertyGridInplaceSpinButton* GetSpinButton() const { return m_pSpin.get(); }
   CXTPPropertyGridInplaceSlider* GetSlider() const { return m_pSlider.get(); }
 
@@ -235,6 +240,11 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   int GetHeight() const { return m_nHeight; }
   void SetMultiLinesCount(int nCount);
   int GetMultiLinesCount() const { return m_nLines; }
+  // A masked value (a password) is drawn as one mask character per
+  // character, and edited in a masked edit that starts with the value; 0
+  // shows it plainly (the default).
+  void SetPasswordMask(WCHAR chMask = u'*');
+  WCHAR GetPasswordMask() const { return m_chPasswordMask; }
 
   // ---- in its grid
   CXTPPropertyGrid* GetGrid() const { return m_pGrid; }
@@ -315,6 +325,7 @@ class UIP_API CXTPPropertyGridItem : public CCmdTarget {
   DWORD_PTR m_dwData = 0;
   int m_nHeight = 0;
   int m_nLines = 1;
+  WCHAR m_chPasswordMask = 0;
   int m_nDropDownItems = 8;
   CXTPPropertyGridItemConstraints m_constraints;
   CXTPPropertyGridInplaceButtons m_buttons;

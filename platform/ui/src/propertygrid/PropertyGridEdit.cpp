@@ -103,7 +103,7 @@ BOOL CXTPPropertyGrid::EditSelectedItem() {
   if (rect.IsRectEmpty()) return FALSE;
   rect = item->TextRect(rect);
   rect.left += 2;
-  const DWORD editStyle = item->GetEditStyle();
+  const DWORD editStyle = item->GetEditStyle() | (item->GetPasswordMask() ? ES_PASSWORD : 0);
   CXTPPropertyGridInplaceEdit* edit = &item->GetInplaceEdit();
   edit->m_bMultiLine = (editStyle & ES_MULTILINE) != 0;
   if (!edit->Create(WS_CHILD | WS_VISIBLE | editStyle, rect, m_pView.get(), 0)) return FALSE;

@@ -168,6 +168,11 @@ void CXTPPropertyGridItem::SetMultiLinesCount(int nCount) {
   if (m_pGrid) m_pGrid->OnLayoutChanged();
 }
 
+void CXTPPropertyGridItem::SetPasswordMask(WCHAR chMask) {
+  m_chPasswordMask = chMask;
+  if (m_pGrid) m_pGrid->Refresh();
+}
+
 void CXTPPropertyGridItem::Select() {
   if (m_pGrid) m_pGrid->SelectItem(this);
 }

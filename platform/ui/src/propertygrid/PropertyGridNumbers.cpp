@@ -18,6 +18,13 @@ int PropertyGridNumbersValue(const CString& text, int nMin, int nMax) {
   return static_cast<int>(std::clamp<long>(number, nMin, nMax));
 }
 
+// A control just made: its class hears PreSubclassWindow, as a window class
+// that takes over any control does, to set what it adds to the control.
+bool PropertyGridNumbersMade(CWnd& control, BOOL made) {
+  if (made) control.PreSubclassWindow();
+  return made != FALSE;
+}
+
 }  // namespace
 
 CXTPPropertyGridInplaceSpinButton* CXTPPropertyGridItem::AddSpinButton() {
@@ -34,6 +41,24 @@ CXTPPropertyGridInplaceSlider* CXTPPropertyGridItem::AddSliderControl() {
     m_pSlider = std::make_unique<CXTPPropertyGridInplaceSlider>();
     m_pSlider->m_pItem = this;
   }
+  if (m_pGrid) m_pGrid->PlaceSelectedControls();
+  return m_pSlider.get();
+}
+
+CXTPPropertyGridInplaceSpinButton* CXTPPropertyGridItem::AddSpinButton(CXTPPropertyGridInplaceSpinButton* pSpin) {
+  if (!pSpin) return AddSpinButton();
+  if (m_pSpin && m_pSpin->m_hWnd) m_pSpin->DestroyWindow();
+  m_pSpin.reset(pSpin);
+  m_pSpin->m_pItem = this;
+  if (m_pGrid) m_pGrid->PlaceSelectedControls();
+  return m_pSpin.get();
+}
+
+CXTPPropertyGridInplaceSlider* CXTPPropertyGridItem::AddSliderControl(CXTPPropertyGridInplaceSlider* pSlider) {
+  if (!pSlider) return AddSliderControl();
+  if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->DestroyWindow();
+  m_pSlider.reset(pSlider);
+  m_pSlider->m_pItem = this;
   if (m_pGrid) m_pGrid->PlaceSelectedControls();
   return m_pSlider.get();
 }
@@ -57,7 +82,7 @@ void CXTPPropertyGridItem::PlaceInplaceControls(bool bShow) {
     const CRect rect(right - kPropertyGridNumbersButtonWidth, value.top, right, value.bottom);
     if (!show) {
       if (m_pSpin->m_hWnd) m_pSpin->DestroyWindow();
-    } else if (m_pSpin->m_hWnd || m_pSpin->Create(WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, rect, view, 0)) {
+    } else if (m_pSpin->m_hWnd || PropertyGridNumbersMade(*m_pSpin, m_pSpin->Create(WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, rect, view, 0))) {
       m_pSpin->MoveWindow(&rect);
       m_pSpin->SetRange32(m_pSpin->m_nMin, m_pSpin->m_nMax);
       m_pSpin->SetPos32(PropertyGridNumbersValue(GetValue(), m_pSpin->m_nMin, m_pSpin->m_nMax));
@@ -68,7 +93,7 @@ void CXTPPropertyGridItem::PlaceInplaceControls(bool bShow) {
     const CRect rect(text.right, value.top, right - (m_pSpin ? kPropertyGridNumbersButtonWidth : 0), value.bottom);
     if (!show) {
       if (m_pSlider->m_hWnd) m_pSlider->DestroyWindow();
-    } else if (m_pSlider->m_hWnd || m_pSlider->Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, rect, view, 0)) {
+    } else if (m_pSlider->m_hWnd || PropertyGridNumbersMade(*m_pSlider, m_pSlider->Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, rect, view, 0))) {
       m_pSlider->MoveWindow(&rect);
       m_pSlider->SetRange(m_pSlider->m_nMin, m_pSlider->m_nMax);
       m_pSlider->SetPos(PropertyGridNumbersValue(GetValue(), m_pSlider->m_nMin, m_pSlider->m_nMax));

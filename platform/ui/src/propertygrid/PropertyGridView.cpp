@@ -428,7 +428,9 @@ void CXTPPropertyGridPaintManager::DrawItemValue(CDC* pDC, CXTPPropertyGridItem*
   if (pItem->IsSelected()) text.right = pItem->TextRect(rcValue).right;
   pDC->SetTextColor(GetItemTextColor(pItem, TRUE));
   const HFONT font = GetItemFont(pItem, TRUE);
-  const CString shown = pItem->GetViewValue();
+  CString shown = pItem->GetViewValue();
+  if (const WCHAR mask = pItem->GetPasswordMask())
+    for (int i = 0; i < shown.GetLength(); ++i) shown.SetAt(i, mask);
   if (pItem->GetMultiLinesCount() <= 1 && pItem->GetHeight() == 0) {
     DrawItemText(pDC, pItem, TRUE, shown, text, font);
     return;

@@ -141,12 +141,7 @@ UIQT_API DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data,
 // the user's answer are in ui/WidgetTesting.h; the filter chosen as the
 // user chooses it.
 UIQT_API bool SelectFileDialogFilterForTesting(int index);
-// The font dialog: what the innermost one shows, and the user's answer (the
-// font set in it and OK pressed, or cancelled). The colour dialog's are in
-// ui/WidgetTesting.h.
-UIQT_API bool FontDialogShownForTesting(std::u16string* face, double* points, int* weight, bool* italic);
-UIQT_API bool AnswerFontDialogForTesting(const std::u16string& face, double points, int weight, bool italic,
-                                         bool underline, bool accept);
+// The font dialog's hooks are in ui/WidgetTesting.h.
 // ----
 
 }  // namespace plat::ui

@@ -886,3 +886,81 @@ TEST_F(PropertyGridTests, AGridSetUpBeforeItsWindowIsMadeKeepsItsSettings) {
   ::SendMessageW(ours.GetGridView().m_hWnd, WM_KEYDOWN, VK_F4, 0);
   EXPECT_EQ(ours.GetInplaceList(), ours.list);
 }
+
+namespace {
+
+// A program's own number control: notes its window's creation and its end.
+template <class Base>
+class PropertyGridTestsOwnControl : public Base {
+ public:
+  explicit PropertyGridTestsOwnControl(std::vector<std::string>* log) : m_log(log) {}
+  ~PropertyGridTestsOwnControl() override { m_log->push_back("freed"); }
+  void PreSubclassWindow() override { m_log->push_back(this->m_hWnd ? "created" : "no window"); }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+// A program's own spin button and slider take the toolkit's place: made
+// over the selected row with its range, replaced and freed once.
+TEST_F(PropertyGridTests, AProgramsOwnSpinButtonAndSliderAreMadeOverTheSelectedRowAndFreedOnce) {
+  Fill();
+  std::vector<std::string> spinLog, sliderLog, firstLog;
+  CXTPPropertyGridItem* row = Row(grid.FindItem(u"General"), u"Level", u"7");
+  row->AddSpinButton(new PropertyGridTestsOwnControl<CXTPPropertyGridInplaceSpinButton>(&firstLog));
+  auto* spin = new PropertyGridTestsOwnControl<CXTPPropertyGridInplaceSpinButton>(&spinLog);
+  EXPECT_EQ(row->AddSpinButton(spin), spin);
+  EXPECT_EQ(firstLog, std::vector<std::string>{"freed"}) << "the one it replaced";
+  auto* slider = new PropertyGridTestsOwnControl<CXTPPropertyGridInplaceSlider>(&sliderLog);
+  EXPECT_EQ(row->AddSliderControl(slider), slider);
+  spin->SetMin(0);
+  spin->SetMax(9);
+  slider->SetMin(0);
+  slider->SetMax(9);
+  EXPECT_EQ(row->GetSpinButton(), spin);
+  EXPECT_EQ(row->GetSlider(), slider);
+  row->Select();
+  ASSERT_TRUE(spin->m_hWnd && slider->m_hWnd) << "made over the selected row";
+  EXPECT_EQ(spinLog, std::vector<std::string>{"created"});
+  EXPECT_EQ(sliderLog, std::vector<std::string>{"created"});
+  EXPECT_EQ(slider->GetPos(), 7);
+  int low = -1, high = -1;
+  spin->GetRange32(low, high);
+  EXPECT_EQ(high, 9);
+  row->Remove();
+  EXPECT_EQ(spinLog, (std::vector<std::string>{"created", "freed"}));
+  EXPECT_EQ(sliderLog, (std::vector<std::string>{"created", "freed"}));
+}
+
+// A masked row looks as a row of that many mask characters does, and its
+// edit, masked, starts with the value: an unchanged commit tells nobody.
+TEST_F(PropertyGridTests, AMaskedRowShowsItsMaskAndEditsTheValueInAMaskedEdit) {
+  CXTPPropertyGridItem* category = grid.AddCategory(u"Login");
+  CXTPPropertyGridItem* secret = Row(category, u"Key", u"WWWW");
+  CXTPPropertyGridItem* stars = Row(category, u"Key", u"****");
+  secret->SetPasswordMask();
+  EXPECT_EQ(secret->GetPasswordMask(), u'*');
+  EXPECT_EQ(stars->GetPasswordMask(), 0);
+  grid.GetGridView().UpdateWindow();
+  const CRect a = secret->GetValueRect(), b = stars->GetValueRect();
+  ASSERT_EQ(a.Width(), b.Width());
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      differing += SurfacePixel(View(), CPoint(a.left + x, a.top + y)) != SurfacePixel(View(), CPoint(b.left + x, b.top + y));
+  EXPECT_EQ(differing, 0) << "drawn as its mask";
+  secret->Select();
+  owner.heard.clear();
+  ASSERT_TRUE(grid.EditSelectedItem());
+  CXTPPropertyGridInplaceEdit* edit = grid.GetInplaceEdit();
+  ASSERT_TRUE(edit);
+  EXPECT_NE(edit->GetStyle() & ES_PASSWORD, 0u);
+  CString text;
+  edit->GetWindowText(text);
+  EXPECT_EQ(text, u"WWWW");
+  Key(edit->m_hWnd, VK_RETURN);
+  EXPECT_EQ(owner.heard, std::vector<GridHeard>{}) << "nothing changed";
+  EXPECT_EQ(secret->GetValue(), u"WWWW");
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
+#include "src/app/tests/preferences/PropertyGridTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/Eventually.h"
@@ -35,70 +37,9 @@
 
 namespace {
 
-std::string GridUtf8(const CString& text) { return plat::ToUtf8(text.view()); }
-
-// Settings in three containers: "General" (a name, a count, a hidden
-// secret, a read-only id), "Colours" (one) and "Extra" (one).
-struct GridSettings : VXPropertyHandler {
-  GridSettings() {
-    AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Name", 0, 0, u"What it is called", u"");
-    AddTemplate(VXPropertySchema::TypeInteger, 2, 0, u"Count", 0, 0, u"How many", u"");
-    AddTemplate(VXPropertySchema::TypeString, 3, 0, u"Secret", VXPropertySchema::FlagHidden, 0, u"", u"");
-    AddTemplate(VXPropertySchema::TypeInteger, 4, 0, u"Id", 0, VXPropertySchema::OptionReadOnly, u"", u"");
-    AddTemplate(VXPropertySchema::TypeString, 5, 1, u"Colour", 0, 0, u"", u"");
-    AddTemplate(VXPropertySchema::TypeString, 6, 2, u"Note", 0, 0, u"", u"");
-    const char16_t* names[] = {u"General", u"Colours", u"Extra"};
-    for (int i = 0; i < 3; ++i) VXPGetPropertyContainer(i)->Name() = names[i];
-    VXPGetProperty(1)->SetString(u"Alpha");
-    VXPGetProperty(2)->SetInt(7);
-    VXPGetProperty(3)->SetString(u"hush");
-    VXPGetProperty(4)->SetInt(42);
-    VXPGetProperty(5)->SetString(u"Red");
-    VXPGetProperty(6)->SetString(u"none");
-  }
-  std::vector<VXPropertyContainer*> All() { return {VXPGetPropertyContainer(0), VXPGetPropertyContainer(1), VXPGetPropertyContainer(2)}; }
-};
-
-struct GridRig {
-  explicit GridRig(const dbviewtest::MoreResources& more = {}) : program(folder, CSize(1200, 800), more) {
-    ready = program.Started() && program.App().CreateClipboardManagerForTesting() &&
-            grid.Create(CRect(0, 0, 400, 400), &program.HostWindow(), 1000);
-  }
-  ~GridRig() {
-    if (grid.m_hWnd) grid.DestroyWindow();
-  }
-  // The rows the view shows, top to bottom: categories in brackets.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    for (int i = 0; i < grid.GetGridView().GetCount(); ++i) {
-      CXTPPropertyGridItem* row = grid.GetGridView().GetItem(i);
-      rows.push_back(row->IsCategory() ? "[" + GridUtf8(row->GetCaption()) + "]"
-                                       : GridUtf8(row->GetCaption()) + "=" + GridUtf8(row->GetValue()));
-    }
-    return rows;
-  }
-  // The row's editor opened, the text typed and committed as Enter does.
-  bool Edit(int id, const char16_t* text) {
-    VXPropertyXTPGridItem* row = grid.FindItemByID(id);
-    if (!row) return false;
-    row->Select();
-    if (!grid.EditSelectedItem()) return false;
-    grid.GetInplaceEdit()->SetWindowText(text);
-    grid.EndEditItem(TRUE);
-    return true;
-  }
-  std::string Copied() {
-    CString text;
-    program.App().GetClipboardManager()->PasteText(text);
-    return GridUtf8(text);
-  }
-
-  testsupport::TestFolder folder;
-  dbviewtest::Program program;
-  VXPropertyXTPGrid grid;
-  GridSettings settings;
-  bool ready = false;
-};
+using gridtest::GridRig;
+using gridtest::GridSettings;
+using gridtest::GridUtf8;
 
 // A validator that keeps one property from being edited and notes changes.
 class GridValidator : public VXPropertyXTPGridValidator {
@@ -140,7 +81,8 @@ TEST(VXPropertyXTPGrid, ALoneContainerIsFlatAndSeveralGetACategoryEachWithoutHid
                                                   "Colour=Red", "[Extra]", "Note=none"}));
   VXPropertyXTPGridItem* name = rig.grid.FindItemByID(1);
   ASSERT_TRUE(name);
-  EXPECT_EQ(GridUtf8(name->GetDescription()), "What it is called");
+  EXPECT_NE(GridUtf8(name->GetDescription()).find(">What it is called</TextBlock>"), std::string::npos)
+      << "the help pane's markup holds the description";
   EXPECT_EQ(name->GetProperty(), rig.settings.VXPGetProperty(1));
   EXPECT_FALSE(rig.grid.FindItemByID(3)) << "a hidden template has no row";
   EXPECT_FALSE(rig.grid.FindItemByID(99));
@@ -298,34 +240,51 @@ TEST(VXPropertyXTPGrid, TheSecondFlagsWordGivesAnInPlaceButtonTheOwnerHearsAndAV
   owner.DestroyWindow();
 }
 
+// A percentage row's bar, read back across the middle line of the row: the
+// bar in the row's text colour as long as the value (held to 0..100), a
+// shaded edge after it unless it is full, the shaded ground elsewhere.
 TEST(VXPropertyXTPGrid, APercentageRowIsDrawnAsABarAsLongAsItsValue) {
   if (!testsupport::InFreshProcess()) return;
   GridRig rig;
   ASSERT_TRUE(rig.ready);
   VXPropertyHandler handler;
   handler.AddTemplate(VXPropertySchema::TypeInteger, 1, 0, u"Done", 0, VXPropertyXTPGrid::kOptionPercentBar, u"", u"");
-  const COLORREF bar = rig.grid.GetPaintManager()->m_clrHighlight;
-  for (const __int64 percent : {25, 75, 180}) {
-    SCOPED_TRACE("value " + std::to_string(percent));
+  handler.AddTemplate(VXPropertySchema::TypeString, 2, 0, u"Other", 0, 0, u"", u"");
+  HWND view = rig.grid.GetGridView().m_hWnd;
+  // The pixels of the value's middle line, from its left edge on.
+  const auto line = [&](__int64 percent) {
     handler.VXPGetProperty(1)->SetInt(percent);
     rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
-    VXPropertyXTPGridItem* row = rig.grid.FindItemByID(1);
-    ASSERT_TRUE(row);
+    rig.grid.FindItemByID(2)->Select();
     rig.grid.GetGridView().UpdateWindow();
-    const CRect value = row->GetValueRect();
-    // Rows of the bar near its top edge, clear of the number in its middle.
-    const int y = value.top + 3, width = value.Width() - 4;
-    const int shown = static_cast<int>(std::min<__int64>(percent, 100));
-    EXPECT_EQ(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd, CPoint(value.left + 3, y)),
-              testsupport::SurfaceRgb(bar));
-    EXPECT_EQ(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd,
-                                        CPoint(value.left + 2 + width * shown / 100 - 2, y)),
-              testsupport::SurfaceRgb(bar));
-    if (shown < 100) {
-      EXPECT_NE(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd,
-                                          CPoint(value.left + 2 + width * shown / 100 + 2, y)),
-                testsupport::SurfaceRgb(bar));
-    }
+    const CRect value = rig.grid.FindItemByID(1)->GetValueRect();
+    std::vector<uint32_t> pixels;
+    for (int x = value.left; x < value.right; ++x)
+      pixels.push_back(testsupport::SurfacePixel(view, CPoint(x, value.CenterPoint().y)));
+    return pixels;
+  };
+  const std::vector<uint32_t> none = line(-5);
+  ASSERT_GT(none.size(), 10u);
+  VXPropertyXTPGridItem* row = rig.grid.FindItemByID(1);
+  const uint32_t text = testsupport::SurfaceRgb(rig.grid.GetPaintManager()->GetItemTextColor(row, TRUE));
+  const uint32_t ground = none.front();
+  EXPECT_EQ(std::count(none.begin(), none.end(), ground), static_cast<long>(none.size())) << "-5: no bar";
+  const int width = static_cast<int>(none.size());
+  const int full = width - 2;  // the bar's whole length: 100 steps of (width - 2) / 100
+  const struct {
+    __int64 percent;
+    int bar;  // pixels of the bar
+    bool edge;
+  } cases[] = {{150, full, false}, {100, full, false}, {50, static_cast<int>(std::lround(50 * (width - 2) / 100.0)), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("value " + std::to_string(c.percent));
+    const std::vector<uint32_t> pixels = line(c.percent);
+    ASSERT_EQ(pixels.size(), none.size());
+    EXPECT_EQ(pixels[0], text);
+    EXPECT_EQ(pixels[static_cast<size_t>(c.bar - 1)], text) << "the bar's last pixel";
+    EXPECT_NE(pixels[static_cast<size_t>(c.bar)], text) << "the bar ends there";
+    EXPECT_EQ(pixels[static_cast<size_t>(c.bar)] != ground, c.edge) << "the edge right of the bar";
+    EXPECT_EQ(pixels.back(), ground) << "the ground past the bar";
   }
 }
 
@@ -624,7 +583,8 @@ TEST(VXPropertyXTPGrid, AButtonPressReachesTheOwnerThenTheDelegate) {
   rig.grid.SetOwner(&owner);
   VXPropertyHandler handler;
   handler.AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Pick", 0, VXPropertyXTPGrid::kOptionButton, u"", u"");
-  handler.AddTemplate(VXPropertySchema::TypeString, 2, 0, u"Shade", 0, 0, u"", u"");
+  handler.AddTemplate(VXPropertySchema::TypeString, 2, 0, u"Shade", 0, VXPropertyXTPGrid::kOptionComboButton, u"",
+                      u"");
   GridDelegateOwner delegateOwner;
   delegateOwner.log = &owner.heard;
   delegateOwner.grid = &rig.grid;
