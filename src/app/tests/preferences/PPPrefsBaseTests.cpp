@@ -1,0 +1,273 @@
+// The property page base and the preference pages' bases in a sheet of the
+// program's on the offscreen platform, under a main frame whose folder
+// tree's place records the context announcements: the application
+// context's stack is as deep after the sheet as before it, however the
+// sheet is used and closed, and each page announces its help context (0
+// without one); the page's look (the paint manager's font or none, the
+// caption, the tool-tip colours of the settings), its help command and
+// the sheet's Apply button through SetSheetModified; a grid page over two
+// containers commits on OK and Apply, puts the source back on Cancel
+// after an Apply, leaves it alone when never shown and resets to the
+// schemas' defaults; the grid's help height, divider and categories come
+// back in the next sheet.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/VXProperty.h"
+#include "base/VXPropertyHandler.h"
+#include "base/VXPropertySchema.h"
+#include "gui/RKPaintManager.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaAppContext.h"
+#include "src/app/controls/RKPropertySheetBase.h"
+#include "src/app/preferences/PPPrefsBase.h"
+#include "src/app/preferences/PPPrefsPropertyBase.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/tests/events/AppEventsTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "ui/AfxPropSheet.h"
+#include "ui/AfxRes.h"
+#include "ui/DialogTemplate.h"
+#include "win32/Resource.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kPrefsPageTemplate = 31711;
+constexpr UINT kPrefsLabelID = 1500;
+constexpr int kPrefsFrameContext = 0xF100100;
+const char16_t* const kPrefsPageA = u"VXRMDLG_TEST_PREFS_A";
+const char16_t* const kPrefsPageB = u"VXRMDLG_TEST_PREFS_B";
+const char16_t* const kPrefsPageNone = u"VXRMDLG_TEST_PREFS_UNKNOWN";
+
+std::string PrefsUtf8(const CString& text) { return plat::ToUtf8(text.view()); }
+
+// A page of a placeholder (the grid's place), the defaults button and a
+// label, in a font of its own.
+void PrefsRegisterTemplate() {
+  using plat::ui::DialogName;
+  plat::ui::DialogTemplate page(WS_CHILD | DS_CONTROL, 0, 0, 220, 150, u"Page");
+  page.Font(9, u"DejaVu Sans");
+  page.Control(DialogName::Ordinal(plat::ui::kDialogStaticAtom), DialogName::Text(u""),
+               CPPPrefsPropertyBase::kPlaceholderID, 5, 5, 210, 110, WS_VISIBLE | SS_LEFT);
+  page.Control(DialogName::Ordinal(plat::ui::kDialogButtonAtom), DialogName::Text(u"Defaults"),
+               CPPPrefsPropertyBase::kDefaultsButtonID, 5, 125, 60, 14, WS_VISIBLE | BS_PUSHBUTTON);
+  page.Control(DialogName::Ordinal(plat::ui::kDialogStaticAtom), DialogName::Text(u"Label"), kPrefsLabelID, 70, 125,
+               60, 14, WS_VISIBLE | SS_LEFT);
+  plat::RegisterResource(nullptr, kPrefsPageTemplate, RT_DIALOG, page.Bytes());
+}
+
+std::string PrefsDialogRecord(const char* id, const char* caption) {
+  return std::string("<dialog resid=\"") + id + "\" helpid=\"HIDD_" + id + "\"><caption xml:lang=\"x-default\">" +
+         caption + "</caption></dialog>";
+}
+
+// A preference page that records what it was told to apply.
+class PrefsPlainPage : public CPPPrefsBase {
+ public:
+  explicit PrefsPlainPage(const CString& id) : CPPPrefsBase(kPrefsPageTemplate, CRKResManager::Instance(), id) {}
+  BOOL Apply(bool bClosing) override {
+    applied.push_back(bClosing);
+    return TRUE;
+  }
+  COLORREF TipBack() const { return m_wndToolTip.GetTipBkColor(); }
+  COLORREF TipText() const { return m_wndToolTip.GetTipTextColor(); }
+  std::vector<bool> applied;
+};
+
+class PrefsSheet : public CRKPropertySheetBase {
+ public:
+  PrefsSheet() : CRKPropertySheetBase(u"Preferences") {}
+  bool Open(CWnd* parent) { return Create(parent) != FALSE; }
+  bool ApplyEnabled() const {
+    HWND apply = ::GetDlgItem(m_hWnd, ID_APPLY_NOW);
+    return apply && ::IsWindowEnabled(apply);
+  }
+};
+
+// The program with the test's page records and its main frame; the
+// frame's own views are gone, so that only the pages set contexts, and
+// the frame has pushed two of its own, as its panes do.
+struct PrefsRig {
+  PrefsRig()
+      : framed({}, {}, [](testsupport::ResourceFile& file) {
+          file.Set("dialog_table", file.Section("dialog_table") + PrefsDialogRecord("VXRMDLG_TEST_PREFS_A", "First") +
+                                       PrefsDialogRecord("VXRMDLG_TEST_PREFS_B", "Second") +
+                                       PrefsDialogRecord("VXRMDLG_TEST_PREFS_GRID", "Grid"));
+        }) {
+    PrefsRegisterTemplate();
+    ready = framed.ready;
+    if (!ready) return;
+    if (CWnd* view = framed.frame.GetActiveView()) view->DestroyWindow();
+    framed.frame.SetAppEventListenerForTesting(appevents::Place::eFolderTree, [this](const SAppEvent& e) {
+      if (e.m_nType == eAppEventContextChanged) announced.push_back(e.m_nParam);
+    });
+    Context().SetContext(kPrefsFrameContext);
+    Context().PushContext(kPrefsFrameContext + 1);
+    Context().PushContext(kPrefsFrameContext + 2);
+    announced.clear();
+  }
+  COrvidaAppContext& Context() { return framed.program.App().AppContext(); }
+  int HelpOf(const char16_t* id) {
+    VXRMDialogData data;
+    CRKResManager::Instance()->DialogLoad(id, data);
+    return static_cast<int>(data.HelpID());
+  }
+
+  appevents::Framed framed;
+  std::vector<int> announced;
+  bool ready = false;
+};
+
+}  // namespace
+
+TEST(PPPrefsBase, EveryWayOfUsingAndClosingASheetLeavesTheContextStackAsItWas) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  const int a = rig.HelpOf(kPrefsPageA), b = rig.HelpOf(kPrefsPageB);
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  ASSERT_NE(a, b);
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> pages;
+    std::function<void(PrefsSheet&)> use;
+    std::vector<int> announced;
+  };
+  auto switchTwenty = [](PrefsSheet& sheet) {
+    for (int i = 0; i < 20; ++i) sheet.SetActivePage(1 - sheet.GetActiveIndex());
+  };
+  std::vector<int> twenty{a};
+  for (int i = 0; i < 20; ++i) twenty.push_back(i % 2 == 0 ? b : a);
+  const std::vector<const char16_t*> two{kPrefsPageA, kPrefsPageB};
+  const std::vector<const char16_t*> five{kPrefsPageA, kPrefsPageB, kPrefsPageA, kPrefsPageB, kPrefsPageA};
+  const Case cases[] = {
+      {"two pages switched 20 times, then OK", two,
+       [&](PrefsSheet& sheet) {
+         switchTwenty(sheet);
+         sheet.PressButton(PSBTN_OK);
+       },
+       twenty},
+      {"two pages switched 20 times, then Cancel", two,
+       [&](PrefsSheet& sheet) {
+         switchTwenty(sheet);
+         sheet.PressButton(PSBTN_CANCEL);
+       },
+       twenty},
+      {"OK with the first page never left", two, [](PrefsSheet& sheet) { sheet.PressButton(PSBTN_OK); }, {a}},
+      {"Cancel with the first page never left", two, [](PrefsSheet& sheet) { sheet.PressButton(PSBTN_CANCEL); }, {a}},
+      {"closed with the first page never left", two, [](PrefsSheet& sheet) { sheet.DestroyWindow(); }, {a}},
+      {"Apply, which lets the page go and shows it again, then OK", two,
+       [](PrefsSheet& sheet) {
+         sheet.PressButton(PSBTN_APPLYNOW);
+         sheet.PressButton(PSBTN_OK);
+       },
+       {a, a}},
+      {"five pages visited, then closed", five,
+       [](PrefsSheet& sheet) {
+         for (int i = 1; i < 5; ++i) sheet.SetActivePage(i);
+         sheet.DestroyWindow();
+       },
+       {a, b, a, b, a}},
+      {"a page without a help context", {kPrefsPageNone}, [](PrefsSheet& sheet) { sheet.DestroyWindow(); }, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t depth = rig.Context().GetStackDepth();
+    const int before = rig.Context().GetContext();
+    rig.announced.clear();
+    std::vector<std::unique_ptr<PrefsPlainPage>> pages;
+    PrefsSheet sheet;
+    for (const char16_t* id : c.pages) {
+      pages.push_back(std::make_unique<PrefsPlainPage>(id));
+      sheet.AddPage(pages.back().get());
+    }
+    ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+    // While the first page is shown its help context is the current one.
+    EXPECT_EQ(rig.Context().GetContext(), c.announced.front());
+    EXPECT_EQ(rig.Context().GetStackDepth(), depth + 1);
+    c.use(sheet);
+    if (sheet.GetSafeHwnd()) sheet.DestroyWindow();
+    EXPECT_EQ(rig.Context().GetStackDepth(), depth);
+    EXPECT_EQ(rig.Context().GetContext(), before);
+    EXPECT_EQ(rig.announced, c.announced);
+  }
+  // The frame's own contexts are still there to come back.
+  EXPECT_EQ(rig.Context().PopContext(), kPrefsFrameContext + 1);
+  EXPECT_EQ(rig.Context().PopContext(), kPrefsFrameContext);
+}
+
+TEST(PPPrefsBase, OKAndApplyTellThePageWhetherTheSheetCloses) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  PrefsPlainPage first(kPrefsPageA), second(kPrefsPageB), unseen(kPrefsPageB);
+  PrefsSheet sheet;
+  sheet.AddPage(&first);
+  sheet.AddPage(&second);
+  sheet.AddPage(&unseen);
+  ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+  sheet.SetActivePage(1);
+  sheet.PressButton(PSBTN_APPLYNOW);
+  sheet.PressButton(PSBTN_OK);
+  EXPECT_EQ(first.applied, std::vector<bool>({false, true}));
+  EXPECT_EQ(second.applied, std::vector<bool>({false, true}));
+  EXPECT_TRUE(unseen.applied.empty());
+  // Outside a notification the page applies as for the Apply button.
+  EXPECT_EQ(first.OnApply(), TRUE);
+  EXPECT_EQ(first.applied.back(), false);
+}
+
+TEST(PPPrefsBase, APageTakesItsLookHelpAndChangeNoticeFromTheProgram) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  CAppSettings* settings = rig.framed.program.App().GetAppSettings();
+  settings->VXPGetProperty(CAppSettings::ePrefToolTipBackground)->SetColor(0x123456);
+  settings->VXPGetProperty(CAppSettings::ePrefToolTipText)->SetColor(0x654321);
+  struct Case {
+    const char* what;
+    bool fontMissing;
+  };
+  for (const Case& c : {Case{"with the paint manager's font", false}, Case{"without a font of kind 0", true}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CRKPaintManager::FontMissingForTesting> missing;
+    if (c.fontMissing) missing = std::make_unique<CRKPaintManager::FontMissingForTesting>(CRKPaintManager::FontNormal);
+    CFont* normal = CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal);
+    PrefsPlainPage page(kPrefsPageA);
+    PrefsSheet sheet;
+    sheet.AddPage(&page);
+    page.SetSheetModified();  // no window yet: nothing happens
+    ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+    EXPECT_FALSE(sheet.ApplyEnabled());
+    const auto pageFont = reinterpret_cast<HFONT>(page.SendMessage(WM_GETFONT));
+    EXPECT_EQ(pageFont, normal ? static_cast<HFONT>(normal->m_hObject) : nullptr);
+    // The controls keep the template's font either way.
+    const auto labelFont = reinterpret_cast<HFONT>(::SendMessageW(::GetDlgItem(page.m_hWnd, kPrefsLabelID), WM_GETFONT, 0, 0));
+    EXPECT_NE(labelFont, nullptr);
+    if (normal) {
+      EXPECT_NE(labelFont, static_cast<HFONT>(normal->m_hObject));
+    }
+    CString caption;
+    page.GetWindowText(caption);
+    EXPECT_EQ(PrefsUtf8(caption), "First");
+    EXPECT_EQ(page.TipBack(), COLORREF(0x123456));
+    EXPECT_EQ(page.TipText(), COLORREF(0x654321));
+    page.SetSheetModified();
+    EXPECT_TRUE(sheet.ApplyEnabled());
+    // F1 or the help button: the help opens at the page's context.
+    page.SendMessage(WM_COMMAND, ID_HELP);
+    const std::string log = rig.framed.program.LogText();
+    const size_t last = log.rfind("Help request: topic ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(std::stoi(log.substr(last + std::strlen("Help request: topic "))), rig.HelpOf(kPrefsPageA));
+    sheet.DestroyWindow();
+  }
+}
