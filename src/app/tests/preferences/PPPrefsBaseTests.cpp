@@ -8,10 +8,12 @@
 // the sheet's Apply button through SetSheetModified; a grid page over two
 // containers commits on OK and Apply, puts the source back on Cancel
 // after an Apply, leaves it alone when never shown and resets to the
-// schemas' defaults; the grid's help height, divider and categories come
-// back in the next sheet.
+// schemas' defaults; the grid takes the placeholder's place and grows with
+// the sheet; its help height, divider and categories come back in the
+// next sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -124,6 +126,76 @@ struct PrefsRig {
   std::vector<int> announced;
   bool ready = false;
 };
+
+// Settings in two containers: "General" (a name with a default, a count
+// without one, ten items to scroll by) and "Extra" (a note with a default).
+struct PrefsSettings : VXPropertyHandler {
+  PrefsSettings() {
+    const auto name = AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Name", 0, 0, u"", u"");
+    AddTemplate(VXPropertySchema::TypeInteger, 2, 0, u"Count", 0, 0, u"", u"");
+    for (int i = 0; i < 10; ++i) {
+      CString caption;
+      caption.Format(u"Item %d", i);
+      AddTemplate(VXPropertySchema::TypeInteger, 10 + i, 0, caption.GetString(), 0, 0, u"", u"");
+    }
+    const auto note = AddTemplate(VXPropertySchema::TypeString, 3, 1, u"Note", 0, 0, u"", u"");
+    PrefsDefault(name, u"Anon");
+    PrefsDefault(note, u"Plain");
+    VXPGetPropertyContainer(0)->Name() = u"General";
+    VXPGetPropertyContainer(1)->Name() = u"Extra";
+    VXPGetProperty(1)->SetString(u"Alpha");
+    VXPGetProperty(2)->SetInt(7);
+    VXPGetProperty(3)->SetString(u"Red");
+  }
+  static void PrefsDefault(const std::shared_ptr<VXPropertySchema>& schema, const char16_t* value) {
+    VXProperty sample(schema);
+    sample.SetString(value);
+    schema->SetDefault(sample.Data());
+  }
+  std::string State() {
+    return "Name=" + PrefsUtf8(VXPGetProperty(1)->GetString()) + " Count=" + std::to_string(VXPGetProperty(2)->GetInt()) +
+           " Note=" + PrefsUtf8(VXPGetProperty(3)->GetString());
+  }
+};
+
+class PrefsGridPage : public CPPPrefsPropertyBase {
+ public:
+  explicit PrefsGridPage(VXPropertyHandler::CContainerArray* source)
+      : CPPPrefsPropertyBase(kPrefsPageTemplate, u"VXRMDLG_TEST_PREFS_GRID", u"test", source) {}
+  bool UsesApply() const override { return true; }
+  int OnGridNotify(int nCode, CXTPPropertyGridItem* pItem) override {
+    codes.push_back(nCode);
+    return CPPPrefsPropertyBase::OnGridNotify(nCode, pItem);
+  }
+  // The row's editor opened, the text typed and committed as Enter does.
+  bool Edit(int id, const char16_t* text) {
+    VXPropertyXTPGridItem* row = m_wndGrid.FindItemByID(id);
+    if (!row) return false;
+    row->Select();
+    if (!m_wndGrid.EditSelectedItem()) return false;
+    m_wndGrid.GetInplaceEdit()->SetWindowText(text);
+    m_wndGrid.EndEditItem(TRUE);
+    return true;
+  }
+  // The grid's categories top to bottom, "+" expanded and "-" collapsed.
+  std::vector<std::string> Categories() {
+    std::vector<std::string> shown;
+    CXTPPropertyGridView& view = m_wndGrid.GetGridView();
+    for (int i = 0; i < view.GetCount(); ++i)
+      if (CXTPPropertyGridItem* row = view.GetItem(i); row && row->IsCategory())
+        shown.push_back(PrefsUtf8(row->GetCaption()) + (row->IsExpanded() ? "+" : "-"));
+    return shown;
+  }
+  CXTPPropertyGridItem* Category(const char16_t* caption) { return m_wndGrid.FindItem(caption); }
+  std::string Working(int id) {
+    for (const auto& copy : m_working)
+      if (const VXProperty* property = copy->GetProperty(id)) return PrefsUtf8(VXPropertyXTPGrid::ValueText(*property));
+    return "?";
+  }
+  std::vector<int> codes;
+};
+
+bool PrefsStored(const char16_t* key) { return VXSettingsStore::Instance()->HasUM(key); }
 
 }  // namespace
 
@@ -270,4 +342,174 @@ TEST(PPPrefsBase, APageTakesItsLookHelpAndChangeNoticeFromTheProgram) {
     EXPECT_EQ(std::stoi(log.substr(last + std::strlen("Help request: topic "))), rig.HelpOf(kPrefsPageA));
     sheet.DestroyWindow();
   }
+}
+
+TEST(PPPrefsPropertyBase, TheSourceChangesOnlyThroughApplyAndOKAndCancelPutsItBack) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  struct Case {
+    const char* what;
+    bool shown;
+    std::function<void(PrefsSheet&, PrefsGridPage&, PrefsSettings&)> act;
+    int closeWith;
+    std::string source;
+    bool modified;
+    bool applyEnabled;
+  };
+  const Case cases[] = {
+      {"edited, then OK", true, [](PrefsSheet&, PrefsGridPage& page, PrefsSettings&) { EXPECT_TRUE(page.Edit(1, u"Bob")); },
+       PSBTN_OK, "Name=Bob Count=7 Note=Red", true, true},
+      {"edited, applied, then cancelled", true,
+       [](PrefsSheet& sheet, PrefsGridPage& page, PrefsSettings& settings) {
+         EXPECT_TRUE(page.Edit(1, u"Bob"));
+         sheet.PressButton(PSBTN_APPLYNOW);
+         EXPECT_EQ(settings.State(), "Name=Bob Count=7 Note=Red");
+       },
+       PSBTN_CANCEL, "Name=Alpha Count=7 Note=Red", true, false},
+      {"applied twice with edits between, then cancelled", true,
+       [](PrefsSheet& sheet, PrefsGridPage& page, PrefsSettings& settings) {
+         EXPECT_TRUE(page.Edit(1, u"Bob"));
+         sheet.PressButton(PSBTN_APPLYNOW);
+         EXPECT_TRUE(page.Edit(3, u"Blue"));
+         sheet.PressButton(PSBTN_APPLYNOW);
+         EXPECT_EQ(settings.State(), "Name=Bob Count=7 Note=Blue");
+       },
+       PSBTN_CANCEL, "Name=Alpha Count=7 Note=Red", true, false},
+      {"edited and cancelled without Apply", true,
+       [](PrefsSheet&, PrefsGridPage& page, PrefsSettings&) { EXPECT_TRUE(page.Edit(2, u"9")); }, PSBTN_CANCEL,
+       "Name=Alpha Count=7 Note=Red", true, true},
+      {"never shown, then OK", false, [](PrefsSheet&, PrefsGridPage&, PrefsSettings&) {}, PSBTN_OK,
+       "Name=Alpha Count=7 Note=Red", false, false},
+      {"edited, reset to the defaults, then OK", true,
+       [](PrefsSheet&, PrefsGridPage& page, PrefsSettings& settings) {
+         EXPECT_TRUE(page.Edit(1, u"Bob"));
+         EXPECT_TRUE(page.Edit(2, u"9"));
+         EXPECT_TRUE(page.Edit(3, u"Blue"));
+         CXTPPropertyGridView& view = page.GetGrid().GetGridView();
+         view.SetTopIndex(3);
+         ASSERT_EQ(view.GetTopIndex(), 3);
+         page.SendMessage(WM_COMMAND, MAKEWPARAM(CPPPrefsPropertyBase::kDefaultsButtonID, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(::GetDlgItem(page.m_hWnd, CPPPrefsPropertyBase::kDefaultsButtonID)));
+         // The working copies have the defaults; what has none keeps its value.
+         EXPECT_EQ(page.Working(1), "Anon");
+         EXPECT_EQ(page.Working(2), "9");
+         EXPECT_EQ(page.Working(3), "Plain");
+         EXPECT_EQ(page.GetGrid().FindItemByID(1)->GetValue(), CString(u"Anon"));
+         EXPECT_EQ(view.GetTopIndex(), 3);
+         EXPECT_EQ(page.Categories(), std::vector<std::string>({"General+", "Extra+"}));
+         EXPECT_EQ(settings.State(), "Name=Alpha Count=7 Note=Red");
+       },
+       PSBTN_OK, "Name=Anon Count=9 Note=Plain", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Both categories open, so that every row can be edited.
+    VXSettingsStore::Instance()->SetBoolUM(u"appprefs.cas.test.General", true);
+    VXSettingsStore::Instance()->SetBoolUM(u"appprefs.cas.test.Extra", true);
+    PrefsSettings settings;
+    PrefsPlainPage other(kPrefsPageA);
+    PrefsGridPage page(&settings.VXPGetPropertyContainers());
+    PrefsSheet sheet;
+    if (!c.shown) sheet.AddPage(&other);
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+    EXPECT_FALSE(page.IsModified());
+    c.act(sheet, page, settings);
+    EXPECT_EQ(page.IsModified(), c.modified);
+    EXPECT_EQ(sheet.ApplyEnabled(), c.applyEnabled);
+    // A change reaches the page's hook as the grid's code 3.
+    EXPECT_EQ(std::count(page.codes.begin(), page.codes.end(), XTP_PGN_ITEMVALUE_CHANGED) > 0, c.modified);
+    sheet.PressButton(c.closeWith);
+    EXPECT_FALSE(sheet.GetSafeHwnd());
+    EXPECT_EQ(settings.State(), c.source);
+  }
+}
+
+TEST(PPPrefsPropertyBase, TheGridsLayoutComesBackInTheNextSheet) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  PrefsSettings settings;
+  // Opens a sheet of the grid page, lets the test look and act, and closes it.
+  auto withPage = [&](const std::function<void(PrefsGridPage&)>& act) {
+    PrefsGridPage page(&settings.VXPGetPropertyContainers());
+    PrefsSheet sheet;
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+    act(page);
+    sheet.PressButton(PSBTN_OK);
+  };
+  struct Case {
+    const char* what;
+    bool stored;
+    int value;
+    int shown;
+  };
+  const Case heights[] = {{"a stored 5", true, 5, 20}, {"a stored 500", true, 500, 200}, {"none stored", false, 0, 80}};
+  for (const Case& c : heights) {
+    SCOPED_TRACE(c.what);
+    if (c.stored)
+      ASSERT_TRUE(store->SetInt32UM(u"appprefs.hh.test", c.value));
+    else
+      store->DeleteUM(u"appprefs.hh.test");
+    withPage([&](PrefsGridPage& page) {
+      EXPECT_EQ(page.GetGrid().GetHelpHeight(), c.shown);
+      EXPECT_TRUE(page.GetGrid().IsHelpVisible());
+    });
+    EXPECT_EQ(store->GetInt32UM(u"appprefs.hh.test", 0), c.shown);
+  }
+
+  store->DeleteUM(u"appprefs.cas.test.General");
+  store->DeleteUM(u"appprefs.cas.test.Extra");
+  withPage([](PrefsGridPage& page) {
+    EXPECT_EQ(page.Categories(), std::vector<std::string>({"General-", "Extra-"}));
+    page.Category(u"General")->Expand();
+    page.Category(u"Extra")->Expand();
+    page.GetGrid().SetViewDivider(0.3);
+  });
+  EXPECT_TRUE(PrefsStored(u"appprefs.cas.test.General"));
+  EXPECT_TRUE(PrefsStored(u"appprefs.cas.test.Extra"));
+  withPage([](PrefsGridPage& page) {
+    EXPECT_EQ(page.Categories(), std::vector<std::string>({"General+", "Extra+"}));
+    EXPECT_DOUBLE_EQ(page.GetGrid().GetViewDivider(), 0.3);
+    page.Category(u"Extra")->Collapse();
+  });
+  EXPECT_TRUE(PrefsStored(u"appprefs.cas.test.General"));
+  EXPECT_FALSE(PrefsStored(u"appprefs.cas.test.Extra"));
+  withPage([](PrefsGridPage& page) {
+    EXPECT_EQ(page.Categories(), std::vector<std::string>({"General+", "Extra-"}));
+    EXPECT_DOUBLE_EQ(page.GetGrid().GetViewDivider(), 0.3);
+  });
+}
+
+TEST(PPPrefsPropertyBase, TheGridTakesThePlaceholdersPlaceAndGrowsWithTheSheet) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  PrefsSettings settings;
+  PrefsGridPage page(&settings.VXPGetPropertyContainers());
+  PrefsSheet sheet;
+  sheet.SetResizable();
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+  auto inPage = [&](HWND child) {
+    CRect rect;
+    ::GetWindowRect(child, &rect);
+    page.ScreenToClient(&rect);
+    return rect;
+  };
+  const CRect placeholder = inPage(::GetDlgItem(page.m_hWnd, CPPPrefsPropertyBase::kPlaceholderID));
+  const CRect grid = inPage(page.GetGrid().m_hWnd);
+  EXPECT_EQ(grid, placeholder);
+  EXPECT_EQ(page.GetGrid().GetDlgCtrlID(), static_cast<int>(CPPPrefsPropertyBase::kGridID));
+  CRect outer;
+  sheet.GetWindowRect(&outer);
+  ::SetWindowPos(sheet.m_hWnd, nullptr, 0, 0, outer.Width() + 100, outer.Height() + 60, SWP_NOMOVE | SWP_NOZORDER);
+  const CRect grown = inPage(page.GetGrid().m_hWnd);
+  EXPECT_EQ(grown.TopLeft(), grid.TopLeft());
+  EXPECT_EQ(grown.Width(), grid.Width() + 100);
+  EXPECT_EQ(grown.Height(), grid.Height() + 60);
+  sheet.DestroyWindow();
 }
