@@ -33,7 +33,9 @@
 #include "testsupport/ModalScript.h"
 #include "ui/AfxPropSheet.h"
 #include "ui/DialogTemplate.h"
+#include "ui/WinUser.h"
 #include "win32/Resource.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -81,7 +83,8 @@ enum class SheetDatabase { kNone, kReadOnly, kWritable };
 // The program with its frame, the events the frame's folder tree hears,
 // and the database a case needs; the sheets' pages are the test's.
 struct SheetRig {
-  explicit SheetRig(const std::function<void(testsupport::ResourceFile&)>& shape = {}) : framed({}, {}, shape) {
+  explicit SheetRig(const std::string& strings = {}, const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : framed(strings, {}, shape) {
     SheetRegisterTemplate();
     ready = framed.ready;
     if (!ready) return;
@@ -302,4 +305,123 @@ TEST(PSPrefs, TheChosenPageSaysWhetherApplyIsOn) {
     }
     sheet.PressButton(PSBTN_CANCEL);
   });
+}
+
+TEST(PSPrefs, TheLastPageAndThePlacementComeBackAndTheChosenTabGivesThePageColour) {
+  if (!testsupport::InFreshProcess()) return;
+  SheetRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXSettingsStore::Instance()->DeleteUM(CPSPrefs::kLastPageKey);
+  CPSPrefs::PageMakerForTesting pages(SheetPagesExcept({}));
+  const CPoint moved(321, 123);
+  {
+    CPSPrefs sheet(u"Preferences", &rig.framed.frame, 0, false);
+    rig.Run(sheet, [&] {
+      EXPECT_EQ(rig.Heard(eAppEventSettingsInit), 1);
+      SheetChooseTab(sheet, 2);
+      ::SetWindowPos(sheet.m_hWnd, nullptr, moved.x, moved.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      sheet.PressButton(PSBTN_CANCEL);
+    });
+  }
+  CPSPrefs sheet(u"Preferences", &rig.framed.frame, 0, false);
+  rig.Run(sheet, [&] {
+    EXPECT_EQ(rig.Heard(eAppEventSettingsInit), 2);
+    EXPECT_EQ(sheet.GetPrefsIndex(sheet.GetActivePage()), 2);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    ASSERT_TRUE(::GetWindowPlacement(sheet.m_hWnd, &placement));
+    EXPECT_EQ(CRect(placement.rcNormalPosition).TopLeft(), moved);
+    auto* nav = dynamic_cast<CPSPrefs::CNav*>(sheet.GetNavigator());
+    ASSERT_NE(nav, nullptr);
+    nav->GetItem(0)->SetColor(RGB(1, 2, 3));
+    nav->GetItem(2)->SetColor(RGB(4, 5, 6));
+    struct Case {
+      int tab;
+      COLORREF colour;
+    };
+    for (const Case& c : {Case{2, RGB(4, 5, 6)}, Case{1, ::GetSysColor(COLOR_BTNFACE)}, Case{0, RGB(1, 2, 3)}}) {
+      SCOPED_TRACE(c.tab);
+      SheetChooseTab(sheet, c.tab);
+      EXPECT_EQ(nav->GetPageBackColor(), c.colour);
+    }
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+}
+
+TEST(PSPrefs, TheFramesCommandItsShortcutAndTheIDPlatesCommandOpenTheSheet) {
+  if (!testsupport::InFreshProcess()) return;
+  SheetRig rig(appevents::String("VXR_APP_SETTINGS_DLG_CAPTION", "Program settings"),
+               [](testsupport::ResourceFile& file) {
+                 file.Set("id_map", file.Section("id_map") + "<rid resid=\"IDR_MAINFRAME\">128</rid>" +
+                                        "<rid resid=\"ID_APP_SETTINGS\">45002</rid>");
+                 std::string commands = file.Section("command_table");
+                 commands.insert(commands.rfind("</command_group>"),
+                                 "<cmd resid=\"ID_APP_SETTINGS\"><c xml:lang=\"x-default\" hotkey=\"Ctrl+Shift+P\">"
+                                 "&amp;Preferences...</c></cmd>");
+                 file.Set("command_table", commands);
+                 std::string menus = file.Section("menu_table");
+                 menus.insert(menus.find("</menu>"), "<item>ID_APP_SETTINGS</item>");
+                 file.Set("menu_table", menus);
+               });
+  ASSERT_TRUE(rig.ready);
+  CMainFrame& frame = rig.framed.frame;
+  frame.ShowWindow(SW_SHOW);
+  frame.SetFocus();
+  std::vector<SheetTestPage*> made;
+  CPSPrefs::PageMakerForTesting pages([&](int index, CPSPrefs* sheet) -> CPPPrefsBase* {
+    made.push_back(new SheetTestPage(index, sheet, {}));
+    return made.back();
+  });
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    int shown;
+  };
+  const Case cases[] = {
+      {"the menu's command", [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdAppSettings); }, 2},
+      {"Ctrl+Shift+P",
+       [&] {
+         BYTE keys[256] = {};
+         keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+         ::SetKeyboardState(keys);
+         MSG msg{frame.m_hWnd, WM_KEYDOWN, 'P', 0, 0, {}};
+         const bool taken = frame.PreTranslateMessage(&msg) != FALSE;
+         keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+         ::SetKeyboardState(keys);
+         EXPECT_TRUE(taken);
+       },
+       2},
+      {"the ID plate's command",
+       [&] {
+         ASSERT_NE(frame.GetIDPlate(), nullptr);
+         frame.GetIDPlate()->SendMessage(WM_COMMAND, CIDPlate::kCmdPreferences);
+       },
+       CIDPlate::kPreferencesPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(VXSettingsStore::Instance()->SetInt32UM(CPSPrefs::kLastPageKey, 2));
+    made.clear();
+    int shown = -1;
+    std::string caption;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      auto shownPage = std::find_if(made.begin(), made.end(), [](SheetTestPage* p) { return p->GetSafeHwnd(); });
+      if (shownPage == made.end()) return false;
+      auto* sheet = dynamic_cast<CPSPrefs*>((*shownPage)->GetParentSheet());
+      if (!sheet || !sheet->GetSafeHwnd()) return false;
+      shown = sheet->GetPrefsIndex(sheet->GetActivePage());
+      CString text;
+      sheet->GetWindowText(text);
+      caption = plat::ToUtf8(text.view());
+      sheet->PressButton(PSBTN_CANCEL);
+      return true;
+    };
+    script.Start();
+    c.open();
+    // A shortcut's command may come as a posted message.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return shown >= 0; }));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(caption, "Program settings");
+  }
 }
