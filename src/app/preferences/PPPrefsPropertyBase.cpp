@@ -18,6 +18,21 @@ namespace {
 
 VXSettingsStore* PrefsPropertyStore() { return VXSettingsStore::Instance(); }
 
+// Copies the values property by property, so that the target's property
+// objects stay those that other windows (a pane's grid) may be showing;
+// only a container of another shape is replaced whole.
+void PrefsPropertyAssign(VXPropertyContainer& target, const VXPropertyContainer& values) {
+  const auto& to = target.Properties();
+  const auto& from = values.Properties();
+  bool sameShape = to.size() == from.size();
+  for (size_t i = 0; sameShape && i < to.size(); ++i) sameShape = to[i]->Template() == from[i]->Template();
+  if (!sameShape) {
+    target = values;
+    return;
+  }
+  for (size_t i = 0; i < to.size(); ++i) *to[i] = *from[i];
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPPPrefsPropertyBase, CPPPrefsBase)
@@ -83,12 +98,12 @@ void CPPPrefsPropertyBase::LoadGrid() { m_wndGrid.LoadContainers(WorkingCopies()
 
 void CPPPrefsPropertyBase::Commit(bool) {
   if (!m_pSource) return;
-  for (size_t i = 0; i < m_working.size() && i < m_pSource->size(); ++i) *(*m_pSource)[i] = *m_working[i];
+  for (size_t i = 0; i < m_working.size() && i < m_pSource->size(); ++i) PrefsPropertyAssign(*(*m_pSource)[i], *m_working[i]);
 }
 
 void CPPPrefsPropertyBase::Revert() {
   if (!m_pSource) return;
-  for (size_t i = 0; i < m_backups.size() && i < m_pSource->size(); ++i) *(*m_pSource)[i] = *m_backups[i];
+  for (size_t i = 0; i < m_backups.size() && i < m_pSource->size(); ++i) PrefsPropertyAssign(*(*m_pSource)[i], *m_backups[i]);
 }
 
 BOOL CPPPrefsPropertyBase::Apply(bool bClosing) {

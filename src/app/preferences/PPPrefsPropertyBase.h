@@ -5,8 +5,10 @@
 // copies, so nothing reaches the source before Apply or OK. Apply and OK
 // copy the working copies onto the source (Commit); Cancel after an Apply
 // puts the source back as it was when the page was first shown (Revert);
-// a page never shown touches nothing. The defaults button (1132) sets
-// every property whose schema has a default back to it.
+// a page never shown touches nothing. Both copy values into the source's
+// own property objects, which stay valid for whoever else shows them. The
+// defaults button (1132) sets every property whose schema has a default
+// back to it.
 //
 // The grid's help height ("appprefs.hh." + layout name, 80 by default,
 // used within 20..200), its divider ("appprefs.div." + name, 0.5) and each

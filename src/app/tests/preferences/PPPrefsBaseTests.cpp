@@ -408,6 +408,8 @@ TEST(PPPrefsPropertyBase, TheSourceChangesOnlyThroughApplyAndOKAndCancelPutsItBa
     VXSettingsStore::Instance()->SetBoolUM(u"appprefs.cas.test.General", true);
     VXSettingsStore::Instance()->SetBoolUM(u"appprefs.cas.test.Extra", true);
     PrefsSettings settings;
+    // Another window's hold on a source property (a pane's grid row).
+    const VXProperty* heldName = settings.VXPGetProperty(1);
     PrefsPlainPage other(kPrefsPageA);
     PrefsGridPage page(&settings.VXPGetPropertyContainers());
     PrefsSheet sheet;
@@ -423,6 +425,8 @@ TEST(PPPrefsPropertyBase, TheSourceChangesOnlyThroughApplyAndOKAndCancelPutsItBa
     sheet.PressButton(c.closeWith);
     EXPECT_FALSE(sheet.GetSafeHwnd());
     EXPECT_EQ(settings.State(), c.source);
+    EXPECT_EQ(settings.VXPGetProperty(1), heldName);
+    EXPECT_EQ("Name=" + PrefsUtf8(heldName->GetString()), c.source.substr(0, c.source.find(' ')));
   }
 }
 
