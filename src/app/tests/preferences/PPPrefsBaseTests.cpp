@@ -10,7 +10,7 @@
 // after an Apply, leaves it alone when never shown and resets to the
 // schemas' defaults; the grid takes the placeholder's place and grows with
 // the sheet; its help height, divider and categories come back in the
-// next sheet.
+// next sheet; its update handlers rule its controls at every message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,6 +194,21 @@ class PrefsGridPage : public CPPPrefsPropertyBase {
   }
   std::vector<int> codes;
 };
+
+// A grid page whose defaults button is enabled by its update handler.
+class PrefsRuledPage : public PrefsGridPage {
+ public:
+  using PrefsGridPage::PrefsGridPage;
+  bool allowDefaults = true;
+
+ protected:
+  void OnUpdateDefaults(CCmdUI* pCmdUI) { pCmdUI->Enable(allowDefaults); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PrefsRuledPage, PrefsGridPage)
+ON_UPDATE_COMMAND_UI(CPPPrefsPropertyBase::kDefaultsButtonID, OnUpdateDefaults)
+END_MESSAGE_MAP()
 
 bool PrefsStored(const char16_t* key) { return VXSettingsStore::Instance()->HasUM(key); }
 
@@ -515,5 +530,27 @@ TEST(PPPrefsPropertyBase, TheGridTakesThePlaceholdersPlaceAndGrowsWithTheSheet) 
   EXPECT_EQ(grown.TopLeft(), grid.TopLeft());
   EXPECT_EQ(grown.Width(), grid.Width() + 100);
   EXPECT_EQ(grown.Height(), grid.Height() + 60);
+  sheet.DestroyWindow();
+}
+
+TEST(PPPrefsPropertyBase, AGridPagesEnableRulesRunAtEveryMessageItTranslates) {
+  if (!testsupport::InFreshProcess()) return;
+  PrefsRig rig;
+  ASSERT_TRUE(rig.ready);
+  PrefsSettings settings;
+  PrefsRuledPage page(&settings.VXPGetPropertyContainers());
+  EXPECT_TRUE(page.m_bToolTips);
+  PrefsSheet sheet;
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Open(&rig.framed.frame));
+  HWND defaults = ::GetDlgItem(page.m_hWnd, CPPPrefsPropertyBase::kDefaultsButtonID);
+  ASSERT_NE(defaults, nullptr);
+  for (bool allow : {false, true, false}) {
+    SCOPED_TRACE(allow);
+    page.allowDefaults = allow;
+    MSG msg{defaults, WM_MOUSEMOVE, 0, 0, 0, {}};
+    page.PreTranslateMessage(&msg);
+    EXPECT_EQ(::IsWindowEnabled(defaults) != FALSE, allow);
+  }
   sheet.DestroyWindow();
 }
