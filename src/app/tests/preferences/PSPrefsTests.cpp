@@ -425,3 +425,29 @@ TEST(PSPrefs, TheFramesCommandItsShortcutAndTheIDPlatesCommandOpenTheSheet) {
     EXPECT_EQ(caption, "Program settings");
   }
 }
+
+// Until the program's pages exist the sheet opens without any, and closes.
+TEST(PSPrefs, TheSheetOpensAndClosesWithoutPages) {
+  if (!testsupport::InFreshProcess()) return;
+  SheetRig rig(appevents::String("VXR_APP_SETTINGS_DLG_CAPTION", "Program settings"));
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.Use(SheetDatabase::kWritable));
+  CMainFrame& frame = rig.framed.frame;
+  bool found = false;
+  testsupport::ModalScript script;
+  script.step = [&] {
+    for (HWND w = ::GetWindow(frame.m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+      auto* sheet = dynamic_cast<CPSPrefs*>(CWnd::FromHandlePermanent(w));
+      if (!sheet) continue;
+      found = true;
+      EXPECT_EQ(sheet->GetPageCount(), 0);
+      sheet->PressButton(PSBTN_OK);
+      return true;
+    }
+    return false;
+  };
+  script.Start();
+  frame.ShowPreferences(0);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(rig.Heard(eAppEventSettingsInit), 1);
+}
