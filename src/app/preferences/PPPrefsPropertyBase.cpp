@@ -68,6 +68,8 @@ void CPPPrefsPropertyBase::CreateGrid() {
   if (CWnd* placeholder = GetDlgItem(kPlaceholderID)) {
     placeholder->GetWindowRect(&place);
     ScreenToClient(&place);
+    // It only marks the place: shown, it painted over the grid.
+    placeholder->ShowWindow(SW_HIDE);
   }
   m_wndGrid.Create(place, this, kGridID, LBS_OWNERDRAWVARIABLE | LBS_NOINTEGRALHEIGHT);
   VXSettingsStore* store = PrefsPropertyStore();

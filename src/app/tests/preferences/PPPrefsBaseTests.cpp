@@ -36,6 +36,7 @@
 #include "ui/AfxPropSheet.h"
 #include "ui/AfxRes.h"
 #include "ui/DialogTemplate.h"
+#include "ui/WidgetTesting.h"
 #include "win32/Resource.h"
 #include "win32/TextConv.h"
 
@@ -522,6 +523,23 @@ TEST(PPPrefsPropertyBase, TheGridTakesThePlaceholdersPlaceAndGrowsWithTheSheet) 
   const CRect placeholder = inPage(::GetDlgItem(page.m_hWnd, CPPPrefsPropertyBase::kPlaceholderID));
   const CRect grid = inPage(page.GetGrid().m_hWnd);
   EXPECT_EQ(grid, placeholder);
+  // What the user sees there is the grid, not the placeholder: a point of
+  // its help pane shows in the page as in the grid's own picture.
+  int gridWidth = 0, gridHeight = 0, pageWidth = 0, pageHeight = 0;
+  const std::vector<uint32_t> gridPixels =
+      plat::ui::GrabWidgetForTesting(page.GetGrid().m_hWnd, rig.framed.folder.Posix("grid.png"), &gridWidth, &gridHeight);
+  const std::vector<uint32_t> pagePixels =
+      plat::ui::GrabWidgetForTesting(page.m_hWnd, rig.framed.folder.Posix("page.png"), &pageWidth, &pageHeight);
+  ASSERT_EQ(CSize(gridWidth, gridHeight), grid.Size());
+  ASSERT_FALSE(pagePixels.empty());
+  const CPoint helpPane(gridWidth - 8, gridHeight - 8);
+  const uint32_t inGrid = gridPixels[static_cast<size_t>(helpPane.y * gridWidth + helpPane.x)];
+  const uint32_t inPageAtGrid =
+      pagePixels[static_cast<size_t>((grid.top + helpPane.y) * pageWidth + grid.left + helpPane.x)];
+  EXPECT_EQ(inPageAtGrid, inGrid);
+  CRect outsideGrid(grid.right + 2, grid.top, grid.right + 3, grid.top + 1);
+  EXPECT_NE(pagePixels[static_cast<size_t>(outsideGrid.top * pageWidth + outsideGrid.left)], inGrid)
+      << "the page around the grid has a colour of its own";
   EXPECT_EQ(page.GetGrid().GetDlgCtrlID(), static_cast<int>(CPPPrefsPropertyBase::kGridID));
   CRect outer;
   sheet.GetWindowRect(&outer);
@@ -554,3 +572,4 @@ TEST(PPPrefsPropertyBase, AGridPagesEnableRulesRunAtEveryMessageItTranslates) {
   }
   sheet.DestroyWindow();
 }
+
