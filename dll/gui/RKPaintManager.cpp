@@ -167,6 +167,13 @@ const CRKPaintManager::FontEntry* CRKPaintManager::Entry(EFontType kind) const {
   return m_fonts[kind].get();
 }
 
+CRKPaintManager::FontMissingForTesting::FontMissingForTesting(EFontType kind)
+    : m_kind(kind), m_bWasMade(Instance().m_fonts[kind]->made) {
+  Instance().m_fonts[kind]->made = false;
+}
+
+CRKPaintManager::FontMissingForTesting::~FontMissingForTesting() { Instance().m_fonts[m_kind]->made = m_bWasMade; }
+
 CFont* CRKPaintManager::GetFont(EFontType kind) { return Entry(kind) ? &m_fonts[kind]->font : nullptr; }
 const CFont* CRKPaintManager::GetFont(EFontType kind) const { return Entry(kind) ? &m_fonts[kind]->font : nullptr; }
 TEXTMETRICW* CRKPaintManager::GetFontMetrics(EFontType kind) { return Entry(kind) ? &m_fonts[kind]->metrics : nullptr; }

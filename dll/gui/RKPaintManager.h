@@ -63,6 +63,20 @@ class RKGUI_API CRKPaintManager {
   // Whether a font family of that name is installed (case ignored).
   static bool FontExists(LPCWSTR face);
 
+  // While it lives, the kind answers null as a font that could not be made;
+  // the font itself stays and is back at the scope's end.
+  class RKGUI_API FontMissingForTesting {
+   public:
+    explicit FontMissingForTesting(EFontType kind);
+    ~FontMissingForTesting();
+    FontMissingForTesting(const FontMissingForTesting&) = delete;
+    FontMissingForTesting& operator=(const FontMissingForTesting&) = delete;
+
+   private:
+    EFontType m_kind;
+    bool m_bWasMade;
+  };
+
   // Draws transparently in the colour with the kind's font; the height drawn.
   int DrawTextW(CDC* pDC, EFontType kind, CRect rect, LPCWSTR text, COLORREF color, UINT format);
   // The extent of the text as DrawTextW would lay it out into the rectangle

@@ -8,6 +8,7 @@
 // A change of the current id (SetContext, PushContext) is announced as the
 // application event 35 with the new id as its parameter, once the program
 // has a main window; PopContext announces nothing.
+#include <cstddef>
 #include <vector>
 
 #include "win32/CmdTarget.h"
@@ -25,6 +26,8 @@ class COrvidaAppContext : public CCmdTarget {
   // keeps (and answers) the current id.
   int PopContext();
   int GetContext() const { return m_nContext; }
+  // How many earlier ids wait on the stack.
+  size_t GetStackDepth() const { return m_stack.size(); }
 
  private:
   int m_nContext = 0;

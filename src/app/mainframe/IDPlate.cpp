@@ -15,6 +15,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKVarContext.h"
@@ -286,8 +287,9 @@ void CIDPlate::OnContextMenu(CWnd*, CPoint point) {
     resources->TrackPopupMenu(kContextMenu, point.x, point.y, nullptr, 0);
 }
 
-// The program settings open at the plate's page here once the frame's
-// preferences command exists (CMainFrame::ShowPreferences with page 1).
-void CIDPlate::OnPreferences() {}
+// The program settings at the plate's own page.
+void CIDPlate::OnPreferences() {
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowPreferences(kPreferencesPage);
+}
 
 void CIDPlate::OnUpdatePreferences(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }

@@ -41,6 +41,8 @@ class CIDPlate : public CWnd, public VXPropertyHandler {
   };
   static constexpr const char16_t* kStoreKey = u"app.idplate";
   static constexpr UINT kCmdPreferences = 46142;
+  // The slot of the preference sheet that shows the plate's settings.
+  static constexpr int kPreferencesPage = 1;
   static constexpr LONG kContextMenu = 40175;
   static constexpr int kMinHeight = 16, kMaxHeight = 256;
 

@@ -207,8 +207,8 @@ ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
-// ---- the window and system messages (MainFrameMessages.cpp); ID_APP_SETTINGS
-// joins when the preference sheet exists
+// ---- the window and system messages (MainFrameMessages.cpp), the preferences
+ON_COMMAND(CMainFrame::kCmdAppSettings, OnAppSettings)
 ON_WM_SIZE()
 ON_WM_MOVE()
 ON_WM_SETFOCUS()

@@ -651,8 +651,9 @@ class CMainFrame : public CXTPFrameWnd {
   LRESULT OnPropertyEditorMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnPrintQueueMessage(WPARAM wParam, LPARAM lParam);
  public:
-  // The program settings at the page (0 the first), modal; the command
-  // ID_APP_SETTINGS calls it with 0.
+  static constexpr UINT kCmdAppSettings = 45002;  // ID_APP_SETTINGS
+  // The preference sheet, modal: at the page's slot, or with 0 at the page
+  // the user last had open; the command ID_APP_SETTINGS calls it with 0.
   void ShowPreferences(int nPage);
   void OnAppSettings();
 

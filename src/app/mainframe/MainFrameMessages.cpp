@@ -25,6 +25,8 @@
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/preferences/PSPrefs.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
@@ -172,13 +174,15 @@ LRESULT CMainFrame::OnPrintQueueMessage(WPARAM wParam, LPARAM) {
 
 void CMainFrame::OnAppSettings() { ShowPreferences(0); }
 
-// The background work waits while the settings are edited. The preference
-// sheet CPSPrefs ("VXR_APP_SETTINGS_DLG_CAPTION", at the page) is shown
-// here once it exists; until then the command stays out of the menus' map.
+// The background work waits while the settings are edited. A caller that
+// names a page gets it; the menu's command (0) opens where the user left.
 // The active file window gets the focus back here once it exists.
 void CMainFrame::ShowPreferences(int nPage) {
   CRKBusyScope busy(true, true, false);
   CRKEngine5* engine = GetEngine();
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
-  (void)nPage;
+  CRKResManager* resources = CRKResManager::Instance();
+  const CString caption = resources ? resources->GetString(u"VXR_APP_SETTINGS_DLG_CAPTION") : CString();
+  CPSPrefs sheet(caption.GetString(), this, nPage, nPage != 0);
+  sheet.DoModal();
 }

@@ -8,6 +8,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "gdi/AfxGdi.h"

@@ -61,6 +61,8 @@ class UIP_API CXTPTipWindow : public CWnd {
   void SetLineSpace(int nLineSpace);
   // The background and the text (and frame); the system's tip colours by default.
   void SetTipColors(COLORREF crBack, COLORREF crText, BOOL bRedraw = TRUE);
+  COLORREF GetTipBkColor() const { return m_back; }
+  COLORREF GetTipTextColor() const { return m_textColor; }
   void SetTipText(LPCWSTR lpszTitle, LPCWSTR lpszText, BOOL bRedraw = FALSE);
   // ---- the texts SetTipText gave
   const CString& GetTipTitle() const { return m_title; }
