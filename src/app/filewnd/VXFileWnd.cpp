@@ -291,6 +291,7 @@ bool VXFileWnd::IsDisplayPaused() const { return m_bPaused || (m_pContainer && m
 void VXFileWnd::SetPaused(bool paused) {
   if (!m_bPaused && m_pContainer) m_pContainer->SetLocked(paused);
   if (paused) {
+    m_bResumedSet = false;
     Clear(false);
     ShowCaption(false);
     if (m_hWnd) Invalidate(FALSE);

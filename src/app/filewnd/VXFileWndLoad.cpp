@@ -597,6 +597,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
   m_bLoading = false;
   if (m_hWnd) EnableWindow(TRUE);
   SetRedrawState(true);
+  if (!m_bInFilterReload) m_bResumedSet = m_bResumed && !m_bPaused;
   m_bResumed = false;
   m_bFastScroll = false;
   // Step 23.

@@ -220,6 +220,41 @@ TEST_F(FilterContainerTest, AResumedDisplayDuringARunNarrowingNothingStaysResume
   }
 }
 
+// The display the user resumed stays resumed while the panel's runs
+// narrow and widen that set: the loads their ends bring show each result,
+// over the pause count too. A load of the window's own pauses it again.
+TEST_F(FilterContainerTest, AResumedDisplayStaysResumedThroughTheFiltersRunsOverItsSet) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig(1);
+  ASSERT_NE(rig.Panel(), nullptr);
+  // Both the group (700) and what hiding the rejected files keeps (600) are over it.
+  rig.Window().GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(550);
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  ASSERT_TRUE(rig.Window().IsDisplayPaused());
+  const size_t reloads = rig.client.reloads.size();
+  rig.Window().SetPaused(false);
+  ASSERT_EQ(rig.client.reloads.size(), reloads + 1) << "the resume asks the view for a load";
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  ASSERT_FALSE(rig.Window().IsDisplayPaused());
+  ASSERT_EQ(rig.Shown(), kContainerGroup);
+
+  HideRejected(rig);
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    return RunSettles(rig) && rig.Shown() == ContainerWithoutRejected(kContainerGroup);
+  })) << rig.Shown().size() << " shown";
+  EXPECT_FALSE(rig.Window().IsDisplayPaused());
+  Attr(rig)->SetEnabled(false);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return RunSettles(rig) && rig.Shown() == kContainerGroup; }))
+      << rig.Shown().size() << " shown";
+  EXPECT_FALSE(rig.Window().IsDisplayPaused());
+
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_TRUE(rig.Window().IsDisplayPaused()) << "a load of its own";
+}
+
 TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   if (!testsupport::InFreshProcess()) return;
   filtertest::Rig& rig = MakeRig();
