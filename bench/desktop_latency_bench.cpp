@@ -480,9 +480,13 @@ LatencyFigure LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSw
         std::optional<LatencySwitch> box = panelSwitch();
         if (!box) return watched;
         if (box->on) {
-          d.X().Click(box->x, box->y);
+          // The panels take no input under a run that lasts (the mark's
+          // own): a click they dropped is given again a second later.
+          BenchClock::time_point clicked = d.X().Click(box->x, box->y);
           testsupport::Eventually([&] {
             box = panelSwitch();
+            if (box && box->on && BenchClock::now() - clicked > std::chrono::seconds(1))
+              clicked = d.X().Click(box->x, box->y);
             return box && !box->on && !d.FirstTileIs("IMG_5.jpg");
           }, kLatencyRoundLimit);
         }
