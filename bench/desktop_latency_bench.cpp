@@ -445,33 +445,75 @@ std::optional<MappedPart> LatencyMark(LatencyDriver& d, const std::string& text)
   return std::nullopt;
 }
 
+// The switch of a filter panel, where it is and whether it is on.
+struct LatencySwitch {
+  int x = 0, y = 0;
+  bool on = false;
+};
+using LatencySwitchFinder = std::function<std::optional<LatencySwitch>()>;
+
 // (4): the rating filter's 5 switched on over the whole catalogue shown;
-// the count line and the first tile both show the result. Between rounds,
-// untimed, the mark is switched off again and the whole catalogue shown:
-// the program pauses a set of 1,000 files or more (its pause count) until
-// its display is resumed, which the bench does as a user would.
-LatencyFigure LatencyFilter(LatencyDriver& d) {
-  return d.Run([&d](int) {
+// the count line and the first tile both show the result. The program's
+// ratings panel narrows to nothing while it is on with no mark chosen, as
+// its filter of no entries keeps no file: there the 5 stays marked and the
+// timed input is the panel's switch, and between rounds, untimed, the
+// panel is switched off again. The anchor's 5 is its filter's switch
+// itself. Either way the whole catalogue shows between rounds: the program
+// pauses a set of 1,000 files or more (its pause count) until its display
+// is resumed, which the bench does as a user would.
+LatencyFigure LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSwitch) {
+  return d.Run([&d, &panelSwitch](int) {
     LatencyDriver::Round round;
-    round.prepare = [&d] {
+    round.prepare = [&d, &panelSwitch] {
       std::vector<ScreenRect> watched;
       std::optional<MappedPart> mark = LatencyMark(d, "5");
-      if (mark && mark->Has("checked")) {
+      if (!mark) return watched;
+      int restX = mark->CentreX(), restY = mark->CentreY();
+      if (panelSwitch) {
+        if (!mark->Has("checked")) {
+          d.X().Click(mark->CentreX(), mark->CentreY());
+          testsupport::Eventually([&] {
+            mark = LatencyMark(d, "5");
+            return mark && mark->Has("checked");
+          }, kLatencyRoundLimit);
+        }
+        std::optional<LatencySwitch> box = panelSwitch();
+        if (!box) return watched;
+        if (box->on) {
+          // The panels take no input under a run that lasts (the mark's
+          // own): a click they dropped is given again a second later.
+          BenchClock::time_point clicked = d.X().Click(box->x, box->y);
+          testsupport::Eventually([&] {
+            box = panelSwitch();
+            if (box && box->on && BenchClock::now() - clicked > std::chrono::seconds(1))
+              clicked = d.X().Click(box->x, box->y);
+            return box && !box->on && !d.FirstTileIs("IMG_5.jpg");
+          }, kLatencyRoundLimit);
+        }
+        if (!box || box->on) return watched;
+        restX = box->x;
+        restY = box->y;
+      } else if (mark->Has("checked")) {
         d.X().Click(mark->CentreX(), mark->CentreY());
         testsupport::Eventually([&] {
           mark = LatencyMark(d, "5");
           return mark && !mark->Has("checked") && !d.FirstTileIs("IMG_5.jpg");
         }, kLatencyRoundLimit);
+        if (!mark || mark->Has("checked")) return watched;
       }
-      if (!mark || mark->Has("checked") || !d.ShowPaused() || !d.AwaitFirstTile("IMG_1.jpg")) return watched;
+      if (!d.ShowPaused() || !d.AwaitFirstTile("IMG_1.jpg")) return watched;
       const std::vector<MappedPart> captions = d.Kind("caption"), tiles = d.WholeTiles();
       if (captions.empty() || tiles.empty()) return watched;
-      d.X().MoveTo(mark->CentreX(), mark->CentreY());
+      d.X().MoveTo(restX, restY);
       watched.push_back(LatencyRect(captions.front()));
       watched.push_back(LatencyThumbProbe(tiles.front()));
       return watched;
     };
-    round.act = [&d] {
+    round.act = [&d, &panelSwitch] {
+      if (panelSwitch) {
+        const std::optional<LatencySwitch> box = panelSwitch();
+        return d.X().Click(box->x, box->y);
+      }
       const std::optional<MappedPart> mark = LatencyMark(d, "5");
       return d.X().Click(mark->CentreX(), mark->CentreY());
     };
@@ -492,7 +534,8 @@ bool LatencyPrepareTree(LatencyDriver& d) {
   return true;
 }
 
-LatencyFigures LatencyMeasure(LatencyDriver& d, const std::function<bool()>& filterReady) {
+LatencyFigures LatencyMeasure(LatencyDriver& d, const std::function<bool()>& filterReady,
+                              const LatencySwitchFinder& panelSwitch = {}) {
   LatencyFigures figures;
   if (!LatencyPrepareTree(d)) return figures;
   d.Shot("tree");
@@ -510,7 +553,7 @@ LatencyFigures LatencyMeasure(LatencyDriver& d, const std::function<bool()>& fil
   const bool database = d.Choose("Database") && d.ShowPaused() && d.AwaitFirstTile("IMG_1.jpg");
   d.Shot("database");
   if (database && filterReady()) {
-    figures["4"] = LatencyFilter(d);
+    figures["4"] = LatencyFilter(d, panelSwitch);
     d.Shot("filtered");
   } else
     LatencyFail("the database row did not show every file, or the rating filter did not show");
@@ -568,6 +611,33 @@ bool LatencyChooseSidePane(DesktopBenchX& x, LatencyDriver& d, const std::string
 // The program's filter pane chosen and its ratings panel switched on by
 // the check box in the panel's caption bar (the bar's text is the panel's
 // title, with what it filters after a colon when set).
+constexpr const char* kLatencyRatingsPanel = "Ratings and Labels";
+
+// The check box in the ratings panel's caption bar (the bar's text is the
+// panel's title, with what it filters after a colon when set).
+std::optional<LatencySwitch> LatencyRatingsSwitch(apptest::OrvidaInstall& install) {
+  const std::string named = std::string(kLatencyRatingsPanel) + ": ";
+  std::optional<testsupport::MappedWindow> bar, box;
+  testsupport::Eventually([&] {
+    const std::vector<testsupport::MappedWindow> map = install.WindowMap();
+    bar.reset();
+    box.reset();
+    for (const testsupport::MappedWindow& w : map)
+      if (w.className == "AfxWnd" && w.height > 0 && (w.text == kLatencyRatingsPanel || w.text.rfind(named, 0) == 0))
+        bar = w;
+    if (bar)
+      for (const testsupport::MappedWindow& w : map)
+        if (w.className == "BUTTON" && w.checked >= 0 && w.x >= bar->x && w.y >= bar->y &&
+            w.x + w.width <= bar->x + bar->width && w.y + w.height <= bar->y + bar->height)
+          box = w;
+    return box.has_value();
+  }, std::chrono::seconds(10));
+  if (!bar) return LatencyFail("no filter panel of ratings shows"), std::nullopt;
+  if (!box) return LatencyFail("the ratings panel has no switch"), std::nullopt;
+  return LatencySwitch{box->CentreX(), box->CentreY(), box->checked == 1};
+}
+
+// The program's filter pane chosen and its ratings panel switched on.
 bool LatencyRatingsOn(apptest::OrvidaInstall& install, DesktopBenchX& x, LatencyDriver& d) {
   const auto shown = [&] {
     for (const MappedPart& p : d.Kind("mark"))
@@ -576,26 +646,10 @@ bool LatencyRatingsOn(apptest::OrvidaInstall& install, DesktopBenchX& x, Latency
   };
   if (shown()) return true;
   if (!LatencyChooseSidePane(x, d, "Filter")) return false;
-  constexpr const char* kPanel = "Ratings and Labels";
-  const std::string named = std::string(kPanel) + ": ";
   for (int attempt = 0; attempt < 3; ++attempt) {
-    std::optional<testsupport::MappedWindow> bar, box;
-    testsupport::Eventually([&] {
-      const std::vector<testsupport::MappedWindow> map = install.WindowMap();
-      bar.reset();
-      box.reset();
-      for (const testsupport::MappedWindow& w : map)
-        if (w.className == "AfxWnd" && w.height > 0 && (w.text == kPanel || w.text.rfind(named, 0) == 0)) bar = w;
-      if (bar)
-        for (const testsupport::MappedWindow& w : map)
-          if (w.className == "BUTTON" && w.checked >= 0 && w.x >= bar->x && w.y >= bar->y &&
-              w.x + w.width <= bar->x + bar->width && w.y + w.height <= bar->y + bar->height)
-            box = w;
-      return box.has_value();
-    }, std::chrono::seconds(10));
-    if (!bar) return LatencyFail("no filter panel of ratings shows");
-    if (!box) return LatencyFail("the ratings panel has no switch");
-    if (box->checked != 1) x.Click(box->CentreX(), box->CentreY());
+    const std::optional<LatencySwitch> box = LatencyRatingsSwitch(install);
+    if (!box) return false;
+    if (!box->on) x.Click(box->x, box->y);
     if (testsupport::Eventually(shown, std::chrono::seconds(10))) return true;
   }
   return LatencyFail("the ratings panel shows no marks");
@@ -650,7 +704,9 @@ LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, in
     }
     testsupport::Eventually([&] { return !fs::exists(path); }, std::chrono::hours(1));
   }
-  if (age) result.orvida = LatencyMeasure(d, [&] { return LatencyRatingsOn(install, x, d); });
+  if (age)
+    result.orvida = LatencyMeasure(d, [&] { return LatencyRatingsOn(install, x, d); },
+                                   [&] { return LatencyRatingsSwitch(install); });
   child->Signal(SIGTERM);
   child->Wait();
   if (std::getenv("ORVIDA_DESKTOP_BENCH_LOG")) std::fprintf(stderr, "%s\n", install.Log().c_str());

@@ -582,6 +582,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnFilterRunEnded(VXFileWndFilter* filter);
   // The last load again without the filter, and without starting it.
   void ReloadUnfiltered();
+  // The set shown again as the filter's run or stop asks: a display the
+  // user resumed for the set stays resumed through it.
+  void ReloadForFilter(bool applyFilter);
   bool IsReloadPending() const { return m_bReloadPending; }
   int GetPendingLayout() const { return m_nPendingLayout; }
   const std::vector<CString>& GetChangedFolders() const { return m_changedFolders; }
@@ -1010,6 +1013,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bFastScroll = false;
   ULONGLONG m_tThumbTrack = 0;
   SPendingNotify m_pendingNotify;
+  bool m_bNotifyArmed = false;  // kTimerNotifyPanes runs for the pending notice
   bool m_bReloadPending = false;
   std::vector<CString> m_changedFolders;
   std::vector<UINT> m_pendingSelection;
@@ -1025,6 +1029,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   SSavedView m_savedView;
   int m_nFindReapplied = 0;
   bool m_bResumedBeforeFilter = false;
+  // The user resumed the display of the set shown; the filter's own reloads
+  // of it (ReloadForFilter) leave it as it is, a load of the window's own
+  // sets it again.
+  bool m_bResumedSet = false;
+  bool m_bInFilterReload = false;
   bool m_bFilterPending = false;
   // The next load shows the group unfiltered and starts no filter (a run
   // stopped, the filter paused).

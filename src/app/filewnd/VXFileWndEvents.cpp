@@ -688,8 +688,15 @@ void VXFileWnd::RunFilterOfGroup(VXFileWndFilter* filter) {
 void VXFileWnd::ReloadUnfiltered() {
   if (IsDisplayPaused()) return;
   m_bFilterBypass = true;
-  Reload(false);
+  ReloadForFilter(false);
   m_bFilterBypass = false;
+}
+
+void VXFileWnd::ReloadForFilter(bool applyFilter) {
+  if (m_bResumedSet) m_bResumed = true;
+  m_bInFilterReload = true;
+  Reload(applyFilter);
+  m_bInFilterReload = false;
 }
 
 // A search's result is not a narrowing of the group: an empty one says so.
@@ -707,7 +714,7 @@ void VXFileWnd::OnFilterRunEnded(VXFileWndFilter* filter) {
   if (IsDisplayPaused()) return;
   if (resumed) m_bResumed = true;
   if (IsFilterActive())
-    Reload(true);
+    ReloadForFilter(true);
   else
     ReloadUnfiltered();
 }

@@ -43,10 +43,13 @@ class VXFileWndItem : public VXFileWndItemBase {
   void Refresh() { m_bStale = true; }
   // The file changed in the catalogue: its texts, rating and label are read
   // again with its icon states before the next paint (a paint reads them
-  // only once otherwise).
+  // only once otherwise), and its thumbnail is asked for again: a paint
+  // that found none, nor any to come, stopped asking, and the change may be
+  // the thumbnail itself.
   void Reread() {
     m_bDataLoaded = false;
     m_bStale = true;
+    m_bThumbWanted = true;
   }
 
   void Layout(VXFileItemPaintManager* paint, bool resetData) override;

@@ -263,7 +263,10 @@ VXFileWndFilter* VXFileWnd::GetFilterPanel() const {
 // takes the selection and the files of the new group.
 void VXFileWnd::HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected, const CBitVector* scope) {
   if (!filter) return;
-  filter->CancelFilter(true);
+  // Without the panel's notice of a stop: the load that stops the run shows
+  // the new set itself, and the notice would only reload the window
+  // unfiltered after it, pausing again a display the user had resumed.
+  filter->CancelFilter(false);
   CBitVector originals, files;
   for (UINT id : selected) originals.Set(id);
   if (!scope && m_pGroup) m_pGroup->GetFiles(files, true);
@@ -594,6 +597,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
   m_bLoading = false;
   if (m_hWnd) EnableWindow(TRUE);
   SetRedrawState(true);
+  if (!m_bInFilterReload) m_bResumedSet = m_bResumed && !m_bPaused;
   m_bResumed = false;
   m_bFastScroll = false;
   // Step 23.

@@ -3,6 +3,8 @@
 // - a thumbnail missing at the first paint of a file that waits for its
 //   update is drawn once the cache holds it, by the retry alone;
 // - a thumbnail the engine stores after a paint found none shows;
+// - a file's event after a paint found no thumbnail for it makes its cell
+//   ask again, at the paint the event asks for;
 // - a focused, a selected, a hovered and a plain cell each show their own
 //   state: the colours the settings give each state, the hover lightening
 //   them, and the frames of the selected and the focused cell;
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "base/VXBlob.h"
+#include "base/VXEvent.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"
@@ -25,6 +28,7 @@
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndItem.h"
@@ -181,6 +185,55 @@ TEST_F(FileWndPaintTest, AThumbnailStoredAfterAPaintFoundNoneShows) {
   // Nothing here repaints: the engine's notice of the new thumbnail does.
   EXPECT_TRUE(testsupport::PumpUntil([&] { return PaintTestIsReddish(PaintTestPixelAt(*window_, centre)); }))
       << std::hex << PaintTestPixelAt(*window_, centre);
+}
+
+// A paint that found no thumbnail for a file no update waits for (as a
+// scan's store leaves it between the catalogue's record and its commit)
+// stops the cell asking; the file's event, whichever comes, makes it ask
+// again: the paint that event asks for shows the thumbnail stored since.
+// Read from the window's own paint, so that no timer or layout of the
+// event loop runs between.
+TEST_F(FileWndPaintTest, AFilesEventAfterAPaintFoundNoThumbnailShowsTheOneStoredSince) {
+  const struct {
+    const char* name;
+    UINT code;
+  } events[] = {{"thumbnail", 301}, {"file updated", 201}};
+  for (const auto& e : events) {
+    SCOPED_TRACE(e.name);
+    const UINT file = 2 + static_cast<UINT>(&e - events);  // on the first row
+    std::vector<CRKCatFile5> files(12);
+    std::vector<UINT> ids;
+    for (UINT id = 1; id <= 12; ++id) {
+      ASSERT_EQ(engine_->GetFile(id, &files[id - 1]), 10001u);
+      ids.push_back(id);
+    }
+    auto* group = new CRKFileGroup();
+    group->SetFiles(ids, 100.0);
+    window_->LoadForTesting(group, files, VXFileWnd::eKindFolder, 7, CBitVector());
+    int width = 0, height = 0;
+    const auto paintedAt = [&](CPoint point) {
+      const std::vector<uint32_t> pixels =
+          plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("event.png"), &width, &height);
+      const bool inside = point.x >= 0 && point.y >= 0 && point.x < width && point.y < height;
+      return inside && !pixels.empty() ? pixels[static_cast<size_t>(point.y) * width + point.x] & 0xFFFFFFu : 0u;
+    };
+    paintedAt(CPoint(0, 0));
+    const VXFileWndItem* item = window_->GetItems()[file - 1];
+    ASSERT_EQ(item->m_nFileID, file);
+    ASSERT_FALSE(engine_->IsFilePending(file, false));
+    ASSERT_FALSE(item->m_rcThumb.IsRectEmpty()) << "the thumbnail's place is kept";
+    const CPoint centre = (item->m_rcThumb + filewndtest::CellOnWindow(*window_, *item).TopLeft()).CenterPoint();
+    ASSERT_FALSE(PaintTestIsReddish(paintedAt(centre)));
+    ASSERT_FALSE(item->m_bThumbWanted) << "the paint found nothing to come";
+
+    const CSize size = window_->ThumbnailSize();
+    ASSERT_TRUE(engine_->ThumbCache()->Add(PaintTestRedThumb(size, file), file, size, false, 1));
+    VXEvent event(SEventID{10000, e.code}, file, 0, nullptr, nullptr, nullptr, 0, 0);
+    window_->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+    EXPECT_TRUE(::GetUpdateRect(window_->m_hWnd, nullptr, FALSE)) << "the event asks for a paint";
+    const uint32_t shown = paintedAt(centre);
+    EXPECT_TRUE(PaintTestIsReddish(shown)) << std::hex << shown;
+  }
 }
 
 TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) {

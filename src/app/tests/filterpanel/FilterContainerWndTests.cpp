@@ -117,17 +117,19 @@ TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
        },
        {1, 2},
        ContainerWithoutRejected(kContainerGroup)},
-      {"a new group during a run cancels it and shows the new group filtered",
+      {"a new group during a run stops it and shows the new group filtered",
        [&second](filtertest::Rig& rig) {
          HideRejected(rig);
          rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
          Apply(rig);
          ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
          Load(rig, second, 2);
-         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 4; }));
+         // The load's own run, then the one the panels' lists of the new
+         // group start; the stop of the first is the load's: no code 3.
+         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 5; }));
          EXPECT_TRUE(RunSettles(rig));
        },
-       {1, 1, 3, 2},
+       {1, 1, 2, 1, 2},
        ContainerWithoutRejected(second)},
       {"a comparing query without originals shows the message and runs nothing",
        [](filtertest::Rig& rig) {
@@ -169,6 +171,88 @@ TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
     EXPECT_EQ(rig.TakeCodes(), c.codes);
     EXPECT_EQ(rig.Shown(), c.shown);
   }
+}
+
+// A display paused by its count and resumed by the user while a run of the
+// panel is still going, no filter in force: whether the run's end or the
+// load the resume asks of the view comes first, the window ends up showing
+// the whole group, resumed. Neither the panel's notices nor the loads they
+// bring may take the resume from the load it was asked for.
+TEST_F(FilterContainerTest, AResumedDisplayDuringARunNarrowingNothingStaysResumed) {
+  if (!testsupport::InFreshProcess()) return;
+  for (const bool viewLoadsFirst : {false, true}) {
+    SCOPED_TRACE(viewLoadsFirst ? "the view's load first" : "the run's end first");
+    filtertest::Rig& rig = MakeRig(viewLoadsFirst ? 2 : 1);
+    ASSERT_NE(rig.Panel(), nullptr);
+    rig.Window().GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(650);
+    Load(rig, kContainerGroup);
+    ASSERT_TRUE(RunSettles(rig));
+    ASSERT_TRUE(rig.Window().IsDisplayPaused()) << "the group is over the pause count";
+    // A run whose result narrows nothing (no filter set checked), its end
+    // still to be handled when the user resumes: nothing is pumped between.
+    rig.Panel()->GetFilterManager()->CheckFilterSets({});
+    HideRejected(rig);
+    Apply(rig);
+    ASSERT_TRUE(rig.Panel()->IsFilterRunning());
+    ASSERT_FALSE(rig.Panel()->IsFilterActive());
+    // Everything the panel posted before it has come once a mark posted after it arrives.
+    WPARAM mark = 90;
+    const auto settle = [&] {
+      EXPECT_TRUE(RunSettles(rig));
+      ++mark;
+      ::PostMessageW(rig.container->m_hWnd, OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg), mark, 0);
+      EXPECT_TRUE(testsupport::PumpUntil([&] {
+        return std::count(rig.container->codes.begin(), rig.container->codes.end(), static_cast<int>(mark)) == 1;
+      }));
+    };
+
+    const size_t reloads = rig.client.reloads.size();
+    rig.Window().SetPaused(false);
+    ASSERT_EQ(rig.client.reloads.size(), reloads + 1) << "the resume asks the view for a load";
+    if (viewLoadsFirst) Load(rig, kContainerGroup);
+    settle();
+    if (!viewLoadsFirst) {
+      Load(rig, kContainerGroup);
+      settle();
+    }
+    EXPECT_FALSE(rig.Window().IsDisplayPaused());
+    EXPECT_EQ(rig.Shown(), kContainerGroup);
+  }
+}
+
+// The display the user resumed stays resumed while the panel's runs
+// narrow and widen that set: the loads their ends bring show each result,
+// over the pause count too. A load of the window's own pauses it again.
+TEST_F(FilterContainerTest, AResumedDisplayStaysResumedThroughTheFiltersRunsOverItsSet) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig(1);
+  ASSERT_NE(rig.Panel(), nullptr);
+  // Both the group (700) and what hiding the rejected files keeps (600) are over it.
+  rig.Window().GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(550);
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  ASSERT_TRUE(rig.Window().IsDisplayPaused());
+  const size_t reloads = rig.client.reloads.size();
+  rig.Window().SetPaused(false);
+  ASSERT_EQ(rig.client.reloads.size(), reloads + 1) << "the resume asks the view for a load";
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  ASSERT_FALSE(rig.Window().IsDisplayPaused());
+  ASSERT_EQ(rig.Shown(), kContainerGroup);
+
+  HideRejected(rig);
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    return RunSettles(rig) && rig.Shown() == ContainerWithoutRejected(kContainerGroup);
+  })) << rig.Shown().size() << " shown";
+  EXPECT_FALSE(rig.Window().IsDisplayPaused());
+  Attr(rig)->SetEnabled(false);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return RunSettles(rig) && rig.Shown() == kContainerGroup; }))
+      << rig.Shown().size() << " shown";
+  EXPECT_FALSE(rig.Window().IsDisplayPaused());
+
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_TRUE(rig.Window().IsDisplayPaused()) << "a load of its own";
 }
 
 TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
