@@ -209,7 +209,6 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
     case kTimerNotifyPanes: {
       ::KillTimer(m_hWnd, kTimerNotifyPanes);
-      m_bNotifyArmed = false;
       const SPendingNotify pending = m_pendingNotify;
       m_pendingNotify = SPendingNotify();
       NotifyPanes(pending.pFile, pending.nMask, pending.nValue, pending.nExtra, false);
@@ -348,17 +347,12 @@ void VXFileWnd::NotifyPanes(const CRKCatFile5* file, DWORD mask, short value, si
 }
 
 // A burst (key repeat) reaches the panes once: the masks OR-ed, the last
-// file and extra, the first value. The timer runs from the burst's first
-// notice and is not started again by the later ones: input that keeps
-// coming faster than the delay would otherwise keep the panes on a file
-// selected long before.
+// file and extra, the first value.
 void VXFileWnd::DeferNotify(const CRKCatFile5* file, DWORD mask, short value, signed char extra) {
   if (!m_pendingNotify.pFile || m_pendingNotify.nValue == 0) m_pendingNotify.nValue = value;
   m_pendingNotify.pFile = file;
   m_pendingNotify.nMask |= mask;
   m_pendingNotify.nExtra = extra;
-  if (m_bNotifyArmed || !m_hWnd) return;
-  m_bNotifyArmed = true;
   StartTimer(kTimerNotifyPanes, kNotifyPanesDelay);
 }
 

@@ -1013,7 +1013,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bFastScroll = false;
   ULONGLONG m_tThumbTrack = 0;
   SPendingNotify m_pendingNotify;
-  bool m_bNotifyArmed = false;  // kTimerNotifyPanes runs for the pending notice
   bool m_bReloadPending = false;
   std::vector<CString> m_changedFolders;
   std::vector<UINT> m_pendingSelection;

@@ -267,7 +267,6 @@ void VXFileWnd::OnDestroy() {
 
 void VXFileWnd::KillWindowTimers() {
   for (UINT_PTR id : kFileWndCreateTimers) ::KillTimer(m_hWnd, id);
-  m_bNotifyArmed = false;
 }
 
 // Both workers look for the stop between their batches (the find's

@@ -126,7 +126,7 @@ TEST_F(FileWndTest, TenDeferredNoticesReachThePanesOnceWithTheirMasksOredAndTheL
   plat::ui::WindowTimerStateForTesting timer;
   ASSERT_TRUE(plat::ui::WindowTimerForTesting(window->m_hWnd, VXFileWnd::kTimerNotifyPanes, &timer));
   EXPECT_EQ(timer.elapse, VXFileWnd::kNotifyPanesDelay);
-  EXPECT_EQ(timer.armings, 1u) << "armed by the first notice alone";
+  EXPECT_EQ(timer.armings, 10u);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return host_.TotalCalls() > 0; }));
   // Every pane of the OR-ed mask heard once, of the last file; the timer is gone.
   for (UINT id : {P::ePaneMetadata, P::ePaneKeywords, P::ePaneHistory, P::ePanePreview, P::ePaneVersions,

@@ -9,12 +9,10 @@
 // through the stack inside the preview while the window keeps its focus,
 // with the preload list lent to the family and given back; a file without
 // family moving the window's focus; the overlay's areas under the mouse;
-// the arrow keys, Shift and Home; commands routed to the image window; and
-// the preview following arrow keys that keep coming, ending on the last.
+// the arrow keys, Shift and Home; and commands routed to the image window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <set>
 #include <vector>
@@ -306,38 +304,6 @@ TEST_F(PreviewPaneTest, ArrowsStepTheWindowShiftStepsTheStackAndHomeGoesBack) {
   // A command given to the pane reaches the image window first.
   preview_->SendMessage(WM_COMMAND, CRKDXWndPreview::eCmdZoom200, 0);
   EXPECT_FLOAT_EQ(Image().GetZoom(), 2.0f);
-}
-
-// Arrow keys that keep coming, each after the window painted the last one,
-// faster than the panes' notice waits: the preview follows within the
-// burst, with a file the burst selected, and once the keys stop it shows
-// the last one.
-TEST_F(PreviewPaneTest, ThePreviewFollowsArrowKeysThatKeepComingAndEndsOnTheLastFile) {
-  const std::vector<UINT> display = DisplayIds();
-  ASSERT_GE(display.size(), 3u);
-  Focus(display.front());
-  ASSERT_TRUE(Shows(display.front()));
-  std::set<UINT> selected;
-  bool right = true;
-  bool followed = false;
-  const auto start = std::chrono::steady_clock::now();
-  // A few seconds of keys: the notice's delay is a fraction of that.
-  while (!followed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    const UINT focus = Window().GetFocusedFileId();
-    if (focus == display.back()) right = false;
-    if (focus == display.front()) right = true;
-    Window().SendMessage(WM_KEYDOWN, right ? VK_RIGHT : VK_LEFT, 0);
-    Window().UpdateWindow();
-    selected.insert(Window().GetFocusedFileId());
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    const UINT shown = preview_->GetCurrentFileId();
-    followed = shown != display.front() && selected.count(shown) != 0;
-  }
-  EXPECT_TRUE(followed) << "the preview kept file " << preview_->GetCurrentFileId() << " through the keys";
-  Window().SendMessage(WM_KEYDOWN, right ? VK_RIGHT : VK_LEFT, 0);
-  const UINT last = Window().GetFocusedFileId();
-  EXPECT_TRUE(Shows(last)) << last << " focused, " << preview_->GetCurrentFileId() << " shown";
 }
 
 }  // namespace
