@@ -194,6 +194,9 @@ void CRKViewerWnd::SetDisplayMode(int nMode, bool bNoShow) {
   StoreState();
   m_nDisplayMode = nMode;
   if (!m_hWnd) return;
+  // Hiding takes the keyboard away: a switch the user asked for in the
+  // viewer leaves it there.
+  const bool hadFocus = ViewerWndFocusWithin(m_hWnd);
   ShowWindow(SW_HIDE);
   m_properties.SetInt(CProperties::eModeIndex, nMode);
   LoadProperties();
@@ -230,6 +233,7 @@ void CRKViewerWnd::SetDisplayMode(int nMode, bool bNoShow) {
   ::RedrawWindow(m_hWnd, nullptr, nullptr,
                  RDW_FRAME | RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_INVALIDATE);
   Invalidate();
+  if (hadFocus) SetFocus();
 }
 
 void CRKViewerWnd::EnterFullScreen(bool bNoShow) {
@@ -633,7 +637,10 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   if (!pHandlerInfo && own &&
       (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
     if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
-      if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) cmdUI->Enable(TRUE);
+      if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) {
+        cmdUI->Enable(TRUE);
+        if (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen) cmdUI->SetRadio(nID == ModeCommand(m_nDisplayMode));
+      }
       return TRUE;
     }
     if (nID == eCmdNavPrev || nID == eCmdNavNext) {
@@ -641,12 +648,25 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     } else if (nID == eCmdModeClose) {
       SelectCurrentInFileWnd();
       TellOwner(eMsgClosed);
+    } else if (nID == eCmdViewerFullScreen && m_nDisplayMode == eModeFullScreen) {
+      // Full screen's key, pressed in full screen, goes back to the window.
+      TellOwner(eMsgModeCommand, LPARAM(eCmdViewerWindow));
     } else {
       TellOwner(eMsgModeCommand, LPARAM(nID));
     }
     return TRUE;
   }
   return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+UINT CRKViewerWnd::ModeCommand(int nMode) {
+  switch (nMode) {
+    case eModeNormal: return eCmdViewerWindow;
+    case eModeFullScreen: return eCmdViewerFullScreen;
+    case eModePanel: return eCmdViewerPanel;
+    case eModeWorkspace: return eCmdViewerWorkspace;
+    default: return 0;
+  }
 }
 
 void CRKViewerWnd::UpdateEditUndo(CCmdUI* pCmdUI) {
