@@ -13,12 +13,15 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "gui/MultiMonitor.h"
+#include "gui/RKPaintManager.h"
+#include "resources/VXRMCommand.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/fileops/ShownPaths.h"
+#include "src/app/markup/MarkupHelper.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -44,6 +47,8 @@ constexpr LONG kViewerWndSingleCommands[] = {46018, 46019, 45996, 45997, 45998, 
                                              45554, 45555, 45556, 45098, 45099, 45100, 45101};
 constexpr UINT kViewerWndLayoutMs = 200, kViewerWndMonitorMs = 200, kViewerWndPendingMs = 500;
 constexpr DWORD kViewerWndContext = 0x0F200220;
+// Open in Viewer: its key is named to a viewer without files.
+constexpr UINT kViewerWndOpenCommand = 45982;
 const UINT kViewerWndDXMessage = CRKDXWnd::Message();
 // The image window's notices the viewer answers.
 enum EViewerWndNotice : WPARAM {
@@ -66,6 +71,12 @@ bool ViewerWndAppSetting(int id, bool fallback) {
   COrvidaApp* app = ViewerWndApp();
   const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
   return property && !property->IsNull() ? property->GetBool() : fallback;
+}
+
+COLORREF ViewerWndAppColour(int id, COLORREF fallback) {
+  COrvidaApp* app = ViewerWndApp();
+  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
+  return property && !property->IsNull() ? COLORREF(property->GetColor()) : fallback;
 }
 
 // The full rectangle of the monitor that shows most of the window.
@@ -437,8 +448,12 @@ void CRKViewerWnd::LayOutImageWnds() {
       ViewerWndLogCurrent(__LINE__);
     }
   }
+  // Without files the viewer's own client shows, with its message.
   for (CRKViewerImageWnd* image : m_imageWnds)
-    if (image->GetSafeHwnd()) image->MoveWindow(m_gridRect);
+    if (image->GetSafeHwnd()) {
+      image->MoveWindow(m_gridRect);
+      image->ShowWindow(m_files.empty() ? SW_HIDE : SW_SHOW);
+    }
 }
 
 void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
@@ -577,6 +592,17 @@ void CRKViewerWnd::PaintClient(CDC& dc) {
   const VXProperty* background = m_properties.VXPGetProperty(CProperties::eBackground);
   const COLORREF colour = background && !background->IsNull() ? COLORREF(background->GetColor()) : COLORREF(0x191919);
   dc.FillSolidRect(&client, colour);
+  if (!m_files.empty()) return;
+  // Without files the viewer says how to give it some.
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources) return;
+  CString markup = resources->GetString(u"VXR_VIEWER_BLANK_MESSAGE");
+  VXRMCommand open;
+  markup.Replace(u"{0}", resources->GetCommand(LONG(kViewerWndOpenCommand), open) ? open.GetHotKeyName().GetString() : u"");
+  const COLORREF text = ViewerWndAppColour(CAppSettings::ePrefPanelTextDark, RGB(192, 192, 192));
+  markup.Replace(u"{foreground}", CRKPaintManager::HTMLColor(text));
+  CMarkupHelper helper;
+  helper.Render(&dc, client, markup);
 }
 
 void CRKViewerWnd::OnPaint() {
@@ -601,7 +627,8 @@ void CRKViewerWnd::OnSetFocus(CWnd* pOldWnd) {
   if (COrvidaApp* app = ViewerWndApp()) app->AppContext().SetContext(int(kViewerWndContext));
   const size_t shown = FindImageWnd(GetCurrentFileId());
   CRKViewerImageWnd* image = shown < m_imageWnds.size() ? m_imageWnds[shown] : m_imageWnds.empty() ? nullptr : m_imageWnds.front();
-  if (image && image->GetSafeHwnd() && !ViewerWndFocusWithin(image->GetSafeHwnd())) image->SetFocus();
+  if (image && image->GetSafeHwnd() && image->IsWindowVisible() && !ViewerWndFocusWithin(image->GetSafeHwnd()))
+    image->SetFocus();
 }
 
 void CRKViewerWnd::OnKillFocus(CWnd* pNewWnd) {

@@ -17,6 +17,7 @@
 
 #include "base/VXBlob.h"
 #include "engine/core/RKURI.h"
+#include "gdi/WindowPaint.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneViewer.h"
@@ -249,6 +250,40 @@ TEST(ViewWndDatabaseViewer, TheViewersFullScreenCommandGoesBothWaysAndItsModeIsM
   view.GetViewer()->GetImageWnds().front()->SendMessage(WM_COMMAND, CRKViewerWnd::eCmdModeClose, 0);
   EXPECT_EQ(view.GetViewer(), nullptr) << "closed from its picture";
   EXPECT_EQ(view.GetViewerMode(), 0x408);
+}
+
+// A viewer without files shows its own client with the message saying how
+// to give it some; its picture shows once files come.
+TEST(ViewWndDatabaseViewer, WithoutFilesTheViewerSaysHowToGiveItSomeAndItsPictureShowsWithThem) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown(12, false,
+                            "<str resid=\"VXR_VIEWER_BLANK_MESSAGE\"><s xml:lang=\"x-default\">&lt;TextBlock "
+                            "Foreground='{foreground}' FontSize='40'&gt;No files here [{0}]&lt;/TextBlock&gt;</s></str>");
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  CRKViewerWnd* viewer = view.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_FALSE(viewer->GetImageWnds().empty());
+  CRKViewerImageWnd* picture = viewer->GetImageWnds().front();
+  EXPECT_FALSE(picture->IsWindowVisible());
+  // The message in the text colour over the dark background.
+  const auto lit = [&] {
+    int count = 0;
+    plat::gdi::ShowWindowPixels(viewer->m_hWnd, [&](const BYTE* bits, int width, int height, int stride) {
+      for (int y = 0; bits && y < height; ++y)
+        for (int x = 0; x < width; ++x) count += bits[size_t(y) * stride + size_t(x) * 4 + 1] > 150 ? 1 : 0;
+    });
+    return count;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    viewer->Invalidate(FALSE);
+    viewer->UpdateWindow();
+    return lit() > 100;
+  })) << lit();
+  view.OpenInViewer(ViewerTestFiles(4), 2, nullptr, 1);
+  EXPECT_TRUE(picture->IsWindowVisible());
+  EXPECT_EQ(picture->GetCurrentId(), 2u);
 }
 
 TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewerOff) {
