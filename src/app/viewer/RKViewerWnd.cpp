@@ -595,7 +595,7 @@ void CRKViewerWnd::PaintClient(CDC& dc) {
   if (!m_files.empty()) return;
   // Without files the viewer says how to give it some.
   CRKResManager* resources = CRKResManager::Instance();
-  if (!resources) return;
+  if (!resources || !resources->HasString(u"VXR_VIEWER_BLANK_MESSAGE")) return;
   CString markup = resources->GetString(u"VXR_VIEWER_BLANK_MESSAGE");
   VXRMCommand open;
   markup.Replace(u"{0}", resources->GetCommand(LONG(kViewerWndOpenCommand), open) ? open.GetHotKeyName().GetString() : u"");
