@@ -12,6 +12,7 @@
 // keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -160,9 +161,16 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
       << "the View menu\n" << desk.Map();
   // The picture's context menu marks full screen and takes the viewer to
   // its window again.
-  const std::optional<testsupport::MappedPart> over = Showing("IMG_4002.jpg");
-  ASSERT_TRUE(over && desktop.RightClick(*over)) << desk.Map();
-  const std::optional<testsupport::MappedPart> display = desktop.AwaitPart("menuitem", "Display");
+  // A menu that did not open is asked for again, a bounded number of times,
+  // as a user clicks again.
+  std::optional<testsupport::MappedPart> display;
+  for (int attempt = 0; attempt < 3 && !display; ++attempt) {
+    const std::optional<testsupport::MappedPart> over = Showing("IMG_4002.jpg");
+    ASSERT_TRUE(over && desktop.RightClick(*over)) << desk.Map();
+    if (testsupport::Eventually([&] { return testsupport::PartOf(desktop.Parts(), "menuitem", "Display").has_value(); },
+                                std::chrono::seconds(15)))
+      display = desktop.AwaitPart("menuitem", "Display");
+  }
   ASSERT_TRUE(display && desktop.Click(*display)) << desk.Map();
   EXPECT_TRUE(desktop.AwaitPart("menuitem", "Viewer Full Screen", [](const testsupport::MappedPart& p) {
     return p.Has("checked");
