@@ -7,13 +7,15 @@
 // picture's bytes read once before either). Then each switch of the open
 // viewer from window mode to full screen and back. Target: at most 1.2
 // times the anchor to the first frame, each mode switch within 100 ms; a
-// switch includes the frame drawn at once at the window's new size.
+// switch includes the frame drawn at once at the window's new size (a
+// draft), and the time on to the fine frame is given beside it.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchGui.h"
 #include "BenchRounds.h"
 #include "BenchTools.h"
 #include "ViewerBenchCatalogue.h"
@@ -24,6 +26,7 @@
 #include "testsupport/FileBytes.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
+#include "ui/Monitors.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -42,7 +45,10 @@ bool OpenBenchAwait(CRKDXWnd& wnd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
+  // Full screen is a 1920 x 1080 monitor, larger than the window.
+  plat::ui::SetMonitorsForTesting("1920x1080+0+0");
   testsupport::TestFolder folder;
   std::filesystem::create_directories(folder.Posix("tree"));
   if (!bench_tools::RunQuietly({"vips", "gaussnoise", folder.Posix("tree/big.jpg") + "[Q=85]", "6000", "4000",
@@ -76,7 +82,9 @@ int main() {
     DestroyWindow(host);
     return ready;
   };
-  const HWND owner = testsupport::MakeTestWindow(0, 0, 10, 10);
+  // A shown owner, as the database view is: an owned window of a hidden
+  // owner is never shown itself, and keeps no placement of its own.
+  const HWND owner = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, DefWindowProcW, WS_POPUP | WS_VISIBLE);
   std::unique_ptr<CRKViewerWnd> kept;
   const auto viewerRound = [&](double& ms, bool keep) {
     auto viewer = std::make_unique<CRKViewerWnd>();
@@ -111,13 +119,28 @@ int main() {
     anchors.push_back(a);
     viewers.push_back(v);
   }
-  // The kept viewer switched to full screen and back.
-  std::vector<double> toFull, toWindow;
+  // The kept viewer switched to full screen and back: the switch itself
+  // (its frame drawn at once at the new size included), and from its start
+  // to the fine frame at that size (the wait for the size to hold, then the
+  // picture scaled finely and painted).
+  std::vector<double> toFull, toWindow, toFullFine, toWindowFine;
+  CRKViewerImageWnd* keptImage = kept->GetImageWnds().front();
+  const auto switchRound = [&](int mode, std::vector<double>& quick, std::vector<double>& fine) {
+    double switched = 0;
+    fine.push_back(bench_tools::TimeMs([&] {
+      switched = bench_tools::TimeMs([&] { kept->SetDisplayMode(mode, false); });
+      bench_tools::ViewerBenchPump();
+      while (keptImage->IsDraftFrame()) {
+        WaitMessage();
+        bench_tools::ViewerBenchPump();
+      }
+      keptImage->UpdateWindow();
+    }));
+    quick.push_back(switched);
+  };
   for (int i = 0; i < kRounds; ++i) {
-    toFull.push_back(bench_tools::TimeMs([&] { kept->SetDisplayMode(CRKViewerWnd::eModeFullScreen, false); }));
-    bench_tools::ViewerBenchPump();
-    toWindow.push_back(bench_tools::TimeMs([&] { kept->SetDisplayMode(CRKViewerWnd::eModeNormal, false); }));
-    bench_tools::ViewerBenchPump();
+    switchRound(CRKViewerWnd::eModeFullScreen, toFull, toFullFine);
+    switchRound(CRKViewerWnd::eModeNormal, toWindow, toWindowFine);
   }
   kept->DestroyWindow();
   kept.reset();
@@ -129,5 +152,7 @@ int main() {
               opened / anchor);
   std::printf("window to full screen %.1f ms, full screen to window %.1f ms (target 100 ms at most each)\n",
               bench_tools::MedianOf(toFull), bench_tools::MedianOf(toWindow));
+  std::printf("to the fine frame: at full screen %.1f ms, back in the window %.1f ms (%u ms of it the size holding)\n",
+              bench_tools::MedianOf(toFullFine), bench_tools::MedianOf(toWindowFine), CRKDXWnd::kFineFrameDelayMs);
   return 0;
 }

@@ -102,7 +102,7 @@ const SCommandsRow kCommandsTable[] = {
     {CommandsView::kCmdViewerPanel, CommandsView::kCmdViewerFullScreen,
      [](CommandsView& view, UINT id, CCmdUI* cmdUI) {
        cmdUI->Enable(TRUE);
-       cmdUI->SetCheck((view.GetViewerMode() & (1 << (id - CommandsView::kCmdViewerPanel))) != 0 ? 1 : 0);
+       cmdUI->SetRadio((view.GetViewerMode() & (1 << (id - CommandsView::kCmdViewerPanel))) != 0);
      },
      [](CommandsView& view, UINT id) { view.SetViewerMode(1 << (id - CommandsView::kCmdViewerPanel)); }},
     {CommandsView::kCmdEditUndo, CommandsView::kCmdEditUndo, [](CommandsView&, UINT, CCmdUI* cmdUI) { CRKViewerWnd::UpdateEditUndo(cmdUI); },

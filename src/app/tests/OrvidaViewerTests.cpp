@@ -3,12 +3,16 @@
 // folder's chosen first tile opens the viewer at that picture and Escape
 // closes it; a double click on the tile opens it over the folder's files at
 // that picture, over the whole screen; Right and Left show the next and the
-// previous picture; Escape goes back to the file window with the last shown
-// picture focused. Once the program
-// has ended, the settings store holds the viewer's full-screen placement
-// under its own key.
+// previous picture; F11 takes the viewer to a window of its own, over the
+// screen again and back to the same place; Escape goes back to the file
+// window with the last shown picture focused; Enter opens it again in its
+// window, the View menu's Viewer Full Screen over the screen and the
+// picture's context menu back to its window. Once the program has ended,
+// the settings store holds the viewer's two placements under their own
+// keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -40,6 +44,12 @@ class OrvidaViewer : public PhotographerSession {
         if (p.kind == "viewerfile") return false;
       return true;
     });
+  }
+  // A menu's entry chosen by its keys with the main window focused, the
+  // entry's key once the menu shows (the viewer is a shown window too).
+  bool Choose(testsupport::ProgramChild& child, const char* menuKey, const char* itemKey) {
+    const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child.Pid());
+    return DesktopTestsPress(*this, display_, child.Pid(), frame.id, {{menuKey, true}, {itemKey, false}}).has_value();
   }
   std::optional<testsupport::MappedWindow> WindowOf(const std::string& handle) const {
     for (const testsupport::MappedWindow& w : Desktop().Map())
@@ -108,11 +118,75 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
     EXPECT_TRUE(Showing(step.shows)) << step.key << "\n" << desk.Map();
   }
 
+  // F11 in the viewer takes it to a window of its own and back, and to the
+  // window again at the same place.
+  const auto picture = [&](const char* name, const char* mode) -> std::optional<CRect> {
+    std::optional<CRect> rect;
+    testsupport::Eventually([&] {
+      const std::optional<testsupport::MappedPart> p = Showing(name);
+      const std::optional<testsupport::MappedWindow> w = p && p->state == mode ? WindowOf(p->window) : std::nullopt;
+      if (w) rect = CRect(w->x, w->y, w->x + w->width, w->y + w->height);
+      return rect.has_value();
+    });
+    return rect;
+  };
+  const auto fullScreen = [](const std::optional<CRect>& r) {
+    return r && r->TopLeft() == CPoint(0, 0) && r->Width() == 1280 && r->bottom > 960;
+  };
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  const std::optional<CRect> windowed = picture("IMG_4002.jpg", "mode 0");
+  ASSERT_TRUE(windowed) << "F11 in full screen\n" << desk.Map();
+  EXPECT_TRUE(CRect(0, 0, 1280, 1024).PtInRect(windowed->TopLeft()) && !fullScreen(windowed) && windowed->Width() > 400)
+      << windowed->left << "," << windowed->top << " " << windowed->Width() << "x" << windowed->Height();
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
+      << "F11 in the window\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "back at its earlier place\n" << desk.Map();
+
+  // Escape still closes it: the switches left the keyboard in the viewer.
   ASSERT_TRUE(desktop.Key({"Escape"}));
   ASSERT_TRUE(ViewerGone()) << desk.Map();
   EXPECT_TRUE(desktop.AwaitPart("tile", "IMG_4002.jpg", [](const testsupport::MappedPart& p) { return p.Has("focused"); }))
       << "the last shown picture\n" << desk.Map();
 
+  // Enter opens it again where it was; the View menu's Viewer Full Screen
+  // takes it over the screen.
+  ASSERT_TRUE(desktop.Key({"Return"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "Enter after the viewer's session\n" << desk.Map();
+  ASSERT_TRUE(Choose(*child, "alt+v", "f")) << "View, Viewer Full Screen";
+  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
+      << "the View menu\n" << desk.Map();
+  // The picture's context menu marks full screen and takes the viewer to
+  // its window again.
+  // A menu that did not open is asked for again, a bounded number of times,
+  // as a user clicks again.
+  std::optional<testsupport::MappedPart> display;
+  for (int attempt = 0; attempt < 3 && !display; ++attempt) {
+    const std::optional<testsupport::MappedPart> over = Showing("IMG_4002.jpg");
+    ASSERT_TRUE(over && desktop.RightClick(*over)) << desk.Map();
+    if (testsupport::Eventually([&] { return testsupport::PartOf(desktop.Parts(), "menuitem", "Display").has_value(); },
+                                std::chrono::seconds(15)))
+      display = desktop.AwaitPart("menuitem", "Display");
+  }
+  ASSERT_TRUE(display && desktop.Click(*display)) << desk.Map();
+  EXPECT_TRUE(desktop.AwaitPart("menuitem", "Viewer Full Screen", [](const testsupport::MappedPart& p) {
+    return p.Has("checked");
+  })) << desk.Map();
+  const std::optional<testsupport::MappedPart> window = desktop.AwaitPart("menuitem", "Viewer in a Window");
+  ASSERT_TRUE(window && desktop.Click(*window)) << desk.Map();
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "the context menu\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << "Escape after the context menu\n" << desk.Map();
+
   ASSERT_TRUE(ExitThroughDatabaseMenu(*child));
   EXPECT_EQ(StoredPlacement(u"viewer.wp.0.1"), CRect(0, 0, 1280, 1024)) << "full screen's placement";
+  const CRect stored = StoredPlacement(u"viewer.wp.0");
+  CRect inside;
+  EXPECT_TRUE(inside.IntersectRect(stored, *windowed) && inside == *windowed && stored != CRect(0, 0, 1280, 1024))
+      << "the window's placement holds its picture: " << stored.left << "," << stored.top << " " << stored.Width() << "x"
+      << stored.Height();
 }

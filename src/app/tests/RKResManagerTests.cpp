@@ -658,8 +658,10 @@ void ResManagerMenuIds(const VXRMMenuItemBase& node, std::vector<LONG>& ids) {
 }  // namespace
 
 // The program's two main menus carry the numbers the frame handles: the
-// database commands, the resource-manager menu under the one number by
-// which ordinary users are spared it, and its seven window sizes.
+// database commands, the viewer's places, the resource-manager menu under
+// the one number by which ordinary users are spared it, and its seven
+// window sizes. The viewer's own menu (whose keys the viewer answers) and
+// the frame's shortcuts carry the viewer's places too, full screen on F11.
 TEST(RKResManager, TheProgramsMainMenusCarryTheFramesCommandNumbers) {
   const std::optional<std::u16string> file =
       plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
@@ -668,9 +670,13 @@ TEST(RKResManager, TheProgramsMainMenusCarryTheFramesCommandNumbers) {
   const struct {
     LONG menu;
     std::vector<LONG> expected;
+    bool windowSizes;
   } cases[] = {
-      {40000, {45322, 45323, 45321, 57665, 40004, 45334, 45340, 45386}},
-      {40009, {45322, 45323, 45321, 45324, 45420, 57665, 40004, 45334, 45340, 45386}},
+      {40000, {45322, 45323, 45321, 57665, 40004, 45334, 45340, 45386}, true},
+      {40009, {45322, 45323, 45321, 45324, 45420, 57665, 40004, 45334, 45340, 45386, 45118, 45119, 45120, 45121, 45122},
+       true},
+      {40149, {46016, 46017, 46024, 45119, 45120, 45121, 45122}, false},
+      {128, {45122}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.menu);
@@ -678,6 +684,7 @@ TEST(RKResManager, TheProgramsMainMenusCarryTheFramesCommandNumbers) {
     for (const VXRMMenuItemBase* node : CRKResManager::Instance()->Menus())
       if (node->ID() == c.menu) ResManagerMenuIds(*node, ids);
     for (LONG id : c.expected) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    if (!c.windowSizes) continue;
     // The window sizes come in command order.
     const auto first = std::find(ids.begin(), ids.end(), 45334);
     ASSERT_NE(first, ids.end());

@@ -112,6 +112,7 @@ int CRKDXWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CRKDXWnd::OnDestroy() {
   ::KillTimer(m_hWnd, eTimerClickDelay);
   ::KillTimer(m_hWnd, eTimerRetry);
+  ::KillTimer(m_hWnd, eTimerFineFrame);
   if (m_cache) m_cache->Stop();
   CWnd::OnDestroy();
 }
@@ -122,6 +123,13 @@ void CRKDXWnd::OnSize(UINT nType, int cx, int cy) {
   CWnd::OnSize(nType, cx, cy);
   // The next frame makes a swap chain of the new size.
   DiscardDeviceResources();
+  // A picture already shown is drafted at the new size at once and drawn
+  // finely when the size holds: a mode switch or a drag of the frame is
+  // not held up by scaling every pixel of a large picture again.
+  if (m_state == eStateReady && m_hWnd && cx > 0 && cy > 0) {
+    m_draftFrame = true;
+    ::SetTimer(m_hWnd, eTimerFineFrame, kFineFrameDelayMs, nullptr);
+  }
   OnResize();
 }
 

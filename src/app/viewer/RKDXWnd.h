@@ -57,7 +57,11 @@ class CRKDXWnd : public CWnd {
     eNotifySpace = 12,
     eNotifyTab = 13,
   };
-  enum ETimer : UINT_PTR { eTimerZoomLabel = 1, eTimerClickDelay = 2, eTimerRetry = 3 };
+  // eTimerFineFrame: the frame drawn in full quality once the size has
+  // held still (an id above the derived windows' own).
+  enum ETimer : UINT_PTR { eTimerZoomLabel = 1, eTimerClickDelay = 2, eTimerRetry = 3, eTimerFineFrame = 20 };
+  // How long a new size must hold before the picture is drawn finely.
+  static constexpr UINT kFineFrameDelayMs = 100;
   static constexpr float kMinZoom = 0.1f;
   static constexpr float kMaxZoom = 8.0f;
 
@@ -123,6 +127,9 @@ class CRKDXWnd : public CWnd {
   D2D1_POINT_2F GetOrigin() const { return m_origin; }
   D2D1_SIZE_F GetDrawSize() const { return m_drawSize; }
   D2D1_SIZE_F GetImageSize() const { return m_imageSize; }
+  // Whether the frames are drawn quickly (the nearest pixels) until the
+  // new size has held still.
+  bool IsDraftFrame() const { return m_draftFrame; }
   UINT GetPreloadCount() const { return m_preloadCount; }
   UINT GetPreloadMinimum() const { return m_preloadMin; }
   UINT GetPreloadMaximum() const { return m_preloadMax; }
@@ -231,4 +238,7 @@ class CRKDXWnd : public CWnd {
   float m_averageDecodeTime = 0.0f;
   // Whether the window had the focus before the last press.
   bool m_hadFocus = false;
+  // A shown picture at a new size: scaling all its pixels finely takes
+  // long, so the frames are drafts until the fine-frame timer.
+  bool m_draftFrame = false;
 };

@@ -204,6 +204,13 @@ void CRKDXWnd::OnTimer(UINT_PTR nIDEvent) {
       ::KillTimer(m_hWnd, eTimerRetry);
       LoadFile(m_currentId);
       break;
+    case eTimerFineFrame:
+      ::KillTimer(m_hWnd, eTimerFineFrame);
+      if (m_draftFrame) {
+        m_draftFrame = false;
+        Invalidate(FALSE);
+      }
+      break;
     default: break;
   }
 }

@@ -279,7 +279,9 @@ void CRKDXWnd::RenderImage(ID2D1DeviceContext* context, CRKDXCacheManager::SCach
     const D2D1_POINT_2F corner = D2D1::Point2F(destination.left, destination.top);
     context->DrawImage(output, &corner, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   } else {
-    context->DrawBitmap(item.bitmap, &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr);
+    context->DrawBitmap(item.bitmap, &destination, 1.0f,
+                        m_draftFrame ? D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR : D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
+                        nullptr);
   }
   if (m_dim) context->FillRectangle(destination, DXRenderBrush(context, 0, 0, 0, 0.75f));
   context->SetTransform(D2D1::IdentityMatrix());

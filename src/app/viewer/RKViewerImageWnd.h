@@ -118,6 +118,9 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void CloseTagEditor(bool cancel);
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The window's own commands, then the viewer's: its context menu holds
+  // the viewer's steps, places and close.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
   // The tip's markup for an object: its tag, and its description below.
   static CString ToolTipMarkup(const CString& tag, const CString& description);

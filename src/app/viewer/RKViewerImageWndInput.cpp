@@ -258,6 +258,13 @@ void CRKViewerImageWnd::ShowInfoPopup(LPCWSTR textId, LPCWSTR key, CPoint client
 
 // ---- context menus
 
+BOOL CRKViewerImageWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CRKDXWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // The viewer asks its image windows first and answers its own itself
+  // while it does, so this comes back no further.
+  return !pHandlerInfo && m_viewer && m_viewer->GetSafeHwnd() && m_viewer->OnCmdMsg(nID, nCode, pExtra, nullptr);
+}
+
 void CRKViewerImageWnd::OnContextMenu(CWnd*, CPoint point) {
   SetFocus();
   if (point.x == -1 && point.y == -1) {

@@ -14,12 +14,15 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "gui/MultiMonitor.h"
+#include "gui/RKPaintManager.h"
+#include "resources/VXRMCommand.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/fileops/ShownPaths.h"
+#include "src/app/markup/MarkupHelper.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -45,6 +48,8 @@ constexpr LONG kViewerWndSingleCommands[] = {46018, 46019, 45996, 45997, 45998, 
                                              45554, 45555, 45556, 45098, 45099, 45100, 45101};
 constexpr UINT kViewerWndLayoutMs = 200, kViewerWndMonitorMs = 200, kViewerWndPendingMs = 500;
 constexpr DWORD kViewerWndContext = 0x0F200220;
+// Open in Viewer: its key is named to a viewer without files.
+constexpr UINT kViewerWndOpenCommand = 45982;
 const UINT kViewerWndDXMessage = CRKDXWnd::Message();
 // The image window's notices the viewer answers.
 enum EViewerWndNotice : WPARAM {
@@ -67,6 +72,12 @@ bool ViewerWndAppSetting(int id, bool fallback) {
   COrvidaApp* app = ViewerWndApp();
   const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
   return property && !property->IsNull() ? property->GetBool() : fallback;
+}
+
+COLORREF ViewerWndAppColour(int id, COLORREF fallback) {
+  COrvidaApp* app = ViewerWndApp();
+  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
+  return property && !property->IsNull() ? COLORREF(property->GetColor()) : fallback;
 }
 
 // The full rectangle of the monitor that shows most of the window.
@@ -195,6 +206,9 @@ void CRKViewerWnd::SetDisplayMode(int nMode, bool bNoShow) {
   StoreState();
   m_nDisplayMode = nMode;
   if (!m_hWnd) return;
+  // Hiding takes the keyboard away: a switch the user asked for in the
+  // viewer leaves it there.
+  const bool hadFocus = ViewerWndFocusWithin(m_hWnd);
   ShowWindow(SW_HIDE);
   m_properties.SetInt(CProperties::eModeIndex, nMode);
   LoadProperties();
@@ -231,6 +245,7 @@ void CRKViewerWnd::SetDisplayMode(int nMode, bool bNoShow) {
   ::RedrawWindow(m_hWnd, nullptr, nullptr,
                  RDW_FRAME | RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_INVALIDATE);
   Invalidate();
+  if (hadFocus) SetFocus();
 }
 
 void CRKViewerWnd::EnterFullScreen(bool bNoShow) {
@@ -434,8 +449,12 @@ void CRKViewerWnd::LayOutImageWnds() {
       ViewerWndLogCurrent(__LINE__);
     }
   }
+  // Without files the viewer's own client shows, with its message.
   for (CRKViewerImageWnd* image : m_imageWnds)
-    if (image->GetSafeHwnd()) image->MoveWindow(m_gridRect);
+    if (image->GetSafeHwnd()) {
+      image->MoveWindow(m_gridRect);
+      image->ShowWindow(m_files.empty() ? SW_HIDE : SW_SHOW);
+    }
 }
 
 void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
@@ -574,6 +593,17 @@ void CRKViewerWnd::PaintClient(CDC& dc) {
   const VXProperty* background = m_properties.VXPGetProperty(CProperties::eBackground);
   const COLORREF colour = background && !background->IsNull() ? COLORREF(background->GetColor()) : COLORREF(0x191919);
   dc.FillSolidRect(&client, colour);
+  if (!m_files.empty()) return;
+  // Without files the viewer says how to give it some.
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !resources->HasString(u"VXR_VIEWER_BLANK_MESSAGE")) return;
+  CString markup = resources->GetString(u"VXR_VIEWER_BLANK_MESSAGE");
+  VXRMCommand open;
+  markup.Replace(u"{0}", resources->GetCommand(LONG(kViewerWndOpenCommand), open) ? open.GetHotKeyName().GetString() : u"");
+  const COLORREF text = ViewerWndAppColour(CAppSettings::ePrefPanelTextDark, RGB(192, 192, 192));
+  markup.Replace(u"{foreground}", CRKPaintManager::HTMLColor(text));
+  CMarkupHelper helper;
+  helper.Render(&dc, client, markup);
 }
 
 void CRKViewerWnd::OnPaint() {
@@ -598,7 +628,8 @@ void CRKViewerWnd::OnSetFocus(CWnd* pOldWnd) {
   if (COrvidaApp* app = ViewerWndApp()) app->AppContext().SetContext(int(kViewerWndContext));
   const size_t shown = FindImageWnd(GetCurrentFileId());
   CRKViewerImageWnd* image = shown < m_imageWnds.size() ? m_imageWnds[shown] : m_imageWnds.empty() ? nullptr : m_imageWnds.front();
-  if (image && image->GetSafeHwnd() && !ViewerWndFocusWithin(image->GetSafeHwnd())) image->SetFocus();
+  if (image && image->GetSafeHwnd() && image->IsWindowVisible() && !ViewerWndFocusWithin(image->GetSafeHwnd()))
+    image->SetFocus();
 }
 
 void CRKViewerWnd::OnKillFocus(CWnd* pNewWnd) {
@@ -634,7 +665,10 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   if (!pHandlerInfo && own &&
       (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
     if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
-      if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) cmdUI->Enable(TRUE);
+      if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) {
+        cmdUI->Enable(TRUE);
+        if (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen) cmdUI->SetRadio(nID == ModeCommand(m_nDisplayMode));
+      }
       return TRUE;
     }
     if (nID == eCmdNavPrev || nID == eCmdNavNext) {
@@ -642,12 +676,25 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     } else if (nID == eCmdModeClose) {
       SelectCurrentInFileWnd();
       TellOwner(eMsgClosed);
+    } else if (nID == eCmdViewerFullScreen && m_nDisplayMode == eModeFullScreen) {
+      // Full screen's key, pressed in full screen, goes back to the window.
+      TellOwner(eMsgModeCommand, LPARAM(eCmdViewerWindow));
     } else {
       TellOwner(eMsgModeCommand, LPARAM(nID));
     }
     return TRUE;
   }
   return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+UINT CRKViewerWnd::ModeCommand(int nMode) {
+  switch (nMode) {
+    case eModeNormal: return eCmdViewerWindow;
+    case eModeFullScreen: return eCmdViewerFullScreen;
+    case eModePanel: return eCmdViewerPanel;
+    case eModeWorkspace: return eCmdViewerWorkspace;
+    default: return 0;
+  }
 }
 
 void CRKViewerWnd::UpdateEditUndo(CCmdUI* pCmdUI) {

@@ -156,6 +156,8 @@ class CRKViewerWnd : public CWnd {
 
   // "CRKViewerWndMsg".
   static UINT OwnerMessage();
+  // The command that asks for a display mode (0 for none).
+  static UINT ModeCommand(int nMode);
 
   CRKViewerWnd();
   ~CRKViewerWnd() override;
@@ -220,6 +222,10 @@ class CRKViewerWnd : public CWnd {
   // the grid.
   virtual void MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn);
 
+  // Commands go to the image window with the focus, then the others, then
+  // to the viewer's own (an image window hands on those it has none for).
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
   // The undo command's update and action, shared with the database view.
   static void UpdateEditUndo(CCmdUI* pCmdUI);
   static void EditUndo();
@@ -254,9 +260,6 @@ class CRKViewerWnd : public CWnd {
   void OnClose();
   LRESULT OnImageWndMessage(WPARAM wParam, LPARAM lParam);
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  // Commands go to the image window with the focus, then the others, then
-  // to the viewer's own.
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   void OnUpdateEditUndo(CCmdUI* pCmdUI) { UpdateEditUndo(pCmdUI); }
   void OnEditUndo() { EditUndo(); }
   DECLARE_MESSAGE_MAP()

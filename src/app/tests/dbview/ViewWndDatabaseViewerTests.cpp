@@ -17,12 +17,14 @@
 
 #include "base/VXBlob.h"
 #include "engine/core/RKURI.h"
+#include "gdi/WindowPaint.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
+#include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/Keyboard.h"
@@ -201,6 +203,87 @@ TEST(ViewWndDatabaseViewer, TheViewersOwnMessagesSwitchItsModeOrTurnItOff) {
     EXPECT_EQ(view.GetViewerMode(), c.mode) << "code " << c.code << " value " << c.value;
     EXPECT_EQ(view.GetViewer() != nullptr, (c.mode & 0x400) == 0) << "code " << c.code << " value " << c.value;
   }
+}
+
+// The viewer's own mode commands (its keys, and its picture's context menu,
+// whose commands reach the picture first): full screen's, given in full
+// screen, goes back to the window; each marks the viewer's mode; the
+// picture's Close Viewer closes it.
+TEST(ViewWndDatabaseViewer, TheViewersFullScreenCommandGoesBothWaysAndItsModeIsMarked) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  view.OpenInViewer(ViewerTestFiles(4), 2, nullptr, 1);
+  ASSERT_NE(view.GetViewer(), nullptr);
+  EXPECT_EQ(view.GetViewerMode(), 0x008) << "full screen after a fresh start";
+  struct Case {
+    UINT command;    // given to the viewer
+    bool toPicture;  // or to its picture
+    int mode;        // the view's after it
+    int display;     // the viewer's
+  };
+  const Case cases[] = {
+      {CRKViewerWnd::eCmdViewerFullScreen, false, 0x004, CRKViewerWnd::eModeNormal},
+      {CRKViewerWnd::eCmdViewerFullScreen, false, 0x008, CRKViewerWnd::eModeFullScreen},
+      {CRKViewerWnd::eCmdViewerWindow, true, 0x004, CRKViewerWnd::eModeNormal},
+      {CRKViewerWnd::eCmdViewerWindow, false, 0x004, CRKViewerWnd::eModeNormal},
+      {CRKViewerWnd::eCmdViewerPanel, true, 0x001, CRKViewerWnd::eModePanel},
+      {CRKViewerWnd::eCmdViewerFullScreen, true, 0x008, CRKViewerWnd::eModeFullScreen},
+  };
+  for (const Case& c : cases) {
+    CRKViewerWnd* viewer = view.GetViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_FALSE(viewer->GetImageWnds().empty());
+    CWnd* target = c.toPicture ? static_cast<CWnd*>(viewer->GetImageWnds().front()) : viewer;
+    target->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(view.GetViewerMode(), c.mode) << c.command;
+    ASSERT_EQ(view.GetViewer(), viewer) << "the same viewer, moved";
+    EXPECT_EQ(viewer->GetDisplayMode(), c.display) << c.command;
+    EXPECT_EQ(viewer->GetCurrentFileId(), 2u) << "its picture kept";
+    for (UINT id = CRKViewerWnd::eCmdViewerPanel; id <= CRKViewerWnd::eCmdViewerFullScreen; ++id) {
+      const apptest::CommandUpdateState state = apptest::UpdateCommand(*target, id);
+      EXPECT_EQ(state.enabled, 1) << id;
+      EXPECT_EQ(state.checked, id == CRKViewerWnd::ModeCommand(c.display) ? 1 : 0) << c.command << " " << id;
+    }
+  }
+  view.GetViewer()->GetImageWnds().front()->SendMessage(WM_COMMAND, CRKViewerWnd::eCmdModeClose, 0);
+  EXPECT_EQ(view.GetViewer(), nullptr) << "closed from its picture";
+  EXPECT_EQ(view.GetViewerMode(), 0x408);
+}
+
+// A viewer without files shows its own client with the message saying how
+// to give it some; its picture shows once files come.
+TEST(ViewWndDatabaseViewer, WithoutFilesTheViewerSaysHowToGiveItSomeAndItsPictureShowsWithThem) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown(12, false,
+                            "<str resid=\"VXR_VIEWER_BLANK_MESSAGE\"><s xml:lang=\"x-default\">&lt;TextBlock "
+                            "Foreground='{foreground}' FontSize='40'&gt;No files here [{0}]&lt;/TextBlock&gt;</s></str>");
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  CRKViewerWnd* viewer = view.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_FALSE(viewer->GetImageWnds().empty());
+  CRKViewerImageWnd* picture = viewer->GetImageWnds().front();
+  EXPECT_FALSE(picture->IsWindowVisible());
+  // The message in the text colour over the dark background.
+  const auto lit = [&] {
+    int count = 0;
+    plat::gdi::ShowWindowPixels(viewer->m_hWnd, [&](const BYTE* bits, int width, int height, int stride) {
+      for (int y = 0; bits && y < height; ++y)
+        for (int x = 0; x < width; ++x) count += bits[size_t(y) * stride + size_t(x) * 4 + 1] > 150 ? 1 : 0;
+    });
+    return count;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    viewer->Invalidate(FALSE);
+    viewer->UpdateWindow();
+    return lit() > 100;
+  })) << lit();
+  view.OpenInViewer(ViewerTestFiles(4), 2, nullptr, 1);
+  EXPECT_TRUE(picture->IsWindowVisible());
+  EXPECT_EQ(picture->GetCurrentId(), 2u);
 }
 
 TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewerOff) {

@@ -50,15 +50,16 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   CRect screen;
   viewer->GetWindowRect(&screen);
   EXPECT_EQ(screen, CRect(0, 0, 1280, 1024));
-  // The viewer's picture area fills its client: without a file its frame is black (a trace of blue).
-  const auto isPictureArea = [](unsigned long rgb) { return (rgb >> 8) == 0 && (rgb & 0xFF) <= 4; };
-  // Every corner of the picture area and the middle show it; the status
+  // The viewer's picture area fills its client: without a file the viewer's
+  // own background shows there (its message lies in the middle).
+  const auto isPictureArea = [](unsigned long rgb) { return rgb == 0x191919; };
+  // Every corner of the picture area and its top middle show it; the status
   // bar takes the screen's bottom.
   const int bottom = viewer->GetGridRect().bottom - 1;
   EXPECT_GT(bottom, 900);
   const struct {
     int x, y;
-  } spots[] = {{0, 0}, {1279, 0}, {0, bottom}, {1279, bottom}, {640, 512}};
+  } spots[] = {{0, 0}, {1279, 0}, {0, bottom}, {1279, bottom}, {640, 100}};
   for (const auto& spot : spots)
     EXPECT_TRUE(testsupport::PumpUntil([&] {
       const std::vector<unsigned long> pixel = testsupport::XvfbPixels(shownOn, spot.x, spot.y, 1, 1);

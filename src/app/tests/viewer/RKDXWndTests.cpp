@@ -179,6 +179,27 @@ TEST_F(DXWndTest, FitNeverEnlargesAndCentresTheImage) {
   EXPECT_TRUE(HostGot({CRKDXWnd::eNotifyLoaded}));
 }
 
+// A shown picture at a new size is drafted at once, where the fine frame
+// puts it, and drawn finely once the size has held; a picture's first
+// frame, and one at a size held since, is never a draft.
+TEST_F(DXWndTest, AResizedPictureIsDraftedAtOnceAndDrawnFinelyOnceTheSizeHolds) {
+  MakeWindow();
+  Show(large_);
+  EXPECT_FALSE(wnd_->IsDraftFrame()) << "the first frame";
+  for (const CSize size : {CSize(600, 450), CSize(400, 300)}) {
+    SCOPED_TRACE(size.cx);
+    wnd_->MoveWindow(0, 0, size.cx, size.cy);
+    EXPECT_TRUE(wnd_->IsDraftFrame());
+    EXPECT_TRUE(IsRed(Pixel(size.cx / 4, size.cy * 3 / 4))) << "drawn at the new size at once";
+    EXPECT_TRUE(IsBlue(Pixel(size.cx * 3 / 4, size.cy / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return !wnd_->IsDraftFrame(); }));
+    ASSERT_TRUE(Drawn([&] { return IsRed(Pixel(size.cx / 4, size.cy * 3 / 4)); }));
+    EXPECT_TRUE(IsBlue(Pixel(size.cx * 3 / 4, size.cy / 2)));
+  }
+  Show(small_);
+  EXPECT_FALSE(wnd_->IsDraftFrame());
+}
+
 TEST_F(DXWndTest, ZoomIsLimitedAndKeepsThePointUnderTheMouse) {
   MakeWindow();
   Show(large_);
