@@ -33,7 +33,7 @@
 
 namespace {
 
-using S = VXPropertySchema;
+using CompleteSchema = VXPropertySchema;
 using AcEdit = VXPropertyGridAutoCompleteEdit;
 
 // A grid with a keyword row (1) and a name row (2) that complete from the
@@ -46,10 +46,10 @@ struct CompleteRig : gridtest::GridRig {
     program.Setting(CAppSettings::ePrefSpellingUserDic)->SetString(CString(folder.Win(u"user.dic")));
     CRKSpellEdit::StoreDictionaryLanguage(u"en_US");
     for (int id : {1, 2}) {
-      auto row = handler.AddTemplate(S::TypeString, id, 0, id == 1 ? u"Keywords" : u"Name", 0,
+      auto row = handler.AddTemplate(CompleteSchema::TypeString, id, 0, id == 1 ? u"Keywords" : u"Name", 0,
                                      VXPropertyXTPGrid::kOptionAutoComplete, u"", u"");
       for (const char16_t* word : words) {
-        S::SStringChoiceItem item;
+        CompleteSchema::SStringChoiceItem item;
         item.Text = word;
         row->Properties().Choices.push_back(item);
       }
