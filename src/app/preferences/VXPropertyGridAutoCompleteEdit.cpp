@@ -339,6 +339,7 @@ void VXPropertyGridAutoCompleteEdit::OnActivate(UINT nState, CWnd* pWndOther, BO
 }
 
 LRESULT VXPropertyGridAutoCompleteEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DESTROY && message != WM_NCDESTROY) StartSession();
   // The grid ends the edit when it loses the focus; the focus going into
   // the list keeps it open. Anywhere else the list goes and the edit ends.
   if (message == WM_KILLFOCUS && m_bListShown) {
@@ -364,13 +365,22 @@ void VXPropertyGridAutoCompleteEdit::CheckSpelling() {
   Invalidate(FALSE);
 }
 
+// A control's window is routed here only once it is made, so its
+// WM_CREATE may never come: the first message of a session starts it.
+void VXPropertyGridAutoCompleteEdit::StartSession() {
+  if (m_bSessionStarted || !m_hWnd) return;
+  m_bSessionStarted = true;
+  ArmSpellCheck(kSpellAfterCreate);
+}
+
 int VXPropertyGridAutoCompleteEdit::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CXTPPropertyGridInplaceEdit::OnCreate(lpCreateStruct) == -1) return -1;
-  ArmSpellCheck(kSpellAfterCreate);
+  StartSession();
   return 0;
 }
 
 void VXPropertyGridAutoCompleteEdit::OnDestroy() {
+  m_bSessionStarted = false;
   ::KillTimer(m_hWnd, kTimerList);
   ::KillTimer(m_hWnd, kTimerSpell);
   // The list's window is the edit's own: the next session makes it anew.

@@ -113,6 +113,7 @@ class VXPropertyGridAutoCompleteEdit : public CXTPPropertyGridInplaceEdit {
   void ShowList(bool bShow);
   void PlaceList();
   void Accept(int nEntry);
+  void StartSession();
   void ArmSpellCheck(UINT nElapse);
   void CheckSpelling();
 
@@ -120,6 +121,7 @@ class VXPropertyGridAutoCompleteEdit : public CXTPPropertyGridInplaceEdit {
   std::unique_ptr<CList> m_pList;
   bool m_bListShown = false;
   bool m_bQuiet = false;
+  bool m_bSessionStarted = false;
   TCHAR m_chSeparator = u' ';
   int m_nListHeight = kListHeight;
   std::unique_ptr<VXSpeller> m_pSpeller;

@@ -274,6 +274,7 @@ TEST(VXPropertyGridAutoCompleteEdit, AMisspeltWordIsMarkedAfterTheTextRestsAndAS
   AcEdit* edit = rig.Open(1, u"", 0);
   ASSERT_TRUE(edit);
   VXSpeller& speller = *edit->GetSpeller();
+  ASSERT_TRUE(CompleteWaitForCheck(speller, 0)) << "the check after the edit opened";
   const unsigned checks = speller.GetCheckCount();
   const ULONGLONG lastChange = GetTickCount64();
   rig.Place(u"go tset now", 11);
