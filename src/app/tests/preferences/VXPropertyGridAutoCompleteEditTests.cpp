@@ -24,6 +24,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/preferences/PropertyGridTestSupport.h"
+#include "testsupport/DibCanvas.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/WinCtrls.h"
@@ -355,4 +356,76 @@ TEST(VXPropertyGridAutoCompleteEdit, WithCheckingAsYouTypeOffNoCheckRuns) {
   edit->SendMessage(WM_CHAR, u'x', 1);
   EXPECT_FALSE(rig.TimerArmed(AcEdit::kTimerSpell));
   EXPECT_EQ(edit->GetSpeller()->GetCheckCount(), 0u);
+}
+
+TEST(VXPropertyGridAutoCompleteEdit, LeavingTheEditOrItsWindowHidesTheListAndResizingMovesIt) {
+  if (!testsupport::InFreshProcess()) return;
+  CompleteRig rig({u"blue", u"green", u"grey"});
+  ASSERT_TRUE(rig.ready);
+  AcEdit* edit = rig.Open(1, u"gr", 2);
+  ASSERT_TRUE(edit);
+  ASSERT_TRUE(rig.WaitForListShown());
+
+  CRect place;
+  edit->GetWindowRect(&place);
+  rig.grid.GetGridView().ScreenToClient(&place);
+  place.OffsetRect(30, 10);
+  place.bottom += 6;
+  edit->MoveWindow(&place);
+  CRect editRect, listRect;
+  edit->GetWindowRect(&editRect);
+  edit->GetList()->GetWindowRect(&listRect);
+  EXPECT_EQ(listRect.TopLeft(), CPoint(editRect.left, editRect.bottom)) << "the list follows the edit";
+
+  edit->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_FALSE(edit->IsListShown());
+  EXPECT_FALSE(edit->GetList()->IsWindowVisible());
+  EXPECT_EQ(rig.grid.GetInplaceEdit(), edit) << "the edit stays open";
+
+  rig.Place(u"gre", 3);
+  ASSERT_TRUE(rig.WaitForListShown());
+  // The focus going anywhere but into the list ends the edit as ever.
+  rig.program.HostWindow().SetFocus();
+  EXPECT_EQ(rig.grid.GetInplaceEdit(), nullptr);
+  EXPECT_FALSE(edit->IsListShown());
+  EXPECT_EQ(gridtest::GridUtf8(rig.grid.FindItemByID(1)->GetValue()), "gre") << "committed";
+}
+
+TEST(VXPropertyGridAutoCompleteEdit, EntriesAreDrawnByTheirKindAndSelection) {
+  if (!testsupport::InFreshProcess()) return;
+  CompleteRig rig({u"grey", u"ogre"});
+  ASSERT_TRUE(rig.ready);
+  AcEdit* edit = rig.Open(1, u"gr", 2);
+  ASSERT_TRUE(edit);
+  ASSERT_EQ(rig.Entries(), (std::vector<std::string>{"grey:1", "ogre:0"}));
+  const struct Case {
+    const char* what;
+    int entry;
+    UINT state;
+    int back, text;
+  } cases[] = {
+      {"a word that begins with the typed one", 0, 0, COLOR_WINDOW, COLOR_WINDOWTEXT},
+      {"a word that only contains it", 1, 0, COLOR_WINDOW, COLOR_GRAYTEXT},
+      {"a selected entry", 1, ODS_SELECTED, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::DibCanvas canvas(120, 20);
+    canvas.Fill(RGB(1, 2, 3));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = static_cast<UINT>(c.entry);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = c.state;
+    item.hDC = canvas.Dc();
+    item.rcItem = CRect(0, 0, 120, 20);
+    edit->GetList()->DrawItem(&item);
+    EXPECT_EQ(canvas.At(119, 0), ::GetSysColor(c.back));
+    int text = 0, textNearEdge = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+      for (int x = 0; x < canvas.Width(); ++x)
+        if (canvas.At(x, y) == ::GetSysColor(c.text)) ++(x < AcEdit::kEntryIndent ? textNearEdge : text);
+    EXPECT_GT(text, 5) << "the word in its colour";
+    EXPECT_EQ(textNearEdge, 0) << "clear of the left edge";
+  }
 }
