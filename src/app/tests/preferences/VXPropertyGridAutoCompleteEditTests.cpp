@@ -27,6 +27,7 @@
 #include "testsupport/DibCanvas.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
@@ -428,4 +429,34 @@ TEST(VXPropertyGridAutoCompleteEdit, EntriesAreDrawnByTheirKindAndSelection) {
     EXPECT_GT(text, 5) << "the word in its colour";
     EXPECT_EQ(textNearEdge, 0) << "clear of the left edge";
   }
+}
+
+TEST(VXPropertyGridAutoCompleteEdit, TheContextMenuOverAMisspeltWordIsTheSpellingMenuAndEditsThisText) {
+  if (!testsupport::InFreshProcess()) return;
+  CompleteRig rig({u"go"});
+  ASSERT_TRUE(rig.ready);
+  rig.WriteDictionary("en_US", kCompleteWords, 7);
+  AcEdit* edit = rig.Open(1, u"go tset now", 11);
+  ASSERT_TRUE(edit);
+  ASSERT_TRUE(CompleteWaitForCheck(*edit->GetSpeller(), 0));
+  const auto openAt = [&](int index) {
+    CPoint at = edit->PosFromChar(UINT(index));
+    at.Offset(2, 2);
+    edit->ClientToScreen(&at);
+    edit->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->m_hWnd), MAKELPARAM(at.x, at.y));
+  };
+  {
+    plat::ui::PopupMenuAnswerForTesting dismissed(0);
+    openAt(0);
+    ASSERT_EQ(dismissed.Shown().size(), 1u);
+    ASSERT_FALSE(dismissed.Shown()[0].empty());
+    EXPECT_EQ(plat::ToUtf8(dismissed.Shown()[0].front().text), "&Undo") << "the edit's own menu over a correct word";
+  }
+  plat::ui::PopupMenuAnswerForTesting chosen(CRKSpellEdit::kCmdSuggestionFirst);
+  openAt(4);
+  ASSERT_EQ(chosen.Shown().size(), 1u);
+  ASSERT_FALSE(chosen.Shown()[0].empty());
+  EXPECT_EQ(plat::ToUtf8(chosen.Shown()[0].front().text), "test") << "the spelling menu over \"tset\"";
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Text() == u"go test now"; })) << "the suggestion in this edit";
+  EXPECT_EQ(rig.grid.GetInplaceEdit(), edit) << "still editing";
 }
