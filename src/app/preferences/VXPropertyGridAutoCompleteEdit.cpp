@@ -415,50 +415,24 @@ void VXPropertyGridAutoCompleteEdit::OnContextMenu(CWnd* pWnd, CPoint point) {
 void VXPropertyGridAutoCompleteEdit::OnUpdateWordCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pSpeller->GetWordPos() >= 0); }
 
 void VXPropertyGridAutoCompleteEdit::OnAddWord() {
-  VXHunspell* checker = m_pSpeller->GetHunspell();
-  if (m_pSpeller->GetWordPos() < 0 || m_pSpeller->GetWord().IsEmpty() || !checker) return;
-  checker->CustomDictionaryAddWord(m_pSpeller->GetWord(), nullptr);
-  CheckSpelling();
+  if (CRKSpellEdit::AddWordToUserDictionary(m_pSpeller.get())) CheckSpelling();
 }
 
+// The edit is shared by every row: a word asked for in another row's text,
+// or in text changed since, is left alone.
 void VXPropertyGridAutoCompleteEdit::OnSuggestion(UINT nID) {
-  const size_t index = nID - CRKSpellEdit::kCmdSuggestionFirst;
-  const auto& suggestions = m_pSpeller->GetSuggestions();
-  const int pos = m_pSpeller->GetWordPos();
-  const CString& word = m_pSpeller->GetWord();
-  if (pos < 0 || index >= suggestions.size()) return;
-  // The edit is shared by every row: a word asked for in another row's
-  // text, or text changed since, is no longer where the speller saw it.
-  CString text;
-  GetWindowText(text);
-  if (text.Mid(pos, word.GetLength()) != word) return;
-  const CString replacement = suggestions[index];
-  SetSel(pos, pos + word.GetLength());
-  ReplaceSel(replacement, TRUE);
-  SetSel(-1, 0);
-  SendMessage(EM_SCROLLCARET);
-  CheckSpelling();
+  if (CRKSpellEdit::ReplaceWithSuggestion(*this, m_pSpeller.get(), nID - CRKSpellEdit::kCmdSuggestionFirst))
+    CheckSpelling();
 }
 
 void VXPropertyGridAutoCompleteEdit::OnUpdateLanguage(CCmdUI* pCmdUI) {
-  const VXHunspell* checker = m_pSpeller->GetHunspell();
-  const size_t index = pCmdUI->m_nID - CRKSpellEdit::kCmdDictionaryFirst;
-  const bool current = checker && index < checker->GetDictionaries().size() &&
-                       checker->GetDictionaries()[index].m_language == checker->GetCurrentDicLanguage();
   pCmdUI->Enable(TRUE);
-  pCmdUI->SetCheck(current ? 1 : 0);
+  pCmdUI->SetCheck(
+      CRKSpellEdit::IsCurrentDictionary(m_pSpeller.get(), pCmdUI->m_nID - CRKSpellEdit::kCmdDictionaryFirst) ? 1 : 0);
 }
 
 void VXPropertyGridAutoCompleteEdit::OnLanguage(UINT nID) {
-  VXHunspell* checker = m_pSpeller->GetHunspell();
-  const size_t index = nID - CRKSpellEdit::kCmdDictionaryFirst;
-  if (!checker || index >= checker->GetDictionaries().size()) return;
-  const VXHunspellDic dictionary = checker->GetDictionaries()[index];
-  {
-    CWaitCursor wait;
-    checker->SwitchDic(dictionary, nullptr);
-  }
-  CRKSpellEdit::StoreDictionaryLanguage(dictionary.m_language);
-  ArmSpellCheck(kSpellAfterSwitch);
+  if (CRKSpellEdit::SwitchToDictionary(m_pSpeller.get(), nID - CRKSpellEdit::kCmdDictionaryFirst))
+    ArmSpellCheck(kSpellAfterSwitch);
 }
 // ----
