@@ -197,45 +197,64 @@ void CRKSpellEdit::OnDestroy() {
 
 void CRKSpellEdit::OnUpdateWordCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_speller->GetWordPos() >= 0); }
 
-void CRKSpellEdit::OnAddWord() {
-  VXHunspell* checker = m_speller->GetHunspell();
-  if (m_speller->GetWordPos() < 0 || m_speller->GetWord().IsEmpty() || !checker) return;
-  checker->CustomDictionaryAddWord(m_speller->GetWord(), nullptr);
-  Check();
+// The word the speller saw is where it saw it only while the text holds it
+// there: the edit may have been typed into, or given another text, since.
+bool CRKSpellEdit::ReplaceWithSuggestion(CEdit& edit, VXSpeller* pSpeller, size_t nSuggestion) {
+  if (!pSpeller || !edit.GetSafeHwnd()) return false;
+  const auto& suggestions = pSpeller->GetSuggestions();
+  const int pos = pSpeller->GetWordPos();
+  const CString word = pSpeller->GetWord();
+  if (pos < 0 || nSuggestion >= suggestions.size()) return false;
+  CString text;
+  edit.GetWindowText(text);
+  if (text.Mid(pos, word.GetLength()) != word) return false;
+  const CString replacement = suggestions[nSuggestion];
+  edit.SetSel(pos, pos + word.GetLength());
+  edit.SendMessage(EM_SCROLLCARET);
+  edit.ReplaceSel(replacement, TRUE);
+  edit.SetSel(-1, 0);
+  edit.SendMessage(EM_SCROLLCARET);
+  return true;
 }
 
-void CRKSpellEdit::OnSuggestion(UINT nID) {
-  const size_t index = nID - kCmdSuggestionFirst;
-  const auto& suggestions = m_speller->GetSuggestions();
-  const int pos = m_speller->GetWordPos();
-  if (pos < 0 || index >= suggestions.size()) return;
-  const CString replacement = suggestions[index];
-  SetSel(pos, pos + m_speller->GetWord().GetLength());
-  SendMessage(EM_SCROLLCARET);
-  ReplaceSel(replacement, TRUE);
-  SetSel(-1, 0);
-  SendMessage(EM_SCROLLCARET);
-  Check();
+bool CRKSpellEdit::AddWordToUserDictionary(VXSpeller* pSpeller) {
+  VXHunspell* checker = pSpeller ? pSpeller->GetHunspell() : nullptr;
+  if (!checker || pSpeller->GetWordPos() < 0 || pSpeller->GetWord().IsEmpty()) return false;
+  checker->CustomDictionaryAddWord(pSpeller->GetWord(), nullptr);
+  return true;
 }
 
-void CRKSpellEdit::OnUpdateDictionary(CCmdUI* pCmdUI) {
-  const VXHunspell* checker = m_speller->GetHunspell();
-  const size_t index = pCmdUI->m_nID - kCmdDictionaryFirst;
-  const bool current = checker && index < checker->GetDictionaries().size() &&
-                       checker->GetDictionaries()[index].m_language == checker->GetCurrentDicLanguage();
-  pCmdUI->Enable(TRUE);
-  pCmdUI->SetCheck(current ? 1 : 0);
-}
-
-void CRKSpellEdit::OnDictionary(UINT nID) {
-  VXHunspell* checker = m_speller->GetHunspell();
-  const size_t index = nID - kCmdDictionaryFirst;
-  if (!checker || index >= checker->GetDictionaries().size()) return;
-  const VXHunspellDic dictionary = checker->GetDictionaries()[index];
+bool CRKSpellEdit::SwitchToDictionary(VXSpeller* pSpeller, size_t nDictionary) {
+  VXHunspell* checker = pSpeller ? pSpeller->GetHunspell() : nullptr;
+  if (!checker || nDictionary >= checker->GetDictionaries().size()) return false;
+  const VXHunspellDic dictionary = checker->GetDictionaries()[nDictionary];
   {
     CWaitCursor wait;
     checker->SwitchDic(dictionary, nullptr);
   }
   StoreDictionaryLanguage(dictionary.m_language);
-  ArmCheck(kCheckAfterSwitch);
+  return true;
+}
+
+bool CRKSpellEdit::IsCurrentDictionary(const VXSpeller* pSpeller, size_t nDictionary) {
+  const VXHunspell* checker = pSpeller ? pSpeller->GetHunspell() : nullptr;
+  return checker && nDictionary < checker->GetDictionaries().size() &&
+         checker->GetDictionaries()[nDictionary].m_language == checker->GetCurrentDicLanguage();
+}
+
+void CRKSpellEdit::OnAddWord() {
+  if (AddWordToUserDictionary(m_speller.get())) Check();
+}
+
+void CRKSpellEdit::OnSuggestion(UINT nID) {
+  if (ReplaceWithSuggestion(*this, m_speller.get(), nID - kCmdSuggestionFirst)) Check();
+}
+
+void CRKSpellEdit::OnUpdateDictionary(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(IsCurrentDictionary(m_speller.get(), pCmdUI->m_nID - kCmdDictionaryFirst) ? 1 : 0);
+}
+
+void CRKSpellEdit::OnDictionary(UINT nID) {
+  if (SwitchToDictionary(m_speller.get(), nID - kCmdDictionaryFirst)) ArmCheck(kCheckAfterSwitch);
 }

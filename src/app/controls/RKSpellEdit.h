@@ -46,6 +46,16 @@ class CRKSpellEdit : public CEdit {
   static bool IsCheckingAsYouType();
   // The dictionary's language code becomes "app.spelling.diclang".
   static void StoreDictionaryLanguage(const CString& strLanguage);
+  // The spelling menu's commands for any edit over a speller; true when
+  // the edit's text or the checker changed, so the caller checks again.
+  // The speller's last queried word, when the edit still holds it there,
+  // is replaced by suggestion n (0-based, undoable) or added to the user
+  // dictionary; dictionary n is switched to and stored as the setting.
+  static bool ReplaceWithSuggestion(CEdit& edit, VXSpeller* pSpeller, size_t nSuggestion);
+  static bool AddWordToUserDictionary(VXSpeller* pSpeller);
+  static bool SwitchToDictionary(VXSpeller* pSpeller, size_t nDictionary);
+  // Whether dictionary n is the checker's current one.
+  static bool IsCurrentDictionary(const VXSpeller* pSpeller, size_t nDictionary);
   VXSpeller* GetSpeller() const { return m_speller.get(); }
 
  protected:

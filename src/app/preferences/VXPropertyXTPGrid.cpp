@@ -421,11 +421,6 @@ bool VXPropertyXTPGrid::HasAutoCompleteWords(VXPropertyXTPGridItem* pItem) {
   return pItem && pItem->AutoCompleteWordsLoaded();
 }
 
-void VXPropertyGridAutoCompleteEdit::SetWords(std::vector<CString> words) {
-  std::sort(words.begin(), words.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
-  m_words = std::move(words);
-}
-
 VXPropertyGridAutoCompleteEdit* VXPropertyXTPGrid::GetAutoCompleteEdit() {
   if (!m_pAutoCompleteEdit) m_pAutoCompleteEdit = std::make_unique<VXPropertyGridAutoCompleteEdit>();
   return m_pAutoCompleteEdit.get();

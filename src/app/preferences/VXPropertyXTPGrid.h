@@ -49,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/app/preferences/VXPropertyGridAutoCompleteEdit.h"
 #include "src/app/preferences/VXPropertyXTPGridItem.h"
 #include "ui/XTPPropertyGrid.h"
 
@@ -127,18 +128,6 @@ class VXPropertyGridDelegate : public VXPropertyGridDelegateBase {
  private:
   T* m_pOwner;
   Handler m_handler;
-};
-
-// The in-place edit the auto-complete rows share; its word list and
-// spelling come with it.
-class VXPropertyGridAutoCompleteEdit : public CXTPPropertyGridInplaceEdit {
- public:
-  // The words offered, kept sorted.
-  void SetWords(std::vector<CString> words);
-  const std::vector<CString>& GetWords() const { return m_words; }
-
- private:
-  std::vector<CString> m_words;
 };
 
 // Categories of a lone container: no caption row of their own, their rows
