@@ -5,8 +5,8 @@
 // and for real (statuses, files on disk, paths in the catalogue): a change
 // of case, two names made unique or refused, a file already bearing the
 // name, a name that ends empty, move folders (the file's own, new folders
-// added to the catalogue all or last only, empty, relative, a ".." from a
-// variable and one written in the template), copies (a destination taken
+// added to the catalogue all or last only, one that cannot be made, empty,
+// relative, a ".." from a variable and one written in the template), copies (a destination taken
 // before the numbers, one taken just before the copy, version links either
 // way). Then a cancel and an exception among the file operations of 50
 // files: what was done is committed.
@@ -197,6 +197,8 @@ TEST_F(RenamerFileOpsTest, PresetsOverRealFilesInPreviewAndForReal) {
        {old, move(u"{p0}\\one", O::eFlagAddFolderPath), move(u"{p0}\\two", O::eFlagAddTargetFolder)}, {"a.jpg"},
        {}, "10:@\\one\\two\\a.jpg ", {"one/two/a.jpg=a.jpg"}, {"@\\one\\two\\a.jpg"}, false, {"one\\two"},
        {"one"}},
+      {"a folder that cannot be made", {old, move(u"{p0}\\block\\sub")}, {"a.jpg"}, {"block"},
+       "140:@\\block\\sub\\a.jpg ", {"a.jpg=a.jpg", "block=block"}, {"@\\a.jpg"}},
       {"an empty folder", {old, move(u"{Application.Variables.empty}")}, {"a.jpg"}, {}, "110:@\\a.jpg ",
        {"a.jpg=a.jpg"}, {"@\\a.jpg"}},
       {"a relative folder", {old, move(u"{Application.Variables.empty}photos\\2020")}, {"a.jpg"}, {},
