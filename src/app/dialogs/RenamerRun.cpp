@@ -733,18 +733,28 @@ void CRenamer::CRun::Settle(SFileRec& record) {
 
 // A file is in the way when it is another one than the file itself; when
 // no file is there, two records aiming at the same path both collide.
+// The disk is asked once for each path aimed at.
 void CRenamer::CRun::MarkCollisions() {
-  std::unordered_map<std::u16string, size_t> aims;
+  struct SAim {
+    size_t records = 0;
+    bool asked = false;
+    bool exists = false;
+    bool taken = false;
+  };
+  std::unordered_map<std::u16string, SAim> aims;
   for (SFileRec& record : m_files) {
     record.bCollision = false;
-    if (record.TakesPart()) ++aims[std::u16string(record.strNewName.view())];
+    if (record.TakesPart()) ++aims[std::u16string(record.strNewName.view())].records;
   }
   for (SFileRec& record : m_files) {
     if (!record.TakesPart() || record.strNewName == record.strPath) continue;
-    if (VXFileSystem::FileExistsStatic(record.strNewName))
-      record.bCollision = RenamerRunTakenOnDisk(record.strNewName);
-    else
-      record.bCollision = aims[std::u16string(record.strNewName.view())] > 1;
+    SAim& aim = aims[std::u16string(record.strNewName.view())];
+    if (!aim.asked) {
+      aim.asked = true;
+      aim.exists = VXFileSystem::FileExistsStatic(record.strNewName);
+      aim.taken = aim.exists && RenamerRunTakenOnDisk(record.strNewName);
+    }
+    record.bCollision = aim.exists ? aim.taken : aim.records > 1;
   }
 }
 
@@ -815,8 +825,7 @@ bool CRenamer::CRun::Numbered(SFileRec& record) {
     if (m_hasCopies) TakeCopyOperation(record);
     record.strNewName = candidate;
     m_taken.insert(upper);
-    while (firstFree <= kRenamerRunLastNumber && m_taken.count(RenamerRunUpper(candidateOf(firstFree))) != 0)
-      ++firstFree;
+    if (n == firstFree) ++firstFree;
     if (copied == ERenamerRunCopies::eNotExpanded)
       record.nStatus = SFileRec::kStatusNotExpanded;
     else if (candidate != record.strPath)
