@@ -2,20 +2,16 @@
 // records it makes (a file without a location kept with status 100, a
 // record's reset values), a preset that does not exist answering false with
 // the global options still stored, the dialog form answering false, and an
-// undo that does nothing; over real files, a preset run by its id renaming
-// them, its project codes asked for (one prompt each, the code written into
-// the names) and a cancelled prompt renaming nothing.
+// undo that does nothing. The run over real files with its project-code
+// prompts is in events/RenamerTaskPromptTests.cpp, beside the program's
+// dialog templates.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "FileTasksTestSupport.h"
 #include "TasksTestSupport.h"
 #include "base/RKMemFile.h"
-#include "src/app/dialogs/DlgRKTextinput.h"
-#include "testsupport/LogFile.h"
-#include "testsupport/ModalScript.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dialogs/Renamer.h"
 #include "src/app/tasks/RKTasksRenamer.h"
@@ -104,83 +100,4 @@ TEST(RenamerTask, APresetRunStoresTheGlobalOptionsWhateverBecomesOfIt) {
   EXPECT_FALSE(task.CanUndo());
   CRKTaskRenamer dialog(false);
   EXPECT_FALSE(dialog.RunRenamer({1, 2}, nullptr));
-}
-
-TEST(RenamerTask, APresetRunsByItsIdOverRealFilesAndAsksForItsProjectCodes) {
-  if (!testsupport::InFreshProcess()) return;
-  filetaskstest::Program program(appevents::String("VXR_TASK_RENAMER_PROJECTCODECAPTION", "Code") +
-                                 appevents::String("VXR_TASK_RENAMER_PROJECTCODEPROMPT", "Which code?"));
-  ASSERT_TRUE(program.ready);
-  const UINT folder = program.db.AddFolder("shoot");
-  const std::vector<UINT> ids = {program.db.AddFile(folder, "shoot/a.jpg"), program.db.AddFile(folder, "shoot/b.jpg")};
-  using Op = CRenamer::SOperation;
-  const auto op = [](int type, const char16_t* text = u"", int number = 0, const char16_t* hint = u"") {
-    Op made(type);
-    made.strText = text;
-    made.strText2 = hint;
-    made.nNumber1 = number;
-    return made;
-  };
-  {
-    CRenamer renamer;
-    renamer.SetSequence(40, 5);
-    ASSERT_TRUE(renamer.StoreGlobals());
-    CRenamer::SPreset plain;
-    plain.strID = u"PLAIN";
-    plain.operations = {op(Op::eTypeOriginalName), op(Op::eTypeText, u"_"), op(Op::eTypeSequence, u"", 2)};
-    CRenamer::SPreset coded;
-    coded.strID = u"CODED";
-    coded.operations = {op(Op::eTypeProjectCode, u"ALPHA", 0, u"<b>the client</b>"), op(Op::eTypeText, u"_"),
-                        op(Op::eTypeProjectCode, u"BETA", 0, u"the job"), op(Op::eTypeText, u"_"),
-                        op(Op::eTypeOriginalName)};
-    renamer.Presets() = {plain, coded};
-    ASSERT_TRUE(renamer.StorePresets());
-  }
-  CRKTaskRenamer script(false);
-  ASSERT_TRUE(script.RunPreset(ids, u"PLAIN", nullptr));
-  EXPECT_EQ(program.Disk("shoot"), (std::vector<std::string>{"a_40.jpg", "b_45.jpg"}));
-  EXPECT_EQ(RenamerTaskGlobals(), (std::pair<__int64, __int64>{50, 5}));
-
-  // Each prompt: its caption, then the answer (empty: Cancel).
-  struct Case {
-    const char* name;
-    std::vector<std::u16string> answers;
-    bool result;
-    std::vector<std::string> captions;
-    std::vector<std::string> disk;
-  };
-  const Case cases[] = {
-      {"both answered", {u"ACME", u"X7"}, true, {"Code", "Code (2)"}, {"ACME_X7_a_40.jpg", "ACME_X7_b_45.jpg"}},
-      {"the second cancelled", {u"ACME", u""}, false, {"Code", "Code (2)"}, {"ACME_X7_a_40.jpg", "ACME_X7_b_45.jpg"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> captions;
-    std::vector<HWND> answered;
-    testsupport::ModalScript prompts;
-    prompts.step = [&] {
-      HWND active = ::GetActiveWindow();
-      if (!active || !::GetDlgItem(active, CDlgRKTextinput::kIDEdit) ||
-          std::find(answered.begin(), answered.end(), active) != answered.end())
-        return false;
-      answered.push_back(active);
-      char16_t caption[256] = {};
-      ::SendMessageW(active, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(caption));
-      captions.push_back(plat::ToUtf8(std::u16string(caption)));
-      const std::u16string& answer = c.answers[captions.size() - 1];
-      if (answer.empty()) {
-        ::SendMessageW(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      } else {
-        ::SetDlgItemTextW(active, CDlgRKTextinput::kIDEdit, answer.c_str());
-        ::SendMessageW(active, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      }
-      return captions.size() == c.answers.size();
-    };
-    prompts.Start();
-    CRKTaskRenamer task(true);
-    EXPECT_EQ(task.RunPreset(ids, u"CODED", nullptr), c.result)
-        << testsupport::LogFileAsUtf8(program.framed.folder.Posix("log.txt"));
-    EXPECT_EQ(captions, c.captions);
-    EXPECT_EQ(program.Disk("shoot"), c.disk);
-  }
 }
