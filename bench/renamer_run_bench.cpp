@@ -78,6 +78,88 @@ std::vector<CString> RenamerRunBenchAnchor(CRKEngine5& engine, const std::vector
   return paths;
 }
 
+CRenamer::SPreset RenamerRunBenchCollisionPreset() {
+  CRenamer::SPreset preset;
+  preset.Reset(false);
+  CRenamer::SOperation text(CRenamer::SOperation::eTypeText);
+  text.strText = u"same";
+  CRenamer::SOperation unique(CRenamer::SOperation::eTypeUniqueNumber);
+  unique.strText = u"-";
+  unique.nNumber1 = 4;
+  preset.operations = {text, unique};
+  return preset;
+}
+
+// The numbered paths one after the other, each taken into the set and
+// looked for on disk once (inWay counts those found there); the numbers
+// end at 9998, the names after them stay unnumbered.
+std::vector<CString> RenamerRunBenchCollisionAnchor(const std::vector<CRenamer::SFileRec>& files, size_t& inWay) {
+  std::set<CString> taken;
+  std::vector<CString> paths;
+  paths.reserve(files.size());
+  inWay = 0;
+  for (size_t k = 0; k < files.size(); ++k) {
+    const CRenamer::SFileRec& file = files[k];
+    const CString stem = file.strPath.Left(file.strPath.ReverseFind(u'\\') + 1) + u"same";
+    const CString extension = VXFileSystem::GetExtFromFileName(file.strPath);
+    if (k >= 9998) {
+      paths.push_back(stem + extension);
+      continue;
+    }
+    CString number;
+    number.Format(u"-%04d", static_cast<int>(k + 1));
+    paths.push_back(stem + number + extension);
+    CString upper = paths.back();
+    upper.MakeUpper();
+    if (!taken.insert(upper).second || VXFileSystem::FileExistsStatic(paths.back())) ++inWay;
+  }
+  return paths;
+}
+
+// The collision figure; false when the names differ from the anchor's.
+bool RenamerRunBenchCollisions(const testsupport::TestFolder& folder) {
+  CTZLLogfile log;
+  VXFileSystem fs;
+  auto engine =
+      apptest::OpenFixtureCatalogue(&log, &fs, folder, u"collide", kRenamerRunBenchFiles, 1, &RenamerRunBenchShape);
+  if (!engine) return false;
+  engine->UpdateQueue().Enable(false);
+  std::vector<CRenamer::SFileRec> files(kRenamerRunBenchFiles);
+  for (UINT id = 1; id <= kRenamerRunBenchFiles; ++id) {
+    files[id - 1].Reset(id);
+    CRKURI location;
+    if (engine->GetFileURI(id, location) != 10001u) return false;
+    files[id - 1].strPath = CString(location.WindowsPath().c_str());
+  }
+  const CRenamer::SPreset preset = RenamerRunBenchCollisionPreset();
+  CRenamer renamer(engine.get(), nullptr);
+  std::vector<double> anchor, run;
+  std::vector<CString> expected;
+  size_t inWay = 0;
+  bool same = true;
+  for (int round = 0; round < kRenamerRunBenchRounds; ++round) {
+    anchor.push_back(bench_tools::TimeMs([&] { expected = RenamerRunBenchCollisionAnchor(files, inWay); }));
+    std::vector<CRenamer::SFileRec> work = files;
+    bool ok = false;
+    run.push_back(bench_tools::TimeMs([&] { ok = renamer.RunRename(preset, work, true, nullptr, 0, nullptr); }));
+    same = same && ok && inWay == 0 && work.size() == expected.size();
+    for (size_t k = 0; same && k < work.size(); ++k)
+      same = work[k].nStatus == (k < 9998 ? CRenamer::SFileRec::kStatusNewNameNumbered
+                                          : CRenamer::SFileRec::kStatusNoUniqueName) &&
+             work[k].strNewName == expected[k];
+  }
+  const double a = bench_tools::MedianOf(anchor), r = bench_tools::MedianOf(run);
+  std::printf("renamer preview of %u files of one folder all aiming at one name (median of %d rounds)%s\n",
+              kRenamerRunBenchFiles, kRenamerRunBenchRounds, same ? "" : "  FAILED: the names differ");
+  const std::u16string last = expected.size() < 9998 ? u"" : expected[9997].GetString();
+  std::printf("  last numbered name: %s\n", plat::ToUtf8(last).c_str());
+  std::printf("  anchor: a set of upper-case paths, one disk probe a name: %8.1f ms\n", a);
+  std::printf("  RunRename (preview):                                    %8.1f ms  ratio %.2f\n", r, r / a);
+  std::printf("  goal: the ratio at most 2\n");
+  engine->Close(nullptr, 0);
+  return same;
+}
+
 }  // namespace
 
 int main() {
@@ -123,5 +205,6 @@ int main() {
   std::printf("  RunRename (preview):                      %8.1f ms  ratio %.2f\n", r, r / a);
   std::printf("  goal: the ratio at most 1.5\n");
   engine->Close(nullptr, 0);
-  return same ? 0 : 7;
+  const bool collisions = RenamerRunBenchCollisions(folder);
+  return !same ? 7 : collisions ? 0 : 8;
 }

@@ -79,6 +79,7 @@ BOOL CDlgRKTextinput::OnInitDialog() {
   UpdateOKState();
   // The info text lies over the dialog's own background.
   if (m_wndInfo.SubclassDlgItem(kIDInfo, this)) m_wndInfo.ModifyStyleEx(0, WS_EX_LAYERED);
+  if (!m_strInitialInfo.IsEmpty()) SetInfoText(m_strInitialInfo);
   if (input) input->SetFocus();
   // The focus is set here.
   return FALSE;

@@ -42,6 +42,8 @@ class CDlgRKTextinput : public CRKDialogBase {
   // drop-down is used exactly when there are proposals.
   void SetProposals(std::vector<CString> proposals, int nProposalIndex = -1);
   void SetUseDropDown(bool bUseDropDown) { m_bUseDropDown = bUseDropDown; }
+  // Markup shown under the input from the start (a hint on what to type).
+  void SetInitialInfoText(const CString& strMarkup) { m_strInitialInfo = strMarkup; }
   // ----
 
   BOOL OnInitDialog() override;
@@ -82,6 +84,7 @@ class CDlgRKTextinput : public CRKDialogBase {
   bool m_bUseDropDown = false;
   std::vector<CString> m_proposals;
   int m_nProposalIndex = -1;
+  CString m_strInitialInfo;
   CEdit m_wndEdit;
   CComboBox m_wndDropDown;
   CMarkupStatic m_wndInfo;

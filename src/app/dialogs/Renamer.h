@@ -247,15 +247,20 @@ class CRenamer {
   void SetVarContextForTesting(std::unique_ptr<CRKVarContext> context);
 
   // Applies the preset to the files (RenamerRun.cpp): sorts them by the
-  // preset's sort definition, resets them, marks buddy files and builds the
-  // new name of every other catalogued file. In a preview the counter, the
-  // application's variables and the disk stay as they were. The callback
-  // (may be null) hears the start and end of each phase and every tenth
-  // record; the progress dialog (may be null) is the one the file
-  // operations report into. True when the run went to its end; false when
-  // the callback cancelled it or an exception ended it (logged). After a
-  // real run the counter holds the next value, also after a cancel; after
-  // an exception it keeps its value.
+  // preset's sort definition, resets them, marks buddy files, builds the
+  // new name of every other catalogued file, applies the move folders,
+  // numbers colliding names and builds the copy destinations; a real run
+  // then copies, renames and moves the files in one transaction. In a
+  // preview the counter, the application's variables, the disk and the
+  // catalogue stay as they were. The callback (may be null) hears the start
+  // and end of each phase and every tenth record; the progress dialog (may
+  // be null) is the one the file operations report into. True when the run
+  // went to its end; false when the callback cancelled it, the transaction
+  // could not begin or an exception ended it (logged). After a real run the
+  // counter holds the next value, also after a cancel; after an exception
+  // before the file operations it keeps its value. An exception among the
+  // file operations ends them as a cancel does: what was done on disk is
+  // committed, so that the catalogue keeps up with the disk.
   bool RunRename(const SPreset& preset, std::vector<SFileRec>& files, bool bPreview, PFNRENAMECALLBACK pfnCallback,
                  DWORD_PTR dwCallerValue, CRKProgressDialog* pProgress);
   // Every character below 32 and each of " * / : < > ? \ | becomes "_".
@@ -263,6 +268,12 @@ class CRenamer {
   // A name (no folder, no extension) that, trimmed of white space, is
   // empty, "." or "..": it would name no file, or the folder or its parent.
   static bool IsEmptyName(const CString& strName);
+  // Makes the folder (a path with or without its backslash) on disk with
+  // every missing parent; with flag 4 (eFlagAddFolderPath) every folder of
+  // the path from the top down that the catalogue lacks is added to it,
+  // with flag 8 (eFlagAddTargetFolder) only the folder itself. False when
+  // the folder cannot be made or an add fails.
+  bool PrepareTargetFolder(const CString& strFolder, DWORD dwFlags) const;
 
   __int64 SequenceStart() const { return m_nSequenceStart; }
   __int64 SequenceStep() const { return m_nSequenceStep; }

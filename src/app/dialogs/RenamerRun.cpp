@@ -1,20 +1,19 @@
-// CRenamer (Renamer.h): the rename run, its start and end and its first
-// phase, which builds every file's new name; the renamer object is in
-// RenamerFiles.cpp, the presets in Renamer.cpp.
-//
-// The move folders, the collisions with their unique numbers and the file
-// operations are not here yet: every run, preview or real, ends after the
-// names, and a real run changes nothing on disk or in the catalogue. It
-// hands the counter back as the names left it.
+// CRenamer (Renamer.h): the rename run in its four phases (the new names,
+// the move folders, the collisions with their unique numbers and the copy
+// destinations, the file operations) with its start and end; the renamer
+// object is in RenamerFiles.cpp, the presets in Renamer.cpp.
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFSFile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
+#include "base/VXStringHelper.h"
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXRegExp.h"
@@ -25,8 +24,12 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "engine/query/RKVarParser.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/Renamer.h"
+#include "src/app/fileops/OrvidaFileOpUI.h"
+#include "src/app/tasks/RKTasksRelations.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/settings/RKVarParserContextRenamer.h"
 #include "win32/Paths.h"
@@ -40,6 +43,12 @@ using RenamerRunRec = CRenamer::SFileRec;
 constexpr int kRenamerRunTrackLevel = 10;
 constexpr DWORD kRenamerRunSuccess = 10001;
 constexpr int kRenamerRunPhaseNames = 1;
+constexpr int kRenamerRunPhaseFolders = 2;
+constexpr int kRenamerRunPhaseUnique = 3;
+constexpr int kRenamerRunPhaseFiles = 4;
+constexpr int kRenamerRunLastNumber = 9998;
+// The engine's file operations keep the catalogue's name case as given.
+constexpr UINT kRenamerRunFileOpFlags = 0x4000;
 // The callback hears of every tenth record.
 constexpr size_t kRenamerRunProgressStep = 10;
 constexpr LCID kRenamerRunUserLocale = 0x400;
@@ -125,6 +134,66 @@ struct SRenamerRunPattern {
   VXRegExp expression;
 };
 
+
+// The folder of a path with its backslash; empty for a bare name.
+CString RenamerRunFolderOf(const CString& path) {
+  const int slash = path.ReverseFind(u'\\');
+  return slash < 0 ? CString() : path.Left(slash + 1);
+}
+
+CString RenamerRunUpper(const CString& text) {
+  CString upper = text;
+  upper.MakeUpper();
+  return upper;
+}
+
+// A drive path (C:\...) or a share (\\server\...): a folder template that
+// lost its start to an empty variable would otherwise land in the working
+// folder or at the top of the drive.
+bool RenamerRunIsAbsolute(const CString& folder) {
+  const std::u16string_view path = folder.view();
+  if (path.size() >= 3 && path[1] == u':' && path[2] == u'\\' &&
+      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')))
+    return true;
+  return path.size() > 2 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+}
+
+// The components "." and ".." of a path, either slash separating.
+size_t RenamerRunDotComponents(const CString& text) {
+  size_t count = 0;
+  size_t start = 0;
+  const std::u16string_view path = text.view();
+  for (size_t k = 0; k <= path.size(); ++k) {
+    if (k < path.size() && path[k] != u'\\' && path[k] != u'/') continue;
+    const std::u16string_view part = path.substr(start, k - start);
+    if (part == u"." || part == u"..") ++count;
+    start = k + 1;
+  }
+  return count;
+}
+
+// Every doubled backslash made single, but the two that open a share.
+CString RenamerRunSingleBackslashes(const CString& folder) {
+  const std::u16string_view path = folder.view();
+  std::u16string single;
+  single.reserve(path.size());
+  for (size_t k = 0; k < path.size(); ++k) {
+    if (k >= 2 && path[k] == u'\\' && !single.empty() && single.back() == u'\\') continue;
+    single += path[k];
+  }
+  return CString(single);
+}
+
+// The listing of the file at the path does not tell a name that differs
+// only in case: such a file is the file being renamed, not another one.
+bool RenamerRunTakenOnDisk(const CString& path) {
+  if (!VXFileSystem::FileExistsStatic(path)) return false;
+  VXFSFile listed;
+  return !listed.Load(path) || listed.Name() == VXFileSystem::GetNameExtFromFileName(path);
+}
+
+// What building a file's copy destinations came to.
+enum class ERenamerRunCopies { eBuilt, eExists, eNotExpanded };
 }  // namespace
 
 // The steps of one run, in the order Execute takes them. Every way out of
@@ -160,6 +229,17 @@ class CRenamer::CRun {
   bool Expand(const CString& text, CString& out);
   SRenamerRunPattern* Pattern(size_t opIndex, const SOperation& op, const CString& text);
   void LogFailures() const;
+  bool MoveFolders();
+  bool BuildFolder(const SOperation& op, const CString& tokenPath, CString& folder);
+  bool BuildPath(const SOperation& op, const CString& tokenPath, const CString& nameExt, CString& path);
+  bool MakeUnique();
+  void Settle(SFileRec& record);
+  void MarkCollisions();
+  ERenamerRunCopies BuildCopies(const SFileRec& record, const CString& newPath, std::vector<CString>& copies);
+  void TakeCopyOperation(SFileRec& record) const;
+  bool Numbered(SFileRec& record);
+  bool RunFileOps();
+  void CopyAndRename(SFileRec& record, COrvidaFileOpUI& ui, std::unique_ptr<CRKTaskRelations>& relations);
 
   CRenamer& m_renamer;
   const SPreset& m_preset;
@@ -172,13 +252,18 @@ class CRenamer::CRun {
   // By the operation's place in the preset.
   std::map<size_t, SRenamerRunPattern> m_patterns;
   std::set<size_t> m_patternsLogged;
+  // Phase 3: the upper-case new paths settled so far, and for each
+  // numbered name the first number that may still be free in that set.
+  std::set<CString> m_taken;
+  std::unordered_map<std::u16string, int> m_firstFree;
+  bool m_hasCopies = false;
 };
 
 bool CRenamer::RunRename(const SPreset& preset, std::vector<SFileRec>& files, bool bPreview,
                          PFNRENAMECALLBACK pfnCallback, DWORD_PTR dwCallerValue, CRKProgressDialog* pProgress) {
   CTZLogfileMethodTracker tracker(RenamerRunLog(), kRenamerRunTrackLevel, u"CRenamer::RunRename", __LINE__,
                                   RK_SOURCE_FILE);
-  // The file operations report into the progress dialog; the names need none.
+  // The program's file-operation interface brings its own progress dialog.
   (void)pProgress;
   return Guarded(__LINE__, RK_SOURCE_FILE, [&] {
     CRun run(*this, preset, files, bPreview, pfnCallback, dwCallerValue);
@@ -204,7 +289,15 @@ bool CRenamer::CRun::Execute() {
   ResetRecords();
   MarkBuddies();
   HandProjectCodes();
-  const bool finished = BuildNames();
+  bool finished = BuildNames();
+  const auto hasType = [this](int type) {
+    return std::any_of(m_preset.operations.begin(), m_preset.operations.end(),
+                       [type](const SOperation& op) { return op.nType == type; });
+  };
+  m_hasCopies = hasType(SOperation::eTypeCopy);
+  if (finished && hasType(SOperation::eTypeMove)) finished = MoveFolders();
+  if (finished) finished = MakeUnique();
+  if (finished && !m_preview) finished = RunFileOps();
   if (!m_preview) {
     LogFailures();
     m_renamer.m_nSequenceStart = m_counter;
@@ -537,6 +630,300 @@ CString CRenamer::CRun::Extension(const SRenamerRunName& work) const {
     if (op.nType == SOperation::eTypeLowerExtension) extension.MakeLower();
   }
   return extension;
+}
+
+// Phase 2: each move operation in turn puts the new path into its folder.
+bool CRenamer::CRun::MoveFolders() {
+  for (size_t k = 0; k < m_files.size(); ++k) {
+    SFileRec& record = m_files[k];
+    if (!record.TakesPart()) continue;
+    for (const SOperation& op : m_preset.operations) {
+      if (op.nType != SOperation::eTypeMove) continue;
+      m_renamer.m_varContext->SetFile(record.nFileId, false);
+      CString moved;
+      if (!BuildPath(op, record.strNewName, VXFileSystem::GetNameExtFromFileName(record.strNewName), moved)) {
+        record.nStatus = SFileRec::kStatusNotExpanded;
+        break;
+      }
+      record.strNewName = moved;
+      record.dwMoveFlags = op.dwFlags;
+      record.dwMoveRelationDef = op.dwRelationDef;
+    }
+    if (!Progress(kRenamerRunPhaseFolders, k)) return false;
+  }
+  return Report(kRenamerRunPhaseFolders, nullptr, 100);
+}
+
+// The operation's folder template for the path's tokens, with its
+// backslash. False when it cannot be expanded, is no absolute folder, or a
+// value put a "." or ".." into it: a city name from the metadata must not
+// climb out of the folder the template names.
+bool CRenamer::CRun::BuildFolder(const SOperation& op, const CString& tokenPath, CString& folder) {
+  std::map<CString, CString> tokens;
+  VXStringHelper::TokenizeFileName(tokenPath, tokens, true);
+  if (!Expand(op.strText, folder)) return false;
+  for (const auto& [token, value] : tokens) folder.Replace(token.GetString(), value.GetString());
+  VXFileSystem::AppendBackslash(folder);
+  folder = RenamerRunSingleBackslashes(folder);
+  return RenamerRunIsAbsolute(folder) && RenamerRunDotComponents(folder) <= RenamerRunDotComponents(op.strText);
+}
+
+// The folder of the operation, the name and extension, expanded once more.
+bool CRenamer::CRun::BuildPath(const SOperation& op, const CString& tokenPath, const CString& nameExt,
+                               CString& path) {
+  CString folder;
+  if (!BuildFolder(op, tokenPath, folder)) return false;
+  CString expanded;
+  if (!Expand(folder + nameExt, expanded)) return false;
+  const CString expandedFolder = RenamerRunFolderOf(expanded);
+  if (!RenamerRunIsAbsolute(expandedFolder) ||
+      RenamerRunDotComponents(expandedFolder) > RenamerRunDotComponents(op.strText))
+    return false;
+  // The template's own "." and ".." are resolved here: the catalogue knows
+  // each folder by one spelling only.
+  path = RenamerRunDotComponents(expandedFolder) == 0 ? expanded : VXFileSystem::FullPath(expanded);
+  return true;
+}
+
+// Phase 3.
+bool CRenamer::CRun::MakeUnique() {
+  MarkCollisions();
+  m_taken.clear();
+  m_firstFree.clear();
+  for (size_t k = 0; k < m_files.size(); ++k) {
+    SFileRec& record = m_files[k];
+    if (record.TakesPart()) Settle(record);
+    if (!Progress(kRenamerRunPhaseUnique, k)) return false;
+  }
+  return Report(kRenamerRunPhaseUnique, nullptr, 100);
+}
+
+// One record of phase 3: its new path taken as it is, numbered, or refused.
+void CRenamer::CRun::Settle(SFileRec& record) {
+  {
+    bool needsNumber = record.bCollision || m_taken.count(RenamerRunUpper(record.strNewName)) != 0;
+    if (!needsNumber && m_hasCopies) {
+      std::vector<CString> copies;
+      switch (BuildCopies(record, record.strNewName, copies)) {
+        case ERenamerRunCopies::eBuilt:
+          record.copies = std::move(copies);
+          TakeCopyOperation(record);
+          break;
+        case ERenamerRunCopies::eExists:
+          needsNumber = true;
+          break;
+        case ERenamerRunCopies::eNotExpanded:
+          record.nStatus = SFileRec::kStatusNotExpanded;
+          break;
+      }
+    }
+    if (record.TakesPart()) {
+      if (!needsNumber) {
+        if (IsEmptyName(VXFileSystem::GetNameFromFileName(record.strNewName)))
+          record.nStatus = SFileRec::kStatusEmptyName;
+        else
+          m_taken.insert(RenamerRunUpper(record.strNewName));
+      } else if (record.nInsertPos < 0 || !Numbered(record)) {
+        record.nStatus = SFileRec::kStatusNoUniqueName;
+      }
+    }
+    record.bCollision = false;
+  }
+}
+
+// A file is in the way when it is another one than the file itself; when
+// no file is there, two records aiming at the same path both collide.
+// The disk is asked once for each path aimed at.
+void CRenamer::CRun::MarkCollisions() {
+  struct SAim {
+    size_t records = 0;
+    bool asked = false;
+    bool exists = false;
+    bool taken = false;
+  };
+  std::unordered_map<std::u16string, SAim> aims;
+  for (SFileRec& record : m_files) {
+    record.bCollision = false;
+    if (record.TakesPart()) ++aims[std::u16string(record.strNewName.view())].records;
+  }
+  for (SFileRec& record : m_files) {
+    if (!record.TakesPart() || record.strNewName == record.strPath) continue;
+    SAim& aim = aims[std::u16string(record.strNewName.view())];
+    if (!aim.asked) {
+      aim.asked = true;
+      aim.exists = VXFileSystem::FileExistsStatic(record.strNewName);
+      aim.taken = aim.exists && RenamerRunTakenOnDisk(record.strNewName);
+    }
+    record.bCollision = aim.exists ? aim.taken : aim.records > 1;
+  }
+}
+
+// The destinations of the copy operations for the new path, from the old
+// path's tokens.
+ERenamerRunCopies CRenamer::CRun::BuildCopies(const SFileRec& record, const CString& newPath,
+                                              std::vector<CString>& copies) {
+  copies.clear();
+  const CString nameExt = VXFileSystem::GetNameExtFromFileName(newPath);
+  for (const SOperation& op : m_preset.operations) {
+    if (op.nType != SOperation::eTypeCopy) continue;
+    m_renamer.m_varContext->SetFile(record.nFileId, false);
+    CString destination;
+    if (!BuildPath(op, record.strPath, nameExt, destination)) return ERenamerRunCopies::eNotExpanded;
+    if (VXFileSystem::FileExistsStatic(destination)) {
+      copies.clear();
+      return ERenamerRunCopies::eExists;
+    }
+    copies.push_back(destination);
+  }
+  return ERenamerRunCopies::eBuilt;
+}
+
+// The last copy operation's flags and relation definition.
+void CRenamer::CRun::TakeCopyOperation(SFileRec& record) const {
+  for (const SOperation& op : m_preset.operations)
+    if (op.nType == SOperation::eTypeCopy) {
+      record.dwCopyFlags = op.dwFlags;
+      record.dwCopyRelationDef = op.dwRelationDef;
+    }
+}
+
+// The first free number for the record's name; false when none up to 9998 is.
+bool CRenamer::CRun::Numbered(SFileRec& record) {
+  const CString folder = RenamerRunFolderOf(record.strNewName);
+  const CString extension = VXFileSystem::GetExtFromFileName(record.strNewName);
+  const CString name = record.strNewName.Mid(folder.GetLength(),
+                                             record.strNewName.GetLength() - folder.GetLength() - extension.GetLength());
+  CString slotKey;
+  slotKey.Format(u"%s|%d|%d|%s", RenamerRunUpper(record.strNewName).GetString(), record.nInsertPos,
+                 record.nUniqueWidth, record.strUniquePrefix.GetString());
+  int& firstFree = m_firstFree.try_emplace(std::u16string(slotKey.view()), 1).first->second;
+  const auto candidateOf = [&](int n) {
+    CString number;
+    number.Format(u"%s%0*ld", record.strUniquePrefix.GetString(), record.nUniqueWidth, n);
+    CString candidate = name;
+    if (record.nInsertPos >= candidate.GetLength())
+      candidate += number;
+    else
+      candidate.Insert(record.nInsertPos, number.GetString());
+    return folder + candidate + extension;
+  };
+  for (int n = firstFree; n <= kRenamerRunLastNumber; ++n) {
+    const CString candidate = candidateOf(n);
+    const CString upper = RenamerRunUpper(candidate);
+    if (m_taken.count(upper) != 0) {
+      if (n == firstFree) ++firstFree;
+      continue;
+    }
+    if (candidate != record.strPath && VXFileSystem::FileExistsStatic(candidate)) continue;
+    std::vector<CString> copies;
+    ERenamerRunCopies copied = ERenamerRunCopies::eBuilt;
+    if (m_hasCopies) {
+      copied = BuildCopies(record, candidate, copies);
+      if (copied == ERenamerRunCopies::eExists) continue;
+    }
+    record.copies = std::move(copies);
+    if (m_hasCopies) TakeCopyOperation(record);
+    record.strNewName = candidate;
+    m_taken.insert(upper);
+    if (n == firstFree) ++firstFree;
+    if (copied == ERenamerRunCopies::eNotExpanded)
+      record.nStatus = SFileRec::kStatusNotExpanded;
+    else if (candidate != record.strPath)
+      record.nStatus = SFileRec::kStatusNewNameNumbered;
+    return true;
+  }
+  return false;
+}
+
+// Phase 4. The catalogue must follow the disk: whatever was done before a
+// cancel or an exception is committed.
+bool CRenamer::CRun::RunFileOps() {
+  CRKEngine5* engine = m_renamer.m_pEngine;
+  if (!engine) return false;
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler queue(&engine->UpdateQueue(), true, true);
+  VXFileSystem::VXFSMonitorDisabler monitor(engine->FileSystem(), false);
+  COrvidaFileOpUI ui(engine, 0, m_renamer.m_pParent, false);
+  CSQLiteTransaction transaction(&engine->DB(), false, u"CRenamer::RunRename", __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  std::unique_ptr<CRKTaskRelations> relations;
+  bool going = true;
+  try {
+    for (size_t k = 0; k < m_files.size() && going; ++k) {
+      CopyAndRename(m_files[k], ui, relations);
+      going = Progress(kRenamerRunPhaseFiles, k);
+    }
+  } catch (...) {
+    LogCurrentException(__LINE__, RK_SOURCE_FILE);
+    going = false;
+  }
+  transaction.Commit();
+  return going && Report(kRenamerRunPhaseFiles, nullptr, 100);
+}
+
+void CRenamer::CRun::CopyAndRename(SFileRec& record, COrvidaFileOpUI& ui,
+                                   std::unique_ptr<CRKTaskRelations>& relations) {
+  if (!record.TakesPart()) return;
+  CRKEngine5& engine = *m_renamer.m_pEngine;
+  for (const CString& copy : record.copies) {
+    if (VXFileSystem::FileExistsStatic(copy)) {
+      record.nStatus = SFileRec::kStatusCopyExists;
+      return;
+    }
+    const CString folder = RenamerRunFolderOf(copy);
+    if (!m_renamer.PrepareTargetFolder(folder, record.dwCopyFlags)) {
+      record.nStatus = SFileRec::kStatusFolderFailed;
+      return;
+    }
+    const CString nameExt = VXFileSystem::GetNameExtFromFileName(copy);
+    if (engine.FileOpCopyFiles({record.nFileId}, folder, &ui, 0, 0, nameExt.GetString(), nullptr) !=
+        kRenamerRunSuccess) {
+      record.nStatus = SFileRec::kStatusCopyFailed;
+      return;
+    }
+    record.nCopyId = engine.GetFile(copy, 0);
+    if (record.nCopyId == 0) continue;
+    const bool fileMaster = (record.dwCopyFlags & SOperation::eFlagRelateFileMaster) != 0;
+    if (!fileMaster && (record.dwCopyFlags & SOperation::eFlagRelateCopyMaster) == 0) continue;
+    if (!relations) relations = std::make_unique<CRKTaskRelations>(false, nullptr);
+    if (fileMaster)
+      relations->CreateManualRelation(record.nFileId, record.nCopyId, record.dwCopyRelationDef);
+    else
+      relations->CreateManualRelation(record.nCopyId, record.nFileId, record.dwCopyRelationDef);
+  }
+  if (record.strNewName == record.strPath) return;
+  const CString newFolder = RenamerRunFolderOf(record.strNewName);
+  if (!m_renamer.PrepareTargetFolder(newFolder, record.dwMoveFlags)) {
+    record.nStatus = SFileRec::kStatusFolderFailed;
+    return;
+  }
+  const CString nameExt = VXFileSystem::GetNameExtFromFileName(record.strNewName);
+  const DWORD result =
+      newFolder == RenamerRunFolderOf(record.strPath)
+          ? engine.FileOpRenameFile(record.nFileId, nameExt, &ui, 0, kRenamerRunFileOpFlags, nullptr)
+          : engine.FileOpMoveFiles({record.nFileId}, newFolder, &ui, 0, kRenamerRunFileOpFlags, nameExt.GetString(),
+                                   nullptr);
+  if (result != kRenamerRunSuccess) record.nStatus = SFileRec::kStatusRenameFailed;
+}
+
+bool CRenamer::PrepareTargetFolder(const CString& strFolder, DWORD dwFlags) const {
+  CString folder = strFolder;
+  VXFileSystem::AppendBackslash(folder);
+  if (!VXFileSystem::CreateDirectoryW(folder)) return false;
+  if ((dwFlags & (SOperation::eFlagAddFolderPath | SOperation::eFlagAddTargetFolder)) == 0 || !m_pEngine) return true;
+  std::vector<CString> chain;
+  if ((dwFlags & SOperation::eFlagAddFolderPath) != 0) {
+    std::vector<CString> names;
+    VXFileSystem::Tokenize(folder, chain, names, nullptr, nullptr, nullptr, nullptr, nullptr);
+  } else {
+    chain.push_back(folder);
+  }
+  for (CString& path : chain) {
+    VXFileSystem::AppendBackslash(path);
+    if (m_pEngine->GetFolderOid(path, nullptr, 0) != 0) continue;
+    UINT added = 0;
+    if (m_pEngine->AddFolder(path, added) != kRenamerRunSuccess) return false;
+  }
+  return true;
 }
 
 // Paths in the log are the POSIX paths a person reads.

@@ -5,6 +5,7 @@
 #include "base/BitVector.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "ui/Dialogs.h"
@@ -82,24 +83,33 @@ bool CRKTaskRenamer::RunRename(std::vector<CRenamer::SFileRec>& files, const CSt
     const auto store = plat::MakeScopeExit([&] { renamer.StoreGlobals(); });
     CRenamer::SPreset preset;
     if (!renamer.GetPreset(strPreset, preset)) return false;
-    AskProjectCodes(preset, pParent);
-    // The renamer's run comes with the renamer's dialogs.
-    if (CTZLLogfile* log = Log())
-      log->AddWarning(u"The renamer is not available: nothing renamed", 1, __LINE__, RK_SOURCE_FILE);
-    return false;
+    if (!AskProjectCodes(preset, pParent)) return false;
+    return renamer.RunRename(preset, files, false, nullptr, 0, nullptr);
   });
 }
 
-// A script's task keeps the stored codes, as a cancelled prompt does; the
-// prompt itself comes with the renamer's dialogs.
-void CRKTaskRenamer::AskProjectCodes(CRenamer::SPreset& preset, CWnd* pParent) {
-  (void)pParent;
-  if (!m_bInteractive) return;
-  for (const CRenamer::SOperation& operation : preset.operations) {
+// A script's task keeps the stored codes. A cancelled prompt renames
+// nothing: the names would carry a code the user did not want.
+bool CRKTaskRenamer::AskProjectCodes(CRenamer::SPreset& preset, CWnd* pParent) {
+  if (!m_bInteractive) return true;
+  CRKResManager* resources = CRKResManager::Instance();
+  const CString caption = resources ? resources->GetString(u"VXR_TASK_RENAMER_PROJECTCODECAPTION")
+                                    : CString(u"VXR_TASK_RENAMER_PROJECTCODECAPTION");
+  const CString prompt = resources ? resources->GetString(u"VXR_TASK_RENAMER_PROJECTCODEPROMPT")
+                                   : CString(u"VXR_TASK_RENAMER_PROJECTCODEPROMPT");
+  int asked = 0;
+  for (CRenamer::SOperation& operation : preset.operations) {
     if (operation.nType != CRenamer::SOperation::eTypeProjectCode) continue;
-    if (CTZLLogfile* log = Log())
-      log->AddWarning(u"The project-code prompt is not available: the stored codes are used", 1, __LINE__,
-                      RK_SOURCE_FILE);
-    return;
+    CString title = caption;
+    if (++asked > 1) title.Format(u"%s (%d)", caption.GetString(), asked);
+    CDlgRKTextinput dialog(title, prompt, operation.strText, 0, 0, pParent);
+    dialog.SetInitialInfoText(operation.strText2);
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == -1)
+      if (CTZLLogfile* log = Log())
+        log->AddWarning(u"The project-code prompt could not be shown: nothing renamed", 1, __LINE__, RK_SOURCE_FILE);
+    if (answer != IDOK) return false;
+    operation.strText = dialog.GetText();
   }
+  return true;
 }

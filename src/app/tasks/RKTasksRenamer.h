@@ -11,9 +11,8 @@
 // Everything runs on the user-interface thread.
 //
 // Error rule: the runs answer bool, false also after an exception, which
-// is logged with the source RKTasksRenamer. The renamer dialog, the
-// project-code prompt and the renamer's run come with the renamer's
-// dialogs: until they land, the runs that need them answer false, logged.
+// is logged with the source RKTasksRenamer. The renamer dialog comes with
+// the renamer's dialogs: until it lands, RunRenamer answers false, logged.
 #include <vector>
 
 #include "src/app/dialogs/Renamer.h"
@@ -36,5 +35,7 @@ class CRKTaskRenamer : public CRKTaskBase {
   bool Undo() override { return true; }
 
  private:
-  void AskProjectCodes(CRenamer::SPreset& preset, CWnd* pParent);
+  // Asks for the code of each project-code operation in turn; false when
+  // the user cancels one.
+  bool AskProjectCodes(CRenamer::SPreset& preset, CWnd* pParent);
 };

@@ -308,9 +308,8 @@ TEST_F(RenamerRunTest, PreviewNamesOfEveryOperation) {
       {"the counter's width at least 1", {op(5000, u"", -4)}, 1, u"1.jpg", 10},
       {"the place in the list", {old, op(20, u"-"), op(5010, u"", 2)}, 1, u"IMG_1-01.jpg", 10},
       {"the unique number adds nothing now", {old, op(5020, u"-", 2)}, 1, u"IMG_1.jpg", 10},
-      {"move and copy folders and unknown types add nothing",
-       {old, op(10000, u"C:\\Elsewhere"), op(10010, u"C:\\Copies"), op(4242, u"z"), op(0, u"z")}, 1, u"IMG_1.jpg",
-       10},
+      {"copy folders and unknown types add nothing",
+       {old, op(10010, u"C:\\Copies"), op(4242, u"z"), op(0, u"z")}, 1, u"IMG_1.jpg", 10},
   };
   for (const Case& c : cases) {
     CRenamer renamer(engine_.get(), nullptr);
@@ -444,13 +443,15 @@ TEST_F(RenamerRunTest, ProgressComesAtTheStartEveryTenthRecordAndTheEnd) {
   heard.cancelAt = {0};  // the start's answer is not looked at
   const auto value = reinterpret_cast<DWORD_PTR>(&heard);
   ASSERT_TRUE(renamer.RunRename(preset, files, true, &RenamerRunTestsCallback, value, nullptr));
-  EXPECT_EQ(heard.calls, (std::vector<std::string>{"1:0:-", "1:83:11", "1:100:-"}));
+  // Phase 3 reports every tenth record, worked on or not; a preview has no phase 4.
+  EXPECT_EQ(heard.calls, (std::vector<std::string>{"1:0:-", "1:83:11", "1:100:-", "3:0:0", "3:83:11", "3:100:-"}));
   EXPECT_EQ(heard.value, value);
 
   heard = RenamerRunTestsHeard();
   files = Records(ids);
   ASSERT_TRUE(renamer.RunRename(preset, files, false, &RenamerRunTestsCallback, value, nullptr));
-  EXPECT_EQ(heard.calls, (std::vector<std::string>{"1:0:-", "1:0:1", "1:83:11", "1:100:-"}));
+  EXPECT_EQ(heard.calls, (std::vector<std::string>{"1:0:-", "1:0:1", "1:83:11", "1:100:-", "3:0:1", "3:83:11",
+                                                   "3:100:-", "4:0:1", "4:83:11", "4:100:-"}));
 
   // A cancel at the end of the phase ends the run with false, the names built.
   heard = RenamerRunTestsHeard();

@@ -46,7 +46,9 @@ inline std::string Messages() {
 // The catalogue comes first: its trash's environment is set before the
 // program's toolkit starts its threads.
 struct Program {
-  Program() : framed(taskstest::Strings() + Strings(), taskstest::Messages() + Messages()) {
+  // moreStrings: texts of the family's own (inner XML of the string group).
+  explicit Program(const std::string& moreStrings = {})
+      : framed(taskstest::Strings() + Strings() + moreStrings, taskstest::Messages() + Messages()) {
     ready = framed.ready && framed.program.App().StartTaskManagerForTesting();
     framed.program.App().LendEngineForTesting(&db.Engine());
     // The workers stay idle: no background pass changes what a test looks at.

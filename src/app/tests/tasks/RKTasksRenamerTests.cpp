@@ -1,9 +1,10 @@
 // The renamer task over a real catalogue and settings database: the file
 // records it makes (a file without a location kept with status 100, a
 // record's reset values), a preset that does not exist answering false with
-// the global options still stored, a preset that exists while the renamer's
-// run is not there, the dialog form answering false, and an undo that does
-// nothing.
+// the global options still stored, the dialog form answering false, and an
+// undo that does nothing. The run over real files with its project-code
+// prompts is in events/RenamerTaskPromptTests.cpp, beside the program's
+// dialog templates.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,13 +92,12 @@ TEST(RenamerTask, APresetRunStoresTheGlobalOptionsWhateverBecomesOfIt) {
   renamer.SetSequence(40, 5);
   ASSERT_TRUE(renamer.StoreGlobals());
   RenamerTaskStorePreset(u"Project");
-  for (const bool interactive : {false, true}) {
-    CRKTaskRenamer task(interactive);
-    // The renamer's run is not there yet: nothing is renamed, and the task says so.
-    EXPECT_FALSE(task.RunPreset({1, 2}, u"P1", nullptr));
-    EXPECT_EQ(RenamerTaskGlobals(), (std::pair<__int64, __int64>{40, 5}));
-    EXPECT_FALSE(task.CanUndo());
-  }
+  // A script's task takes the stored code; both files aim at one name
+  // without a unique number, so nothing is renamed, and the run ends.
+  CRKTaskRenamer task(false);
+  EXPECT_TRUE(task.RunPreset({1, 2}, u"P1", nullptr));
+  EXPECT_EQ(RenamerTaskGlobals(), (std::pair<__int64, __int64>{40, 5}));
+  EXPECT_FALSE(task.CanUndo());
   CRKTaskRenamer dialog(false);
   EXPECT_FALSE(dialog.RunRenamer({1, 2}, nullptr));
 }
