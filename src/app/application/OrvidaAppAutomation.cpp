@@ -6,6 +6,7 @@
 #include "com/TypeInfo.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 
 bool COrvidaApp::StartAutomation() {
   COrvidaModule& module = COrvidaModule::Instance();
@@ -25,6 +26,8 @@ bool COrvidaApp::StartAutomation() {
     // Registering is all such a start does: no window opens.
     return false;
   }
+  // Scripts on worker threads reach the windows through the GUI thread.
+  CRKGuiThreadRoad::Open();
   const HRESULT registered = module.RegisterClassObjects();
   if (FAILED(registered)) {
     CString text;

@@ -16,6 +16,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/coach/VXCoach.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -107,6 +108,7 @@ int COrvidaApp::ExitInstance() {
   if (!damaged && m_bSettingsUsable) BackupSettingsDatabase(*m_log, GetSettingsFileName());
   DeleteServices();
   COrvidaModule::Instance().RevokeClassObjects();
+  CRKGuiThreadRoad::Close();
   // There is no mail support to end here.
   const int code = CWinApp::ExitInstance();
   if (m_bSessionTracked) WriteProfileInt(u"Settings", u"SessionTracker", 0);

@@ -7,6 +7,7 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/WindowPartsTesting.h"

@@ -6,9 +6,16 @@
 //   Set      a changing member (refused while the database is closed or read-only);
 //            records the Encrypt flag as the pattern reads it.
 //   Get      records the Decrypt flag, hands back the name.
+//   Delete   a window member: sets the text of the test's window to the
+//            name on the GUI thread, recording the thread ("rk" throws there).
+//   Names    a window member: the window's text, read on the GUI thread.
 #include "Orvida.h"
 #include "com/DispatchImpl.h"
+#include <thread>
+
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/atlclasses/RKScriptHelper.h"
+#include "ui/AfxWin.h"
 
 class CTestScriptObject : public plat::com::IDispatchImpl<IScriptSettings>,
                           public plat::com::ISupportErrorInfoImpl<IID_IScriptSettings>,
@@ -50,7 +57,18 @@ class CTestScriptObject : public plat::com::IDispatchImpl<IScriptSettings>,
       return S_OK;
     });
   }
-  HRESULT Delete(BSTR) override { return S_OK; }
+  HRESULT Delete(BSTR Name) override {
+    const CRKModuleState moduleState;
+    return RKGuarded(kSource, __LINE__, [&] {
+      const std::u16string text(Name ? Name : u"");
+      RKOnGuiThread([&] {
+        m_windowThread = std::this_thread::get_id();
+        if (text == u"rk") throw CRKException(10008, 0, u"TestScriptObject.h", 1, true);
+        m_window->SetWindowText(text.c_str());
+      });
+      return S_OK;
+    });
+  }
   HRESULT Exists(BSTR Name, VARIANT_BOOL* pVal) override {
     const CRKModuleState moduleState;
     if (pVal == nullptr) return RKReportInvalidArgument(CLSID_ScriptSettings, IID_IScriptSettings);
@@ -65,9 +83,24 @@ class CTestScriptObject : public plat::com::IDispatchImpl<IScriptSettings>,
       return S_OK;
     });
   }
-  HRESULT Names(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT Names(VARIANT* pVal) override {
+    const CRKModuleState moduleState;
+    if (pVal == nullptr) return RKReportInvalidArgument(CLSID_ScriptSettings, IID_IScriptSettings);
+    return RKGuarded(kSource, __LINE__, [&] {
+      const CString text = RKOnGuiThread([&] {
+        m_windowThread = std::this_thread::get_id();
+        CString shown;
+        m_window->GetWindowText(shown);
+        return shown;
+      });
+      *pVal = _variant_t(text);
+      return S_OK;
+    });
+  }
 
   bool m_encrypt = false, m_decrypt = false;
+  CWnd* m_window = nullptr;
+  std::thread::id m_windowThread;
 };
 
 // An object of ours of another class.
