@@ -359,6 +359,10 @@ class COrvidaApp : public CWinApp {
   bool InstallCrashDumper();
   bool CreateFileSystem();
   bool HandleDebugSwitches();
+  // The automation frame: the register and unregister switches (which end
+  // the program), else the class objects and the type-library check
+  // (OrvidaAppAutomation.cpp).
+  bool StartAutomation();
   bool OpenSettings();
   bool NoteVersionChange();
   bool ChooseLanguage();

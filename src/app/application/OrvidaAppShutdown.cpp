@@ -15,6 +15,8 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/coach/VXCoach.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -105,7 +107,9 @@ int COrvidaApp::ExitInstance() {
   VXSettingsStore::Instance()->Close();
   if (!damaged && m_bSettingsUsable) BackupSettingsDatabase(*m_log, GetSettingsFileName());
   DeleteServices();
-  // There are no COM class objects to revoke and no mail support to end here.
+  COrvidaModule::Instance().RevokeClassObjects();
+  CRKGuiThreadRoad::Close();
+  // There is no mail support to end here.
   const int code = CWinApp::ExitInstance();
   if (m_bSessionTracked) WriteProfileInt(u"Settings", u"SessionTracker", 0);
   StartAfterExit();

@@ -73,8 +73,7 @@ BOOL COrvidaApp::InitInstance() {
       {&COrvidaApp::InstallCrashDumper, u"Installing the crash reporter"},
       {&COrvidaApp::CreateFileSystem, u"Starting the file system"},
       {&COrvidaApp::HandleDebugSwitches, u"Reading the debug switches"},
-      // There is no COM server to start for embedding or to register on
-      // this platform.
+      {&COrvidaApp::StartAutomation, u"Starting the automation objects"},
       {&COrvidaApp::OpenSettings, u"Opening the settings"},
       {&COrvidaApp::NoteVersionChange, u"Noting the version"},
       {&COrvidaApp::ChooseLanguage, u"Choosing the language"},

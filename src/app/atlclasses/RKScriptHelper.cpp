@@ -1,0 +1,183 @@
+#include "src/app/atlclasses/RKScriptHelper.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "base/TZLLogfile.h"
+#include "com/ClassRegistry.h"
+#include "com/ComPtr.h"
+#include "engine/core/RKEngine5.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/resmanager/RKResManager.h"
+
+namespace {
+
+// The live automation objects of the process. Scripts on worker threads
+// make and drop objects too, so the table has its own lock.
+struct RKScriptObjectTable {
+  std::mutex lock;
+  std::unordered_set<const CRKScriptHelper*> live;
+};
+
+RKScriptObjectTable& RKScriptObjects() {
+  static RKScriptObjectTable* table = new RKScriptObjectTable;  // outlives every object, also at exit
+  return *table;
+}
+
+constexpr DWORD kRKErrorHelpContext = 46000;
+constexpr const char16_t* kRKErrorHelpFile = u"orvida.chm";
+
+// The ProgID registered for the class, the errors' source; empty for the
+// classes that have none.
+std::u16string RKRegisteredProgID(REFCLSID clsid) {
+  char16_t text[40] = {};
+  if (StringFromGUID2(clsid, reinterpret_cast<LPWSTR>(text), 40) == 0) return {};
+  plat::com::ClassRegistry registry;
+  if (registry.Load() != plat::com::ClassRegistry::State::kRead) return {};
+  std::u16string progID;
+  if (!registry.GetValue(u"CLSID\\" + std::u16string(text) + u"\\ProgID", u"", &progID)) return {};
+  return progID;
+}
+
+void RKSetErrorInfo(REFCLSID clsid, REFIID iid, const CString& description, bool withHelp) {
+  ICreateErrorInfo* created = nullptr;
+  if (FAILED(CreateErrorInfo(&created))) return;
+  _com_ptr_t<ICreateErrorInfo> create;
+  create.Attach(created);
+  create->SetGUID(iid);
+  std::u16string source = RKRegisteredProgID(clsid);
+  if (!source.empty()) create->SetSource(source.data());
+  CString text = description;
+  create->SetDescription(const_cast<LPOLESTR>(text.GetString()));
+  if (withHelp) {
+    create->SetHelpFile(const_cast<LPOLESTR>(kRKErrorHelpFile));
+    create->SetHelpContext(kRKErrorHelpContext);
+  }
+  IErrorInfo* info = nullptr;
+  if (SUCCEEDED(create->QueryInterface(&info))) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+}
+
+}  // namespace
+
+CRKScriptHelper::CRKScriptHelper() {
+  RKScriptObjectTable& table = RKScriptObjects();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  table.live.insert(this);
+}
+
+CRKScriptHelper::~CRKScriptHelper() {
+  RKScriptObjectTable& table = RKScriptObjects();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  table.live.erase(this);
+}
+
+bool CRKScriptHelper::IsLive(const CRKScriptHelper* object) {
+  RKScriptObjectTable& table = RKScriptObjects();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  return table.live.count(object) != 0;
+}
+
+CRKEngine5* RKGetEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+bool RKIsDatabaseReadOnly() {
+  const CRKEngine5* engine = RKGetEngine();
+  return !(engine && engine->IsOpen() && !engine->IsReadOnly());
+}
+
+HRESULT RKOptionalBool(const VARIANT& argument, bool& value) {
+  value = false;
+  if (argument.vt == VT_ERROR) return S_OK;
+  VARIANT copy;
+  HRESULT hr = VariantCopyInd(&copy, &argument);
+  if (SUCCEEDED(hr)) hr = VariantChangeType(&copy, &copy, 0, VT_BOOL);
+  if (SUCCEEDED(hr)) value = copy.boolVal == VARIANT_TRUE;
+  return hr;
+}
+
+HRESULT RKOptionalString(const VARIANT& argument, const CString& defaultText, CString& text) {
+  text = defaultText;
+  if (argument.vt == VT_ERROR) return S_OK;
+  VARIANT copy;
+  HRESULT hr = VariantCopyInd(&copy, &argument);
+  if (SUCCEEDED(hr)) hr = VariantChangeType(&copy, &copy, 0, VT_BSTR);
+  if (SUCCEEDED(hr)) text = copy.Text();
+  return hr;
+}
+
+HRESULT RKOptionalLong(const VARIANT& argument, LONG defaultValue, LONG& value) {
+  value = defaultValue;
+  if (argument.vt == VT_ERROR) return S_OK;
+  VARIANT copy;
+  HRESULT hr = VariantCopyInd(&copy, &argument);
+  if (SUCCEEDED(hr)) hr = VariantChangeType(&copy, &copy, 0, VT_I4);
+  if (SUCCEEDED(hr)) value = copy.lVal;
+  return hr;
+}
+
+HRESULT RKReportInvalidArgument(REFCLSID clsid, REFIID iid) {
+  // The program's string table has no text for a refused argument, so the
+  // description is always the fallback.
+  RKSetErrorInfo(clsid, iid, CString(u"Unknown Error"), false);
+  return E_INVALIDARG;
+}
+
+HRESULT RKReportEngineError(REFCLSID clsid, REFIID iid, const CString& text) {
+  RKSetErrorInfo(clsid, iid, text, true);
+  return E_FAIL;
+}
+
+CString RKEngineErrorText(DWORD code) {
+  CString text;
+  text.Format(u"[%lu] '%s'", code, CRKResManager::Instance()->GetErrorMessage(code).GetString());
+  return text;
+}
+
+HRESULT RKReportReadOnly(REFCLSID clsid, REFIID iid) {
+  // The number shown is 45010; its message is the resource manager's for 55010.
+  CString text;
+  text.Format(u"[%lu] '%s'", DWORD(45010), CRKResManager::Instance()->GetErrorMessage(55010).GetString());
+  return RKReportEngineError(clsid, iid, text);
+}
+
+void RKLogMemberException(const CRKException& e, int line, const char16_t* source) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, source);
+}
+
+void RKLogMemberException(const CException& e, int line, const char16_t* source) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, source);
+}
+
+void RKLogMemberException(int line, const char16_t* source) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(u"...", line, source);
+}
+
+HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper** ppObject) {
+  if (ppObject == nullptr) return E_POINTER;
+  *ppObject = nullptr;
+  if (pScriptObject == nullptr) return E_POINTER;
+  // The object's identity is a real object of this process, not a number it
+  // reports; only an entry of the live table counts as ours.
+  void* identity = nullptr;
+  if (FAILED(pScriptObject->QueryInterface(IID_IUnknown, &identity)) || identity == nullptr) return E_POINTER;
+  auto* unknown = static_cast<IUnknown*>(identity);
+  auto* object = dynamic_cast<CRKScriptHelper*>(unknown);
+  if (object == nullptr || !CRKScriptHelper::IsLive(object)) {
+    unknown->Release();
+    return E_POINTER;
+  }
+  // Ours: it must still be of the kind the member expects.
+  void* asked = nullptr;
+  const bool answers = SUCCEEDED(unknown->QueryInterface(riid, &asked)) && asked != nullptr;
+  if (answers) unknown->Release();  // one count per object, whichever interface took it
+  unknown->Release();
+  if (!answers) return E_POINTER;
+  *ppObject = object;
+  return S_OK;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The frame every automation class shares: the common base CRKScriptHelper,
+// the accessors for the application's engine, the reading of optional
+// arguments, the error information members set, the exception guard, and
+// the way back from an interface a script hands in to our own object.
+//
+// A member runs the pattern: the module-state scope, its out pointers
+// checked (RKReportInvalidArgument, E_INVALIDARG), the read-only refusal
+// where it changes the database (RKReportReadOnly, E_FAIL), its out values
+// set, then its work inside RKGuarded (every exception logged under the
+// class's source path and turned into E_FAIL).
+#include <utility>
+
+#include "base/RKException.h"
+#include "com/Dispatch.h"
+#include "com/ErrorInfo.h"
+#include "com/Variant.h"
+#include "win32/Afx.h"
+#include "win32/WinString.h"
+
+class CRKEngine5;
+class CTZLLogfile;
+
+// The base of the automation classes. Each live object is entered in a
+// table of the process, so that an interface handed in by a script is known
+// as ours (or not) without trusting a number it gives.
+class CRKScriptHelper {
+ public:
+  CRKScriptHelper();
+  CRKScriptHelper(const CRKScriptHelper&) = delete;
+  CRKScriptHelper& operator=(const CRKScriptHelper&) = delete;
+  virtual ~CRKScriptHelper();
+
+  static bool IsLive(const CRKScriptHelper* object);
+};
+
+// The application module's state for the length of a member. There is one
+// module in the program, so nothing is switched; the scope keeps the
+// pattern's first step where a member shows it.
+class CRKModuleState {
+ public:
+  CRKModuleState() {}  // NOLINT: a scope, not a value
+  CRKModuleState(const CRKModuleState&) = delete;
+  CRKModuleState& operator=(const CRKModuleState&) = delete;
+};
+
+// The application's engine (exists while the program runs, also with no
+// database open); null when no application runs.
+CRKEngine5* RKGetEngine();
+// False only when a database is open and not read-only.
+bool RKIsDatabaseReadOnly();
+
+// An omitted argument (VT_ERROR) gives false or the default; otherwise a
+// copy with references resolved is converted, and the conversion's result
+// is returned (the value stays false or the default when it fails).
+HRESULT RKOptionalBool(const VARIANT& argument, bool& value);
+HRESULT RKOptionalString(const VARIANT& argument, const CString& defaultText, CString& text);
+HRESULT RKOptionalLong(const VARIANT& argument, LONG defaultValue, LONG& value);
+
+// The thread's error information for a refused argument ("Unknown Error");
+// returns E_INVALIDARG for the member to return.
+HRESULT RKReportInvalidArgument(REFCLSID clsid, REFIID iid);
+// The error information with the member's text, help context 46000 and the
+// help file; returns E_FAIL.
+HRESULT RKReportEngineError(REFCLSID clsid, REFIID iid, const CString& text);
+// "[%lu] '%s'": the code and the resource manager's message for it.
+CString RKEngineErrorText(DWORD code);
+// The refusal of a changing member while the database is closed or read-only ([45010]); E_FAIL.
+HRESULT RKReportReadOnly(REFCLSID clsid, REFIID iid);
+
+// The log entry of an exception caught by a member (nothing without a log).
+void RKLogMemberException(const CRKException& e, int line, const char16_t* source);
+void RKLogMemberException(const CException& e, int line, const char16_t* source);
+void RKLogMemberException(int line, const char16_t* source);
+
+// Runs a member's work: its result, or E_FAIL after any exception, which is
+// logged with the class's source path ("atlclasses/<Class>") and the line.
+template <typename Work>
+HRESULT RKGuarded(const char16_t* source, int line, Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const CRKException& e) {
+    RKLogMemberException(e, line, source);
+  } catch (const CException& e) {
+    RKLogMemberException(e, line, source);
+  } catch (...) {
+    RKLogMemberException(line, source);
+  }
+  return E_FAIL;
+}
+
+// Our own live object behind an interface a script handed in, when it
+// answers riid; E_POINTER for a null pointer, an object that does not
+// answer riid, one that is not ours (whatever its __GetThis gives), or one of
+// ours of another class. No error information is set; nothing the object
+// tells about itself is dereferenced.
+HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper** ppObject);
+
+template <class T>
+HRESULT RKGetScriptObject(IUnknown* pScriptObject, REFIID riid, T** ppObject) {
+  if (ppObject == nullptr) return E_POINTER;
+  *ppObject = nullptr;
+  CRKScriptHelper* found = nullptr;
+  const HRESULT hr = RKFindScriptObject(pScriptObject, riid, &found);
+  if (FAILED(hr)) return hr;
+  T* object = dynamic_cast<T*>(found);
+  if (object == nullptr) return E_POINTER;
+  *ppObject = object;
+  return S_OK;
+}
