@@ -178,16 +178,18 @@ void CRKSpellEdit::OnContextMenu(CWnd* pWnd, CPoint point) {
   } else {
     ScreenToClient(&client);
   }
-  if (!m_speller->GetWordSuggestions(client, kMaxMenuItems)) {
-    CEdit::OnContextMenu(pWnd, point);
-    return;
-  }
+  if (!TrackSpellingMenu(m_speller.get(), this, client, point, kMaxMenuItems)) CEdit::OnContextMenu(pWnd, point);
+}
+
+bool CRKSpellEdit::TrackSpellingMenu(VXSpeller* pSpeller, CWnd* pTarget, CPoint client, CPoint screen, int nMaxItems) {
+  if (!pSpeller || !pSpeller->GetWordSuggestions(client, nMaxItems)) return false;
   CMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  AddSpellingMenuItems(m_speller.get(), &menu);
+  if (!menu.CreatePopupMenu()) return true;
+  AddSpellingMenuItems(pSpeller, &menu);
   UINT flags = TPM_RIGHTBUTTON;
   if (::GetSystemMetrics(SM_MENUDROPALIGNMENT)) flags |= TPM_RIGHTALIGN;
-  CXTPCommandBars::TrackPopupMenu(&menu, flags, point.x, point.y, AfxGetMainWnd(), nullptr, this);
+  CXTPCommandBars::TrackPopupMenu(&menu, flags, screen.x, screen.y, AfxGetMainWnd(), nullptr, pTarget);
+  return true;
 }
 
 void CRKSpellEdit::OnDestroy() {

@@ -41,6 +41,11 @@ class CRKSpellEdit : public CEdit {
   // separator and the add command, then, with more than one dictionary, a
   // separator and the dictionaries by the names of their language codes.
   static void AddSpellingMenuItems(VXSpeller* pSpeller, CMenu* pMenu);
+  // The spelling menu of the word at the client point (up to nMaxItems
+  // suggestions), tracked at the screen point through the command bars
+  // with pTarget's commands; false, with no menu, when the word has no
+  // suggestions, so the caller shows its edit's own menu.
+  static bool TrackSpellingMenu(VXSpeller* pSpeller, CWnd* pTarget, CPoint client, CPoint screen, int nMaxItems);
   // Whether "app.spelling.auto" asks for checking as you type (on without
   // a program or a value).
   static bool IsCheckingAsYouType();

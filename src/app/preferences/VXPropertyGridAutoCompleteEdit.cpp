@@ -400,16 +400,8 @@ void VXPropertyGridAutoCompleteEdit::OnContextMenu(CWnd* pWnd, CPoint point) {
   SetFocus();
   CPoint client = point;
   ScreenToClient(&client);
-  if (!m_pSpeller->GetWordSuggestions(client, kMaxSuggestions)) {
+  if (!CRKSpellEdit::TrackSpellingMenu(m_pSpeller.get(), this, client, point, kMaxSuggestions))
     CXTPPropertyGridInplaceEdit::OnContextMenu(pWnd, point);
-    return;
-  }
-  CMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  CRKSpellEdit::AddSpellingMenuItems(m_pSpeller.get(), &menu);
-  UINT flags = TPM_RIGHTBUTTON;
-  if (::GetSystemMetrics(SM_MENUDROPALIGNMENT)) flags |= TPM_RIGHTALIGN;
-  CXTPCommandBars::TrackPopupMenu(&menu, flags, point.x, point.y, AfxGetMainWnd(), nullptr, this);
 }
 
 void VXPropertyGridAutoCompleteEdit::OnUpdateWordCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pSpeller->GetWordPos() >= 0); }
