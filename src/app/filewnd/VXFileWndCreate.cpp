@@ -22,6 +22,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKThumbTip.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -334,9 +335,9 @@ void VXFileWnd::BeginConfigure() { m_pConfigBackup = std::make_unique<CPropertie
 
 // lParam: the dialog's settings handler, whose containers are previewed.
 LRESULT VXFileWnd::OnPropertyEditorPreview(WPARAM wParam, LPARAM lParam) {
-  const auto* edited = reinterpret_cast<const VXPropertyHandler*>(lParam);
-  if (wParam != 0 || !edited || !IsConfiguring()) return 0;
-  m_settings.VXPCopy(edited->VXPGetPropertyContainers());
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog || !IsConfiguring()) return 0;
+  m_settings.VXPCopy(record->pDialog->GetEditedContainers());
   ApplyLiveLayout();
   return 0;
 }

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/VXProperty.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"
@@ -257,11 +259,13 @@ TEST_F(FileWndCreateTest, ThePreviewRepaintsInItsColourAndCancelRestoresTheBacku
   window->BeginConfigure();
   VXFileWnd::CProperties edited(window->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(0, 200, 0)));
-  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
-  // Another wParam is no preview.
-  window->SendMessage(message, 1, reinterpret_cast<LPARAM>(&edited));
+  // Defaults is no preview.
+  {
+    VXPropertyEditorDlg dialog(u"test.filewnd", u"", edited.VXPGetPropertyContainers(), true, true, window.get());
+    editortest::RunEditor(dialog, {}, {VXPropertyEditorDlg::kIDDefaults, IDCANCEL});
+  }
   EXPECT_EQ(window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
-  window->SendMessage(message, 0, reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   window->UpdateWindow();
   CRect content = window->GetContentRect();
   const POINT corner{content.right - 2, content.bottom - 2};
@@ -278,7 +282,7 @@ TEST_F(FileWndCreateTest, ThePreviewRepaintsInItsColourAndCancelRestoresTheBacku
   fresh.LoadContainers(window->GetViewKeyId());
   EXPECT_EQ(fresh.GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
   // No preview outside the configuration.
-  window->SendMessage(message, 0, reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   EXPECT_EQ(window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
 }
 
@@ -287,8 +291,7 @@ TEST_F(FileWndCreateTest, OkStoresTheSharedLookForEveryWindow) {
   window->BeginConfigure();
   VXFileWnd::CProperties edited(window->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(10, 20, 30)));
-  window->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg), 0,
-                      reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   window->EndConfigure(true);
   VXFileWnd::CProperties fresh;
   fresh.LoadContainers(window->GetViewKeyId());
@@ -320,8 +323,7 @@ TEST_F(FileWndCreateTest, OkInOneWindowReloadsTheOthersSharedLookWithoutReloadin
   first->BeginConfigure();
   VXFileWnd::CProperties edited(first->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(0, 0, 200)));
-  first->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg), 0,
-                     reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*first, edited.VXPGetPropertyContainers());
   // A preview is the first window's alone.
   EXPECT_NE(second->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), RGB(0, 0, 200));
   first->EndConfigure(true);
