@@ -48,7 +48,7 @@ VXPropertyEditorDlg::VXPropertyEditorDlg(const CString& strSettingsName, const C
     : CRKDialogBase(kTemplateID, u"VXRMDLG_PROPERTYEDITOR", pParent),
       m_strSettingsName(strSettingsName),
       m_strCaption(strCaption),
-      m_sources(sources),
+      m_pSources(&sources),
       m_bShowApply(bShowApply),
       m_bShowDefaults(bShowDefaults),
       m_userValue(userValue),
@@ -117,7 +117,7 @@ BOOL VXPropertyEditorDlg::OnInitDialog() {
 
   m_copies.clear();
   m_edited.clear();
-  for (const VXPropertyContainer* source : m_sources) {
+  for (const VXPropertyContainer* source : *m_pSources) {
     if (!source) continue;
     m_copies.push_back(std::make_unique<VXPropertyContainer>(*source));
     m_edited.push_back(m_copies.back().get());
@@ -247,9 +247,10 @@ LRESULT VXPropertyEditorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 // OK clicked) is committed before the copies go back.
 void VXPropertyEditorDlg::OnOK() {
   if (m_pGrid && m_pGrid->m_hWnd) m_pGrid->EndEditItem(TRUE);
-  for (size_t i = 0, copy = 0; i < m_sources.size() && copy < m_copies.size(); ++i) {
-    if (!m_sources[i]) continue;
-    PropertyEditorCopyBack(*m_copies[copy++], *m_sources[i]);
+  const VXPropertyHandler::CContainerArray& sources = *m_pSources;
+  for (size_t i = 0, copy = 0; i < sources.size() && copy < m_copies.size(); ++i) {
+    if (!sources[i]) continue;
+    PropertyEditorCopyBack(*m_copies[copy++], *sources[i]);
   }
   CRKDialogBase::OnOK();
 }

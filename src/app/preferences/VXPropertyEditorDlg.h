@@ -51,11 +51,15 @@ class VXPropertyEditorDlg : public CRKDialogBase {
     LPARAM userValue = 0;
   };
 
-  // The containers stay the caller's and must outlive the dialog; the
-  // image strip, when given, is copied into the grid as the dialog opens.
+  // The caller's list of containers (not a copy) must outlive the dialog:
+  // OK reads it again, since an owner's Apply may have replaced the
+  // containers in it. The image strip, when given, is copied into the grid
+  // as the dialog opens.
   VXPropertyEditorDlg(const CString& strSettingsName, const CString& strCaption,
                       const VXPropertyHandler::CContainerArray& sources, bool bShowApply, bool bShowDefaults,
                       CWnd* pParent, LPARAM userValue = 0, const VXPIP* pImageStrip = nullptr);
+  VXPropertyEditorDlg(const CString&, const CString&, VXPropertyHandler::CContainerArray&&, bool, bool, CWnd*,
+                      LPARAM = 0, const VXPIP* = nullptr) = delete;
   ~VXPropertyEditorDlg() override;
 
   static UINT NotifyMessage();
@@ -87,7 +91,7 @@ class VXPropertyEditorDlg : public CRKDialogBase {
 
   CString m_strSettingsName;
   CString m_strCaption;
-  VXPropertyHandler::CContainerArray m_sources;  // not owned
+  const VXPropertyHandler::CContainerArray* m_pSources;  // the caller's list
   std::vector<std::unique_ptr<VXPropertyContainer>> m_copies;
   VXPropertyHandler::CContainerArray m_edited;
   bool m_bShowApply;

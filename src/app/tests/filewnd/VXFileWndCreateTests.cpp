@@ -286,6 +286,40 @@ TEST_F(FileWndCreateTest, ThePreviewRepaintsInItsColourAndCancelRestoresTheBacku
   EXPECT_EQ(window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
 }
 
+TEST_F(FileWndCreateTest, TheConfigureCommandOpensTheEditorWhoseApplyPreviewsAndWhoseAnswerDecides) {
+  auto window = MakeWindow();
+  Fill(*window, 3);
+  const auto back = [&] { return window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)); };
+  const COLORREF before = back();
+  const COLORREF green = RGB(0, 200, 0);
+  ASSERT_NE(before, green);
+  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 1);
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    COLORREF previewed = before;
+    bool configuring = false;
+    window->SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) {
+      return editortest::RunEditor(
+          dialog,
+          [&](VXPropertyEditorDlg& d) {
+            for (VXPropertyContainer* copy : d.GetEditedContainers())
+              if (VXProperty* color = copy->GetProperty(VXFileWnd::CProperties::ePropBackColor))
+                color->SetColor(static_cast<DWORD>(green));
+            editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+            previewed = back();
+            configuring = window->IsConfiguring();
+            return true;
+          },
+          {answer});
+    });
+    window->SendMessage(WM_COMMAND, VXFileWnd::kCmdConfigure, 0);
+    EXPECT_EQ(previewed, green) << "Apply previews";
+    EXPECT_TRUE(configuring);
+    EXPECT_FALSE(window->IsConfiguring());
+    EXPECT_EQ(back(), answer == IDOK ? green : before);
+  }
+}
+
 TEST_F(FileWndCreateTest, OkStoresTheSharedLookForEveryWindow) {
   auto window = MakeWindow();
   window->BeginConfigure();
@@ -371,8 +405,8 @@ TEST_F(FileWndCreateTest, TheLayoutCommandsShowTheirState) {
   window->SelectLayout(1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutFirst + 1).checked, 1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutFirst).checked, 0);
-  // The dialogs are not there yet.
-  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 0);
+  // The layout editor is not there yet.
+  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutConfigure).enabled, 0);
   const bool remember = window->GetSettings().GetBool(VXFileWnd::CProperties::ePropRememberLayout, true);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutRemember).checked, remember ? 1 : 0);
