@@ -114,7 +114,7 @@ std::vector<UINT> TreeCmdFolderFiles(CRKEngine5& engine, const std::vector<UINT>
 class TreeCmdOptionsDlg : public VXPropertyEditorDlg {
  public:
   TreeCmdOptionsDlg(CDBTreeWndTreeCtrl* tree, const CString& key, const CString& caption)
-      : VXPropertyEditorDlg(tree->Options().VXPGetPropertyContainers(), key, caption, tree, tree), m_tree(tree) {}
+      : VXPropertyEditorDlg(key, caption, tree->Options().VXPGetPropertyContainers(), true, false, tree), m_tree(tree) {}
   BOOL OnInitDialog() override {
     const BOOL result = VXPropertyEditorDlg::OnInitDialog();
     const auto& edited = GetEditedContainers();
@@ -604,8 +604,9 @@ void CDBTreeWndTreeCtrl::OnConfigure() {
 }
 
 LRESULT CDBTreeWndTreeCtrl::OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam) {
-  if (wParam != VXPropertyEditorDlg::kMsgValuesChanged || !lParam) return 0;
-  m_options.VXPCopy(*reinterpret_cast<const VXPropertyHandler::CContainerArray*>(lParam));
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog) return 0;
+  m_options.VXPCopy(record->pDialog->GetEditedContainers());
   ApplyOptionChanges();
   Invalidate();
   return 0;

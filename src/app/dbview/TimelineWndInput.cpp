@@ -13,6 +13,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/TimelineWnd.h"
 #include "src/app/feedback/RKThumbTip.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -457,9 +458,9 @@ void CTimelineWnd::OnUpdateConfigure(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 // wParam 0: lParam is the editor's settings handler, previewed at once.
 LRESULT CTimelineWnd::OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam) {
-  const auto* edited = reinterpret_cast<const VXPropertyHandler*>(lParam);
-  if (wParam != 0 || !edited) return 0;
-  VXPCopy(edited->VXPGetPropertyContainers());
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog) return 0;
+  VXPCopy(record->pDialog->GetEditedContainers());
   InitMetrics();
   BuildLevels();
   Load(true);

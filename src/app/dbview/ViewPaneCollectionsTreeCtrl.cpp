@@ -64,9 +64,12 @@ bool CollectionsViewDatabaseLoaded() {
   return !frame || frame->IsDatabaseReady();
 }
 
+const UINT kCollectionsViewPropertyEditorMsg = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CViewPaneCollectionsTreeCtrl, CRKTreeBase)
+ON_REGISTERED_MESSAGE(kCollectionsViewPropertyEditorMsg, OnPropertyEditorMsg)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)

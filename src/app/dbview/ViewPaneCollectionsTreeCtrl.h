@@ -273,6 +273,8 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnContextMenu(CWnd* pWnd, CPoint point);
   LRESULT OnCountResult(WPARAM wParam, LPARAM lParam);
+  // Apply in the options dialog: its working copies shown at once.
+  LRESULT OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam);
   void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
   void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);

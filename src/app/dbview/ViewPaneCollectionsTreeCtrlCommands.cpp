@@ -364,7 +364,7 @@ void CViewPaneCollectionsTreeCtrl::OnConfigure() {
     const CString caption = resources ? resources->GetString(kCollectionsMarkCaption) : CString();
     INT_PTR answer = IDCANCEL;
     {
-      VXPropertyEditorDlg dialog(VXPGetPropertyContainers(), key, caption, this, this);
+      VXPropertyEditorDlg dialog(key, caption, VXPGetPropertyContainers(), true, false, this);
       answer = m_configureRunner ? m_configureRunner(dialog) : dialog.DoModal();
     }
     if (answer != IDOK) VXPCopy(backup.VXPGetPropertyContainers());
@@ -374,6 +374,19 @@ void CViewPaneCollectionsTreeCtrl::OnConfigure() {
   } catch (...) {
     LogCurrentException(__LINE__);
   }
+}
+
+LRESULT CViewPaneCollectionsTreeCtrl::OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam) {
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog) return 0;
+  try {
+    VXPCopy(record->pDialog->GetEditedContainers());
+    ApplyColors();
+    LoadCollections(true);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
+  return 0;
 }
 
 // Whatever the dialog's answer: a cancelled dialog stores the values it restored.

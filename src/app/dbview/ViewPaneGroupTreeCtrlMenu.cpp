@@ -164,7 +164,7 @@ void CViewPaneGroupTreeCtrl::OnConfigure() {
     const CString caption = resources ? resources->GetString(u"VXR_DBCLIENT_CATEGORY_CONFIGURE_CAPTION") : CString();
     INT_PTR answer = IDCANCEL;
     {
-      VXPropertyEditorDlg dialog(m_options.VXPGetPropertyContainers(), key, caption, this, this);
+      VXPropertyEditorDlg dialog(key, caption, m_options.VXPGetPropertyContainers(), true, false, this);
       answer = m_configureRunner ? m_configureRunner(dialog) : dialog.DoModal();
     }
     if (answer == IDOK) {
@@ -182,12 +182,12 @@ void CViewPaneGroupTreeCtrl::OnConfigure() {
   }
 }
 
-// wParam 0: lParam is the editor's copy of the options, shown at once.
+// Apply in the options dialog: its working copies shown at once.
 LRESULT CViewPaneGroupTreeCtrl::OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam) {
-  const auto* edited = reinterpret_cast<const VXPropertyHandler*>(lParam);
-  if (wParam != 0 || !edited) return 0;
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog) return 0;
   try {
-    m_options.VXPCopy(edited->VXPGetPropertyContainers());
+    m_options.VXPCopy(record->pDialog->GetEditedContainers());
     ReadSortMode();
     ApplyColors();
     Reload(true);

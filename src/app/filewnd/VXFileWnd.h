@@ -46,6 +46,7 @@
 #include "win32/WinTypes.h"
 
 class CFileWndFindDelegate;
+class VXPropertyEditorDlg;
 struct SAppEvent;
 class CRKBusyOverlayWnd;
 class CRKCatFile5;
@@ -469,11 +470,15 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Stores the find mode, the layout and the per-view settings with the
   // workspace, and the built-in layouts once when the store has none.
   virtual void OnStoreWorkspaceData();
-  // The configuration with its live preview: the backup, the dialog, then
-  // OK (stored, every other window told by event 36) or Cancel (the
-  // backup back). The dialog comes with the property editor: until then
-  // the command is disabled and Configure ends as a Cancel.
+  // The configuration with its preview on Apply: the backup, the property
+  // editor dialog, then OK (stored, every other window told by event 36)
+  // or Cancel (the backup back). Its layout is kept under this name.
+  static constexpr const char16_t* kConfigureSettingsName = u"filewnd.conf";
   void Configure();
+  // What the configuration runs in place of the dialog's DoModal.
+  void SetConfigureRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_configureRunner = std::move(runner);
+  }
   void BeginConfigure();
   void EndConfigure(bool ok);
   bool IsConfiguring() const { return m_pConfigBackup != nullptr; }
@@ -754,6 +759,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnConfigure();
   void OnEditLayouts();
   void OnUpdateDialogCommand(CCmdUI* pCmdUI);
+  void OnUpdateConfigure(CCmdUI* pCmdUI);
   void OnLayoutRemember();
   void OnUpdateLayoutRemember(CCmdUI* pCmdUI);
   void OnUpdateSelectLayout(CCmdUI* pCmdUI);
@@ -961,6 +967,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void EndInlineRename();
   void ApplyLiveLayout();
   std::unique_ptr<CProperties> m_pConfigBackup;  // while Configure runs
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
 
   // ---- fields, in the design's order
   std::unique_ptr<VXGUIScrollTip> m_pScrollTip;  // null until the window is created

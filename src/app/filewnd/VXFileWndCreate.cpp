@@ -22,6 +22,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKThumbTip.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -324,19 +325,29 @@ void VXFileWnd::OnConfigure() { Configure(); }
 
 void VXFileWnd::OnUpdateDialogCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
+void VXFileWnd::OnUpdateConfigure(CCmdUI* pCmdUI) { pCmdUI->Enable(!IsConfiguring()); }
+
+// Apply previews the dialog's copies here; OK leaves them in the settings
+// for EndConfigure to keep, Cancel gives the backup back.
 void VXFileWnd::Configure() {
+  if (IsConfiguring()) return;
   BeginConfigure();
-  FileWndCreateSayOnce(u"VXFileWnd: there is no property editor yet; the configuration stays as it was.");
-  EndConfigure(false);
+  INT_PTR answer = IDCANCEL;
+  {
+    VXPropertyEditorDlg dialog(kConfigureSettingsName, CString(), m_settings.VXPGetPropertyContainers(), true, false,
+                               this);
+    answer = m_configureRunner ? m_configureRunner(dialog) : dialog.DoModal();
+  }
+  EndConfigure(answer == IDOK);
 }
 
 void VXFileWnd::BeginConfigure() { m_pConfigBackup = std::make_unique<CProperties>(m_settings); }
 
-// lParam: the dialog's settings handler, whose containers are previewed.
+// Apply in the configuration dialog: its working copies previewed.
 LRESULT VXFileWnd::OnPropertyEditorPreview(WPARAM wParam, LPARAM lParam) {
-  const auto* edited = reinterpret_cast<const VXPropertyHandler*>(lParam);
-  if (wParam != 0 || !edited || !IsConfiguring()) return 0;
-  m_settings.VXPCopy(edited->VXPGetPropertyContainers());
+  const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+  if (wParam != VXPropertyEditorDlg::kCodeApply || !record || !record->pDialog || !IsConfiguring()) return 0;
+  m_settings.VXPCopy(record->pDialog->GetEditedContainers());
   ApplyLiveLayout();
   return 0;
 }

@@ -568,8 +568,8 @@ void CViewPaneFileWndContainerHistory::OnHistoryPurge() {
 }
 
 void CViewPaneFileWndContainerHistory::OnHistoryConfigure() {
-  VXPropertyEditorDlg dialog(VXPGetPropertyContainers(), u"filewnd.panels.history.conf",
-                             HistoryText(u"VXR_FILEHISTORY_CONFIGUREDIALOGCAPTION"), this, this);
+  VXPropertyEditorDlg dialog(u"filewnd.panels.history.conf", HistoryText(u"VXR_FILEHISTORY_CONFIGUREDIALOGCAPTION"),
+                             VXPGetPropertyContainers(), false, false, this);
   dialog.DoModal();
   RecalcLayout();
   FillHistory(m_selectedFileIds, m_nFocusedFileId, true, true);

@@ -179,7 +179,7 @@ void CRKFavWnd::OnFavProperties() {
   const CString caption = resources ? resources->GetString(kPropertiesCaption) : CString();
   INT_PTR answer = IDCANCEL;
   {
-    VXPropertyEditorDlg dialog(properties.VXPGetPropertyContainers(), kPropertiesKey, caption, this, this);
+    VXPropertyEditorDlg dialog(kPropertiesKey, caption, properties.VXPGetPropertyContainers(), false, false, this);
     answer = m_propertiesRunner ? m_propertiesRunner(dialog) : dialog.DoModal();
   }
   if (m_hWnd) SetFocus();

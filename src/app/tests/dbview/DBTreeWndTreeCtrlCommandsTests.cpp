@@ -41,6 +41,7 @@
 #include "src/app/dbview/DBTreeWndTreeCtrlVal.h"
 #include "src/app/dialogs/DlgFolderAddMulti.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/preferences/VXPropertyXTPGrid.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "base/VXPropertyContainer.h"
@@ -880,18 +881,21 @@ TEST(DBTreeWndTreeCtrlCommands, OptionsShowSizesOrCountsAndACancelledDialogStore
   EXPECT_TRUE(flag(Options::ePropShowCounts));
   grid.DestroyWindow();
 
-  // A live change of the dialog reaches the tree; Cancel restores it, and
-  // the restored values are stored for every tree.
+  // Apply in the dialog shows its change in the tree; Cancel restores it,
+  // and the restored values are stored for every tree.
   tree.Options().SetBool(Options::ePropShowSize, false);
-  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
   tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
-    VXPropertyHandler::CContainerArray edited = dialog.GetEditedContainers();
-    VXProperty* friendly = edited.front()->GetProperty(Options::ePropFriendlyNames);
-    EXPECT_TRUE(friendly);
-    if (friendly) friendly->SetBool(true);
-    tree.SendMessage(message, VXPropertyEditorDlg::kMsgValuesChanged, reinterpret_cast<LPARAM>(&edited));
-    EXPECT_TRUE(flag(Options::ePropFriendlyNames)) << "shown at once";
-    return IDCANCEL;
+    return editortest::RunEditor(
+        dialog,
+        [&](VXPropertyEditorDlg& d) {
+          VXProperty* friendly = d.GetEditedContainers().front()->GetProperty(Options::ePropFriendlyNames);
+          if (!friendly) return false;
+          friendly->SetBool(true);
+          editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+          EXPECT_TRUE(flag(Options::ePropFriendlyNames)) << "shown at once";
+          return true;
+        },
+        {IDCANCEL});
   });
   EXPECT_EQ(rig.Enabled(Tree::eCmdConfigure), 1);
   rig.Command(Tree::eCmdConfigure);

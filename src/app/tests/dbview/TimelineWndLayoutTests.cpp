@@ -8,7 +8,9 @@
 
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/tests/dbview/TimelineWndTestSupport.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/tests/panes/SmallControlsTestSupport.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/Keyboard.h"
@@ -116,10 +118,12 @@ TEST(TimelineWndLayout, TheEditorsPreviewMessageAppliesItsSettingsAtOnce) {
   w.FocusNode(rig.Node({"2011"})->ID());
   VXPropertyHandler edited(static_cast<const VXPropertyHandler&>(w));
   edited.VXPGetProperty(CTimelineWnd::ePropShowQuarters)->SetBool(true);
-  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
-  w.SendMessage(message, 1, reinterpret_cast<LPARAM>(&edited));
-  EXPECT_EQ(rig.Node({"2011", "Q2"}), nullptr) << "only wparam 0 carries the edited settings";
-  w.SendMessage(message, 0, reinterpret_cast<LPARAM>(&edited));
+  {
+    VXPropertyEditorDlg dialog(u"test.timeline", u"", edited.VXPGetPropertyContainers(), true, true, &w);
+    editortest::RunEditor(dialog, {}, {VXPropertyEditorDlg::kIDDefaults, IDCANCEL});
+  }
+  EXPECT_EQ(rig.Node({"2011", "Q2"}), nullptr) << "only Apply carries the edited settings";
+  EXPECT_EQ(editortest::ApplyThroughEditor(w, edited.VXPGetPropertyContainers()), IDCANCEL);
   EXPECT_NE(rig.Node({"2011", "Q2", "June"}), nullptr);
   EXPECT_EQ(rig.Focused(), "2011") << "the preview keeps the state";
   EXPECT_TRUE(w.GetBool(CTimelineWnd::ePropShowQuarters));

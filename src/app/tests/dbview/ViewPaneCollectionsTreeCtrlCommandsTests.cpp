@@ -21,6 +21,7 @@
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKGroup5.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dbview/ViewPaneCollectionsTreeCtrlDropTarget.h"
@@ -437,17 +438,33 @@ TEST(ViewPaneCollectionsTreeCtrlCommands, ACancelledConfigurationStoresTheRestor
   ASSERT_TRUE(tree.ShowCounts());
   int loads = tree.GetLoadCountForTesting();
   size_t edited = 0;
-  // What a live preview may leave in the tree before the user cancels.
+  bool countsApplied = true;
+  int appliedLoads = 0;
+  // Apply shows the edited options in the tree before the user cancels.
   tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
-    edited = dialog.GetEditedContainers().size();
-    tree.SetShowCounts(false);
-    return IDCANCEL;
+    return editortest::RunEditor(
+        dialog,
+        [&](VXPropertyEditorDlg& d) {
+          edited = d.GetEditedContainers().size();
+          VXProperty* counts = nullptr;
+          for (VXPropertyContainer* copy : d.GetEditedContainers())
+            if (!counts) counts = copy->GetProperty(CViewPaneCollectionsTreeCtrl::ePropShowCounts);
+          if (!counts) return false;
+          counts->SetBool(false);
+          editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+          countsApplied = tree.ShowCounts();
+          appliedLoads = tree.GetLoadCountForTesting();
+          return true;
+        },
+        {IDCANCEL});
   });
   EXPECT_EQ(rig.Enabled(CViewPaneCollectionsTreeCtrl::eCmdConfigure), 1);
   tree.SendMessage(WM_COMMAND, CViewPaneCollectionsTreeCtrl::eCmdConfigure);
   EXPECT_EQ(edited, tree.VXPGetPropertyContainers().size());
+  EXPECT_FALSE(countsApplied) << "Apply shows the edited options";
+  EXPECT_EQ(appliedLoads, loads + 1) << "and loads the tree with them";
   EXPECT_TRUE(tree.ShowCounts()) << "restored";
-  EXPECT_EQ(tree.GetLoadCountForTesting(), loads + 1);
+  EXPECT_EQ(tree.GetLoadCountForTesting(), loads + 2);
   // A tree of the same name reads what was stored.
   CViewPaneCollectionsTreeCtrl other(u"TagDefault");
   EXPECT_TRUE(other.ShowCounts());

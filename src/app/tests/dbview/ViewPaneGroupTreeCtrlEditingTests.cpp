@@ -27,6 +27,7 @@
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
 #include "src/app/dialogs/DlgGroupAddMulti.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
@@ -540,19 +541,21 @@ TEST(ViewPaneGroupTreeCtrlEditing, CancelledOptionsGiveTheFormerOrderBackAndAcce
   const HTREEITEM sorted = rig.Loaded(ids.sorted);
   ASSERT_TRUE(rig.Open(sorted));
   const std::vector<UINT> byName = rig.ChildIds(rig.Item(ids.sorted));
-  // The manual order, previewed as the editor sends it while it is open.
-  auto preview = [&](VXPropertyEditorDlg&) {
-    CRKGroupTreeCtrl::CProperties edited(rig.tree.Options());
-    VXProperty* mode = edited.VXPGetProperty(CRKGroupTreeCtrl::CProperties::ePropSortMode);
-    if (!mode || !mode->SetStringChoiceFromData(CViewPaneGroupTreeCtrl::kManualSortBit)) return false;
-    rig.tree.SendMessage(VXPropertyEditorDlg::NotifyMessage(), 0, reinterpret_cast<LPARAM>(&edited));
-    return true;
-  };
+  // The manual order, previewed with Apply in the open dialog.
   std::vector<UINT> previewed;
   rig.tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
-    if (!preview(dialog)) return IDABORT;
-    previewed = rig.ChildIds(rig.Item(ids.sorted));
-    return IDCANCEL;
+    return editortest::RunEditor(
+        dialog,
+        [&](VXPropertyEditorDlg& d) {
+          VXProperty* mode = nullptr;
+          for (VXPropertyContainer* copy : d.GetEditedContainers())
+            if (!mode) mode = copy->GetProperty(CRKGroupTreeCtrl::CProperties::ePropSortMode);
+          if (!mode || !mode->SetStringChoiceFromData(CViewPaneGroupTreeCtrl::kManualSortBit)) return false;
+          editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+          previewed = rig.ChildIds(rig.Item(ids.sorted));
+          return true;
+        },
+        {IDCANCEL});
   });
   rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdConfigure);
   const std::vector<UINT> manual{ids.sortedChildren[4], ids.sortedChildren[3], ids.sortedChildren[1],

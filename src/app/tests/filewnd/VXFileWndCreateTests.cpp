@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/VXProperty.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"
@@ -257,11 +259,13 @@ TEST_F(FileWndCreateTest, ThePreviewRepaintsInItsColourAndCancelRestoresTheBacku
   window->BeginConfigure();
   VXFileWnd::CProperties edited(window->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(0, 200, 0)));
-  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
-  // Another wParam is no preview.
-  window->SendMessage(message, 1, reinterpret_cast<LPARAM>(&edited));
+  // Defaults is no preview.
+  {
+    VXPropertyEditorDlg dialog(u"test.filewnd", u"", edited.VXPGetPropertyContainers(), true, true, window.get());
+    editortest::RunEditor(dialog, {}, {VXPropertyEditorDlg::kIDDefaults, IDCANCEL});
+  }
   EXPECT_EQ(window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
-  window->SendMessage(message, 0, reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   window->UpdateWindow();
   CRect content = window->GetContentRect();
   const POINT corner{content.right - 2, content.bottom - 2};
@@ -278,8 +282,42 @@ TEST_F(FileWndCreateTest, ThePreviewRepaintsInItsColourAndCancelRestoresTheBacku
   fresh.LoadContainers(window->GetViewKeyId());
   EXPECT_EQ(fresh.GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
   // No preview outside the configuration.
-  window->SendMessage(message, 0, reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   EXPECT_EQ(window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), before);
+}
+
+TEST_F(FileWndCreateTest, TheConfigureCommandOpensTheEditorWhoseApplyPreviewsAndWhoseAnswerDecides) {
+  auto window = MakeWindow();
+  Fill(*window, 3);
+  const auto back = [&] { return window->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)); };
+  const COLORREF before = back();
+  const COLORREF green = RGB(0, 200, 0);
+  ASSERT_NE(before, green);
+  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 1);
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    COLORREF previewed = before;
+    bool configuring = false;
+    window->SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) {
+      return editortest::RunEditor(
+          dialog,
+          [&](VXPropertyEditorDlg& d) {
+            for (VXPropertyContainer* copy : d.GetEditedContainers())
+              if (VXProperty* color = copy->GetProperty(VXFileWnd::CProperties::ePropBackColor))
+                color->SetColor(static_cast<DWORD>(green));
+            editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+            previewed = back();
+            configuring = window->IsConfiguring();
+            return true;
+          },
+          {answer});
+    });
+    window->SendMessage(WM_COMMAND, VXFileWnd::kCmdConfigure, 0);
+    EXPECT_EQ(previewed, green) << "Apply previews";
+    EXPECT_TRUE(configuring);
+    EXPECT_FALSE(window->IsConfiguring());
+    EXPECT_EQ(back(), answer == IDOK ? green : before);
+  }
 }
 
 TEST_F(FileWndCreateTest, OkStoresTheSharedLookForEveryWindow) {
@@ -287,8 +325,7 @@ TEST_F(FileWndCreateTest, OkStoresTheSharedLookForEveryWindow) {
   window->BeginConfigure();
   VXFileWnd::CProperties edited(window->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(10, 20, 30)));
-  window->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg), 0,
-                      reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*window, edited.VXPGetPropertyContainers());
   window->EndConfigure(true);
   VXFileWnd::CProperties fresh;
   fresh.LoadContainers(window->GetViewKeyId());
@@ -320,8 +357,7 @@ TEST_F(FileWndCreateTest, OkInOneWindowReloadsTheOthersSharedLookWithoutReloadin
   first->BeginConfigure();
   VXFileWnd::CProperties edited(first->GetSettings());
   edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(0, 0, 200)));
-  first->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg), 0,
-                     reinterpret_cast<LPARAM>(&edited));
+  editortest::ApplyThroughEditor(*first, edited.VXPGetPropertyContainers());
   // A preview is the first window's alone.
   EXPECT_NE(second->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), RGB(0, 0, 200));
   first->EndConfigure(true);
@@ -369,8 +405,8 @@ TEST_F(FileWndCreateTest, TheLayoutCommandsShowTheirState) {
   window->SelectLayout(1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutFirst + 1).checked, 1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutFirst).checked, 0);
-  // The dialogs are not there yet.
-  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 0);
+  // The layout editor is not there yet.
+  EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdConfigure).enabled, 1);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutConfigure).enabled, 0);
   const bool remember = window->GetSettings().GetBool(VXFileWnd::CProperties::ePropRememberLayout, true);
   EXPECT_EQ(apptest::UpdateCommand(*window, VXFileWnd::kCmdLayoutRemember).checked, remember ? 1 : 0);

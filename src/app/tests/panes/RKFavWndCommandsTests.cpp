@@ -24,6 +24,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/tests/preferences/PropertyEditorTestSupport.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
@@ -165,13 +166,17 @@ TEST(FavWndCommands, EachCommandChangesTheCatalogueAndItsUndoGivesTheStateBefore
   using W = CRKFavWnd;
   // Edits the category list to a name that names nothing and one that does.
   rig.wnd->SetPropertiesRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
-    for (VXPropertyContainer* container : dialog.GetEditedContainers()) {
-      if (VXProperty* list = container->GetProperty(W::CProperties::ePropCategoryList))
-        list->SetString(u"Nowhere\r\n  Blues \r\nBlues");
-      if (VXProperty* name = container->GetProperty(W::CProperties::ePropName)) name->SetString(u"Renamed");
-    }
-    dialog.OnOK();
-    return IDOK;
+    return editortest::RunEditor(
+        dialog,
+        [&](VXPropertyEditorDlg& d) {
+          for (VXPropertyContainer* container : d.GetEditedContainers()) {
+            if (VXProperty* list = container->GetProperty(W::CProperties::ePropCategoryList))
+              list->SetString(u"Nowhere\r\n  Blues \r\nBlues");
+            if (VXProperty* name = container->GetProperty(W::CProperties::ePropName)) name->SetString(u"Renamed");
+          }
+          return true;
+        },
+        {IDOK});
   });
   const auto favourite = [&](const char16_t* name) {
     CRKFavoriteSet set;

@@ -53,7 +53,7 @@ class GridValidator : public VXPropertyXTPGridValidator {
   std::vector<UINT> changed;
 };
 
-// The window told of the editor's live changes: the Name it was sent each time.
+// The owner told of the editor's Apply: the Name of the copies each time.
 class GridLiveRecorder : public CWnd {
  public:
   std::vector<std::string> names;
@@ -61,8 +61,8 @@ class GridLiveRecorder : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != VXPropertyEditorDlg::NotifyMessage() || wParam != 0) return CWnd::WindowProc(message, wParam, lParam);
-    const auto* containers = reinterpret_cast<const VXPropertyHandler::CContainerArray*>(lParam);
-    names.push_back(GridUtf8(containers->front()->GetProperty(1)->GetString()));
+    const auto* record = reinterpret_cast<const VXPropertyEditorDlg::SNotify*>(lParam);
+    names.push_back(GridUtf8(record->pDialog->GetEditedContainers().front()->GetProperty(1)->GetString()));
     return 0;
   }
 };
@@ -171,7 +171,7 @@ TEST(VXPropertyXTPGrid, ReadOnlyRowsAndAValidatorsRefusalKeepAValueAndEditsArePa
   EXPECT_EQ(validator->changed, std::vector<UINT>({2u}));
 }
 
-TEST(VXPropertyEditorDlg, LiveValuesReachTheRecordingWindowAndOnlyOkKeepsThem) {
+TEST(VXPropertyEditorDlg, AppliedValuesReachTheOwnerAndOnlyOkKeepsThem) {
   if (!testsupport::InFreshProcess()) return;
   GridRig rig;
   ASSERT_TRUE(rig.ready);
@@ -181,7 +181,7 @@ TEST(VXPropertyEditorDlg, LiveValuesReachTheRecordingWindowAndOnlyOkKeepsThem) {
     SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
     recorder.names.clear();
     const VXPropertyHandler::CContainerArray containers = rig.settings.VXPGetPropertyContainers();
-    VXPropertyEditorDlg dialog(containers, u"test.editor", u"Edit the settings", &recorder, &rig.program.HostWindow());
+    VXPropertyEditorDlg dialog(u"test.editor", u"Edit the settings", containers, true, false, &recorder);
     testsupport::ModalScript script;
     int step = 0;
     script.step = [&] {
@@ -196,12 +196,13 @@ TEST(VXPropertyEditorDlg, LiveValuesReachTheRecordingWindowAndOnlyOkKeepsThem) {
         grid->EndEditItem(TRUE);
         return false;
       }
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(VXPropertyEditorDlg::kIDApply, BN_CLICKED), 0);
       dialog.PostMessage(WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
       return true;
     };
     script.Start();
     EXPECT_EQ(dialog.DoModal(), answer);
-    EXPECT_EQ(recorder.names, std::vector<std::string>({"Gamma"})) << "the edited copy, sent as it changed";
+    EXPECT_EQ(recorder.names, std::vector<std::string>({"Gamma"})) << "the edited copy, told with Apply alone";
     EXPECT_EQ(GridUtf8(rig.settings.VXPGetProperty(1)->GetString()), answer == IDOK ? "Gamma" : "Alpha");
     EXPECT_EQ(rig.settings.VXPGetProperty(2)->GetInt(), 7) << "what was not edited keeps its value";
   }
