@@ -23,6 +23,7 @@
 // with the source "TimelineWnd" and keep the window as it was; a stored
 // state that does not hold what it says is logged and restores nothing.
 // Nothing is reported to the user.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,7 @@ class CRKFile;
 class CRKThumbTip;
 class CRKTimelineNode;
 class CTimelineWnd;
+class VXPropertyEditorDlg;
 class CTimelineWndLevel;
 class VXGUIOffScreenDC;
 class VXPIP;
@@ -251,6 +253,10 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   CPoint ScrollPos() const;
   // Loads run and events coalesced (tests).
   int LoadsForTesting() const { return m_nLoads; }
+  // Runs the configuration's dialog in place of its modal loop.
+  void SetConfigureRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_configureRunner = std::move(runner);
+  }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -336,6 +342,7 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   bool m_bTrackingLeave = false;
   // A copy of the settings while the configuration is open.
   std::unique_ptr<VXPropertyHandler> m_pConfigBackup;
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
   int m_nLoads = 0;
 };
 

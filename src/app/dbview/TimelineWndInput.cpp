@@ -442,10 +442,16 @@ BOOL CTimelineWnd::PreTranslateMessage(MSG* pMsg) {
 void CTimelineWnd::OnConfigure() {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CTimelineWnd::OnConfigure", __LINE__, u"TimelineWnd");
   m_pConfigBackup = std::make_unique<VXPropertyHandler>(static_cast<const VXPropertyHandler&>(*this));
-  // The property editor dialog belongs to the preferences and is not there
-  // yet (the update handler keeps the command disabled): without it the
-  // dialog never ends with OK, so the copy goes back.
-  VXPCopy(m_pConfigBackup->VXPGetPropertyContainers());
+  CString key;
+  key.Format(u"timelinetree.conf.%s", m_strName.GetString());
+  CRKResManager* resources = CRKResManager::Instance();
+  const CString caption = resources ? resources->GetString(u"VXR_DBCLIENT_TIMELINE_CONFIGURE_CAPTION") : CString();
+  INT_PTR answer = IDCANCEL;
+  {
+    VXPropertyEditorDlg dialog(key, caption, VXPGetPropertyContainers(), true, false, this);
+    answer = m_configureRunner ? m_configureRunner(dialog) : dialog.DoModal();
+  }
+  if (answer != IDOK) VXPCopy(m_pConfigBackup->VXPGetPropertyContainers());
   m_pConfigBackup.reset();
   InitMetrics();
   BuildLevels();
@@ -453,8 +459,7 @@ void CTimelineWnd::OnConfigure() {
   StoreSettings();
 }
 
-// Disabled until the property editor exists (see OnConfigure).
-void CTimelineWnd::OnUpdateConfigure(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CTimelineWnd::OnUpdateConfigure(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 // wParam 0: lParam is the editor's settings handler, previewed at once.
 LRESULT CTimelineWnd::OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam) {

@@ -152,3 +152,50 @@ TEST(TimelineWndLayout, AHotKeyOfTheTimelinesMenuBecomesItsCommandAtTheMainWindo
   EXPECT_TRUE(testsupport::PumpUntil([&] { return !commands.empty(); }));
   EXPECT_EQ(commands, (std::vector<WPARAM>{CTimelineWnd::kCmdConfigure}));
 }
+
+// The configure command opens the property editor over the window's own
+// settings: Apply previews them, Cancel puts the earlier ones back, OK keeps
+// them; either way they are stored under the window's name.
+TEST(TimelineWndLayout, ConfigurePreviewsOnApplyRestoresOnCancelAndStoresWhatOkKeeps) {
+  if (!testsupport::InFreshProcess()) return;
+  timelinetest::Rig rig;
+  ASSERT_TRUE(rig.ready);
+  CTimelineWnd& w = rig.window;
+  w.SetActive(true);
+  ASSERT_FALSE(w.GetBool(CTimelineWnd::ePropShowQuarters));
+  CString caption;
+  bool previewed = false;
+  const auto editQuarters = [&](INT_PTR button) {
+    return [&, button](VXPropertyEditorDlg& dialog) -> INT_PTR {
+      return editortest::RunEditor(
+          dialog,
+          [&](VXPropertyEditorDlg& d) {
+            d.GetWindowText(caption);
+            VXProperty* quarters = nullptr;
+            for (VXPropertyContainer* copy : d.GetEditedContainers())
+              if (!quarters) quarters = copy->GetProperty(CTimelineWnd::ePropShowQuarters);
+            if (!quarters) return false;
+            quarters->SetBool(true);
+            editortest::PressEditorButton(d, VXPropertyEditorDlg::kIDApply);
+            previewed = rig.Node({"2011", "Q2", "June"}) != nullptr;
+            return true;
+          },
+          {static_cast<int>(button)});
+    };
+  };
+  w.SetConfigureRunnerForTesting(editQuarters(IDCANCEL));
+  w.SendMessage(WM_COMMAND, CTimelineWnd::kCmdConfigure);
+  EXPECT_TRUE(previewed) << "Apply shows the quarters at once";
+  EXPECT_EQ(caption, CString(u"Configure the Timeline"));
+  EXPECT_FALSE(w.GetBool(CTimelineWnd::ePropShowQuarters)) << "Cancel puts the earlier settings back";
+  EXPECT_EQ(rig.Node({"2011", "Q2"}), nullptr);
+  EXPECT_FALSE(CTimelineWnd(u"TagDefault").GetBool(CTimelineWnd::ePropShowQuarters));
+
+  previewed = false;
+  w.SetConfigureRunnerForTesting(editQuarters(IDOK));
+  w.SendMessage(WM_COMMAND, CTimelineWnd::kCmdConfigure);
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(w.GetBool(CTimelineWnd::ePropShowQuarters)) << "OK keeps them";
+  EXPECT_NE(rig.Node({"2011", "Q2", "June"}), nullptr);
+  EXPECT_TRUE(CTimelineWnd(u"TagDefault").GetBool(CTimelineWnd::ePropShowQuarters)) << "and they are stored";
+}

@@ -90,7 +90,8 @@ inline dbviewtest::MoreResources Resources() {
                  Str("VXR_DBCLIENT_TIMELINE_LEVEL_WEEK", "Week") + Str("VXR_DBCLIENT_TIMELINE_LEVEL_DAY", "Day") +
                  Str("VXR_DBCLIENT_TIMELINE_HALFYEAR", "H{0}") + Str("VXR_DBCLIENT_TIMELINE_QUARTER", "Q{0}") +
                  Str("VXR_DBCLIENT_TIMELINE_WEEK", "W{0}") +
-                 Str("VXR_MAINFRAME_STATUSBAR_TIMELINE_LOAD", "Loading the timeline");
+                 Str("VXR_MAINFRAME_STATUSBAR_TIMELINE_LOAD", "Loading the timeline") +
+                 Str("VXR_DBCLIENT_TIMELINE_CONFIGURE_CAPTION", "Configure the Timeline");
   more.ids = "<rid resid=\"IDB_TREE\">6</rid><rid resid=\"VXR_MENU_DBCLIENT_TIMELINE_TREE\">40088</rid>"
              "<rid resid=\"ID_CMD_TIMELINE_TREE_CONFIGURE\">45663</rid>";
   more.commands = "<cmd resid=\"ID_CMD_TIMELINE_TREE_CONFIGURE\"><c xml:lang=\"x-default\" hotkey=\"Ctrl+K\">"
