@@ -6,8 +6,8 @@
 // previous picture; F11 takes the viewer to a window of its own, over the
 // screen again and back to the same place; Escape goes back to the file
 // window with the last shown picture focused; Enter opens it again in its
-// window, the View menu's Viewer Full Screen over the screen and the
-// picture's context menu back to its window. Once the program has ended,
+// window, the picture's context menu over the screen, F11 back to its
+// place and the View menu's Viewer closes it. Once the program has ended,
 // the settings store holds the viewer's two placements under their own
 // keys.
 #include <gtest/gtest.h>
@@ -151,16 +151,12 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   EXPECT_TRUE(desktop.AwaitPart("tile", "IMG_4002.jpg", [](const testsupport::MappedPart& p) { return p.Has("focused"); }))
       << "the last shown picture\n" << desk.Map();
 
-  // Enter opens it again where it was; the View menu's Viewer Full Screen
-  // takes it over the screen.
+  // Enter opens it again where it was. The picture's context menu marks
+  // the window mode and takes the viewer over the screen, F11 brings it
+  // back, and the View menu's Viewer closes it.
   ASSERT_TRUE(desktop.Key({"Return"}));
   EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
       << "Enter after the viewer's session\n" << desk.Map();
-  ASSERT_TRUE(Choose(*child, "alt+v", "f")) << "View, Viewer Full Screen";
-  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
-      << "the View menu\n" << desk.Map();
-  // The picture's context menu marks full screen and takes the viewer to
-  // its window again.
   // A menu that did not open is asked for again, a bounded number of times,
   // as a user clicks again.
   std::optional<testsupport::MappedPart> display;
@@ -172,15 +168,18 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
       display = desktop.AwaitPart("menuitem", "Display");
   }
   ASSERT_TRUE(display && desktop.Click(*display)) << desk.Map();
-  EXPECT_TRUE(desktop.AwaitPart("menuitem", "Viewer Full Screen", [](const testsupport::MappedPart& p) {
+  EXPECT_TRUE(desktop.AwaitPart("menuitem", "Viewer in a Window", [](const testsupport::MappedPart& p) {
     return p.Has("checked");
   })) << desk.Map();
-  const std::optional<testsupport::MappedPart> window = desktop.AwaitPart("menuitem", "Viewer in a Window");
-  ASSERT_TRUE(window && desktop.Click(*window)) << desk.Map();
-  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+  const std::optional<testsupport::MappedPart> full = desktop.AwaitPart("menuitem", "Viewer Full Screen");
+  ASSERT_TRUE(full && desktop.Click(*full)) << desk.Map();
+  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
       << "the context menu\n" << desk.Map();
-  ASSERT_TRUE(desktop.Key({"Escape"}));
-  ASSERT_TRUE(ViewerGone()) << "Escape after the context menu\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "F11 after the context menu\n" << desk.Map();
+  ASSERT_TRUE(Choose(*child, "alt+v", "v")) << "View, Viewer";
+  ASSERT_TRUE(ViewerGone()) << "the View menu's Viewer\n" << desk.Map();
 
   ASSERT_TRUE(ExitThroughDatabaseMenu(*child));
   EXPECT_EQ(StoredPlacement(u"viewer.wp.0.1"), CRect(0, 0, 1280, 1024)) << "full screen's placement";
