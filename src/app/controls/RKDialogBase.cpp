@@ -153,3 +153,13 @@ void CRKDialogBase::OnDestroy() {
   }
   VXRMDialog::OnDestroy();
 }
+
+CRect CRKDialogBase::TakeControlPlace(int nID, const CRect& rcDefault) {
+  CWnd* control = GetDlgItem(nID);
+  if (!control) return rcDefault;
+  CRect place;
+  control->GetWindowRect(&place);
+  ScreenToClient(&place);
+  control->DestroyWindow();
+  return place;
+}

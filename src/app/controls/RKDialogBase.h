@@ -54,6 +54,10 @@ class CRKDialogBase : public VXRMDialog {
   bool m_bStorePlacement = false;
 
  protected:
+  // The place of the template's control nID in client coordinates, for a
+  // window made in its stead; the control itself is destroyed. rcDefault
+  // without such a control.
+  CRect TakeControlPlace(int nID, const CRect& rcDefault);
   void OnDestroy();
   DECLARE_MESSAGE_MAP()
 

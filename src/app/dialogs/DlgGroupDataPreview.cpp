@@ -143,12 +143,7 @@ void CDlgGroupDataPreview::SetButtonText(const char16_t* pszKey, const CString& 
 
 BOOL CDlgGroupDataPreview::OnInitDialog() {
   CRKDialogBase::OnInitDialog();
-  CRect place(8, 8, 300, 300);
-  if (CWnd* frame = GetDlgItem(kIDTree)) {
-    frame->GetWindowRect(&place);
-    ScreenToClient(&place);
-    frame->DestroyWindow();
-  }
+  const CRect place = TakeControlPlace(kIDTree, CRect(8, 8, 300, 300));
   m_tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                     TVS_SHOWSELALWAYS,
                 place, this, kIDTree);

@@ -20,12 +20,7 @@ CDlgGroupSelector::~CDlgGroupSelector() = default;
 // The tree takes the place of the template's frame control.
 BOOL CDlgGroupSelector::OnInitDialog() {
   CRKDialogBase::OnInitDialog();
-  CRect place(8, 8, 300, 300);
-  if (CWnd* frame = GetDlgItem(kIDTree)) {
-    frame->GetWindowRect(&place);
-    ScreenToClient(&place);
-    frame->DestroyWindow();
-  }
+  const CRect place = TakeControlPlace(kIDTree, CRect(8, 8, 300, 300));
   m_pTree->SetStyle(m_dwTreeStyle);
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT |
                       TVS_SHOWSELALWAYS;
