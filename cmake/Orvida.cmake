@@ -227,7 +227,9 @@ function(orvida_dialog_resources target source)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_dialogs.cpp)
   get_target_property(type ${target} TYPE)
   set(kind library)
-  if(type STREQUAL "EXECUTABLE")
+  # PROGRAM: an object library whose objects go into programs only, so the
+  # resource is the program's own.
+  if(type STREQUAL "EXECUTABLE" OR "${ARGN}" STREQUAL "PROGRAM")
     set(kind program)
   endif()
   add_custom_command(OUTPUT ${output}
@@ -256,7 +258,9 @@ function(orvida_type_library target source)
   set(output ${folder}/${stem}_typelib.cpp)
   get_target_property(type ${target} TYPE)
   set(kind library)
-  if(type STREQUAL "EXECUTABLE")
+  # PROGRAM: an object library whose objects go into programs only, so the
+  # resource is the program's own.
+  if(type STREQUAL "EXECUTABLE" OR "${ARGN}" STREQUAL "PROGRAM")
     set(kind program)
   endif()
   file(MAKE_DIRECTORY ${folder})

@@ -506,6 +506,9 @@ class COrvidaApp : public CWinApp {
   // Start-up wrote SessionTracker = 1: shutdown writes 0 back.
   bool m_bSessionTracked = false;
   bool m_bSettingsUsable = false;
+  // The object library was not found registered at start-up: the user is
+  // told once the main window shows.
+  bool m_bTypeLibNotRegistered = false;
   // The standard folders start-up found missing, one a line, and whether
   // one of them stops start-up.
   CString m_strMissingFolders;

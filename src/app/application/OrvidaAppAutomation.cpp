@@ -52,6 +52,7 @@ bool COrvidaApp::StartAutomation() {
     CString text;
     text.Format(u"GetContainingTypeLib: Failed with %s", COrvidaModule::FailureText(hr).GetString());
     m_log->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
+    m_bTypeLibNotRegistered = true;
   }
   return true;
 }

@@ -497,6 +497,8 @@ bool COrvidaApp::ShowMainWindow() {
   m_mainFrame->ShowWindow(SW_SHOW);
   m_mainFrame->UpdateWindow();
   m_log->AddInformal(u"  Main frame shown", 2, __LINE__, RK_SOURCE_FILE);
+  // Scripts and other programs cannot call the objects by name without it.
+  if (m_bTypeLibNotRegistered) ShowStartupMessage(u"VXR_MSG_TYPELIB_NOT_REGISTERED");
   return true;
 }
 

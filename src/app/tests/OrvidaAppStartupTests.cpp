@@ -254,6 +254,21 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
          return std::vector<std::string>{"One or more standard folders missing or inaccessible.", kStartupTestsShown};
        },
        true, nullptr},
+      // Told once the frame shows; the program runs on without it.
+      {"the object library not registered",
+       [](OrvidaInstall& t) { t.registered_ = false; },
+       [](OrvidaInstall&) { return std::vector<std::string>{"The Orvida object library is not registered."}; },
+       [](OrvidaInstall&) {
+         return std::vector<std::string>{"GetContainingTypeLib: Failed with 8002801d", kStartupTestsShown};
+       },
+       true,
+       [](OrvidaInstall& t) {
+         t.registered_ = true;
+         fs::remove(t.LogPath());  // the next start's frame is awaited in the log
+         std::string err;
+         EXPECT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+         EXPECT_EQ(err.find("object library"), std::string::npos) << err;
+       }},
       {"a screen of 16 bits a pixel",
        [&](OrvidaInstall& t) {
          server = std::make_unique<testsupport::XvfbServer>("640x480x16");
@@ -276,6 +291,8 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
     auto child = t.Start("1,1002");
     if (c.continues) {
       EXPECT_TRUE(t.WaitForLog(kStartupTestsShown)) << child->Err() << t.Log();
+      // A message after the frame shows is answered before the end.
+      EXPECT_TRUE(child->WaitForErr(c.messages(t).front())) << child->Err();
       child->Signal(SIGTERM);
     }
     EXPECT_EQ(child->Wait(), 0) << child->Err();

@@ -142,10 +142,35 @@ class OrvidaInstall {
     }
     return env;
   }
+  // The user's class registry as the built program's "/RegServer" writes
+  // it, made once for the test process: an install starts registered as
+  // scripts/desktop leaves it (registered_), so no start says the object
+  // library is missing.
+  static const std::string& RegisteredClasses() {
+    static const std::string classes = [] {
+      testsupport::TestFolder folder;
+      for (const char* below : {"home/config", "run", "tmp"}) fs::create_directories(folder.Posix(below));
+      fs::permissions(folder.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
+      testsupport::ProgramChild child(
+          {testsupport::OwnProgramFolder() + "/ORVIDA5", "/RegServer"},
+          testsupport::ProgramChild::IsolatedEnvironment(folder.Posix("home"), folder.Posix("appdata"),
+                                                         folder.Posix("run"), folder.Posix("tmp"), ""),
+          folder.Posix("err.txt"));
+      EXPECT_EQ(child.Wait(), 0) << child.Err();
+      return testsupport::FileBytes(folder.Posix("home/data/orvida/classes.reg"));
+    }();
+    return classes;
+  }
+  std::string ClassRegistryPath() const { return dir_.Posix("home/data/orvida/classes.reg"); }
+
   std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {
     // A start without a profile is the user's first, whose assistant asks
     // on the frame; starts that test something else begin as later ones.
     if (!firstRun_ && !fs::exists(ProfilePath())) WriteProfile({{"FirstRun", "0"}});
+    if (registered_ && !fs::exists(ClassRegistryPath())) {
+      fs::create_directories(dir_.Posix("home/data/orvida"));
+      std::ofstream(ClassRegistryPath(), std::ios::binary) << RegisteredClasses();
+    }
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), arguments_.begin(), arguments_.end());
     auto child = std::make_unique<testsupport::ProgramChild>(argv, Environment(answers),
@@ -174,6 +199,8 @@ class OrvidaInstall {
   int runs_ = 0;
   // Starts without a profile are first runs (the first-run assistant shows).
   bool firstRun_ = false;
+  // Starts with the program's classes and object library registered.
+  bool registered_ = true;
 };
 
 class OrvidaStartup : public ::testing::Test, public OrvidaInstall {};

@@ -9,36 +9,22 @@
 //   Delete   a window member: sets the text of the test's window to the
 //            name on the GUI thread, recording the thread ("rk" throws there).
 //   Names    a window member: the window's text, read on the GUI thread.
+// Its bases are the automation classes' own (RKComClass.h).
 #include "Orvida.h"
 #include "com/DispatchImpl.h"
 #include <thread>
 
+#include "src/app/atlclasses/RKComClass.h"
+#include "src/app/atlclasses/RKEventProxies.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/atlclasses/RKScriptHelper.h"
 #include "ui/AfxWin.h"
 
-class CTestScriptObject : public plat::com::IDispatchImpl<IScriptSettings>,
-                          public plat::com::ISupportErrorInfoImpl<IID_IScriptSettings>,
-                          public CRKScriptHelper {
+class CTestScriptObject : public CRKComClass<CTestScriptObject, IScriptSettings, CLSID_ScriptSettings> {
  public:
   static constexpr const char16_t* kSource = u"atlclasses/TestScriptObject";
   static inline int s_throwLine = 0;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv != nullptr && riid == IID_ISupportErrorInfo) {
-      *ppv = static_cast<ISupportErrorInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return IDispatchImpl<IScriptSettings>::QueryInterface(riid, ppv);
-  }
-  using IUnknown::QueryInterface;
-
-  HRESULT __GetThis(ULONGLONG* pThis) override {
-    const CRKModuleState moduleState;
-    *pThis = reinterpret_cast<ULONGLONG>(this);
-    return S_OK;
-  }
   HRESULT Get(BSTR Name, VARIANT, VARIANT_BOOL Decrypt, BSTR* pVal) override {
     const CRKModuleState moduleState;
     if (pVal == nullptr) return RKReportInvalidArgument(CLSID_ScriptSettings, IID_IScriptSettings);
@@ -103,13 +89,11 @@ class CTestScriptObject : public plat::com::IDispatchImpl<IScriptSettings>,
   std::thread::id m_windowThread;
 };
 
-// An object of ours of another class.
-class CTestOtherScriptObject : public plat::com::IDispatchImpl<IResourceFile>, public CRKScriptHelper {
+// Objects of ours of another class (the resource file's interface), with
+// or without the application's events.
+template <class Self, class... Events>
+class CTestResourceFileObject : public CRKComClass<Self, IResourceFile, CLSID_ResourceFile, Events...> {
  public:
-  HRESULT __GetThis(ULONGLONG* pThis) override {
-    *pThis = reinterpret_cast<ULONGLONG>(this);
-    return S_OK;
-  }
   HRESULT get_LangID(BSTR* pVal) override {
     *pVal = nullptr;
     return S_OK;
@@ -122,6 +106,13 @@ class CTestOtherScriptObject : public plat::com::IDispatchImpl<IResourceFile>, p
     *Result = VARIANT_FALSE;
     return S_OK;
   }
+};
+class CTestOtherScriptObject : public CTestResourceFileObject<CTestOtherScriptObject> {};
+
+// The application's events, the fire call open to the tests.
+class CTestEventObject : public CTestResourceFileObject<CTestEventObject, CProxy_IApplicationEvents> {
+ public:
+  HRESULT Fire(DISPID dispid, std::vector<VARIANT> args) { return FireEvent(dispid, std::move(args)); }
 };
 
 // A dispatch object that is not ours but answers the interface, and whose
@@ -148,3 +139,4 @@ class CForgedScriptObject : public plat::com::IDispatchImpl<IScriptSettings> {
 
   ULONGLONG m_forged;
 };
+
