@@ -28,6 +28,7 @@ bool COrvidaApp::StartAutomation() {
   }
   // Scripts on worker threads reach the windows through the GUI thread.
   CRKGuiThreadRoad::Open();
+  RKFillObjectMap();
   const HRESULT registered = module.RegisterClassObjects();
   if (FAILED(registered)) {
     CString text;

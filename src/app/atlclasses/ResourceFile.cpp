@@ -2,8 +2,6 @@
 // dispatch members.
 #include "src/app/atlclasses/ResourceFile.h"
 
-#include <string_view>
-
 #include "base/TZLLogfile.h"
 #include "base/VXXML.h"
 #include "src/app/application/OrvidaApp.h"
@@ -12,7 +10,6 @@
 namespace {
 
 constexpr const char16_t* kResourceFileSource = u"atlclasses/ResourceFile";
-constexpr DISPID kResourceFileGetString = 0, kResourceFileLangID = 2, kResourceFileLoad = 20;
 
 // The two-character escapes of a text, in the order they are replaced.
 CString ResourceFileUnescape(CString text) {
@@ -26,6 +23,10 @@ CString ResourceFileUnescape(CString text) {
 }  // namespace
 
 CResourceFile::CResourceFile(const CString& strUILanguage) : m_strLangID(strUILanguage) {}
+
+CResourceFile::CResourceFile() {
+  if (const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) m_strLangID = app->GetLanguage();
+}
 
 bool CResourceFile::Load(const CString& strFileName, const CString& strLangID, const CString& strFallbackLangID,
                          CString& strError) {
@@ -78,46 +79,42 @@ CString CResourceFile::GetString(const CString& strKey) const {
   return it == m_strings.end() ? CString() : it->second;
 }
 
-HRESULT CResourceFile::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids) return E_POINTER;
-  HRESULT result = S_OK;
-  for (UINT i = 0; i < count; ++i) {
-    const std::u16string_view name = names[i] ? names[i] : u"";
-    ids[i] = name == u"GetString" ? kResourceFileGetString
-             : name == u"LangID"  ? kResourceFileLangID
-             : name == u"Load"    ? kResourceFileLoad
-                                  : DISPID_UNKNOWN;
-    if (ids[i] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
-  }
-  return result;
+HRESULT CResourceFile::get_LangID(BSTR* pVal) {
+  const CRKModuleState moduleState;
+  if (pVal == nullptr) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kResourceFileSource, __LINE__, [&] {
+    *pVal = SysAllocStringLen(m_strLangID.GetString(), static_cast<UINT>(m_strLangID.GetLength()));
+    return S_OK;
+  });
 }
 
-HRESULT CResourceFile::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                              UINT*) {
-  const UINT given = params ? params->cArgs : 0;
-  // The argument by its place in the call.
-  auto argument = [&](UINT index) { return params->rgvarg[given - 1 - index].ToString(); };
-  try {
-    VARIANT answer;
-    if (id == kResourceFileGetString) {
-      if (given != 1) return DISP_E_BADPARAMCOUNT;
-      answer = VARIANT(GetString(argument(0)));
-    } else if (id == kResourceFileLangID) {
-      if (given != 0) return DISP_E_BADPARAMCOUNT;
-      answer = VARIANT(m_strLangID);
-    } else if (id == kResourceFileLoad) {
-      // The fallback language is "en" unless given; the error text has no
-      // way out here (values are not passed by reference).
-      if (given < 2 || given > 4) return DISP_E_BADPARAMCOUNT;
-      CString error;
-      answer = VARIANT(Load(argument(0), argument(1), given >= 3 ? argument(2) : CString(u"en"), error));
-    } else {
-      return DISP_E_MEMBERNOTFOUND;
-    }
-    if (result) *result = answer;
+HRESULT CResourceFile::get_GetString(BSTR Key, BSTR* pVal) {
+  const CRKModuleState moduleState;
+  if (pVal == nullptr) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kResourceFileSource, __LINE__, [&] {
+    const auto it = m_strings.find(CString(Key ? Key : u"", static_cast<int>(SysStringLen(Key))));
+    // A missing key gives the null string.
+    if (it != m_strings.end())
+      *pVal = SysAllocStringLen(it->second.GetString(), static_cast<UINT>(it->second.GetLength()));
     return S_OK;
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, kResourceFileSource);
-    return E_FAIL;
-  }
+  });
+}
+
+HRESULT CResourceFile::Load(BSTR FileName, BSTR LangID, BSTR FallbackLangID, VARIANT* ErrorMessage,
+                            VARIANT_BOOL* Result) {
+  const CRKModuleState moduleState;
+  if (Result == nullptr) return ReportInvalidArgument();
+  *Result = VARIANT_FALSE;
+  return RKGuarded(kResourceFileSource, __LINE__, [&] {
+    auto text = [](BSTR value) { return CString(value ? value : u"", static_cast<int>(SysStringLen(value))); };
+    CString error;
+    if (Load(text(FileName), text(LangID), text(FallbackLangID), error)) {
+      *Result = VARIANT_TRUE;
+    } else if (ErrorMessage != nullptr) {
+      *ErrorMessage = VARIANT(error);
+    }
+    return S_OK;
+  });
 }

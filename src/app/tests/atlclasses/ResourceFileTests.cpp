@@ -4,11 +4,13 @@
 // first of two texts of a key stays, the two-character escapes are replaced
 // unless dontparse reads as true, keys compare with case; a missing file
 // loads nothing, with the parser's message, and keeps the languages asked
-// for. The dispatch members by name.
+// for; no entity is resolved. The script members by name, through the
+// registered library.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "com/ClassRegistry.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -24,6 +26,7 @@ constexpr char kResourceFileStrings[] = R"(<ressource_file><strings>
   <string resid="raw" dontparse="true"><s xml:lang="en">one\ntwo</s></string>
   <string resid="rawone" dontparse="1"><s xml:lang="en">one\ntwo</s></string>
   <string resid="maybe" dontparse="maybe"><s xml:lang="en">one\ntwo</s></string>
+  <string resid="rawyes" dontparse=" Yes "><s xml:lang="en">one\ntwo</s></string>
   <string><s xml:lang="en">no key</s></string>
 </strings></ressource_file>)";
 
@@ -49,6 +52,7 @@ TEST(ResourceFile, TextsComeInTheLanguageAskedForOrItsFallbacks) {
       {u"en", u"", u"raw", "one\\ntwo"},
       {u"en", u"", u"rawone", "one\\ntwo"},
       {u"en", u"", u"maybe", "one\ntwo"},
+      {u"en", u"", u"rawyes", "one\\ntwo"},
       {u"en", u"", u"Hello", ""},
   };
   for (const Case& c : cases) {
@@ -80,6 +84,10 @@ TEST(ResourceFile, AMissingFileLoadsNothingAndKeepsTheLanguagesAskedFor) {
 TEST(ResourceFile, ScriptsReachItsMembersByName) {
   testsupport::TestFolder folder;
   folder.Write("strings.xml", kResourceFileStrings);
+  plat::com::SetClassRegistryPathForTesting(folder.Posix("classes.reg"));
+  _com_ptr_t<ITypeLib> lib;
+  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
+  ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
   CResourceFile* file = new CResourceFile(u"de-DE");
   file->AddRef();
   auto call = [&](const char16_t* name, std::vector<VARIANT> arguments, VARIANT& result) {
@@ -89,7 +97,8 @@ TEST(ResourceFile, ScriptsReachItsMembersByName) {
     if (HRESULT hr = file->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
     std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    return file->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    // As a script engine calls: a method or a property read.
+    return file->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr);
   };
   VARIANT result;
   // The fallback language is English unless given.
@@ -103,7 +112,53 @@ TEST(ResourceFile, ScriptsReachItsMembersByName) {
   EXPECT_EQ(result.ToString(), CString(u"fr"));
   EXPECT_EQ(call(u"Save", {}, result), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(call(u"GetString", {}, result), DISP_E_BADPARAMCOUNT);
+  // A failed load hands the parser's message back through the optional out argument.
+  VARIANT message;
+  std::vector<VARIANT> arguments{VARIANT(CString(folder.Win(u"none.xml").c_str())), VARIANT(CString(u"de")),
+                                 VARIANT(CString(u"en"))};
+  VARIANT out;
+  out.vt = VT_BYREF | VT_VARIANT;
+  out.pvarVal = &message;
+  arguments.push_back(out);
+  ASSERT_EQ(call(u"Load", arguments, result), S_OK);
+  EXPECT_FALSE(result.boolVal);
+  EXPECT_EQ(message.vt, VT_BSTR);
+  EXPECT_EQ(plat::ToUtf8(message.ToString().Left(16).GetString()), "XML parser error");
+  // Null out pointers are refused.
+  EXPECT_EQ(file->get_LangID(nullptr), E_INVALIDARG);
+  EXPECT_EQ(file->Load(nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
   file->Release();
+  plat::com::SetClassRegistryPathForTesting("");
+}
+
+// A malformed file names the parser's place; an entity naming a file of the
+// test is never read; a large file loads whole.
+TEST(ResourceFile, AMalformedFileSaysWhereAndNoEntityIsRead) {
+  testsupport::TestFolder folder;
+  folder.Write("secret.txt", "the secret text");
+  folder.Write("broken.xml", "<ressource_file><strings>\n<string resid=\"a\"><s xml:lang=\"en\">A</s></strin>");
+  folder.Write("entity.xml", "<?xml version=\"1.0\"?><!DOCTYPE ressource_file [<!ENTITY secret SYSTEM \"" +
+                                 folder.Posix("secret.txt") +
+                                 "\">]><ressource_file><strings><string resid=\"a\"><s xml:lang=\"en\">&secret;</s>"
+                                 "</string></strings></ressource_file>");
+  std::string many = "<ressource_file><strings>";
+  for (int i = 0; i < 10000; ++i)
+    many += "<string resid=\"k" + std::to_string(i) + "\"><s xml:lang=\"en\">v" + std::to_string(i) + "</s></string>";
+  folder.Write("many.xml", many + "</strings></ressource_file>");
+
+  CResourceFile file(u"en");
+  CString error;
+  EXPECT_FALSE(file.Load(folder.Win(u"broken.xml").c_str(), u"en", u"en", error));
+  EXPECT_EQ(plat::ToUtf8(error.Left(17).GetString()), "XML parser error ");
+  EXPECT_NE(plat::ToUtf8(error.GetString()).find(" at line 2: "), std::string::npos) << plat::ToUtf8(error.GetString());
+  EXPECT_EQ(ResourceFileText(file, u"a"), "");
+
+  file.Load(folder.Win(u"entity.xml").c_str(), u"en", u"en", error);
+  EXPECT_EQ(ResourceFileText(file, u"a").find("secret text"), std::string::npos);
+
+  ASSERT_TRUE(file.Load(folder.Win(u"many.xml").c_str(), u"en", u"en", error)) << plat::ToUtf8(error.GetString());
+  EXPECT_EQ(ResourceFileText(file, u"k0"), "v0");
+  EXPECT_EQ(ResourceFileText(file, u"k9999"), "v9999");
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The object map: every automation class whose class object the program
+// registers at start-up, so that other programs can make its objects.
+#include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/RKComClass.h"
+#include "src/app/atlclasses/ResourceFile.h"
+
+void RKFillObjectMap() {
+  // Once: a second start of the frame in one process finds the map made.
+  static const bool filled = [] {
+    RKAddToObjectMap<CResourceFile>();
+    return true;
+  }();
+  (void)filled;
+}
