@@ -3,11 +3,13 @@
 #include "src/app/atlclasses/OrvidaModule.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/ResourceFile.h"
+#include "src/app/atlclasses/ScriptSettings.h"
 
 void RKFillObjectMap() {
   // Once: a second start of the frame in one process finds the map made.
   static const bool filled = [] {
     RKAddToObjectMap<CResourceFile>();
+    RKAddToObjectMap<CScriptSettings>();
     return true;
   }();
   (void)filled;

@@ -210,6 +210,8 @@ CString QuotedName(LPCWSTR name);
 
 // Whether a file (or a link) of that POSIX path exists.
 bool FileExists(const std::string& posixPath);
+// Read and written by its owner only (mode 0600): a file that holds secrets.
+bool RestrictToOwner(const std::string& posixPath);
 // Removes a database file with its journal, log and shared-memory files;
 // false when one that exists could not be removed.
 bool RemoveDatabaseFiles(const std::string& posixPath);

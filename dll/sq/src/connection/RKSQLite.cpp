@@ -98,6 +98,8 @@ bool FileExists(const std::string& posixPath) {
   return ::lstat(posixPath.c_str(), &st) == 0;
 }
 
+bool RestrictToOwner(const std::string& posixPath) { return ::chmod(posixPath.c_str(), 0600) == 0; }
+
 bool RemoveDatabaseFiles(const std::string& posixPath) {
   bool removed = true;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {

@@ -168,6 +168,9 @@ bool VXSettingsStore::Open(LPCWSTR path, bool createWhenMissing, LPCWSTR table, 
   int result = missing ? 14 : connection->Open(path, kSettingsSyncMode, false, true, false, kSettingsBusySeconds);
   if (result == 14 && createWhenMissing) {
     result = connection->Create(path, kSettingsSyncMode, true, false, false);
+    // The store holds the user's enciphered secrets: a new file is the
+    // user's alone (SQLite's journals take the file's mode).
+    if (result == 0 && posix && !plat::sq::RestrictToOwner(*posix)) Log(u"the new file could not be made private");
     // Someone else made it in the meantime.
     if (result == 14) result = connection->Open(path, kSettingsSyncMode, false, true, false, kSettingsBusySeconds);
   }

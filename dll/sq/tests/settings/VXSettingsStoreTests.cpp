@@ -784,6 +784,9 @@ TEST_F(SettingsStoreTest, OpeningRefusesWhatIsMissingUnlessAskedToMakeIt) {
     log.Close();
     EXPECT_EQ(testsupport::LogFileAsUtf8(folder_.Posix("store.log")).find(" E>"), std::string::npos);
   }
+  // The file holds enciphered secrets: its user's alone.
+  EXPECT_EQ(std::filesystem::status(folder_.Posix("settings.db")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_FALSE(store.Open(Path().c_str(), false, u"other", false));
   EXPECT_FALSE(store.IsOpen());
   ASSERT_TRUE(store.Open(Path().c_str(), false, u"other", true));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/tests/atlclasses/RegisteredLibrary.h"
 #include "src/app/tests/atlclasses/TestScriptObject.h"
 #include "base/TZLLogfile.h"
 #include "com/ClassRegistry.h"
@@ -26,24 +27,18 @@ std::u16string MethodPatternTake(BSTR text) {
 class RKMethodPattern : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::com::SetClassRegistryPathForTesting(m_folder.Posix("classes.reg"));
-    _com_ptr_t<ITypeLib> lib;
-    ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
-    ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
     ASSERT_TRUE(m_app.GetLog()->Open(m_folder.Win(u"orvida.log"), 10));
     m_engine.emplace(m_app.GetLog(), nullptr, nullptr);
     m_app.LendEngineForTesting(&*m_engine);
   }
-  void TearDown() override {
-    m_app.LendEngineForTesting(nullptr);
-    plat::com::SetClassRegistryPathForTesting("");
-  }
+  void TearDown() override { m_app.LendEngineForTesting(nullptr); }
   std::string Log() {
     m_app.GetLog()->Flush();
     return testsupport::LogFileAsUtf8(m_folder.Posix("orvida.log"));
   }
 
   testsupport::TestFolder m_folder;
+  CRegisteredLibraryForTesting m_library{m_folder.Posix("classes.reg")};
   COrvidaApp m_app;
   std::optional<CRKEngine5> m_engine;
 };

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "com/ClassRegistry.h"
+#include "src/app/tests/atlclasses/RegisteredLibrary.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -84,10 +84,7 @@ TEST(ResourceFile, AMissingFileLoadsNothingAndKeepsTheLanguagesAskedFor) {
 TEST(ResourceFile, ScriptsReachItsMembersByName) {
   testsupport::TestFolder folder;
   folder.Write("strings.xml", kResourceFileStrings);
-  plat::com::SetClassRegistryPathForTesting(folder.Posix("classes.reg"));
-  _com_ptr_t<ITypeLib> lib;
-  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
-  ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
+  const CRegisteredLibraryForTesting library(folder.Posix("classes.reg"));
   CResourceFile* file = new CResourceFile(u"de-DE");
   file->AddRef();
   auto call = [&](const char16_t* name, std::vector<VARIANT> arguments, VARIANT& result) {
@@ -128,7 +125,6 @@ TEST(ResourceFile, ScriptsReachItsMembersByName) {
   EXPECT_EQ(file->get_LangID(nullptr), E_INVALIDARG);
   EXPECT_EQ(file->Load(nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
   file->Release();
-  plat::com::SetClassRegistryPathForTesting("");
 }
 
 // A malformed file names the parser's place; an entity naming a file of the
