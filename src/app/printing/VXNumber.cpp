@@ -37,10 +37,10 @@ bool VXNumber::Parse(const CString& text) {
   CString copy(text);
   copy.Trim();
   copy.TrimLeft(u'\t');
-  CString number, unit;
   const int length = copy.GetLength();
   int i = 0;
-  for (; i < length && NumberIsNumberChar(copy[i]); ++i) number += copy[i];
+  while (i < length && NumberIsNumberChar(copy[i])) ++i;
+  CString number = copy.Left(i), unit;
   for (; i < length; ++i) {
     const char16_t c = copy[i];
     if (c != u'\t' && c != u' ' && c != u'.') unit += c;
