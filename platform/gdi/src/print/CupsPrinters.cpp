@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +38,15 @@ struct CupsTimeoutState {
   bool timedOut = false;
 };
 
-int CupsOnTimeout(http_t*, void* data) {
+int CupsOnTimeout(http_t* http, void* data);
+
+// Gives up the wait; once the server has kept silent for the whole time,
+// every later wait on the connection gives up at once, so that a call of
+// several requests ends within the one time-out too.
+int CupsOnTimeout(http_t* http, void* data) {
   static_cast<CupsTimeoutState*>(data)->timedOut = true;
-  return 0;  // give up
+  httpSetTimeout(http, 0.001, CupsOnTimeout, data);
+  return 0;
 }
 
 // One connection to the server, closed with the object.
@@ -213,27 +222,88 @@ Destination CupsDestinationOf(const cups_dest_t& dest, const CupsConnection& con
   return d;
 }
 
+// The queue as a destination whose details and jobs go to the server. Over
+// a connection that is not the local socket, libcups takes a destination's
+// device URI for the printer itself (one it could reach directly); here the
+// printer is the server's queue, so its URI stands in for the device's.
+cups_dest_t* CupsQueue(const CupsConnection& connection, const std::string& queue) {
+  cups_dest_t* dest = cupsGetNamedDest(connection.Http(), queue.c_str(), nullptr);
+  if (!dest) return nullptr;
+  if (const char* uri = CupsOption(*dest, "printer-uri-supported")) {
+    const std::string copy = uri;
+    dest->num_options = cupsAddOption("device-uri", copy.c_str(), dest->num_options, &dest->options);
+  }
+  return dest;
+}
+
+// Runs the requests on a thread of their own and waits for them no longer
+// than the time-out: libcups waits a second of its own before each of its
+// time-outs, and a listing makes several requests, so a server that keeps
+// silent would hold the caller many times the time-out. Requests given up
+// on end by themselves (their connection has the time-out too), and what
+// they bring is dropped.
+template <typename Result>
+bool CupsWithinTimeOut(std::function<Result()> work, Result& result) {
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    Result result{};
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, work = std::move(work)] {
+    Result r = work();
+    std::lock_guard guard(shared->lock);
+    shared->result = std::move(r);
+    shared->finished = true;
+    shared->done.notify_all();
+  }).detach();
+  std::unique_lock guard(shared->lock);
+  const auto limit = std::chrono::milliseconds(g_cupsTimeoutMs.load());
+  if (!shared->done.wait_for(guard, limit, [&] { return shared->finished; })) return false;
+  result = std::move(shared->result);
+  return true;
+}
+
 }  // namespace
 
 std::vector<Destination> CupsDestinations(bool& timedOut) {
-  std::vector<Destination> list;
-  CupsConnection connection;
-  timedOut = connection.TimedOut();
-  if (!connection.Http()) return list;
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(connection.Http(), &dests);
-  timedOut = connection.TimedOut();
-  if (!timedOut)
-    for (int i = 0; i < count; ++i) list.push_back(CupsDestinationOf(dests[i], connection));
-  cupsFreeDests(count, dests);
-  return list;
+  struct Listed {
+    std::vector<Destination> list;
+    bool timedOut = false;
+  };
+  Listed listed;
+  const bool inTime = CupsWithinTimeOut<Listed>(
+      [] {
+        Listed l;
+        CupsConnection connection;
+        l.timedOut = connection.TimedOut();
+        if (!connection.Http()) return l;
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(connection.Http(), &dests);
+        l.timedOut = connection.TimedOut();
+        if (!l.timedOut)
+          for (int i = 0; i < count; ++i) l.list.push_back(CupsDestinationOf(dests[i], connection));
+        cupsFreeDests(count, dests);
+        return l;
+      },
+      listed);
+  timedOut = !inTime || listed.timedOut;
+  if (timedOut) listed.list.clear();
+  return listed.list;
 }
 
 PaperMargins CupsMargins(const std::string& queue, const PaperSize& paper) {
   PaperMargins margins;
+  CupsWithinTimeOut<PaperMargins>([queue, paper] { return CupsMarginsNow(queue, paper); }, margins);
+  return margins;
+}
+
+PaperMargins CupsMarginsNow(const std::string& queue, const PaperSize& paper) {
+  PaperMargins margins;
   CupsConnection connection;
   if (!connection.Http()) return margins;
-  cups_dest_t* dest = cupsGetNamedDest(connection.Http(), queue.c_str(), nullptr);
+  cups_dest_t* dest = CupsQueue(connection, queue);
   if (!dest) return margins;
   if (cups_dinfo_t* info = cupsCopyDestInfo(connection.Http(), dest)) {
     cups_size_t size{};
@@ -255,7 +325,7 @@ DWORD CupsSubmit(const std::string& queue, const std::string& pdfPath, const std
                  const std::vector<std::pair<std::string, std::string>>& options) {
   CupsConnection connection;
   if (!connection.Http()) return connection.TimedOut() ? ERROR_TIMEOUT : ERROR_NOT_READY;
-  cups_dest_t* dest = cupsGetNamedDest(connection.Http(), queue.c_str(), nullptr);
+  cups_dest_t* dest = CupsQueue(connection, queue);
   if (!dest) return connection.TimedOut() ? ERROR_TIMEOUT : ERROR_INVALID_PRINTER_NAME;
   DWORD error = ERROR_WRITE_FAULT;
   cups_dinfo_t* info = cupsCopyDestInfo(connection.Http(), dest);

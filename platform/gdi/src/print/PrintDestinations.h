@@ -55,6 +55,8 @@ std::vector<Destination> ParseFilePrinters(std::u16string_view list);
 std::vector<Destination> CupsDestinations(bool& timedOut);
 // The margins the queue's printer keeps on that paper (zero when it tells none).
 PaperMargins CupsMargins(const std::string& queue, const PaperSize& paper);
+// The same asked on the calling thread, without the overall time-out.
+PaperMargins CupsMarginsNow(const std::string& queue, const PaperSize& paper);
 // Sends the PDF file to the queue as one job with the options (name, value);
 // 0 or the system error (ERROR_TIMEOUT, ERROR_INVALID_PRINTER_NAME, ERROR_WRITE_FAULT ...).
 DWORD CupsSubmit(const std::string& queue, const std::string& pdfPath, const std::string& title,

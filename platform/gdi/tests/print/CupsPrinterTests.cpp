@@ -1,0 +1,140 @@
+// Printers of a CUPS server: a cupsd the test starts on 127.0.0.1 with one
+// raw queue whose back-end captures each job's file (CupsTestServer.h).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gdi/PopplerPdfWitness.h"
+#include "print/CupsTestServer.h"
+#include "print/PrintTestTools.h"
+#include "testsupport/Eventually.h"
+
+namespace {
+
+using printtest::CupsTestServer;
+
+class CupsPrinters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!CupsTestServer::Installed()) GTEST_SKIP() << "cupsd or lpadmin is not installed (Debian: cups-daemon, cups-client)";
+    m_server = std::make_unique<CupsTestServer>();
+    ASSERT_TRUE(m_server->Ready()) << m_server->Log();
+    plat::gdi::SetFilePrintersForTesting(u"");
+    plat::gdi::SetPrintServerForTesting(m_server->Address());
+  }
+  void TearDown() override {
+    plat::gdi::SetPrintServerForTesting("");
+    plat::gdi::SetPrintServerTimeoutForTesting(0);
+  }
+
+  // A document of two pages through a printer DC with the settings.
+  bool PrintTwoPages(const DEVMODEW& mode, const char16_t* title) {
+    printtest::DevModeBlock block(mode);
+    HDC dc = CreateDCW(u"WINSPOOL", u"Capture", nullptr, block.Lock());
+    if (!dc) return false;
+    DOCINFOW info{sizeof(DOCINFOW), title, nullptr, nullptr, 0};
+    const bool printed = StartDocW(dc, &info) > 0 && printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 10, 10, 20) &&
+                         printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 10, 10, 20) && EndDoc(dc) > 0;
+    DeleteDC(dc);
+    return printed;
+  }
+  // Waits for the job's file (the back-end renames it into place when whole).
+  bool JobArrives(const std::string& name) {
+    return testsupport::Eventually([&] {
+      const auto jobs = m_server->Jobs();
+      return std::find(jobs.begin(), jobs.end(), name) != jobs.end();
+    });
+  }
+
+  std::unique_ptr<CupsTestServer> m_server;
+};
+
+TEST_F(CupsPrinters, TheQueueIsListedAsTheDefaultWithItsState) {
+  const printtest::Listing listing = printtest::ListPrinters();
+  ASSERT_TRUE(listing.ok) << listing.error;
+  ASSERT_EQ(listing.printers.size(), 1u);
+  EXPECT_EQ(listing.printers[0].name, u"Capture");
+  EXPECT_TRUE(listing.printers[0].attributes & PRINTER_ATTRIBUTE_DEFAULT);
+  EXPECT_TRUE(listing.printers[0].attributes & PRINTER_ATTRIBUTE_LOCAL);
+  EXPECT_EQ(printtest::DefaultPrinter(), u"Capture");
+
+  std::vector<BYTE> info = printtest::PrinterInfo(u"capture");
+  ASSERT_FALSE(info.empty());
+  const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  EXPECT_EQ(std::u16string(record->pPrinterName), u"Capture");
+  EXPECT_EQ(std::u16string(record->pPortName), u"CUPS:Capture");
+  EXPECT_EQ(record->Status, 0u);
+  ASSERT_NE(record->pDevMode, nullptr);
+  EXPECT_EQ(record->pDevMode->dmCopies, 1);
+
+  // A queue that was stopped reads as paused.
+  ASSERT_TRUE(m_server->Run({"/usr/sbin/cupsdisable", "-h", m_server->Address(), "Capture"}));
+  info = printtest::PrinterInfo(u"Capture");
+  ASSERT_FALSE(info.empty());
+  EXPECT_TRUE(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status & PRINTER_STATUS_PAUSED);
+}
+
+TEST_F(CupsPrinters, ADocumentArrivesWithItsPagesPaperAndOptions) {
+  DEVMODEW mode = printtest::PrinterDevMode(u"Capture");
+  ASSERT_EQ(mode.dmSize, sizeof(DEVMODEW));
+  mode.dmPaperSize = DMPAPER_A4;
+  mode.dmOrientation = DMORIENT_LANDSCAPE;
+  mode.dmCopies = 2;
+  mode.dmPrintQuality = mode.dmYResolution = 100;
+  ASSERT_TRUE(PrintTwoPages(mode, u"Two pages")) << GetLastError();
+  ASSERT_TRUE(JobArrives("job-1.pdf")) << m_server->Log();
+  const std::string path = m_server->CaptureFolder() + "/job-1.pdf";
+  const plat::gdi::WitnessPdf pdf = plat::gdi::WitnessReadPdf(path);
+  ASSERT_TRUE(pdf.readable);
+  EXPECT_EQ(pdf.title, "Two pages");
+  ASSERT_EQ(pdf.pages.size(), 2u);
+  for (const auto& page : pdf.pages) {
+    EXPECT_NEAR(page.width, 297 / 25.4 * 72, 0.5);
+    EXPECT_NEAR(page.height, 210 / 25.4 * 72, 0.5);
+  }
+  // The square drawn 10 pixels in at 100 dots an inch.
+  EXPECT_EQ(plat::gdi::WitnessPdfColor(path, 1, 14, 14), 0x000000u);
+  const std::string options = m_server->Options(1);
+  EXPECT_NE(options.find("copies=2 "), std::string::npos) << options;
+  EXPECT_NE(options.find("orientation-requested=4"), std::string::npos) << options;
+  EXPECT_NE(options.find("media=iso_a4_210x297mm"), std::string::npos) << options;
+}
+
+TEST_F(CupsPrinters, AnAbortedDocumentMakesNoJob) {
+  HDC dc = CreateDCW(u"WINSPOOL", u"Capture", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), u"Aborted", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_TRUE(printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 0, 0, 10));
+  EXPECT_GT(AbortDoc(dc), 0);
+  DeleteDC(dc);
+  // The next document is the server's first job: the aborted one never became one.
+  DEVMODEW mode = printtest::PrinterDevMode(u"Capture");
+  mode.dmPrintQuality = mode.dmYResolution = 72;
+  ASSERT_TRUE(PrintTwoPages(mode, u"After"));
+  ASSERT_TRUE(JobArrives("job-1.pdf")) << m_server->Log();
+  EXPECT_EQ(plat::gdi::WitnessReadPdf(m_server->CaptureFolder() + "/job-1.pdf").title, "After");
+  EXPECT_EQ(m_server->Jobs(), std::vector<std::string>{"job-1.pdf"});
+}
+
+// A server that takes the connection and never answers must not hang the
+// caller (the enumeration thread, and the database closing that waits for it).
+TEST_F(CupsPrinters, AServerThatDoesNotAnswerEndsTheListingWithinTheTimeOut) {
+  plat::gdi::SetPrintServerTimeoutForTesting(300);
+  m_server->Hold();
+  const auto start = std::chrono::steady_clock::now();
+  const printtest::Listing listing = printtest::ListPrinters();
+  const auto took = std::chrono::steady_clock::now() - start;
+  m_server->Resume();
+  EXPECT_FALSE(listing.ok);
+  EXPECT_EQ(listing.error, DWORD(ERROR_TIMEOUT));
+  EXPECT_EQ(listing.needed, 0u);
+  EXPECT_TRUE(listing.printers.empty());
+  // Well short of the 5 seconds the layer waits otherwise.
+  EXPECT_LT(took, std::chrono::milliseconds(4000));
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  // Answering again, it lists its queue again.
+  EXPECT_EQ(printtest::ListPrinters().printers.size(), 1u);
+}
+
+}  // namespace
