@@ -8,6 +8,8 @@
 #include "print/CupsTestServer.h"
 #include "print/PrintTestTools.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TestFolder.h"
 
 namespace {
 
@@ -27,12 +29,13 @@ class CupsPrinters : public ::testing::Test {
     plat::gdi::SetPrintServerTimeoutForTesting(0);
   }
 
-  // A document of two pages through a printer DC with the settings.
-  bool PrintTwoPages(const DEVMODEW& mode, const char16_t* title) {
+  // A document of two pages through a printer DC with the settings (to the
+  // file instead of the queue when one is named).
+  bool PrintTwoPages(const DEVMODEW& mode, const char16_t* title, const std::u16string& output = {}) {
     printtest::DevModeBlock block(mode);
     HDC dc = CreateDCW(u"WINSPOOL", u"Capture", nullptr, block.Lock());
     if (!dc) return false;
-    DOCINFOW info{sizeof(DOCINFOW), title, nullptr, nullptr, 0};
+    DOCINFOW info{sizeof(DOCINFOW), title, output.empty() ? nullptr : output.c_str(), nullptr, 0};
     const bool printed = StartDocW(dc, &info) > 0 && printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 10, 10, 20) &&
                          printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 10, 10, 20) && EndDoc(dc) > 0;
     DeleteDC(dc);
@@ -98,6 +101,22 @@ TEST_F(CupsPrinters, ADocumentArrivesWithItsPagesPaperAndOptions) {
   EXPECT_NE(options.find("copies=2 "), std::string::npos) << options;
   EXPECT_NE(options.find("orientation-requested=4"), std::string::npos) << options;
   EXPECT_NE(options.find("media=iso_a4_210x297mm"), std::string::npos) << options;
+
+  // What the queue got is the document as the DC wrote it: the same one
+  // written to a file is the same, byte for byte, but for its dates.
+  testsupport::TestFolder folder;
+  ASSERT_TRUE(PrintTwoPages(mode, u"Two pages", folder.Win(u"same.pdf")));
+  auto withoutDates = [](std::string pdf) {
+    for (const char* key : {"/CreationDate (", "/ModDate ("}) {
+      const size_t at = pdf.find(key);
+      if (at != std::string::npos) pdf.erase(at, pdf.find(')', at) + 1 - at);
+    }
+    return pdf;
+  };
+  const std::string written = folder.Read("same.pdf");
+  const std::string arrived = testsupport::FileBytes(path);
+  EXPECT_EQ(written.size(), arrived.size());
+  EXPECT_TRUE(withoutDates(written) == withoutDates(arrived));
 }
 
 TEST_F(CupsPrinters, AnAbortedDocumentMakesNoJob) {
@@ -121,7 +140,7 @@ TEST_F(CupsPrinters, AnAbortedDocumentMakesNoJob) {
 // caller (the enumeration thread, and the database closing that waits for it).
 TEST_F(CupsPrinters, AServerThatDoesNotAnswerEndsTheListingWithinTheTimeOut) {
   plat::gdi::SetPrintServerTimeoutForTesting(300);
-  m_server->Hold();
+  ASSERT_TRUE(m_server->Hold());
   const auto start = std::chrono::steady_clock::now();
   const printtest::Listing listing = printtest::ListPrinters();
   const auto took = std::chrono::steady_clock::now() - start;
@@ -134,6 +153,7 @@ TEST_F(CupsPrinters, AServerThatDoesNotAnswerEndsTheListingWithinTheTimeOut) {
   EXPECT_LT(took, std::chrono::milliseconds(4000));
   EXPECT_GE(took, std::chrono::milliseconds(300));
   // Answering again, it lists its queue again.
+  plat::gdi::SetPrintServerTimeoutForTesting(0);
   EXPECT_EQ(printtest::ListPrinters().printers.size(), 1u);
 }
 

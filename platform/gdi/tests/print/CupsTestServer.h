@@ -72,7 +72,16 @@ class CupsTestServer {
   }
   std::string Options(int job) const { return m_folder.Read("capture/job-" + std::to_string(job) + ".options"); }
   // Holds the server (it accepts connections and answers nothing) or lets it go on.
-  void Hold() const { ::kill(m_pid, SIGSTOP); }
+  // Held: once the kernel shows it stopped, so that no request slips through.
+  bool Hold() const {
+    ::kill(m_pid, SIGSTOP);
+    return testsupport::Eventually([&] {
+      std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;
+      return state == "T" || state == "t";
+    });
+  }
   void Resume() const { ::kill(m_pid, SIGCONT); }
 
   // Runs a program to its end; true when it exited with 0.

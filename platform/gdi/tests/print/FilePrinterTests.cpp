@@ -279,6 +279,11 @@ TEST_F(FilePrinters, DevModeLongerThanItsBlockIsRefused) {
     DEVMODEW out{};
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), &out, block.Lock(), DM_IN_BUFFER | DM_OUT_BUFFER), -1);
   }
+  // Nor is a record of ours written into a block too short for it.
+  DevModeBlock shortOut(mode, 100);
+  const std::vector<BYTE> untouched = shortOut.Bytes();
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), shortOut.Lock(), nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(shortOut.Bytes(), untouched);
   // The whole record is taken, and so is one of an older, shorter kind.
   DevModeBlock whole(mode);
   HDC dc = CreateDCW(u"WINSPOOL", u"Archive", nullptr, whole.Lock());
