@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "print/PrintDestinations.h"
 #include "win32/TextConv.h"
@@ -293,32 +294,80 @@ std::vector<Destination> CupsDestinations(bool& timedOut) {
   return listed.list;
 }
 
-PaperMargins CupsMargins(const std::string& queue, const PaperSize& paper) {
-  PaperMargins margins;
-  CupsWithinTimeOut<PaperMargins>([queue, paper] { return CupsMarginsNow(queue, paper); }, margins);
-  return margins;
-}
-
-PaperMargins CupsMarginsNow(const std::string& queue, const PaperSize& paper) {
-  PaperMargins margins;
-  CupsConnection connection;
-  if (!connection.Http()) return margins;
-  cups_dest_t* dest = CupsQueue(connection, queue);
-  if (!dest) return margins;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(connection.Http(), dest)) {
-    cups_size_t size{};
-    const std::string name = PwgNameOfPaper(paper);
-    // cups_size_t counts hundredths of a millimetre.
-    if (cupsGetDestMediaByName(connection.Http(), dest, info, name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-      margins.left = size.left / 10;
-      margins.top = size.top / 10;
-      margins.right = size.right / 10;
-      margins.bottom = size.bottom / 10;
-    }
-    cupsFreeDestInfo(info);
+void CupsAddDetails(Destination& printer) {
+  struct Details {
+    bool read = false;
+    std::vector<PaperSize> papers;
+    std::vector<PaperMargins> margins;
+    std::optional<PaperSize> paper;
+    int dpiX = 0, dpiY = 0;
+    std::optional<bool> color, duplex;
+  };
+  Details details;
+  const std::string queue = printer.queue;
+  CupsWithinTimeOut<Details>(
+      [queue] {
+        Details d;
+        CupsConnection connection;
+        if (!connection.Http()) return d;
+        cups_dest_t* dest = CupsQueue(connection, queue);
+        if (!dest) return d;
+        if (cups_dinfo_t* info = cupsCopyDestInfo(connection.Http(), dest)) {
+          d.read = true;
+          http_t* http = connection.Http();
+          // cups_size_t counts hundredths of a millimetre.
+          const int count = cupsGetDestMediaCount(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+          for (int i = 0; i < count; ++i) {
+            cups_size_t size{};
+            if (!cupsGetDestMediaByIndex(http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
+            auto paper = PaperOfName(size.media);
+            if (!paper) continue;
+            bool twice = false;
+            for (const auto& p : d.papers) twice = twice || (p.width == paper->width && p.length == paper->length);
+            if (twice) continue;
+            d.papers.push_back(*paper);
+            d.margins.push_back(PaperMargins{size.left / 10, size.top / 10, size.right / 10, size.bottom / 10});
+          }
+          cups_size_t chosen{};
+          if (cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &chosen)) d.paper = PaperOfName(chosen.media);
+          if (ipp_attribute_t* resolution = cupsFindDestDefault(http, dest, info, "printer-resolution")) {
+            int y = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            const int x = ippGetResolution(resolution, 0, &y, &units);
+            if (units == IPP_RES_PER_INCH && x > 0 && y > 0) {
+              d.dpiX = x;
+              d.dpiY = y;
+            }
+          }
+          // Only a printer that tells what it offers is taken at its word.
+          if (cupsFindDestSupported(http, dest, info, "print-color-mode"))
+            d.color = cupsCheckDestSupported(http, dest, info, "print-color-mode", "color") != 0;
+          if (cupsFindDestSupported(http, dest, info, "sides"))
+            d.duplex = cupsCheckDestSupported(http, dest, info, "sides", "two-sided-long-edge") != 0;
+          cupsFreeDestInfo(info);
+        }
+        cupsFreeDests(1, dest);
+        return d;
+      },
+      details);
+  if (!details.read) return;
+  if (!details.papers.empty()) {
+    printer.papers = details.papers;
+    printer.margins = details.margins;
   }
-  cupsFreeDests(1, dest);
-  return margins;
+  if (details.paper) printer.paper = *details.paper;
+  bool offered = false;
+  for (const auto& p : printer.papers) offered = offered || (p.width == printer.paper.width && p.length == printer.paper.length);
+  if (!offered && !printer.papers.empty()) printer.paper = printer.papers.front();
+  if (details.dpiX > 0) {
+    printer.dpiX = details.dpiX;
+    printer.dpiY = details.dpiY;
+  }
+  if (details.color) {
+    printer.colorOffered = *details.color;
+    printer.color = printer.color && printer.colorOffered;
+  }
+  if (details.duplex) printer.duplexOffered = *details.duplex;
 }
 
 DWORD CupsSubmit(const std::string& queue, const std::string& pdfPath, const std::string& title,

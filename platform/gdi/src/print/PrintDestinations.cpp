@@ -119,8 +119,11 @@ DestinationList ListDestinations() {
 
 std::optional<Destination> FindDestination(std::u16string_view name) {
   DestinationList list = ListDestinations();
-  for (auto& d : list.printers)
-    if (PrintDestinationsSameName(d.name, name)) return std::move(d);
+  for (auto& d : list.printers) {
+    if (!PrintDestinationsSameName(d.name, name)) continue;
+    if (!d.isFile) CupsAddDetails(d);
+    return std::move(d);
+  }
   SetLastError(list.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_PRINTER_NAME);
   return std::nullopt;
 }

@@ -28,6 +28,7 @@ struct Destination {
   std::u16string driver, port, comment, location;
   DWORD status = 0;  // PRINTER_STATUS_ bits
   std::vector<PaperSize> papers;  // offered, the default among them
+  std::vector<PaperMargins> margins;  // of each paper offered, when the printer tells them
   PaperSize paper;                // the default
   int dpiX = 300, dpiY = 300;
   int copies = 1;
@@ -43,7 +44,8 @@ struct DestinationList {
 };
 
 DestinationList ListDestinations();
-// The printer of that name (names compare without regard to case); none:
+// The printer of that name (names compare without regard to case), with
+// the details of a CUPS queue (CupsAddDetails); none:
 // nullopt with ERROR_INVALID_PRINTER_NAME (ERROR_TIMEOUT when the server did not answer).
 std::optional<Destination> FindDestination(std::u16string_view name);
 
@@ -53,10 +55,10 @@ std::vector<Destination> ParseFilePrinters(std::u16string_view list);
 
 // ---- the CUPS side (CupsPrinters.cpp) ----
 std::vector<Destination> CupsDestinations(bool& timedOut);
-// The margins the queue's printer keeps on that paper (zero when it tells none).
-PaperMargins CupsMargins(const std::string& queue, const PaperSize& paper);
-// The same asked on the calling thread, without the overall time-out.
-PaperMargins CupsMarginsNow(const std::string& queue, const PaperSize& paper);
+// What a listing does not tell of a queue: the papers it offers with their
+// margins, its default paper and resolution, whether it prints in colour
+// and on both sides (one request more; left as it was when that fails).
+void CupsAddDetails(Destination& printer);
 // Sends the PDF file to the queue as one job with the options (name, value);
 // 0 or the system error (ERROR_TIMEOUT, ERROR_INVALID_PRINTER_NAME, ERROR_WRITE_FAULT ...).
 DWORD CupsSubmit(const std::string& queue, const std::string& pdfPath, const std::string& title,

@@ -291,7 +291,10 @@ std::shared_ptr<PrinterDevice> MakePrinterDevice(LPCWSTR deviceName, const void*
   device->settings = SettingsOf(device->devMode, p);
   StoreSettings(device->settings, device->devMode);
   const PageSettings& s = device->settings;
-  PaperMargins m = p.isFile ? PaperMargins{} : CupsMargins(p.queue, s.paper);
+  // The margins the printer keeps on this paper (none for a file printer).
+  PaperMargins m;
+  for (size_t i = 0; i < p.papers.size() && i < p.margins.size(); ++i)
+    if (p.papers[i].width == s.paper.width && p.papers[i].length == s.paper.length) m = p.margins[i];
   // Margins that leave no page are no margins.
   if (m.left + m.right >= s.paper.width || m.top + m.bottom >= s.paper.length) m = PaperMargins{};
   int width = s.paper.width, length = s.paper.length;

@@ -136,6 +136,49 @@ TEST_F(CupsPrinters, AnAbortedDocumentMakesNoJob) {
   EXPECT_EQ(m_server->Jobs(), std::vector<std::string>{"job-1.pdf"});
 }
 
+// The printable area and its place on the paper come from the margins the
+// queue's printer keeps, turned with the paper.
+TEST_F(CupsPrinters, CapsTellTheMarginsOfThePrinter) {
+  ASSERT_TRUE(m_server->AddQueueWithMargins()) << m_server->Log();
+  struct Case {
+    short orientation;
+    int physicalWidth, physicalHeight, offsetX, offsetY;
+  };
+  // A4 at 100 dots an inch is 827 x 1169; a quarter inch is 25 dots, half an inch 50.
+  const Case cases[] = {{DMORIENT_PORTRAIT, 827, 1169, 25, 50}, {DMORIENT_LANDSCAPE, 1169, 827, 50, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    DEVMODEW mode = printtest::PrinterDevMode(u"Margins");
+    // The server's paper is the queue's default (cupsd puts it over the PPD's).
+    EXPECT_TRUE(mode.dmPaperSize == DMPAPER_A4 || mode.dmPaperSize == DMPAPER_LETTER) << mode.dmPaperSize;
+    mode.dmPaperSize = DMPAPER_A4;
+    mode.dmOrientation = c.orientation;
+    mode.dmPrintQuality = mode.dmYResolution = 100;
+    printtest::DevModeBlock block(mode);
+    HDC dc = CreateDCW(u"WINSPOOL", u"Margins", nullptr, block.Lock());
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.physicalWidth);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), c.physicalHeight);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), c.offsetX);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), c.offsetY);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.physicalWidth - 2 * c.offsetX);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.physicalHeight - 2 * c.offsetY);
+    // What is drawn at the printable area's corner lands that far in on the paper.
+    testsupport::TestFolder folder;
+    const std::u16string output = folder.Win(u"margins.pdf");
+    DOCINFOW info{sizeof(DOCINFOW), u"Margins", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    ASSERT_TRUE(printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 0, 0, 10));
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string path = folder.Posix("margins.pdf");
+    const double x = c.offsetX * 0.72, y = c.offsetY * 0.72;  // points
+    EXPECT_EQ(plat::gdi::WitnessPdfColor(path, 0, x + 3, y + 3), 0x000000u);
+    EXPECT_EQ(plat::gdi::WitnessPdfColor(path, 0, x - 3, y + 3), 0xFFFFFFu);
+    EXPECT_EQ(plat::gdi::WitnessPdfColor(path, 0, x + 3, y - 3), 0xFFFFFFu);
+  }
+}
+
 // A server that takes the connection and never answers must not hang the
 // caller (the enumeration thread, and the database closing that waits for it).
 TEST_F(CupsPrinters, AServerThatDoesNotAnswerEndsTheListingWithinTheTimeOut) {

@@ -59,6 +59,29 @@ class CupsTestServer {
   CupsTestServer& operator=(const CupsTestServer&) = delete;
 
   bool Ready() const { return m_ready; }
+  // A second queue ("Margins") whose printer keeps margins of a quarter inch
+  // left and right and half an inch at top and bottom on A4 and Letter, as
+  // its PPD file tells.
+  bool AddQueueWithMargins() const {
+    m_folder.Write("margins.ppd",
+                   "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                   "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"MARGINS.PPD\"\n"
+                   "*Manufacturer: \"Test\"\n*Product: \"(Margins)\"\n*ModelName: \"Test Margins\"\n"
+                   "*ShortNickName: \"Test Margins\"\n*NickName: \"Test Margins\"\n*PSVersion: \"(3010.000) 0\"\n"
+                   "*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n"
+                   "*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+                   "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+                   "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                   "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+                   "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
+                   "*DefaultPageRegion: A4\n*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                   "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+                   "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 36 577 806\"\n"
+                   "*ImageableArea Letter/Letter: \"18 36 594 756\"\n*DefaultPaperDimension: A4\n"
+                   "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/Letter: \"612 792\"\n");
+    return Run({kLpadmin, "-h", Address(), "-p", "Margins", "-E", "-v", "capture:/margins", "-P",
+                m_folder.Posix("margins.ppd")});
+  }
   std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
   std::string Log() const { return m_folder.Read("logs/error_log"); }
   std::string CaptureFolder() const { return m_folder.Posix("capture"); }
