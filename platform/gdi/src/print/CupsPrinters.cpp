@@ -7,13 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "print/PrintDestinations.h"
 #include "win32/TextConv.h"
@@ -60,7 +60,8 @@ class CupsConnection {
       std::lock_guard guard(choice.lock);
       server = choice.server;
     }
-    if (server.empty()) server = cupsServer();
+    if (server.empty() && cupsServer()) server = cupsServer();
+    if (server.empty()) server = "localhost";
     int port = ippPort();
     std::string host = server;
     // "host:port" (not a socket's path, not a bare IPv6 address).
@@ -69,6 +70,7 @@ class CupsConnection {
       host = server.substr(0, colon);
       port = std::atoi(server.c_str() + colon + 1);
     }
+    if (host.empty()) host = "localhost";
     m_local = host[0] == '/' || host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
     m_host = host;
     const auto start = std::chrono::steady_clock::now();

@@ -264,7 +264,13 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMOD
     plat::gdi::PrintSettingsChoice choice;
     choice.owner = hWnd;
     choice.printer = printer->name;
-    for (const auto& p : printer->papers)
+    // The paper the settings hold is offered too, should the printer not list it.
+    std::vector<plat::gdi::print::PaperSize> papers = printer->papers;
+    const plat::gdi::print::PaperSize held = plat::gdi::print::SettingsOf(mode, *printer).paper;
+    bool listed = false;
+    for (const auto& p : papers) listed = listed || (p.width == held.width && p.length == held.length);
+    if (!listed) papers.insert(papers.begin(), held);
+    for (const auto& p : papers)
       choice.papers.push_back(plat::gdi::PrintPaper{p.paper, static_cast<short>(p.width), static_cast<short>(p.length),
                                                     plat::gdi::print::DisplayNameOfPaper(p)});
     choice.colorOffered = printer->colorOffered;

@@ -345,6 +345,26 @@ TEST_F(FilePrinters, DocumentPropertiesMergesPromptsAndKeepsACancelledBlock) {
   EXPECT_EQ(block.Lock()->dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(block.Lock()->dmCopies, 3);
 
+  // A paper the printer does not list is offered as the block holds it.
+  DEVMODEW custom = *block.Lock();
+  custom.dmFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  custom.dmPaperSize = DMPAPER_USER;
+  custom.dmPaperWidth = 1000;
+  custom.dmPaperLength = 1500;
+  DevModeBlock customBlock(custom);
+  static std::vector<plat::gdi::PrintPaper> offered;
+  plat::gdi::SetPrintSettingsDialog([](plat::gdi::PrintSettingsChoice& choice) {
+    offered = choice.papers;
+    return false;
+  });
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), customBlock.Lock(), customBlock.Lock(), prompt),
+            IDCANCEL);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered[0].paper, DMPAPER_USER);
+  EXPECT_EQ(offered[0].width, 1000);
+  EXPECT_EQ(offered[0].length, 1500);
+  EXPECT_EQ(offered[0].name, u"100 x 150 mm");
+
   // A printer handle closed is no handle; a printer that is not there opens nothing.
   EXPECT_TRUE(ClosePrinter(printer));
   EXPECT_FALSE(ClosePrinter(printer));
