@@ -32,6 +32,7 @@ int PrinterDevicesPixels(int tenthsMm, int dpi) {
 
 cairo_status_t PrinterDevicesWrite(void* closure, const unsigned char* data, unsigned int length) {
   const int fd = *static_cast<int*>(closure);
+  if (fd < 0) return CAIRO_STATUS_WRITE_ERROR;
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
@@ -117,13 +118,14 @@ int PrinterDevice::Caps(int index) const {
 }
 
 void PrinterDevice::DiscardLocked() {
+  // The file goes first: what the surface would still write of a document
+  // thrown away fails at once instead of going to disk.
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
   if (m_pdf) {
-    cairo_surface_finish(m_pdf);
     cairo_surface_destroy(m_pdf);
     m_pdf = nullptr;
   }
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
   if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
   m_tempPath.clear();
   m_output.clear();
@@ -253,7 +255,6 @@ int PrinterDevice::EndDoc() {
   ok = ok && cairo_surface_status(m_pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(m_pdf);
   m_pdf = nullptr;
-  ok = ok && ::fsync(m_fd) == 0;
   const DWORD error = ok ? DeliverLocked() : ERROR_WRITE_FAULT;
   const int job = m_job;
   DiscardLocked();
