@@ -30,9 +30,11 @@ struct CupsServerChoice {
   std::string server;  // empty: the environment's
 };
 
+// Never destroyed: a request given up on may still be starting on its own
+// thread while the program ends.
 CupsServerChoice& TheCupsServerChoice() {
-  static CupsServerChoice choice;
-  return choice;
+  static auto* choice = new CupsServerChoice;
+  return *choice;
 }
 
 struct CupsTimeoutState {
