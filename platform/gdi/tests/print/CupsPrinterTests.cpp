@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "gdi/PopplerPdfWitness.h"
 #include "print/CupsTestServer.h"
@@ -75,6 +76,23 @@ TEST_F(CupsPrinters, TheQueueIsListedAsTheDefaultWithItsState) {
   info = printtest::PrinterInfo(u"Capture");
   ASSERT_FALSE(info.empty());
   EXPECT_TRUE(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status & PRINTER_STATUS_PAUSED);
+}
+
+// The status word follows what the queue is doing and what its printer reports.
+TEST_F(CupsPrinters, StatusFollowsTheQueuesStateAndReasons) {
+  auto status = [] {
+    const std::vector<BYTE> info = printtest::PrinterInfo(u"Capture");
+    return info.empty() ? DWORD(0xFFFFFFFF) : reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status;
+  };
+  std::ofstream(m_server->CaptureFolder() + "/hold").put('1');
+  DEVMODEW mode = printtest::PrinterDevMode(u"Capture");
+  mode.dmPrintQuality = mode.dmYResolution = 72;
+  ASSERT_TRUE(PrintTwoPages(mode, u"Held"));
+  const DWORD printing = PRINTER_STATUS_PRINTING | PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_ERROR;
+  EXPECT_TRUE(testsupport::Eventually([&] { return (status() & printing) == printing; })) << status();
+  std::ofstream(m_server->CaptureFolder() + "/release").put('1');
+  ASSERT_TRUE(JobArrives("job-1.pdf")) << m_server->Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return (status() & PRINTER_STATUS_PRINTING) == 0; })) << status();
 }
 
 TEST_F(CupsPrinters, ADocumentArrivesWithItsPagesPaperAndOptions) {

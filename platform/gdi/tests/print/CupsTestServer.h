@@ -4,7 +4,9 @@
 // and state in a temporary folder and a ServerBin whose one back-end is a
 // capture script: each job's file lands in the capture folder as
 // job-<id>.pdf, beside job-<id>.options with the job's copies and options.
-// One raw queue ("Capture") on it, the server's default. The server is
+// One raw queue ("Capture") on it, the server's default. With a file "hold"
+// in the capture folder, a job's back-end reports the tray empty and waits
+// for a file "release" there. The server is
 // killed with the object (and with the test process, should that die).
 #include <fcntl.h>
 #include <signal.h>
@@ -136,6 +138,9 @@ class CupsTestServer {
                    "#!/bin/sh\n"
                    "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Test capture\"'; exit 0; fi\n"
                    "dir='" + capture + "'\n"
+                   // While the test holds the printer, the job tells of an empty tray and waits.
+                   "if [ -f \"$dir/hold\" ]; then echo 'STATE: +media-empty-error' >&2;\n"
+                   "  while [ ! -f \"$dir/release\" ]; do sleep 0.05; done; fi\n"
                    "if [ $# -ge 6 ]; then cp \"$6\" \"$dir/job-$1.part\" || exit 1; else cat > \"$dir/job-$1.part\" || exit 1; fi\n"
                    "printf 'copies=%s %s\\n' \"$4\" \"$5\" > \"$dir/job-$1.options\"\n"
                    "mv \"$dir/job-$1.part\" \"$dir/job-$1.pdf\"\n");
