@@ -79,7 +79,12 @@ typedef struct _BLENDFUNCTION {
 #define SHADEBLENDCAPS 45
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
 #define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
 #define RC_BITBLT 0x0001
 #define RC_DI_BITMAP 0x0080
 #define RC_DIBTODEV 0x0200
@@ -95,10 +100,15 @@ typedef struct _BLENDFUNCTION {
 // draws into whatever bitmap is selected into it. A bitmap is selected into
 // at most one DC at a time (the stock bitmap excepted).
 GDIP_API HDC CreateCompatibleDC(HDC hdc);
-// Only the L"DISPLAY" driver exists: a DC of the virtual screen. A device
+// The L"DISPLAY" driver gives a DC of the virtual screen. A device
 // name ("\\.\DISPLAY2", ui/Monitors.h) makes the DC of that monitor (for
 // its colour profile, gdi/Icm.h); one of no monitor fails with
-// ERROR_INVALID_PARAMETER.
+// ERROR_INVALID_PARAMETER. Any other driver makes the DC of the printer the
+// device names, with the settings of pdm (a DEVMODEW, gdi/WinSpool.h; null:
+// the printer's own): ERROR_INVALID_PRINTER_NAME for a printer that does
+// not exist, ERROR_INVALID_PARAMETER for a DEVMODE that claims more bytes
+// than its block holds. Its pages are the printable area of the paper at
+// the DEVMODE's resolution (PHYSICALWIDTH and the other caps tell the paper).
 GDIP_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
 GDIP_API BOOL DeleteDC(HDC hdc);
 // A null window gives a DC of the virtual screen. A window's DC draws on the

@@ -4,6 +4,7 @@
 
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
+#include "print/PrinterDevices.h"
 #include "ui/Monitors.h"
 #include "win32/WinError.h"
 
@@ -51,10 +52,13 @@ void DeviceContextsReleaseLocked(DeviceContext& dc) {
 // (with its surface) or of memory, with the stock bitmap, brush and pen a DC
 // starts with.
 HDC DeviceContextsNewDc(bool screen, std::u16string device = {}, HWND window = nullptr,
-                        std::shared_ptr<Bitmap> windowSurface = nullptr) {
+                        std::shared_ptr<Bitmap> windowSurface = nullptr,
+                        std::shared_ptr<plat::gdi::print::PrinterDevice> printer = nullptr) {
   auto& table = ObjectTable::Get();
   auto dc = std::make_shared<DeviceContext>();
-  dc->dpi = plat::gdi::ScreenResolution();
+  dc->dpi = printer ? printer->settings.dpiY : plat::gdi::ScreenResolution();
+  if (printer) dc->printerPage = printer->page;
+  dc->printer = std::move(printer);
   dc->screen = screen;
   dc->device = std::move(device);
   dc->window = window;
@@ -98,10 +102,15 @@ HDC CreateCompatibleDC(HDC hdc) {
   return DeviceContextsNewDc(false);
 }
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void*) {
-  if (!DeviceContextsIsDisplay(pwszDriver)) {
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void* pdm) {
+  if (!pwszDriver && !pwszDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (!DeviceContextsIsDisplay(pwszDriver)) {
+    // A printer's DC: the device names the printer, whatever the driver.
+    auto printer = plat::gdi::print::MakePrinterDevice(pwszDevice, pdm);
+    return printer ? DeviceContextsNewDc(false, {}, nullptr, nullptr, std::move(printer)) : nullptr;
   }
   // A named device must be one of the monitors; every one draws on the virtual screen.
   plat::ui::MonitorEntry monitor;
@@ -181,7 +190,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     return nullptr;
   }
   // Only memory DCs take bitmaps; a bitmap draws for one DC at a time.
-  if (dc->screen) return nullptr;
+  if (dc->screen || dc->printer) return nullptr;
   if (dc->selected == bitmap) return h;
   if (!bitmap->stock && bitmap->selectedInto) return nullptr;
   HGDIOBJ previous = dc->selectedHandle;
@@ -222,6 +231,7 @@ BOOL DeleteObject(HGDIOBJ ho) {
 int GetDeviceCaps(HDC hdc, int index) {
   auto& table = ObjectTable::Get();
   int dpi = 96;
+  std::shared_ptr<plat::gdi::print::PrinterDevice> printer;
   {
     std::lock_guard guard(table.Lock());
     auto dc = table.DcLocked(hdc);
@@ -230,7 +240,9 @@ int GetDeviceCaps(HDC hdc, int index) {
       return 0;
     }
     dpi = dc->dpi;
+    printer = dc->printer;
   }
+  if (printer) return printer->Caps(index);
   // Memory DCs answer for the screen they are compatible with, as on Windows.
   const SIZE screen = plat::gdi::ScreenSize();
   switch (index) {

@@ -237,6 +237,7 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
 }
 
 std::shared_ptr<Bitmap> ObjectTable::TargetLocked(const DeviceContext& dc) const {
+  if (dc.printerPage) return dc.printerPage;
   if (dc.windowSurface) return dc.windowSurface;
   if (dc.window) return dc.windowSurface = SurfaceOfWindowDc(dc.window);
   if (!dc.screen) return dc.selected;

@@ -149,6 +149,10 @@ int ScreenColorDepth();
 // The screen size DCs answer (SetScreenSize, the virtual screen's unless set).
 SIZE ScreenSize();
 
+namespace print {
+class PrinterDevice;
+}
+
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set
   HWND window = nullptr;
@@ -181,6 +185,10 @@ struct DeviceContext {
   int rop2 = 13;
   // GetLayout's answer (LAYOUT_RTL); nothing is drawn mirrored.
   DWORD layout = 0;
+  // A printer DC: its device (documents, pages, caps) and the raster of its
+  // page, which it draws on in place of a selected bitmap.
+  std::shared_ptr<print::PrinterDevice> printer;
+  std::shared_ptr<Bitmap> printerPage;
 };
 
 struct Icon;

@@ -75,5 +75,19 @@ UIQT_API bool AnswerColorDialogForTesting(COLORREF colour, bool accept);
 UIQT_API bool FontDialogShownForTesting(std::u16string* face, double* points, int* weight, bool* italic);
 UIQT_API bool AnswerFontDialogForTesting(const std::u16string& face, double points, int weight, bool italic,
                                          bool underline, bool accept);
+// The printer settings dialog of DocumentPropertiesW's DM_IN_PROMPT: what
+// the innermost one shows, and the user's answer (the paper by its name,
+// the orientation and copies set and OK pressed, or Cancel pressed).
+struct PrintSettingsStateForTesting {
+  std::vector<std::u16string> papers;
+  std::u16string paper;
+  bool landscape = false;
+  int copies = 0;
+  bool color = false;
+  bool colorEnabled = false;
+  bool duplexEnabled = false;
+};
+UIQT_API bool PrintSettingsDialogShownForTesting(PrintSettingsStateForTesting* state);
+UIQT_API bool AnswerPrintSettingsDialogForTesting(const std::u16string& paper, bool landscape, int copies, bool accept);
 
 }  // namespace plat::ui

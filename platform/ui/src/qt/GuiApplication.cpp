@@ -437,6 +437,9 @@ bool StartGui(const std::vector<std::string>& arguments) {
   // ---- the shell's folder dialog is the toolkit's
   InstallFolderDialog();
   // ----
+  // ---- the printer settings dialog of the drawing layer
+  InstallPrintSettingsDialog(true);
+  // ----
   detail::InstallGuiHost(state->host.get());
   detail::SetHeldKeyQuery(&GuiApplicationHeldNow);
   g_guiApplication = state.release();
@@ -457,6 +460,7 @@ void StopGui() {
   }
   detail::InstallGuiHost(nullptr);
   detail::SetHeldKeyQuery(nullptr);
+  InstallPrintSettingsDialog(false);
   state->controls.reset();
   state->windows.reset();
   state->host.reset();

@@ -169,6 +169,8 @@ bool CommonDialogCanRun(const void* record, DWORD givenSize, size_t recordSize);
 std::vector<QDialog*>& RunningToolkitPrompts();
 // The folder dialog the shell's SHBrowseForFolderW runs (FileDialogs.cpp).
 void InstallFolderDialog();
+// The drawing layer's printer settings dialog (PrintSettingsDialog.cpp), or none.
+void InstallPrintSettingsDialog(bool installed);
 // ----
 // ---- menus (PopupMenus.cpp): a pop-up of ours as the toolkit's menu,
 // built from its items as it shows, its loop run with our queue moving

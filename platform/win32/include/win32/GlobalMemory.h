@@ -38,6 +38,10 @@ WIN32P_API LPVOID GlobalLock(HGLOBAL hMem);
 // Nonzero while locks remain. The last lock going: FALSE with NO_ERROR; a
 // block not locked: FALSE with ERROR_NOT_LOCKED. A fixed block: TRUE.
 WIN32P_API BOOL GlobalUnlock(HGLOBAL hMem);
+// The handle of the block whose memory starts at pMem (as GlobalLock gave
+// it); null with ERROR_INVALID_HANDLE for an address that starts no block.
+// Lets a callee that is handed a locked block's address learn its size.
+WIN32P_API HGLOBAL GlobalHandle(LPCVOID pMem);
 // The size asked for; 0 for a discarded block.
 WIN32P_API SIZE_T GlobalSize(HGLOBAL hMem);
 // The lock count, with GMEM_DISCARDED for a discarded block.

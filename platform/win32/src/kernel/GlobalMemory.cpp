@@ -101,6 +101,16 @@ BOOL GlobalUnlock(HGLOBAL hMem) {
   return FALSE;
 }
 
+HGLOBAL GlobalHandle(LPCVOID pMem) {
+  GlobalTable& table = TheGlobalTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  if (pMem)
+    for (const auto& [handle, block] : table.blocks)
+      if (block.data == pMem) return handle;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
 SIZE_T GlobalSize(HGLOBAL hMem) {
   GlobalTable& table = TheGlobalTable();
   std::lock_guard<std::mutex> guard(table.lock);

@@ -184,3 +184,31 @@ TEST(GlobalMemoryThreads, BlocksOfManyThreadsStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A callee handed a locked block's address finds the block (and so its
+// size) again; an address that starts no live block finds nothing.
+TEST(GlobalMemory, HandleOfALockedAddress) {
+  for (UINT flags : {static_cast<UINT>(GHND), static_cast<UINT>(GPTR)}) {
+    SCOPED_TRACE(flags);
+    HGLOBAL h = GlobalAlloc(flags, 24);
+    ASSERT_NE(h, nullptr);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(h));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(GlobalHandle(bytes), h);
+    EXPECT_EQ(GlobalSize(GlobalHandle(bytes)), 24u);
+    GlobalUnlock(h);
+    int onStack = 0;
+    for (const void* stranger : {static_cast<const void*>(bytes + 1), static_cast<const void*>(&onStack),
+                                 static_cast<const void*>(nullptr)}) {
+      SetLastError(NO_ERROR);
+      EXPECT_EQ(GlobalHandle(stranger), nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    EXPECT_EQ(GlobalFree(h), nullptr);
+    EXPECT_EQ(GlobalHandle(bytes), nullptr);
+  }
+}
+
+}  // namespace
