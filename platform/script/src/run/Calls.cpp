@@ -158,8 +158,8 @@ HRESULT Runtime::RunProcedure(Procedure* proc, std::vector<VARIANT*> args, VARIA
     stackBudget = CallsStackBudget(&base);
     stopRequested = false;
     SetAttention();
-    SetState(RunState::kRunning);
     if (host) host->OnRunBegin();
+    SetState(RunState::kRunning);
   }
   ++runs;
   HRESULT hr = S_OK;
@@ -259,6 +259,20 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
   HRESULT hr = object->Invoke(id, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
   if (hr == DISP_E_MEMBERNOTFOUND && (flags & DISPATCH_PROPERTYPUTREF))
     hr = object->Invoke(id, IID_NULL, kScriptLocale, DISPATCH_PROPERTYPUT, &params, out, &excep, &argErr);
+  if (hr == DISP_E_BADPARAMCOUNT && !putValue && n > 0 && site.kind != ExprKind::kIndex) {
+    // Arguments for a member that takes none go to the default member of what it gives: Files(1).
+    VARIANT whole;
+    DISPPARAMS none;
+    hr = object->Invoke(id, IID_NULL, kScriptLocale, flags, &none, &whole, &excep, &argErr);
+    if (SUCCEEDED(hr)) {
+      VARIANT scratch;
+      const VARIANT& w = ValueOf(whole, scratch);
+      if (w.vt != VT_DISPATCH || !w.pdispVal) RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + u": '" + site.name + u"'");
+      hr = w.pdispVal->Invoke(DISPID_VALUE, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
+      if (FAILED(hr)) RaiseCallError(hr, excep, w.pdispVal, site.name);
+      return;
+    }
+  }
   if (FAILED(hr)) RaiseCallError(hr, excep, object, site.kind == ExprKind::kIndex ? std::u16string() : site.name);
 }
 

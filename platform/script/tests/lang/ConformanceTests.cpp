@@ -9,9 +9,6 @@
 
 namespace {
 
-using scripttest::RunScript;
-using scripttest::Utf8;
-
 struct ConformanceCase {
   const char* topic;
   const char16_t* body;  // the statements of Sub Main
@@ -24,13 +21,13 @@ std::u16string ConformanceMain(const char16_t* body, const char16_t* after = u""
 }
 
 void ConformanceCheck(const ConformanceCase& c, const std::u16string& source) {
-  const scripttest::ScriptOutcome out = RunScript(source);
-  EXPECT_EQ(out.loaded, S_OK) << c.topic << ": " << (out.errors.empty() ? "" : Utf8(out.errors[0].text.str()) + " at " +
+  const scripttest::ScriptOutcome out = scripttest::RunScript(source);
+  EXPECT_EQ(out.loaded, S_OK) << c.topic << ": " << (out.errors.empty() ? "" : scripttest::Utf8(out.errors[0].text.str()) + " at " +
                                                       std::to_string(out.errors[0].line));
   EXPECT_EQ(out.ran, S_OK) << c.topic << ": "
-                           << (out.errors.empty() ? "" : Utf8(out.errors[0].text.str()) + " at " +
+                           << (out.errors.empty() ? "" : scripttest::Utf8(out.errors[0].text.str()) + " at " +
                                                              std::to_string(out.errors[0].line));
-  EXPECT_EQ(Utf8(out.output), Utf8(c.printed)) << c.topic;
+  EXPECT_EQ(scripttest::Utf8(out.output), scripttest::Utf8(c.printed)) << c.topic;
 }
 
 const ConformanceCase kStatements[] = {
@@ -216,13 +213,13 @@ const FaultCase kFaults[] = {
 
 TEST(Conformance, RunTimeFaultsGiveTheirNumbersAndLines) {
   for (const FaultCase& c : kFaults) {
-    const scripttest::ScriptOutcome out = RunScript(ConformanceMain(c.body));
+    const scripttest::ScriptOutcome out = scripttest::RunScript(ConformanceMain(c.body));
     EXPECT_EQ(out.loaded, S_OK) << c.fault;
     EXPECT_NE(out.ran, S_OK) << c.fault;
     ASSERT_EQ(out.errors.size(), 1u) << c.fault;
-    EXPECT_EQ(out.errors[0].number, c.number) << c.fault << ": " << Utf8(out.errors[0].text.str());
+    EXPECT_EQ(out.errors[0].number, c.number) << c.fault << ": " << scripttest::Utf8(out.errors[0].text.str());
     EXPECT_EQ(out.errors[0].line, c.line) << c.fault;
-    EXPECT_EQ(Utf8(out.errors[0].file.str()), "test.bas") << c.fault;
+    EXPECT_EQ(scripttest::Utf8(out.errors[0].file.str()), "test.bas") << c.fault;
   }
 }
 
@@ -258,11 +255,11 @@ const SyntaxCase kSyntax[] = {
 
 TEST(Conformance, SyntaxErrorsReachTheErrorCallbackAndNothingRuns) {
   for (const SyntaxCase& c : kSyntax) {
-    const scripttest::ScriptOutcome out = RunScript(c.source);
+    const scripttest::ScriptOutcome out = scripttest::RunScript(c.source);
     EXPECT_EQ(out.loaded, E_FAIL) << c.what;
     ASSERT_EQ(out.errors.size(), 1u) << c.what;
     EXPECT_EQ(out.errors[0].number, c.number) << c.what;
-    EXPECT_EQ(Utf8(out.errors[0].text.str()), c.text) << c.what;
+    EXPECT_EQ(scripttest::Utf8(out.errors[0].text.str()), c.text) << c.what;
     EXPECT_EQ(out.errors[0].line, c.line) << c.what;
     EXPECT_TRUE(out.output.empty()) << c.what;
     EXPECT_TRUE(out.events.empty()) << c.what;  // no run began

@@ -218,41 +218,35 @@ HRESULT CTestCategory::get_Name(BSTR* pName) {
   return S_OK;
 }
 
-// ---- the database
+// ---- event sources
 
-CTestDatabase::CTestDatabase() : m_point(new plat::com::ConnectionPoint(this, DIID__IDatabaseEvents)) {
+TestEventSource::TestEventSource(const IID& events)
+    : m_events(events), m_point(new plat::com::ConnectionPoint(this, events)) {
   m_point->AddRef();
 }
-CTestDatabase::~CTestDatabase() {
+TestEventSource::~TestEventSource() {
   m_point->Detach();
   m_point->Release();
 }
-HRESULT CTestDatabase::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv && riid == IID_IConnectionPointContainer) {
-    *ppv = static_cast<IConnectionPointContainer*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return plat::com::IDispatchImpl<IDatabase>::QueryInterface(riid, ppv);
-}
-HRESULT CTestDatabase::get_Name(BSTR* pName) {
-  *pName = ObjectsTestText(u"Pictures");
-  return S_OK;
-}
-HRESULT CTestDatabase::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+HRESULT TestEventSource::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
   if (!ppCP) return E_POINTER;
   *ppCP = nullptr;
-  if (riid != DIID__IDatabaseEvents) return CONNECT_E_NOCONNECTION;
+  if (riid != m_events) return CONNECT_E_NOCONNECTION;
   *ppCP = m_point;
   m_point->AddRef();
   return S_OK;
 }
-HRESULT CTestDatabase::Fire(DISPID id, std::vector<VARIANT> args) {
+HRESULT TestEventSource::Fire(DISPID id, std::vector<VARIANT> args) {
   std::vector<VARIANT> reversed(args.rbegin(), args.rend());
   DISPPARAMS params;
   params.rgvarg = reversed.empty() ? nullptr : reversed.data();
   params.cArgs = static_cast<UINT>(reversed.size());
   return m_point->Fire(id, &params);
+}
+
+HRESULT CTestDatabase::get_Name(BSTR* pName) {
+  *pName = ObjectsTestText(u"Pictures");
+  return S_OK;
 }
 
 // ---- the probe
@@ -308,7 +302,8 @@ HRESULT CTestProbe::Reject(LONG) { return E_INVALIDARG; }
 
 // ---- the application
 
-CTestApplication::CTestApplication() : database(new CTestDatabase) {}
+CTestApplication::CTestApplication()
+    : TestEventSource(DIID__IApplicationEvents), database(new CTestDatabase), probe(new CTestProbe) {}
 HRESULT CTestApplication::get_Version(BSTR* pVersion) {
   *pVersion = ObjectsTestText(u"5.0");
   return S_OK;
@@ -322,8 +317,19 @@ HRESULT CTestApplication::get_Database(IDatabase** pDatabase) {
   (*pDatabase)->AddRef();
   return S_OK;
 }
-HRESULT CTestApplication::get_ScheduleName(BSTR* pName) {
-  *pName = ObjectsTestText(scheduleName);
+HRESULT CTestApplication::get_Probe(IProbe** pProbe) {
+  *pProbe = probe.GetInterfacePtr();
+  (*pProbe)->AddRef();
+  return S_OK;
+}
+HRESULT CTestApplication::get_Files(IFiles** pFiles) {
+  *pFiles = new CTestFiles({u"a.jpg", u"b.jpg"});
+  (*pFiles)->AddRef();
+  return S_OK;
+}
+HRESULT CTestApplication::MakeCategory(BSTR name, ICategory** pCategory) {
+  *pCategory = new CTestCategory(std::u16string(name ? name : u"", SysStringLen(name)));
+  (*pCategory)->AddRef();
   return S_OK;
 }
 

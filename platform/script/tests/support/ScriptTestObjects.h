@@ -55,20 +55,27 @@ class CTestCategory final : public plat::com::IDispatchImpl<ICategory> {
   std::u16string m_name;
 };
 
-// The database: its one connection point for _IDatabaseEvents.
-class CTestDatabase final : public plat::com::IDispatchImpl<IDatabase>, public IConnectionPointContainer {
+// An event source with its one connection point for the interface.
+class TestEventSource : public IConnectionPointContainer {
  public:
-  CTestDatabase();
-  using IUnknown::QueryInterface;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  HRESULT get_Name(BSTR* pName) override;
+  explicit TestEventSource(const IID& events);
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
   // Fires the event to every sink with the arguments in their order.
   HRESULT Fire(DISPID id, std::vector<VARIANT> args);
 
+ protected:
+  ~TestEventSource() override;
+
  private:
-  ~CTestDatabase() override;
+  IID m_events;
   plat::com::ConnectionPoint* m_point;
+};
+
+// The database: a source of _IDatabaseEvents.
+class CTestDatabase final : public plat::com::IDispatchImpl<IDatabase>, public TestEventSource {
+ public:
+  CTestDatabase() : TestEventSource(DIID__IDatabaseEvents) {}
+  HRESULT get_Name(BSTR* pName) override;
 };
 
 // The probe: Value (default, Long), Text, Describe(optional, optional),
@@ -88,25 +95,34 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
   HRESULT Fail(LONG number, LONG* pResult) override;
   HRESULT get_Child(IProbe** pChild) override;
   HRESULT Reject(LONG anything) override;
+  // Counts the name lookups.
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+    ++lookups;
+    return plat::com::IDispatchImpl<IProbe>::GetIDsOfNames(riid, names, count, lcid, ids);
+  }
 
   LONG value = 7;
+  int lookups = 0;
   std::u16string text = u"probe";
   int reads = 0;
 };
 
-// The application class: Version, Output(text) (kept in outputs), Database,
-// ScheduleName.
-class CTestApplication final : public plat::com::IDispatchImpl<IApplication> {
+// The application class, a source of _IApplicationEvents: Version,
+// Output(text) (kept in outputs), Database, Probe (one kept probe), Files
+// ("a.jpg", "b.jpg"), MakeCategory(name).
+class CTestApplication final : public plat::com::IDispatchImpl<IApplication>, public TestEventSource {
  public:
   CTestApplication();
   HRESULT get_Version(BSTR* pVersion) override;
   HRESULT Output(BSTR text) override;
   HRESULT get_Database(IDatabase** pDatabase) override;
-  HRESULT get_ScheduleName(BSTR* pName) override;
+  HRESULT get_Probe(IProbe** pProbe) override;
+  HRESULT get_Files(IFiles** pFiles) override;
+  HRESULT MakeCategory(BSTR name, ICategory** pCategory) override;
 
   std::vector<std::u16string> outputs;
-  std::u16string scheduleName;
   _com_ptr_t<CTestDatabase> database;
+  _com_ptr_t<CTestProbe> probe;
 
  private:
   ~CTestApplication() override = default;
