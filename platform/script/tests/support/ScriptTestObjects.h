@@ -8,6 +8,7 @@
 // class. ScriptTestClasses registers the library and the two classes in a
 // registry file of the test's own and the process's class table for as long
 // as it lives; a host records what the engine tells it.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,7 +163,7 @@ class RecordingHost : public plat::script::IScriptHost {
 
   std::vector<std::string> events;
   std::u16string output;
-  int idles = 0;
+  std::atomic<int> idles{0};
   std::vector<plat::script::ScriptErrorInfo> errors;
   std::vector<plat::script::ScriptDialog> dialogs;
   std::function<void()> whileIdle;
