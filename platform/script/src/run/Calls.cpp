@@ -226,13 +226,9 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
                      VARIANT* out, VARIANT* putValue) {
   const DISPID id = site.kind == ExprKind::kIndex ? DISPID_VALUE : MemberId(object, site);
   const size_t n = args.size() + (putValue ? 1 : 0);
-  VARIANT fixed[6];
-  std::vector<VARIANT> many;
-  VARIANT* rg = fixed;
-  if (n > 6) {
-    many.resize(n);
-    rg = many.data();
-  }
+  // No argument block at all for the common read without arguments.
+  std::vector<VARIANT> block(n);
+  VARIANT* rg = block.data();
   for (size_t i = 0; i < args.size(); ++i) {
     const Expr& a = *args[i];
     VARIANT& slot = rg[n - 1 - i];
@@ -254,7 +250,8 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
   }
-  EXCEPINFO excep;
+  // One exception record for all calls: only a failing call writes it, and reading it empties it.
+  EXCEPINFO& excep = callExcep;
   UINT argErr = 0;
   HRESULT hr = object->Invoke(id, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
   if (hr == DISP_E_MEMBERNOTFOUND && (flags & DISPATCH_PROPERTYPUTREF))
@@ -276,7 +273,9 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
   if (FAILED(hr)) RaiseCallError(hr, excep, object, site.kind == ExprKind::kIndex ? std::u16string() : site.name);
 }
 
-void Runtime::RaiseCallError(HRESULT hr, EXCEPINFO& excep, IDispatch* object, const std::u16string& member) {
+void Runtime::RaiseCallError(HRESULT hr, EXCEPINFO& given, IDispatch* object, const std::u16string& member) {
+  EXCEPINFO excep = std::move(given);
+  given = EXCEPINFO();
   if (hr == DISP_E_EXCEPTION) {
     const HRESULT code = excep.scode ? excep.scode : static_cast<HRESULT>(0x800A0000 | excep.wCode);
     const LONG number = CallsNumberOf(code);

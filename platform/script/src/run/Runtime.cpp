@@ -294,6 +294,25 @@ void Runtime::Execute(Frame& f) {
   }
 }
 
+const VARIANT& Runtime::Operand(const Expr& e, Frame& f, VARIANT& scratch) {
+  switch (e.kind) {
+    case ExprKind::kConst: return e.value;
+    case ExprKind::kLocal: {
+      const VARIANT& v = RuntimeTarget(f.slots[static_cast<size_t>(e.slot)]);
+      if (!(v.vt & VT_BYREF)) return v;
+      break;
+    }
+    case ExprKind::kModuleVar: {
+      const VARIANT& v = RuntimeTarget(f.module->values[static_cast<size_t>(e.slot)]);
+      if (!(v.vt & VT_BYREF)) return v;
+      break;
+    }
+    default: break;
+  }
+  Eval(e, f, scratch);
+  return scratch;
+}
+
 VARIANT* Runtime::Storage(const Expr& e, Frame& f, const TypeSpec** type) {
   switch (e.kind) {
     case ExprKind::kLocal:
@@ -333,9 +352,12 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
       return;
     }
     case ExprKind::kBinary: {
-      VARIANT a, b;
-      Eval(*e.args[0], f, a);
-      Eval(*e.args[1], f, b);
+      VARIANT ta, tb;
+      // The left operand is read in place only when the right one cannot change it.
+      const ExprKind right = e.args[1]->kind;
+      const bool plain = right == ExprKind::kConst || right == ExprKind::kLocal || right == ExprKind::kModuleVar;
+      const VARIANT& a = plain ? Operand(*e.args[0], f, ta) : (Eval(*e.args[0], f, ta), ta);
+      const VARIANT& b = Operand(*e.args[1], f, tb);
       // The common cases of Long and Double arithmetic, without a call.
       if (a.vt == VT_I4 && b.vt == VT_I4) {
         const long long x = a.lVal, y = b.lVal;
@@ -344,6 +366,15 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
           case Op::kAdd: r = x + y; break;
           case Op::kSub: r = x - y; break;
           case Op::kMul: r = x * y; break;
+          case Op::kIntDiv:
+          case Op::kMod:
+            if (y == 0) RaiseError(kErrDivisionByZero);
+            r = e.op == Op::kMod ? x % y : x / y;
+            break;
+          case Op::kDiv:
+            if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
+            out = VARIANT(static_cast<double>(x) / static_cast<double>(y));
+            return;
           case Op::kLt: out = VARIANT(x < y); return;
           case Op::kLe: out = VARIANT(x <= y); return;
           case Op::kGt: out = VARIANT(x > y); return;
@@ -356,16 +387,32 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
         out = VARIANT(static_cast<LONG>(r));
         return;
       }
-      if (a.vt == VT_R8 && b.vt == VT_R8) {
+      if ((a.vt == VT_R8 || a.vt == VT_I4) && (b.vt == VT_R8 || b.vt == VT_I4)) {
+        const double x = a.vt == VT_R8 ? a.dblVal : a.lVal;
+        const double y = b.vt == VT_R8 ? b.dblVal : b.lVal;
         double r = 0;
         switch (e.op) {
-          case Op::kAdd: r = a.dblVal + b.dblVal; break;
-          case Op::kSub: r = a.dblVal - b.dblVal; break;
-          case Op::kMul: r = a.dblVal * b.dblVal; break;
+          case Op::kAdd: r = x + y; break;
+          case Op::kSub: r = x - y; break;
+          case Op::kMul: r = x * y; break;
+          case Op::kDiv:
+            if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
+            r = x / y;
+            break;
+          case Op::kLt: out = VARIANT(x < y); return;
+          case Op::kGt: out = VARIANT(x > y); return;
           default: BinaryOp(e.op, a, b, out); return;
         }
         if (!std::isfinite(r)) RaiseError(kErrOverflow);
         out = VARIANT(r);
+        return;
+      }
+      if (e.op == Op::kConcat && a.vt == VT_BSTR && b.vt == VT_BSTR) {
+        std::u16string text;
+        text.reserve(a.Text().str().size() + b.Text().str().size());
+        text += a.Text().str();
+        text += b.Text().str();
+        out = VARIANT(CString(std::move(text)));
         return;
       }
       if (e.op == Op::kIs) {
@@ -399,13 +446,22 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
     case ExprKind::kWithMember:
     case ExprKind::kAppMember: {
       VARIANT object;
-      if (e.kind == ExprKind::kMember) Eval(*e.object, f, object);
-      else if (e.kind == ExprKind::kWithMember) object = f.slots[static_cast<size_t>(e.slot)];
+      const VARIANT* held = &object;
+      if (e.kind == ExprKind::kMember) held = &Operand(*e.object, f, object);
+      else if (e.kind == ExprKind::kWithMember) held = &f.slots[static_cast<size_t>(e.slot)];
       else object = VARIANT(application.GetInterfacePtr());
       VARIANT scratch;
-      const VARIANT& o = ValueOf(object, scratch);
-      if (o.vt != VT_DISPATCH || AsArray(o)) RaiseError(kErrObjectRequired);
+      const VARIANT& o = ValueOf(*held, scratch);
+      if (o.vt != VT_DISPATCH) RaiseError(kErrObjectRequired);
       if (!o.pdispVal) RaiseError(kErrObjectNotSet);
+      // The object stays referenced while the call runs: by the copy, or by a
+      // local of this frame that nothing else can reach; a module's variable
+      // could be changed by an event the call fires, so it gets a reference of its own.
+      _com_ptr_t<IDispatch> keep;
+      const bool ownLocal = e.kind == ExprKind::kMember && e.object->kind == ExprKind::kLocal &&
+                            !(f.slots[static_cast<size_t>(e.object->slot)].vt & VT_BYREF);
+      if (held != &object && !ownLocal) keep = o.pdispVal;
+      if (AsArray(o)) RaiseError(kErrObjectRequired);
       Invoke(o.pdispVal, const_cast<Expr&>(e), DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
       return;
     }

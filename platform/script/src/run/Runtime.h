@@ -66,6 +66,8 @@ class Runtime final : public BuiltinHost {
   // ---- expressions and instructions (Runtime.cpp)
   void Execute(Frame& f);
   void Eval(const Expr& e, Frame& f, VARIANT& out);
+  // The value of a variable or constant where it is, any other value in scratch.
+  const VARIANT& Operand(const Expr& e, Frame& f, VARIANT& scratch);
   void Assign(const Expr& target, VARIANT&& value, bool isSet, Frame& f);
   VARIANT* Storage(const Expr& e, Frame& f, const TypeSpec** type);
 
@@ -119,6 +121,7 @@ class Runtime final : public BuiltinHost {
   char* stackBase = nullptr;
   size_t stackBudget = 0;
   ErrObject* err = nullptr;
+  EXCEPINFO callExcep;  // the exception record of late-bound calls
   int runs = 0;  // nested outermost calls (an event during a run)
   // What the dispatch objects handed out hold: null once the runtime is gone.
   std::shared_ptr<Runtime*> self;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <typeinfo>
 
 #include "run/Errors.h"
 
@@ -409,7 +410,10 @@ void CoerceTo(VARIANT& v, VARTYPE vt) {
 
 ScriptArray* AsArray(const VARIANT& v) {
   if (v.vt != VT_DISPATCH || v.pdispVal == nullptr) return nullptr;
-  return dynamic_cast<ScriptArray*>(v.pdispVal);
+  // The class is final and made only here: the address of its type
+  // information says it, without the cast's search or a comparison of names.
+  if (&typeid(*v.pdispVal) != &typeid(ScriptArray)) return nullptr;
+  return static_cast<ScriptArray*>(v.pdispVal);
 }
 
 VARIANT ArrayValue(ScriptArray* array) { return VARIANT(static_cast<IDispatch*>(array)); }
