@@ -472,7 +472,7 @@ class ModuleParser {
     if (!AtKind(TokenKind::kName) && !AtOp(u".")) Fail(kSyntaxUnknownStatement, u"Unknown statement: '" + Peek().text + u"'");
     const std::u16string w = Peek().folded;
     static const std::pair<const char16_t*, void (ModuleParser::*)(LONG)> kStatements[] = {
-        {u"dim", &ModuleParser::DimStatement}, {u"static", &ModuleParser::DimStatement},
+        {u"dim", &ModuleParser::DimStatement},
         {u"const", &ModuleParser::ConstInProcedure}, {u"redim", &ModuleParser::ReDimStatement},
         {u"erase", &ModuleParser::EraseStatement}, {u"if", &ModuleParser::IfStatement},
         {u"select", &ModuleParser::SelectStatement}, {u"for", &ModuleParser::ForStatement},

@@ -193,6 +193,10 @@ HRESULT Runtime::RunProcedure(Procedure* proc, std::vector<VARIANT*> args, VARIA
   } catch (const std::bad_alloc&) {
     ReportError(RunError{7, ErrorText(7), 0, proc->module->file}, proc->module->file);
     hr = E_OUTOFMEMORY;
+  } catch (...) {
+    // Nothing of a failure inside may leave the engine as an exception.
+    ReportError(RunError{kErrAutomation, ErrorText(kErrAutomation), 0, proc->module->file}, proc->module->file);
+    hr = E_FAIL;
   }
   frames.resize(framesBefore);
   depth = depthBefore;

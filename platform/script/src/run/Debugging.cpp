@@ -19,7 +19,7 @@ void Runtime::SetState(RunState s) {
   if (m_state.exchange(s) != s && host) host->OnStateChanged(s);
 }
 
-bool Runtime::OnRunThread() const { return runs > 0 && std::this_thread::get_id() == runThread; }
+bool Runtime::OnRunThread() const { return runs.load() > 0 && std::this_thread::get_id() == runThread.load(); }
 
 void Runtime::Checkpoint(Frame& f) {
   if (ticks >= 1000) {

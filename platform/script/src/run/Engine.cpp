@@ -61,7 +61,26 @@ HRESULT Runtime::Load(const std::u16string& text, const CString& file, Module** 
     SetSyntaxError(error, file);
     return E_FAIL;
   }
-  for (const Variable& v : module->vars) {
+  try {
+    MakeModuleValues(*module);
+  } catch (const RunError& e) {
+    SetSyntaxError(e, file);
+    return E_FAIL;
+  }
+  modules.push_back(std::move(module));
+  Module* m = modules.back().get();
+  for (const Runtime::EventClass& c : eventClasses) {
+    if (c.file != FoldName(m->file)) continue;
+    std::function<void()> disconnect;
+    if (SUCCEEDED(ConnectEventSink(this, m, c.name, c.source, &disconnect))) disconnects.push_back(std::move(disconnect));
+  }
+  *loaded = m;
+  return S_OK;
+}
+
+// The module's variables, their arrays made with their bounds.
+void Runtime::MakeModuleValues(Module& module) {
+  for (const Variable& v : module.vars) {
     VARIANT value = InitialValue(v.type);
     if (v.array) {
       auto* a = new ScriptArray;
@@ -73,17 +92,8 @@ HRESULT Runtime::Load(const std::u16string& text, const CString& file, Module** 
         a->fixed = true;
       }
     }
-    module->values.push_back(std::move(value));
+    module.values.push_back(std::move(value));
   }
-  modules.push_back(std::move(module));
-  Module* m = modules.back().get();
-  for (const Runtime::EventClass& c : eventClasses) {
-    if (c.file != FoldName(m->file)) continue;
-    std::function<void()> disconnect;
-    if (SUCCEEDED(ConnectEventSink(this, m, c.name, c.source, &disconnect))) disconnects.push_back(std::move(disconnect));
-  }
-  *loaded = m;
-  return S_OK;
 }
 
 // ---- Engine

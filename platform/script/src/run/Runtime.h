@@ -53,6 +53,7 @@ class Runtime final : public BuiltinHost {
 
   // ---- loading (Engine.cpp)
   HRESULT Load(const std::u16string& text, const CString& file, Module** loaded);
+  void MakeModuleValues(Module& module);
   void SetSyntaxError(const RunError& e, const CString& file);
 
   // ---- running (Calls.cpp): the outermost call of a run.
@@ -115,14 +116,14 @@ class Runtime final : public BuiltinHost {
   std::u16string pausedFile; // under lock
 
   std::vector<Frame*> frames;
-  std::thread::id runThread;
+  std::atomic<std::thread::id> runThread{};
   unsigned ticks = 0;
   size_t depth = 0;
   char* stackBase = nullptr;
   size_t stackBudget = 0;
   ErrObject* err = nullptr;
   EXCEPINFO callExcep;  // the exception record of late-bound calls
-  int runs = 0;  // nested outermost calls (an event during a run)
+  std::atomic<int> runs{0};  // nested outermost calls (an event during a run)
   // What the dispatch objects handed out hold: null once the runtime is gone.
   std::shared_ptr<Runtime*> self;
   std::vector<std::function<void()>> disconnects;

@@ -408,6 +408,10 @@ void CoerceTo(VARIANT& v, VARTYPE vt) {
 
 // ---- arrays
 
+// More elements than this in one array are "Out of memory" (error 7) rather
+// than a process that runs out of it.
+constexpr size_t kValuesMostElements = size_t{1} << 24;
+
 ScriptArray* AsArray(const VARIANT& v) {
   if (v.vt != VT_DISPATCH || v.pdispVal == nullptr) return nullptr;
   // The class is final and made only here: the address of its type
@@ -436,7 +440,7 @@ void ScriptArray::Resize(const std::vector<std::pair<LONG, LONG>>& bounds, bool 
   for (const auto& [lo, hi] : bounds) {
     if (hi < lo - 1) RaiseError(kErrSubscript);
     const size_t n = static_cast<size_t>(static_cast<long long>(hi) - lo + 1);
-    if (n != 0 && total > (size_t{1} << 28) / n) RaiseError(7, ErrorText(7));
+    if (n != 0 && total > kValuesMostElements / n) RaiseError(7, ErrorText(7));
     total *= n;
   }
   TypeSpec type;

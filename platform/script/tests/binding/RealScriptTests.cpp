@@ -30,6 +30,28 @@ TEST(RealScripts, TheDatabaseScriptsBodyLoadsAsAModuleWhoseMainRuns) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+TEST(RealScripts, AModuleOffersItsPublicProceduresAndAFailedCallTellsTheError) {
+  scripttest::RecordingHost host;
+  plat::script::Engine engine(&host);
+  IDispatch* module = nullptr;
+  ASSERT_EQ(engine.LoadModuleText(CString(u"Public Function Twice(x)\r\nTwice = Helper(x) * 2\r\nEnd Function\r\n"
+                                          u"Private Function Helper(x)\r\nHelper = x\r\nEnd Function\r\n"),
+                                  CString(u"module.bas"), &module),
+            S_OK);
+  VARIANT result;
+  EXPECT_EQ(scripttest::CallByName(module, u"twice", {VARIANT(LONG(21))}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, 42);
+  EXPECT_EQ(scripttest::CallByName(module, u"Helper", {VARIANT(LONG(1))}), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(scripttest::CallByName(module, u"Twice", {VARIANT(u"many")}), DISP_E_EXCEPTION);
+  EXPECT_EQ(engine.LastError().number, 13);
+  EXPECT_EQ(engine.LastError().line, 2);
+  EXPECT_EQ(scripttest::Utf8(engine.LastError().file.str()), "module.bas");
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].number, 13);
+  module->Release();
+}
+
 // Calls the handler's method (dispatch id 1) as the template runner does:
 // the file, the files, and a text by reference, initially null.
 std::u16string RealScriptsRender(IDispatch* handler, const std::u16string& focused,

@@ -109,6 +109,25 @@ TEST(Debugger, SetNextStatementSkipsALineAndRunToLinePausesThere) {
   EXPECT_EQ(scripttest::Utf8(host.output), "one\r\nthree\r\nfour\r\n");
 }
 
+TEST(Debugger, StopPausesAtItsLineAndTheRunGoesOnAfterIt) {
+  scripttest::RecordingHost host;
+  plat::script::Engine engine(&host);
+  IDispatch* module = nullptr;
+  ASSERT_EQ(engine.LoadModuleText(CString(u"Sub Main\r\nDebug.Print 1\r\nStop\r\nDebug.Print 2\r\nEnd Sub\r\n"),
+                                  CString(u"stop.bas"), &module),
+            S_OK);
+  std::vector<LONG> lines;
+  host.whilePaused = [&] {
+    lines.push_back(engine.CurrentLine());
+    engine.Continue();
+  };
+  EXPECT_EQ(scripttest::CallByName(module, u"Main"), S_OK);
+  module->Release();
+  EXPECT_EQ(lines, (std::vector<LONG>{3}));
+  EXPECT_EQ(scripttest::Utf8(host.output), "1\r\n2\r\n");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"begin", "running", "paused", "running", "idle", "end"}));
+}
+
 TEST(Debugger, IdleComesEveryThousandStatementsAndAtEachDoEvents) {
   scripttest::RecordingHost host;
   plat::script::Engine engine(&host);

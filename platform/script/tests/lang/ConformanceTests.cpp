@@ -64,6 +64,9 @@ const ConformanceCase kStatements[] = {
      u"Const Base = 10, Half = Base / 2\r\nDebug.Print Base; Half; Fact(6)",
      u"105720\r\n",
      u"Private Function Fact(n As Long) As Long\r\nIf n <= 1 Then Fact = 1 Else Fact = n * Fact(n - 1)\r\nEnd Function\r\n"},
+    {"End ends the whole run at once, without an error",
+     u"Debug.Print \"before\"\r\nFinish\r\nDebug.Print \"not after\"",
+     u"before\r\nin\r\n", u"Sub Finish\r\nDebug.Print \"in\"\r\nEnd\r\nDebug.Print \"never\"\r\nEnd Sub\r\n"},
     {"names without case, line continuation, Rem and ' comments",
      u"Dim Total ' a comment\r\nREM another\r\ntotal = 1 + _\r\n  2\r\nDEBUG.PRINT TOTAL",
      u"3\r\n"},
@@ -250,6 +253,10 @@ const SyntaxCase kSyntax[] = {
      "Wrong number of arguments: 'Len'", 2},
     {"ReDim of a fixed array", u"Sub Main\r\nDim a(2)\r\nReDim a(3)\r\nEnd Sub\r\n", 10008,
      "Array already dimensioned: 'a'", 3},
+    {"Static, which the language leaves out", u"Sub Main\r\nStatic n\r\nEnd Sub\r\n", 10002,
+     "Unknown statement: 'Static'", 2},
+    {"New, which the language leaves out", u"Sub Main\r\nDim o\r\nSet o = New Thing\r\nEnd Sub\r\n", 10008,
+     "New is not supported; use CreateObject", 3},
     {"an undefined label", u"Sub Main\r\nGoTo nowhere\r\nEnd Sub\r\n", 10001, "Label not defined: 'nowhere'", 2},
 };
 

@@ -299,6 +299,15 @@ HRESULT CTestProbe::get_Child(IProbe** pChild) {
   return S_OK;
 }
 HRESULT CTestProbe::Reject(LONG) { return E_INVALIDARG; }
+HRESULT CTestProbe::get_Partner(IProbe** pPartner) {
+  *pPartner = partner.GetInterfacePtr();
+  if (*pPartner) (*pPartner)->AddRef();
+  return S_OK;
+}
+HRESULT CTestProbe::putref_Partner(IProbe* p) {
+  partner = p;
+  return S_OK;
+}
 
 // ---- the application
 

@@ -83,7 +83,7 @@ class CTestDatabase final : public plat::com::IDispatchImpl<IDatabase>, public T
 // Scale(value, factor = 10), Split(text, out head, out rest), Fail(number)
 // that fails with the number in the control facility and a description as
 // its error information, Child (another probe), Reject (always E_INVALIDARG
-// without error information).
+// without error information), Partner (an object set by reference).
 class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::com::ISupportErrorInfoImpl<IID_IProbe> {
  public:
   HRESULT get_Value(LONG* pValue) override;
@@ -96,6 +96,8 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
   HRESULT Fail(LONG number, LONG* pResult) override;
   HRESULT get_Child(IProbe** pChild) override;
   HRESULT Reject(LONG anything) override;
+  HRESULT get_Partner(IProbe** pPartner) override;
+  HRESULT putref_Partner(IProbe* partner) override;
   // Counts the name lookups.
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     ++lookups;
@@ -104,6 +106,7 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
 
   LONG value = 7;
   int lookups = 0;
+  _com_ptr_t<IProbe> partner;
   std::u16string text = u"probe";
   int reads = 0;
 };
