@@ -63,11 +63,15 @@ VARIANT ScriptBenchDiv(const VARIANT& a, const VARIANT& b) {
 struct ScriptBenchEngine {
   ScriptBenchEngine() {
     const std::u16string source =
-        u"Function Longs(n)\r\nDim i, x\r\nx = 0\r\nFor i = 1 To n\r\nx = (x + i * 3) Mod 1000003\r\nNext\r\nLongs = x\r\nEnd Function\r\n"
-        u"Function Doubles(n)\r\nDim i, d\r\nd = 1.5\r\nFor i = 1 To n\r\nd = d * 0.999999 + i / 2\r\nNext\r\nDoubles = d\r\nEnd Function\r\n"
-        u"Function Lines(count, pieces)\r\nDim i, j, s, total\r\nFor i = 1 To count\r\ns = \"\"\r\nFor j = 1 To pieces\r\n"
+        u"Function Longs(n)\r\nDim i, x\r\nx = 0\r\nFor i = 1 To n\r\nx = (x + i * 3) Mod 1000003\r\nNext\r\nLongs = "
+        u"x\r\nEnd Function\r\n"
+        u"Function Doubles(n)\r\nDim i, d\r\nd = 1.5\r\nFor i = 1 To n\r\nd = d * 0.999999 + i / 2\r\nNext\r\nDoubles "
+        u"= d\r\nEnd Function\r\n"
+        u"Function Lines(count, pieces)\r\nDim i, j, s, total\r\nFor i = 1 To count\r\ns = \"\"\r\nFor j = 1 To "
+        u"pieces\r\n"
         u"s = s & \"ab\"\r\nNext\r\ntotal = total + Len(s)\r\nNext\r\nLines = total\r\nEnd Function\r\n"
-        u"Function Reads(w, n)\r\nDim i, total\r\nFor i = 1 To n\r\ntotal = w.Count\r\nNext\r\nReads = total\r\nEnd Function\r\n";
+        u"Function Reads(w, n)\r\nDim i, total\r\nFor i = 1 To n\r\ntotal = w.Count\r\nNext\r\nReads = total\r\nEnd "
+        u"Function\r\n";
     ok = engine.LoadModuleText(CString(source), CString(u"bench.bas"), &module) == S_OK;
   }
   ~ScriptBenchEngine() {
@@ -110,8 +114,10 @@ void BM_ScriptArithmetic(benchmark::State& state) {
     const auto s1 = ScriptBenchClock::now();
     VARIANT ax(LONG(0)), ad(1.5);
     const VARIANT three(LONG(3)), modulus(LONG(1000003)), scale(0.999999), two(LONG(2));
-    for (VARIANT i(LONG(1)); i.lVal <= rounds; ++i.lVal) ax = ScriptBenchMod(ScriptBenchAdd(ax, ScriptBenchMul(i, three)), modulus);
-    for (VARIANT i(LONG(1)); i.lVal <= rounds; ++i.lVal) ad = ScriptBenchAdd(ScriptBenchMul(ad, scale), ScriptBenchDiv(i, two));
+    for (VARIANT i(LONG(1)); i.lVal <= rounds; ++i.lVal)
+      ax = ScriptBenchMod(ScriptBenchAdd(ax, ScriptBenchMul(i, three)), modulus);
+    for (VARIANT i(LONG(1)); i.lVal <= rounds; ++i.lVal)
+      ad = ScriptBenchAdd(ScriptBenchMul(ad, scale), ScriptBenchDiv(i, two));
     const auto s2 = ScriptBenchClock::now();
     if (x.lVal != ax.lVal || std::fabs(d.dblVal - ad.dblVal) > 1e-6 * std::fabs(ad.dblVal))
       return state.SkipWithError("the script and the anchor disagree");
@@ -141,7 +147,8 @@ void BM_ScriptConcatenation(benchmark::State& state) {
       anchorTotal += s.Text().GetLength();
     }
     const auto s2 = ScriptBenchClock::now();
-    if (total.vt != VT_I4 || total.lVal != anchorTotal) return state.SkipWithError("the script and the anchor disagree");
+    if (total.vt != VT_I4 || total.lVal != anchorTotal)
+      return state.SkipWithError("the script and the anchor disagree");
     scriptMs = ScriptBenchMs(s0, s1);
     anchorMs = ScriptBenchMs(s1, s2);
   }
@@ -171,9 +178,11 @@ void BM_ScriptPropertyReads(benchmark::State& state) {
     DISPPARAMS none;
     VARIANT result;
     for (LONG i = 0; i < reads; ++i)
-      dispatch->Invoke(countId, IID_NULL, 1033, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+      dispatch->Invoke(countId, IID_NULL, 1033, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                       nullptr);
     const auto s2 = ScriptBenchClock::now();
-    if (total.vt != VT_I4 || total.lVal != result.lVal) return state.SkipWithError("the script and the anchor disagree");
+    if (total.vt != VT_I4 || total.lVal != result.lVal)
+      return state.SkipWithError("the script and the anchor disagree");
     scriptMs = ScriptBenchMs(s0, s1);
     anchorMs = ScriptBenchMs(s1, s2);
   }

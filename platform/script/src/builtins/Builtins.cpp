@@ -36,7 +36,10 @@ LONG BiLength(const std::u16string& s) { return static_cast<LONG>(s.size()); }
 // ---- strings
 
 void BiLen(BuiltinCall& c) {
-  if (BiNullArg(c, 0)) { c.result = VARIANT::Null(); return; }
+  if (BiNullArg(c, 0)) {
+    c.result = VARIANT::Null();
+    return;
+  }
   c.result = VARIANT(BiLength(BiText(c, 0)));
 }
 void BiLeft(BuiltinCall& c) {
@@ -58,7 +61,10 @@ void BiMid(BuiltinCall& c) {
   if (start < 1) RaiseError(kErrInvalidCall);
   LONG n = c.Given(2) ? BiLong(c, 2) : BiLength(s);
   if (n < 0) RaiseError(kErrInvalidCall);
-  if (start > BiLength(s)) { BiSetText(c, u""); return; }
+  if (start > BiLength(s)) {
+    BiSetText(c, u"");
+    return;
+  }
   BiSetText(c, s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n)));
 }
 bool BiTextCompare(BuiltinCall& c, size_t i) { return c.Given(i) && BiLong(c, i) == 1; }
@@ -79,7 +85,10 @@ void BiInStr(BuiltinCall& c) {
   if (start < 1) RaiseError(kErrInvalidCall);
   const bool fold = BiTextCompare(c, base + 2);
   const std::u16string s = BiFoldIf(BiText(c, base), fold), f = BiFoldIf(BiText(c, base + 1), fold);
-  if (static_cast<size_t>(start) > s.size() + 1) { c.result = VARIANT(LONG(0)); return; }
+  if (static_cast<size_t>(start) > s.size() + 1) {
+    c.result = VARIANT(LONG(0));
+    return;
+  }
   const size_t at = s.find(f, static_cast<size_t>(start - 1));
   c.result = VARIANT(at == std::u16string::npos ? LONG(0) : static_cast<LONG>(at + 1));
 }
@@ -88,16 +97,25 @@ void BiInStrRev(BuiltinCall& c) {
   const LONG start = c.Given(2) ? BiLong(c, 2) : -1;
   if (start == 0 || start < -1) RaiseError(kErrInvalidCall);
   const size_t from = start == -1 ? std::u16string::npos : static_cast<size_t>(start - 1);
-  if (start != -1 && static_cast<size_t>(start) > s.size()) { c.result = VARIANT(LONG(0)); return; }
+  if (start != -1 && static_cast<size_t>(start) > s.size()) {
+    c.result = VARIANT(LONG(0));
+    return;
+  }
   size_t at = s.rfind(f, from == std::u16string::npos ? from : (from + 1 >= f.size() ? from + 1 - f.size() : 0));
   c.result = VARIANT(at == std::u16string::npos ? LONG(0) : static_cast<LONG>(at + 1));
 }
 void BiLCase(BuiltinCall& c) {
-  if (BiNullArg(c, 0)) { c.result = VARIANT::Null(); return; }
+  if (BiNullArg(c, 0)) {
+    c.result = VARIANT::Null();
+    return;
+  }
   BiSetText(c, CString(BiText(c, 0)).MakeLower().str());
 }
 void BiUCase(BuiltinCall& c) {
-  if (BiNullArg(c, 0)) { c.result = VARIANT::Null(); return; }
+  if (BiNullArg(c, 0)) {
+    c.result = VARIANT::Null();
+    return;
+  }
   BiSetText(c, CString(BiText(c, 0)).MakeUpper().str());
 }
 void BiTrim(BuiltinCall& c) { BiSetText(c, CString(BiText(c, 0)).Trim(u' ').str()); }
@@ -127,10 +145,14 @@ void BiString(BuiltinCall& c) {
 }
 void BiReplace(BuiltinCall& c) {
   const std::u16string s = BiText(c, 0), f = BiText(c, 1), r = BiText(c, 2);
-  if (f.empty()) { BiSetText(c, s); return; }
+  if (f.empty()) {
+    BiSetText(c, s);
+    return;
+  }
   std::u16string out;
   size_t pos = 0;
-  for (size_t at; (at = s.find(f, pos)) != std::u16string::npos; pos = at + f.size()) out += s.substr(pos, at - pos) + r;
+  for (size_t at; (at = s.find(f, pos)) != std::u16string::npos; pos = at + f.size())
+    out += s.substr(pos, at - pos) + r;
   BiSetText(c, out + s.substr(pos));
 }
 void BiStrComp(BuiltinCall& c) {
@@ -239,8 +261,14 @@ void BiStr(BuiltinCall& c) {
 }
 void BiRounding(BuiltinCall& c, bool toward) {
   const VARIANT v = BiScalar(c, 0);
-  if (v.vt == VT_NULL) { c.result = VARIANT::Null(); return; }
-  if (v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_UI1) { c.result = v; return; }
+  if (v.vt == VT_NULL) {
+    c.result = VARIANT::Null();
+    return;
+  }
+  if (v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_UI1) {
+    c.result = v;
+    return;
+  }
   const double d = ToDouble(v);
   c.result = VARIANT(toward ? std::trunc(d) : std::floor(d));
 }
@@ -259,8 +287,10 @@ void BiIsNumeric(BuiltinCall& c) {
   const VARIANT& v = ValueOf(c.args[0], scratch);
   double d = 0;
   bool r = false;
-  if (v.vt == VT_BSTR) r = SUCCEEDED(VarR8FromStr(v.Text().GetString(), kScriptLocale, 0, &d));
-  else r = IsNumericKind(v.vt) && v.vt != VT_DATE;
+  if (v.vt == VT_BSTR)
+    r = SUCCEEDED(VarR8FromStr(v.Text().GetString(), kScriptLocale, 0, &d));
+  else
+    r = IsNumericKind(v.vt) && v.vt != VT_DATE;
   c.result = VARIANT(r);
 }
 void BiIsDate(BuiltinCall& c) {
@@ -292,25 +322,55 @@ void BiTypeName(BuiltinCall& c) {
   VARIANT scratch;
   const VARIANT& v = ValueOf(c.args[0], scratch);
   if (ScriptArray* a = AsArray(v)) {
-    BiSetText(c, a->objects ? u"Object()" : (a->elementType == VT_BSTR ? u"String()" : (a->elementType == VT_I4 ? u"Long()" : u"Variant()")));
+    BiSetText(c, a->objects ? u"Object()"
+                            : (a->elementType == VT_BSTR ? u"String()"
+                                                         : (a->elementType == VT_I4 ? u"Long()" : u"Variant()")));
     return;
   }
   std::u16string name;
   switch (v.vt) {
-    case VT_EMPTY: name = u"Empty"; break;
-    case VT_NULL: name = u"Null"; break;
-    case VT_I2: name = u"Integer"; break;
-    case VT_I4: name = u"Long"; break;
-    case VT_R4: name = u"Single"; break;
-    case VT_R8: name = u"Double"; break;
-    case VT_CY: name = u"Currency"; break;
-    case VT_DATE: name = u"Date"; break;
-    case VT_BSTR: name = u"String"; break;
-    case VT_BOOL: name = u"Boolean"; break;
-    case VT_ERROR: name = u"Error"; break;
-    case VT_UI1: name = u"Byte"; break;
-    case VT_DISPATCH: case VT_UNKNOWN: {
-      if (v.punkVal == nullptr) { name = u"Nothing"; break; }
+    case VT_EMPTY:
+      name = u"Empty";
+      break;
+    case VT_NULL:
+      name = u"Null";
+      break;
+    case VT_I2:
+      name = u"Integer";
+      break;
+    case VT_I4:
+      name = u"Long";
+      break;
+    case VT_R4:
+      name = u"Single";
+      break;
+    case VT_R8:
+      name = u"Double";
+      break;
+    case VT_CY:
+      name = u"Currency";
+      break;
+    case VT_DATE:
+      name = u"Date";
+      break;
+    case VT_BSTR:
+      name = u"String";
+      break;
+    case VT_BOOL:
+      name = u"Boolean";
+      break;
+    case VT_ERROR:
+      name = u"Error";
+      break;
+    case VT_UI1:
+      name = u"Byte";
+      break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
+      if (v.punkVal == nullptr) {
+        name = u"Nothing";
+        break;
+      }
       name = u"Object";
       if (v.vt == VT_DISPATCH) {
         ITypeInfo* info = nullptr;
@@ -327,7 +387,9 @@ void BiTypeName(BuiltinCall& c) {
       }
       break;
     }
-    default: name = u"Unknown"; break;
+    default:
+      name = u"Unknown";
+      break;
   }
   BiSetText(c, std::move(name));
 }
@@ -365,7 +427,10 @@ void BiMath(BuiltinCall& c, double (*f)(double), bool positive = false, bool non
 }
 void BiAbs(BuiltinCall& c) {
   const VARIANT v = BiScalar(c, 0);
-  if (v.vt == VT_NULL) { c.result = VARIANT::Null(); return; }
+  if (v.vt == VT_NULL) {
+    c.result = VARIANT::Null();
+    return;
+  }
   if (v.vt == VT_I4) {
     if (v.lVal == std::numeric_limits<LONG>::min()) RaiseError(kErrOverflow);
     c.result = VARIANT(static_cast<LONG>(v.lVal < 0 ? -v.lVal : v.lVal));
@@ -377,13 +442,29 @@ void BiSgn(BuiltinCall& c) {
   const double d = BiReal(c, 0);
   c.result = VARIANT(static_cast<LONG>(d > 0 ? 1 : (d < 0 ? -1 : 0)));
 }
-void BiSqr(BuiltinCall& c) { BiMath(c, [](double d) { return std::sqrt(d); }, false, true); }
-void BiExp(BuiltinCall& c) { BiMath(c, [](double d) { return std::exp(d); }); }
-void BiLog(BuiltinCall& c) { BiMath(c, [](double d) { return std::log(d); }, true); }
-void BiSin(BuiltinCall& c) { BiMath(c, [](double d) { return std::sin(d); }); }
-void BiCos(BuiltinCall& c) { BiMath(c, [](double d) { return std::cos(d); }); }
-void BiTan(BuiltinCall& c) { BiMath(c, [](double d) { return std::tan(d); }); }
-void BiAtn(BuiltinCall& c) { BiMath(c, [](double d) { return std::atan(d); }); }
+void BiSqr(BuiltinCall& c) {
+  BiMath(
+      c, [](double d) { return std::sqrt(d); }, false, true);
+}
+void BiExp(BuiltinCall& c) {
+  BiMath(c, [](double d) { return std::exp(d); });
+}
+void BiLog(BuiltinCall& c) {
+  BiMath(
+      c, [](double d) { return std::log(d); }, true);
+}
+void BiSin(BuiltinCall& c) {
+  BiMath(c, [](double d) { return std::sin(d); });
+}
+void BiCos(BuiltinCall& c) {
+  BiMath(c, [](double d) { return std::cos(d); });
+}
+void BiTan(BuiltinCall& c) {
+  BiMath(c, [](double d) { return std::tan(d); });
+}
+void BiAtn(BuiltinCall& c) {
+  BiMath(c, [](double d) { return std::atan(d); });
+}
 void BiRound(BuiltinCall& c) {
   const double d = BiReal(c, 0);
   const LONG places = c.Given(1) ? BiLong(c, 1) : 0;
@@ -486,27 +567,86 @@ void BiDoEvents(BuiltinCall& c) {
 }
 
 const Builtin kBiTable[] = {
-    {u"abs", 1, 1, BiAbs}, {u"array", 0, -1, BiArray}, {u"asc", 1, 1, BiAsc}, {u"ascw", 1, 1, BiAsc},
-    {u"atn", 1, 1, BiAtn}, {u"cbool", 1, 1, BiCBool}, {u"cbyte", 1, 1, BiCByte}, {u"ccur", 1, 1, BiCCur},
-    {u"cdate", 1, 1, BiCDate}, {u"cdbl", 1, 1, BiCDbl}, {u"chr", 1, 1, BiChr}, {u"chrw", 1, 1, BiChr},
-    {u"cint", 1, 1, BiCInt}, {u"clng", 1, 1, BiCLng}, {u"cos", 1, 1, BiCos}, {u"createobject", 1, 2, BiCreateObject},
-    {u"csng", 1, 1, BiCSng}, {u"cstr", 1, 1, BiCStr}, {u"cvar", 1, 1, BiCVar}, {u"date", 0, 0, BiDate},
-    {u"dateserial", 3, 3, BiDateSerial}, {u"datevalue", 1, 1, BiDateValue}, {u"day", 1, 1, BiDay},
-    {u"doevents", 0, 0, BiDoEvents}, {u"exp", 1, 1, BiExp}, {u"fix", 1, 1, BiFix}, {u"hex", 1, 1, BiHex},
-    {u"hour", 1, 1, BiHour}, {u"iif", 3, 3, BiIIf}, {u"inputbox", 1, 3, BiInputBox}, {u"instr", 2, 4, BiInStr},
-    {u"instrrev", 2, 4, BiInStrRev}, {u"int", 1, 1, BiInt}, {u"isarray", 1, 1, BiIsArray}, {u"isdate", 1, 1, BiIsDate},
-    {u"isempty", 1, 1, BiIsEmpty}, {u"ismissing", 1, 1, BiIsMissing}, {u"isnull", 1, 1, BiIsNull},
-    {u"isnumeric", 1, 1, BiIsNumeric}, {u"isobject", 1, 1, BiIsObject}, {u"join", 1, 2, BiJoin},
-    {u"lbound", 1, 2, BiLBound}, {u"lcase", 1, 1, BiLCase}, {u"left", 2, 2, BiLeft}, {u"len", 1, 1, BiLen},
-    {u"log", 1, 1, BiLog}, {u"ltrim", 1, 1, BiLTrim}, {u"mid", 2, 3, BiMid}, {u"minute", 1, 1, BiMinute},
-    {u"month", 1, 1, BiMonth}, {u"msgbox", 1, 3, BiMsgBox}, {u"now", 0, 0, BiNow}, {u"oct", 1, 1, BiOct},
-    {u"replace", 3, 3, BiReplace}, {u"right", 2, 2, BiRight}, {u"rnd", 0, 1, BiRnd}, {u"round", 1, 2, BiRound},
-    {u"rtrim", 1, 1, BiRTrim}, {u"second", 1, 1, BiSecond}, {u"sgn", 1, 1, BiSgn}, {u"sin", 1, 1, BiSin},
-    {u"space", 1, 1, BiSpace}, {u"split", 1, 2, BiSplit}, {u"sqr", 1, 1, BiSqr}, {u"str", 1, 1, BiStr},
-    {u"strcomp", 2, 3, BiStrComp}, {u"string", 2, 2, BiString}, {u"strreverse", 1, 1, BiStrReverse},
-    {u"tan", 1, 1, BiTan}, {u"time", 0, 0, BiTime}, {u"timer", 0, 0, BiTimer}, {u"timeserial", 3, 3, BiTimeSerial},
-    {u"trim", 1, 1, BiTrim}, {u"typename", 1, 1, BiTypeName}, {u"ubound", 1, 2, BiUBound}, {u"ucase", 1, 1, BiUCase},
-    {u"val", 1, 1, BiVal}, {u"vartype", 1, 1, BiVarType}, {u"weekday", 1, 1, BiWeekday}, {u"year", 1, 1, BiYear},
+    {u"abs", 1, 1, BiAbs},
+    {u"array", 0, -1, BiArray},
+    {u"asc", 1, 1, BiAsc},
+    {u"ascw", 1, 1, BiAsc},
+    {u"atn", 1, 1, BiAtn},
+    {u"cbool", 1, 1, BiCBool},
+    {u"cbyte", 1, 1, BiCByte},
+    {u"ccur", 1, 1, BiCCur},
+    {u"cdate", 1, 1, BiCDate},
+    {u"cdbl", 1, 1, BiCDbl},
+    {u"chr", 1, 1, BiChr},
+    {u"chrw", 1, 1, BiChr},
+    {u"cint", 1, 1, BiCInt},
+    {u"clng", 1, 1, BiCLng},
+    {u"cos", 1, 1, BiCos},
+    {u"createobject", 1, 2, BiCreateObject},
+    {u"csng", 1, 1, BiCSng},
+    {u"cstr", 1, 1, BiCStr},
+    {u"cvar", 1, 1, BiCVar},
+    {u"date", 0, 0, BiDate},
+    {u"dateserial", 3, 3, BiDateSerial},
+    {u"datevalue", 1, 1, BiDateValue},
+    {u"day", 1, 1, BiDay},
+    {u"doevents", 0, 0, BiDoEvents},
+    {u"exp", 1, 1, BiExp},
+    {u"fix", 1, 1, BiFix},
+    {u"hex", 1, 1, BiHex},
+    {u"hour", 1, 1, BiHour},
+    {u"iif", 3, 3, BiIIf},
+    {u"inputbox", 1, 3, BiInputBox},
+    {u"instr", 2, 4, BiInStr},
+    {u"instrrev", 2, 4, BiInStrRev},
+    {u"int", 1, 1, BiInt},
+    {u"isarray", 1, 1, BiIsArray},
+    {u"isdate", 1, 1, BiIsDate},
+    {u"isempty", 1, 1, BiIsEmpty},
+    {u"ismissing", 1, 1, BiIsMissing},
+    {u"isnull", 1, 1, BiIsNull},
+    {u"isnumeric", 1, 1, BiIsNumeric},
+    {u"isobject", 1, 1, BiIsObject},
+    {u"join", 1, 2, BiJoin},
+    {u"lbound", 1, 2, BiLBound},
+    {u"lcase", 1, 1, BiLCase},
+    {u"left", 2, 2, BiLeft},
+    {u"len", 1, 1, BiLen},
+    {u"log", 1, 1, BiLog},
+    {u"ltrim", 1, 1, BiLTrim},
+    {u"mid", 2, 3, BiMid},
+    {u"minute", 1, 1, BiMinute},
+    {u"month", 1, 1, BiMonth},
+    {u"msgbox", 1, 3, BiMsgBox},
+    {u"now", 0, 0, BiNow},
+    {u"oct", 1, 1, BiOct},
+    {u"replace", 3, 3, BiReplace},
+    {u"right", 2, 2, BiRight},
+    {u"rnd", 0, 1, BiRnd},
+    {u"round", 1, 2, BiRound},
+    {u"rtrim", 1, 1, BiRTrim},
+    {u"second", 1, 1, BiSecond},
+    {u"sgn", 1, 1, BiSgn},
+    {u"sin", 1, 1, BiSin},
+    {u"space", 1, 1, BiSpace},
+    {u"split", 1, 2, BiSplit},
+    {u"sqr", 1, 1, BiSqr},
+    {u"str", 1, 1, BiStr},
+    {u"strcomp", 2, 3, BiStrComp},
+    {u"string", 2, 2, BiString},
+    {u"strreverse", 1, 1, BiStrReverse},
+    {u"tan", 1, 1, BiTan},
+    {u"time", 0, 0, BiTime},
+    {u"timer", 0, 0, BiTimer},
+    {u"timeserial", 3, 3, BiTimeSerial},
+    {u"trim", 1, 1, BiTrim},
+    {u"typename", 1, 1, BiTypeName},
+    {u"ubound", 1, 2, BiUBound},
+    {u"ucase", 1, 1, BiUCase},
+    {u"val", 1, 1, BiVal},
+    {u"vartype", 1, 1, BiVarType},
+    {u"weekday", 1, 1, BiWeekday},
+    {u"year", 1, 1, BiYear},
 };
 
 struct BiConstant {
@@ -515,18 +655,48 @@ struct BiConstant {
   const char16_t* text;
 };
 const BiConstant kBiConstants[] = {
-    {u"vbcrlf", 0, u"\r\n"}, {u"vbcr", 0, u"\r"}, {u"vblf", 0, u"\n"}, {u"vbnewline", 0, u"\r\n"},
-    {u"vbtab", 0, u"\t"}, {u"vbnullstring", 0, u""}, {u"vbnullchar", 0, nullptr},
-    {u"vbokonly", 0, nullptr}, {u"vbokcancel", 1, nullptr}, {u"vbabortretryignore", 2, nullptr},
-    {u"vbyesnocancel", 3, nullptr}, {u"vbyesno", 4, nullptr}, {u"vbretrycancel", 5, nullptr},
-    {u"vbcritical", 16, nullptr}, {u"vbquestion", 32, nullptr}, {u"vbexclamation", 48, nullptr},
-    {u"vbinformation", 64, nullptr}, {u"vbok", 1, nullptr}, {u"vbcancel", 2, nullptr}, {u"vbabort", 3, nullptr},
-    {u"vbretry", 4, nullptr}, {u"vbignore", 5, nullptr}, {u"vbyes", 6, nullptr}, {u"vbno", 7, nullptr},
-    {u"vbbinarycompare", 0, nullptr}, {u"vbtextcompare", 1, nullptr}, {u"vbempty", 0, nullptr},
-    {u"vbnull", 1, nullptr}, {u"vbinteger", 2, nullptr}, {u"vblong", 3, nullptr}, {u"vbsingle", 4, nullptr},
-    {u"vbdouble", 5, nullptr}, {u"vbcurrency", 6, nullptr}, {u"vbdate", 7, nullptr}, {u"vbstring", 8, nullptr},
-    {u"vbobject", 9, nullptr}, {u"vberror", 10, nullptr}, {u"vbboolean", 11, nullptr}, {u"vbvariant", 12, nullptr},
-    {u"vbbyte", 17, nullptr}, {u"vbarray", 8192, nullptr}, {u"vbobjecterror", static_cast<LONG>(0x80040000), nullptr},
+    {u"vbcrlf", 0, u"\r\n"},
+    {u"vbcr", 0, u"\r"},
+    {u"vblf", 0, u"\n"},
+    {u"vbnewline", 0, u"\r\n"},
+    {u"vbtab", 0, u"\t"},
+    {u"vbnullstring", 0, u""},
+    {u"vbnullchar", 0, nullptr},
+    {u"vbokonly", 0, nullptr},
+    {u"vbokcancel", 1, nullptr},
+    {u"vbabortretryignore", 2, nullptr},
+    {u"vbyesnocancel", 3, nullptr},
+    {u"vbyesno", 4, nullptr},
+    {u"vbretrycancel", 5, nullptr},
+    {u"vbcritical", 16, nullptr},
+    {u"vbquestion", 32, nullptr},
+    {u"vbexclamation", 48, nullptr},
+    {u"vbinformation", 64, nullptr},
+    {u"vbok", 1, nullptr},
+    {u"vbcancel", 2, nullptr},
+    {u"vbabort", 3, nullptr},
+    {u"vbretry", 4, nullptr},
+    {u"vbignore", 5, nullptr},
+    {u"vbyes", 6, nullptr},
+    {u"vbno", 7, nullptr},
+    {u"vbbinarycompare", 0, nullptr},
+    {u"vbtextcompare", 1, nullptr},
+    {u"vbempty", 0, nullptr},
+    {u"vbnull", 1, nullptr},
+    {u"vbinteger", 2, nullptr},
+    {u"vblong", 3, nullptr},
+    {u"vbsingle", 4, nullptr},
+    {u"vbdouble", 5, nullptr},
+    {u"vbcurrency", 6, nullptr},
+    {u"vbdate", 7, nullptr},
+    {u"vbstring", 8, nullptr},
+    {u"vbobject", 9, nullptr},
+    {u"vberror", 10, nullptr},
+    {u"vbboolean", 11, nullptr},
+    {u"vbvariant", 12, nullptr},
+    {u"vbbyte", 17, nullptr},
+    {u"vbarray", 8192, nullptr},
+    {u"vbobjecterror", static_cast<LONG>(0x80040000), nullptr},
 };
 
 }  // namespace
@@ -540,9 +710,12 @@ const Builtin* FindBuiltin(std::u16string_view folded) {
 bool FindBuiltinConstant(std::u16string_view folded, VARIANT* value) {
   for (const BiConstant& k : kBiConstants) {
     if (folded != k.name) continue;
-    if (k.text) *value = VARIANT(k.text);
-    else if (folded == u"vbnullchar") *value = VARIANT(CString(std::u16string(1, u'\0')));
-    else *value = VARIANT(k.number);
+    if (k.text)
+      *value = VARIANT(k.text);
+    else if (folded == u"vbnullchar")
+      *value = VARIANT(CString(std::u16string(1, u'\0')));
+    else
+      *value = VARIANT(k.number);
     return true;
   }
   return false;

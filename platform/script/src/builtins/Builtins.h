@@ -38,7 +38,7 @@ struct BuiltinCall {
 struct Builtin {
   const char16_t* name;  // lower case
   short minArgs;
-  short maxArgs;         // -1: any number
+  short maxArgs;  // -1: any number
   void (*call)(BuiltinCall& call);
 };
 

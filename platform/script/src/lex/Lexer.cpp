@@ -16,7 +16,9 @@ std::u16string FoldName(std::u16string_view name) {
 
 namespace {
 
-bool LexerIsNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c > 0x7F; }
+bool LexerIsNameStart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c > 0x7F;
+}
 bool LexerIsNamePart(char16_t c) { return LexerIsNameStart(c) || (c >= u'0' && c <= u'9'); }
 bool LexerIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -53,8 +55,10 @@ class LexerScan {
       t.line = m_line;
       m_out->push_back(t);
     }
-    if (colon) m_out->back().text = u":";
-    else m_out->back().real = 1;
+    if (colon)
+      m_out->back().text = u":";
+    else
+      m_out->back().real = 1;
   }
   void Push(Token t) {
     t.line = m_line;
@@ -94,7 +98,7 @@ class LexerScan {
     if (c == u'&' && (At(m_i + 1) == u'H' || At(m_i + 1) == u'h' || At(m_i + 1) == u'O' || At(m_i + 1) == u'o'))
       return Radix();
     if (c == u'"') return Text();
-    if (c == u'#' ) return Date();
+    if (c == u'#') return Date();
     return Operator();
   }
 
@@ -176,9 +180,12 @@ class LexerScan {
     while (true) {
       const char16_t c = At(m_i);
       int d = -1;
-      if (LexerIsDigit(c)) d = c - u'0';
-      else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (LexerIsDigit(c))
+        d = c - u'0';
+      else if (hex && c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (hex && c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
       if (d < 0 || (!hex && d > 7)) break;
       value = value * (hex ? 16 : 8) + static_cast<unsigned>(d);
       if (value > 0xFFFFFFFFull) {

@@ -14,9 +14,9 @@ enum class TokenKind { kName, kInteger, kReal, kText, kDate, kOperator, kEnd, kE
 
 struct Token {
   TokenKind kind = TokenKind::kEof;
-  std::u16string text;   // as written (a text without its quotes, an operator's characters)
-  std::u16string folded; // names: lower case
-  double real = 0;       // kInteger, kReal, kDate (the date's DATE value)
+  std::u16string text;    // as written (a text without its quotes, an operator's characters)
+  std::u16string folded;  // names: lower case
+  double real = 0;        // kInteger, kReal, kDate (the date's DATE value)
   LONG line = 1;
   bool spaceBefore = false;
 };

@@ -44,11 +44,12 @@ struct ParserFailure {
 // A name that is a word of the language, not a variable's.
 bool ParserIsKeyword(const std::u16string& w) {
   static const char16_t* const kWords[] = {
-      u"and", u"as", u"byref", u"byval", u"call", u"case", u"const", u"dim", u"do", u"each", u"else", u"elseif",
-      u"end", u"eqv", u"erase", u"error", u"exit", u"false", u"for", u"function", u"goto", u"if", u"imp", u"in",
-      u"is", u"like", u"loop", u"mod", u"next", u"not", u"nothing", u"null", u"empty", u"on", u"option",
-      u"optional", u"or", u"private", u"public", u"redim", u"resume", u"select", u"set", u"static", u"step",
-      u"stop", u"sub", u"then", u"to", u"true", u"until", u"wend", u"while", u"with", u"xor", u"let", u"new"};
+      u"and",     u"as",     u"byref", u"byval",  u"call",   u"case",     u"const", u"dim",     u"do",     u"each",
+      u"else",    u"elseif", u"end",   u"eqv",    u"erase",  u"error",    u"exit",  u"false",   u"for",    u"function",
+      u"goto",    u"if",     u"imp",   u"in",     u"is",     u"like",     u"loop",  u"mod",     u"next",   u"not",
+      u"nothing", u"null",   u"empty", u"on",     u"option", u"optional", u"or",    u"private", u"public", u"redim",
+      u"resume",  u"select", u"set",   u"static", u"step",   u"stop",     u"sub",   u"then",    u"to",     u"true",
+      u"until",   u"wend",   u"while", u"with",   u"xor",    u"let",      u"new"};
   for (const char16_t* k : kWords)
     if (w == k) return true;
   return false;
@@ -81,9 +82,12 @@ class ModuleParser {
   void ParsePrototypeOnly(Procedure* proto) {
     SkipEnds();
     bool isFunction = false;
-    if (Word(u"sub")) isFunction = false;
-    else if (Word(u"function")) isFunction = true;
-    else Fail(kSyntaxExpected, u"Expected: Sub or Function");
+    if (Word(u"sub"))
+      isFunction = false;
+    else if (Word(u"function"))
+      isFunction = true;
+    else
+      Fail(kSyntaxExpected, u"Expected: Sub or Function");
     ProcedureHeader(proto, isFunction);
     SkipEnds();
     if (!AtKind(TokenKind::kEof)) Fail(kSyntaxExpected, u"Expected: end of statement");
@@ -159,8 +163,10 @@ class ModuleParser {
   void ModuleStatement() {
     if (Word(u"option")) return OptionStatement();
     bool isPublic = true, scoped = false;
-    if (Word(u"private")) isPublic = false, scoped = true;
-    else if (Word(u"public")) scoped = true;
+    if (Word(u"private"))
+      isPublic = false, scoped = true;
+    else if (Word(u"public"))
+      scoped = true;
     if (Word(u"sub")) return ProcedureDefinition(false, isPublic);
     if (Word(u"function")) return ProcedureDefinition(true, isPublic);
     if (Word(u"const")) return ConstStatement(nullptr);
@@ -169,12 +175,15 @@ class ModuleParser {
   }
 
   void OptionStatement() {
-    if (Word(u"explicit")) m_module->optionExplicit = true;
-    else if (Word(u"compare")) ExpectWord(u"binary", u"Binary");
+    if (Word(u"explicit"))
+      m_module->optionExplicit = true;
+    else if (Word(u"compare"))
+      ExpectWord(u"binary", u"Binary");
     else if (Word(u"base")) {
       if (!(AtKind(TokenKind::kInteger) && Peek().real == 0)) Fail(kSyntaxInvalid, u"Only Option Base 0 is supported");
       ++m_i;
-    } else Fail(kSyntaxExpected, u"Expected: Explicit");
+    } else
+      Fail(kSyntaxExpected, u"Expected: Explicit");
     EndStatement();
   }
 
@@ -185,8 +194,8 @@ class ModuleParser {
     const Token n = Name(u"type name");
     t.name = n.text;
     static const std::pair<const char16_t*, VARTYPE> kTypes[] = {
-        {u"integer", VT_I2}, {u"long", VT_I4}, {u"single", VT_R4}, {u"double", VT_R8}, {u"currency", VT_CY},
-        {u"date", VT_DATE}, {u"string", VT_BSTR}, {u"boolean", VT_BOOL}, {u"byte", VT_UI1}, {u"variant", VT_VARIANT}};
+        {u"integer", VT_I2}, {u"long", VT_I4},     {u"single", VT_R4},    {u"double", VT_R8}, {u"currency", VT_CY},
+        {u"date", VT_DATE},  {u"string", VT_BSTR}, {u"boolean", VT_BOOL}, {u"byte", VT_UI1},  {u"variant", VT_VARIANT}};
     for (const auto& [name, vt] : kTypes) {
       if (n.folded == name) {
         t.vt = vt;
@@ -275,7 +284,9 @@ class ModuleParser {
   bool ConstantValue(const Expr& e, VARIANT* out) {
     try {
       switch (e.kind) {
-        case ExprKind::kConst: *out = e.value; return true;
+        case ExprKind::kConst:
+          *out = e.value;
+          return true;
         case ExprKind::kUnary: {
           VARIANT a;
           if (!ConstantValue(*e.args[0], &a)) return false;
@@ -288,7 +299,8 @@ class ModuleParser {
           BinaryOp(e.op, a, b, *out);
           return true;
         }
-        default: return false;
+        default:
+          return false;
       }
     } catch (const RunError& r) {
       FailAt(kSyntaxInvalid, r.text, e.line);
@@ -307,8 +319,10 @@ class ModuleParser {
         do {
           Param p;
           if (Word(u"optional")) p.optional = true;
-          if (Word(u"byval")) p.byRef = false;
-          else Word(u"byref");
+          if (Word(u"byval"))
+            p.byRef = false;
+          else
+            Word(u"byref");
           if (p.optional == false && Word(u"optional")) p.optional = true;
           const Token pn = Name(u"parameter name");
           p.name = pn.text;
@@ -365,8 +379,7 @@ class ModuleParser {
     m_procConsts.clear();
     m_module->procIndex[proc->folded] = proc.get();
     m_module->procs.push_back(std::move(proc));
-    const Ender end = Block(isFunction ? kEndFunction : kEndSub);
-    (void)end;
+    Block(isFunction ? kEndFunction : kEndSub);
     Emit(InstrKind::kReturn, Line());
     m_proc->code.back().statement = true;
     m_i += 2;  // End Sub, End Function
@@ -386,8 +399,17 @@ class ModuleParser {
 
   // ---- blocks
   enum Ender : unsigned {
-    kEndSub = 1, kEndFunction = 2, kEndIf = 4, kElse = 8, kElseIf = 16, kLoop = 32, kNext = 64, kWend = 128,
-    kCase = 256, kEndSelect = 512, kEndWith = 1024
+    kEndSub = 1,
+    kEndFunction = 2,
+    kEndIf = 4,
+    kElse = 8,
+    kElseIf = 16,
+    kLoop = 32,
+    kNext = 64,
+    kWend = 128,
+    kCase = 256,
+    kEndSelect = 512,
+    kEndWith = 1024
   };
   // The ender the statement at hand starts with, or 0.
   unsigned AtEnder() const {
@@ -469,22 +491,35 @@ class ModuleParser {
       ++m_i;
       return;
     }
-    if (!AtKind(TokenKind::kName) && !AtOp(u".")) Fail(kSyntaxUnknownStatement, u"Unknown statement: '" + Peek().text + u"'");
+    if (!AtKind(TokenKind::kName) && !AtOp(u"."))
+      Fail(kSyntaxUnknownStatement, u"Unknown statement: '" + Peek().text + u"'");
     const std::u16string w = Peek().folded;
     static const std::pair<const char16_t*, void (ModuleParser::*)(LONG)> kStatements[] = {
         {u"dim", &ModuleParser::DimStatement},
-        {u"const", &ModuleParser::ConstInProcedure}, {u"redim", &ModuleParser::ReDimStatement},
-        {u"erase", &ModuleParser::EraseStatement}, {u"if", &ModuleParser::IfStatement},
-        {u"select", &ModuleParser::SelectStatement}, {u"for", &ModuleParser::ForStatement},
-        {u"do", &ModuleParser::DoStatement}, {u"while", &ModuleParser::WhileStatement},
-        {u"with", &ModuleParser::WithStatement}, {u"exit", &ModuleParser::ExitStatement},
-        {u"on", &ModuleParser::OnErrorStatement}, {u"resume", &ModuleParser::ResumeStatement},
-        {u"goto", &ModuleParser::GoToStatement}, {u"set", &ModuleParser::SetStatement},
-        {u"let", &ModuleParser::LetStatement}, {u"call", &ModuleParser::CallStatement},
-        {u"stop", &ModuleParser::StopStatement}, {u"end", &ModuleParser::EndStatementWord},
-        {u"randomize", &ModuleParser::RandomizeStatement}, {u"option", &ModuleParser::MisplacedStatement},
-        {u"sub", &ModuleParser::MisplacedStatement}, {u"function", &ModuleParser::MisplacedStatement},
-        {u"private", &ModuleParser::MisplacedStatement}, {u"public", &ModuleParser::MisplacedStatement}};
+        {u"const", &ModuleParser::ConstInProcedure},
+        {u"redim", &ModuleParser::ReDimStatement},
+        {u"erase", &ModuleParser::EraseStatement},
+        {u"if", &ModuleParser::IfStatement},
+        {u"select", &ModuleParser::SelectStatement},
+        {u"for", &ModuleParser::ForStatement},
+        {u"do", &ModuleParser::DoStatement},
+        {u"while", &ModuleParser::WhileStatement},
+        {u"with", &ModuleParser::WithStatement},
+        {u"exit", &ModuleParser::ExitStatement},
+        {u"on", &ModuleParser::OnErrorStatement},
+        {u"resume", &ModuleParser::ResumeStatement},
+        {u"goto", &ModuleParser::GoToStatement},
+        {u"set", &ModuleParser::SetStatement},
+        {u"let", &ModuleParser::LetStatement},
+        {u"call", &ModuleParser::CallStatement},
+        {u"stop", &ModuleParser::StopStatement},
+        {u"end", &ModuleParser::EndStatementWord},
+        {u"randomize", &ModuleParser::RandomizeStatement},
+        {u"option", &ModuleParser::MisplacedStatement},
+        {u"sub", &ModuleParser::MisplacedStatement},
+        {u"function", &ModuleParser::MisplacedStatement},
+        {u"private", &ModuleParser::MisplacedStatement},
+        {u"public", &ModuleParser::MisplacedStatement}};
     for (const auto& [word, member] : kStatements) {
       if (w == word) {
         ++m_i;
@@ -504,12 +539,8 @@ class ModuleParser {
   void MisplacedStatement(LONG line) {
     FailAt(kSyntaxUnknownStatement, u"Unknown statement: '" + m_t[m_i - 1].text + u"' inside a procedure", line);
   }
-  void DimStatement(LONG) {
-    const size_t before = m_proc->slots.size();
-    DeclareStatement(m_proc);
-    // Declared arrays with bounds are made when the procedure starts.
-    for (size_t i = before; i < m_proc->slots.size(); ++i) (void)i;
-  }
+  // Declared arrays with bounds are made when the procedure starts (Runtime::EnterFrame).
+  void DimStatement(LONG) { DeclareStatement(m_proc); }
   void ConstInProcedure(LONG) { ConstStatement(m_proc); }
   void RandomizeStatement(LONG) {
     if (!AtStatementEnd()) Expression();
@@ -535,7 +566,8 @@ class ModuleParser {
         m_proc->slots.push_back(std::move(v));
         slot = static_cast<int>(m_proc->slots.size()) - 1;
       }
-      const Variable& var = moduleVar ? m_module->vars[static_cast<size_t>(slot)] : m_proc->slots[static_cast<size_t>(slot)];
+      const Variable& var =
+          moduleVar ? m_module->vars[static_cast<size_t>(slot)] : m_proc->slots[static_cast<size_t>(slot)];
       if (!var.bounds.empty()) FailAt(kSyntaxInvalid, u"Array already dimensioned: '" + n.text + u"'", n.line);
       const int at = Emit(InstrKind::kReDim, line);
       auto target = std::make_unique<Expr>();
@@ -548,7 +580,8 @@ class ModuleParser {
       do {
         ExprPtr lo = Expression();
         ExprPtr hi;
-        if (Word(u"to")) hi = Expression();
+        if (Word(u"to"))
+          hi = Expression();
         else {
           hi = std::move(lo);
           lo = Constant(VARIANT(LONG(0)), line);
@@ -641,10 +674,8 @@ class ModuleParser {
       Block(kEndIf);
       m_i += 2;
       EndStatement();
-      test = -1;
       break;
     }
-    (void)test;
     for (int j : ends) At(j).target = Here();
   }
 
@@ -703,8 +734,8 @@ class ModuleParser {
     EndStatement();
   }
   Op ComparisonOp() {
-    static const std::pair<const char16_t*, Op> kOps[] = {{u"=", Op::kEq}, {u"<>", Op::kNe}, {u"<", Op::kLt},
-                                                          {u"<=", Op::kLe}, {u">", Op::kGt}, {u">=", Op::kGe}};
+    static const std::pair<const char16_t*, Op> kOps[] = {{u"=", Op::kEq},  {u"<>", Op::kNe}, {u"<", Op::kLt},
+                                                          {u"<=", Op::kLe}, {u">", Op::kGt},  {u">=", Op::kGe}};
     for (const auto& [text, op] : kOps)
       if (Opr(text)) return op == Op::kLe ? Op::kLe : op;
     Fail(kSyntaxExpected, u"Expected: comparison operator");
@@ -741,7 +772,8 @@ class ModuleParser {
     Block(kNext);
     const LONG nextLine = Line();
     ++m_i;
-    if (AtKind(TokenKind::kName) && Peek().folded != name) Fail(kSyntaxInvalid, u"Invalid Next control variable reference");
+    if (AtKind(TokenKind::kName) && Peek().folded != name)
+      Fail(kSyntaxInvalid, u"Invalid Next control variable reference");
     if (AtKind(TokenKind::kName)) ++m_i;
     m_nextIsStatement = true;
     const int next = Emit(InstrKind::kForNext, nextLine);
@@ -779,7 +811,8 @@ class ModuleParser {
     Block(kNext);
     const LONG nextLine = Line();
     ++m_i;
-    if (AtKind(TokenKind::kName) && Peek().folded != name) Fail(kSyntaxInvalid, u"Invalid Next control variable reference");
+    if (AtKind(TokenKind::kName) && Peek().folded != name)
+      Fail(kSyntaxInvalid, u"Invalid Next control variable reference");
     if (AtKind(TokenKind::kName)) ++m_i;
     m_nextIsStatement = true;
     const int next = Emit(InstrKind::kForEachNext, nextLine);
@@ -910,7 +943,8 @@ class ModuleParser {
   }
   void ResumeStatement(LONG line) {
     const int at = Emit(InstrKind::kResume, line);
-    if (Word(u"next")) At(at).mode = 1;
+    if (Word(u"next"))
+      At(at).mode = 1;
     else if (!AtStatementEnd() && !(AtKind(TokenKind::kInteger) && Peek().real == 0)) {
       At(at).mode = 2;
       At(at).label = LabelName();
@@ -959,8 +993,8 @@ class ModuleParser {
   void LetStatement(LONG line) { AssignOrCall(line, false); }
   void CallStatement(LONG line) {
     ExprPtr target = Postfix();
-    if (target->kind != ExprKind::kName && target->kind != ExprKind::kMember &&
-        target->kind != ExprKind::kWithMember && target->kind != ExprKind::kIndex)
+    if (target->kind != ExprKind::kName && target->kind != ExprKind::kMember && target->kind != ExprKind::kWithMember &&
+        target->kind != ExprKind::kIndex)
       FailAt(kSyntaxExpected, u"Expected: procedure name", line);
     MarkCallTarget(target.get());
     const int at = Emit(InstrKind::kEval, line);
@@ -1047,27 +1081,47 @@ class ModuleParser {
   ExprPtr Expression() { return Imp(); }
   ExprPtr Imp() {
     ExprPtr e = Eqv();
-    while (AtWord(u"imp")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kImp, std::move(e), Eqv(), l); }
+    while (AtWord(u"imp")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kImp, std::move(e), Eqv(), l);
+    }
     return e;
   }
   ExprPtr Eqv() {
     ExprPtr e = Xor();
-    while (AtWord(u"eqv")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kEqv, std::move(e), Xor(), l); }
+    while (AtWord(u"eqv")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kEqv, std::move(e), Xor(), l);
+    }
     return e;
   }
   ExprPtr Xor() {
     ExprPtr e = Or();
-    while (AtWord(u"xor")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kXor, std::move(e), Or(), l); }
+    while (AtWord(u"xor")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kXor, std::move(e), Or(), l);
+    }
     return e;
   }
   ExprPtr Or() {
     ExprPtr e = And();
-    while (AtWord(u"or")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kOr, std::move(e), And(), l); }
+    while (AtWord(u"or")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kOr, std::move(e), And(), l);
+    }
     return e;
   }
   ExprPtr And() {
     ExprPtr e = Not();
-    while (AtWord(u"and")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kAnd, std::move(e), Not(), l); }
+    while (AtWord(u"and")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kAnd, std::move(e), Not(), l);
+    }
     return e;
   }
   ExprPtr Not() {
@@ -1083,22 +1137,35 @@ class ModuleParser {
     while (true) {
       const LONG l = Line();
       Op op;
-      if (AtOp(u"=")) op = Op::kEq;
-      else if (AtOp(u"<>")) op = Op::kNe;
-      else if (AtOp(u"<")) op = Op::kLt;
-      else if (AtOp(u"<=")) op = Op::kLe;
-      else if (AtOp(u">")) op = Op::kGt;
-      else if (AtOp(u">=")) op = Op::kGe;
-      else if (AtWord(u"is")) op = Op::kIs;
-      else if (AtWord(u"like")) op = Op::kLike;
-      else return e;
+      if (AtOp(u"="))
+        op = Op::kEq;
+      else if (AtOp(u"<>"))
+        op = Op::kNe;
+      else if (AtOp(u"<"))
+        op = Op::kLt;
+      else if (AtOp(u"<="))
+        op = Op::kLe;
+      else if (AtOp(u">"))
+        op = Op::kGt;
+      else if (AtOp(u">="))
+        op = Op::kGe;
+      else if (AtWord(u"is"))
+        op = Op::kIs;
+      else if (AtWord(u"like"))
+        op = Op::kLike;
+      else
+        return e;
       ++m_i;
       e = MakeBinary(op, std::move(e), Concat(), l);
     }
   }
   ExprPtr Concat() {
     ExprPtr e = Additive();
-    while (AtOp(u"&")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kConcat, std::move(e), Additive(), l); }
+    while (AtOp(u"&")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kConcat, std::move(e), Additive(), l);
+    }
     return e;
   }
   ExprPtr Additive() {
@@ -1113,12 +1180,20 @@ class ModuleParser {
   }
   ExprPtr Modulo() {
     ExprPtr e = IntDivide();
-    while (AtWord(u"mod")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kMod, std::move(e), IntDivide(), l); }
+    while (AtWord(u"mod")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kMod, std::move(e), IntDivide(), l);
+    }
     return e;
   }
   ExprPtr IntDivide() {
     ExprPtr e = Multiplicative();
-    while (AtOp(u"\\")) { const LONG l = Line(); ++m_i; e = MakeBinary(Op::kIntDiv, std::move(e), Multiplicative(), l); }
+    while (AtOp(u"\\")) {
+      const LONG l = Line();
+      ++m_i;
+      e = MakeBinary(Op::kIntDiv, std::move(e), Multiplicative(), l);
+    }
     return e;
   }
   ExprPtr Multiplicative() {
@@ -1202,7 +1277,7 @@ class ModuleParser {
         m->folded = n.folded;
         m->line = l;
         m->object = std::move(e);
-        if (AtOp(u"(") ) {
+        if (AtOp(u"(")) {
           ++m_i;
           m->hasArgs = true;
           Arguments(&m->args, true);
@@ -1211,8 +1286,8 @@ class ModuleParser {
         e = std::move(m);
         continue;
       }
-      if (AtOp(u"(") && (e->kind == ExprKind::kMember || e->kind == ExprKind::kIndex || e->kind == ExprKind::kWithMember ||
-                         (e->kind == ExprKind::kName && e->hasArgs))) {
+      if (AtOp(u"(") && (e->kind == ExprKind::kMember || e->kind == ExprKind::kIndex ||
+                         e->kind == ExprKind::kWithMember || (e->kind == ExprKind::kName && e->hasArgs))) {
         // a(1)(2): the default member of what came back.
         const LONG l = Line();
         ++m_i;
@@ -1234,9 +1309,15 @@ class ModuleParser {
     const Token& t = Peek();
     const LONG line = t.line;
     switch (t.kind) {
-      case TokenKind::kInteger: ++m_i; return Constant(VARIANT(static_cast<LONG>(t.real)), line);
-      case TokenKind::kReal: ++m_i; return Constant(VARIANT(t.real), line);
-      case TokenKind::kText: ++m_i; return Constant(VARIANT(CString(t.text)), line);
+      case TokenKind::kInteger:
+        ++m_i;
+        return Constant(VARIANT(static_cast<LONG>(t.real)), line);
+      case TokenKind::kReal:
+        ++m_i;
+        return Constant(VARIANT(t.real), line);
+      case TokenKind::kText:
+        ++m_i;
+        return Constant(VARIANT(CString(t.text)), line);
       case TokenKind::kDate: {
         ++m_i;
         VARIANT v(t.real);
@@ -1271,8 +1352,10 @@ class ModuleParser {
           return m;
         }
         Fail(kSyntaxExpected, u"Expected: expression");
-      case TokenKind::kName: return NamePrimary();
-      default: Fail(kSyntaxExpected, u"Expected: expression");
+      case TokenKind::kName:
+        return NamePrimary();
+      default:
+        Fail(kSyntaxExpected, u"Expected: expression");
     }
   }
 

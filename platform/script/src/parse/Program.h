@@ -22,9 +22,29 @@ struct Module;
 struct Builtin;
 
 enum class Op : unsigned char {
-  kAdd, kSub, kMul, kDiv, kIntDiv, kMod, kPow, kConcat,
-  kEq, kNe, kLt, kLe, kGt, kGe, kIs, kLike,
-  kAnd, kOr, kXor, kEqv, kImp, kNeg, kNot
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kIntDiv,
+  kMod,
+  kPow,
+  kConcat,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kIs,
+  kLike,
+  kAnd,
+  kOr,
+  kXor,
+  kEqv,
+  kImp,
+  kNeg,
+  kNot
 };
 
 // A declared type: an intrinsic kind (VT_VARIANT for none), or an object
@@ -42,16 +62,16 @@ enum class ExprKind : unsigned char {
   kModuleVar,  // slot of the module
   kUnary,
   kBinary,
-  kCall,       // a procedure of a module: proc, args
-  kBuiltin,    // builtin, args
-  kMember,     // object . name (args)
-  kWithMember, // . name (args) on the innermost With object (slot)
-  kIndex,      // a variable's value with arguments: array element or default member
-  kAppMember,  // a member of the application class by name (dispid cached)
+  kCall,        // a procedure of a module: proc, args
+  kBuiltin,     // builtin, args
+  kMember,      // object . name (args)
+  kWithMember,  // . name (args) on the innermost With object (slot)
+  kIndex,       // a variable's value with arguments: array element or default member
+  kAppMember,   // a member of the application class by name (dispid cached)
   kApplication,
   kErr,
-  kName,       // not resolved yet (only while loading)
-  kMissing     // an omitted argument
+  kName,    // not resolved yet (only while loading)
+  kMissing  // an omitted argument
 };
 
 // The dispatch id a call site found for an object type.
@@ -80,15 +100,15 @@ struct Expr {
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class InstrKind : unsigned char {
-  kEval,        // a call statement: a
-  kAssign,      // a = b (Set: isSet)
-  kJump,        // to target
-  kJumpFalse,   // unless a, to target
-  kCaseJump,    // unless slot matches a case of cases, to target
-  kForInit,     // a = b; limit c, step d into slot/slot2; when done, to target
-  kForNext,     // a += step; unless done, to target
-  kForEachInit, // a takes the first of b (its iteration in slot); when none, to target
-  kForEachNext, // a takes the next; when one came, to target
+  kEval,         // a call statement: a
+  kAssign,       // a = b (Set: isSet)
+  kJump,         // to target
+  kJumpFalse,    // unless a, to target
+  kCaseJump,     // unless slot matches a case of cases, to target
+  kForInit,      // a = b; limit c, step d into slot/slot2; when done, to target
+  kForNext,      // a += step; unless done, to target
+  kForEachInit,  // a takes the first of b (its iteration in slot); when none, to target
+  kForEachNext,  // a takes the next; when one came, to target
   kReturn,
   kEnd,
   kStop,
@@ -98,9 +118,7 @@ enum class InstrKind : unsigned char {
   kErase,       // a
   kDebugPrint,  // list, text of separators in name
   kWithBegin,   // slot = a
-  kWithEnd,     // slot emptied
-  kExitFor,     // the For Each iteration in slot ends; to target
-  kDoEvents
+  kWithEnd      // slot emptied
 };
 
 struct CaseItem {
@@ -130,9 +148,9 @@ struct Variable {
   std::u16string name;
   std::u16string folded;
   TypeSpec type;
-  bool array = false;        // declared with parentheses
+  bool array = false;                         // declared with parentheses
   std::vector<std::pair<LONG, LONG>> bounds;  // fixed bounds (lower, upper)
-  bool hidden = false;       // the runner's own (loops, With, Select)
+  bool hidden = false;                        // the runner's own (loops, With, Select)
 };
 
 struct Param {

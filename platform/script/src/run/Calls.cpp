@@ -133,7 +133,8 @@ void Runtime::CallProcedure(Procedure* proc, const std::vector<ExprPtr>& args, F
     if (p.byRef && !a->parens && (a->kind == ExprKind::kLocal || a->kind == ExprKind::kModuleVar)) {
       const TypeSpec* type = nullptr;
       VARIANT* target = Storage(*a, caller, &type);
-      if (!(p.type.vt == VT_VARIANT && !p.type.object) && !(*type == p.type)) RaiseError(kErrTypeMismatch, u"ByRef argument type mismatch");
+      if (!(p.type.vt == VT_VARIANT && !p.type.object) && !(*type == p.type))
+        RaiseError(kErrTypeMismatch, u"ByRef argument type mismatch");
       f.slots[i] = (target->vt & VT_BYREF) ? *target : VARIANT::ByRef(VT_VARIANT, target);
       continue;
     }
@@ -144,8 +145,10 @@ void Runtime::CallProcedure(Procedure* proc, const std::vector<ExprPtr>& args, F
   CallsFramePush push(*this, f);
   Execute(f);
   if (result) {
-    if (proc->resultSlot >= 0) *result = std::move(f.slots[static_cast<size_t>(proc->resultSlot)]);
-    else result->Clear();
+    if (proc->resultSlot >= 0)
+      *result = std::move(f.slots[static_cast<size_t>(proc->resultSlot)]);
+    else
+      result->Clear();
   }
 }
 
@@ -172,9 +175,12 @@ HRESULT Runtime::RunProcedure(Procedure* proc, std::vector<VARIANT*> args, VARIA
     for (size_t i = 0; i < proc->params.size(); ++i) {
       const Param& p = proc->params[i];
       VARIANT* a = i < args.size() ? args[i] : nullptr;
-      if (!a || (a->vt == VT_ERROR && a->scode == DISP_E_PARAMNOTFOUND)) CallsBindMissing(f.slots[i], p);
-      else if (p.byRef && (a->vt & VT_BYREF)) f.slots[i] = *a;
-      else CallsBindValue(f.slots[i], p, VARIANT(*a), *this);
+      if (!a || (a->vt == VT_ERROR && a->scode == DISP_E_PARAMNOTFOUND))
+        CallsBindMissing(f.slots[i], p);
+      else if (p.byRef && (a->vt & VT_BYREF))
+        f.slots[i] = *a;
+      else
+        CallsBindValue(f.slots[i], p, VARIANT(*a), *this);
     }
     CallsFramePush push(*this, f);
     Execute(f);
@@ -268,7 +274,8 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
     if (SUCCEEDED(hr)) {
       VARIANT scratch;
       const VARIANT& w = ValueOf(whole, scratch);
-      if (w.vt != VT_DISPATCH || !w.pdispVal) RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + u": '" + site.name + u"'");
+      if (w.vt != VT_DISPATCH || !w.pdispVal)
+        RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + u": '" + site.name + u"'");
       hr = w.pdispVal->Invoke(DISPID_VALUE, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
       if (FAILED(hr)) RaiseCallError(hr, excep, w.pdispVal, site.name);
       return;
@@ -300,15 +307,24 @@ void Runtime::RaiseCallError(HRESULT hr, EXCEPINFO& given, IDispatch* object, co
   const std::u16string named = member.empty() ? std::u16string() : u": '" + member + u"'";
   switch (hr) {
     case DISP_E_MEMBERNOTFOUND:
-    case DISP_E_UNKNOWNNAME: RaiseError(kErrNoMember, ErrorText(kErrNoMember) + named);
-    case DISP_E_BADPARAMCOUNT: RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + named);
-    case DISP_E_PARAMNOTOPTIONAL: RaiseError(kErrArgNotOptional, ErrorText(kErrArgNotOptional) + named);
-    case DISP_E_PARAMNOTFOUND: RaiseError(kErrArgNotOptional, ErrorText(kErrArgNotOptional) + named);
-    case DISP_E_TYPEMISMATCH: RaiseError(kErrTypeMismatch);
-    case DISP_E_OVERFLOW: RaiseError(kErrOverflow);
-    case DISP_E_BADINDEX: RaiseError(kErrSubscript);
-    case E_INVALIDARG: RaiseError(kErrInvalidCall);
-    default: RaiseError(CallsNumberOf(hr), ErrorText(kErrAutomation) + named);
+    case DISP_E_UNKNOWNNAME:
+      RaiseError(kErrNoMember, ErrorText(kErrNoMember) + named);
+    case DISP_E_BADPARAMCOUNT:
+      RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + named);
+    case DISP_E_PARAMNOTOPTIONAL:
+      RaiseError(kErrArgNotOptional, ErrorText(kErrArgNotOptional) + named);
+    case DISP_E_PARAMNOTFOUND:
+      RaiseError(kErrArgNotOptional, ErrorText(kErrArgNotOptional) + named);
+    case DISP_E_TYPEMISMATCH:
+      RaiseError(kErrTypeMismatch);
+    case DISP_E_OVERFLOW:
+      RaiseError(kErrOverflow);
+    case DISP_E_BADINDEX:
+      RaiseError(kErrSubscript);
+    case E_INVALIDARG:
+      RaiseError(kErrInvalidCall);
+    default:
+      RaiseError(CallsNumberOf(hr), ErrorText(kErrAutomation) + named);
   }
 }
 
@@ -341,8 +357,8 @@ void Runtime::ScalarOf(const VARIANT& v, VARIANT& out) {
 
 void Runtime::CreateObjectOf(const std::u16string& progId, VARIANT& out) {
   // The scripts make only the classes the program offers them.
-  static const char16_t* const kCreatable[] = {u"Orvida.RKCollection", u"Orvida.RKCollection.1",
-                                               u"Orvida.RKDictionary", u"Orvida.RKDictionary.1"};
+  static const char16_t* const kCreatable[] = {u"Orvida.RKCollection", u"Orvida.RKCollection.1", u"Orvida.RKDictionary",
+                                               u"Orvida.RKDictionary.1"};
   bool allowed = false;
   for (const char16_t* name : kCreatable)
     if (CString(progId).CompareNoCase(name) == 0) allowed = true;

@@ -32,12 +32,18 @@ void Runtime::Checkpoint(Frame& f) {
   {
     std::lock_guard<std::mutex> hold(lock);
     const size_t level = frames.size();
-    if (pauseRequested) pause = true;
-    else if (stepMode == StepMode::kInto) pause = true;
-    else if (stepMode == StepMode::kOver && level <= stepDepth) pause = true;
-    else if (stepMode == StepMode::kOut && level < stepDepth) pause = true;
-    else if (runToLine != 0 && f.line == runToLine && FoldName(f.module->file) == runToFile) pause = true;
-    else if (!breakpoints.empty() && breakpoints.count({FoldName(f.module->file), f.line})) pause = true;
+    if (pauseRequested)
+      pause = true;
+    else if (stepMode == StepMode::kInto)
+      pause = true;
+    else if (stepMode == StepMode::kOver && level <= stepDepth)
+      pause = true;
+    else if (stepMode == StepMode::kOut && level < stepDepth)
+      pause = true;
+    else if (runToLine != 0 && f.line == runToLine && FoldName(f.module->file) == runToFile)
+      pause = true;
+    else if (!breakpoints.empty() && breakpoints.count({FoldName(f.module->file), f.line}))
+      pause = true;
   }
   if (pause) PauseHere(f);
 }
@@ -72,8 +78,10 @@ void Runtime::PauseHere(Frame& f) {
         break;
       }
     }
-    if (work) work();
-    else if (timedOut && host) host->OnIdle();
+    if (work)
+      work();
+    else if (timedOut && host)
+      host->OnIdle();
   }
   SetAttention();
   if (stopRequested) throw RunEnded{true};

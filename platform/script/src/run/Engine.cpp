@@ -1,11 +1,10 @@
 // The engine's public face over the runtime: extensions, loading modules
 // and prototypes, and the run-state requests (ScriptEngine.h).
-#include "script/ScriptEngine.h"
-
 #include <exception>
 
 #include "lex/Lexer.h"
 #include "run/Runtime.h"
+#include "script/ScriptEngine.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
 #include "win32/TextConv.h"
@@ -72,7 +71,8 @@ HRESULT Runtime::Load(const std::u16string& text, const CString& file, Module** 
   for (const Runtime::EventClass& c : eventClasses) {
     if (c.file != FoldName(m->file)) continue;
     std::function<void()> disconnect;
-    if (SUCCEEDED(ConnectEventSink(this, m, c.name, c.source, &disconnect))) disconnects.push_back(std::move(disconnect));
+    if (SUCCEEDED(ConnectEventSink(this, m, c.name, c.source, &disconnect)))
+      disconnects.push_back(std::move(disconnect));
   }
   *loaded = m;
   return S_OK;
@@ -209,8 +209,10 @@ void Engine::SetBreakpoint(const CString& file, LONG line, bool on) {
   {
     std::lock_guard<std::mutex> hold(m_runtime->lock);
     const std::pair<std::u16string, LONG> key{FoldName(file.str()), line};
-    if (on) m_runtime->breakpoints.insert(key);
-    else m_runtime->breakpoints.erase(key);
+    if (on)
+      m_runtime->breakpoints.insert(key);
+    else
+      m_runtime->breakpoints.erase(key);
   }
   m_runtime->SetAttention();
 }

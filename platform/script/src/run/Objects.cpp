@@ -14,7 +14,12 @@ namespace plat::script {
 namespace {
 
 enum : DISPID {
-  kErrNumber = 0, kErrDescription = 1, kErrSource = 2, kErrRaise = 3, kErrClear = 4, kErrHelpFile = 5,
+  kErrNumber = 0,
+  kErrDescription = 1,
+  kErrSource = 2,
+  kErrRaise = 3,
+  kErrClear = 4,
+  kErrHelpFile = 5,
   kErrHelpContext = 6
 };
 
@@ -36,9 +41,13 @@ const VARIANT* ObjectsPutValue(DISPPARAMS* params) {
 }  // namespace
 
 HRESULT ErrObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  static const std::pair<const char16_t*, DISPID> kMembers[] = {
-      {u"number", kErrNumber}, {u"description", kErrDescription}, {u"source", kErrSource}, {u"raise", kErrRaise},
-      {u"clear", kErrClear}, {u"helpfile", kErrHelpFile}, {u"helpcontext", kErrHelpContext}};
+  static const std::pair<const char16_t*, DISPID> kMembers[] = {{u"number", kErrNumber},
+                                                                {u"description", kErrDescription},
+                                                                {u"source", kErrSource},
+                                                                {u"raise", kErrRaise},
+                                                                {u"clear", kErrClear},
+                                                                {u"helpfile", kErrHelpFile},
+                                                                {u"helpcontext", kErrHelpContext}};
   if (count == 0 || !names || !ids) return E_INVALIDARG;
   const std::u16string name = FoldName(names[0]);
   for (const auto& [text, id] : kMembers) {
@@ -59,16 +68,22 @@ HRESULT ErrObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* param
   try {
     switch (id) {
       case kErrNumber:
-        if (put) number = ToLong(ValueOf(*put, args.emplace_back()));
-        else if (result) *result = VARIANT(number);
+        if (put)
+          number = ToLong(ValueOf(*put, args.emplace_back()));
+        else if (result)
+          *result = VARIANT(number);
         return S_OK;
       case kErrDescription:
-        if (put) description = ToText(*put);
-        else if (result) *result = VARIANT(CString(description));
+        if (put)
+          description = ToText(*put);
+        else if (result)
+          *result = VARIANT(CString(description));
         return S_OK;
       case kErrSource:
-        if (put) source = ToText(*put);
-        else if (result) *result = VARIANT(CString(source));
+        if (put)
+          source = ToText(*put);
+        else if (result)
+          *result = VARIANT(CString(source));
         return S_OK;
       case kErrHelpFile:
         if (result) *result = VARIANT(CString());
@@ -141,8 +156,7 @@ class ModuleObject final : public IDispatch {
       if (m_module->procs[i].get() == it->second) ids[0] = static_cast<DISPID>(i + 1);
     return S_OK;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                 UINT*) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT*) override {
     Runtime* rt = *m_rt;
     if (!rt) return E_UNEXPECTED;
     if (id < 1 || static_cast<size_t>(id) > m_module->procs.size()) return DISP_E_MEMBERNOTFOUND;
@@ -206,8 +220,7 @@ class HandlerObject final : public IDispatch {
 
 class EventSink final : public IDispatch {
  public:
-  EventSink(std::shared_ptr<Runtime*> rt, Module* module, std::u16string prefix, const IID& iid,
-            ITypeInfo* events)
+  EventSink(std::shared_ptr<Runtime*> rt, Module* module, std::u16string prefix, const IID& iid, ITypeInfo* events)
       : m_rt(std::move(rt)), m_module(module), m_prefix(FoldName(prefix)), m_iid(iid), m_events(events) {
     m_events->AddRef();
   }
@@ -283,9 +296,12 @@ HRESULT ObjectsSourceOf(IDispatch* source, IID* iid, ITypeInfo** events) {
       if (FAILED(cls->GetImplTypeFlags(k, &flags)) || FAILED(cls->GetRefTypeOfImplType(k, &ref)) ||
           FAILED(cls->GetRefTypeInfo(ref, &t)))
         continue;
-      if ((flags & IMPLTYPEFLAG_FSOURCE) && !sourceOut) sourceOut = t;
-      else if ((flags & IMPLTYPEFLAG_FDEFAULT) && !defaultIn) defaultIn = t;
-      else t->Release();
+      if ((flags & IMPLTYPEFLAG_FSOURCE) && !sourceOut)
+        sourceOut = t;
+      else if ((flags & IMPLTYPEFLAG_FDEFAULT) && !defaultIn)
+        defaultIn = t;
+      else
+        t->Release();
     }
     TYPEATTR* da = nullptr;
     if (defaultIn && sourceOut && SUCCEEDED(defaultIn->GetTypeAttr(&da))) {

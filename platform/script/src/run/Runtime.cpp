@@ -87,91 +87,18 @@ void Runtime::Execute(Frame& f) {
             f.pc = any ? f.pc + 1 : static_cast<size_t>(in->target);
             break;
           }
-          case InstrKind::kForInit: {
-            VARIANT from, limit, step(LONG(1));
-            Eval(*in->b, f, from);
-            Eval(*in->c, f, limit);
-            if (in->d) Eval(*in->d, f, step);
-            VARIANT fs, ls, ss;
-            ScalarOf(from, fs);
-            ScalarOf(limit, ls);
-            ScalarOf(step, ss);
-            if (!IsNumericKind(ls.vt) && ls.vt != VT_BSTR) RaiseError(kErrTypeMismatch);
-            f.slots[static_cast<size_t>(in->slot)] = ls;
-            f.slots[static_cast<size_t>(in->slot2)] = ss;
-            Assign(*in->a, VARIANT(fs), false, f);
-            VARIANT now;
-            Eval(*in->a, f, now);
-            f.pc = RuntimeInRange(now, ls, ss) ? f.pc + 1 : static_cast<size_t>(in->target);
+          case InstrKind::kForInit:
+            StepForInit(*in, f);
             break;
-          }
-          case InstrKind::kForNext: {
-            const VARIANT& limit = f.slots[static_cast<size_t>(in->slot)];
-            const VARIANT& step = f.slots[static_cast<size_t>(in->slot2)];
-            const TypeSpec* type = nullptr;
-            VARIANT* var = Storage(*in->a, f, &type);
-            if (var && var->vt == VT_I4 && step.vt == VT_I4 && limit.vt == VT_I4) {
-              const long long next = static_cast<long long>(var->lVal) + step.lVal;
-              if (next > 2147483647LL || next < -2147483648LL) RaiseError(kErrOverflow);
-              var->lVal = static_cast<LONG>(next);
-              const bool more = step.lVal >= 0 ? var->lVal <= limit.lVal : var->lVal >= limit.lVal;
-              f.pc = more ? static_cast<size_t>(in->target) : f.pc + 1;
-              break;
-            }
-            VARIANT now, sum;
-            Eval(*in->a, f, now);
-            BinaryOp(Op::kAdd, now, step, sum);
-            Assign(*in->a, VARIANT(sum), false, f);
-            Eval(*in->a, f, now);
-            f.pc = RuntimeInRange(now, limit, step) ? static_cast<size_t>(in->target) : f.pc + 1;
+          case InstrKind::kForNext:
+            StepForNext(*in, f);
             break;
-          }
-          case InstrKind::kForEachInit: {
-            VARIANT group;
-            Eval(*in->b, f, group);
-            VARIANT scratch;
-            const VARIANT& g = ValueOf(group, scratch);
-            IEnumVARIANT* e = nullptr;
-            if (ScriptArray* a = AsArray(g)) {
-              if (FAILED(plat::com::CreateEnumVARIANT(a->items, &e))) RaiseError(7, ErrorText(7));
-            } else if (g.vt == VT_DISPATCH && g.pdispVal) {
-              VARIANT result;
-              DISPPARAMS none;
-              EXCEPINFO excep;
-              const HRESULT hr = g.pdispVal->Invoke(DISPID_NEWENUM, IID_NULL, kScriptLocale,
-                                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, &excep, nullptr);
-              if (FAILED(hr) && hr != DISP_E_MEMBERNOTFOUND) RaiseCallError(hr, excep, g.pdispVal, u"_NewEnum");
-              if (FAILED(hr) || (result.vt != VT_UNKNOWN && result.vt != VT_DISPATCH) || !result.punkVal)
-                RaiseError(kErrNotEnumerable);
-              e = dynamic_cast<IEnumVARIANT*>(result.punkVal);
-              if (!e) RaiseError(kErrNotEnumerable);
-              e->AddRef();
-            } else if (g.vt == VT_DISPATCH) {
-              RaiseError(kErrObjectNotSet);
-            } else {
-              RaiseError(kErrNotEnumerable);
-            }
-            VARIANT holder;
-            holder.AttachUnknown(e);
-            f.slots[static_cast<size_t>(in->slot)] = std::move(holder);
-            [[fallthrough]];
-          }
-          case InstrKind::kForEachNext: {
-            VARIANT& holder = f.slots[static_cast<size_t>(in->slot)];
-            auto* e = holder.vt == VT_UNKNOWN ? dynamic_cast<IEnumVARIANT*>(holder.punkVal) : nullptr;
-            VARIANT item;
-            ULONG got = 0;
-            const bool more = e && e->Next(1, &item, &got) == S_OK && got == 1;
-            const bool init = in->kind == InstrKind::kForEachInit;
-            if (more) {
-              Assign(*in->a, std::move(item), IsObjectKind(item), f);
-              f.pc = init ? f.pc + 1 : static_cast<size_t>(in->target);
-            } else {
-              holder.Clear();
-              f.pc = init ? static_cast<size_t>(in->target) : f.pc + 1;
-            }
+          case InstrKind::kForEachInit:
+            StepForEachInit(*in, f);
             break;
-          }
+          case InstrKind::kForEachNext:
+            StepForEachNext(*in, f, false);
+            break;
           case InstrKind::kReturn:
             f.pc = code.size();
             break;
@@ -195,44 +122,17 @@ void Runtime::Execute(Frame& f) {
             if (!f.handling) RaiseError(kErrResumeWithoutError);
             f.handling = false;
             err->Clear();
-            if (in->mode == 0) f.pc = f.errorPc;
-            else if (in->mode == 1) f.pc = f.errorPc + 1;
-            else f.pc = static_cast<size_t>(in->target);
+            if (in->mode == 0)
+              f.pc = f.errorPc;
+            else if (in->mode == 1)
+              f.pc = f.errorPc + 1;
+            else
+              f.pc = static_cast<size_t>(in->target);
             break;
           }
-          case InstrKind::kReDim: {
-            const TypeSpec* type = nullptr;
-            VARIANT* var = Storage(*in->a, f, &type);
-            std::vector<std::pair<LONG, LONG>> bounds;
-            for (size_t i = 0; i < in->list.size(); i += 2) {
-              VARIANT lo, hi, ls, hs;
-              Eval(*in->list[i], f, lo);
-              Eval(*in->list[i + 1], f, hi);
-              ScalarOf(lo, ls);
-              ScalarOf(hi, hs);
-              bounds.emplace_back(ToLong(ls), ToLong(hs));
-            }
-            ScriptArray* a = AsArray(*var);
-            if (!a || !in->preserve) {
-              auto* fresh = new ScriptArray;
-              if (type) {
-                fresh->elementType = type->object ? static_cast<VARTYPE>(VT_DISPATCH) : type->vt;
-                fresh->objects = type->object;
-              }
-              VARIANT held = ArrayValue(fresh);
-              if (a && in->preserve == false) {
-                fresh->elementType = a->elementType;
-                fresh->objects = a->objects;
-              }
-              fresh->Resize(bounds, false);
-              *var = std::move(held);
-            } else {
-              if (a->fixed) RaiseError(10, ErrorText(10));
-              a->Resize(bounds, true);
-            }
-            ++f.pc;
+          case InstrKind::kReDim:
+            StepReDim(*in, f);
             break;
-          }
           case InstrKind::kErase: {
             const TypeSpec* type = nullptr;
             VARIANT* var = Storage(*in->a, f, &type);
@@ -242,24 +142,9 @@ void Runtime::Execute(Frame& f) {
             ++f.pc;
             break;
           }
-          case InstrKind::kDebugPrint: {
-            std::u16string text;
-            size_t item = 0;
-            for (char16_t sep : in->name) {
-              if (sep == u'e') {
-                VARIANT v, s;
-                Eval(*in->list[item++], f, v);
-                ScalarOf(v, s);
-                text += s.vt == VT_NULL ? u"Null" : ToText(s);
-              } else if (sep == u',') {
-                text += u'\t';
-              }
-            }
-            if (in->name.empty() || in->name.back() == u'e' || in->name.back() == u',') text += u"\r\n";
-            if (host) host->OnDebugText(CString(text));
-            ++f.pc;
+          case InstrKind::kDebugPrint:
+            StepPrint(*in, f);
             break;
-          }
           case InstrKind::kWithBegin: {
             VARIANT v;
             Eval(*in->a, f, v);
@@ -270,10 +155,6 @@ void Runtime::Execute(Frame& f) {
           }
           case InstrKind::kWithEnd:
             f.slots[static_cast<size_t>(in->slot)].Clear();
-            ++f.pc;
-            break;
-          case InstrKind::kExitFor:
-          case InstrKind::kDoEvents:
             ++f.pc;
             break;
         }
@@ -294,9 +175,149 @@ void Runtime::Execute(Frame& f) {
   }
 }
 
+// ---- the instructions with more than a line of work
+
+void Runtime::StepForInit(const Instr& in, Frame& f) {
+  VARIANT from, limit, step(LONG(1));
+  Eval(*in.b, f, from);
+  Eval(*in.c, f, limit);
+  if (in.d) Eval(*in.d, f, step);
+  VARIANT fs, ls, ss;
+  ScalarOf(from, fs);
+  ScalarOf(limit, ls);
+  ScalarOf(step, ss);
+  if (!IsNumericKind(ls.vt) && ls.vt != VT_BSTR) RaiseError(kErrTypeMismatch);
+  f.slots[static_cast<size_t>(in.slot)] = ls;
+  f.slots[static_cast<size_t>(in.slot2)] = ss;
+  Assign(*in.a, VARIANT(fs), false, f);
+  VARIANT now;
+  Eval(*in.a, f, now);
+  f.pc = RuntimeInRange(now, ls, ss) ? f.pc + 1 : static_cast<size_t>(in.target);
+}
+
+void Runtime::StepForNext(const Instr& in, Frame& f) {
+  const VARIANT& limit = f.slots[static_cast<size_t>(in.slot)];
+  const VARIANT& step = f.slots[static_cast<size_t>(in.slot2)];
+  const TypeSpec* type = nullptr;
+  VARIANT* var = Storage(*in.a, f, &type);
+  if (var && var->vt == VT_I4 && step.vt == VT_I4 && limit.vt == VT_I4) {
+    const long long next = static_cast<long long>(var->lVal) + step.lVal;
+    if (next > 2147483647LL || next < -2147483648LL) RaiseError(kErrOverflow);
+    var->lVal = static_cast<LONG>(next);
+    const bool more = step.lVal >= 0 ? var->lVal <= limit.lVal : var->lVal >= limit.lVal;
+    f.pc = more ? static_cast<size_t>(in.target) : f.pc + 1;
+    return;
+  }
+  VARIANT now, sum;
+  Eval(*in.a, f, now);
+  BinaryOp(Op::kAdd, now, step, sum);
+  Assign(*in.a, VARIANT(sum), false, f);
+  Eval(*in.a, f, now);
+  f.pc = RuntimeInRange(now, limit, step) ? static_cast<size_t>(in.target) : f.pc + 1;
+}
+
+void Runtime::StepReDim(const Instr& in, Frame& f) {
+  const TypeSpec* type = nullptr;
+  VARIANT* var = Storage(*in.a, f, &type);
+  std::vector<std::pair<LONG, LONG>> bounds;
+  for (size_t i = 0; i < in.list.size(); i += 2) {
+    VARIANT lo, hi, ls, hs;
+    Eval(*in.list[i], f, lo);
+    Eval(*in.list[i + 1], f, hi);
+    ScalarOf(lo, ls);
+    ScalarOf(hi, hs);
+    bounds.emplace_back(ToLong(ls), ToLong(hs));
+  }
+  ScriptArray* a = AsArray(*var);
+  if (!a || !in.preserve) {
+    auto* fresh = new ScriptArray;
+    if (type) {
+      fresh->elementType = type->object ? static_cast<VARTYPE>(VT_DISPATCH) : type->vt;
+      fresh->objects = type->object;
+    }
+    VARIANT held = ArrayValue(fresh);
+    if (a && in.preserve == false) {
+      fresh->elementType = a->elementType;
+      fresh->objects = a->objects;
+    }
+    fresh->Resize(bounds, false);
+    *var = std::move(held);
+  } else {
+    if (a->fixed) RaiseError(10, ErrorText(10));
+    a->Resize(bounds, true);
+  }
+  ++f.pc;
+}
+
+void Runtime::StepPrint(const Instr& in, Frame& f) {
+  std::u16string text;
+  size_t item = 0;
+  for (char16_t sep : in.name) {
+    if (sep == u'e') {
+      VARIANT v, s;
+      Eval(*in.list[item++], f, v);
+      ScalarOf(v, s);
+      text += s.vt == VT_NULL ? u"Null" : ToText(s);
+    } else if (sep == u',') {
+      text += u'\t';
+    }
+  }
+  if (in.name.empty() || in.name.back() == u'e' || in.name.back() == u',') text += u"\r\n";
+  if (host) host->OnDebugText(CString(text));
+  ++f.pc;
+}
+
+void Runtime::StepForEachInit(const Instr& in, Frame& f) {
+  VARIANT group;
+  Eval(*in.b, f, group);
+  VARIANT scratch;
+  const VARIANT& g = ValueOf(group, scratch);
+  IEnumVARIANT* e = nullptr;
+  if (ScriptArray* a = AsArray(g)) {
+    if (FAILED(plat::com::CreateEnumVARIANT(a->items, &e))) RaiseError(7, ErrorText(7));
+  } else if (g.vt == VT_DISPATCH && g.pdispVal) {
+    VARIANT result;
+    DISPPARAMS none;
+    EXCEPINFO excep;
+    const HRESULT hr = g.pdispVal->Invoke(DISPID_NEWENUM, IID_NULL, kScriptLocale,
+                                          DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, &excep, nullptr);
+    if (FAILED(hr) && hr != DISP_E_MEMBERNOTFOUND) RaiseCallError(hr, excep, g.pdispVal, u"_NewEnum");
+    if (FAILED(hr) || (result.vt != VT_UNKNOWN && result.vt != VT_DISPATCH) || !result.punkVal)
+      RaiseError(kErrNotEnumerable);
+    e = dynamic_cast<IEnumVARIANT*>(result.punkVal);
+    if (!e) RaiseError(kErrNotEnumerable);
+    e->AddRef();
+  } else if (g.vt == VT_DISPATCH) {
+    RaiseError(kErrObjectNotSet);
+  } else {
+    RaiseError(kErrNotEnumerable);
+  }
+  VARIANT holder;
+  holder.AttachUnknown(e);
+  f.slots[static_cast<size_t>(in.slot)] = std::move(holder);
+  StepForEachNext(in, f, true);
+}
+
+void Runtime::StepForEachNext(const Instr& in, Frame& f, bool init) {
+  VARIANT& holder = f.slots[static_cast<size_t>(in.slot)];
+  auto* e = holder.vt == VT_UNKNOWN ? dynamic_cast<IEnumVARIANT*>(holder.punkVal) : nullptr;
+  VARIANT item;
+  ULONG got = 0;
+  const bool more = e && e->Next(1, &item, &got) == S_OK && got == 1;
+  if (more) {
+    const bool object = IsObjectKind(item);
+    Assign(*in.a, std::move(item), object, f);
+    f.pc = init ? f.pc + 1 : static_cast<size_t>(in.target);
+  } else {
+    holder.Clear();
+    f.pc = init ? static_cast<size_t>(in.target) : f.pc + 1;
+  }
+}
+
 const VARIANT& Runtime::Operand(const Expr& e, Frame& f, VARIANT& scratch) {
   switch (e.kind) {
-    case ExprKind::kConst: return e.value;
+    case ExprKind::kConst:
+      return e.value;
     case ExprKind::kLocal: {
       const VARIANT& v = RuntimeTarget(f.slots[static_cast<size_t>(e.slot)]);
       if (!(v.vt & VT_BYREF)) return v;
@@ -307,7 +328,8 @@ const VARIANT& Runtime::Operand(const Expr& e, Frame& f, VARIANT& scratch) {
       if (!(v.vt & VT_BYREF)) return v;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   Eval(e, f, scratch);
   return scratch;
@@ -327,6 +349,169 @@ VARIANT* Runtime::Storage(const Expr& e, Frame& f, const TypeSpec** type) {
   }
 }
 
+void Runtime::EvalBinary(const Expr& e, Frame& f, VARIANT& out) {
+  VARIANT ta, tb;
+  // The left operand is read in place only when the right one cannot change it.
+  const ExprKind right = e.args[1]->kind;
+  const bool plain = right == ExprKind::kConst || right == ExprKind::kLocal || right == ExprKind::kModuleVar;
+  const VARIANT& a = plain ? Operand(*e.args[0], f, ta) : (Eval(*e.args[0], f, ta), ta);
+  const VARIANT& b = Operand(*e.args[1], f, tb);
+  // The common cases of Long and Double arithmetic, without a call.
+  if (a.vt == VT_I4 && b.vt == VT_I4) {
+    const long long x = a.lVal, y = b.lVal;
+    long long r = 0;
+    switch (e.op) {
+      case Op::kAdd:
+        r = x + y;
+        break;
+      case Op::kSub:
+        r = x - y;
+        break;
+      case Op::kMul:
+        r = x * y;
+        break;
+      case Op::kIntDiv:
+      case Op::kMod:
+        if (y == 0) RaiseError(kErrDivisionByZero);
+        r = e.op == Op::kMod ? x % y : x / y;
+        break;
+      case Op::kDiv:
+        if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
+        out = VARIANT(static_cast<double>(x) / static_cast<double>(y));
+        return;
+      case Op::kLt:
+        out = VARIANT(x < y);
+        return;
+      case Op::kLe:
+        out = VARIANT(x <= y);
+        return;
+      case Op::kGt:
+        out = VARIANT(x > y);
+        return;
+      case Op::kGe:
+        out = VARIANT(x >= y);
+        return;
+      case Op::kEq:
+        out = VARIANT(x == y);
+        return;
+      case Op::kNe:
+        out = VARIANT(x != y);
+        return;
+      default:
+        BinaryOp(e.op, a, b, out);
+        return;
+    }
+    if (r > 2147483647LL || r < -2147483648LL) RaiseError(kErrOverflow);
+    out = VARIANT(static_cast<LONG>(r));
+    return;
+  }
+  if ((a.vt == VT_R8 || a.vt == VT_I4) && (b.vt == VT_R8 || b.vt == VT_I4)) {
+    const double x = a.vt == VT_R8 ? a.dblVal : a.lVal;
+    const double y = b.vt == VT_R8 ? b.dblVal : b.lVal;
+    double r = 0;
+    switch (e.op) {
+      case Op::kAdd:
+        r = x + y;
+        break;
+      case Op::kSub:
+        r = x - y;
+        break;
+      case Op::kMul:
+        r = x * y;
+        break;
+      case Op::kDiv:
+        if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
+        r = x / y;
+        break;
+      case Op::kLt:
+        out = VARIANT(x < y);
+        return;
+      case Op::kGt:
+        out = VARIANT(x > y);
+        return;
+      default:
+        BinaryOp(e.op, a, b, out);
+        return;
+    }
+    if (!std::isfinite(r)) RaiseError(kErrOverflow);
+    out = VARIANT(r);
+    return;
+  }
+  if (e.op == Op::kConcat && a.vt == VT_BSTR && b.vt == VT_BSTR) {
+    std::u16string text;
+    text.reserve(a.Text().str().size() + b.Text().str().size());
+    text += a.Text().str();
+    text += b.Text().str();
+    out = VARIANT(CString(std::move(text)));
+    return;
+  }
+  if (e.op == Op::kIs) {
+    VARIANT sa, sb;
+    const VARIANT& x = ValueOf(a, sa);
+    const VARIANT& y = ValueOf(b, sb);
+    if ((x.vt != VT_DISPATCH && x.vt != VT_UNKNOWN) || (y.vt != VT_DISPATCH && y.vt != VT_UNKNOWN))
+      RaiseError(kErrTypeMismatch);
+    out = VARIANT(x.punkVal == y.punkVal);
+    return;
+  }
+  VARIANT sa, sb;
+  ScalarOf(a, sa);
+  ScalarOf(b, sb);
+  BinaryOp(e.op, sa, sb, out);
+  return;
+}
+
+void Runtime::EvalMember(const Expr& e, Frame& f, VARIANT& out) {
+  VARIANT object;
+  const VARIANT* held = &object;
+  if (e.kind == ExprKind::kMember)
+    held = &Operand(*e.object, f, object);
+  else if (e.kind == ExprKind::kWithMember)
+    held = &f.slots[static_cast<size_t>(e.slot)];
+  else
+    object = VARIANT(application.GetInterfacePtr());
+  VARIANT scratch;
+  const VARIANT& o = ValueOf(*held, scratch);
+  if (o.vt != VT_DISPATCH) RaiseError(kErrObjectRequired);
+  if (!o.pdispVal) RaiseError(kErrObjectNotSet);
+  // The object stays referenced while the call runs: by the copy, or by a
+  // local of this frame that nothing else can reach; a module's variable
+  // could be changed by an event the call fires, so it gets a reference of its own.
+  _com_ptr_t<IDispatch> keep;
+  const bool ownLocal = e.kind == ExprKind::kMember && e.object->kind == ExprKind::kLocal &&
+                        !(f.slots[static_cast<size_t>(e.object->slot)].vt & VT_BYREF);
+  if (held != &object && !ownLocal) keep = o.pdispVal;
+  if (AsArray(o)) RaiseError(kErrObjectRequired);
+  Invoke(o.pdispVal, const_cast<Expr&>(e), DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
+  return;
+}
+
+void Runtime::EvalIndex(const Expr& e, Frame& f, VARIANT& out) {
+  VARIANT object;
+  Eval(*e.object, f, object);
+  VARIANT scratch;
+  const VARIANT& o = ValueOf(object, scratch);
+  if (ScriptArray* a = AsArray(o)) {
+    std::vector<LONG> indices;
+    for (const ExprPtr& arg : e.args) {
+      VARIANT v, s;
+      Eval(*arg, f, v);
+      ScalarOf(v, s);
+      indices.push_back(ToLong(s));
+    }
+    out = a->At(indices);
+    return;
+  }
+  if (o.vt == VT_DISPATCH) {
+    if (!o.pdispVal) RaiseError(kErrObjectNotSet);
+    Expr& site = const_cast<Expr&>(e);
+    site.cache.id = DISPID_VALUE;
+    Invoke(o.pdispVal, site, DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
+    return;
+  }
+  RaiseError(kErrTypeMismatch);
+}
+
 void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
   switch (e.kind) {
     case ExprKind::kConst:
@@ -334,7 +519,8 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
       return;
     case ExprKind::kLocal: {
       const VARIANT& slot = f.slots[static_cast<size_t>(e.slot)];
-      if (!(slot.vt & VT_BYREF)) out = slot;
+      if (!(slot.vt & VT_BYREF))
+        out = slot;
       else {
         VARIANT scratch;
         out = ValueOf(slot, scratch);
@@ -351,85 +537,8 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
       UnaryOp(e.op, s, out);
       return;
     }
-    case ExprKind::kBinary: {
-      VARIANT ta, tb;
-      // The left operand is read in place only when the right one cannot change it.
-      const ExprKind right = e.args[1]->kind;
-      const bool plain = right == ExprKind::kConst || right == ExprKind::kLocal || right == ExprKind::kModuleVar;
-      const VARIANT& a = plain ? Operand(*e.args[0], f, ta) : (Eval(*e.args[0], f, ta), ta);
-      const VARIANT& b = Operand(*e.args[1], f, tb);
-      // The common cases of Long and Double arithmetic, without a call.
-      if (a.vt == VT_I4 && b.vt == VT_I4) {
-        const long long x = a.lVal, y = b.lVal;
-        long long r = 0;
-        switch (e.op) {
-          case Op::kAdd: r = x + y; break;
-          case Op::kSub: r = x - y; break;
-          case Op::kMul: r = x * y; break;
-          case Op::kIntDiv:
-          case Op::kMod:
-            if (y == 0) RaiseError(kErrDivisionByZero);
-            r = e.op == Op::kMod ? x % y : x / y;
-            break;
-          case Op::kDiv:
-            if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
-            out = VARIANT(static_cast<double>(x) / static_cast<double>(y));
-            return;
-          case Op::kLt: out = VARIANT(x < y); return;
-          case Op::kLe: out = VARIANT(x <= y); return;
-          case Op::kGt: out = VARIANT(x > y); return;
-          case Op::kGe: out = VARIANT(x >= y); return;
-          case Op::kEq: out = VARIANT(x == y); return;
-          case Op::kNe: out = VARIANT(x != y); return;
-          default: BinaryOp(e.op, a, b, out); return;
-        }
-        if (r > 2147483647LL || r < -2147483648LL) RaiseError(kErrOverflow);
-        out = VARIANT(static_cast<LONG>(r));
-        return;
-      }
-      if ((a.vt == VT_R8 || a.vt == VT_I4) && (b.vt == VT_R8 || b.vt == VT_I4)) {
-        const double x = a.vt == VT_R8 ? a.dblVal : a.lVal;
-        const double y = b.vt == VT_R8 ? b.dblVal : b.lVal;
-        double r = 0;
-        switch (e.op) {
-          case Op::kAdd: r = x + y; break;
-          case Op::kSub: r = x - y; break;
-          case Op::kMul: r = x * y; break;
-          case Op::kDiv:
-            if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
-            r = x / y;
-            break;
-          case Op::kLt: out = VARIANT(x < y); return;
-          case Op::kGt: out = VARIANT(x > y); return;
-          default: BinaryOp(e.op, a, b, out); return;
-        }
-        if (!std::isfinite(r)) RaiseError(kErrOverflow);
-        out = VARIANT(r);
-        return;
-      }
-      if (e.op == Op::kConcat && a.vt == VT_BSTR && b.vt == VT_BSTR) {
-        std::u16string text;
-        text.reserve(a.Text().str().size() + b.Text().str().size());
-        text += a.Text().str();
-        text += b.Text().str();
-        out = VARIANT(CString(std::move(text)));
-        return;
-      }
-      if (e.op == Op::kIs) {
-        VARIANT sa, sb;
-        const VARIANT& x = ValueOf(a, sa);
-        const VARIANT& y = ValueOf(b, sb);
-        if ((x.vt != VT_DISPATCH && x.vt != VT_UNKNOWN) || (y.vt != VT_DISPATCH && y.vt != VT_UNKNOWN))
-          RaiseError(kErrTypeMismatch);
-        out = VARIANT(x.punkVal == y.punkVal);
-        return;
-      }
-      VARIANT sa, sb;
-      ScalarOf(a, sa);
-      ScalarOf(b, sb);
-      BinaryOp(e.op, sa, sb, out);
-      return;
-    }
+    case ExprKind::kBinary:
+      return EvalBinary(e, f, out);
     case ExprKind::kCall:
       CallProcedure(e.proc, e.args, f, &out);
       return;
@@ -444,52 +553,10 @@ void Runtime::Eval(const Expr& e, Frame& f, VARIANT& out) {
     }
     case ExprKind::kMember:
     case ExprKind::kWithMember:
-    case ExprKind::kAppMember: {
-      VARIANT object;
-      const VARIANT* held = &object;
-      if (e.kind == ExprKind::kMember) held = &Operand(*e.object, f, object);
-      else if (e.kind == ExprKind::kWithMember) held = &f.slots[static_cast<size_t>(e.slot)];
-      else object = VARIANT(application.GetInterfacePtr());
-      VARIANT scratch;
-      const VARIANT& o = ValueOf(*held, scratch);
-      if (o.vt != VT_DISPATCH) RaiseError(kErrObjectRequired);
-      if (!o.pdispVal) RaiseError(kErrObjectNotSet);
-      // The object stays referenced while the call runs: by the copy, or by a
-      // local of this frame that nothing else can reach; a module's variable
-      // could be changed by an event the call fires, so it gets a reference of its own.
-      _com_ptr_t<IDispatch> keep;
-      const bool ownLocal = e.kind == ExprKind::kMember && e.object->kind == ExprKind::kLocal &&
-                            !(f.slots[static_cast<size_t>(e.object->slot)].vt & VT_BYREF);
-      if (held != &object && !ownLocal) keep = o.pdispVal;
-      if (AsArray(o)) RaiseError(kErrObjectRequired);
-      Invoke(o.pdispVal, const_cast<Expr&>(e), DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
-      return;
-    }
-    case ExprKind::kIndex: {
-      VARIANT object;
-      Eval(*e.object, f, object);
-      VARIANT scratch;
-      const VARIANT& o = ValueOf(object, scratch);
-      if (ScriptArray* a = AsArray(o)) {
-        std::vector<LONG> indices;
-        for (const ExprPtr& arg : e.args) {
-          VARIANT v, s;
-          Eval(*arg, f, v);
-          ScalarOf(v, s);
-          indices.push_back(ToLong(s));
-        }
-        out = a->At(indices);
-        return;
-      }
-      if (o.vt == VT_DISPATCH) {
-        if (!o.pdispVal) RaiseError(kErrObjectNotSet);
-        Expr& site = const_cast<Expr&>(e);
-        site.cache.id = DISPID_VALUE;
-        Invoke(o.pdispVal, site, DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
-        return;
-      }
-      RaiseError(kErrTypeMismatch);
-    }
+    case ExprKind::kAppMember:
+      return EvalMember(e, f, out);
+    case ExprKind::kIndex:
+      return EvalIndex(e, f, out);
     case ExprKind::kApplication:
       out = VARIANT(application.GetInterfacePtr());
       return;
@@ -519,11 +586,21 @@ void RuntimeStore(Runtime& rt, VARIANT& slot, const TypeSpec& type, VARIANT&& va
         SysFreeString(*target.pbstrVal);
         *target.pbstrVal = SysAllocStringLen(v.Text().GetString(), static_cast<UINT>(v.Text().GetLength()));
         return;
-      case VT_I4: *target.plVal = v.lVal; return;
-      case VT_R8: case VT_DATE: *target.pdblVal = v.dblVal; return;
-      case VT_BOOL: *target.pboolVal = v.boolVal; return;
-      case VT_I2: *target.piVal = v.iVal; return;
-      default: RaiseError(kErrTypeMismatch);
+      case VT_I4:
+        *target.plVal = v.lVal;
+        return;
+      case VT_R8:
+      case VT_DATE:
+        *target.pdblVal = v.dblVal;
+        return;
+      case VT_BOOL:
+        *target.pboolVal = v.boolVal;
+        return;
+      case VT_I2:
+        *target.piVal = v.iVal;
+        return;
+      default:
+        RaiseError(kErrTypeMismatch);
     }
   }
   if (isSet) {
@@ -602,9 +679,12 @@ void Runtime::Assign(const Expr& target, VARIANT&& value, bool isSet, Frame& f) 
     case ExprKind::kWithMember:
     case ExprKind::kAppMember: {
       VARIANT object;
-      if (target.kind == ExprKind::kMember) Eval(*target.object, f, object);
-      else if (target.kind == ExprKind::kWithMember) object = f.slots[static_cast<size_t>(target.slot)];
-      else object = VARIANT(application.GetInterfacePtr());
+      if (target.kind == ExprKind::kMember)
+        Eval(*target.object, f, object);
+      else if (target.kind == ExprKind::kWithMember)
+        object = f.slots[static_cast<size_t>(target.slot)];
+      else
+        object = VARIANT(application.GetInterfacePtr());
       VARIANT scratch;
       const VARIANT& o = ValueOf(object, scratch);
       if (o.vt != VT_DISPATCH || AsArray(o)) RaiseError(kErrObjectRequired);

@@ -28,7 +28,7 @@ struct Frame {
   std::vector<VARIANT> slots;
   size_t pc = 0;
   LONG line = 0;
-  int onError = 0;        // 0 none, 1 Resume Next, 2 GoTo errorTarget
+  int onError = 0;  // 0 none, 1 Resume Next, 2 GoTo errorTarget
   int errorTarget = -1;
   bool handling = false;  // inside an On Error GoTo handler
   size_t errorPc = 0;     // the instruction that failed
@@ -66,7 +66,16 @@ class Runtime final : public BuiltinHost {
 
   // ---- expressions and instructions (Runtime.cpp)
   void Execute(Frame& f);
+  void StepForInit(const Instr& in, Frame& f);
+  void StepForNext(const Instr& in, Frame& f);
+  void StepForEachInit(const Instr& in, Frame& f);
+  void StepForEachNext(const Instr& in, Frame& f, bool init);
+  void StepReDim(const Instr& in, Frame& f);
+  void StepPrint(const Instr& in, Frame& f);
   void Eval(const Expr& e, Frame& f, VARIANT& out);
+  void EvalBinary(const Expr& e, Frame& f, VARIANT& out);
+  void EvalMember(const Expr& e, Frame& f, VARIANT& out);
+  void EvalIndex(const Expr& e, Frame& f, VARIANT& out);
   // The value of a variable or constant where it is, any other value in scratch.
   const VARIANT& Operand(const Expr& e, Frame& f, VARIANT& scratch);
   void Assign(const Expr& target, VARIANT&& value, bool isSet, Frame& f);
@@ -110,10 +119,10 @@ class Runtime final : public BuiltinHost {
   std::u16string runToFile;
   std::set<std::pair<std::u16string, LONG>> breakpoints;  // folded file, line
   std::deque<std::function<void()>> pausedWork;
-  bool paused = false;       // under lock: the run waits in PauseHere
-  size_t pausedDepth = 0;    // under lock
-  LONG pausedLine = 0;       // under lock
-  std::u16string pausedFile; // under lock
+  bool paused = false;        // under lock: the run waits in PauseHere
+  size_t pausedDepth = 0;     // under lock
+  LONG pausedLine = 0;        // under lock
+  std::u16string pausedFile;  // under lock
 
   std::vector<Frame*> frames;
   std::atomic<std::thread::id> runThread{};
@@ -122,7 +131,7 @@ class Runtime final : public BuiltinHost {
   char* stackBase = nullptr;
   size_t stackBudget = 0;
   ErrObject* err = nullptr;
-  EXCEPINFO callExcep;  // the exception record of late-bound calls
+  EXCEPINFO callExcep;       // the exception record of late-bound calls
   std::atomic<int> runs{0};  // nested outermost calls (an event during a run)
   // What the dispatch objects handed out hold: null once the runtime is gone.
   std::shared_ptr<Runtime*> self;

@@ -19,24 +19,43 @@ const VARIANT& ValueOf(const VARIANT& v, VARIANT& scratch) {
 
 bool IsNumericKind(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL: case VT_EMPTY:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_EMPTY:
       return true;
     default:
       return false;
   }
 }
 
-bool IsObjectKind(const VARIANT& v) {
-  return (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && AsArray(v) == nullptr;
-}
+bool IsObjectKind(const VARIANT& v) { return (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && AsArray(v) == nullptr; }
 
 namespace {
 
 // The kinds whose arithmetic is Long arithmetic.
 bool ValuesIsIntegral(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_BOOL: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_INT:
+    case VT_EMPTY:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_INT:
       return true;
     default:
       return false;
@@ -45,14 +64,22 @@ bool ValuesIsIntegral(VARTYPE vt) {
 
 LONG ValuesSmallInt(const VARIANT& v) {
   switch (v.vt) {
-    case VT_EMPTY: return 0;
-    case VT_BOOL: return v.boolVal ? -1 : 0;
-    case VT_I1: return v.cVal;
-    case VT_UI1: return v.bVal;
-    case VT_I2: return v.iVal;
-    case VT_UI2: return v.uiVal;
-    case VT_INT: return v.intVal;
-    default: return v.lVal;
+    case VT_EMPTY:
+      return 0;
+    case VT_BOOL:
+      return v.boolVal ? -1 : 0;
+    case VT_I1:
+      return v.cVal;
+    case VT_UI1:
+      return v.bVal;
+    case VT_I2:
+      return v.iVal;
+    case VT_UI2:
+      return v.uiVal;
+    case VT_INT:
+      return v.intVal;
+    default:
+      return v.lVal;
   }
 }
 
@@ -87,16 +114,20 @@ void ValuesArithmetic(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
   if (ValuesIsIntegral(a.vt) && ValuesIsIntegral(b.vt) && op != Op::kDiv && op != Op::kPow) {
     const long long x = ValuesSmallInt(a), y = ValuesSmallInt(b);
     switch (op) {
-      case Op::kAdd: return ValuesSetLong(out, x + y);
-      case Op::kSub: return ValuesSetLong(out, x - y);
-      case Op::kMul: return ValuesSetLong(out, x * y);
+      case Op::kAdd:
+        return ValuesSetLong(out, x + y);
+      case Op::kSub:
+        return ValuesSetLong(out, x - y);
+      case Op::kMul:
+        return ValuesSetLong(out, x * y);
       case Op::kIntDiv:
         if (y == 0) RaiseError(kErrDivisionByZero);
         return ValuesSetLong(out, x / y);
       case Op::kMod:
         if (y == 0) RaiseError(kErrDivisionByZero);
         return ValuesSetLong(out, x % y);
-      default: break;
+      default:
+        break;
     }
   }
   if (op == Op::kIntDiv || op == Op::kMod) {
@@ -110,9 +141,12 @@ void ValuesArithmetic(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
   const bool date = (op == Op::kAdd && (a.vt == VT_DATE || b.vt == VT_DATE)) ||
                     (op == Op::kSub && a.vt == VT_DATE && b.vt != VT_DATE);
   switch (op) {
-    case Op::kAdd: return ValuesSetReal(out, x + y, date ? VT_DATE : VT_R8);
-    case Op::kSub: return ValuesSetReal(out, x - y, date ? VT_DATE : VT_R8);
-    case Op::kMul: return ValuesSetReal(out, x * y);
+    case Op::kAdd:
+      return ValuesSetReal(out, x + y, date ? VT_DATE : VT_R8);
+    case Op::kSub:
+      return ValuesSetReal(out, x - y, date ? VT_DATE : VT_R8);
+    case Op::kMul:
+      return ValuesSetReal(out, x * y);
     case Op::kDiv:
       if (y == 0) RaiseError(x == 0 ? kErrOverflow : kErrDivisionByZero);
       return ValuesSetReal(out, x / y);
@@ -121,7 +155,8 @@ void ValuesArithmetic(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
       if (std::isnan(r)) RaiseError(kErrInvalidCall);
       return ValuesSetReal(out, r);
     }
-    default: RaiseError(kErrTypeMismatch);
+    default:
+      RaiseError(kErrTypeMismatch);
   }
 }
 
@@ -131,14 +166,26 @@ void ValuesLogical(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
   const LONG x = ValuesBits(a), y = ValuesBits(b);
   LONG r = 0;
   switch (op) {
-    case Op::kAnd: r = x & y; break;
-    case Op::kOr: r = x | y; break;
-    case Op::kXor: r = x ^ y; break;
-    case Op::kEqv: r = ~(x ^ y); break;
-    default: r = (~x) | y; break;  // Imp
+    case Op::kAnd:
+      r = x & y;
+      break;
+    case Op::kOr:
+      r = x | y;
+      break;
+    case Op::kXor:
+      r = x ^ y;
+      break;
+    case Op::kEqv:
+      r = ~(x ^ y);
+      break;
+    default:
+      r = (~x) | y;
+      break;  // Imp
   }
-  if (a.vt == VT_BOOL && b.vt == VT_BOOL) out = VARIANT(r != 0);
-  else out = VARIANT(r);
+  if (a.vt == VT_BOOL && b.vt == VT_BOOL)
+    out = VARIANT(r != 0);
+  else
+    out = VARIANT(r);
 }
 
 }  // namespace
@@ -189,8 +236,14 @@ bool LikeText(std::u16string_view text, std::u16string_view pattern) {
   size_t t = 0, p = 0, starP = std::u16string_view::npos, starT = 0;
   auto matchOne = [&](size_t& pp, char16_t c) -> bool {
     const char16_t pc = pattern[pp];
-    if (pc == u'?') { ++pp; return true; }
-    if (pc == u'#') { ++pp; return c >= u'0' && c <= u'9'; }
+    if (pc == u'?') {
+      ++pp;
+      return true;
+    }
+    if (pc == u'#') {
+      ++pp;
+      return c >= u'0' && c <= u'9';
+    }
     if (pc == u'[') {
       const size_t close = pattern.find(u']', pp + 1);
       if (close == std::u16string_view::npos) RaiseError(kErrInvalidCall);
@@ -237,42 +290,92 @@ void BinaryOp(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
     case Op::kAdd:
       if (a.vt == VT_I4 && b.vt == VT_I4) return ValuesSetLong(out, static_cast<long long>(a.lVal) + b.lVal);
       if (a.vt == VT_R8 && b.vt == VT_R8) return ValuesSetReal(out, a.dblVal + b.dblVal);
-      if (ValuesIsNull(a) || ValuesIsNull(b)) { out = VARIANT::Null(); return; }
-      if (a.vt == VT_BSTR && (b.vt == VT_BSTR || b.vt == VT_EMPTY)) { out = VARIANT(a.Text() + b.Text()); return; }
-      if (b.vt == VT_BSTR && a.vt == VT_EMPTY) { out = VARIANT(b.Text()); return; }
+      if (ValuesIsNull(a) || ValuesIsNull(b)) {
+        out = VARIANT::Null();
+        return;
+      }
+      if (a.vt == VT_BSTR && (b.vt == VT_BSTR || b.vt == VT_EMPTY)) {
+        out = VARIANT(a.Text() + b.Text());
+        return;
+      }
+      if (b.vt == VT_BSTR && a.vt == VT_EMPTY) {
+        out = VARIANT(b.Text());
+        return;
+      }
       return ValuesArithmetic(op, a, b, out);
-    case Op::kSub: case Op::kMul: case Op::kDiv: case Op::kIntDiv: case Op::kMod: case Op::kPow:
-      if (ValuesIsNull(a) || ValuesIsNull(b)) { out = VARIANT::Null(); return; }
+    case Op::kSub:
+    case Op::kMul:
+    case Op::kDiv:
+    case Op::kIntDiv:
+    case Op::kMod:
+    case Op::kPow:
+      if (ValuesIsNull(a) || ValuesIsNull(b)) {
+        out = VARIANT::Null();
+        return;
+      }
       if (IsObjectKind(a) || IsObjectKind(b) || AsArray(a) || AsArray(b)) RaiseError(kErrTypeMismatch);
       return ValuesArithmetic(op, a, b, out);
     case Op::kConcat: {
-      if (ValuesIsNull(a) && ValuesIsNull(b)) { out = VARIANT::Null(); return; }
+      if (ValuesIsNull(a) && ValuesIsNull(b)) {
+        out = VARIANT::Null();
+        return;
+      }
       std::u16string text = ValuesIsNull(a) ? std::u16string() : ToText(a);
       if (!ValuesIsNull(b)) text += b.vt == VT_BSTR ? b.Text().str() : ToText(b);
       out = VARIANT(CString(std::move(text)));
       return;
     }
-    case Op::kEq: case Op::kNe: case Op::kLt: case Op::kLe: case Op::kGt: case Op::kGe: {
+    case Op::kEq:
+    case Op::kNe:
+    case Op::kLt:
+    case Op::kLe:
+    case Op::kGt:
+    case Op::kGe: {
       int c = 0;
-      if (!CompareValues(a, b, &c)) { out = VARIANT::Null(); return; }
+      if (!CompareValues(a, b, &c)) {
+        out = VARIANT::Null();
+        return;
+      }
       bool r = false;
       switch (op) {
-        case Op::kEq: r = c == 0; break;
-        case Op::kNe: r = c != 0; break;
-        case Op::kLt: r = c < 0; break;
-        case Op::kLe: r = c <= 0; break;
-        case Op::kGt: r = c > 0; break;
-        default: r = c >= 0; break;
+        case Op::kEq:
+          r = c == 0;
+          break;
+        case Op::kNe:
+          r = c != 0;
+          break;
+        case Op::kLt:
+          r = c < 0;
+          break;
+        case Op::kLe:
+          r = c <= 0;
+          break;
+        case Op::kGt:
+          r = c > 0;
+          break;
+        default:
+          r = c >= 0;
+          break;
       }
       out = VARIANT(r);
       return;
     }
     case Op::kLike:
-      if (ValuesIsNull(a) || ValuesIsNull(b)) { out = VARIANT::Null(); return; }
+      if (ValuesIsNull(a) || ValuesIsNull(b)) {
+        out = VARIANT::Null();
+        return;
+      }
       out = VARIANT(LikeText(ToText(a), ToText(b)));
       return;
-    case Op::kAnd: case Op::kOr: case Op::kXor: case Op::kEqv: case Op::kImp:
-      if (ValuesIsNull(a) || ValuesIsNull(b)) { out = VARIANT::Null(); return; }
+    case Op::kAnd:
+    case Op::kOr:
+    case Op::kXor:
+    case Op::kEqv:
+    case Op::kImp:
+      if (ValuesIsNull(a) || ValuesIsNull(b)) {
+        out = VARIANT::Null();
+        return;
+      }
       return ValuesLogical(op, a, b, out);
     default:
       RaiseError(kErrTypeMismatch);
@@ -280,10 +383,15 @@ void BinaryOp(Op op, const VARIANT& a, const VARIANT& b, VARIANT& out) {
 }
 
 void UnaryOp(Op op, const VARIANT& a, VARIANT& out) {
-  if (ValuesIsNull(a)) { out = VARIANT::Null(); return; }
+  if (ValuesIsNull(a)) {
+    out = VARIANT::Null();
+    return;
+  }
   if (op == Op::kNot) {
-    if (a.vt == VT_BOOL) out = VARIANT(a.boolVal == 0);
-    else out = VARIANT(static_cast<LONG>(~ToLong(a)));
+    if (a.vt == VT_BOOL)
+      out = VARIANT(a.boolVal == 0);
+    else
+      out = VARIANT(static_cast<LONG>(~ToLong(a)));
     return;
   }
   if (ValuesIsIntegral(a.vt)) return ValuesSetLong(out, -static_cast<long long>(ValuesSmallInt(a)));
@@ -293,10 +401,14 @@ void UnaryOp(Op op, const VARIANT& a, VARIANT& out) {
 
 bool Truth(const VARIANT& v) {
   switch (v.vt) {
-    case VT_BOOL: return v.boolVal != 0;
-    case VT_I4: return v.lVal != 0;
-    case VT_EMPTY: return false;
-    case VT_NULL: RaiseError(kErrInvalidNull);
+    case VT_BOOL:
+      return v.boolVal != 0;
+    case VT_I4:
+      return v.lVal != 0;
+    case VT_EMPTY:
+      return false;
+    case VT_NULL:
+      RaiseError(kErrInvalidNull);
     case VT_BSTR: {
       if (v.Text().CompareNoCase(u"true") == 0) return true;
       if (v.Text().CompareNoCase(u"false") == 0) return false;
@@ -320,12 +432,18 @@ LONG ToLong(const VARIANT& v) {
 
 double ToDouble(const VARIANT& v) {
   switch (v.vt) {
-    case VT_R8: return v.dblVal;
-    case VT_I4: return v.lVal;
-    case VT_DATE: return v.date;
-    case VT_NULL: RaiseError(kErrInvalidNull);
-    case VT_BSTR: return ValuesTextNumber(v);
-    default: break;
+    case VT_R8:
+      return v.dblVal;
+    case VT_I4:
+      return v.lVal;
+    case VT_DATE:
+      return v.date;
+    case VT_NULL:
+      RaiseError(kErrInvalidNull);
+    case VT_BSTR:
+      return ValuesTextNumber(v);
+    default:
+      break;
   }
   if (ValuesIsIntegral(v.vt)) return ValuesSmallInt(v);
   VARIANT r;
@@ -346,19 +464,28 @@ std::u16string RealText(double value) {
 
 std::u16string ToText(const VARIANT& v) {
   switch (v.vt) {
-    case VT_BSTR: return v.Text().str();
-    case VT_EMPTY: return std::u16string();
+    case VT_BSTR:
+      return v.Text().str();
+    case VT_EMPTY:
+      return std::u16string();
     case VT_I4: {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(v.lVal));
       return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
     }
-    case VT_R8: return RealText(v.dblVal);
-    case VT_R4: return RealText(v.fltVal);
-    case VT_BOOL: return v.boolVal ? u"True" : u"False";
-    case VT_NULL: RaiseError(kErrInvalidNull);
-    case VT_DISPATCH: case VT_UNKNOWN: RaiseError(kErrTypeMismatch);
-    default: break;
+    case VT_R8:
+      return RealText(v.dblVal);
+    case VT_R4:
+      return RealText(v.fltVal);
+    case VT_BOOL:
+      return v.boolVal ? u"True" : u"False";
+    case VT_NULL:
+      RaiseError(kErrInvalidNull);
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      RaiseError(kErrTypeMismatch);
+    default:
+      break;
   }
   VARIANT r;
   const HRESULT hr = VariantChangeTypeEx(&r, &v, kScriptLocale, VARIANT_ALPHABOOL, VT_BSTR);
@@ -369,9 +496,12 @@ std::u16string ToText(const VARIANT& v) {
 VARIANT InitialValue(const TypeSpec& type) {
   if (type.object) return VARIANT(static_cast<IDispatch*>(nullptr));
   switch (type.vt) {
-    case VT_VARIANT: return VARIANT();
-    case VT_BSTR: return VARIANT(CString());
-    case VT_BOOL: return VARIANT(false);
+    case VT_VARIANT:
+      return VARIANT();
+    case VT_BSTR:
+      return VARIANT(CString());
+    case VT_BOOL:
+      return VARIANT(false);
     default: {
       VARIANT v = VARIANT::Of(type.vt, 0);
       return v;
@@ -384,10 +514,17 @@ void CoerceTo(VARIANT& v, VARTYPE vt) {
   if (v.vt == VT_NULL) RaiseError(kErrInvalidNull);
   if (IsObjectKind(v) || AsArray(v)) RaiseError(kErrTypeMismatch);
   switch (vt) {
-    case VT_I4: v = VARIANT(ToLong(v)); return;
-    case VT_R8: v = VARIANT(ToDouble(v)); return;
-    case VT_BSTR: v = VARIANT(CString(ToText(v))); return;
-    case VT_I2: case VT_UI1: {
+    case VT_I4:
+      v = VARIANT(ToLong(v));
+      return;
+    case VT_R8:
+      v = VARIANT(ToDouble(v));
+      return;
+    case VT_BSTR:
+      v = VARIANT(CString(ToText(v)));
+      return;
+    case VT_I2:
+    case VT_UI1: {
       const LONG n = ToLong(v);
       const bool fits = vt == VT_I2 ? (n >= -32768 && n <= 32767) : (n >= 0 && n <= 255);
       if (!fits) RaiseError(kErrOverflow);
@@ -397,7 +534,8 @@ void CoerceTo(VARIANT& v, VARTYPE vt) {
     case VT_BOOL:
       v = VARIANT(Truth(v));
       return;
-    default: break;
+    default:
+      break;
   }
   VARIANT r;
   const HRESULT hr = VariantChangeTypeEx(&r, &v, kScriptLocale, 0, vt);
@@ -493,8 +631,10 @@ HRESULT ScriptArray::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* par
   if (id == DISPID_NEWENUM) {
     IEnumVARIANT* e = nullptr;
     const HRESULT hr = plat::com::CreateEnumVARIANT(items, &e);
-    if (SUCCEEDED(hr) && result) result->AttachUnknown(e);
-    else if (e) e->Release();
+    if (SUCCEEDED(hr) && result)
+      result->AttachUnknown(e);
+    else if (e)
+      e->Release();
     return hr;
   }
   if (id != DISPID_VALUE || !(flags & DISPATCH_PROPERTYGET) || params == nullptr) return DISP_E_MEMBERNOTFOUND;

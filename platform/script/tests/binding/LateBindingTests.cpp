@@ -17,10 +17,10 @@ struct BindingCase {
 const BindingCase kBindingCases[] = {
     {"properties and the default member", u"Debug.Print Probe.Value; \" \"; Probe; \" \"; Probe.Text; \" \"; Probe + 1",
      u"7 7 probe 8\r\n"},
-    {"property puts", u"Probe.Value = 12\r\nProbe.Text = \"new\"\r\nDebug.Print Probe.Value; Probe.Text",
-     u"12new\r\n"},
+    {"property puts", u"Probe.Value = 12\r\nProbe.Text = \"new\"\r\nDebug.Print Probe.Value; Probe.Text", u"12new\r\n"},
     {"optional arguments left out, by place and in the middle",
-     u"Debug.Print Probe.Describe(); \" \"; Probe.Describe(1); \" \"; Probe.Describe(, \"b\"); \" \"; Probe.Scale(3); \" \"; Probe.Scale(3, 2)",
+     u"Debug.Print Probe.Describe(); \" \"; Probe.Describe(1); \" \"; Probe.Describe(, \"b\"); \" \"; Probe.Scale(3); "
+     u"\" \"; Probe.Scale(3, 2)",
      u"-,- 1,- -,b 30 6\r\n"},
     {"out arguments come back into the variables",
      u"Dim head, rest\r\nProbe.Split \"ab cde\", head, rest\r\nDebug.Print head; rest", u"ab3\r\n"},
@@ -28,16 +28,19 @@ const BindingCase kBindingCases[] = {
      u"Debug.Print Probe.Child.Text\r\nWith Probe\r\n.Text = \"with\"\r\nDebug.Print .Text; .Value\r\nEnd With",
      u"probe\r\nwith7\r\n"},
     {"one call site, objects of two types with other ids for the name",
-     u"Dim o\r\nFor Each o In Array(Application.Database, Files(1), Application.Database, Files(2))\r\nDebug.Print o.Name; \" \";\r\nNext",
+     u"Dim o\r\nFor Each o In Array(Application.Database, Files(1), Application.Database, Files(2))\r\nDebug.Print "
+     u"o.Name; \" \";\r\nNext",
      u"Pictures a.jpg Pictures b.jpg "},
     {"For Each over an object's enumerator",
      u"Dim f\r\nFor Each f In Files\r\nDebug.Print f.Name; f.Id; \" \";\r\nNext\r\nDebug.Print Files.Count",
      u"a.jpg1 b.jpg2 2\r\n"},
     {"a property set by reference",
-     u"Dim c\r\nSet c = Probe.Child\r\nc.Text = \"partner\"\r\nSet Probe.Partner = c\r\nDebug.Print Probe.Partner.Text; Probe.Partner Is c",
+     u"Dim c\r\nSet c = Probe.Child\r\nc.Text = \"partner\"\r\nSet Probe.Partner = c\r\nDebug.Print "
+     u"Probe.Partner.Text; Probe.Partner Is c",
      u"partnerTrue\r\n"},
     {"Set, Is and Nothing",
-     u"Dim a, b\r\nSet a = Probe\r\nSet b = Probe\r\nDebug.Print a Is b; a Is Nothing; TypeName(a)\r\nSet a = Nothing\r\nDebug.Print a Is Nothing",
+     u"Dim a, b\r\nSet a = Probe\r\nSet b = Probe\r\nDebug.Print a Is b; a Is Nothing; TypeName(a)\r\nSet a = "
+     u"Nothing\r\nDebug.Print a Is Nothing",
      u"TrueFalseProbe\r\nTrue\r\n"},
     {"the object's own error under On Error Resume Next",
      u"On Error Resume Next\r\nProbe.Fail 45001\r\nDebug.Print Err.Number; \" \"; Err.Description",
@@ -53,8 +56,9 @@ TEST(LateBinding, MembersOfTheTestObjects) {
     const std::u16string source = std::u16string(u"Option Explicit\r\nSub Main\r\n") + c.body + u"\r\nEnd Sub\r\n";
     const scripttest::ScriptOutcome out = scripttest::RunScript(source, classes.Library(), app);
     EXPECT_EQ(out.ran, S_OK) << c.what << ": "
-                             << (out.errors.empty() ? "" : scripttest::Utf8(out.errors[0].text.str()) + " at " +
-                                                               std::to_string(out.errors[0].line));
+                             << (out.errors.empty() ? ""
+                                                    : scripttest::Utf8(out.errors[0].text.str()) + " at " +
+                                                          std::to_string(out.errors[0].line));
     EXPECT_EQ(scripttest::Utf8(out.output), scripttest::Utf8(c.printed)) << c.what;
   }
 }
@@ -96,7 +100,8 @@ TEST(LateBinding, CallSitesKeepTheirIdsAcrossCalls) {
   scripttest::ScriptTestClasses classes;
   _com_ptr_t<scripttest::CTestApplication> app(new scripttest::CTestApplication);
   const scripttest::ScriptOutcome out = scripttest::RunScript(
-      u"Sub Main\r\nDim i, p, s\r\nSet p = Probe\r\nFor i = 1 To 500\r\ns = s + p.Value\r\nNext\r\nDebug.Print s\r\nEnd Sub\r\n",
+      u"Sub Main\r\nDim i, p, s\r\nSet p = Probe\r\nFor i = 1 To 500\r\ns = s + p.Value\r\nNext\r\nDebug.Print "
+      u"s\r\nEnd Sub\r\n",
       classes.Library(), app);
   EXPECT_EQ(out.ran, S_OK);
   EXPECT_EQ(scripttest::Utf8(out.output), "3500\r\n");

@@ -153,10 +153,11 @@ TEST(RealScripts, TheApplicationScriptHearsTheDatabaseAndTheScheduler) {
   _com_ptr_t<scripttest::CTestFile> photo(new scripttest::CTestFile(u"p.jpg", 3));
   EXPECT_EQ(app->database->Fire(1, {}), S_OK);
   EXPECT_EQ(app->database->Fire(10, {VARIANT(static_cast<IDispatch*>(photo.GetInterfacePtr()))}), S_OK);  // no handler
-  EXPECT_EQ(app->database->Fire(21, {VARIANT(static_cast<IDispatch*>(holidays.GetInterfacePtr())),
-                                     VARIANT::Of(VT_UI4, 5u)}),
-            S_OK);
-  EXPECT_EQ(app->database->Fire(11, {VARIANT(static_cast<IDispatch*>(photo.GetInterfacePtr()))}), S_OK);  // fails inside
+  EXPECT_EQ(
+      app->database->Fire(21, {VARIANT(static_cast<IDispatch*>(holidays.GetInterfacePtr())), VARIANT::Of(VT_UI4, 5u)}),
+      S_OK);
+  EXPECT_EQ(app->database->Fire(11, {VARIANT(static_cast<IDispatch*>(photo.GetInterfacePtr()))}),
+            S_OK);  // fails inside
   EXPECT_EQ(app->Fire(1, {VARIANT(u"backup")}), S_OK);
   EXPECT_EQ(app->Fire(1, {VARIANT(u"mail")}), S_OK);
   EXPECT_EQ(app->database->Fire(2, {}), S_OK);

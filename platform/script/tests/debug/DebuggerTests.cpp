@@ -15,22 +15,22 @@
 namespace {
 
 constexpr const char16_t* kDebuggerThreeLevels =
-    u"Option Explicit\r\n"          // 1
-    u"Sub Main\r\n"                 // 2
-    u"    Dim total\r\n"            // 3
-    u"    total = Level1(2)\r\n"    // 4
-    u"    Debug.Print total\r\n"    // 5
-    u"End Sub\r\n"                  // 6
-    u"Function Level1(n)\r\n"       // 7
-    u"    Dim a\r\n"                // 8
-    u"    a = n + 1\r\n"            // 9
+    u"Option Explicit\r\n"             // 1
+    u"Sub Main\r\n"                    // 2
+    u"    Dim total\r\n"               // 3
+    u"    total = Level1(2)\r\n"       // 4
+    u"    Debug.Print total\r\n"       // 5
+    u"End Sub\r\n"                     // 6
+    u"Function Level1(n)\r\n"          // 7
+    u"    Dim a\r\n"                   // 8
+    u"    a = n + 1\r\n"               // 9
     u"    Level1 = Level2(a) * 2\r\n"  // 10
-    u"End Function\r\n"             // 11
-    u"Function Level2(m)\r\n"       // 12
-    u"    Dim b\r\n"                // 13
-    u"    b = m * 10\r\n"           // 14
-    u"    Level2 = b + 1\r\n"       // 15
-    u"End Function\r\n";            // 16
+    u"End Function\r\n"                // 11
+    u"Function Level2(m)\r\n"          // 12
+    u"    Dim b\r\n"                   // 13
+    u"    b = m * 10\r\n"              // 14
+    u"    Level2 = b + 1\r\n"          // 15
+    u"End Function\r\n";               // 16
 
 std::string DebuggerStack(const plat::script::Engine& engine) {
   std::string text;
@@ -61,20 +61,25 @@ TEST(Debugger, ABreakpointAndTheThreeStepsLandOnTheirLines) {
         watches.push_back(DebuggerEvaluateLong(engine, u"n * 100"));
         engine.StepInto();
         break;
-      case 1: engine.StepInto(); break;
+      case 1:
+        engine.StepInto();
+        break;
       case 2:
         watches.push_back(DebuggerEvaluateLong(engine, u"m"));
         engine.StepOut();
         break;
-      case 3: engine.StepOver(); break;
-      default: engine.Continue(); break;
+      case 3:
+        engine.StepOver();
+        break;
+      default:
+        engine.Continue();
+        break;
     }
   };
   EXPECT_EQ(scripttest::CallByName(module, u"Main"), S_OK);
   module->Release();
   EXPECT_EQ(pauses, (std::vector<std::string>{"9 Level1:9 Main:4 ", "10 Level1:10 Main:4 ",
-                                              "14 Level2:14 Level1:10 Main:4 ", "11 Level1:11 Main:4 ",
-                                              "5 Main:5 "}));
+                                              "14 Level2:14 Level1:10 Main:4 ", "11 Level1:11 Main:4 ", "5 Main:5 "}));
   EXPECT_EQ(watches, (std::vector<LONG>{200, 3}));
   EXPECT_EQ(scripttest::Utf8(host.output), "62\r\n");
   EXPECT_TRUE(host.errors.empty());

@@ -22,11 +22,14 @@ std::u16string ConformanceMain(const char16_t* body, const char16_t* after = u""
 
 void ConformanceCheck(const ConformanceCase& c, const std::u16string& source) {
   const scripttest::ScriptOutcome out = scripttest::RunScript(source);
-  EXPECT_EQ(out.loaded, S_OK) << c.topic << ": " << (out.errors.empty() ? "" : scripttest::Utf8(out.errors[0].text.str()) + " at " +
-                                                      std::to_string(out.errors[0].line));
+  EXPECT_EQ(out.loaded, S_OK) << c.topic << ": "
+                              << (out.errors.empty() ? ""
+                                                     : scripttest::Utf8(out.errors[0].text.str()) + " at " +
+                                                           std::to_string(out.errors[0].line));
   EXPECT_EQ(out.ran, S_OK) << c.topic << ": "
-                           << (out.errors.empty() ? "" : scripttest::Utf8(out.errors[0].text.str()) + " at " +
-                                                             std::to_string(out.errors[0].line));
+                           << (out.errors.empty() ? ""
+                                                  : scripttest::Utf8(out.errors[0].text.str()) + " at " +
+                                                        std::to_string(out.errors[0].line));
   EXPECT_EQ(scripttest::Utf8(out.output), scripttest::Utf8(c.printed)) << c.topic;
 }
 
@@ -54,30 +57,33 @@ const ConformanceCase kStatements[] = {
      u"Debug.Print n\r\nWhile n < 10: n = n * 3: Wend\r\nDebug.Print n",
      u"3\r\n0\r\n6\r\n3\r\n27\r\n"},
     {"Exit For and Exit Do leave the inner loop only",
-     u"Dim i, j, hits\r\nFor i = 1 To 3\r\nFor j = 1 To 10\r\nIf j = 2 Then Exit For\r\nhits = hits + 1\r\nNext\r\nNext\r\n"
+     u"Dim i, j, hits\r\nFor i = 1 To 3\r\nFor j = 1 To 10\r\nIf j = 2 Then Exit For\r\nhits = hits + "
+     u"1\r\nNext\r\nNext\r\n"
      u"Do\r\nhits = hits + 10\r\nIf hits > 30 Then Exit Do\r\nLoop\r\nDebug.Print hits",
      u"33\r\n"},
     {"GoTo a label, and a Function's value",
-     u"Dim k\r\nk = 0\r\nagain:\r\nk = k + 1\r\nIf k < 4 Then GoTo again\r\nDebug.Print k, Twice(k)",
-     u"4\t8\r\n", u"Function Twice(x)\r\nTwice = x * 2\r\nEnd Function\r\n"},
+     u"Dim k\r\nk = 0\r\nagain:\r\nk = k + 1\r\nIf k < 4 Then GoTo again\r\nDebug.Print k, Twice(k)", u"4\t8\r\n",
+     u"Function Twice(x)\r\nTwice = x * 2\r\nEnd Function\r\n"},
     {"Const, Static-free recursion and a Private helper",
-     u"Const Base = 10, Half = Base / 2\r\nDebug.Print Base; Half; Fact(6)",
-     u"105720\r\n",
-     u"Private Function Fact(n As Long) As Long\r\nIf n <= 1 Then Fact = 1 Else Fact = n * Fact(n - 1)\r\nEnd Function\r\n"},
+     u"Const Base = 10, Half = Base / 2\r\nDebug.Print Base; Half; Fact(6)", u"105720\r\n",
+     u"Private Function Fact(n As Long) As Long\r\nIf n <= 1 Then Fact = 1 Else Fact = n * Fact(n - 1)\r\nEnd "
+     u"Function\r\n"},
     {"End ends the whole run at once, without an error",
-     u"Debug.Print \"before\"\r\nFinish\r\nDebug.Print \"not after\"",
-     u"before\r\nin\r\n", u"Sub Finish\r\nDebug.Print \"in\"\r\nEnd\r\nDebug.Print \"never\"\r\nEnd Sub\r\n"},
+     u"Debug.Print \"before\"\r\nFinish\r\nDebug.Print \"not after\"", u"before\r\nin\r\n",
+     u"Sub Finish\r\nDebug.Print \"in\"\r\nEnd\r\nDebug.Print \"never\"\r\nEnd Sub\r\n"},
     {"names without case, line continuation, Rem and ' comments",
-     u"Dim Total ' a comment\r\nREM another\r\ntotal = 1 + _\r\n  2\r\nDEBUG.PRINT TOTAL",
-     u"3\r\n"},
+     u"Dim Total ' a comment\r\nREM another\r\ntotal = 1 + _\r\n  2\r\nDEBUG.PRINT TOTAL", u"3\r\n"},
 };
 
 const ConformanceCase kBuiltins[] = {
     {"strings",
      u"Debug.Print Len(\"abc\"); Left(\"abcdef\", 2); Right(\"abcdef\", 2); Mid(\"abcdef\", 2, 3); Mid(\"abc\", 2)\r\n"
-     u"Debug.Print InStr(\"hello\", \"l\"); InStr(3, \"hello\", \"l\"); InStrRev(\"hello\", \"l\"); InStr(\"a\", \"z\")\r\n"
-     u"Debug.Print UCase(\"aB\"); LCase(\"aB\"); \"[\" & Trim(\"  x  \") & \"]\"; \"[\" & LTrim(\" x \") & \"]\"; \"[\" & RTrim(\" x \") & \"]\"\r\n"
-     u"Debug.Print Replace(\"a-b-c\", \"-\", \"+\"); StrComp(\"a\", \"b\"); StrComp(\"A\", \"a\", 1); StrReverse(\"abc\")\r\n"
+     u"Debug.Print InStr(\"hello\", \"l\"); InStr(3, \"hello\", \"l\"); InStrRev(\"hello\", \"l\"); InStr(\"a\", "
+     u"\"z\")\r\n"
+     u"Debug.Print UCase(\"aB\"); LCase(\"aB\"); \"[\" & Trim(\"  x  \") & \"]\"; \"[\" & LTrim(\" x \") & \"]\"; "
+     u"\"[\" & RTrim(\" x \") & \"]\"\r\n"
+     u"Debug.Print Replace(\"a-b-c\", \"-\", \"+\"); StrComp(\"a\", \"b\"); StrComp(\"A\", \"a\", 1); "
+     u"StrReverse(\"abc\")\r\n"
      u"Debug.Print String(3, \"z\"); \"[\" & Space(2) & \"]\"; Chr(65); Asc(\"a\"); Hex(255); Oct(8)",
      u"3abefbcdbc\r\n3340\r\nABab[x][x ][ x]\r\na+b+c-10cba\r\nzzz[  ]A97FF10\r\n"},
     {"Split, Join, UBound, LBound and Array",
@@ -89,13 +95,16 @@ const ConformanceCase kBuiltins[] = {
      u"Debug.Print 7 Mod 3; -7 Mod 3; 7 \\ 2; 2 ^ 10; Exp(0); Log(1)",
      u"3-14-3-22.572\r\n1-13102410\r\n"},
     {"tests of values",
-     u"Dim e, o\r\nDebug.Print IsEmpty(e); IsNumeric(\"12.5\"); IsNumeric(\"x\"); IsNull(Null); IsArray(Array()); IsObject(o)\r\n"
-     u"Set o = Nothing\r\nDebug.Print IsObject(o); TypeName(1); TypeName(\"s\"); TypeName(1.5); TypeName(o); VarType(True)\r\n"
+     u"Dim e, o\r\nDebug.Print IsEmpty(e); IsNumeric(\"12.5\"); IsNumeric(\"x\"); IsNull(Null); IsArray(Array()); "
+     u"IsObject(o)\r\n"
+     u"Set o = Nothing\r\nDebug.Print IsObject(o); TypeName(1); TypeName(\"s\"); TypeName(1.5); TypeName(o); "
+     u"VarType(True)\r\n"
      u"Debug.Print IIf(1 > 2, \"yes\", \"no\"); TypeName(Empty); IsDate(\"2020-01-02\")",
      u"TrueTrueFalseTrueTrueFalse\r\nTrueLongStringDoubleNothing11\r\nnoEmptyTrue\r\n"},
     {"dates",
      u"Dim d\r\nd = DateSerial(2024, 2, 29)\r\nDebug.Print Year(d); Month(d); Day(d); Weekday(d)\r\n"
-     u"d = DateSerial(2023, 14, 1)\r\nDebug.Print Year(d); Month(d)\r\nd = #2021-03-04#\r\nDebug.Print Day(d + 1); Hour(TimeSerial(5, 6, 7)); Minute(TimeSerial(5, 6, 7))",
+     u"d = DateSerial(2023, 14, 1)\r\nDebug.Print Year(d); Month(d)\r\nd = #2021-03-04#\r\nDebug.Print Day(d + 1); "
+     u"Hour(TimeSerial(5, 6, 7)); Minute(TimeSerial(5, 6, 7))",
      u"20242295\r\n20242\r\n556\r\n"},
 };
 
@@ -105,11 +114,13 @@ const ConformanceCase kConversions[] = {
      u"Debug.Print CBool(\"True\"); CBool(0); CBool(3); Val(\" 12 34abc\"); Val(\"x\"); Str(5); CStr(True)",
      u"1324-22.51.5!\r\nTrueFalseTrue12340 5True\r\n"},
     {"implicit conversions of the operators",
-     u"Debug.Print \"1\" + 2; \"1\" + \"2\"; \"a\" & 1; 1 & 2; 3 / 4; 10 / 4 * 2; True + 1; Empty + 1; \"\" & Empty & \"|\"\r\n"
+     u"Debug.Print \"1\" + 2; \"1\" + \"2\"; \"a\" & 1; 1 & 2; 3 / 4; 10 / 4 * 2; True + 1; Empty + 1; \"\" & Empty & "
+     u"\"|\"\r\n"
      u"Debug.Print 1 = \"1\"; \"abc\" < \"abd\"; 2 < \"10\"; Null & \"x\"; IsNull(Null + 1)",
      u"312a1120.75501|\r\nTrueTrueTruexTrue\r\n"},
     {"typed variables convert what they are given",
-     u"Dim n As Long, s As String, b As Boolean, d As Double, i As Integer\r\nn = \"41\": n = n + 1: s = 12: b = 1: d = 1 / 8: i = 7.5\r\n"
+     u"Dim n As Long, s As String, b As Boolean, d As Double, i As Integer\r\nn = \"41\": n = n + 1: s = 12: b = 1: d "
+     u"= 1 / 8: i = 7.5\r\n"
      u"Debug.Print n; s & \"!\"; b; d; i; TypeName(n); TypeName(s); TypeName(i)",
      u"4212!True0.1258LongStringInteger\r\n"},
 };
@@ -126,18 +137,21 @@ const ConformanceCase kPrecedence[] = {
 
 const ConformanceCase kOnError[] = {
     {"Resume Next goes on after the failing statement with Err set",
-     u"Dim x\r\nOn Error Resume Next\r\nx = 1 / 0\r\nDebug.Print Err.Number; Err.Description\r\nErr.Clear\r\nDebug.Print Err.Number; x = Empty",
+     u"Dim x\r\nOn Error Resume Next\r\nx = 1 / 0\r\nDebug.Print Err.Number; "
+     u"Err.Description\r\nErr.Clear\r\nDebug.Print Err.Number; x = Empty",
      u"11Division by zero\r\n0True\r\n"},
     {"GoTo a handler, Resume Next back, Err.Raise with a number and text",
      u"On Error GoTo handler\r\nErr.Raise 1234, \"me\", \"custom trouble\"\r\nDebug.Print \"after\"\r\nExit Sub\r\n"
      u"handler:\r\nDebug.Print Err.Number; Err.Description\r\nResume Next",
      u"1234custom trouble\r\nafter\r\n"},
     {"an error in a callee without a handler reaches the caller's",
-     u"On Error Resume Next\r\nInner\r\nDebug.Print \"caller\"; Err.Number\r\nEnd Sub\r\nSub Inner\r\nDim a(2)\r\na(5) = 1\r\n"
+     u"On Error Resume Next\r\nInner\r\nDebug.Print \"caller\"; Err.Number\r\nEnd Sub\r\nSub Inner\r\nDim a(2)\r\na(5) "
+     u"= 1\r\n"
      u"Debug.Print \"not here\"",
      u"caller9\r\n"},
     {"On Error GoTo 0 ends the handling; Resume runs the statement again",
-     u"Dim tries\r\nOn Error GoTo fix\r\nDebug.Print 10 / tries\r\nOn Error GoTo 0\r\nExit Sub\r\nfix:\r\ntries = 5\r\nResume",
+     u"Dim tries\r\nOn Error GoTo fix\r\nDebug.Print 10 / tries\r\nOn Error GoTo 0\r\nExit Sub\r\nfix:\r\ntries = "
+     u"5\r\nResume",
      u"2\r\n"},
 };
 
@@ -147,31 +161,37 @@ const ConformanceCase kByRef[] = {
      u"Sub Bump(x)\r\nx = x + 1\r\nEnd Sub\r\nSub Keep(ByVal x)\r\nx = x + 1",
      u"211\r\n"},
     {"a reference passed on, an array element by value, Call with parentheses",
-     u"Dim a, arr(1)\r\na = 1\r\nOuter a\r\narr(0) = 5\r\nBump arr(0)\r\nCall Bump(a)\r\nDebug.Print a; arr(0)\r\nEnd Sub\r\n"
+     u"Dim a, arr(1)\r\na = 1\r\nOuter a\r\narr(0) = 5\r\nBump arr(0)\r\nCall Bump(a)\r\nDebug.Print a; arr(0)\r\nEnd "
+     u"Sub\r\n"
      u"Sub Outer(ByRef y)\r\nBump y\r\nEnd Sub\r\nSub Bump(x)\r\nx = x + 1",
      u"35\r\n"},
-    {"Optional arguments with defaults and IsMissing",
-     u"Debug.Print Pick(); Pick(1); Pick(1, 2); Pick(, 3)",
+    {"Optional arguments with defaults and IsMissing", u"Debug.Print Pick(); Pick(1); Pick(1, 2); Pick(, 3)",
      u"-71712-3\r\n",
-     u"Function Pick(Optional a, Optional b = 7)\r\nIf IsMissing(a) Then Pick = \"-\" & b Else Pick = a & b\r\nEnd Function\r\n"},
+     u"Function Pick(Optional a, Optional b = 7)\r\nIf IsMissing(a) Then Pick = \"-\" & b Else Pick = a & b\r\nEnd "
+     u"Function\r\n"},
 };
 
 const ConformanceCase kForEach[] = {
     {"over an array, a Split result and an array of arrays",
-     u"Dim v, w, s\r\nFor Each v In Array(1, 2, 3)\r\ns = s + v\r\nNext\r\nFor Each v In Split(\"x y\")\r\ns = s & v\r\nNext\r\n"
+     u"Dim v, w, s\r\nFor Each v In Array(1, 2, 3)\r\ns = s + v\r\nNext\r\nFor Each v In Split(\"x y\")\r\ns = s & "
+     u"v\r\nNext\r\n"
      u"For Each v In Array(Array(1, 2), Array(3))\r\nFor Each w In v\r\ns = s & w\r\nNext\r\nNext\r\nDebug.Print s",
      u"6xy123\r\n"},
     {"Exit For inside For Each, and an empty array",
-     u"Dim v, n\r\nFor Each v In Array(5, 6, 7)\r\nIf v = 6 Then Exit For\r\nn = n + 1\r\nNext\r\nFor Each v In Array()\r\nn = n + 100\r\nNext\r\n"
+     u"Dim v, n\r\nFor Each v In Array(5, 6, 7)\r\nIf v = 6 Then Exit For\r\nn = n + 1\r\nNext\r\nFor Each v In "
+     u"Array()\r\nn = n + 100\r\nNext\r\n"
      u"Debug.Print n; v",
      u"16\r\n"},
 };
 
 const ConformanceCase kArrays[] = {
     {"fixed, dynamic, two dimensions, ReDim Preserve, Erase",
-     u"Dim a(2) As Long, b(), m(1, 2), i\r\na(2) = 9\r\nDebug.Print a(0); a(2); UBound(a)\r\nReDim b(1)\r\nb(0) = \"x\": b(1) = \"y\"\r\n"
-     u"ReDim Preserve b(3)\r\nDebug.Print b(1); UBound(b); IsEmpty(b(3))\r\nm(1, 2) = 12\r\nDebug.Print m(1, 2); UBound(m, 2)\r\n"
-     u"ReDim b(1 To 3)\r\nDebug.Print LBound(b); IsEmpty(b(1))\r\nErase a\r\nDebug.Print a(2)\r\ni = Array(1, 2)\r\nDim j: j = i: j(0) = 5\r\nDebug.Print i(0); j(0)",
+     u"Dim a(2) As Long, b(), m(1, 2), i\r\na(2) = 9\r\nDebug.Print a(0); a(2); UBound(a)\r\nReDim b(1)\r\nb(0) = "
+     u"\"x\": b(1) = \"y\"\r\n"
+     u"ReDim Preserve b(3)\r\nDebug.Print b(1); UBound(b); IsEmpty(b(3))\r\nm(1, 2) = 12\r\nDebug.Print m(1, 2); "
+     u"UBound(m, 2)\r\n"
+     u"ReDim b(1 To 3)\r\nDebug.Print LBound(b); IsEmpty(b(1))\r\nErase a\r\nDebug.Print a(2)\r\ni = Array(1, "
+     u"2)\r\nDim j: j = i: j(0) = 5\r\nDebug.Print i(0); j(0)",
      u"092\r\ny3True\r\n122\r\n1True\r\n0\r\n15\r\n"},
 };
 
@@ -235,15 +255,20 @@ struct SyntaxCase {
 };
 
 const SyntaxCase kSyntax[] = {
-    {"unclosed If", u"Sub Main\r\nDebug.Print 1\r\nIf 1 Then\r\nDebug.Print 2\r\nEnd Sub\r\n", 10001, "Expected: End If", 5},
+    {"unclosed If", u"Sub Main\r\nDebug.Print 1\r\nIf 1 Then\r\nDebug.Print 2\r\nEnd Sub\r\n", 10001,
+     "Expected: End If", 5},
     {"unclosed Sub", u"Sub Main\r\nDebug.Print 1\r\n", 10001, "Expected: End Sub", 3},
     {"unclosed For", u"Sub Main\r\nDim i\r\nFor i = 1 To 2\r\nEnd Sub\r\n", 10001, "Expected: Next", 4},
     {"Next without For", u"Sub Main\r\nDebug.Print 1\r\nNext\r\nEnd Sub\r\n", 10001, "Expected: End Sub", 3},
-    {"unknown statement at module level", u"Class Thing\r\nSub Main\r\nEnd Sub\r\n", 10002, "Unknown statement: 'Class'", 1},
-    {"unknown statement inside a procedure", u"Sub Main\r\nDebug.Print 1\r\n= 3\r\nEnd Sub\r\n", 10002, "Unknown statement: '='", 3},
-    {"undeclared name under Option Explicit", u"Option Explicit\r\nSub Main\r\nDebug.Print 1\r\ncount = 2\r\nEnd Sub\r\n", 10003,
+    {"unknown statement at module level", u"Class Thing\r\nSub Main\r\nEnd Sub\r\n", 10002,
+     "Unknown statement: 'Class'", 1},
+    {"unknown statement inside a procedure", u"Sub Main\r\nDebug.Print 1\r\n= 3\r\nEnd Sub\r\n", 10002,
+     "Unknown statement: '='", 3},
+    {"undeclared name under Option Explicit",
+     u"Option Explicit\r\nSub Main\r\nDebug.Print 1\r\ncount = 2\r\nEnd Sub\r\n", 10003,
      "Variable not defined: 'count'", 4},
-    {"unknown As type", u"Sub Main\r\nDebug.Print 1\r\nDim f As Gadget\r\nEnd Sub\r\n", 10004, "Unknown type: 'Gadget'", 3},
+    {"unknown As type", u"Sub Main\r\nDebug.Print 1\r\nDim f As Gadget\r\nEnd Sub\r\n", 10004, "Unknown type: 'Gadget'",
+     3},
     {"a procedure that is nowhere", u"Sub Main\r\nDebug.Print 1\r\nLaunch 3\r\nEnd Sub\r\n", 10007,
      "Sub or Function not defined: 'Launch'", 3},
     {"a name declared twice", u"Sub Main\r\nDim a\r\nDim A\r\nEnd Sub\r\n", 10005, "Duplicate declaration: 'A'", 3},

@@ -35,8 +35,8 @@ TEST(SourceFiles, EveryEncodingAndLineEndReadsTheSame) {
   testsupport::TestFolder folder;
   for (const Case& c : cases) {
     const std::u16string end = c.lineEnd;
-    const std::u16string text = u"Sub Main" + end + u"  Debug.Print \"Gr\u00FC\u00DFe \" & Len(\"\u00FC\u20AC\")" + end +
-                                u"End Sub" + end;
+    const std::u16string text =
+        u"Sub Main" + end + u"  Debug.Print \"Gr\u00FC\u00DFe \" & Len(\"\u00FC\u20AC\")" + end + u"End Sub" + end;
     const std::string name = std::string(c.encoding) + ".bas";
     std::ofstream(folder.Posix(name), std::ios::binary) << SourceFileBytes(text, c.encoding);
     scripttest::RecordingHost host;

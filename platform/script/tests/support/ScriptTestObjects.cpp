@@ -156,7 +156,8 @@ class ObjectsTestFactory final : public IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
-constexpr const char16_t* kObjectsTestRegistry = uR"(HKCR
+constexpr const char16_t* kObjectsTestRegistry =
+    uR"(HKCR
 {
 	NoRemove CLSID
 	{
@@ -272,8 +273,10 @@ HRESULT CTestProbe::Describe(VARIANT first, VARIANT second, BSTR* pText) {
   std::u16string out;
   for (const VARIANT* v : {&first, &second}) {
     if (!out.empty()) out += u",";
-    if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) out += u"-";
-    else out += v->ToString().str();
+    if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND)
+      out += u"-";
+    else
+      out += v->ToString().str();
   }
   *pText = ObjectsTestText(out);
   return S_OK;
@@ -347,7 +350,9 @@ HRESULT CTestApplication::MakeCategory(BSTR name, ICategory** pCategory) {
 ScriptTestClasses::ScriptTestClasses() {
   plat::com::SetClassRegistryPathForTesting(m_folder.Posix("classes.reg"));
   EXPECT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &m_library), S_OK);
-  if (m_library) EXPECT_EQ(RegisterTypeLib(m_library, u"/opt/orvida/script_tests", nullptr), S_OK);
+  if (m_library) {
+    EXPECT_EQ(RegisterTypeLib(m_library, u"/opt/orvida/script_tests", nullptr), S_OK);
+  }
   EXPECT_EQ(plat::com::RunRegistryScript(kObjectsTestRegistry, {{u"MODULE", u"script_tests"}}, true), S_OK);
   IClassFactory* factories[] = {new ObjectsTestFactory<CTestCollection>, new ObjectsTestFactory<CTestDictionary>,
                                 new ObjectsTestFactory<CTestProbe>};
@@ -368,8 +373,9 @@ ScriptTestClasses::~ScriptTestClasses() {
 }
 
 void RecordingHost::OnStateChanged(plat::script::RunState s) {
-  events.push_back(s == plat::script::RunState::kPaused ? "paused"
-                   : s == plat::script::RunState::kRunning ? "running" : "idle");
+  events.push_back(s == plat::script::RunState::kPaused    ? "paused"
+                   : s == plat::script::RunState::kRunning ? "running"
+                                                           : "idle");
   if (s == plat::script::RunState::kPaused && whilePaused) whilePaused();
 }
 
