@@ -462,6 +462,13 @@ void Runtime::EvalBinary(const Expr& e, Frame& f, VARIANT& out) {
 }
 
 void Runtime::EvalMember(const Expr& e, Frame& f, VARIANT& out) {
+  // The common call on an object in a local of this frame: nothing to copy
+  // or hold (nothing else can reach the local while the call runs).
+  if (e.kind == ExprKind::kMember && e.object->kind == ExprKind::kLocal) {
+    const VARIANT& local = f.slots[static_cast<size_t>(e.object->slot)];
+    if (local.vt == VT_DISPATCH && local.pdispVal && !AsArray(local))
+      return Invoke(local.pdispVal, const_cast<Expr&>(e), DISPATCH_METHOD | DISPATCH_PROPERTYGET, e.args, f, &out);
+  }
   VARIANT object;
   const VARIANT* held = &object;
   if (e.kind == ExprKind::kMember)
