@@ -31,6 +31,14 @@ bool BiNullArg(BuiltinCall& c, size_t i) {
   return ValueOf(c.args[i], scratch).vt == VT_NULL;
 }
 void BiSetText(BuiltinCall& c, std::u16string text) { c.result = VARIANT(CString(std::move(text))); }
+// A text longer than this is "Out of memory" (error 7) rather than a process that runs out of it.
+constexpr LONG kBiMostText = 1 << 28;
+LONG BiLengthArg(BuiltinCall& c, size_t i) {
+  const LONG n = BiLong(c, i);
+  if (n < 0) RaiseError(kErrInvalidCall);
+  if (n > kBiMostText) RaiseError(7, ErrorText(7));
+  return n;
+}
 LONG BiLength(const std::u16string& s) { return static_cast<LONG>(s.size()); }
 
 // ---- strings
@@ -126,13 +134,11 @@ void BiRTrim(BuiltinCall& c) {
   BiSetText(c, std::move(s));
 }
 void BiSpace(BuiltinCall& c) {
-  const LONG n = BiLong(c, 0);
-  if (n < 0) RaiseError(kErrInvalidCall);
+  const LONG n = BiLengthArg(c, 0);
   BiSetText(c, std::u16string(static_cast<size_t>(n), u' '));
 }
 void BiString(BuiltinCall& c) {
-  const LONG n = BiLong(c, 0);
-  if (n < 0) RaiseError(kErrInvalidCall);
+  const LONG n = BiLengthArg(c, 0);
   VARIANT ch = BiScalar(c, 1);
   char16_t unit = 0;
   if (ch.vt == VT_BSTR) {

@@ -442,6 +442,7 @@ class ModuleParser {
   }
   // Statements up to one of the enders (left as the next token).
   Ender Block(unsigned enders) {
+    Nesting nest(*this);
     while (true) {
       SkipEnds();
       if (AtKind(TokenKind::kEof)) Fail(kSyntaxExpected, std::u16string(u"Expected: ") + EnderText(enders));
@@ -1067,7 +1068,7 @@ class ModuleParser {
     e->line = line;
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
-    return e;
+    return Grown(std::move(e));
   }
   ExprPtr MakeUnary(Op op, ExprPtr a, LONG line) {
     auto e = std::make_unique<Expr>();
@@ -1075,10 +1076,39 @@ class ModuleParser {
     e->op = op;
     e->line = line;
     e->args.push_back(std::move(a));
+    return Grown(std::move(e));
+  }
+  // The runner walks an expression by recursion: a tree may be only so high,
+  // so that no source can exhaust the stack of the thread that runs it.
+  ExprPtr Grown(ExprPtr e) {
+    unsigned height = 0;
+    for (const ExprPtr& a : e->args) height = std::max<unsigned>(height, a->height);
+    if (e->object) height = std::max<unsigned>(height, e->object->height);
+    if (height + 1 > kParserMostHeight) FailAt(kSyntaxInvalid, u"Expression too complex", e->line);
+    e->height = static_cast<unsigned short>(height + 1);
     return e;
   }
+  // Blocks and parenthesised expressions are parsed by recursion too.
+  class Nesting {
+   public:
+    explicit Nesting(ModuleParser& p) : m_p(p) {
+      if (++m_p.m_nesting > kParserMostNesting) m_p.Fail(kSyntaxInvalid, u"Expression too complex");
+    }
+    ~Nesting() { --m_p.m_nesting; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
 
-  ExprPtr Expression() { return Imp(); }
+   private:
+    ModuleParser& m_p;
+  };
+  static constexpr unsigned kParserMostHeight = 500;
+  // Each parenthesis holds three: the expression, its Not and its sign.
+  static constexpr unsigned kParserMostNesting = 768;
+
+  ExprPtr Expression() {
+    Nesting nest(*this);
+    return Imp();
+  }
   ExprPtr Imp() {
     ExprPtr e = Eqv();
     while (AtWord(u"imp")) {
@@ -1125,6 +1155,7 @@ class ModuleParser {
     return e;
   }
   ExprPtr Not() {
+    Nesting nest(*this);
     if (AtWord(u"not")) {
       const LONG l = Line();
       ++m_i;
@@ -1207,6 +1238,7 @@ class ModuleParser {
     return e;
   }
   ExprPtr Negation() {
+    Nesting nest(*this);
     if (AtOp(u"-") || AtOp(u"+")) {
       const LONG l = Line();
       const bool minus = AtOp(u"-");
@@ -1283,7 +1315,7 @@ class ModuleParser {
           Arguments(&m->args, true);
           m_argsWereBare = false;
         }
-        e = std::move(m);
+        e = Grown(std::move(m));
         continue;
       }
       if (AtOp(u"(") && (e->kind == ExprKind::kMember || e->kind == ExprKind::kIndex ||
@@ -1298,7 +1330,7 @@ class ModuleParser {
         ix->object = std::move(e);
         Arguments(&ix->args, true);
         m_argsWereBare = false;
-        e = std::move(ix);
+        e = Grown(std::move(ix));
         continue;
       }
       return e;
@@ -1349,7 +1381,7 @@ class ModuleParser {
             Arguments(&m->args, true);
             m_argsWereBare = false;
           }
-          return m;
+          return Grown(std::move(m));
         }
         Fail(kSyntaxExpected, u"Expected: expression");
       case TokenKind::kName:
@@ -1382,7 +1414,7 @@ class ModuleParser {
       m_argsWereBare = false;
     }
     ResolveNow(e.get(), false);
-    return e;
+    return Grown(std::move(e));
   }
 
   // Names known so far: the procedure's, the module's variables and
@@ -1494,6 +1526,7 @@ class ModuleParser {
   bool m_nextIsStatement = false;
   bool m_evaluating = false;
   int m_singleIf = 0;
+  unsigned m_nesting = 0;
   std::unordered_map<std::u16string, VARIANT> m_moduleConsts;
   std::unordered_map<std::u16string, VARIANT> m_procConsts;
   std::vector<ParserLoop> m_loops;

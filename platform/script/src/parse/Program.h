@@ -84,8 +84,9 @@ struct CallCache {
 struct Expr {
   ExprKind kind = ExprKind::kConst;
   Op op = Op::kAdd;
-  bool hasArgs = false;  // written with an argument list
-  bool parens = false;   // written in parentheses of its own: passed by value
+  bool hasArgs = false;       // written with an argument list
+  bool parens = false;        // written in parentheses of its own: passed by value
+  unsigned short height = 1;  // of the tree below, this node included
   LONG line = 0;
   int slot = -1;
   VARIANT value;

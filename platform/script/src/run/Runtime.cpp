@@ -161,17 +161,27 @@ void Runtime::Execute(Frame& f) {
       }
       return;
     } catch (RunError& e) {
-      if (e.line == 0) e.line = f.line;
-      if (f.handling || f.onError == 0) throw;
-      err->Set(e);
-      if (f.onError == 1) {
-        f.pc += 1;
-      } else {
-        f.handling = true;
-        f.errorPc = f.pc;
-        f.pc = static_cast<size_t>(f.errorTarget);
-      }
+      TakeError(f, e);
+    } catch (const std::bad_alloc&) {
+      RunError e(7, ErrorText(7));
+      TakeError(f, e);
     }
+  }
+}
+
+void Runtime::TakeError(Frame& f, RunError& e) {
+  if (e.line == 0) {
+    e.line = f.line;
+    e.file = f.module->file;
+  }
+  if (f.handling || f.onError == 0) throw e;
+  err->Set(e);
+  if (f.onError == 1) {
+    f.pc += 1;
+  } else {
+    f.handling = true;
+    f.errorPc = f.pc;
+    f.pc = static_cast<size_t>(f.errorTarget);
   }
 }
 

@@ -66,6 +66,8 @@ class Runtime final : public BuiltinHost {
 
   // ---- expressions and instructions (Runtime.cpp)
   void Execute(Frame& f);
+  // An error of the frame's statement: to its On Error, or on to the caller.
+  void TakeError(Frame& f, RunError& e);
   void StepForInit(const Instr& in, Frame& f);
   void StepForNext(const Instr& in, Frame& f);
   void StepForEachInit(const Instr& in, Frame& f);

@@ -230,6 +230,8 @@ const FaultCase kFaults[] = {
     {"Set of a number", u"Dim o\r\nSet o = 3", 424, 4},
     {"a missing argument", u"Need\r\nEnd Sub\r\nSub Need(a)", 449, 3},
     {"Resume without an error", u"Resume Next", 20, 3},
+    {"a text too long to make", u"Dim s\r\ns = Space(2000000000)", 7, 4},
+    {"an array too large to make", u"Dim a()\r\nReDim a(100000, 100000)", 7, 4},
     {"runaway recursion", u"Deeper 1\r\nEnd Sub\r\nSub Deeper(n)\r\nDeeper n + 1", 28, 6},
     {"ReDim Preserve with another count of dimensions", u"Dim a()\r\nReDim a(2)\r\nReDim Preserve a(2, 2)", 9, 5},
 };
@@ -284,6 +286,37 @@ const SyntaxCase kSyntax[] = {
      "New is not supported; use CreateObject", 3},
     {"an undefined label", u"Sub Main\r\nGoTo nowhere\r\nEnd Sub\r\n", 10001, "Label not defined: 'nowhere'", 2},
 };
+
+std::u16string ConformanceDeep(const char16_t* open, const char16_t* middle, const char16_t* close, int times) {
+  std::u16string s;
+  for (int i = 0; i < times; ++i) s += open;
+  s += middle;
+  for (int i = 0; i < times; ++i) s += close;
+  return s;
+}
+
+TEST(Conformance, SourcesTooDeepForTheStackAreSyntaxErrors) {
+  // Nested parentheses, a long chain of one operator, nested blocks, nested signs.
+  const std::u16string sources[] = {
+      u"Sub Main\r\nDebug.Print " + ConformanceDeep(u"(", u"1", u")", 5000) + u"\r\nEnd Sub\r\n",
+      u"Sub Main\r\nDebug.Print 1" + ConformanceDeep(u" + 1", u"", u"", 5000) + u"\r\nEnd Sub\r\n",
+      u"Sub Main\r\n" + ConformanceDeep(u"If 1 Then\r\n", u"", u"End If\r\n", 5000) + u"End Sub\r\n",
+      u"Sub Main\r\nDebug.Print " + ConformanceDeep(u"- ", u"1", u"", 5000) + u"\r\nEnd Sub\r\n",
+  };
+  for (const std::u16string& source : sources) {
+    const scripttest::ScriptOutcome out = scripttest::RunScript(source);
+    EXPECT_EQ(out.loaded, E_FAIL);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].number, 10008);
+    EXPECT_EQ(scripttest::Utf8(out.errors[0].text.str()), "Expression too complex");
+  }
+  // Below the limit the same forms run.
+  const scripttest::ScriptOutcome fine =
+      scripttest::RunScript(u"Sub Main\r\nDebug.Print " + ConformanceDeep(u"(", u"1", u")", 200) +
+                            ConformanceDeep(u" + 1", u"", u"", 200) + u"\r\nEnd Sub\r\n");
+  EXPECT_EQ(fine.ran, S_OK);
+  EXPECT_EQ(scripttest::Utf8(fine.output), "201\r\n");
+}
 
 TEST(Conformance, SyntaxErrorsReachTheErrorCallbackAndNothingRuns) {
   for (const SyntaxCase& c : kSyntax) {
