@@ -206,3 +206,33 @@ TEST(RealScripts, AnObjectsErrorNumberAndTextReachErr) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealScripts, WhatTheEngineHandedOutOutlivesItWithoutReachingIt) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> app(new scripttest::CTestApplication);
+  IDispatch* module = nullptr;
+  IDispatch* handler = nullptr;
+  const std::u16string file = scripttest::ScriptDataFile("orvida5.bas");
+  {
+    plat::script::Engine engine;
+    engine.SetTypeLibrary(classes.Library());
+    engine.SetApplicationClass(app);
+    ASSERT_EQ(engine.AddEventClass(CString(file + u"|-Database"), app->database), S_OK);
+    ASSERT_EQ(engine.LoadModule(CString(file), &module), S_OK);
+    ASSERT_EQ(engine.BindHandler(CString(u"Sub Main()"), &handler), S_OK);
+    EXPECT_EQ(app->database->Fire(2, {}), S_OK);
+  }
+  EXPECT_EQ(scripttest::CallByName(module, u"Main"), E_UNEXPECTED);
+  VARIANT bound;
+  DISPPARAMS none;
+  EXPECT_EQ(handler->Invoke(0, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &bound, nullptr, nullptr), E_UNEXPECTED);
+  // The engine's sink left the connection point with the engine.
+  EXPECT_EQ(app->database->Fire(2, {}), S_OK);
+  EXPECT_EQ(app->outputs, (std::vector<std::u16string>{u"close"}));
+  module->Release();
+  handler->Release();
+}
+
+}  // namespace
