@@ -35,7 +35,7 @@ struct ScriptErrorInfo {
   LONG number = 0;
   CString text;
   LONG line = 0;  // from 1; 0 when no line is known
-  CString file;   // as the source was loaded
+  CString file;   // as the source was loaded (a Windows path: hosts show it through plat::DisplayPath)
 };
 
 // A message box or an input box the script asks for, shown by the host over

@@ -7,6 +7,7 @@
 #include "script/ScriptEngine.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace plat::script {
@@ -48,6 +49,11 @@ bool EngineReadSource(const CString& file, std::u16string* text) {
   if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) start = 3;
   *text = plat::FromUtf8(std::string_view(bytes).substr(start));
   return true;
+}
+
+// The text names the file as a person sees it.
+RunError EngineFileNotFound(const CString& file) {
+  return RunError{53, u"File not found: '" + plat::DisplayPath(file.str()) + u"'"};
 }
 
 }  // namespace
@@ -133,7 +139,7 @@ HRESULT Engine::AddEventClass(const CString& spec, IDispatch* source) {
 HRESULT Engine::LoadModule(const CString& file, IDispatch** module) {
   std::u16string text;
   if (!EngineReadSource(file, &text)) {
-    m_runtime->SetSyntaxError(RunError{53, u"File not found: '" + file.str() + u"'"}, file);
+    m_runtime->SetSyntaxError(EngineFileNotFound(file), file);
     return E_FAIL;
   }
   return LoadModuleText(CString(text), file, module);
@@ -155,7 +161,7 @@ HRESULT Engine::LoadModuleText(const CString& text, const CString& file, IDispat
 HRESULT Engine::RunFile(const CString& file) {
   std::u16string text;
   if (!EngineReadSource(file, &text)) {
-    m_runtime->SetSyntaxError(RunError{53, u"File not found: '" + file.str() + u"'"}, file);
+    m_runtime->SetSyntaxError(EngineFileNotFound(file), file);
     return E_FAIL;
   }
   Module* loaded = nullptr;

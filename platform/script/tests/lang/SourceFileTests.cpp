@@ -54,6 +54,7 @@ TEST(SourceFiles, AMissingFileIsErrorFiftyThreeAndRunsNothing) {
   EXPECT_EQ(engine.RunFile(CString(folder.Win(u"none.bas"))), E_FAIL);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].number, 53);
+  EXPECT_EQ(scripttest::Utf8(host.errors[0].text.str()), "File not found: '" + folder.Posix("none.bas") + "'");
   EXPECT_TRUE(host.events.empty());
 }
 
