@@ -93,8 +93,13 @@ void BiInStr(BuiltinCall& c) {
   if (start < 1) RaiseError(kErrInvalidCall);
   const bool fold = BiTextCompare(c, base + 2);
   const std::u16string s = BiFoldIf(BiText(c, base), fold), f = BiFoldIf(BiText(c, base + 1), fold);
-  if (static_cast<size_t>(start) > s.size() + 1) {
+  // An empty text holds nothing; an empty search is found where it starts.
+  if (s.empty() || static_cast<size_t>(start) > s.size()) {
     c.result = VARIANT(LONG(0));
+    return;
+  }
+  if (f.empty()) {
+    c.result = VARIANT(start);
     return;
   }
   const size_t at = s.find(f, static_cast<size_t>(start - 1));
@@ -105,6 +110,10 @@ void BiInStrRev(BuiltinCall& c) {
   const LONG start = c.Given(2) ? BiLong(c, 2) : -1;
   if (start == 0 || start < -1) RaiseError(kErrInvalidCall);
   const size_t from = start == -1 ? std::u16string::npos : static_cast<size_t>(start - 1);
+  if (f.empty()) {
+    c.result = VARIANT(start == -1 ? BiLength(s) : std::min(start, BiLength(s)));
+    return;
+  }
   if (start != -1 && static_cast<size_t>(start) > s.size()) {
     c.result = VARIANT(LONG(0));
     return;
@@ -476,7 +485,9 @@ void BiRound(BuiltinCall& c) {
   const LONG places = c.Given(1) ? BiLong(c, 1) : 0;
   if (places < 0 || places > 15) RaiseError(kErrInvalidCall);
   const double scale = std::pow(10.0, places);
-  c.result = VARIANT(std::nearbyint(d * scale) / scale);
+  // A number too large for the scaling has no decimals left to round.
+  const double scaled = d * scale;
+  c.result = VARIANT(std::isfinite(scaled) ? std::nearbyint(scaled) / scale : d);
 }
 void BiRnd(BuiltinCall& c) {
   thread_local std::mt19937 generator{std::random_device{}()};

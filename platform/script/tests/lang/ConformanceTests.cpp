@@ -86,6 +86,10 @@ const ConformanceCase kBuiltins[] = {
      u"StrReverse(\"abc\")\r\n"
      u"Debug.Print String(3, \"z\"); \"[\" & Space(2) & \"]\"; Chr(65); Asc(\"a\"); Hex(255); Oct(8)",
      u"3abefbcdbc\r\n3340\r\nABab[x][x ][ x]\r\na+b+c-10cba\r\nzzz[  ]A97FF10\r\n"},
+    {"the edges of the string and number functions",
+     u"Debug.Print InStr(\"\", \"\"); InStr(2, \"abc\", \"\"); InStr(4, \"abc\", \"c\"); InStrRev(\"abc\", \"\", 2); "
+     u"Mid(\"abc\", 2, 100000000); Round(1E+300, 2); Hex(-1); Len(Null); IsNull(Int(Null))",
+     u"0202bc1E+300FFFFFFFFNullTrue\r\n"},
     {"Split, Join, UBound, LBound and Array",
      u"Dim parts\r\nparts = Split(\"a,b,c\", \",\")\r\nDebug.Print UBound(parts); LBound(parts); Join(parts, \"|\")\r\n"
      u"Debug.Print UBound(Array()); Join(Array(1, 2, 3))",
