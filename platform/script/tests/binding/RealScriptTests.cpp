@@ -6,6 +6,8 @@
 // object's own error under On Error Resume Next.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/ScriptRun.h"
 
 namespace {
@@ -233,6 +235,38 @@ TEST(RealScripts, WhatTheEngineHandedOutOutlivesItWithoutReachingIt) {
   EXPECT_EQ(app->outputs, (std::vector<std::u16string>{u"close"}));
   module->Release();
   handler->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Two template runners at once, each with its engine on a thread of its own,
+// as the HTML template panel's runner uses it: no state is shared between them.
+TEST(TemplateThreads, EachRunnersEngineRendersOnItsOwnThread) {
+  scripttest::ScriptTestClasses classes;
+  std::vector<std::u16string> pages(2);
+  std::vector<HRESULT> results(2, E_FAIL);
+  auto runner = [&](size_t which) {
+    plat::script::Engine engine;
+    engine.SetTypeLibrary(classes.Library());
+    IDispatch* handler = nullptr;
+    IDispatch* module = nullptr;
+    if (engine.BindHandler(CString(kRealScriptsPrototype), &handler) != S_OK) return;
+    if (engine.LoadModule(CString(scripttest::ScriptDataFile("html-render.bas")), &module) == S_OK) {
+      const std::u16string name = which == 0 ? u"left.jpg" : u"right.jpg";
+      for (int round = 0; round < 200; ++round)
+        pages[which] = RealScriptsRender(handler, name, {name}, &results[which]);
+      module->Release();
+    }
+    handler->Release();
+  };
+  std::thread first(runner, 0), second(runner, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(results, (std::vector<HRESULT>{S_OK, S_OK}));
+  EXPECT_EQ(scripttest::Utf8(pages[0]), "<html><body><h1>left.jpg</h1><p>1 selected</p></body></html>");
+  EXPECT_EQ(scripttest::Utf8(pages[1]), "<html><body><h1>right.jpg</h1><p>1 selected</p></body></html>");
 }
 
 }  // namespace
