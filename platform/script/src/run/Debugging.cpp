@@ -27,7 +27,7 @@ void Runtime::Checkpoint(Frame& f) {
     if (host) host->OnIdle();
   }
   if (stopRequested) throw RunEnded{true};
-  if (!attention.load(std::memory_order_relaxed)) return;
+  if (!attention.load(std::memory_order_relaxed) || evaluating) return;
   bool pause = false;
   {
     std::lock_guard<std::mutex> hold(lock);

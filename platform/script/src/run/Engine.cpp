@@ -1,6 +1,7 @@
 // The engine's public face over the runtime: extensions, loading modules
 // and prototypes, and the run-state requests (ScriptEngine.h).
 #include <exception>
+#include <utility>
 
 #include "lex/Lexer.h"
 #include "run/Runtime.h"
@@ -303,6 +304,13 @@ HRESULT Engine::Evaluate(const CString& expression, VARIANT* value) {
     if (!ParseExpressionIn(expression.str(), rt.scope, f.module, f.proc, &expr, &error)) return;
     // Evaluation may not change the frame's slots count: its names exist already.
     f.slots.resize(f.proc->slots.size());
+    // What the expression calls runs past breakpoints and steps.
+    const bool wasEvaluating = std::exchange(rt.evaluating, true);
+    struct Restore {
+      Runtime& rt;
+      bool was;
+      ~Restore() { rt.evaluating = was; }
+    } restore{rt, wasEvaluating};
     try {
       VARIANT v;
       rt.Eval(*expr, f, v);

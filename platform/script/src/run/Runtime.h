@@ -122,6 +122,7 @@ class Runtime final : public BuiltinHost {
   std::set<std::pair<std::u16string, LONG>> breakpoints;  // folded file, line
   std::deque<std::function<void()>> pausedWork;
   bool paused = false;        // under lock: the run waits in PauseHere
+  bool evaluating = false;    // the run thread's: an Evaluate runs, which never pauses
   size_t pausedDepth = 0;     // under lock
   LONG pausedLine = 0;        // under lock
   std::u16string pausedFile;  // under lock

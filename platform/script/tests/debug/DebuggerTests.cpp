@@ -51,6 +51,7 @@ TEST(Debugger, ABreakpointAndTheThreeStepsLandOnTheirLines) {
   IDispatch* module = nullptr;
   ASSERT_EQ(engine.LoadModuleText(CString(kDebuggerThreeLevels), CString(u"levels.bas"), &module), S_OK);
   engine.SetBreakpoint(CString(u"LEVELS.BAS"), 9, true);
+  engine.SetBreakpoint(CString(u"levels.bas"), 15, true);
   std::vector<std::string> pauses;
   std::vector<LONG> watches;
   int step = 0;
@@ -59,6 +60,8 @@ TEST(Debugger, ABreakpointAndTheThreeStepsLandOnTheirLines) {
     switch (step++) {
       case 0:
         watches.push_back(DebuggerEvaluateLong(engine, u"n * 100"));
+        // A call made by an evaluation runs past the breakpoint on its way.
+        watches.push_back(DebuggerEvaluateLong(engine, u"Level2(1)"));
         engine.StepInto();
         break;
       case 1:
@@ -66,6 +69,7 @@ TEST(Debugger, ABreakpointAndTheThreeStepsLandOnTheirLines) {
         break;
       case 2:
         watches.push_back(DebuggerEvaluateLong(engine, u"m"));
+        engine.SetBreakpoint(CString(u"levels.bas"), 15, false);
         engine.StepOut();
         break;
       case 3:
@@ -80,7 +84,7 @@ TEST(Debugger, ABreakpointAndTheThreeStepsLandOnTheirLines) {
   module->Release();
   EXPECT_EQ(pauses, (std::vector<std::string>{"9 Level1:9 Main:4 ", "10 Level1:10 Main:4 ",
                                               "14 Level2:14 Level1:10 Main:4 ", "11 Level1:11 Main:4 ", "5 Main:5 "}));
-  EXPECT_EQ(watches, (std::vector<LONG>{200, 3}));
+  EXPECT_EQ(watches, (std::vector<LONG>{200, 11, 3}));
   EXPECT_EQ(scripttest::Utf8(host.output), "62\r\n");
   EXPECT_TRUE(host.errors.empty());
 }
