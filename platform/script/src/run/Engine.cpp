@@ -19,7 +19,7 @@ Runtime::Runtime(IScriptHost* h) : host(h), self(std::make_shared<Runtime*>(this
 }
 
 Runtime::~Runtime() {
-  for (auto& disconnect : disconnects) disconnect();
+  for (auto& [module, disconnect] : disconnects) disconnect();
   *self = nullptr;
   err->Release();
   if (scope.library) scope.library->Release();
@@ -75,11 +75,21 @@ HRESULT Runtime::Load(const std::u16string& text, const CString& file, Module** 
   }
   modules.push_back(std::move(module));
   Module* m = modules.back().get();
+  // A file loaded again hears its events in its new module only.
+  const std::u16string folded = FoldName(m->file);
+  for (auto it = disconnects.begin(); it != disconnects.end();) {
+    if (FoldName(it->first->file) != folded) {
+      ++it;
+      continue;
+    }
+    it->second();
+    it = disconnects.erase(it);
+  }
   for (const Runtime::EventClass& c : eventClasses) {
-    if (c.file != FoldName(m->file)) continue;
+    if (c.file != folded) continue;
     std::function<void()> disconnect;
     if (SUCCEEDED(ConnectEventSink(this, m, c.name, c.source, &disconnect)))
-      disconnects.push_back(std::move(disconnect));
+      disconnects.emplace_back(m, std::move(disconnect));
   }
   *loaded = m;
   return S_OK;
@@ -126,12 +136,14 @@ HRESULT Engine::AddEventClass(const CString& spec, IDispatch* source) {
   const size_t bar = text.rfind(u"|-");
   if (bar == std::u16string::npos || bar == 0 || bar + 2 >= text.size() || !source) return E_INVALIDARG;
   Runtime::EventClass c{FoldName(text.substr(0, bar)), text.substr(bar + 2), source};
-  for (auto& m : m_runtime->modules) {
-    if (FoldName(m->file) != c.file) continue;
+  // The newest module of the file hears the events.
+  for (auto it = m_runtime->modules.rbegin(); it != m_runtime->modules.rend(); ++it) {
+    if (FoldName((*it)->file) != c.file) continue;
     std::function<void()> disconnect;
-    const HRESULT hr = ConnectEventSink(m_runtime.get(), m.get(), c.name, source, &disconnect);
+    const HRESULT hr = ConnectEventSink(m_runtime.get(), it->get(), c.name, source, &disconnect);
     if (FAILED(hr)) return hr;
-    m_runtime->disconnects.push_back(std::move(disconnect));
+    m_runtime->disconnects.emplace_back(it->get(), std::move(disconnect));
+    break;
   }
   m_runtime->eventClasses.push_back(std::move(c));
   return S_OK;

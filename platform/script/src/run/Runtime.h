@@ -138,7 +138,7 @@ class Runtime final : public BuiltinHost {
   std::atomic<int> runs{0};  // nested outermost calls (an event during a run)
   // What the dispatch objects handed out hold: null once the runtime is gone.
   std::shared_ptr<Runtime*> self;
-  std::vector<std::function<void()>> disconnects;
+  std::vector<std::pair<Module*, std::function<void()>>> disconnects;  // the event sinks of the modules
   // The event classes "<file>|-<Name>": a module of that file hears the source.
   struct EventClass {
     std::u16string file;  // folded

@@ -164,11 +164,15 @@ TEST(RealScripts, TheApplicationScriptHearsTheDatabaseAndTheScheduler) {
   EXPECT_EQ(app->Fire(1, {VARIANT(u"mail")}), S_OK);
   EXPECT_EQ(app->database->Fire(2, {}), S_OK);
   module->Release();
+  // Loaded again (a reload of the script library), the file hears each event once, in its new module.
+  ASSERT_EQ(engine.LoadModule(CString(file), &module), S_OK);
+  EXPECT_EQ(app->database->Fire(2, {}), S_OK);
+  module->Release();
 
   std::vector<std::string> outputs;
   for (const std::u16string& o : app->outputs) outputs.push_back(scripttest::Utf8(o));
   EXPECT_EQ(outputs, (std::vector<std::string>{"open Pictures", "updated Holidays Category 9 19 5", "due backup",
-                                               "due mail", "close"}));
+                                               "due mail", "close", "close"}));
   // The failing handler ended through the error callback, and only it.
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].number, 11);
