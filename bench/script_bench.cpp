@@ -6,7 +6,7 @@
 // arithmetic (d = d * 0.999999 + i / 2); the anchor does the same rounds in
 // C++ on VARIANT values, each operation checking the kinds and the Long
 // overflow as a VARIANT operation does. Goal: at most 15 times the anchor.
-// BM_ScriptConcatenation: 100,000 concatenations, lines of 100 pieces
+// BM_ScriptConcatenation: 100,000 concatenations, lines of 100 fragments
 // (s = s & "ab"), against the same in C++ making a new VARIANT text each time.
 // Goal: at most 3 times.
 // BM_ScriptPropertyReads: 1,000,000 late-bound reads of the tests' widget's
@@ -67,8 +67,8 @@ struct ScriptBenchEngine {
         u"x\r\nEnd Function\r\n"
         u"Function Doubles(n)\r\nDim i, d\r\nd = 1.5\r\nFor i = 1 To n\r\nd = d * 0.999999 + i / 2\r\nNext\r\nDoubles "
         u"= d\r\nEnd Function\r\n"
-        u"Function Lines(count, pieces)\r\nDim i, j, s, total\r\nFor i = 1 To count\r\ns = \"\"\r\nFor j = 1 To "
-        u"pieces\r\n"
+        u"Function Lines(count, fragments)\r\nDim i, j, s, total\r\nFor i = 1 To count\r\ns = \"\"\r\nFor j = 1 To "
+        u"fragments\r\n"
         u"s = s & \"ab\"\r\nNext\r\ntotal = total + Len(s)\r\nNext\r\nLines = total\r\nEnd Function\r\n"
         u"Function Reads(w, n)\r\nDim i, total\r\nFor i = 1 To n\r\ntotal = w.Count\r\nNext\r\nReads = total\r\nEnd "
         u"Function\r\n";
@@ -133,17 +133,17 @@ BENCHMARK(BM_ScriptArithmetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_ScriptConcatenation(benchmark::State& state) {
   ScriptBenchEngine bench;
   if (!bench.ok) return state.SkipWithError("the script does not load");
-  const LONG lines = 1000, pieces = 100;
+  const LONG lines = 1000, fragments = 100;
   double scriptMs = 0, anchorMs = 0;
   for (auto _ : state) {
     const auto s0 = ScriptBenchClock::now();
-    VARIANT total = bench.Call(u"Lines", {VARIANT(lines), VARIANT(pieces)});
+    VARIANT total = bench.Call(u"Lines", {VARIANT(lines), VARIANT(fragments)});
     const auto s1 = ScriptBenchClock::now();
     LONG anchorTotal = 0;
     const VARIANT piece(u"ab");
     for (LONG i = 0; i < lines; ++i) {
       VARIANT s(u"");
-      for (LONG j = 0; j < pieces; ++j) s = VARIANT(s.Text() + piece.Text());
+      for (LONG j = 0; j < fragments; ++j) s = VARIANT(s.Text() + piece.Text());
       anchorTotal += s.Text().GetLength();
     }
     const auto s2 = ScriptBenchClock::now();

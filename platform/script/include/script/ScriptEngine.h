@@ -103,7 +103,7 @@ class SCRIPT_API Engine {
   // the object's default source interface, each event calling
   // `Sub <Name>_<Event>` when the module has one. E_INVALIDARG for a text of
   // another form, E_NOINTERFACE for an object without connection points.
-  HRESULT AddEventClass(const CString& spec, IDispatch* source);
+  HRESULT AddEventClass(const CString& eventClass, IDispatch* source);
 
   // ---- modules
   // Loads the source (a ".bas" file: UTF-8, or UTF-16 with its byte-order

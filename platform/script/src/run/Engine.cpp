@@ -131,8 +131,8 @@ void Engine::SetApplicationClass(IDispatch* application) {
   m_runtime->scope.application = application;
 }
 
-HRESULT Engine::AddEventClass(const CString& spec, IDispatch* source) {
-  const std::u16string text = spec.str();
+HRESULT Engine::AddEventClass(const CString& eventClass, IDispatch* source) {
+  const std::u16string text = eventClass.str();
   const size_t bar = text.rfind(u"|-");
   if (bar == std::u16string::npos || bar == 0 || bar + 2 >= text.size() || !source) return E_INVALIDARG;
   Runtime::EventClass c{FoldName(text.substr(0, bar)), text.substr(bar + 2), source};
