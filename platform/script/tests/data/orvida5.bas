@@ -1,4 +1,4 @@
-'#Language "WWB-COM"
+'#Language "Orvida Basic"
 ' The application script: the database's events and the schedules.
 Option Explicit
 
