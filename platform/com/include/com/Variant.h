@@ -3,7 +3,9 @@
 // a value: the kind `vt` says which member of the union is meant, a string
 // is kept as a CString, and an object (VT_DISPATCH, VT_UNKNOWN) is owned
 // with one reference that copies add and destruction releases. A VT_BYREF
-// kind points at a value the caller keeps (an out argument of a call).
+// kind points at a value the caller keeps (an out argument of a call). A
+// VT_ARRAY kind owns its SAFEARRAY: a copy copies the array, destruction
+// destroys it.
 // `BSTR` is the allocated string that interfaces hand out: the caller frees
 // it with SysFreeString.
 #include <charconv>
@@ -20,6 +22,7 @@
 class IDispatch;
 class IUnknown;
 class _variant_t;
+struct SAFEARRAY;
 
 // (Repeated typedefs of the same types are allowed: OleAuto.h declares them too.)
 typedef WCHAR OLECHAR;
@@ -64,6 +67,7 @@ class COMP_API _variant_t {
   explicit _variant_t(IDispatch* object);
   _variant_t(const _variant_t& other) : vt(other.vt), llVal(other.llVal), m_text(other.m_text) {
     if (HoldsObject()) AddRefObject();
+    if (HoldsArray()) CopyArray();
   }
   _variant_t(_variant_t&& other) noexcept
       : vt(std::exchange(other.vt, VT_EMPTY)), llVal(other.llVal), m_text(std::move(other.m_text)) {}
@@ -77,6 +81,7 @@ class COMP_API _variant_t {
   }
   ~_variant_t() {
     if (HoldsObject()) ReleaseObject();
+    if (HoldsArray()) DestroyArray();
   }
 
   // The null value, as an absent attribute answers.
@@ -129,6 +134,9 @@ class COMP_API _variant_t {
     vt = VT_DISPATCH;
     pdispVal = object;
   }
+  // Takes the array over (it is destroyed with the variant); the kind
+  // becomes VT_ARRAY | the elements' kind.
+  void AttachArray(SAFEARRAY* array);
 
   // The value as text, as a conversion to VT_BSTR gives it: empty for
   // nothing, the decimal number (a double's shortest form that reads back
@@ -192,12 +200,18 @@ class COMP_API _variant_t {
     IUnknown** ppunkVal;
     IDispatch** ppdispVal;
     _variant_t* pvarVal;
+    SAFEARRAY* parray;
+    SAFEARRAY** pparray;
   };
 
  private:
   bool HoldsObject() const { return (vt == VT_DISPATCH || vt == VT_UNKNOWN) && punkVal != nullptr; }
+  bool HoldsArray() const { return (vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY && parray != nullptr; }
   void AddRefObject();
   void ReleaseObject();
+  // Replaces the shared pointer with a copy of the array (std::bad_alloc when it cannot).
+  void CopyArray();
+  void DestroyArray();
   // The text of the kinds ToString does not spell itself (VariantChangeType's).
   CString ConvertedText() const;
 
@@ -255,3 +269,60 @@ COMP_API HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pv
                                      VARTYPE vt);
 // The same in the user's default locale.
 COMP_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);
+
+// A variant's conversion to text or a number of an array fails with
+// DISP_E_TYPEMISMATCH.
+
+// ---- comparison
+#define VARCMP_LT 0
+#define VARCMP_EQ 1
+#define VARCMP_GT 2
+#define VARCMP_NULL 3
+// Compares two values (references resolved): VARCMP_NULL when either is
+// null; numbers, booleans, currency and dates by their values (a NaN equals
+// a NaN and is greater than every other number); texts by the locale's
+// collation (NORM_IGNORECASE in dwFlags: case ignored); an empty value as
+// 0 against a number and as "" against a text; a text is greater than any
+// number. Other kinds (objects, errors, arrays) give DISP_E_TYPEMISMATCH.
+COMP_API HRESULT VarCmp(const VARIANT* pvarLeft, const VARIANT* pvarRight, LCID lcid, ULONG dwFlags);
+
+// ---- SAFEARRAY: the one-dimensional arrays of values that variants carry.
+// The elements are values of one kind: VT_VARIANT (each a _variant_t),
+// VT_BSTR (each an allocated string or null), VT_DISPATCH and VT_UNKNOWN
+// (each with a reference of the array's own), or a plain number kind.
+struct SAFEARRAYBOUND {
+  ULONG cElements;
+  LONG lLbound;
+};
+struct SAFEARRAY {
+  USHORT cDims;
+  USHORT fFeatures;
+  ULONG cbElements;
+  ULONG cLocks;
+  void* pvData;
+  SAFEARRAYBOUND rgsabound[1];
+  VARTYPE vt;  // the elements' kind, kept beside the array
+};
+typedef SAFEARRAY* LPSAFEARRAY;
+
+// Elements start empty (zero, null, VT_EMPTY); null for a kind the array
+// cannot hold or when memory runs out.
+COMP_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+// The elements are freed with the array; DISP_E_ARRAYISLOCKED while its data is accessed.
+COMP_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+COMP_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+COMP_API UINT SafeArrayGetDim(SAFEARRAY* psa);
+COMP_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+// nDim counts from 1; DISP_E_BADINDEX for another dimension.
+COMP_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+COMP_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+// pv points at a value of the elements' kind (a VARIANT for VT_VARIANT);
+// for VT_BSTR, VT_DISPATCH and VT_UNKNOWN it is the string or the object
+// itself. The array keeps a copy. DISP_E_BADINDEX outside the bounds.
+COMP_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+// A copy of the element into pv (a new string, a new reference), which the
+// caller frees.
+COMP_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+// The elements in place, until the matching SafeArrayUnaccessData.
+COMP_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+COMP_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);

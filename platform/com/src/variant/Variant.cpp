@@ -94,6 +94,14 @@ HRESULT VariantDereference(const VARIANT& in, VARIANT* out) {
   if (in.byref == nullptr) return E_INVALIDARG;
   const VARTYPE kind = static_cast<VARTYPE>(in.vt & ~VT_BYREF);
   _variant_t v;
+  if (kind & VT_ARRAY) {
+    SAFEARRAY* copy = nullptr;
+    const HRESULT hr = SafeArrayCopy(*in.pparray, &copy);
+    if (FAILED(hr)) return hr;
+    v.AttachArray(copy);
+    *out = std::move(v);
+    return S_OK;
+  }
   switch (kind) {
     case VT_VARIANT: return VariantDereference(*in.pvarVal, out);
     case VT_BSTR: {
@@ -510,6 +518,7 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
   _variant_t src;
   HRESULT hr = VariantDereference(*pvarSrc, &src);
   if (FAILED(hr)) return hr;
+  if (src.vt & VT_ARRAY) return DISP_E_TYPEMISMATCH;
   if (!VariantIsKnownKind(src.vt)) return DISP_E_BADVARTYPE;
   _variant_t result;
   hr = VariantConvert(src, lcid, wFlags, vt, &result);

@@ -320,6 +320,18 @@ WIN32P_API BOOL SetThreadLocale(LCID Locale);
 // user's LCID; a language-only id becomes its default country.
 WIN32P_API LCID ConvertDefaultLocale(LCID Locale);
 WIN32P_API BOOL IsValidLocale(LCID Locale, DWORD dwFlags);
+
+// The two texts in the locale's collation order: CSTR_LESS_THAN,
+// CSTR_EQUAL or CSTR_GREATER_THAN. Case counts unless NORM_IGNORECASE is
+// given; a count of -1 reads a text up to its terminator. 0 with
+// ERROR_INVALID_FLAGS for other flags, ERROR_INVALID_PARAMETER for a null
+// text or an id that is no locale.
+#define NORM_IGNORECASE 0x00000001
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+WIN32P_API int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
+                              int cchCount2);
 // "de-DE" -> 0x0407; also accepts "de_DE" and "de"; 0 when unknown.
 WIN32P_API LCID LocaleNameToLCID(LPCWSTR lpName, DWORD dwFlags);
 WIN32P_API int LCIDToLocaleName(LCID Locale, LPWSTR lpName, int cchName, DWORD dwFlags);

@@ -1347,6 +1347,22 @@ BOOL IsValidLocale(LCID Locale, DWORD dwFlags) {
   return plat::nls::ResolveLcid(Locale) ? TRUE : FALSE;
 }
 
+int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
+                   int cchCount2) {
+  if (dwCmpFlags & ~DWORD(NORM_IGNORECASE)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  const LocaleRecord* rec = plat::nls::FindLocale(Locale);
+  if (!rec || !lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::u16string_view a(lpString1, cchCount1 < 0 ? plat::StrLen(lpString1) : size_t(cchCount1));
+  const std::u16string_view b(lpString2, cchCount2 < 0 ? plat::StrLen(lpString2) : size_t(cchCount2));
+  return CSTR_EQUAL + plat::detail::IcuCollate(rec->icuId, (dwCmpFlags & NORM_IGNORECASE) != 0, a, b);
+}
+
 LCID LocaleNameToLCID(LPCWSTR lpName, DWORD dwFlags) {
   if (dwFlags & ~LOCALE_ALLOW_NEUTRAL_NAMES) {
     SetLastError(ERROR_INVALID_FLAGS);

@@ -479,4 +479,36 @@ TEST_F(NlsTest, CurrencyFormatWithTheLocalesOwnFormat) {
   for (const Case& c : cases) EXPECT_EQ(U8(Money(c.lcid, c.value)), U8(c.expected)) << U8(c.value);
 }
 
+// Texts order by the locale's collation: letters before their accented
+// forms and case as the last difference, unless case is ignored; Swedish
+// puts "ä" after "z" where German sorts it with "a".
+TEST(Nls, CompareStringOrdersByTheLocalesCollation) {
+  struct Case {
+    LCID lcid;
+    DWORD flags;
+    const char16_t* a;
+    const char16_t* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {kEnUS, 0, u"a", u"A", CSTR_LESS_THAN},
+      {kEnUS, NORM_IGNORECASE, u"a", u"A", CSTR_EQUAL},
+      {kEnUS, 0, u"A", u"b", CSTR_LESS_THAN},
+      {kEnUS, 0, u"abc", u"abc", CSTR_EQUAL},
+      {kEnUS, 0, u"b", u"a\u00e9", CSTR_GREATER_THAN},
+      {kDeDE, 0, u"\u00e4", u"z", CSTR_LESS_THAN},
+      {LCID(0x041D), 0, u"\u00e4", u"z", CSTR_GREATER_THAN},
+      {LOCALE_USER_DEFAULT, 0, u"x", u"y", CSTR_LESS_THAN},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompareStringW(c.lcid, c.flags, c.a, -1, c.b, -1), c.expected) << U8(c.a) << " " << U8(c.b);
+  // Counted texts end at their counts.
+  EXPECT_EQ(CompareStringW(kEnUS, 0, u"abX", 2, u"abY", 2), CSTR_EQUAL);
+  SetLastError(0);
+  EXPECT_EQ(CompareStringW(kEnUS, 0x1000, u"a", -1, u"b", -1), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(CompareStringW(kEnUS, 0, nullptr, -1, u"b", -1), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
 }  // namespace

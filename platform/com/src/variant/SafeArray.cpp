@@ -1,0 +1,234 @@
+// SAFEARRAY (com/Variant.h): one-dimensional arrays of one kind of value,
+// and the variant's ownership of the array it holds.
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "com/Dispatch.h"
+#include "com/Variant.h"
+
+namespace {
+
+// The size of one element; 0 for a kind no array holds.
+ULONG SafeArrayElementSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_VARIANT: return sizeof(_variant_t);
+    case VT_BSTR: return sizeof(BSTR);
+    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(IUnknown*);
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
+    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: return 8;
+    default: return 0;
+  }
+}
+
+_variant_t* SafeArrayVariants(SAFEARRAY* psa) { return static_cast<_variant_t*>(psa->pvData); }
+BSTR* SafeArrayTexts(SAFEARRAY* psa) { return static_cast<BSTR*>(psa->pvData); }
+IUnknown** SafeArrayObjects(SAFEARRAY* psa) { return static_cast<IUnknown**>(psa->pvData); }
+
+// The element's place, or null outside the bounds.
+void* SafeArrayElement(SAFEARRAY* psa, const LONG* rgIndices) {
+  if (psa == nullptr || rgIndices == nullptr) return nullptr;
+  const LONGLONG offset = LONGLONG(rgIndices[0]) - psa->rgsabound[0].lLbound;
+  if (offset < 0 || offset >= LONGLONG(psa->rgsabound[0].cElements)) return nullptr;
+  return static_cast<BYTE*>(psa->pvData) + offset * psa->cbElements;
+}
+
+BSTR SafeArrayCopyText(BSTR text) { return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr; }
+
+void SafeArrayFreeElements(SAFEARRAY* psa) {
+  const ULONG n = psa->rgsabound[0].cElements;
+  switch (psa->vt) {
+    case VT_VARIANT:
+      for (ULONG i = 0; i < n; ++i) SafeArrayVariants(psa)[i].~_variant_t();
+      break;
+    case VT_BSTR:
+      for (ULONG i = 0; i < n; ++i) SysFreeString(SafeArrayTexts(psa)[i]);
+      break;
+    case VT_DISPATCH: case VT_UNKNOWN:
+      for (ULONG i = 0; i < n; ++i)
+        if (IUnknown* object = SafeArrayObjects(psa)[i]) object->Release();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+  const ULONG size = SafeArrayElementSize(vt);
+  if (size == 0 || cElements > std::numeric_limits<ULONG>::max() / size) return nullptr;
+  auto* psa = new (std::nothrow) SAFEARRAY{};
+  if (psa == nullptr) return nullptr;
+  // Never a null data pointer, also for no elements.
+  psa->pvData = std::calloc(cElements ? cElements : 1, size);
+  if (psa->pvData == nullptr) {
+    delete psa;
+    return nullptr;
+  }
+  psa->cDims = 1;
+  psa->cbElements = size;
+  psa->rgsabound[0] = {cElements, lLbound};
+  psa->vt = vt;
+  if (vt == VT_VARIANT)
+    for (ULONG i = 0; i < cElements; ++i) new (SafeArrayVariants(psa) + i) _variant_t();
+  return psa;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
+  if (psa == nullptr) return S_OK;
+  if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+  SafeArrayFreeElements(psa);
+  std::free(psa->pvData);
+  delete psa;
+  return S_OK;
+}
+
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
+  if (ppsaOut == nullptr) return E_INVALIDARG;
+  *ppsaOut = nullptr;
+  if (psa == nullptr) return S_OK;
+  const ULONG n = psa->rgsabound[0].cElements;
+  SAFEARRAY* copy = SafeArrayCreateVector(psa->vt, psa->rgsabound[0].lLbound, n);
+  if (copy == nullptr) return E_OUTOFMEMORY;
+  switch (psa->vt) {
+    case VT_VARIANT:
+      for (ULONG i = 0; i < n; ++i) SafeArrayVariants(copy)[i] = SafeArrayVariants(psa)[i];
+      break;
+    case VT_BSTR:
+      for (ULONG i = 0; i < n; ++i) SafeArrayTexts(copy)[i] = SafeArrayCopyText(SafeArrayTexts(psa)[i]);
+      break;
+    case VT_DISPATCH: case VT_UNKNOWN:
+      for (ULONG i = 0; i < n; ++i)
+        if ((SafeArrayObjects(copy)[i] = SafeArrayObjects(psa)[i])) SafeArrayObjects(copy)[i]->AddRef();
+      break;
+    default:
+      std::memcpy(copy->pvData, psa->pvData, size_t(n) * psa->cbElements);
+      break;
+  }
+  *ppsaOut = copy;
+  return S_OK;
+}
+
+UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
+  if (psa == nullptr || pvt == nullptr) return E_INVALIDARG;
+  *pvt = psa->vt;
+  return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
+  if (psa == nullptr || plLbound == nullptr) return E_INVALIDARG;
+  if (nDim != 1) return DISP_E_BADINDEX;
+  *plLbound = psa->rgsabound[0].lLbound;
+  return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
+  if (psa == nullptr || plUbound == nullptr) return E_INVALIDARG;
+  if (nDim != 1) return DISP_E_BADINDEX;
+  *plUbound = LONG(LONGLONG(psa->rgsabound[0].lLbound) + psa->rgsabound[0].cElements - 1);
+  return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
+  if (psa == nullptr || rgIndices == nullptr) return E_INVALIDARG;
+  void* place = SafeArrayElement(psa, rgIndices);
+  if (place == nullptr) return DISP_E_BADINDEX;
+  switch (psa->vt) {
+    case VT_VARIANT:
+      if (pv == nullptr) return E_INVALIDARG;
+      *static_cast<_variant_t*>(place) = *static_cast<const _variant_t*>(pv);
+      break;
+    case VT_BSTR: {
+      BSTR copy = SafeArrayCopyText(static_cast<BSTR>(pv));
+      if (pv != nullptr && copy == nullptr) return E_OUTOFMEMORY;
+      SysFreeString(*static_cast<BSTR*>(place));
+      *static_cast<BSTR*>(place) = copy;
+      break;
+    }
+    case VT_DISPATCH: case VT_UNKNOWN: {
+      auto* object = static_cast<IUnknown*>(pv);
+      if (object) object->AddRef();
+      if (IUnknown* old = *static_cast<IUnknown**>(place)) old->Release();
+      *static_cast<IUnknown**>(place) = object;
+      break;
+    }
+    default:
+      if (pv == nullptr) return E_INVALIDARG;
+      std::memcpy(place, pv, psa->cbElements);
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
+  if (psa == nullptr || rgIndices == nullptr || pv == nullptr) return E_INVALIDARG;
+  void* place = SafeArrayElement(psa, rgIndices);
+  if (place == nullptr) return DISP_E_BADINDEX;
+  switch (psa->vt) {
+    case VT_VARIANT:
+      *static_cast<_variant_t*>(pv) = *static_cast<const _variant_t*>(place);
+      break;
+    case VT_BSTR: {
+      BSTR text = *static_cast<BSTR*>(place);
+      BSTR copy = SafeArrayCopyText(text);
+      if (text != nullptr && copy == nullptr) return E_OUTOFMEMORY;
+      *static_cast<BSTR*>(pv) = copy;
+      break;
+    }
+    case VT_DISPATCH: case VT_UNKNOWN: {
+      IUnknown* object = *static_cast<IUnknown**>(place);
+      if (object) object->AddRef();
+      *static_cast<IUnknown**>(pv) = object;
+      break;
+    }
+    default:
+      std::memcpy(pv, place, psa->cbElements);
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+  if (psa == nullptr || ppvData == nullptr) return E_INVALIDARG;
+  ++psa->cLocks;
+  *ppvData = psa->pvData;
+  return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) {
+  if (psa == nullptr) return E_INVALIDARG;
+  if (psa->cLocks == 0) return E_UNEXPECTED;
+  --psa->cLocks;
+  return S_OK;
+}
+
+// ---- the variant's array
+void _variant_t::AttachArray(SAFEARRAY* array) {
+  Clear();
+  if (array == nullptr) return;
+  vt = static_cast<VARTYPE>(VT_ARRAY | array->vt);
+  parray = array;
+}
+
+void _variant_t::CopyArray() {
+  SAFEARRAY* copy = nullptr;
+  if (FAILED(SafeArrayCopy(parray, &copy))) {
+    vt = VT_EMPTY;
+    parray = nullptr;
+    throw std::bad_alloc();
+  }
+  parray = copy;
+}
+
+void _variant_t::DestroyArray() {
+  // A locked array would outlive its variant: the lock is the accessor's
+  // fault, so the array goes all the same.
+  parray->cLocks = 0;
+  SafeArrayDestroy(parray);
+}

@@ -1,0 +1,145 @@
+// Arrays carried by variants (their elements, bounds, copies and
+// ownership) and the order VarCmp gives two values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "com/Dispatch.h"
+#include "com/Variant.h"
+#include "win32/Nls.h"
+
+namespace {
+
+// The elements of a VT_ARRAY | VT_VARIANT value as texts.
+std::u16string VariantArrayTexts(const VARIANT& v) {
+  std::u16string all;
+  LONG lo = 0, hi = -1;
+  SafeArrayGetLBound(v.parray, 1, &lo);
+  SafeArrayGetUBound(v.parray, 1, &hi);
+  for (LONG i = lo; i <= hi; ++i) {
+    VARIANT item;
+    EXPECT_EQ(SafeArrayGetElement(v.parray, &i, &item), S_OK);
+    all += item.ToString().GetString();
+    all += u";";
+  }
+  return all;
+}
+
+TEST(VariantArray, AVariantOwnsItsArrayAndACopyIsItsOwn) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  ASSERT_NE(array, nullptr);
+  VARIANT items[] = {_variant_t(u"one"), _variant_t(LONG(2)), _variant_t(u"three")};
+  for (LONG i = 0; i < 3; ++i) ASSERT_EQ(SafeArrayPutElement(array, &i, &items[i]), S_OK);
+  VARIANT held;
+  held.AttachArray(array);
+  EXPECT_EQ(held.vt, VT_ARRAY | VT_VARIANT);
+  VARIANT copy = held;
+  ASSERT_NE(copy.parray, held.parray);
+  LONG first = 0;
+  VARIANT changed(u"changed");
+  ASSERT_EQ(SafeArrayPutElement(held.parray, &first, &changed), S_OK);
+  EXPECT_EQ(VariantArrayTexts(held), u"changed;2;three;");
+  EXPECT_EQ(VariantArrayTexts(copy), u"one;2;three;");
+  // A reference to the array resolves to a copy of it.
+  VARIANT resolved;
+  const VARIANT ref = _variant_t::ByRef(VT_ARRAY | VT_VARIANT, &held.parray);
+  ASSERT_EQ(VariantCopyInd(&resolved, &ref), S_OK);
+  EXPECT_NE(resolved.parray, held.parray);
+  EXPECT_EQ(VariantArrayTexts(resolved), u"changed;2;three;");
+  // An array is no text.
+  VARIANT text;
+  EXPECT_EQ(VariantChangeType(&text, &held, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+}
+
+TEST(VariantArray, BoundsKindsAndElementsOfEachKind) {
+  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, 4);
+  ASSERT_NE(bytes, nullptr);
+  VARTYPE kind = VT_EMPTY;
+  EXPECT_EQ(SafeArrayGetVartype(bytes, &kind), S_OK);
+  EXPECT_EQ(kind, VT_UI1);
+  EXPECT_EQ(SafeArrayGetDim(bytes), 1u);
+  void* data = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(bytes, &data), S_OK);
+  std::memcpy(data, "\xFF\xFE<?", 4);
+  EXPECT_EQ(SafeArrayDestroy(bytes), DISP_E_ARRAYISLOCKED);
+  EXPECT_EQ(SafeArrayUnaccessData(bytes), S_OK);
+  LONG at = 1;
+  BYTE b = 0;
+  EXPECT_EQ(SafeArrayGetElement(bytes, &at, &b), S_OK);
+  EXPECT_EQ(b, 0xFE);
+  LONG outside = 4, below = -1;
+  EXPECT_EQ(SafeArrayGetElement(bytes, &outside, &b), DISP_E_BADINDEX);
+  EXPECT_EQ(SafeArrayPutElement(bytes, &below, &b), DISP_E_BADINDEX);
+  LONG bound = 0;
+  EXPECT_EQ(SafeArrayGetLBound(bytes, 2, &bound), DISP_E_BADINDEX);
+  EXPECT_EQ(SafeArrayDestroy(bytes), S_OK);
+
+  // Strings: the array keeps copies, a read hands out a new one; bounds
+  // from a lower bound other than 0.
+  SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 5, 2);
+  ASSERT_NE(texts, nullptr);
+  LONG five = 5, six = 6;
+  BSTR given = SysAllocString(u"given");
+  ASSERT_EQ(SafeArrayPutElement(texts, &five, given), S_OK);
+  SysFreeString(given);
+  BSTR taken = nullptr;
+  ASSERT_EQ(SafeArrayGetElement(texts, &five, &taken), S_OK);
+  EXPECT_EQ(std::u16string(taken), u"given");
+  SysFreeString(taken);
+  ASSERT_EQ(SafeArrayGetElement(texts, &six, &taken), S_OK);
+  EXPECT_EQ(taken, nullptr);
+  EXPECT_EQ(SafeArrayGetUBound(texts, 1, &bound), S_OK);
+  EXPECT_EQ(bound, 6);
+  EXPECT_EQ(SafeArrayDestroy(texts), S_OK);
+
+  // An empty array has the upper bound below the lower; no kind of its own.
+  SAFEARRAY* none = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(SafeArrayGetUBound(none, 1, &bound), S_OK);
+  EXPECT_EQ(bound, -1);
+  EXPECT_EQ(SafeArrayDestroy(none), S_OK);
+  EXPECT_EQ(SafeArrayCreateVector(VT_NULL, 0, 1), nullptr);
+}
+
+TEST(VarCmp, OrdersNumbersByValueTextsByCollationAndNullApart) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    VARIANT left, right;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"integers", _variant_t(LONG(1)), _variant_t(LONG(2)), VARCMP_LT},
+      {"an integer and a real", _variant_t(LONG(3)), _variant_t(2.5), VARCMP_GT},
+      {"equal values of two kinds", _variant_t::Of(VT_UI8, 7), _variant_t(7.0), VARCMP_EQ},
+      {"large unsigned beyond signed", _variant_t::Of(VT_UI8, std::numeric_limits<ULONGLONG>::max()),
+       _variant_t::Of(VT_I8, std::numeric_limits<LONGLONG>::max()), VARCMP_GT},
+      {"a boolean as -1", _variant_t(true), _variant_t(LONG(-1)), VARCMP_EQ},
+      {"currency", _variant_t::Of(VT_CY, 1.5), _variant_t(1.25), VARCMP_GT},
+      {"dates", _variant_t::Of(VT_DATE, 45000.5), _variant_t::Of(VT_DATE, 45000.25), VARCMP_GT},
+      {"NaN after every number", _variant_t(nan), _variant_t(1e300), VARCMP_GT},
+      {"NaN equals NaN", _variant_t(nan), _variant_t(nan), VARCMP_EQ},
+      {"texts by case", _variant_t(u"a"), _variant_t(u"A"), VARCMP_LT},
+      {"texts by letter before case", _variant_t(u"A"), _variant_t(u"b"), VARCMP_LT},
+      {"equal texts", _variant_t(u"same"), _variant_t(u"same"), VARCMP_EQ},
+      {"a text after a number", _variant_t(u"1"), _variant_t(LONG(5)), VARCMP_GT},
+      {"a number before a text", _variant_t(LONG(5)), _variant_t(u"1"), VARCMP_LT},
+      {"empty as the empty text", VARIANT(), _variant_t(u""), VARCMP_EQ},
+      {"empty as zero", VARIANT(), _variant_t(LONG(-1)), VARCMP_GT},
+      {"null", _variant_t::Null(), _variant_t(LONG(1)), VARCMP_NULL},
+      {"two nulls", _variant_t::Null(), _variant_t::Null(), VARCMP_NULL},
+      {"an error value", _variant_t::Error(5), _variant_t(LONG(1)), DISP_E_TYPEMISMATCH},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VarCmp(&c.left, &c.right, 0x0409, 0), c.expected) << c.what;
+  // Case ignored on request; a reference is read through.
+  const VARIANT lower(u"a"), upper(u"A");
+  EXPECT_EQ(VarCmp(&lower, &upper, 0x0409, NORM_IGNORECASE), VARCMP_EQ);
+  LONG number = 4;
+  const VARIANT ref = _variant_t::ByRef(VT_I4, &number), four(LONG(4));
+  EXPECT_EQ(VarCmp(&ref, &four, LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
+}
+
+}  // namespace
