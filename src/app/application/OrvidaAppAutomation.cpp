@@ -6,6 +6,7 @@
 #include "com/TypeInfo.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/OrvidaObjectMap.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
 
 bool COrvidaApp::StartAutomation() {
@@ -28,6 +29,7 @@ bool COrvidaApp::StartAutomation() {
   }
   // Scripts on worker threads reach the windows through the GUI thread.
   CRKGuiThreadRoad::Open();
+  RKFillObjectMap();
   const HRESULT registered = module.RegisterClassObjects();
   if (FAILED(registered)) {
     CString text;
