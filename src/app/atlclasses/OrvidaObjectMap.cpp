@@ -4,8 +4,14 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/RKComClass.h"
+#include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
 
 void RKFillObjectMap() {
+  // The map takes each class once, however often start-up (or a test) asks.
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  RKAddInprocClass<CRKDictionary>();
   RKAddToObjectMap<CRKRegExp>();
 }

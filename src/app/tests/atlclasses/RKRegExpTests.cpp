@@ -36,16 +36,14 @@ TEST_F(RKRegExpObject, SetMatchAndReplaceGiveTheCodesAndTextsOfTheTable) {
        RegExpNoMatch, u"pin", u"hay NEEDLE stack"},
       {"1 counts as true", u"needle", VARIANT_BOOL(1), RegExpSuccess, u"hay NEEDLE stack", RegExpNoMatch, u"pin",
        u"hay NEEDLE stack"},
-      {"an unbalanced parenthesis", u"(", VARIANT_FALSE, RegExpInvalidPattern, u"(", RegExpInvalidPattern, u"x",
-       u""},
+      {"an unbalanced parenthesis", u"(", VARIANT_FALSE, RegExpInvalidPattern, u"(", RegExpInvalidPattern, u"x", u""},
       {"an empty expression", u"", VARIANT_FALSE, RegExpSuccess, u"abc", RegExpInvalidPattern, u"x", u""},
       {"no expression yet", nullptr, VARIANT_FALSE, RegExpSuccess, u"abc", RegExpInvalidPattern, u"x", u""},
       {"runs of digits, not each digit", u"\\d+", VARIANT_FALSE, RegExpSuccess, u"a12b3c456", RegExpMatch, u"#",
        u"a#b#c#"},
       {"the whole match in brackets", u"\\d+", VARIANT_FALSE, RegExpSuccess, u"a12b3", RegExpMatch, u"[$&]",
        u"a[12]b[3]"},
-      {"a group", u"(\\w+)@(\\w+)", VARIANT_FALSE, RegExpSuccess, u"ann@host", RegExpMatch, u"$2:$1",
-       u"host:ann"},
+      {"a group", u"(\\w+)@(\\w+)", VARIANT_FALSE, RegExpSuccess, u"ann@host", RegExpMatch, u"$2:$1", u"host:ann"},
   };
   for (const Case& c : cases) {
     _com_ptr_t<IRKRegExp> re(new CRKRegExp);
