@@ -6,6 +6,7 @@
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
+#include "src/app/atlclasses/XMLWriter.h"
 
 void RKFillObjectMap() {
   // The map takes each class once, however often start-up (or a test) asks.
@@ -14,4 +15,5 @@ void RKFillObjectMap() {
   filled = true;
   RKAddInprocClass<CRKDictionary>();
   RKAddToObjectMap<CRKRegExp>();
+  RKAddToObjectMap<CXMLWriter>();
 }
