@@ -6,6 +6,7 @@
 #include "com/TypeInfo.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/OrvidaObjectMap.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
 
 bool COrvidaApp::StartAutomation() {

@@ -66,6 +66,3 @@ class COrvidaModule {
   std::vector<ClassEntry> m_map;
   std::atomic<LONG> m_lock{0};
 };
-
-// Enters every class of the program in the module's object map (once).
-void RKFillObjectMap();

@@ -1,16 +1,23 @@
-// The object map: every automation class whose class object the program
-// registers at start-up, so that other programs can make its objects.
-#include "src/app/atlclasses/OrvidaModule.h"
+// RKFillObjectMap: the classes whose objects other callers create, entered
+// in the program's object map (and, for the in-process classes, the
+// process's own class table) before the class objects are registered.
+#include "src/app/atlclasses/OrvidaObjectMap.h"
+
 #include "src/app/atlclasses/RKComClass.h"
+#include "src/app/atlclasses/RKDictionary.h"
+#include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
+#include "src/app/atlclasses/XMLWriter.h"
 
 void RKFillObjectMap() {
-  // Once: a second start of the frame in one process finds the map made.
-  static const bool filled = [] {
-    RKAddToObjectMap<CResourceFile>();
-    RKAddToObjectMap<CScriptSettings>();
-    return true;
-  }();
-  (void)filled;
+  // The map takes each class once, however often start-up (or a test) asks.
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  RKAddInprocClass<CRKDictionary>();
+  RKAddToObjectMap<CRKRegExp>();
+  RKAddToObjectMap<CXMLWriter>();
+  RKAddToObjectMap<CResourceFile>();
+  RKAddToObjectMap<CScriptSettings>();
 }

@@ -98,6 +98,25 @@ void RKAddToObjectMap() {
   factory->Release();
 }
 
+// An in-process class (the dictionary, the collection): CoCreateInstance in
+// this process makes its objects, by class id or by the ProgID that
+// CLSIDFromProgID reads from the registry; no class object of it is
+// registered for other programs.
+template <class T>
+HRESULT RKMakeInprocObject(REFIID riid, LPVOID* ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  T* object = RKNewScriptObject<T>();
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+template <class T>
+void RKAddInprocClass() {
+  plat::RegisterComClass(T::GetObjectCLSID(), &RKMakeInprocObject<T>);
+}
+
 template <class T, class Interface, const CLSID& kClsid, class... EventSource>
 class CRKComClass : public CRKComObjectRoot,
                     public CRKComCoClass<T, kClsid>,

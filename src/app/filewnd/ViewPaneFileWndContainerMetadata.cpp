@@ -28,6 +28,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/AfxCtrls.h"
 #include "ui/MessageBox.h"
 #include "ui/XTPDockingPane.h"
 #include "ui/XTPToolBar.h"

@@ -11,8 +11,26 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace web {
+
+// An object of text members, built once from the pairs (kept in name
+// order), and its text as nlohmann writes it (one member a line, indented
+// by a tab): the anchor of texts that list name-value pairs.
+class BareJsonPairs {
+ public:
+  explicit BareJsonPairs(const std::vector<std::pair<std::string, std::string>>& pairs);  // UTF-8
+  ~BareJsonPairs();
+  BareJsonPairs(const BareJsonPairs&) = delete;
+  BareJsonPairs& operator=(const BareJsonPairs&) = delete;
+
+  std::string Dump() const;
+
+ private:
+  struct Document;
+  std::unique_ptr<Document> m_document;
+};
 
 class BareJsonPage {
  public:

@@ -68,4 +68,18 @@ std::string BareJsonPage::Finish(uint64_t hiddenByStacks) {
   return reply.dump();
 }
 
+// By name (an ordered object looks each new name up one by one).
+struct BareJsonPairs::Document {
+  nlohmann::json object = nlohmann::json::object();
+};
+
+BareJsonPairs::BareJsonPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+    : m_document(std::make_unique<Document>()) {
+  for (const auto& [name, value] : pairs) m_document->object[name] = value;
+}
+
+BareJsonPairs::~BareJsonPairs() = default;
+
+std::string BareJsonPairs::Dump() const { return m_document->object.dump(1, '\t'); }
+
 }  // namespace web

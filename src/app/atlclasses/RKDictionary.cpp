@@ -1,0 +1,215 @@
+// CRKDictionary (RKDictionary.h): the key order and the members.
+#include "src/app/atlclasses/RKDictionary.h"
+
+#include <vector>
+
+#include "base/RKJSONString.h"
+#include "com/Connect.h"
+#include "geo/VXGeoUtil.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "win32/Nls.h"
+
+namespace {
+
+constexpr const char16_t* kRKDictionarySource = u"atlclasses/RKDictionary";
+
+// The kinds in key order; the first four compare by VarCmp within.
+enum RKDictionaryRank { kRankNull, kRankNumber, kRankDate, kRankText, kRankOther };
+
+RKDictionaryRank RKDictionaryRankOf(VARTYPE vt) {
+  switch (vt) {
+    case VT_NULL:
+      return kRankNull;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_BOOL:
+      return kRankNumber;
+    case VT_DATE:
+      return kRankDate;
+    case VT_BSTR:
+      return kRankText;
+    default:
+      return kRankOther;
+  }
+}
+
+// The dictionary's own members: any exception is E_FAIL, nothing logged.
+template <typename Work>
+HRESULT RKDictionaryQuiet(Work&& work) {
+  try {
+    return work();
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+// A copy with one level of reference resolved, as keys and values are kept.
+VARIANT RKDictionaryStored(const VARIANT& given) {
+  VARIANT stored;
+  const HRESULT hr = VariantCopyInd(&stored, &given);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return stored;
+}
+
+// The text of a key or value for JSON; false when it has none.
+bool RKDictionaryText(const VARIANT& v, CString& text) {
+  if (v.vt == VT_BSTR) {
+    text = v.Text();
+    return true;
+  }
+  VARIANT converted;
+  if (FAILED(VariantChangeType(&converted, &v, 0, VT_BSTR))) return false;
+  text = converted.Text();
+  return true;
+}
+
+}  // namespace
+
+bool CRKDictionary::KeyLess::operator()(const VARIANT& a, const VARIANT& b) const {
+  const RKDictionaryRank ra = RKDictionaryRankOf(a.vt), rb = RKDictionaryRankOf(b.vt);
+  if (ra != rb) return ra < rb;
+  switch (ra) {
+    case kRankNull:
+      return false;
+    case kRankText:
+      // What VarCmp does for two texts, without copying them.
+      return CompareStringW(LOCALE_USER_DEFAULT, 0, a.Text().GetString(), a.Text().GetLength(), b.Text().GetString(),
+                            b.Text().GetLength()) == CSTR_LESS_THAN;
+    case kRankNumber:
+    case kRankDate:
+      return VarCmp(&a, &b, LOCALE_USER_DEFAULT, 0) == VARCMP_LT;
+    case kRankOther:
+      break;
+  }
+  if (a.vt != b.vt) return a.vt < b.vt;
+  return a.ullVal < b.ullVal;
+}
+
+HRESULT CRKDictionary::get_Count(ULONG* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = ULONG(m_items.size());
+  return S_OK;
+}
+
+HRESULT CRKDictionary::Clear() {
+  m_items.clear();
+  return S_OK;
+}
+
+HRESULT CRKDictionary::get_Exists(VARIANT Key, VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  return RKDictionaryQuiet([&] {
+    *pVal = m_items.count(RKDictionaryStored(Key)) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::Remove(VARIANT Key) {
+  return RKDictionaryQuiet([&] {
+    m_items.erase(RKDictionaryStored(Key));
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::get_Keys(VARIANT* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  pVal->Clear();
+  return RKDictionaryQuiet([&] {
+    SAFEARRAY* keys = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(m_items.size()));
+    if (keys == nullptr) return E_FAIL;
+    VARIANT array;
+    array.AttachArray(keys);
+    void* data = nullptr;
+    SafeArrayAccessData(keys, &data);
+    VARIANT* slot = static_cast<VARIANT*>(data);
+    for (const auto& item : m_items) *slot++ = item.first;
+    SafeArrayUnaccessData(keys);
+    *pVal = std::move(array);
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::get_Item(VARIANT Key, VARIANT* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  return RKDictionaryQuiet([&] {
+    const auto it = m_items.find(RKDictionaryStored(Key));
+    if (it == m_items.end()) {
+      // The number shown is 45100; its message is the resource manager's for 55100.
+      CString text;
+      text.Format(u"[%lu] '%s'", DWORD(45100), CRKResManager::Instance()->GetErrorMessage(55100).GetString());
+      return ReportEngineError(text);
+    }
+    *pVal = it->second;
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::put_Item(VARIANT Key, VARIANT newVal) {
+  return RKDictionaryQuiet([&] {
+    m_items.insert_or_assign(RKDictionaryStored(Key), RKDictionaryStored(newVal));
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::putref_Item(VARIANT Key, VARIANT newVal) { return put_Item(Key, newVal); }
+
+HRESULT CRKDictionary::__NewEnum(IUnknown** ppEnum) {
+  if (ppEnum == nullptr) return E_POINTER;
+  *ppEnum = nullptr;
+  return RKDictionaryQuiet([&] {
+    std::vector<VARIANT> keys;
+    keys.reserve(m_items.size());
+    for (const auto& item : m_items) keys.push_back(item.first);
+    IEnumVARIANT* keysEnum = nullptr;
+    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(keys), &keysEnum);
+    if (SUCCEEDED(hr)) *ppEnum = keysEnum;
+    return hr;
+  });
+}
+
+HRESULT CRKDictionary::GetJSON(BSTR* pVal) {
+  const CRKModuleState moduleState;
+  if (pVal == nullptr) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kRKDictionarySource, __LINE__, [&] {
+    std::u16string json = u"{\r\n";
+    CString key, value;
+    bool first = true;
+    for (const auto& item : m_items) {
+      if (!RKDictionaryText(item.first, key) || !RKDictionaryText(item.second, value)) continue;
+      if (!first) json += u",\r\n";
+      first = false;
+      json += u"\t\"";
+      json += RKEscapeJSONString(key).view();
+      json += u"\":\"";
+      json += RKEscapeJSONString(value).view();
+      json += u'"';
+    }
+    json += u"\r\n}\r\n";
+    *pVal = SysAllocStringLen(json.data(), UINT(json.size()));
+    return S_OK;
+  });
+}
+
+HRESULT CRKDictionary::SetJSON(BSTR JSON) {
+  const CRKModuleState moduleState;
+  return RKGuarded(kRKDictionarySource, __LINE__, [&] {
+    m_items.clear();
+    std::map<CString, CString> pairs;
+    // A text that is no flat object of texts leaves the dictionary empty.
+    if (!VXGeoUtil::JSON2Map(CString(JSON ? JSON : u""), pairs)) return S_OK;
+    for (const auto& [name, text] : pairs) m_items.insert_or_assign(VARIANT(name), VARIANT(text));
+    return S_OK;
+  });
+}
