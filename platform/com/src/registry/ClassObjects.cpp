@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "com/ClassRegistry.h"
+#include "remote/Remote.h"
 #include "win32/Resource.h"
 
 namespace plat::com {
@@ -38,6 +39,12 @@ std::u16string ClassObjectsGuidText(REFGUID guid) {
 HRESULT ClassObjectsCreate(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  // Named by the registry and served by no class object here: another
+  // process of the user's may serve it.
+  if (hr == CO_E_SERVER_EXEC_FAILURE && (dwClsContext & CLSCTX_LOCAL_SERVER)) {
+    if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+    return remote::CreateRemoteInstance(rclsid, riid, ppv);
+  }
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(pUnkOuter, riid, ppv);
   factory->Release();
@@ -67,12 +74,36 @@ bool ClassObjectsSameLibrary(ITypeLib* lib, REFGUID libid, WORD major, WORD mino
   return same;
 }
 
+// The class table's object for the class and context (SINGLEUSE: taken out of the table), with a reference.
+IUnknown* ClassObjectsTableObject(REFCLSID rclsid, DWORD dwClsContext) {
+  auto& table = TheClassTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (auto it = table.entries.begin(); it != table.entries.end(); ++it)
+    if (it->clsid == rclsid && (it->context & dwClsContext)) {
+      IUnknown* object = it->object;
+      if (it->flags == REGCLS_SINGLEUSE) table.entries.erase(it);  // the table's reference goes to the caller
+      else object->AddRef();
+      return object;
+    }
+  return nullptr;
+}
+
 std::u16string ClassObjectsVersion(WORD major, WORD minor) {
   const std::string text = std::to_string(major) + "." + std::to_string(minor);
   return std::u16string(text.begin(), text.end());
 }
 
 }  // namespace
+
+HRESULT remote::LocalServerClassObject(REFCLSID clsid, IClassFactory** factory) {
+  *factory = nullptr;
+  IUnknown* object = ClassObjectsTableObject(clsid, CLSCTX_LOCAL_SERVER);
+  if (!object) return REGDB_E_CLASSNOTREG;
+  const HRESULT hr = object->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(factory));
+  object->Release();
+  return hr;
+}
+
 }  // namespace plat::com
 
 using plat::com::ClassRegistry;
@@ -81,27 +112,36 @@ HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContex
   if (!lpdwRegister || !pUnk) return E_INVALIDARG;
   *lpdwRegister = 0;
   auto& table = plat::com::TheClassTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  pUnk->AddRef();
-  const DWORD cookie = table.nextCookie++;
-  table.entries.push_back({rclsid, pUnk, dwClsContext, flags, cookie});
-  *lpdwRegister = cookie;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    pUnk->AddRef();
+    const DWORD cookie = table.nextCookie++;
+    table.entries.push_back({rclsid, pUnk, dwClsContext, flags, cookie});
+    *lpdwRegister = cookie;
+  }
+  // Other processes of the user's reach it through the process's socket.
+  if (dwClsContext & CLSCTX_LOCAL_SERVER) plat::com::remote::PublishLocalServerClass(rclsid);
   return S_OK;
 }
 
 HRESULT CoRevokeClassObject(DWORD dwRegister) {
   IUnknown* object = nullptr;
+  CLSID clsid = GUID_NULL;
+  DWORD context = 0;
   {
     auto& table = plat::com::TheClassTable();
     std::lock_guard<std::mutex> guard(table.lock);
     for (auto it = table.entries.begin(); it != table.entries.end(); ++it)
       if (it->cookie == dwRegister) {
         object = it->object;
+        clsid = it->clsid;
+        context = it->context;
         table.entries.erase(it);
         break;
       }
   }
   if (!object) return CO_E_OBJNOTREG;
+  if (context & CLSCTX_LOCAL_SERVER) plat::com::remote::WithdrawLocalServerClass(clsid);
   object->Release();
   return S_OK;
 }
@@ -109,18 +149,7 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_INVALIDARG;
   *ppv = nullptr;
-  IUnknown* object = nullptr;
-  {
-    auto& table = plat::com::TheClassTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (auto it = table.entries.begin(); it != table.entries.end(); ++it)
-      if (it->clsid == rclsid && (it->context & dwClsContext)) {
-        object = it->object;
-        if (it->flags == REGCLS_SINGLEUSE) table.entries.erase(it);  // the table's reference goes to this call
-        else object->AddRef();
-        break;
-      }
-  }
+  IUnknown* object = plat::com::ClassObjectsTableObject(rclsid, dwClsContext);
   if (object) {
     const HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();

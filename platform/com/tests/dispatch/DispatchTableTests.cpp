@@ -212,7 +212,7 @@ TEST_F(DispatchTable, NamesAndTheTypeDescriptionComeFromTheLibrary) {
   info->ReleaseTypeAttr(attr);
   _com_ptr_t<ITypeLib> lib;
   ASSERT_EQ(info->GetContainingTypeLib(&lib, nullptr), S_OK);
-  EXPECT_EQ(lib->GetTypeInfoCount(), 7u);
+  EXPECT_EQ(lib->GetTypeInfoCount(), 10u);
   _com_ptr_t<ITypeInfo> second;
   EXPECT_EQ(widget->GetTypeInfo(1, 1033, &second), DISP_E_BADINDEX);
   // The interface by its id, and an id the object does not answer.

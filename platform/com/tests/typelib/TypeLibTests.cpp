@@ -63,6 +63,9 @@ TEST(TypeLib, TheLibraryAndItsTypesReadBack) {
       {u"_IWidgetEvents", TKIND_DISPATCH, TYPEFLAG_FDISPATCHABLE},
       {u"Widget", TKIND_COCLASS, TYPEFLAG_FCANCREATE},
       {u"Widgets", TKIND_COCLASS, 0},
+      {u"IProbe", TKIND_DISPATCH, TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE},
+      {u"_IProbeEvents", TKIND_DISPATCH, TYPEFLAG_FDISPATCHABLE},
+      {u"Probe", TKIND_COCLASS, TYPEFLAG_FCANCREATE},
   };
   ASSERT_EQ(lib->GetTypeInfoCount(), std::size(expected));
   for (UINT i = 0; i < std::size(expected); ++i) {
@@ -81,7 +84,7 @@ TEST(TypeLib, TheLibraryAndItsTypesReadBack) {
     EXPECT_EQ(index, i);
   }
   _com_ptr_t<ITypeInfo> none;
-  EXPECT_EQ(lib->GetTypeInfo(7, &none), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib->GetTypeInfo(UINT(std::size(expected)), &none), TYPE_E_ELEMENTNOTFOUND);
   BOOL found = FALSE;
   EXPECT_EQ(lib->IsName(const_cast<LPOLESTR>(u"DESCRIBE"), 0, &found), S_OK);
   EXPECT_TRUE(found);

@@ -1,0 +1,384 @@
+// The connection between two processes, the threads that wait for answers
+// and the apartment's queue of incoming calls.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <random>
+#include <thread>
+
+#include "com/ErrorInfo.h"
+#include "com/LocalServer.h"
+#include "posix/LocalSocket.h"
+#include "remote/Remote.h"
+
+namespace plat::com::remote {
+
+std::atomic<size_t> g_heldForPeers{0};
+
+namespace {
+
+// A thread waiting for the answer of its call.
+struct CallWaiter {
+  CallWaiter(uint64_t c, const Channel* ch, uint64_t n) : chain(c), channel(ch), call(n) {}
+  uint64_t chain;
+  const Channel* channel;
+  uint64_t call;
+  bool done = false;
+  HRESULT failure = S_OK;
+  WireMessage reply;
+  std::deque<IncomingWork> inbox;  // requests of its chain
+  std::condition_variable wake;
+};
+
+struct Apartment {
+  std::mutex lock;
+  std::vector<CallWaiter*> waiters;
+  std::deque<IncomingWork> queue;
+  std::condition_variable queued;  // for the runtime's own thread
+  IncomingCallWake wake = nullptr;
+  bool ownThread = false;
+};
+
+Apartment& TheApartment() {
+  static Apartment* apartment = new Apartment;  // lives as long as the process
+  return *apartment;
+}
+
+thread_local uint64_t t_chain = 0;
+thread_local DWORD t_callLimit = 0;
+
+void ServeWork(IncomingWork& work) {
+  if (!work.releases.empty()) {
+    for (IUnknown* object : work.releases) object->Release();
+    return;
+  }
+  ServeRequest(work);
+}
+
+// The runtime's own thread, for a process that set no wake hook.
+void ApartmentOwnThread() {
+  Apartment& a = TheApartment();
+  std::unique_lock<std::mutex> lock(a.lock);
+  for (;;) {
+    a.queued.wait(lock, [&] { return !a.queue.empty() && a.wake == nullptr; });
+    IncomingWork work = std::move(a.queue.front());
+    a.queue.pop_front();
+    lock.unlock();
+    ServeWork(work);
+    work = IncomingWork();
+    lock.lock();
+  }
+}
+
+}  // namespace
+
+uint64_t CurrentChain() {
+  if (t_chain == 0) {
+    static std::atomic<uint64_t> next{[] {
+      std::random_device random;
+      return (uint64_t(random()) << 32) ^ random();
+    }()};
+    t_chain = next.fetch_add(0x9E3779B97F4A7C15ull) | 1;
+  }
+  return t_chain;
+}
+
+void SetCurrentChain(uint64_t chain) { t_chain = chain; }
+
+void PostIncoming(IncomingWork&& work) {
+  Apartment& a = TheApartment();
+  IncomingCallWake wake = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(a.lock);
+    if (work.releases.empty())
+      for (CallWaiter* waiter : a.waiters)
+        if (waiter->chain == work.message.chain) {
+          waiter->inbox.push_back(std::move(work));
+          waiter->wake.notify_one();
+          return;
+        }
+    a.queue.push_back(std::move(work));
+    wake = a.wake;
+    if (!wake) {
+      if (!a.ownThread) {
+        a.ownThread = true;
+        std::thread(&ApartmentOwnThread).detach();
+      }
+      a.queued.notify_one();
+    }
+  }
+  if (wake) wake();
+}
+
+void LogRemote(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fprintf(stderr, "orvcom[%d]: %s\n", int(::getpid()), line);
+}
+
+std::u16string GuidText(REFGUID guid) {
+  char16_t text[40];
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+// ---- the connection
+std::shared_ptr<Channel> Channel::Open(posix::UniqueFd fd) {
+  std::shared_ptr<Channel> channel(new Channel(std::move(fd)));
+  std::thread([channel] { channel->ReadLoop(); }).detach();
+  return channel;
+}
+
+Channel::~Channel() = default;
+
+void Channel::Shut() {
+  if (m_fd) ::shutdown(m_fd.Get(), SHUT_RDWR);
+}
+
+bool Channel::Send(const WireMessage& message) {
+  if (Closed()) return false;
+  std::string bytes;
+  if (!EncodeWireMessage(message, *this, &bytes)) return false;
+  std::lock_guard<std::mutex> guard(m_sendLock);
+  return posix::SendAll(m_fd.Get(), bytes.data(), bytes.size());
+}
+
+void Channel::DropRemote(uint64_t id) {
+  WireMessage notice;
+  notice.kind = WireKind::kNotice;
+  notice.op = WireOp::kRelease;
+  notice.values.push_back(_variant_t::Of(VT_UI8, id));
+  notice.values.push_back(_variant_t::Of(VT_UI8, 1));
+  Send(notice);
+}
+
+bool Channel::WaitForHello(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(TheApartment().lock);
+  m_stateChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_hello || Closed(); });
+  return m_hello && !Closed();
+}
+
+HRESULT Channel::Call(WireMessage& request, WireMessage* reply) {
+  if (Closed()) return RPC_E_DISCONNECTED;
+  request.kind = WireKind::kRequest;
+  request.call = m_nextCall++;
+  request.chain = CurrentChain();
+  std::string bytes;
+  if (!EncodeWireMessage(request, *this, &bytes)) return RPC_E_INVALID_DATAPACKET;
+  CallWaiter waiter(request.chain, this, request.call);
+  Apartment& a = TheApartment();
+  {
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.waiters.push_back(&waiter);
+  }
+  bool sent;
+  {
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    sent = posix::SendAll(m_fd.Get(), bytes.data(), bytes.size());
+  }
+  const DWORD limit = GetCallLimit();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+  bool timedOut = false;
+  std::unique_lock<std::mutex> lock(a.lock);
+  if (!sent && !waiter.done) {
+    waiter.done = true;
+    waiter.failure = RPC_E_DISCONNECTED;
+  }
+  while (!waiter.done) {
+    if (!waiter.inbox.empty()) {
+      IncomingWork work = std::move(waiter.inbox.front());
+      waiter.inbox.pop_front();
+      lock.unlock();
+      ServeWork(work);
+      work = IncomingWork();
+      lock.lock();
+      continue;
+    }
+    if (waiter.wake.wait_until(lock, until) == std::cv_status::timeout && !waiter.done && waiter.inbox.empty()) {
+      timedOut = true;
+      break;
+    }
+  }
+  std::erase(a.waiters, &waiter);
+  // Requests of the chain that came too late go to the apartment's queue.
+  std::deque<IncomingWork> left = std::move(waiter.inbox);
+  for (IncomingWork& work : left) a.queue.push_back(std::move(work));
+  IncomingCallWake wake = left.empty() ? nullptr : a.wake;
+  if (!left.empty() && !wake) a.queued.notify_one();
+  lock.unlock();
+  if (wake) wake();
+  if (timedOut) {
+    LogRemote("a call to another process had no answer within %lu ms and was given up", (unsigned long)limit);
+    return RPC_E_CALL_REJECTED;
+  }
+  if (FAILED(waiter.failure)) return waiter.failure;
+  *reply = std::move(waiter.reply);
+  return S_OK;
+}
+
+void Channel::ReadLoop() {
+  std::shared_ptr<Channel> self = shared_from_this();
+  std::string body;
+  for (;;) {
+    uint32_t length = 0;
+    if (posix::ReadFull(m_fd.Get(), &length, 4) != 4) break;
+    if (length > kMaxWireMessage) {
+      LogRemote("a message of %u bytes is past the limit; the connection is closed", length);
+      break;
+    }
+    body.resize(length);
+    if (posix::ReadFull(m_fd.Get(), body.data(), length) != ssize_t(length)) break;
+    WireMessage message;
+    if (!DecodeWireMessage(reinterpret_cast<const uint8_t*>(body.data()), length, *this, &message)) {
+      LogRemote("an unreadable message came; the connection is closed");
+      break;
+    }
+    if (message.kind == WireKind::kReply) {
+      Apartment& a = TheApartment();
+      std::unique_lock<std::mutex> lock(a.lock);
+      for (CallWaiter* waiter : a.waiters)
+        if (waiter->channel == this && waiter->call == message.call && !waiter->done) {
+          waiter->reply = std::move(message);
+          waiter->done = true;
+          waiter->wake.notify_one();
+          break;
+        }
+      lock.unlock();
+      // A reply nobody waits for any more goes with `message` here.
+      continue;
+    }
+    if (message.kind == WireKind::kNotice) {
+      if (message.op == WireOp::kHello) {
+        std::lock_guard<std::mutex> guard(TheApartment().lock);
+        m_hello = true;
+        m_stateChanged.notify_all();
+      } else if (message.op == WireOp::kRelease && message.values.size() == 2 && message.values[0].vt == VT_UI8 &&
+                 message.values[1].vt == VT_UI8) {
+        ReleaseExport(message.values[0].ullVal, message.values[1].ullVal);
+      }
+      continue;
+    }
+    PostIncoming(IncomingWork{self, std::move(message), {}});
+  }
+  Closing();
+}
+
+void Channel::Closing() {
+  Shut();
+  Apartment& a = TheApartment();
+  {
+    std::lock_guard<std::mutex> guard(a.lock);
+    m_closed = true;
+    m_stateChanged.notify_all();
+    for (CallWaiter* waiter : a.waiters)
+      if (waiter->channel == this && !waiter->done) {
+        waiter->done = true;
+        waiter->failure = RPC_E_DISCONNECTED;
+        waiter->wake.notify_one();
+      }
+  }
+  // Every reference held for the peer goes, on the apartment's thread.
+  std::vector<IUnknown*> releases;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& [id, held] : m_held) releases.push_back(held.object);
+    g_heldForPeers -= m_held.size();
+    m_held.clear();
+    m_heldIds.clear();
+  }
+  if (!releases.empty()) PostIncoming(IncomingWork{nullptr, {}, std::move(releases)});
+}
+
+void Channel::ReleaseExport(uint64_t id, uint64_t count) {
+  IUnknown* gone = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_held.find(id);
+    if (it == m_held.end()) return;
+    it->second.refs = count >= it->second.refs ? 0 : it->second.refs - count;
+    if (it->second.refs == 0) {
+      gone = it->second.object;
+      m_heldIds.erase(gone);
+      m_held.erase(it);
+      --g_heldForPeers;
+    }
+  }
+  if (gone) PostIncoming(IncomingWork{nullptr, {}, {gone}});
+}
+
+void Channel::Export(IUnknown* object, WireHome* home, uint64_t* id) {
+  if (auto* remote = dynamic_cast<RemoteObject*>(object); remote && remote->GetChannel() == this) {
+    *home = WireHome::kReceiver;
+    *id = remote->Id();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto known = m_heldIds.find(object);
+  if (known == m_heldIds.end()) {
+    object->AddRef();
+    known = m_heldIds.emplace(object, m_nextHeld++).first;
+    m_held.emplace(known->second, Held{object, 0});
+    ++g_heldForPeers;
+  }
+  ++m_held[known->second].refs;
+  *home = WireHome::kSender;
+  *id = known->second;
+}
+
+IUnknown* Channel::Import(WireHome home, uint64_t id) {
+  if (home == WireHome::kSender) {
+    // The peer's object (the peer took a reference for it): a new stand-in.
+    auto* remote = new RemoteObject(shared_from_this(), id);
+    IUnknown* unknown = static_cast<IDispatch*>(remote);
+    unknown->AddRef();
+    return unknown;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto it = m_held.find(id);
+  if (it == m_held.end()) return nullptr;
+  it->second.object->AddRef();
+  return it->second.object;
+}
+
+}  // namespace plat::com::remote
+
+// ---- the public calls
+void plat::com::SetIncomingCallWake(IncomingCallWake wake) {
+  auto& a = remote::TheApartment();
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.wake = wake;
+    waiting = !a.queue.empty();
+    if (!wake) a.queued.notify_one();
+  }
+  if (wake && waiting) wake();
+}
+
+void plat::com::ServeIncomingCalls() {
+  auto& a = remote::TheApartment();
+  for (;;) {
+    remote::IncomingWork work;
+    {
+      std::lock_guard<std::mutex> guard(a.lock);
+      if (a.queue.empty()) return;
+      work = std::move(a.queue.front());
+      a.queue.pop_front();
+    }
+    remote::ServeWork(work);
+  }
+}
+
+void plat::com::SetCallLimit(DWORD milliseconds) { remote::t_callLimit = milliseconds; }
+
+DWORD plat::com::GetCallLimit() { return remote::t_callLimit ? remote::t_callLimit : kDefaultCallLimit; }
+
+size_t plat::com::HeldForOtherProcessesForTesting() { return remote::g_heldForPeers.load(); }

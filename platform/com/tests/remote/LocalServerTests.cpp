@@ -1,0 +1,272 @@
+// Calls from another process: the test process serves the probe class, a
+// client program of the tests' own reaches it through the user's socket.
+#include "com/LocalServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "TestProbe.h"
+#include "com/TypeInfo.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+
+namespace {
+
+// The apartment of the test process: one thread that the wake hook leads
+// to, which also runs the test's own work (a fire of the probe's event).
+class TestApartment {
+ public:
+  TestApartment() : m_thread([this] { Loop(); }) {
+    s_current = this;
+    plat::com::SetIncomingCallWake(&Wake);
+  }
+  ~TestApartment() {
+    plat::com::SetIncomingCallWake(nullptr);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    s_current = nullptr;
+  }
+  std::thread::id Id() const { return m_thread.get_id(); }
+  void Post(std::function<void()> work) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_work.push_back(std::move(work));
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  static void Wake() {
+    TestApartment* a = s_current;
+    {
+      std::lock_guard<std::mutex> guard(a->m_lock);
+      a->m_woken = true;
+    }
+    a->m_changed.notify_all();
+  }
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_stop) {
+      m_changed.wait(lock, [&] { return m_stop || m_woken || !m_work.empty(); });
+      const bool woken = std::exchange(m_woken, false);
+      std::deque<std::function<void()>> work = std::move(m_work);
+      m_work.clear();
+      lock.unlock();
+      if (woken) plat::com::ServeIncomingCalls();
+      for (auto& w : work) w();
+      lock.lock();
+    }
+  }
+  static inline TestApartment* s_current = nullptr;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_woken = false, m_stop = false;
+  std::deque<std::function<void()>> m_work;
+  std::thread m_thread;
+};
+
+class LocalServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = m_folder.Posix("home");
+    m_runtime = m_folder.Posix("run");
+    std::filesystem::create_directories(m_home + "/data/orvida");
+    std::filesystem::create_directories(m_runtime);
+    ::chmod(m_runtime.c_str(), 0700);
+    plat::com::SetClassRegistryPathForTesting(m_home + "/data/orvida/classes.reg");
+    plat::com::SetLocalServerFolderForTesting(m_runtime + "/orvida-com");
+    _com_ptr_t<ITypeLib> lib;
+    ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
+    ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/com_tests", nullptr), S_OK);
+    plat::com::ClassRegistry registry;
+    registry.Load();
+    for (REFCLSID clsid : {CLSID_Probe, CLSID_Widget})
+      registry.SetValue(u"CLSID\\" + Text(clsid) + u"\\LocalServer32", u"", u"/opt/orvida/com_tests");
+    ASSERT_EQ(registry.Save(), S_OK);
+    m_base = TheProbeState().live.load();
+    {
+      std::lock_guard<std::mutex> guard(TheProbeState().lock);
+      TheProbeState().letGo = false;
+    }
+    m_apartment = std::make_unique<TestApartment>();
+    auto* factory = new CTestProbeFactory;
+    factory->AddRef();
+    ASSERT_EQ(CoRegisterClassObject(CLSID_Probe, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &m_cookie), S_OK);
+    factory->Release();
+  }
+  void TearDown() override {
+    LetGo();
+    CoRevokeClassObject(m_cookie);
+    m_apartment.reset();
+    plat::com::SetLocalServerFolderForTesting("");
+    plat::com::SetClassRegistryPathForTesting("");
+  }
+
+  static std::u16string Text(REFGUID guid) {
+    char16_t text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+  }
+  static void LetGo() {
+    std::lock_guard<std::mutex> guard(TheProbeState().lock);
+    TheProbeState().letGo = true;
+    TheProbeState().changed.notify_all();
+  }
+
+  std::unique_ptr<testsupport::ProgramChild> Client(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), testsupport::OwnProgramFolder() + "/com_remote_client");
+    auto env = testsupport::ProgramChild::IsolatedEnvironment(m_home, "/usr/share", m_runtime, m_folder.Posix(""), "");
+    return std::make_unique<testsupport::ProgramChild>(arguments, env, m_folder.Posix("client" + std::to_string(++m_clients)));
+  }
+  // The child's "name=value" lines.
+  static std::map<std::string, std::string> Lines(const testsupport::ProgramChild& child, const std::string& err) {
+    std::map<std::string, std::string> lines;
+    const std::string out = testsupport::FileBytes(err + ".out");
+    size_t at = 0;
+    while (at < out.size()) {
+      const size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) lines[line.substr(0, eq)] = line.substr(eq + 1);
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    (void)child;
+    return lines;
+  }
+  std::string OutPath() const { return m_folder.Posix("client" + std::to_string(m_clients)); }
+  bool ClientSaid(const std::string& text) const {
+    return testsupport::Eventually([&] { return testsupport::FileBytes(OutPath() + ".out").find(text) != std::string::npos; });
+  }
+
+  testsupport::TestFolder m_folder;
+  std::string m_home, m_runtime;
+  std::unique_ptr<TestApartment> m_apartment;
+  DWORD m_cookie = 0;
+  int m_base = 0;
+  int m_clients = 0;
+};
+
+TEST_F(LocalServerTest, LateBoundCallsCarryEveryKindBothWays) {
+  auto client = Client({"calls"});
+  ASSERT_EQ(client->Wait(), 0) << client->Err();
+  const auto lines = Lines(*client, OutPath());
+  const std::pair<const char*, const char*> expected[] = {
+      {"create", "00000000"},
+      {"echo.i4", "same"}, {"echo.i2", "same"}, {"echo.ui8", "same"}, {"echo.r8", "same"},
+      {"echo.bool", "same"}, {"echo.text", "same"}, {"echo.empty-text", "same"}, {"echo.date", "same"},
+      {"echo.cy", "same"}, {"echo.error", "same"}, {"echo.null", "same"}, {"echo.empty", "same"},
+      {"echo.longs", "same"}, {"echo.texts", "same"}, {"echo.mixed", "same"},
+      {"echo.none", "same"},
+      // Out values by reference come back into the caller's variables.
+      {"split", "00000000,head,8"},
+      {"fill", "00000000,0|1|2"},
+      // The error information the member set reaches the caller's thread.
+      {"fail", "80004005,broken here,46000"},
+      {"count", "00000000,5"},
+      // The probe's own object came home as itself; the client's object was called back in the client.
+      {"identify", "1,42"},
+      // IDispatch and the container; the dual interface's id and an unanswered one are refused.
+      {"qi", "00000000,80004002,00000000,80004002"},
+      {"names", "80020006"},
+      {"unregistered", "80040154"},
+      {"unserved", "80080005"},
+  };
+  for (const auto& [name, value] : expected) {
+    auto it = lines.find(name);
+    ASSERT_NE(it, lines.end()) << name << "\n" << client->Err();
+    EXPECT_EQ(it->second, value) << name;
+  }
+  // Every member ran on the apartment's thread.
+  EXPECT_EQ(TheProbeState().lastThread.load(), m_apartment->Id());
+  // The client has gone: nothing is held for it any more.
+  EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
+  EXPECT_EQ(plat::com::HeldForOtherProcessesForTesting(), 0u);
+}
+
+TEST_F(LocalServerTest, AClientKilledMidCallLeavesNothingHeld) {
+  auto client = Client({"hold"});
+  ASSERT_TRUE(ClientSaid("holding=00000000")) << client->Err();
+  ASSERT_TRUE(testsupport::Eventually([] {
+    std::lock_guard<std::mutex> guard(TheProbeState().lock);
+    return TheProbeState().holding;
+  }));
+  EXPECT_EQ(TheProbeState().live.load(), m_base + 3);
+  client->Signal(SIGKILL);
+  client->Wait();
+  LetGo();
+  // The three objects it made go with its connection, on the apartment's thread.
+  EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
+  EXPECT_EQ(plat::com::HeldForOtherProcessesForTesting(), 0u);
+}
+
+TEST_F(LocalServerTest, ASinkThatNeverAnswersHoldsTheApartmentOnlyForItsLimit) {
+  auto client = Client({"silent-sink"});
+  ASSERT_TRUE(ClientSaid("advised=00000000")) << client->Err();
+  // The probe the client made fires from the apartment's thread, with a short limit.
+  std::atomic<bool> done{false};
+  HRESULT fired = S_OK;
+  std::chrono::steady_clock::duration took{};
+  m_apartment->Post([&] {
+    CTestProbe* probe = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(TheProbeState().lock);
+      probe = TheProbeState().newest;
+      if (probe) probe->AddRef();
+    }
+    plat::com::SetCallLimit(300);
+    const auto start = std::chrono::steady_clock::now();
+    fired = probe ? probe->Fire(1) : E_POINTER;
+    took = std::chrono::steady_clock::now() - start;
+    plat::com::SetCallLimit(0);
+    if (probe) probe->Release();
+    done = true;
+  });
+  ASSERT_TRUE(testsupport::Eventually([&] { return done.load(); }));
+  EXPECT_EQ(fired, RPC_E_CALL_REJECTED);
+  EXPECT_TRUE(ClientSaid("sink=called"));
+  // Given up at its limit, well before the default minute.
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+TEST_F(LocalServerTest, ASinkThatCallsBackDoesNotDeadlock) {
+  auto client = Client({"callback-sink"});
+  ASSERT_EQ(client->Wait(), 0) << client->Err();
+  const auto lines = Lines(*client, OutPath());
+  ASSERT_EQ(lines.count("fired"), 1u) << client->Err();
+  // The fire answered S_OK; the sink saw 7 and read the probe's count while the fire waited.
+  EXPECT_EQ(lines.at("fired"), "00000000,00000000,seen=7,counted=3") << client->Err() << testsupport::FileBytes(OutPath() + ".out");
+}
+
+TEST_F(LocalServerTest, AnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs a test run as root (setuid)";
+  // Open the way to the socket itself, so that the peer's credentials are what refuses.
+  for (const std::string& path : {m_folder.Posix(""), m_runtime, m_runtime + "/orvida-com"}) ::chmod(path.c_str(), 0711);
+  for (const auto& entry : std::filesystem::directory_iterator(m_runtime + "/orvida-com"))
+    ::chmod(entry.path().c_str(), 0777);
+  for (const std::string& path : {m_folder.Posix(""), m_home, m_home + "/data", m_home + "/data/orvida"})
+    ::chmod(path.c_str(), 0755);
+  ::chmod((m_home + "/data/orvida/classes.reg").c_str(), 0644);
+  auto client = Client({"as-user", "65534"});
+  ASSERT_EQ(client->Wait(), 0) << client->Err();
+  EXPECT_EQ(Lines(*client, OutPath())["create"], "80070005") << client->Err();
+  EXPECT_EQ(TheProbeState().live.load(), m_base);
+}
+
+}  // namespace
