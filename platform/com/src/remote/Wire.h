@@ -11,12 +11,13 @@
 // Reading is bounds-checked throughout: a length, count or kind that does
 // not fit what is left, a nesting deeper than kMaxWireDepth or a message
 // longer than kMaxWireMessage makes the message unreadable, and the
-// connection that sent it is closed.
+// connection that sent it is closed. (Exported for the tests.)
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "com/Dispatch.h"
+#include "com/Export.h"
 
 namespace plat::com::remote {
 
@@ -68,8 +69,8 @@ struct WireMessage {
 // The message with its length in front; false when a value cannot be
 // carried (a kind outside the automation's, a reference to nothing) or the
 // message would be longer than the limit.
-bool EncodeWireMessage(const WireMessage& message, WireObjects& objects, std::string* bytes);
+COMP_API bool EncodeWireMessage(const WireMessage& message, WireObjects& objects, std::string* bytes);
 // The message after its length; false when it is unreadable.
-bool DecodeWireMessage(const uint8_t* data, size_t size, WireObjects& objects, WireMessage* message);
+COMP_API bool DecodeWireMessage(const uint8_t* data, size_t size, WireObjects& objects, WireMessage* message);
 
 }  // namespace plat::com::remote
