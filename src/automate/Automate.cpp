@@ -9,7 +9,8 @@
 // An argument is a number, true or false, or text ("quoted" keeps commas,
 // blanks and parentheses). A failed call is reported on standard error with
 // its result and the error information's description; the exit code is 1.
-// --repeat runs the calls N times and tells how long that took.
+// --repeat runs the calls N times (each member's id asked once) and tells
+// on standard error how long that took.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace {
 
 struct AutomateCall {
   std::u16string member;
+  DISPID id = DISPID_UNKNOWN;  // asked once, before the first round
   WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
   std::vector<_variant_t> args;  // in order
 };
@@ -137,11 +139,14 @@ HRESULT AutomateClass(const std::string& name, CLSID* clsid) {
   return REGDB_E_CLASSNOTREG;
 }
 
-HRESULT AutomateInvoke(IDispatch* object, const AutomateCall& call, VARIANT* result, std::string* why) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(call.member.c_str())};
-  DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 1033, &id);
-  if (FAILED(hr)) return hr;
+HRESULT AutomateInvoke(IDispatch* object, AutomateCall& call, VARIANT* result, std::string* why) {
+  HRESULT hr = S_OK;
+  if (call.id == DISPID_UNKNOWN) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(call.member.c_str())};
+    hr = object->GetIDsOfNames(IID_NULL, names, 1, 1033, &call.id);
+    if (FAILED(hr)) return hr;
+  }
+  const DISPID id = call.id;
   std::vector<VARIANT> reversed(call.args.rbegin(), call.args.rend());
   DISPPARAMS params;
   params.rgvarg = reversed.data();

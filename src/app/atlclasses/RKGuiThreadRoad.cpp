@@ -2,12 +2,15 @@
 
 #include <atomic>
 
+#include "com/LocalServer.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
 namespace {
 
 constexpr UINT kGuiRoadMessage = WM_APP + 0x2A1;
+// Calls from other processes wait: the GUI thread runs them from its message loop.
+constexpr UINT kGuiRoadIncomingCalls = WM_APP + 0x2A2;
 constexpr const char16_t* kGuiRoadClass = u"CRKGuiThreadRoadWnd";
 
 std::atomic<HWND> g_guiRoadWindow{nullptr};
@@ -18,7 +21,16 @@ LRESULT CALLBACK GuiRoadWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     (*reinterpret_cast<const std::function<void()>*>(lParam))();
     return 1;
   }
+  if (message == kGuiRoadIncomingCalls) {
+    plat::com::ServeIncomingCalls();
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// From the connections' threads: the GUI thread's loop wakes to the message.
+void GuiRoadWakeForIncomingCalls() {
+  if (HWND window = g_guiRoadWindow.load()) PostMessageW(window, kGuiRoadIncomingCalls, 0, 0);
 }
 
 }  // namespace
@@ -35,10 +47,12 @@ bool CRKGuiThreadRoad::Open() {
   if (!registered) return false;
   HWND window = CreateWindowExW(0, kGuiRoadClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   g_guiRoadWindow.store(window);
+  if (window) plat::com::SetIncomingCallWake(&GuiRoadWakeForIncomingCalls);
   return window != nullptr;
 }
 
 void CRKGuiThreadRoad::Close() {
+  plat::com::SetIncomingCallWake(nullptr);
   HWND window = g_guiRoadWindow.exchange(nullptr);
   if (window) DestroyWindow(window);
 }

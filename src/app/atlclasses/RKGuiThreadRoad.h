@@ -11,7 +11,9 @@
 // The work's result comes back to the caller, and so does an exception it
 // throws (rethrown on the calling thread, where the member's guard logs it).
 // While the GUI thread waits without handling its messages, a worker's
-// call waits too.
+// call waits too. Calls from other processes (com/LocalServer.h) take the
+// same window: while the road is open, they run on the GUI thread from its
+// message loop.
 #include <exception>
 #include <functional>
 #include <optional>

@@ -3,9 +3,16 @@
 #include <atomic>
 #include <thread>
 
+#include <filesystem>
+
+#include "com/LocalServer.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/tests/atlclasses/TestScriptObject.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
 #include "ui/Gui.h"
 
 namespace {
@@ -61,6 +68,85 @@ TEST(RKGuiThreadRoad, AWindowMemberCalledFromAWorkerRunsOnTheGuiThread) {
   EXPECT_EQ(raw->m_windowThread, gui);
   window.DestroyWindow();
   CRKGuiThreadRoad::Close();
+}
+
+// Makes the tests' object over the test's window, noting the thread it is made on.
+class RoadTestFactory : public IClassFactory {
+ public:
+  explicit RoadTestFactory(CWnd* window) : m_window(window) {}
+  using IUnknown::QueryInterface;
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv && riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IUnknown::QueryInterface(riid, ppv);
+  }
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    madeOn = std::this_thread::get_id();
+    CTestScriptObject* object = RKNewScriptObject<CTestScriptObject>();
+    object->m_window = m_window;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+  std::thread::id madeOn;
+
+ private:
+  CWnd* m_window;
+};
+
+// Another program's calls come through the road's window: made and run on
+// the GUI thread while its loop turns.
+TEST(RKGuiThreadRoad, CallsFromAnotherProgramRunOnTheGuiThread) {
+  ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+  testsupport::TestFolder folder;
+  const std::string home = folder.Posix("home"), runtime = folder.Posix("run");
+  std::filesystem::create_directories(home + "/data/orvida");
+  std::filesystem::create_directories(runtime);
+  plat::com::SetClassRegistryPathForTesting(home + "/data/orvida/classes.reg");
+  plat::com::SetLocalServerFolderForTesting(runtime + "/orvida-com");
+  char16_t clsid[40];
+  StringFromGUID2(CLSID_ScriptSettings, clsid, 40);
+  {
+    plat::com::ClassRegistry registry;
+    registry.Load();
+    registry.SetValue(u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32", u"", u"/opt/orvida/ORVIDA5");
+    ASSERT_EQ(registry.Save(), S_OK);
+  }
+  // Late-bound calls read the registered library.
+  _com_ptr_t<ITypeLib> lib;
+  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
+  ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
+  ASSERT_TRUE(CRKGuiThreadRoad::Open());
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, u"STATIC", u"shown here", WS_POPUP, CRect(0, 0, 40, 20), nullptr, 0));
+  auto* factory = new RoadTestFactory(&window);
+  _com_ptr_t<IClassFactory> kept(factory);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_ScriptSettings, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+
+  const std::string err = folder.Posix("automate");
+  const std::string clsidText(clsid, clsid + 38);
+  testsupport::ProgramChild tool({testsupport::OwnProgramFolder() + "/orvida-automate", clsidText, "Names"},
+                                 testsupport::ProgramChild::IsolatedEnvironment(home, "/usr/share", runtime, folder.Posix(""), ""),
+                                 err);
+  // The GUI thread's loop turns meanwhile; the call waits for it.
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    return testsupport::FileBytes(err + ".out").find('\n') != std::string::npos || !tool.Err().empty();
+  })) << tool.Err();
+  EXPECT_EQ(tool.Wait(), 0) << tool.Err();
+  EXPECT_EQ(testsupport::FileBytes(err + ".out"), "shown here\n");
+  EXPECT_EQ(factory->madeOn, std::this_thread::get_id());
+
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+  window.DestroyWindow();
+  CRKGuiThreadRoad::Close();
+  plat::com::SetLocalServerFolderForTesting("");
+  plat::com::SetClassRegistryPathForTesting("");
 }
 
 }  // namespace
