@@ -1,10 +1,14 @@
 // The server's side of calls from other processes (the socket the class
 // table is published on, the requests run in the apartment) and the
 // client's way to a class another process serves.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -61,6 +65,31 @@ void LocalServerAccepting(std::shared_ptr<posix::UniqueFd> listener) {
   }
 }
 
+// What servers that ended without withdrawing left in the folder: their
+// sockets (named by a process id no process has) and the class entries that
+// lead to no socket.
+void LocalServerSweep(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    if (name.rfind("server-", 0) == 0) {
+      char* end = nullptr;
+      const long pid = std::strtol(name.c_str() + 7, &end, 10);
+      if (pid > 0 && *end == 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlink(path.c_str());
+    }
+  }
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (name.front() == '{' && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+      ::unlink(path.c_str());
+  }
+}
+
 // The listening socket, in the folder of the moment.
 bool LocalServerListenLocked(LocalServerState& s) {
   const std::string folder = LocalServerFolderLocked(s);
@@ -68,6 +97,7 @@ bool LocalServerListenLocked(LocalServerState& s) {
   if (s.listener && folder == s.folder) return true;
   if (s.listener) ::shutdown(s.listener->Get(), SHUT_RDWR);
   s.listener.reset();
+  LocalServerSweep(folder);
   const std::string name = "server-" + std::to_string(::getpid());
   posix::UniqueFd fd = posix::ListenLocal(folder + "/" + name);
   if (!fd) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,6 +26,12 @@
 #include "testsupport/TestFolder.h"
 
 namespace {
+
+std::string TestGuidText(REFGUID guid) {
+  char16_t text[40];
+  StringFromGUID2(guid, text, 40);
+  return std::string(text, text + 38);
+}
 
 class LocalServerTest : public ::testing::Test {
  protected:
@@ -211,6 +219,35 @@ TEST_F(LocalServerTest, AnotherUserIsRefused) {
   ASSERT_EQ(client->Wait(), 0) << client->Err();
   EXPECT_EQ(Lines(*client, OutPath())["create"], "80070005") << client->Err();
   EXPECT_EQ(TheProbeState().live.load(), m_base);
+}
+
+// What a server that ended without withdrawing left is swept away when
+// another one starts listening; a live server's entries stay.
+TEST(LocalServerFolderTest, LeftoversOfEndedServersAreSwept) {
+  testsupport::TestFolder folder;
+  const std::string run = folder.Posix("run");
+  std::filesystem::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  const std::string gone = run + "/server-4194303";  // a process id no process has
+  const std::string alive = run + "/server-" + std::to_string(::getppid());
+  for (const std::string& path : {gone, alive}) std::ofstream(path).put('x');
+  ASSERT_EQ(::symlink("server-4194303", (run + "/{00000000-0000-0000-0000-000000000001}").c_str()), 0);
+  ASSERT_EQ(::symlink(("server-" + std::to_string(::getppid())).c_str(), (run + "/{00000000-0000-0000-0000-000000000002}").c_str()), 0);
+  plat::com::SetLocalServerFolderForTesting(run);
+  auto* factory = new CTestProbeFactory;
+  _com_ptr_t<IClassFactory> kept(factory);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_Probe, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::is_symlink(run + "/{00000000-0000-0000-0000-000000000001}", ec));
+  EXPECT_TRUE(std::filesystem::exists(alive));
+  EXPECT_TRUE(std::filesystem::is_symlink(run + "/{00000000-0000-0000-0000-000000000002}"));
+  EXPECT_TRUE(std::filesystem::is_symlink(run + "/" + std::string(TestGuidText(CLSID_Probe))));
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+  // Withdrawn with its registration.
+  EXPECT_FALSE(std::filesystem::is_symlink(run + "/" + std::string(TestGuidText(CLSID_Probe)), ec));
+  plat::com::SetLocalServerFolderForTesting("");
 }
 
 }  // namespace
