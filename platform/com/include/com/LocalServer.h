@@ -36,7 +36,10 @@
 namespace plat::com {
 
 // Called from any thread when calls from other processes wait; the woken
-// thread then calls ServeIncomingCalls. Null: the runtime's own thread runs them.
+// thread then calls ServeIncomingCalls. Null: the runtime's own thread runs
+// them; null after a hook (the apartment's thread is ending): calls are
+// answered CO_E_SERVER_STOPPING, and only the references the other
+// processes give back are still released, by the runtime's thread.
 typedef void (*IncomingCallWake)();
 COMP_API void SetIncomingCallWake(IncomingCallWake wake);
 // Runs the calls that wait, on the calling thread.

@@ -41,6 +41,7 @@ struct Apartment {
   std::deque<IncomingWork> queue;
   std::condition_variable queued;  // for the runtime's own thread
   IncomingCallWake wake = nullptr;
+  bool closed = false;  // a hook was taken away: the apartment's thread is ending
   bool ownThread = false;
 };
 
@@ -68,8 +69,10 @@ void ApartmentOwnThread() {
     a.queued.wait(lock, [&] { return !a.queue.empty() && a.wake == nullptr; });
     IncomingWork work = std::move(a.queue.front());
     a.queue.pop_front();
+    const bool closed = a.closed;
     lock.unlock();
-    ServeWork(work);
+    if (closed && work.releases.empty()) RefuseRequest(work);
+    else ServeWork(work);
     work = IncomingWork();
     lock.lock();
   }
@@ -356,9 +359,17 @@ void plat::com::SetIncomingCallWake(IncomingCallWake wake) {
   bool waiting;
   {
     std::lock_guard<std::mutex> guard(a.lock);
+    a.closed = !wake && (a.wake || a.closed);
     a.wake = wake;
     waiting = !a.queue.empty();
-    if (!wake) a.queued.notify_one();
+    if (!wake) {
+      // What waits now goes to the runtime's own thread.
+      if (waiting && !a.ownThread) {
+        a.ownThread = true;
+        std::thread(&remote::ApartmentOwnThread).detach();
+      }
+      a.queued.notify_one();
+    }
   }
   if (wake && waiting) wake();
 }

@@ -384,6 +384,17 @@ void ServeRequest(IncomingWork& work) {
   }
 }
 
+void RefuseRequest(IncomingWork& work) {
+  WireMessage reply;
+  reply.kind = WireKind::kReply;
+  reply.op = work.message.op;
+  reply.call = work.message.call;
+  reply.chain = work.message.chain;
+  reply.values.push_back(_variant_t::Of(VT_I4, CO_E_SERVER_STOPPING));
+  work.message.values.clear();
+  work.channel->Send(reply);
+}
+
 // ---- publishing the class table
 void PublishLocalServerClass(REFCLSID clsid) {
   LocalServerState& s = TheLocalServer();

@@ -108,8 +108,10 @@ void PostIncoming(IncomingWork&& work);
 // chain of the call it runs for another process).
 uint64_t CurrentChain();
 void SetCurrentChain(uint64_t chain);
-// Runs a request and sends its reply (LocalServer.cpp).
+// Runs a request and sends its reply (LocalServer.cpp); or answers that
+// the apartment's thread has ended.
 void ServeRequest(IncomingWork& work);
+void RefuseRequest(IncomingWork& work);
 // Counts the references held for other processes.
 extern std::atomic<size_t> g_heldForPeers;
 

@@ -206,6 +206,19 @@ TEST_F(LocalServerTest, ASinkThatCallsBackDoesNotDeadlock) {
   EXPECT_EQ(lines.at("fired"), "00000000,00000000,seen=7,counted=3") << client->Err() << testsupport::FileBytes(OutPath() + ".out");
 }
 
+TEST_F(LocalServerTest, CallsAfterTheApartmentEndedAreRefused) {
+  const std::string go = m_folder.Posix("go");
+  auto client = Client({"late", go});
+  ASSERT_TRUE(ClientSaid("created=00000000")) << client->Err();
+  // The apartment's thread ends (as the program's does at shutdown) while the client still holds its probe.
+  m_apartment.reset();
+  std::ofstream(go).put('x');
+  ASSERT_EQ(client->Wait(), 0) << client->Err();
+  EXPECT_EQ(Lines(*client, OutPath())["count"], "80080008");
+  // What the client held is still given back.
+  EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
+}
+
 TEST_F(LocalServerTest, AnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user needs a test run as root (setuid)";
   // Open the way to the socket itself, so that the peer's credentials are what refuses.

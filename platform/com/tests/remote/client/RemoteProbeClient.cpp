@@ -1,7 +1,7 @@
 // The other process of the tests of calls between processes: it reaches the
 // test's probe class through CoCreateInstance with CLSCTX_LOCAL_SERVER and
 // prints what it saw, one "name=value" line each, for the test to compare.
-//   RemoteProbeClient calls | hold | silent-sink | callback-sink | as-user <uid>
+//   RemoteProbeClient calls | hold | silent-sink | callback-sink | late <file> | as-user <uid>
 #include <unistd.h>
 
 #include <cstdio>
@@ -307,6 +307,19 @@ int Sink(ProbeSink::Way way) {
   return 0;
 }
 
+// Makes a probe, then calls it once the file exists.
+int Late(const std::string& file) {
+  HRESULT hr;
+  _com_ptr_t<IDispatch> probe = CreateProbe(&hr);
+  Say("created=" + Hex(hr));
+  if (!probe) return 1;
+  while (::access(file.c_str(), F_OK) != 0) ::usleep(1000);  // the test's go, by a file
+  _variant_t count;
+  hr = Call(probe, u"Count", DISPATCH_PROPERTYGET, {}, &count);
+  Say("count=" + Hex(hr));
+  return 0;
+}
+
 int AsUser(uid_t uid) {
   if (::setgid(uid) != 0 || ::setuid(uid) != 0) {
     Say("setuid=failed");
@@ -326,6 +339,7 @@ int main(int argc, char** argv) {
   if (mode == "hold") return Hold();
   if (mode == "silent-sink") return Sink(ProbeSink::Way::kSilent);
   if (mode == "callback-sink") return Sink(ProbeSink::Way::kCallBack);
+  if (mode == "late" && argc > 2) return Late(argv[2]);
   if (mode == "as-user" && argc > 2) return AsUser(uid_t(std::stoul(argv[2])));
   std::fprintf(stderr, "usage: %s calls|hold|silent-sink|callback-sink|as-user UID\n", argv[0]);
   return 2;
