@@ -5,7 +5,9 @@
 // CoCreateInstance with CLSCTX_LOCAL_SERVER in another process finds the
 // class in the class registry and connects. A server that does not run is
 // CO_E_SERVER_EXEC_FAILURE (it is never started from here); a connection of
-// another user (by its peer credentials) is refused, E_ACCESSDENIED.
+// another user (by its peer credentials) is refused, E_ACCESSDENIED, and so
+// is a socket folder that is not the caller's own (another user could have
+// put a server of theirs there).
 //
 // Calls are late-bound only: an object of the other side answers IUnknown,
 // IDispatch, IConnectionPointContainer (and its connection points' Advise

@@ -228,9 +228,13 @@ TEST_F(LocalServerTest, AnotherUserIsRefused) {
   for (const std::string& path : {m_folder.Posix(""), m_home, m_home + "/data", m_home + "/data/orvida"})
     ::chmod(path.c_str(), 0755);
   ::chmod((m_home + "/data/orvida/classes.reg").c_str(), 0644);
-  auto client = Client({"as-user", "65534"});
+  auto client = Client({"as-user", "65534", m_runtime + "/orvida-com/" + TestGuidText(CLSID_Probe)});
   ASSERT_EQ(client->Wait(), 0) << client->Err();
-  EXPECT_EQ(Lines(*client, OutPath())["create"], "80070005") << client->Err();
+  const auto lines = Lines(*client, OutPath());
+  // Its own side refuses a socket folder that is not its user's ...
+  EXPECT_EQ(lines.at("create"), "80070005") << client->Err();
+  // ... and the server closes a connection of another user without a word.
+  EXPECT_EQ(lines.at("raw"), "closed") << client->Err();
   EXPECT_EQ(TheProbeState().live.load(), m_base);
 }
 

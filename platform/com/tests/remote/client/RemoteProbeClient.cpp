@@ -1,8 +1,12 @@
 // The other process of the tests of calls between processes: it reaches the
 // test's probe class through CoCreateInstance with CLSCTX_LOCAL_SERVER and
 // prints what it saw, one "name=value" line each, for the test to compare.
-//   RemoteProbeClient calls | hold | silent-sink | callback-sink | late <file> | as-user <uid>
+//   RemoteProbeClient calls | hold | silent-sink | callback-sink | late <file> | as-user <uid> <socket>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -320,7 +324,9 @@ int Late(const std::string& file) {
   return 0;
 }
 
-int AsUser(uid_t uid) {
+// As another user: CoCreateInstance, then a bare connection to the socket
+// itself, which the server must close without its greeting.
+int AsUser(uid_t uid, const std::string& socketPath) {
   if (::setgid(uid) != 0 || ::setuid(uid) != 0) {
     Say("setuid=failed");
     return 1;
@@ -328,6 +334,18 @@ int AsUser(uid_t uid) {
   HRESULT hr;
   _com_ptr_t<IDispatch> probe = CreateProbe(&hr);
   Say("create=" + Hex(hr));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    Say(std::string("raw=cannot connect ") + std::strerror(errno));
+    return 0;
+  }
+  char byte;
+  const ssize_t n = ::read(fd, &byte, 1);
+  Say(n == 0 ? "raw=closed" : "raw=greeted");
+  ::close(fd);
   return 0;
 }
 
@@ -340,7 +358,7 @@ int main(int argc, char** argv) {
   if (mode == "silent-sink") return Sink(ProbeSink::Way::kSilent);
   if (mode == "callback-sink") return Sink(ProbeSink::Way::kCallBack);
   if (mode == "late" && argc > 2) return Late(argv[2]);
-  if (mode == "as-user" && argc > 2) return AsUser(uid_t(std::stoul(argv[2])));
+  if (mode == "as-user" && argc > 3) return AsUser(uid_t(std::stoul(argv[2])), argv[3]);
   std::fprintf(stderr, "usage: %s calls|hold|silent-sink|callback-sink|as-user UID\n", argv[0]);
   return 2;
 }
