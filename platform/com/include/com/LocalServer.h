@@ -38,7 +38,9 @@
 namespace plat::com {
 
 // Called from any thread when calls from other processes wait; the woken
-// thread then calls ServeIncomingCalls. Null: the runtime's own thread runs
+// thread then calls ServeIncomingCalls. The hook only posts (it runs under
+// the runtime's lock and must not call into it); once SetIncomingCallWake
+// returns, no call of the hook it replaced is under way. Null: the runtime's own thread runs
 // them; null after a hook (the apartment's thread is ending): calls are
 // answered CO_E_SERVER_STOPPING, and only the references the other
 // processes give back are still released, by the runtime's thread.

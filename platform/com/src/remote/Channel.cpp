@@ -93,29 +93,34 @@ uint64_t CurrentChain() {
 
 void SetCurrentChain(uint64_t chain) { t_chain = chain; }
 
+// Tells the apartment's thread that work waits. The hook runs under the
+// apartment's lock, so that no call of it is under way once
+// SetIncomingCallWake has replaced it (a hook only posts: it must not call
+// back into the runtime).
+void WakeApartmentLocked(Apartment& a) {
+  if (a.wake) {
+    a.wake();
+    return;
+  }
+  if (!a.ownThread) {
+    a.ownThread = true;
+    std::thread(&ApartmentOwnThread).detach();
+  }
+  a.queued.notify_one();
+}
+
 void PostIncoming(IncomingWork&& work) {
   Apartment& a = TheApartment();
-  IncomingCallWake wake = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(a.lock);
-    if (work.releases.empty())
-      for (CallWaiter* waiter : a.waiters)
-        if (waiter->chain == work.message.chain) {
-          waiter->inbox.push_back(std::move(work));
-          waiter->wake.notify_one();
-          return;
-        }
-    a.queue.push_back(std::move(work));
-    wake = a.wake;
-    if (!wake) {
-      if (!a.ownThread) {
-        a.ownThread = true;
-        std::thread(&ApartmentOwnThread).detach();
+  std::lock_guard<std::mutex> guard(a.lock);
+  if (work.releases.empty())
+    for (CallWaiter* waiter : a.waiters)
+      if (waiter->chain == work.message.chain) {
+        waiter->inbox.push_back(std::move(work));
+        waiter->wake.notify_one();
+        return;
       }
-      a.queued.notify_one();
-    }
-  }
-  if (wake) wake();
+  a.queue.push_back(std::move(work));
+  WakeApartmentLocked(a);
 }
 
 void LogRemote(const char* format, ...) {
@@ -214,10 +219,8 @@ HRESULT Channel::Call(WireMessage& request, WireMessage* reply) {
   // Requests of the chain that came too late go to the apartment's queue.
   std::deque<IncomingWork> left = std::move(waiter.inbox);
   for (IncomingWork& work : left) a.queue.push_back(std::move(work));
-  IncomingCallWake wake = left.empty() ? nullptr : a.wake;
-  if (!left.empty() && !wake) a.queued.notify_one();
+  if (!left.empty()) WakeApartmentLocked(a);
   lock.unlock();
-  if (wake) wake();
   if (timedOut) {
     LogRemote("a call to another process had no answer within %lu ms and was given up", (unsigned long)limit);
     return RPC_E_CALL_REJECTED;
@@ -356,22 +359,11 @@ IUnknown* Channel::Import(WireHome home, uint64_t id) {
 // ---- the public calls
 void plat::com::SetIncomingCallWake(IncomingCallWake wake) {
   auto& a = remote::TheApartment();
-  bool waiting;
-  {
-    std::lock_guard<std::mutex> guard(a.lock);
-    a.closed = !wake && (a.wake || a.closed);
-    a.wake = wake;
-    waiting = !a.queue.empty();
-    if (!wake) {
-      // What waits now goes to the runtime's own thread.
-      if (waiting && !a.ownThread) {
-        a.ownThread = true;
-        std::thread(&remote::ApartmentOwnThread).detach();
-      }
-      a.queued.notify_one();
-    }
-  }
-  if (wake && waiting) wake();
+  std::lock_guard<std::mutex> guard(a.lock);
+  a.closed = !wake && (a.wake || a.closed);
+  a.wake = wake;
+  // What waits goes to the new hook's thread, or to the runtime's own.
+  if (!a.queue.empty()) remote::WakeApartmentLocked(a);
 }
 
 void plat::com::ServeIncomingCalls() {
