@@ -152,7 +152,10 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
       break;
     }
     case VT_DISPATCH: case VT_UNKNOWN: {
-      auto* object = static_cast<IUnknown*>(pv);
+      // The elements are kept as IUnknown; an IDispatch handed in is another
+      // subobject of its object (the interfaces derive IUnknown virtually).
+      IUnknown* object = psa->vt == VT_DISPATCH ? static_cast<IUnknown*>(static_cast<IDispatch*>(pv))
+                                                : static_cast<IUnknown*>(pv);
       if (object) object->AddRef();
       if (IUnknown* old = *static_cast<IUnknown**>(place)) old->Release();
       *static_cast<IUnknown**>(place) = object;
@@ -184,7 +187,10 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     case VT_DISPATCH: case VT_UNKNOWN: {
       IUnknown* object = *static_cast<IUnknown**>(place);
       if (object) object->AddRef();
-      *static_cast<IUnknown**>(pv) = object;
+      if (psa->vt == VT_DISPATCH)
+        *static_cast<IDispatch**>(pv) = object ? dynamic_cast<IDispatch*>(object) : nullptr;
+      else
+        *static_cast<IUnknown**>(pv) = object;
       break;
     }
     default:

@@ -104,6 +104,31 @@ TEST(VariantArray, BoundsKindsAndElementsOfEachKind) {
   EXPECT_EQ(SafeArrayCreateVector(VT_NULL, 0, 1), nullptr);
 }
 
+// A dispatch object in a VT_DISPATCH array: the interface put in comes back
+// as that interface (not another subobject of the object), each element
+// holding one reference of its own.
+class VariantArrayObject : public IDispatch {
+ public:
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+};
+
+TEST(VariantArray, ADispatchElementComesBackAsTheInterfacePutIn) {
+  auto* object = new VariantArrayObject;
+  IDispatch* dispatch = object;
+  dispatch->AddRef();
+  SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, 1);
+  ASSERT_NE(array, nullptr);
+  LONG at = 0;
+  ASSERT_EQ(SafeArrayPutElement(array, &at, dispatch), S_OK);
+  IDispatch* back = nullptr;
+  ASSERT_EQ(SafeArrayGetElement(array, &at, &back), S_OK);
+  EXPECT_EQ(back, dispatch);
+  back->Release();
+  SafeArrayDestroy(array);
+  EXPECT_EQ(dispatch->Release(), 0u) << "the array let go of its reference";
+}
+
 TEST(VarCmp, OrdersNumbersByValueTextsByCollationAndNullApart) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
