@@ -2,7 +2,8 @@
 // What the print template tests share: a byte builder that spells out a
 // binary form field by field (little-endian, texts as the marker
 // 0xFFFFFFFF, the UTF-16 length and the code units), small documents with
-// one page, and the bytes of a memory stream.
+// one page, the bytes of a memory stream, and the program's own resource
+// file loaded in a language.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/printing/VXPrintTemplateContainer.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "testsupport/OwnProgram.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace printtest {
@@ -83,5 +87,16 @@ struct OnePage {
 };
 
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
+
+// The program's resource file, as installed beside the test, in the language.
+inline bool LoadProgramResources(const char16_t* language = u"en") {
+  const std::string resources = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
+  const auto path = plat::ToWindowsPath(resources);
+  if (!path) return false;
+  CString error;
+  CRKResManager& manager = *CRKResManager::Instance();
+  manager.SetLanguage(language);
+  return manager.Load(path->c_str(), error, false);
+}
 
 }  // namespace printtest
