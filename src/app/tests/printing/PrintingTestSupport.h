@@ -58,6 +58,20 @@ inline std::vector<BYTE> StreamBytes(const CRKMemFile& stream) {
   return data ? std::vector<BYTE>(data, data + stream.GetFileSize()) : std::vector<BYTE>();
 }
 
+// The binary form an object writes, and the copied form of a container.
+inline Bytes StoredBytes(const VXPrintTemplateBase& object) {
+  CRKMemFile stream(false, 4096, 4096);
+  Bytes b;
+  if (object.Store(stream)) b.bytes = StreamBytes(stream);
+  return b;
+}
+inline Bytes CopiedBytes(const VXPrintTemplateContainer& container) {
+  CRKMemFile stream(false, 4096, 4096);
+  Bytes b;
+  if (container.StoreCopy(stream)) b.bytes = StreamBytes(stream);
+  return b;
+}
+
 // A memory stream holding the bytes, positioned at the start.
 inline void FillStream(CRKMemFile& stream, const std::vector<BYTE>& bytes) {
   stream.Create(u"", false, 4096, 4096);

@@ -150,11 +150,7 @@ std::string PageTestsText(const std::vector<PageTestsPlaced>& list) {
   return text;
 }
 
-std::vector<BYTE> PageTestsStored(const VXPrintTemplatePage& page) {
-  CRKMemFile stream(false, 4096, 4096);
-  EXPECT_TRUE(page.Store(stream));
-  return printtest::StreamBytes(stream);
-}
+std::vector<BYTE> PageTestsStored(const VXPrintTemplatePage& page) { return printtest::StoredBytes(page).bytes; }
 
 bool PageTestsLoad(VXPrintTemplatePage& page, const std::vector<BYTE>& bytes) {
   CRKMemFile stream;
@@ -196,14 +192,6 @@ printtest::Bytes PageTestsShapedPagePart() {
   b.U16(1).I32(0).I32(0).I32(0).F32(1.0f).F32(1.0f).Str(u"C:\\paper.png");
   b.Str(u"rgba(255,0,0,0)").Str(u"rgba(255,255,255,255)");
   b.Str(u"{page-guid}").Str(u"base-page").Str(u"Contact sheet").Str(u"twenty a page");
-  return b;
-}
-
-printtest::Bytes PageTestsCopied(const PageTestsContainer& c) {
-  CRKMemFile stream(false, 4096, 4096);
-  c.StoreCopy(stream);
-  printtest::Bytes b;
-  b.bytes = printtest::StreamBytes(stream);
   return b;
 }
 
@@ -338,7 +326,7 @@ TEST(VXPrintTemplatePage, CopiesOfContainersAndPagesAreOfTheirClass) {
     EXPECT_EQ(copy->GetObjectType(), c->GetObjectType());
     EXPECT_EQ(copy->Data, c->Data);
     EXPECT_EQ(copy->Page(), t.page);
-    EXPECT_EQ(PageTestsCopied(*copy).bytes, PageTestsCopied(*c).bytes) << "every record of the class";
+    EXPECT_EQ(printtest::CopiedBytes(*copy).bytes, printtest::CopiedBytes(*c).bytes) << "every record of the class";
   }
   EXPECT_EQ(t.page->CopyContainer(std::make_shared<PageTestsContainer>(t.page)), nullptr);
 
@@ -365,9 +353,9 @@ TEST(VXPrintTemplatePage, ThePagesBytesReadBackInTheStoredOrder) {
   PageTestsShaped t;
   const printtest::Bytes expected = PageTestsShapedPagePart()
                              .U32(3)
-                             .Append(PageTestsCopied(*t.picture))
-                             .Append(PageTestsCopied(*t.frame))
-                             .Append(PageTestsCopied(*t.caption));
+                             .Append(printtest::CopiedBytes(*t.picture))
+                             .Append(printtest::CopiedBytes(*t.frame))
+                             .Append(printtest::CopiedBytes(*t.caption));
   const std::vector<BYTE> stored = PageTestsStored(*t.page);
   EXPECT_EQ(stored, expected.bytes);
 
@@ -398,7 +386,8 @@ TEST(VXPrintTemplatePage, ARecordCutAtAnyByteFailsWithThePageLeftEmpty) {
     ASSERT_TRUE(loaded->Data.Name.IsEmpty()) << n << " of " << whole.size() << " bytes";
   }
   // A count of containers beyond those the record holds.
-  std::vector<BYTE> claims = PageTestsShapedPagePart().U32(0xFFFFFFFFu).Append(PageTestsCopied(*t.frame)).bytes;
+  const std::vector<BYTE> claims =
+      PageTestsShapedPagePart().U32(0xFFFFFFFFu).Append(printtest::CopiedBytes(*t.frame)).bytes;
   EXPECT_FALSE(PageTestsLoad(*loaded, claims));
   EXPECT_TRUE(loaded->Containers.empty());
   EXPECT_TRUE(PageTestsLoad(*loaded, whole));
