@@ -1,5 +1,5 @@
 // The shared records of print template objects: colour parsing and the
-// binary forms of frames, fills and overlays.
+// binary forms of frames, fills, overlays and grids.
 #include "src/app/printing/PrintTemplateRecords.h"
 
 #include "base/RKFile.h"
@@ -46,4 +46,13 @@ void SPrintFill::Load(CRKFile& file) {
   file >> version >> Type >> Color;
   Graphic.Load(file);
   file >> GradientFrom >> GradientTo;
+}
+
+void SPrintGrid::Store(CRKFile& file) const {
+  file << kPrintRecordsVersion << Flags << Rows << Columns << RowSpacing << ColSpacing << CellWidth << CellHeight;
+}
+
+void SPrintGrid::Load(CRKFile& file) {
+  WORD version = 0;
+  file >> version >> Flags >> Rows >> Columns >> RowSpacing >> ColSpacing >> CellWidth >> CellHeight;
 }

@@ -83,6 +83,9 @@ struct SPrintFill {
 // A layout grid: a page's own or the document's default one.
 struct SPrintGrid {
   enum EFlags : DWORD { eFixedCellWidth = 1, eFixedCellHeight = 2 };
+  // Version word, Flags, Rows, Columns, the spacings and the fixed cell sizes.
+  void Store(CRKFile& file) const;
+  void Load(CRKFile& file);
   bool operator==(const SPrintGrid&) const = default;
 
   DWORD Flags = 0;

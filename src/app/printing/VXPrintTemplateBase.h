@@ -6,10 +6,11 @@
 // outside reference to the document frees the whole tree.
 //
 // Binary form: each class writes its own block after its base's, the base a
-// 16-bit version word 1 (read back and not checked). Store and Load answer
-// true and let the stream's exceptions (CRKException) pass to the caller;
-// the one caller that reads outside data, VXPrintTemplateContainer::Create,
-// catches them.
+// 16-bit version word 1 (read back and not checked). A container's Store and
+// Load answer true and let the stream's exceptions (CRKException) pass to
+// the caller; the readers of outside data catch them and answer false:
+// VXPrintTemplateContainer::Create, and the Load of a page and of a document
+// (which leave the object reset).
 //
 // Objects of one template are used from one thread at a time.
 #include <memory>

@@ -227,3 +227,18 @@ std::shared_ptr<VXPrintTemplateContainer> VXPrintTemplateContainer::GetLinkedCon
   }
   return nullptr;
 }
+
+size_t VXPrintTemplateContainer::GetIndexOnPage(const std::shared_ptr<VXPrintTemplateContainer>& container) {
+  const auto page = container ? container->Page() : nullptr;
+  if (!page) return 0;
+  const auto& list = page->Containers;
+  return static_cast<size_t>(std::find(list.begin(), list.end(), container) - list.begin());
+}
+
+SPrintRect VXPrintTemplateContainer::CalcLayoutRect(bool mirrored, bool inner) const {
+  const auto page = Page();
+  if (!page) return SPrintRect();
+  std::vector<SPrintGridCell> cells;
+  page->GetGridCells(cells, mirrored);
+  return CalcLayoutRect(page->GetGrid(), cells, inner);
+}

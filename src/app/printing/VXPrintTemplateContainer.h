@@ -121,6 +121,11 @@ class VXPrintTemplateContainer : public VXPrintTemplateBase {
   // cell's leading edge; with inner, less its padding. Empty for another
   // display type, and for a container whose page is gone or has no containers.
   SPrintRect CalcLayoutRect(const SPrintGrid& grid, const std::vector<SPrintGridCell>& cells, bool inner) const;
+  // The same in the cells of the page's grid in use (mirrored or not).
+  SPrintRect CalcLayoutRect(bool mirrored, bool inner) const;
+  // The container's position in its page's list (by identity); the number
+  // of containers when it is not there, 0 without a page.
+  static size_t GetIndexOnPage(const std::shared_ptr<VXPrintTemplateContainer>& container);
   // True for the text and QR containers.
   bool HasTextContent() const;
   // The container this one links to, empty when none: the default link is

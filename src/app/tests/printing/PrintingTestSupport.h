@@ -2,7 +2,8 @@
 // What the print template tests share: a byte builder that spells out a
 // binary form field by field (little-endian, texts as the marker
 // 0xFFFFFFFF, the UTF-16 length and the code units), small documents with
-// one page, and the bytes of a memory stream.
+// one page, the bytes of a memory stream, and the program's own resource
+// file loaded in a language.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/printing/VXPrintTemplateContainer.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "testsupport/OwnProgram.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace printtest {
@@ -54,6 +58,20 @@ inline std::vector<BYTE> StreamBytes(const CRKMemFile& stream) {
   return data ? std::vector<BYTE>(data, data + stream.GetFileSize()) : std::vector<BYTE>();
 }
 
+// The binary form an object writes, and the copied form of a container.
+inline Bytes StoredBytes(const VXPrintTemplateBase& object) {
+  CRKMemFile stream(false, 4096, 4096);
+  Bytes b;
+  if (object.Store(stream)) b.bytes = StreamBytes(stream);
+  return b;
+}
+inline Bytes CopiedBytes(const VXPrintTemplateContainer& container) {
+  CRKMemFile stream(false, 4096, 4096);
+  Bytes b;
+  if (container.StoreCopy(stream)) b.bytes = StreamBytes(stream);
+  return b;
+}
+
 // A memory stream holding the bytes, positioned at the start.
 inline void FillStream(CRKMemFile& stream, const std::vector<BYTE>& bytes) {
   stream.Create(u"", false, 4096, 4096);
@@ -83,5 +101,16 @@ struct OnePage {
 };
 
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
+
+// The program's resource file, as installed beside the test, in the language.
+inline bool LoadProgramResources(const char16_t* language = u"en") {
+  const std::string resources = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
+  const auto path = plat::ToWindowsPath(resources);
+  if (!path) return false;
+  CString error;
+  CRKResManager& manager = *CRKResManager::Instance();
+  manager.SetLanguage(language);
+  return manager.Load(path->c_str(), error, false);
+}
 
 }  // namespace printtest

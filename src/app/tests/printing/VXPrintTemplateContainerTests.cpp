@@ -1,10 +1,11 @@
-// The container base: its rectangle in the grid cells of its page (spans
-// limited to the grid, a cell outside it, maximum sizes, alignment that
-// never leaves the cell, mirrored cells, padding); the default and named
-// links on small pages; the names of the type ids, internal and from the
-// program's resource file; the type ids that are no container class to
-// paste; what Reset puts back in each class; and the lifetime of a
-// template: a page or document dropped without Reset frees its tree.
+// The container base: its rectangle in given grid cells and in those of a
+// real page (spans limited to the grid, a cell outside it, maximum sizes,
+// alignment that never leaves the cell, mirrored cells, padding); the
+// default and named links on small pages; the names of the type ids,
+// internal and from the program's resource file; the type ids that are no
+// container class to paste; what Reset puts back in each class; and the
+// lifetime of a template: a page or document dropped without Reset frees
+// its tree.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,6 +134,40 @@ TEST(VXPrintTemplateContainer, LayoutRectanglesInTheGridCells) {
     d.MaxHeight = c.maxHeight;
     d.Align = c.align;
     const SPrintRect r = box->CalcLayoutRect(grid, ContainerTestsCells(c.mirrored ? 30.0f : 10.0f), c.inner);
+    EXPECT_FLOAT_EQ(r.X, c.expected.X);
+    EXPECT_FLOAT_EQ(r.Y, c.expected.Y);
+    EXPECT_FLOAT_EQ(r.Width, c.expected.Width);
+    EXPECT_FLOAT_EQ(r.Height, c.expected.Height);
+  }
+}
+
+// The same cases through a real page: a custom page of 164 x 215 whose own
+// grid, margins and mirror margins give exactly the cells above.
+TEST(VXPrintTemplateContainer, LayoutRectanglesInTheCellsOfARealPage) {
+  printtest::OnePage t;
+  t.document->Props.PaperId = 0;
+  t.document->Props.Unit = ePrintUnitMillimetre;
+  t.document->Props.Width = 164;
+  t.document->Props.Height = 215;
+  t.page->Data.Flags = VXPrintTemplatePage::eFlagOwnGrid | VXPrintTemplatePage::eFlagMirrorMargins;
+  t.page->Data.Grid = ContainerTestsGrid();
+  t.page->Data.Margins = {10, 20, 30, 20};
+  auto box = t.Add<VXPrintTemplateContainerRect>(u"box");
+  for (const LayoutCase& c : kLayoutCases) {
+    SCOPED_TRACE(c.what);
+    LayoutContainer::SData& d = box->Data;
+    d.DisplayType = c.display;
+    d.GridRow = c.row;
+    d.GridCol = c.col;
+    d.GridRowSpan = c.rowSpan;
+    d.GridColSpan = c.colSpan;
+    d.Rect = {1, 2, 30, 40};
+    d.Padding = {1, 2, 2, 3};
+    d.Margins = c.margins;
+    d.MaxWidth = c.maxWidth;
+    d.MaxHeight = c.maxHeight;
+    d.Align = c.align;
+    const SPrintRect r = box->CalcLayoutRect(c.mirrored, c.inner);
     EXPECT_FLOAT_EQ(r.X, c.expected.X);
     EXPECT_FLOAT_EQ(r.Y, c.expected.Y);
     EXPECT_FLOAT_EQ(r.Width, c.expected.Width);
