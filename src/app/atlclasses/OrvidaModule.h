@@ -66,3 +66,7 @@ class COrvidaModule {
   std::vector<ClassEntry> m_map;
   std::atomic<LONG> m_lock{0};
 };
+
+// Enters every built automation class in the module's object map, once a
+// process (OrvidaObjectMap.cpp).
+void RKFillObjectMap();
