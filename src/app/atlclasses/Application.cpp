@@ -16,7 +16,6 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/controls/RKTaskDialog.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
-#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppVariables.h"
 #include "ui/Keyboard.h"
@@ -196,10 +195,8 @@ HRESULT CApplication::get_ComputerName(BSTR* pVal) {
 // Only a post: the main frame closes and reopens the database once the
 // calling script's call has ended (timer 19). No module state, no guard.
 HRESULT CApplication::ReloadDatabase() {
-  const COrvidaApp* app = ApplicationApp();
-  const CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-  if (frame && frame->GetSafeHwnd())
-    ::PostMessageW(frame->GetSafeHwnd(), OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB), 0, 0);
+  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+    ::PostMessageW(main->GetSafeHwnd(), OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB), 0, 0);
   return S_OK;
 }
 

@@ -4,19 +4,25 @@
 // check box state goes back into the caller's boolean, and the window that
 // had the focus has it again; the colour dialog starts at the caller's
 // colour (a system colour resolved) and gives the chosen one back, while a
-// cancelled one changes nothing.
+// cancelled one changes nothing; the folder dialog shows the prompt at the
+// initial folder and gives the chosen folder, or null; the clipboard ends
+// up holding only the copied text, whatever Clear says.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
+#include "ui/Clipboard.h"
 #include "ui/Gui.h"
 #include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
@@ -142,6 +148,54 @@ TEST_F(ApplicationDialogs, TheColourDialogStartsAtTheCallersColourAndGivesTheCho
     EXPECT_EQ(color, c.after);
     EXPECT_EQ(result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE, c.result);
   }
+}
+
+TEST_F(ApplicationDialogs, TheFolderDialogShowsThePromptAtTheInitialFolderAndGivesTheChoice) {
+  std::filesystem::create_directories(m_folder.Posix("albums/2026"));
+  struct Case {
+    const char* what;
+    bool accept;
+    std::string result;
+  } cases[] = {{"chosen", true, "albums\\2026"}, {"cancelled", false, "(null)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::ui::FileDialogStateForTesting shown;
+    m_script.step = [&] {
+      if (!plat::ui::FileDialogShownForTesting(&shown)) return false;
+      return plat::ui::AnswerFileDialogForTesting(u"2026", c.accept);
+    };
+    m_script.Start();
+    _variant_t result;
+    ASSERT_EQ(apptest::Call(m_app.GetApplicationObject(), u"SelectFolderDialog",
+                            {_variant_t(u"Where to?"), _variant_t(CString(m_folder.Win(u"albums").c_str()))}, &result),
+              S_OK);
+    EXPECT_EQ(plat::ToUtf8(shown.title), "Where to?");
+    EXPECT_EQ(shown.folder, m_folder.Posix("albums"));
+    const std::string chosen = apptest::TextOf(result);
+    if (c.accept)
+      EXPECT_NE(chosen.find(c.result), std::string::npos) << chosen;
+    else
+      EXPECT_TRUE(chosen.empty() || chosen == c.result) << chosen;
+  }
+}
+
+TEST_F(ApplicationDialogs, TheClipboardHoldsOnlyTheCopiedTextWhateverClearSays) {
+  VXClipboardManager clipboard(&m_owner);
+  const UINT html = ::RegisterClipboardFormatW(u"HTML Format");
+  auto copy = [&](const char16_t* text, bool asHtml, std::optional<bool> clear) {
+    std::vector<_variant_t> args = {_variant_t(text), _variant_t(asHtml)};
+    if (clear) args.push_back(_variant_t(*clear));
+    EXPECT_EQ(apptest::Call(m_app.GetApplicationObject(), u"ClipboardCopy", args), S_OK);
+  };
+  ASSERT_TRUE(m_app.CreateClipboardManagerForTesting());
+  copy(u"<b>bold</b>", true, std::nullopt);
+  EXPECT_TRUE(clipboard.IsFormatAvailable(html));
+  // Without Clear the earlier HTML goes all the same.
+  copy(u"plain words", false, false);
+  EXPECT_FALSE(clipboard.IsFormatAvailable(html));
+  CString pasted;
+  ASSERT_TRUE(clipboard.PasteText(pasted));
+  EXPECT_EQ(plat::ToUtf8(pasted.view()), "plain words");
 }
 
 }  // namespace

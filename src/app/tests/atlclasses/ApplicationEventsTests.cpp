@@ -7,7 +7,8 @@
 // date a minute ahead fires once when the clock reaches it, one in the past
 // never); nothing reaches the script while its setting is off or it is not
 // loaded; Start at the start-up timer and Quit when the user closes the
-// window; an object other programs make hears nothing.
+// window; an object other programs make hears nothing. ReloadDatabase only
+// posts: the frame arms its reload timer once the message comes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,8 @@
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/WinUser.h"
 #include "win32/OleDateTime.h"
 
 namespace {
@@ -181,4 +184,20 @@ TEST(ApplicationEvents, StartAndQuitReachOnlyTheApplicationsOwnObjectsScript) {
   EXPECT_FALSE(s.App().IsAppScriptLoaded());
   EXPECT_EQ(otherSink->heard, std::vector<std::string>{});
   point->Unadvise(cookie);
+}
+
+TEST(ApplicationEvents, ReloadDatabaseOnlyPostsAndTheFrameArmsItsReloadTimer) {
+  if (!testsupport::InFreshProcess()) return;
+  ScriptedFrame s;
+  ASSERT_TRUE(s.ready);
+  auto armed = [&] {
+    plat::ui::WindowTimerStateForTesting state;
+    return plat::ui::WindowTimerForTesting(s.framed.frame.m_hWnd, CMainFrame::kTimerReloadDB, &state);
+  };
+  ASSERT_FALSE(armed());
+  ASSERT_EQ(apptest::Call(s.Object(), u"ReloadDatabase", {}), S_OK);
+  // Nothing happened within the call: the message waits in the queue.
+  EXPECT_FALSE(armed());
+  EXPECT_TRUE(testsupport::PumpUntil(armed));
+  ::KillTimer(s.framed.frame.m_hWnd, CMainFrame::kTimerReloadDB);
 }

@@ -6,7 +6,8 @@
 // the global variables (an auto-increment read gives the old value and
 // moves on, stored; never a new variable); web requests against an HTTP
 // server on 127.0.0.1 (GET, the form POST, a 404, an unreachable port, and
-// post data that is no text sending nothing).
+// post data that is no text sending nothing); the busy time-out of the
+// calling thread's message filter.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "base/TZLLogfile.h"
+#include "com/MessageFilter.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
@@ -359,6 +363,26 @@ TEST_F(ApplicationObject, WebRequestsGetPostAndFailWithoutErrors) {
   BSTR text = nullptr;
   EXPECT_EQ(object.WebRequest(apptest::Bstr(u"http://127.0.0.1/"), nullptr, _variant_t(u""), &text), E_INVALIDARG);
   EXPECT_EQ(object.WebRequest(nullptr, &text, _variant_t(u""), &text), E_INVALIDARG);
+}
+
+// The wait of the calling thread's message filter; a thread without one
+// (a worker's script) changes nothing and hears no error.
+TEST_F(ApplicationObject, TheBusyTimeoutSetsTheCallingThreadsMessageFilter) {
+  COleMessageFilter filter;
+  filter.Register();
+  ASSERT_EQ(apptest::Call(Object(), u"OLEServerBusyTimeout", {_variant_t(LONG(1500))}, nullptr, DISPATCH_PROPERTYPUT),
+            S_OK);
+  EXPECT_EQ(filter.GetMessagePendingDelay(), 1500u);
+  HRESULT onWorker = E_FAIL;
+  std::thread worker([&] {
+    onWorker = m_app.GetApplicationObject()->put_OLEServerBusyTimeout(10);
+    EXPECT_EQ(AfxOleGetMessageFilter(), nullptr);
+  });
+  worker.join();
+  EXPECT_EQ(onWorker, S_OK);
+  EXPECT_EQ(filter.GetMessagePendingDelay(), 1500u);
+  filter.Revoke();
+  EXPECT_EQ(AfxOleGetMessageFilter(), nullptr);
 }
 
 }  // namespace
