@@ -33,7 +33,17 @@ CAppScheduler::CAppScheduler() = default;
 
 CAppScheduler::~CAppScheduler() = default;
 
-void CAppScheduler::SetSchedule(const SScheduleEntry& entry) {
+void CAppScheduler::SetSchedule(const SScheduleEntry& given) {
+  SScheduleEntry entry = given;
+  if (entry.m_nKind == SScheduleEntry::eDateTime && entry.m_dtDateTime.GetStatus() == COleDateTime::valid) {
+    const COleDateTime now = m_clock.now ? m_clock.now() : COleDateTime::GetCurrentTime();
+    // Spent at once: no later poll may take a moment that was gone when it was asked for.
+    if (now.GetStatus() == COleDateTime::valid &&
+        static_cast<DATE>(now) - static_cast<DATE>(entry.m_dtDateTime) > kSchedulerHalfSecond) {
+      const ULONGLONG ticks = m_clock.ticks ? m_clock.ticks() : ::GetTickCount64();
+      entry.m_nLastFired = ticks != 0 ? ticks : 1;
+    }
+  }
   const auto same = std::find_if(m_entries.begin(), m_entries.end(),
                                  [&](const SScheduleEntry& e) { return e.m_strName == entry.m_strName; });
   if (same != m_entries.end())
@@ -61,8 +71,8 @@ void CAppScheduler::GetDue(std::vector<SScheduleEntry>& due) {
   }
 }
 
-// A moment that has come fires, however long ago: a poll that came late,
-// or a script that set a moment already gone, still wakes the script once.
+// A moment that has come fires, however long ago: a poll that came late
+// still wakes the script once (SetSchedule spent the moments already gone).
 bool CAppScheduler::IsDue(const SScheduleEntry& entry, ULONGLONG nNowTicks, const COleDateTime& dtNow) const {
   switch (entry.m_nKind) {
     // Never fired is due whatever the tick count: a machine started less

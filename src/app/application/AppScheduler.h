@@ -9,9 +9,10 @@
 // A ticker fires at most once a poll however many intervals have passed. A
 // date-and-time schedule fires once, at the first poll at which its moment
 // has come (to the half second), also when that moment passed between two
-// polls or before it was set; an invalid date never fires. A fired
-// schedule stays, inert, until it is replaced or deleted; replacing one
-// makes it new again.
+// polls; one whose moment had already gone when it was set never fires
+// (the script asked for a moment that cannot come), nor does an invalid
+// date. A fired schedule stays, inert, until it is replaced or deleted;
+// replacing one makes it new again.
 //
 // Everything here runs on the user-interface thread; there is no lock.
 //
@@ -40,17 +41,21 @@ struct SScheduleEntry {
 
 class CAppScheduler : public CObject {
  public:
+  using SEntry = SScheduleEntry;
+
   CAppScheduler();
   ~CAppScheduler() override;
 
   // An entry of the same name is overwritten in its place (its last firing
-  // too), else the entry is appended.
+  // too), else the entry is appended. A date-and-time entry whose moment
+  // has gone by more than the half second counts as fired now.
   void SetSchedule(const SScheduleEntry& entry);
   // False when no entry has the name; the others keep their order.
   bool DeleteSchedule(const CString& strName);
   // Empties the list given, then appends a copy of every entry due now, in
   // list order, each marked as fired now.
   void GetDue(std::vector<SScheduleEntry>& due);
+  void CollectDue(std::vector<SEntry>& due) { GetDue(due); }
   bool IsEmpty() const { return m_entries.empty(); }
 
   // The test's clock in place of the tick count and the local time; null

@@ -9,6 +9,7 @@
 #include "base/VXDbgDumper.h"
 #include "base/VXDelegate.h"
 #include "base/VXFileSystem.h"
+#include "com/MessageFilter.h"
 #include "engine/core/RKEngine5.h"
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
@@ -74,6 +75,7 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
 }
 
 COrvidaApp::~COrvidaApp() {
+  ReleaseAutomationObjects();
   // A start that never reached shutdown still stores what it holds.
   m_appVariables.reset();
   m_appSettings.reset();

@@ -33,6 +33,9 @@
 #include "win32/WinTypes.h"
 
 class CAppScheduler;
+class CApplication;
+class COleMessageFilter;
+class IDispatch;
 class CAppSettings;
 class CCmdUI;
 class CAppVariables;
@@ -308,9 +311,28 @@ class COrvidaApp : public CWinApp {
  public:
   // The application script's schedules, from construction to destruction.
   CAppScheduler* GetScheduler() const { return m_scheduler.get(); }
-  // Whether the application script is loaded (never while the program has
-  // no script engine).
-  bool IsAppScriptLoaded() const { return false; }
+  // Whether the application script is loaded (while the program has no
+  // script engine, only a test's object stands in its place).
+  bool IsAppScriptLoaded() const { return m_dwAppScriptCookie != 0; }
+  // ----
+
+  // ---- the automation Application object (OrvidaAppAutomation.cpp): the
+  // application's own, from start-up to shutdown (its one reference);
+  // null before, after, and when it could not be made.
+  CApplication* GetApplicationObject() const { return m_pApplicationObject; }
+  // The object whose events are fired now: the application's own while an
+  // application script is loaded and the application-script setting is
+  // on; null otherwise.
+  CApplication* GetAppEventSource() const;
+  // Start-up's first automation steps alone (the object made and its type
+  // information asked for), and their end at shutdown, for the tests.
+  void CreateApplicationObjectForTesting() { CreateApplicationObject(); }
+  void ReleaseApplicationObjectForTesting() { ReleaseAutomationObjects(); }
+  // A test's dispatch object in the application script's place: connected
+  // to the application object's events, it is the loaded application script
+  // until null replaces it. False when there is no object to connect to.
+  bool SetAppScriptForTesting(IDispatch* pScript);
+  bool TypeLibNotRegistered() const { return m_bTypeLibNotRegistered; }
   // ----
 
   // The program's one resource manager (CRKResManager::Instance).
@@ -363,6 +385,13 @@ class COrvidaApp : public CWinApp {
   // the program), else the class objects and the type-library check
   // (OrvidaAppAutomation.cpp).
   bool StartAutomation();
+  // Steps 1 and 2 of the automation: the Application object and the check
+  // of its type information; a failure is logged and the program goes on.
+  void CreateApplicationObject();
+  // The application's references to its automation objects go (once).
+  void ReleaseAutomationObjects();
+  // The application script's connection to the object's events ends.
+  void DisconnectAppScript();
   bool OpenSettings();
   bool NoteVersionChange();
   bool ChooseLanguage();
@@ -509,6 +538,11 @@ class COrvidaApp : public CWinApp {
   // The object library was not found registered at start-up: the user is
   // told once the main window shows.
   bool m_bTypeLibNotRegistered = false;
+  CApplication* m_pApplicationObject = nullptr;
+  // The application script's connection to the object's events; 0: none.
+  DWORD m_dwAppScriptCookie = 0;
+  // The main thread's OLE message filter, from the OLE start to the end.
+  std::unique_ptr<COleMessageFilter> m_messageFilter;
   // The standard folders start-up found missing, one a line, and whether
   // one of them stops start-up.
   CString m_strMissingFolders;

@@ -1,15 +1,25 @@
-// The automation frame's part of start-up: the register and unregister
-// switches, the class objects other programs create objects through, and
-// the check that the type library is registered.
+// The automation frame's part of start-up and shutdown: the application's
+// own Application object and the check that its type information can be
+// read, the register and unregister switches, the class objects other
+// programs create objects through; and which object fires the events of
+// the application script.
+#include <utility>
+
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "com/ClassRegistry.h"
+#include "com/ComPtr.h"
+#include "com/Connect.h"
 #include "com/TypeInfo.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/OrvidaModule.h"
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/settings/AppSettings.h"
 
 bool COrvidaApp::StartAutomation() {
+  CreateApplicationObject();
   COrvidaModule& module = COrvidaModule::Instance();
   const int command = m_cmdInfo.m_nShellCommand;
   if (command == CCommandLineInfo::AppRegister || command == CCommandLineInfo::AppUnregister) {
@@ -38,23 +48,73 @@ bool COrvidaApp::StartAutomation() {
   } else {
     m_log->AddInformal(u"RegisterClassObjects: successfully completed.", 0, __LINE__, RK_SOURCE_FILE);
   }
-  // Late-bound calls need the registered library; the program runs on without it.
-  _com_ptr_t<ITypeLib> own;
-  TLIBATTR* attr = nullptr;
-  HRESULT hr = plat::com::LoadTypeLibFromModule(nullptr, &own);
-  if (SUCCEEDED(hr)) hr = own->GetLibAttr(&attr);
-  if (SUCCEEDED(hr)) {
-    const GUID libid = attr->guid;
-    own->ReleaseTLibAttr(attr);
-    ITypeLib* registeredLib = nullptr;
-    hr = LoadRegTypeLib(libid, 1, 0, 1033, &registeredLib);
-    if (registeredLib) registeredLib->Release();
+  return true;
+}
+
+void COrvidaApp::CreateApplicationObject() {
+  if (m_pApplicationObject) return;
+  const HRESULT created = CApplication::CreateApplicationObject(&m_pApplicationObject);
+  if (FAILED(created) || !m_pApplicationObject) {
+    // The program runs on without it: no script gets the object, no event fires.
+    CString text;
+    text.Format(u"Failed to create CApplication COM object! HRESULT %lu", static_cast<ULONG>(created));
+    m_log->AddError(text, __LINE__, RK_SOURCE_FILE);
+    m_pApplicationObject = nullptr;
+    return;
   }
+  m_log->AddFormat(u"ComApplication instance created at %x", 0, __LINE__, RK_SOURCE_FILE,
+                   static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(m_pApplicationObject)));
+  // Late-bound calls need the registered library; the program runs on
+  // without it, and the user is told once the main window shows.
+  _com_ptr_t<ITypeInfo> info;
+  HRESULT hr = m_pApplicationObject->GetTypeInfo(0, 0, &info);
+  if (FAILED(hr)) {
+    CString text;
+    text.Format(u"GetTypeInfo: Failed with %s", COrvidaModule::FailureText(hr).GetString());
+    m_log->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
+    m_bTypeLibNotRegistered = true;
+    return;
+  }
+  _com_ptr_t<ITypeLib> lib;
+  hr = info->GetContainingTypeLib(&lib, nullptr);
   if (FAILED(hr)) {
     CString text;
     text.Format(u"GetContainingTypeLib: Failed with %s", COrvidaModule::FailureText(hr).GetString());
     m_log->AddWarning(text, 1, __LINE__, RK_SOURCE_FILE);
     m_bTypeLibNotRegistered = true;
   }
+}
+
+void COrvidaApp::ReleaseAutomationObjects() {
+  DisconnectAppScript();
+  // The Database object goes here too once the application holds one.
+  if (CApplication* application = std::exchange(m_pApplicationObject, nullptr)) application->Release();
+}
+
+CApplication* COrvidaApp::GetAppEventSource() const {
+  if (!m_pApplicationObject || !IsAppScriptLoaded() || !m_appSettings) return nullptr;
+  const VXProperty* enabled = m_appSettings->VXPGetProperty(CAppSettings::ePrefAppScript);
+  return enabled && enabled->GetBool() ? m_pApplicationObject : nullptr;
+}
+
+void COrvidaApp::DisconnectAppScript() {
+  if (m_dwAppScriptCookie != 0 && m_pApplicationObject) {
+    _com_ptr_t<IConnectionPoint> point;
+    if (SUCCEEDED(m_pApplicationObject->FindConnectionPoint(DIID__IApplicationEvents, &point)))
+      point->Unadvise(m_dwAppScriptCookie);
+  }
+  m_dwAppScriptCookie = 0;
+}
+
+bool COrvidaApp::SetAppScriptForTesting(IDispatch* pScript) {
+  DisconnectAppScript();
+  if (!pScript) return true;
+  if (!m_pApplicationObject) return false;
+  _com_ptr_t<IConnectionPoint> point;
+  DWORD cookie = 0;
+  if (FAILED(m_pApplicationObject->FindConnectionPoint(DIID__IApplicationEvents, &point)) ||
+      FAILED(point->Advise(pScript, &cookie)))
+    return false;
+  m_dwAppScriptCookie = cookie;
   return true;
 }

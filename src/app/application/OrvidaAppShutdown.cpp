@@ -77,9 +77,12 @@ CString COrvidaApp::SystemErrorText(DWORD error) {
   return text;
 }
 
-// The automation Application and Database objects release their references
-// here once they exist.
-BOOL COrvidaApp::SaveAllModified() { return TRUE; }
+// The main window closes: the application lets its automation objects go
+// (the Quit event has been fired), so no script call reaches it after.
+BOOL COrvidaApp::SaveAllModified() {
+  ReleaseAutomationObjects();
+  return TRUE;
+}
 
 int COrvidaApp::ExitInstance() {
   m_log->AddInformal(u"ExitInstance", 2, __LINE__, RK_SOURCE_FILE);
@@ -108,6 +111,8 @@ int COrvidaApp::ExitInstance() {
   if (!damaged && m_bSettingsUsable) BackupSettingsDatabase(*m_log, GetSettingsFileName());
   DeleteServices();
   COrvidaModule::Instance().RevokeClassObjects();
+  // A start that ended before the main window closed still holds them.
+  ReleaseAutomationObjects();
   CRKGuiThreadRoad::Close();
   // There is no mail support to end here.
   const int code = CWinApp::ExitInstance();

@@ -11,6 +11,7 @@
 #include "gdi/WinGdi.h"
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
+#include "com/MessageFilter.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/coach/VXCoach.h"
@@ -68,8 +69,9 @@ BOOL COrvidaApp::InitInstance() {
       {&COrvidaApp::SetLocales, u"Setting the locale"},
       {&COrvidaApp::ReadLastVersion, u"Reading the last version"},
       {&COrvidaApp::ReadCurrentVersion, u"Reading the version"},
-      // The scripting engine's library and the automation Application object
-      // with its type-library check join here with their subsystems.
+      // The scripting engine's library joins here with its subsystem; the
+      // automation Application object and its type-library check open the
+      // automation step.
       {&COrvidaApp::InstallCrashDumper, u"Installing the crash reporter"},
       {&COrvidaApp::CreateFileSystem, u"Starting the file system"},
       {&COrvidaApp::HandleDebugSwitches, u"Reading the debug switches"},
@@ -176,6 +178,10 @@ bool COrvidaApp::InitialiseOle() {
     return false;
   }
   AfxEnableControlContainer();
+  // The main thread's message filter: how long its calls to other programs
+  // may wait (the scripts' OLEServerBusyTimeout sets it).
+  m_messageFilter = std::make_unique<COleMessageFilter>();
+  m_messageFilter->Register();
   m_log->AddInformal(u"OLE initialization completed", 2, __LINE__, RK_SOURCE_FILE);
   return true;
 }

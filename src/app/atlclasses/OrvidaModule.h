@@ -66,3 +66,4 @@ class COrvidaModule {
   std::vector<ClassEntry> m_map;
   std::atomic<LONG> m_lock{0};
 };
+

@@ -3,6 +3,7 @@
 // process's own class table) before the class objects are registered.
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
+#include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -15,6 +16,7 @@ void RKFillObjectMap() {
   static bool filled = false;
   if (filled) return;
   filled = true;
+  RKAddToObjectMap<CApplication>();
   RKAddInprocClass<CRKDictionary>();
   RKAddToObjectMap<CRKRegExp>();
   RKAddToObjectMap<CXMLWriter>();

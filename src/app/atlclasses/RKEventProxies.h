@@ -50,7 +50,14 @@ class CRKEventSource : public IConnectionPointContainer {
   plat::com::ConnectionPoint* m_point;
 };
 
-// The application's events; its fire functions join with the events.
-class CProxy_IApplicationEvents : public CRKEventSource<DIID__IApplicationEvents> {};
+// The application's events: Start once the main window's start-up ran, Quit
+// when the user closed it, Scheduler with the id of each due schedule.
+class CProxy_IApplicationEvents : public CRKEventSource<DIID__IApplicationEvents> {
+ public:
+  static constexpr DISPID kDispidStart = 1, kDispidQuit = 2, kDispidScheduler = 3;
+  HRESULT Fire_Start() { return FireEvent(kDispidStart); }
+  HRESULT Fire_Quit() { return FireEvent(kDispidQuit); }
+  HRESULT Fire_Scheduler(const CString& strSchedulerID) { return FireEvent(kDispidScheduler, {VARIANT(strSchedulerID)}); }
+};
 // The open database's events; its fire functions join with the events.
 class CProxy_IDatabaseEvents : public CRKEventSource<DIID__IDatabaseEvents> {};

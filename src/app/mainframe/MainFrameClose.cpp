@@ -16,6 +16,7 @@
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -89,8 +90,14 @@ bool CMainFrame::CloseUnderGuard() {
   MSG peek;
   ::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
   CloseDatabase(false);
-  // The automation Application object fires Quit here (when the
-  // application script is on) once the automation objects exist.
+  // The application script hears the end once its database is closed.
+  if (CApplication* source = CloseApp() ? CloseApp()->GetAppEventSource() : nullptr) {
+    try {
+      source->Fire_Quit();
+    } catch (...) {
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    }
+  }
   StoreLayout();
   DestroyDBView();
   RemindOfLogErrors();

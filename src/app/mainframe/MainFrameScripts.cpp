@@ -4,10 +4,10 @@
 // MainFrame.cpp and the files it names.
 //
 // The script editor (its window with the code editor of the scripting
-// engine), the script manager and the automation objects come with the
-// program's scripting: until then the frame has no script editor, so no
-// script runs, StopScript has nothing to stop and the script timers find
-// nothing to do.
+// engine) and the script manager come with the program's scripting: until
+// then the frame has no script editor, so no script runs, StopScript has
+// nothing to stop, and the scheduler's timer fires only for an object that
+// a test put in the application script's place.
 #include <vector>
 
 #include "base/RKException.h"
@@ -17,6 +17,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/AppScheduler.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -145,21 +146,20 @@ void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
 }
 
 // Only while the application script is loaded and switched on and a
-// schedule exists; each due schedule fires the script's "Scheduler" event.
+// schedule exists; each due schedule fires the script's "Scheduler" event
+// on the application's own object, in the scheduler's order.
 void CMainFrame::PollScheduler() {
   COrvidaApp* app = ScriptsApp();
   CAppScheduler* scheduler = app ? app->GetScheduler() : nullptr;
-  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
-  const VXProperty* enabled = settings ? settings->VXPGetProperty(CAppSettings::ePrefAppScript) : nullptr;
-  if (!scheduler || scheduler->IsEmpty() || !enabled || !enabled->GetBool() || !app->IsAppScriptLoaded()) return;
-  std::vector<SScheduleEntry> due;
-  scheduler->GetDue(due);
-  for (const SScheduleEntry& entry : due) {
+  CApplication* source = app ? app->GetAppEventSource() : nullptr;
+  if (!scheduler || scheduler->IsEmpty() || !source) return;
+  std::vector<CAppScheduler::SEntry> due;
+  scheduler->CollectDue(due);
+  for (const CAppScheduler::SEntry& entry : due) {
     try {
-      // The automation Application object fires its event "Scheduler"
-      // with SchedulerID = the entry's name here once it exists.
       if (CTZLLogfile* log = COrvidaApp::CurrentLog())
         log->AddFormat(u"Schedule '%s' is due", 4, __LINE__, RK_SOURCE_FILE, entry.m_strName);
+      source->Fire_Scheduler(entry.m_strName);
     } catch (...) {
       ScriptsLogException(__LINE__);
     }

@@ -19,6 +19,7 @@
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/StatusBarPanes.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -127,11 +128,18 @@ bool CMainFrame::IsModalDialogUp() const {
   return active && active != m_hWnd && ::GetWindow(active, GW_OWNER) == m_hWnd;
 }
 
-// The status panes' workers start here at idle priority, and the
-// automation Application object fires Start when the application script is
-// on, once both exist.
+// The status panes' workers start here at idle priority once they exist;
+// the application script hears that the program has started.
 void CMainFrame::OnStartupTimer() {
   if (m_hWnd) OnActivityTimer(kTimerStatusWorkers);
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (CApplication* source = app ? app->GetAppEventSource() : nullptr) {
+    try {
+      source->Fire_Start();
+    } catch (...) {
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    }
+  }
   ::SetTimer(m_hWnd, kTimerScheduler, kTimersStartupFollowers, nullptr);
   ::SetTimer(m_hWnd, kTimerStartupNotes, kTimersStartupFollowers, nullptr);
 }

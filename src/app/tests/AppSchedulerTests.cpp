@@ -3,8 +3,9 @@
 // at the first poll and then once 5000 ms have passed since it fired;
 // replacing a schedule keeps its place and makes it fire as new; deleting
 // an unknown name changes nothing; names differ by case; a date that has
-// come fires once, also when it passed between two polls, and an invalid
-// date never fires. A ticker set just after the machine started fires at
+// come fires once, also when it passed between two polls, while one already
+// gone when it was set (by more than the half second) and an invalid date
+// never fire. A ticker set just after the machine started fires at
 // the first poll, and again once its interval has passed.
 #include "src/app/application/AppScheduler.h"
 
@@ -107,9 +108,11 @@ TEST(AppScheduler, SchedulesFireWhenDueOnTheTestsClock) {
         {2600, nullptr, {}}, {60000, nullptr, {}}}},
       {"a date that passed between two polls fires at the next",
        {{0, at(u"d", 1700), {}}, {1000, nullptr, {}}, {2000, nullptr, {"d"}}, {3000, nullptr, {}}}},
-      {"a date already gone when set fires at the first poll",
-       {{5000, at(u"d", 0), {"d"}}, {6000, nullptr, {}}}},
-      {"a fired date set again fires again", {{0, at(u"d", 0), {"d"}}, {1000, at(u"d", 0), {"d"}}}},
+      {"a date already gone when set never fires",
+       {{5000, at(u"d", 0), {}}, {6000, nullptr, {}}, {86400000, nullptr, {}}}},
+      {"a date gone by less than the half second when set fires at once", {{5000, at(u"d", 4600), {"d"}}}},
+      {"a fired date set again for the moment now fires again", {{0, at(u"d", 0), {"d"}}, {1000, at(u"d", 1000), {"d"}}}},
+      {"a fired date set again for a moment gone stays spent", {{0, at(u"d", 0), {"d"}}, {1000, at(u"d", 0), {}}}},
       {"an invalid date never fires",
        {{0, SchedulerTestSet(SScheduleEntry::DateTime(u"bad", invalid)), {}}, {1000, nullptr, {}},
         {86400000, nullptr, {}}}},

@@ -259,7 +259,7 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
        [](OrvidaInstall& t) { t.registered_ = false; },
        [](OrvidaInstall&) { return std::vector<std::string>{"The Orvida object library is not registered."}; },
        [](OrvidaInstall&) {
-         return std::vector<std::string>{"GetContainingTypeLib: Failed with 8002801d", kStartupTestsShown};
+         return std::vector<std::string>{"GetTypeInfo: Failed with 8002801d", kStartupTestsShown};
        },
        true,
        [](OrvidaInstall& t) {

@@ -56,6 +56,12 @@ class COMP_API DispatchCall {
     if (v.punkVal && !*out) return Fail(i, DISP_E_TYPEMISMATCH);
     return true;
   }
+  // An in-out VARIANT: the caller's own one (the referenced one when it came
+  // by reference), or the missing-argument value given for an omitted one.
+  VARIANT* ArgInOutVariant(UINT i, VARIANT* missing);
+  // An in-out number back to the caller when it came by reference (as the
+  // reference's kind); one given by value keeps what it was.
+  void PutBack(UINT i, const VARIANT& value);
   // Checks that an out argument is a reference the value of the kind can go into.
   bool CheckOut(UINT i, VARTYPE vt);
   // Writes the value through the out argument checked before.

@@ -108,6 +108,28 @@ void DispatchCall::PutOut(UINT i, const VARIANT& value) {
   }
 }
 
+VARIANT* DispatchCall::ArgInOutVariant(UINT i, VARIANT* missing) {
+  VARIANT* in = m_slots[i];
+  if (DispatchIsMissing(in)) return missing;
+  if (in->vt == (VT_BYREF | VT_VARIANT) && in->pvarVal != nullptr) return in->pvarVal;
+  return in;
+}
+
+void DispatchCall::PutBack(UINT i, const VARIANT& value) {
+  VARIANT* in = m_slots[i];
+  if (in == nullptr || !(in->vt & VT_BYREF) || in->byref == nullptr) return;
+  const VARTYPE referenced = VARTYPE(in->vt & ~VT_BYREF);
+  if (referenced == VT_VARIANT || referenced == value.vt) return PutOut(i, value);
+  // Only the scalar kinds PutOut writes through; anything else stays.
+  switch (referenced) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_BOOL: case VT_I4: case VT_UI4: case VT_INT:
+    case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: break;
+    default: return;
+  }
+  VARIANT converted;
+  if (SUCCEEDED(VariantChangeTypeEx(&converted, &value, m_lcid, 0, referenced))) PutOut(i, converted);
+}
+
 void DispatchCall::ReturnText(BSTR text) {
   if (m_result) {
     m_result->SetText(CString(std::u16string_view(text ? text : u"", SysStringLen(text))));

@@ -134,6 +134,7 @@ struct TextParser {
         {"ulong", VT_UI4}, {"OLE_COLOR", VT_UI4},
         {"byte", VT_UI1},  {"float", VT_R4},      {"double", VT_R8},      {"bool", VT_BOOL},
         {"BSTR", VT_BSTR}, {"VARIANT", VT_VARIANT}, {"DATE", VT_DATE},    {"CY", VT_CY},
+        {"int", VT_INT},
         {"IDispatch", VT_DISPATCH}, {"IUnknown", VT_UNKNOWN}, {"void", VT_VOID}, {"HRESULT", VT_HRESULT}};
     const std::string name = t[(*i)++].text;
     const auto it = kBuiltIn.find(name);

@@ -194,6 +194,52 @@ TEST_F(DispatchTable, PutsAndOutArgumentsReachTheCaller) {
   EXPECT_EQ(widget->Invoke(5, IID_NULL, 1033, DISPATCH_METHOD, &noArray, nullptr, nullptr, nullptr), E_INVALIDARG);
 }
 
+// Tint(in out colour, step, in out optional mark): a number written back
+// only through a reference (of its kind, another number kind, or a
+// VARIANT), a VARIANT changed in place where the caller holds it.
+TEST_F(DispatchTable, InOutArgumentsAreReadAndWrittenBackThroughTheCallersReference) {
+  CTestWidget* object = new CTestWidget;
+  _com_ptr_t<IWidget> widget(object);
+  auto call = [&](std::vector<_variant_t> args, _variant_t* result) {
+    std::vector<_variant_t> rg(args.rbegin(), args.rend());
+    DISPPARAMS params{rg.data(), nullptr, UINT(rg.size()), 0};
+    return widget->Invoke(10, IID_NULL, 1033, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  };
+  ULONG colour = 0x102030;
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  _variant_t before;
+  ASSERT_EQ(call({_variant_t::ByRef(VT_UI4, &colour), _variant_t(LONG(5)), _variant_t::ByRef(VT_BOOL, &flag)}, &before),
+            S_OK);
+  EXPECT_EQ(colour, 0x102035u);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(before.vt, VT_UI4);
+  EXPECT_EQ(before.ulVal, 0x102030u);
+  // Through a reference of another number kind, and a VARIANT's.
+  LONG asLong = 7;
+  ASSERT_EQ(call({_variant_t::ByRef(VT_I4, &asLong), _variant_t(LONG(-2))}, &before), S_OK);
+  EXPECT_EQ(asLong, 5);
+  EXPECT_EQ(object->m_lastMark, u"missing");
+  _variant_t holder(LONG(40)), boolHolder(false);
+  ASSERT_EQ(call({_variant_t::ByRef(VT_VARIANT, &holder), _variant_t(LONG(2)), _variant_t::ByRef(VT_VARIANT, &boolHolder)},
+                 &before),
+            S_OK);
+  EXPECT_EQ(holder.vt, VT_UI4);
+  EXPECT_EQ(holder.ulVal, 42u);
+  EXPECT_EQ(boolHolder.boolVal, VARIANT_TRUE);
+  // By value: read, nothing goes back; a text mark is left as it came.
+  ASSERT_EQ(call({_variant_t(LONG(9)), _variant_t(LONG(1)), _variant_t(u"x")}, &before), S_OK);
+  EXPECT_EQ(before.ulVal, 9u);
+  EXPECT_EQ(object->m_lastMark, u"other");
+  // A reference of a kind that is no number stays untouched; the required
+  // in-out argument cannot be left out.
+  BSTR text = SysAllocString(u"12");
+  ASSERT_EQ(call({_variant_t::ByRef(VT_BSTR, &text), _variant_t(LONG(1))}, &before), S_OK);
+  EXPECT_EQ(std::u16string(text), u"12");
+  EXPECT_EQ(before.ulVal, 12u);
+  SysFreeString(text);
+  EXPECT_EQ(call({}, &before), DISP_E_BADPARAMCOUNT);
+}
+
 TEST_F(DispatchTable, NamesAndTheTypeDescriptionComeFromTheLibrary) {
   _com_ptr_t<IWidget> widget(new CTestWidget);
   LPOLESTR names[] = {const_cast<LPOLESTR>(u"rEsIzE"), const_cast<LPOLESTR>(u"HEIGHT")};

@@ -68,6 +68,19 @@ class CTestWidget : public plat::com::IDispatchImpl<IWidget> {
     return S_OK;
   }
 
+  // The colour moves by the step; a mark that came as a boolean (or a
+  // reference to one) turns over, any other is described in place.
+  HRESULT Tint(ULONG* colour, INT step, VARIANT* mark, ULONG* pBefore) override {
+    *pBefore = *colour;
+    *colour += static_cast<ULONG>(step);
+    if (mark->vt == VT_BOOL) mark->boolVal = mark->boolVal ? VARIANT_FALSE : VARIANT_TRUE;
+    else if (mark->vt == (VT_BYREF | VT_BOOL)) *mark->pboolVal = *mark->pboolVal ? VARIANT_FALSE : VARIANT_TRUE;
+    else if (mark->vt == VT_ERROR) m_lastMark = u"missing";
+    else m_lastMark = u"other";
+    return S_OK;
+  }
+
+  std::u16string m_lastMark;
   _bstr_t m_name = u"first";
   LONG m_count = 3;
   Shade m_lastShade = shadeLight;

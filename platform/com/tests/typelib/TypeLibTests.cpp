@@ -104,7 +104,7 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
       {1, INVOKE_PROPERTYGET, 1, 0}, {1, INVOKE_PROPERTYPUT, 1, 0}, {2, INVOKE_PROPERTYGET, 1, 0},
       {3, INVOKE_FUNC, 4, 3},        {4, INVOKE_FUNC, 4, 2},        {5, INVOKE_FUNC, 3, 0},
       {6, INVOKE_PROPERTYGET, 2, 0}, {7, INVOKE_PROPERTYGET, 1, 0}, {7, INVOKE_PROPERTYPUT, 1, 0},
-      {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},
+      {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},        {10, INVOKE_FUNC, 4, 1},
   };
   TYPEATTR* a = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
@@ -136,8 +136,20 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
   EXPECT_EQ(p[3].tdesc.vt, VT_I4);
   EXPECT_EQ(p[3].tdesc.cIndirections, 1);
   info->ReleaseFuncDesc(resize);
+  // Tint(in out OLE_COLOR* colour, in int step, in out optional VARIANT* mark, out retval ulong* pBefore)
+  FUNCDESC* tint = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(11, &tint), S_OK);
+  const auto& q = tint->lprgelemdescParam;
+  EXPECT_EQ(q[0].wParamFlags, PARAMFLAG_FIN | PARAMFLAG_FOUT);
+  EXPECT_EQ(q[0].tdesc.vt, VT_UI4);
+  EXPECT_EQ(q[0].tdesc.cIndirections, 1);
+  EXPECT_EQ(q[1].tdesc.vt, VT_INT);
+  EXPECT_EQ(q[2].wParamFlags, PARAMFLAG_FIN | PARAMFLAG_FOUT | PARAMFLAG_FOPT);
+  EXPECT_EQ(q[2].tdesc.vt, VT_VARIANT);
+  EXPECT_EQ(q[3].tdesc.vt, VT_UI4);
+  info->ReleaseFuncDesc(tint);
   FUNCDESC* outOfRange = nullptr;
-  EXPECT_EQ(info->GetFuncDesc(11, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetFuncDesc(12, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST(TypeLib, NamesFindIdsWithoutRegardToCase) {

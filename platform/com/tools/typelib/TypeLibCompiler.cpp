@@ -61,7 +61,7 @@ struct CompilerTypes {
         {VT_I2, "SHORT"},  {VT_I4, "LONG"},       {VT_UI4, "ULONG"},       {VT_I8, "LONGLONG"}, {VT_UI8, "ULONGLONG"}, {VT_UI1, "BYTE"},
         {VT_R4, "FLOAT"},  {VT_R8, "DOUBLE"},     {VT_BOOL, "VARIANT_BOOL"}, {VT_BSTR, "BSTR"},
         {VT_VARIANT, "VARIANT"}, {VT_DATE, "DATE"}, {VT_CY, "CY"}, {VT_DISPATCH, "IDispatch"},
-        {VT_UNKNOWN, "IUnknown"}, {VT_HRESULT, "HRESULT"}, {VT_VOID, "void"}};
+        {VT_UNKNOWN, "IUnknown"}, {VT_HRESULT, "HRESULT"}, {VT_VOID, "void"}, {VT_INT, "INT"}};
     std::string name = t.vt == VT_USERDEFINED ? CompilerUtf8(lib.types[t.ref].name) : kNames.at(t.vt);
     return name + std::string(t.indirections, '*');
   }
@@ -70,7 +70,8 @@ struct CompilerTypes {
     static const std::map<VARTYPE, std::string> kKinds = {
         {VT_I2, "VT_I2"}, {VT_I4, "VT_I4"}, {VT_UI4, "VT_UI4"}, {VT_I8, "VT_I8"}, {VT_UI8, "VT_UI8"}, {VT_UI1, "VT_UI1"},
         {VT_R4, "VT_R4"}, {VT_R8, "VT_R8"}, {VT_BOOL, "VT_BOOL"}, {VT_BSTR, "VT_BSTR"}, {VT_VARIANT, "VT_VARIANT"},
-        {VT_DATE, "VT_DATE"}, {VT_CY, "VT_CY"}, {VT_DISPATCH, "VT_DISPATCH"}, {VT_UNKNOWN, "VT_UNKNOWN"}};
+        {VT_DATE, "VT_DATE"}, {VT_CY, "VT_CY"}, {VT_DISPATCH, "VT_DISPATCH"}, {VT_UNKNOWN, "VT_UNKNOWN"},
+        {VT_INT, "VT_INT"}};
     if (t.vt == VT_USERDEFINED) return IsObject(t) ? "VT_DISPATCH" : "VT_I4";
     return kKinds.at(t.vt);
   }
@@ -80,6 +81,7 @@ struct CompilerTypes {
         {VT_I2, "iVal"}, {VT_I4, "lVal"}, {VT_UI4, "ulVal"}, {VT_I8, "llVal"}, {VT_UI8, "ullVal"}, {VT_UI1, "bVal"},
         {VT_R4, "fltVal"}, {VT_R8, "dblVal"}, {VT_BOOL, "boolVal"}, {VT_DATE, "date"}, {VT_CY, "cyVal"}};
     if (t.vt == VT_USERDEFINED) return "lVal";
+    if (t.vt == VT_INT) return "intVal";
     return kFields.at(t.vt);
   }
 };
@@ -114,8 +116,11 @@ bool CompilerCheck(const Library& lib, std::string* error) {
     for (const Func& f : t.funcs)
       for (const Param& p : f.params) {
         const bool out = p.flags & PARAMFLAG_FOUT;
-        if (out && (p.flags & PARAMFLAG_FIN)) {
-          *error = CompilerUtf8(t.name) + "." + CompilerUtf8(f.name) + ": in-out parameters are not supported";
+        // In-out values are a VARIANT or a number; texts and objects go one way only.
+        if (out && (p.flags & PARAMFLAG_FIN) &&
+            (p.type.vt == VT_BSTR || types.IsObject(p.type) || (p.flags & PARAMFLAG_FRETVAL))) {
+          *error = CompilerUtf8(t.name) + "." + CompilerUtf8(f.name) + ": parameter " + CompilerUtf8(p.name) +
+                   " is in-out and no VARIANT or number";
           return false;
         }
         const int level = p.type.indirections - (out ? 1 : 0) - (types.IsObject(p.type) ? 1 : 0);
@@ -190,6 +195,21 @@ void CompilerThunk(std::ostream& out, const CompilerTypes& types, const std::str
     if (!dflt.empty()) {
       out << "  static const VARIANT d" << n << " = " << dflt << ";\n";
       dfltArg = ", &d" + n;
+    }
+    if (out_ && (p.flags & PARAMFLAG_FIN)) {
+      if (base.vt == VT_VARIANT) {
+        // The caller's own VARIANT (a missing one: a missing-argument value).
+        out << "  VARIANT m" << n << " = _variant_t::Error(DISP_E_PARAMNOTFOUND);\n  VARIANT* a" << n
+            << " = c.ArgInOutVariant(" << n << ", &m" << n << ");\n";
+        args.push_back("a" + n);
+      } else {
+        out << "  VARIANT v" << n << ";\n  if (!c.Arg(" << n << ", " << types.Kind(base) << ", &v" << n << dfltArg
+            << ")) return c.Result();\n  " << cpp << " o" << n << " = static_cast<" << cpp << ">(v" << n << "."
+            << types.Field(base) << ");\n";
+        args.push_back("&o" + n);
+        after << "  c.PutBack(" << n << ", _variant_t::Of(" << types.Kind(base) << ", o" << n << "));\n";
+      }
+      continue;
     }
     if (!out_) {
       if (base.vt == VT_VARIANT) {
@@ -279,7 +299,7 @@ std::string CompilerSource(const Library& lib, const std::string& input, const s
       bool retval = false;
       for (size_t p = 0; p < f.params.size(); ++p) {
         if (f.params[p].flags & PARAMFLAG_FRETVAL) retval = true;
-        else if (!(f.params[p].flags & (PARAMFLAG_FOPT | PARAMFLAG_FOUT))) required = p + 1;
+        else if ((f.params[p].flags & PARAMFLAG_FIN) && !(f.params[p].flags & PARAMFLAG_FOPT)) required = p + 1;
       }
       out << "    {" << f.id << ", " << int(f.kind) << ", " << f.params.size() << ", " << required << ", "
           << (retval ? "true" : "false") << ", &Dispatch_" << name << "_" << i << "},\n";

@@ -1,0 +1,201 @@
+// The Application object's dialogs on the offscreen platform, answered
+// from inside their modal runs as a user would: the task dialog's common
+// buttons give the script's values (Yes 4, No 8 for the buttons 12), its
+// check box state goes back into the caller's boolean, and the window that
+// had the focus has it again; the colour dialog starts at the caller's
+// colour (a system colour resolved) and gives the chosen one back, while a
+// cancelled one changes nothing; the folder dialog shows the prompt at the
+// initial folder and gives the chosen folder, or null; the clipboard ends
+// up holding only the copied text, whatever Clear says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/tests/TaskDialogTestSupport.h"
+#include "src/app/tests/atlclasses/ApplicationTestSupport.h"
+#include "testsupport/ModalScript.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "ui/Clipboard.h"
+#include "ui/Gui.h"
+#include "ui/WidgetTesting.h"
+#include "ui/WinUser.h"
+#include "ui/XTPTaskDialog.h"
+#include "win32/Gdi.h"
+
+namespace {
+
+class ApplicationDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+    ASSERT_TRUE(m_library.Registered());
+    m_app.CreateApplicationObjectForTesting();
+    ASSERT_NE(m_app.GetApplicationObject(), nullptr);
+    ASSERT_TRUE(m_owner.CreateEx(0, nullptr, u"owner", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(m_edit.CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 30), &m_owner, 77));
+    m_owner.ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    m_app.ReleaseApplicationObjectForTesting();
+    if (m_owner.m_hWnd) m_owner.DestroyWindow();
+  }
+
+  testsupport::TestFolder m_folder;
+  apptest::RegisteredLibrary m_library{m_folder};
+  COrvidaApp m_app;
+  CWnd m_owner;
+  CWnd m_edit;
+  testsupport::ModalScript m_script;
+};
+
+TEST_F(ApplicationDialogs, TheTaskDialogsButtonsAndCheckBoxComeBackAsTheScriptsValues) {
+  struct Case {
+    const char* what;
+    int press;  // the dialog's own button id
+    bool toggle;
+    ULONG result;
+    VARIANT_BOOL checkedAfter;
+  } cases[] = {
+      {"Yes", IDYES, false, 4, VARIANT_TRUE},
+      {"No, the box cleared", IDNO, true, 8, VARIANT_FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetFocus(m_edit.m_hWnd);
+    ASSERT_EQ(::GetFocus(), m_edit.m_hWnd);
+    std::string caption, content, verification;
+    bool checkedAtStart = false;
+    m_script.step = [&] {
+      HWND dialog = ::GetActiveWindow();
+      if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
+      caption = taskdialogtest::ItemText(dialog, kTaskDialogMainInstructionId);
+      content = taskdialogtest::ItemText(dialog, kTaskDialogContentId);
+      verification = taskdialogtest::ItemText(dialog, kTaskDialogVerificationId);
+      checkedAtStart = ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (c.toggle) {
+        ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_SETCHECK, BST_UNCHECKED, 0);
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kTaskDialogVerificationId, BN_CLICKED), 0);
+      }
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
+      return true;
+    };
+    m_script.Start();
+    // The check box starts as the caller's boolean says, and its state goes
+    // back through the reference.
+    VARIANT_BOOL checked = VARIANT_TRUE;
+    _variant_t result;
+    ASSERT_EQ(apptest::Call(m_app.GetApplicationObject(), u"TaskDialog",
+                            {_variant_t(u"Replace the file?"), _variant_t(u"It exists."), _variant_t(LONG(12)),
+                             _variant_t(LONG(0)), _variant_t::Error(DISP_E_PARAMNOTFOUND),
+                             _variant_t::Error(DISP_E_PARAMNOTFOUND), _variant_t::Error(DISP_E_PARAMNOTFOUND),
+                             _variant_t(u"Do this for all"), _variant_t::ByRef(VT_BOOL, &checked)},
+                            &result),
+              S_OK);
+    EXPECT_EQ(caption, "Replace the file?");
+    EXPECT_EQ(content, "It exists.");
+    EXPECT_EQ(verification, "Do this for all");
+    EXPECT_TRUE(checkedAtStart);
+    ASSERT_EQ(result.vt, VT_UI4);
+    EXPECT_EQ(result.ulVal, c.result);
+    EXPECT_EQ(checked, c.checkedAfter);
+    EXPECT_EQ(::GetFocus(), m_edit.m_hWnd);
+  }
+  // Caption and text are checked before anything shows.
+  ULONG none = 0;
+  VARIANT missing = _variant_t::Error(DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(m_app.GetApplicationObject()->TaskDialog(nullptr, apptest::Bstr(u"x"), 1, etiNone, missing, missing,
+                                                     missing, missing, &missing, &none),
+            E_INVALIDARG);
+}
+
+TEST_F(ApplicationDialogs, TheColourDialogStartsAtTheCallersColourAndGivesTheChosenOneBack) {
+  struct Case {
+    const char* what;
+    ULONG given;
+    COLORREF shown;
+    bool accept;
+    ULONG after;
+    bool result;
+  } cases[] = {
+      {"chosen", 0x00302010u, RGB(0x10, 0x20, 0x30), true, 0x00030201u, true},
+      {"a system colour resolved, then cancelled", 0x80000005u, ::GetSysColor(5), false, 0x80000005u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COLORREF shown = RGB(0, 0, 0);
+    bool seen = false;
+    m_script.step = [&] {
+      if (!plat::ui::ColorDialogShownForTesting(&shown)) return false;
+      seen = true;
+      plat::ui::AnswerColorDialogForTesting(RGB(1, 2, 3), c.accept);
+      return true;
+    };
+    m_script.Start();
+    ULONG color = c.given;
+    _variant_t result;
+    ASSERT_EQ(apptest::Call(m_app.GetApplicationObject(), u"SelectColorDialog", {_variant_t::ByRef(VT_UI4, &color)},
+                            &result),
+              S_OK);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(color, c.after);
+    EXPECT_EQ(result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE, c.result);
+  }
+}
+
+TEST_F(ApplicationDialogs, TheFolderDialogShowsThePromptAtTheInitialFolderAndGivesTheChoice) {
+  std::filesystem::create_directories(m_folder.Posix("albums/2026"));
+  struct Case {
+    const char* what;
+    bool accept;
+    std::string result;
+  } cases[] = {{"chosen", true, "albums\\2026"}, {"cancelled", false, "(null)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::ui::FileDialogStateForTesting shown;
+    m_script.step = [&] {
+      if (!plat::ui::FileDialogShownForTesting(&shown)) return false;
+      return plat::ui::AnswerFileDialogForTesting(u"2026", c.accept);
+    };
+    m_script.Start();
+    _variant_t result;
+    ASSERT_EQ(apptest::Call(m_app.GetApplicationObject(), u"SelectFolderDialog",
+                            {_variant_t(u"Where to?"), _variant_t(CString(m_folder.Win(u"albums").c_str()))}, &result),
+              S_OK);
+    EXPECT_EQ(plat::ToUtf8(shown.title), "Where to?");
+    EXPECT_EQ(shown.folder, m_folder.Posix("albums"));
+    const std::string chosen = apptest::TextOf(result);
+    if (c.accept)
+      EXPECT_NE(chosen.find(c.result), std::string::npos) << chosen;
+    else
+      EXPECT_TRUE(chosen.empty() || chosen == c.result) << chosen;
+  }
+}
+
+TEST_F(ApplicationDialogs, TheClipboardHoldsOnlyTheCopiedTextWhateverClearSays) {
+  VXClipboardManager clipboard(&m_owner);
+  const UINT html = ::RegisterClipboardFormatW(u"HTML Format");
+  auto copy = [&](const char16_t* text, bool asHtml, std::optional<bool> clear) {
+    std::vector<_variant_t> args = {_variant_t(text), _variant_t(asHtml)};
+    if (clear) args.push_back(_variant_t(*clear));
+    EXPECT_EQ(apptest::Call(m_app.GetApplicationObject(), u"ClipboardCopy", args), S_OK);
+  };
+  ASSERT_TRUE(m_app.CreateClipboardManagerForTesting());
+  copy(u"<b>bold</b>", true, std::nullopt);
+  EXPECT_TRUE(clipboard.IsFormatAvailable(html));
+  // Without Clear the earlier HTML goes all the same.
+  copy(u"plain words", false, false);
+  EXPECT_FALSE(clipboard.IsFormatAvailable(html));
+  CString pasted;
+  ASSERT_TRUE(clipboard.PasteText(pasted));
+  EXPECT_EQ(plat::ToUtf8(pasted.view()), "plain words");
+}
+
+}  // namespace
