@@ -101,7 +101,8 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
       {1, INVOKE_PROPERTYGET, 1, 0}, {1, INVOKE_PROPERTYPUT, 1, 0}, {2, INVOKE_PROPERTYGET, 1, 0},
       {3, INVOKE_FUNC, 4, 3},        {4, INVOKE_FUNC, 4, 2},        {5, INVOKE_FUNC, 3, 0},
       {6, INVOKE_PROPERTYGET, 2, 0}, {7, INVOKE_PROPERTYGET, 1, 0}, {7, INVOKE_PROPERTYPUT, 1, 0},
-      {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},
+      {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},        {10, INVOKE_PROPERTYGET, 1, 0},
+      {10, INVOKE_PROPERTYPUT, 1, 0}, {11, INVOKE_PROPERTYGET, 1, 0},
   };
   TYPEATTR* a = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
@@ -133,8 +134,17 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
   EXPECT_EQ(p[3].tdesc.vt, VT_I4);
   EXPECT_EQ(p[3].tdesc.cIndirections, 1);
   info->ReleaseFuncDesc(resize);
+  // The unsigned kinds: Checksum's put takes VT_UI4, Depth gives VT_UI2.
+  FUNCDESC* checksum = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(12, &checksum), S_OK);
+  EXPECT_EQ(checksum->lprgelemdescParam[0].tdesc.vt, VT_UI4);
+  info->ReleaseFuncDesc(checksum);
+  FUNCDESC* depth = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(13, &depth), S_OK);
+  EXPECT_EQ(depth->lprgelemdescParam[0].tdesc.vt, VT_UI2);
+  info->ReleaseFuncDesc(depth);
   FUNCDESC* outOfRange = nullptr;
-  EXPECT_EQ(info->GetFuncDesc(11, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetFuncDesc(14, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST(TypeLib, NamesFindIdsWithoutRegardToCase) {
