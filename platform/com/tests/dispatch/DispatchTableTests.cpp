@@ -225,6 +225,11 @@ TEST_F(DispatchTable, UnsignedValuesKeepTheirKindsAndRange) {
   ASSERT_EQ(widget->Invoke(11, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &depth, nullptr, nullptr), S_OK);
   EXPECT_EQ(depth.vt, VT_UI2);
   EXPECT_EQ(depth.uiVal, 65535);
+  // A member without parameters.
+  ASSERT_EQ(widget->Invoke(12, IID_NULL, 1033, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+  _variant_t after;
+  ASSERT_EQ(widget->Invoke(10, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &after, nullptr, nullptr), S_OK);
+  EXPECT_EQ(after.ulVal, 0u);
 }
 
 TEST_F(DispatchTable, NamesAndTheTypeDescriptionComeFromTheLibrary) {

@@ -81,6 +81,11 @@ class CTestWidget : public plat::com::IDispatchImpl<IWidget> {
     return S_OK;
   }
 
+  HRESULT Reset() override {
+    m_checksum = 0;
+    return S_OK;
+  }
+
   _bstr_t m_name = u"first";
   ULONG m_checksum = 0;
   LONG m_count = 3;

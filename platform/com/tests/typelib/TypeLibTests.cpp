@@ -102,7 +102,7 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
       {3, INVOKE_FUNC, 4, 3},        {4, INVOKE_FUNC, 4, 2},        {5, INVOKE_FUNC, 3, 0},
       {6, INVOKE_PROPERTYGET, 2, 0}, {7, INVOKE_PROPERTYGET, 1, 0}, {7, INVOKE_PROPERTYPUT, 1, 0},
       {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},        {10, INVOKE_PROPERTYGET, 1, 0},
-      {10, INVOKE_PROPERTYPUT, 1, 0}, {11, INVOKE_PROPERTYGET, 1, 0},
+      {10, INVOKE_PROPERTYPUT, 1, 0}, {11, INVOKE_PROPERTYGET, 1, 0}, {12, INVOKE_FUNC, 0, 0},
   };
   TYPEATTR* a = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
@@ -144,7 +144,7 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
   EXPECT_EQ(depth->lprgelemdescParam[0].tdesc.vt, VT_UI2);
   info->ReleaseFuncDesc(depth);
   FUNCDESC* outOfRange = nullptr;
-  EXPECT_EQ(info->GetFuncDesc(14, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetFuncDesc(15, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST(TypeLib, NamesFindIdsWithoutRegardToCase) {

@@ -174,6 +174,8 @@ std::string CompilerHeader(const Library& lib, const std::string& input) {
 void CompilerThunk(std::ostream& out, const CompilerTypes& types, const std::string& iface, const Func& f,
                    const std::string& fname) {
   out << "HRESULT " << fname << "(void* self, plat::com::DispatchCall& c) {\n";
+  // A member without parameters reads nothing of the call.
+  if (f.params.empty()) out << "  (void)c;\n";
   std::vector<std::string> args;
   std::ostringstream after;
   for (size_t i = 0; i < f.params.size(); ++i) {
