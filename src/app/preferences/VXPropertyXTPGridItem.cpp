@@ -22,6 +22,7 @@
 #include "src/app/preferences/VXPropertyXTPGridItemCheckListDlg.h"
 #include "ui/AfxDlgs.h"
 #include "ui/CommonCtrls.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPBrowseDialog.h"
