@@ -2,6 +2,7 @@
 #include "win32/VirtualMemory.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,11 +48,39 @@ struct VirtualMemoryProbePipe {
   VirtualMemoryProbePipe& operator=(const VirtualMemoryProbePipe&) = delete;
 };
 
+// The calling thread's stack from its deepest mapped byte to its top, once.
+struct VirtualMemoryStack {
+  uintptr_t low = 0, high = 0;
+  VirtualMemoryStack() {
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
+    void* base = nullptr;
+    size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &base, &size) == 0) {
+      low = reinterpret_cast<uintptr_t>(base);
+      high = low + size;
+    }
+    ::pthread_attr_destroy(&attributes);
+  }
+};
+
+// A range between the caller's frame and the top of its thread's stack is
+// mapped and writable: the frames of the calls that lead here (where out
+// arguments of late-bound calls live) need no round through the kernel.
+bool VirtualMemoryOnLiveStack(const void* address, size_t bytes) {
+  thread_local const VirtualMemoryStack stack;
+  const char marker = 0;
+  const uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  return stack.high != 0 && here >= stack.low && at >= here && at < stack.high && bytes <= stack.high - at;
+}
+
 // Whether the kernel can read each byte of the range and, with write, put
 // the same bytes back. The pipe holds one chunk at a time; what a failed
 // write-back left in it is drained.
 bool VirtualMemoryProbe(const void* address, size_t bytes, bool write) {
   if (address == nullptr) return false;
+  if (VirtualMemoryOnLiveStack(address, bytes)) return true;
   thread_local VirtualMemoryProbePipe probe;
   if (probe.fds[0] < 0) return false;
   constexpr size_t kChunk = 4096;
