@@ -295,7 +295,9 @@ HRESULT CFilesScript::CombineFile(IFile* File, RKBoolOp BoolOp) {
 HRESULT CFilesScript::CombineFiles(IFiles* Files, RKBoolOp BoolOp) {
   return WithFiles(Files, u"CFilesScript::CombineFiles", __LINE__, [&](const CFilesScript& other) {
     // The other's bits are its list's exactly (the class's rule), so they
-    // stand for it without a second build; a copy, as the other may be this.
+    // stand for it without a second build; copied only when the other is
+    // this collection, whose bits the combination changes.
+    if (&other != this) return Combine(other.m_members, BoolOp);
     const CBitVector operand(other.m_members);
     return Combine(operand, BoolOp);
   });
