@@ -158,6 +158,9 @@ TEST_F(FilesCollection, ItemFindsByPositionAndByEveryFormOfKey) {
     EXPECT_EQ(item.vt, VT_DISPATCH);
     EXPECT_EQ(FileIdOf(item), c.found);
     EXPECT_EQ(Listed(files), list);
+    // A look-up changes no membership, the dropped file's included.
+    for (UINT id : list) EXPECT_TRUE(Holds(files, id)) << "file " << id;
+    EXPECT_FALSE(Holds(files, Id(u"batch\\IMG_009.jpg")));
   }
   // A key by reference is a key.
   BSTR key = SysAllocString(u"IMG_007");
