@@ -1,6 +1,7 @@
 // The engine object's own members: start-up checks, the panic state, the
 // state queries asked before files change, and its small services.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -19,6 +20,7 @@
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFaults.h"
 #include "engine/core/RKEngineFrame.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
@@ -179,7 +181,17 @@ bool CRKEngine5::IsFolderInRunningScan(UINT folderId) {
   return false;
 }
 
+namespace {
+std::atomic<UINT> g_engineObjectThrowOnFileOnline{0};
+}  // namespace
+
+void RKEngineThrowOnFileOnlineForTesting(UINT fileId) {
+  g_engineObjectThrowOnFileOnline.store(fileId, std::memory_order_relaxed);
+}
+
 bool CRKEngine5::IsFileOnline(UINT fileId) {
+  if (const UINT faulty = g_engineObjectThrowOnFileOnline.load(std::memory_order_relaxed); faulty && faulty == fileId)
+    RKTHROW(rk::kEngineUnexpected, 0);
   CRKCatFile5 file;
   if (m_catalog->LookupFile(fileId, file) != kEngineObjectSuccess) return false;
   if (!IsFolderOnline(file.Properties().FolderId)) return false;

@@ -4,6 +4,8 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/FileScript.h"
+#include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -22,4 +24,6 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CXMLWriter>();
   RKAddToObjectMap<CResourceFile>();
   RKAddToObjectMap<CScriptSettings>();
+  RKAddToObjectMap<CFileScript>();
+  RKAddToObjectMap<CFilesScript>();
 }

@@ -149,7 +149,7 @@ class CRKComClass : public CRKComObjectRoot,
   // takes an object back by it, RKGetScriptObject asks the object table).
   HRESULT __GetThis(ULONGLONG* pThis) {  // NOLINT: overrides where the interface has it
     const CRKModuleState moduleState;
-    if (pThis == nullptr) return ReportInvalidArgument();
+    if (!RKIsWritableOut(pThis)) return ReportInvalidArgument();
     *pThis = reinterpret_cast<ULONGLONG>(static_cast<T*>(this));
     return S_OK;
   }
@@ -161,4 +161,8 @@ class CRKComClass : public CRKComObjectRoot,
   static HRESULT ReportInvalidArgument() { return RKReportInvalidArgument(kClsid, Interface::kIID); }
   static HRESULT ReportReadOnly() { return RKReportReadOnly(kClsid, Interface::kIID); }
   static HRESULT ReportEngineError(const CString& text) { return RKReportEngineError(kClsid, Interface::kIID, text); }
+  static HRESULT ReportRefusal(DWORD code) { return RKReportRefusal(kClsid, Interface::kIID, code); }
+  static HRESULT ReportNotImplemented(const char16_t* member) {
+    return RKReportNotImplemented(kClsid, Interface::kIID, member);
+  }
 };

@@ -146,6 +146,19 @@ HRESULT RKReportReadOnly(REFCLSID clsid, REFIID iid) {
   return RKReportEngineError(clsid, iid, text);
 }
 
+HRESULT RKReportRefusal(REFCLSID clsid, REFIID iid, DWORD code) {
+  CString text;
+  text.Format(u"[%lu] '%s'", code, CRKResManager::Instance()->GetErrorMessage(code + 10000).GetString());
+  return RKReportEngineError(clsid, iid, text);
+}
+
+HRESULT RKReportNotImplemented(REFCLSID clsid, REFIID iid, const char16_t* member) {
+  CString text;
+  text.Format(u"'%s' is not available in this version", member);
+  RKSetErrorInfo(clsid, iid, text, false);
+  return E_NOTIMPL;
+}
+
 void RKLogMemberException(const CRKException& e, int line, const char16_t* source) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, source);
 }

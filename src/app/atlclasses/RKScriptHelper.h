@@ -16,6 +16,7 @@
 #include "com/ErrorInfo.h"
 #include "com/Variant.h"
 #include "win32/Afx.h"
+#include "win32/VirtualMemory.h"
 #include "win32/WinString.h"
 
 class CRKEngine5;
@@ -67,6 +68,19 @@ HRESULT RKReportEngineError(REFCLSID clsid, REFIID iid, const CString& text);
 CString RKEngineErrorText(DWORD code);
 // The refusal of a changing member while the database is closed or read-only ([45010]); E_FAIL.
 HRESULT RKReportReadOnly(REFCLSID clsid, REFIID iid);
+// A refusal numbered N (45012 not a master, 45101 a position out of range
+// ...): "[N] '<message of N + 10000>'" with the help context; E_FAIL.
+HRESULT RKReportRefusal(REFCLSID clsid, REFIID iid, DWORD code);
+// A member whose object comes with a later class of the model: the error
+// information names the member; E_NOTIMPL.
+HRESULT RKReportNotImplemented(REFCLSID clsid, REFIID iid, const char16_t* member);
+
+// The pointer check of the pattern: an out value the member may write
+// (false for null and for memory the process may not write).
+template <class T>
+bool RKIsWritableOut(T* pointer) {
+  return pointer != nullptr && !IsBadWritePtr(pointer, sizeof(T));
+}
 
 // The log entry of an exception caught by a member (nothing without a log).
 void RKLogMemberException(const CRKException& e, int line, const char16_t* source);

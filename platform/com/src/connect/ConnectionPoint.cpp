@@ -1,4 +1,5 @@
 // Connection points and the enumerators of connections and values.
+#include <type_traits>
 #include <utility>
 
 #include "com/Connect.h"
@@ -14,6 +15,15 @@ class ConnectEnumerator final : public Interface {
   ConnectEnumerator(std::vector<Item> items, size_t at) : m_items(std::move(items)), m_at(at) {}
 
   using IUnknown::QueryInterface;
+  // A caller that holds the enumerator as IUnknown asks for it by id.
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv != nullptr && riid == kIID) {
+      *ppv = static_cast<Interface*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    return IUnknown::QueryInterface(riid, ppv);
+  }
   HRESULT Next(ULONG celt, Item* out, ULONG* fetched) override {
     if (fetched) *fetched = 0;
     if (celt && !out) return E_POINTER;
@@ -49,6 +59,8 @@ class ConnectEnumerator final : public Interface {
     *to = from;
     to->pUnk->AddRef();
   }
+
+  static constexpr const IID& kIID = std::is_same_v<Item, CONNECTDATA> ? IID_IEnumConnections : IID_IEnumVARIANT;
 
   std::vector<Item> m_items;
   size_t m_at;

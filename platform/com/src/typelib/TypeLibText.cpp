@@ -130,7 +130,7 @@ struct TextParser {
       return false;
     }
     static const std::map<std::string, VARTYPE> kBuiltIn = {
-        {"short", VT_I2},  {"long", VT_I4},       {"int64", VT_I8},       {"uint64", VT_UI8},
+        {"short", VT_I2},  {"ushort", VT_UI2}, {"long", VT_I4},       {"int64", VT_I8},       {"uint64", VT_UI8},
         {"ulong", VT_UI4}, {"OLE_COLOR", VT_UI4},
         {"byte", VT_UI1},  {"float", VT_R4},      {"double", VT_R8},      {"bool", VT_BOOL},
         {"BSTR", VT_BSTR}, {"VARIANT", VT_VARIANT}, {"DATE", VT_DATE},    {"CY", VT_CY},

@@ -166,4 +166,21 @@ TEST(EnumVariant, EnumeratesACopyOfTheList) {
   EXPECT_EQ(e->Next(2, got, nullptr), E_POINTER);
 }
 
+// A collection hands its enumerator out as IUnknown; the caller asks for
+// the enumerator's interface by id, and for nothing else it does not have.
+TEST(EnumVariant, AnEnumeratorHeldAsUnknownAnswersItsInterfaceById) {
+  _com_ptr_t<IEnumVARIANT> e;
+  ASSERT_EQ(plat::com::CreateEnumVARIANT({VARIANT(LONG(1))}, &e), S_OK);
+  IUnknown* unknown = e.GetInterfacePtr();
+  void* asked = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, &asked), S_OK);
+  _com_ptr_t<IEnumVARIANT> again;
+  again.Attach(static_cast<IEnumVARIANT*>(asked));
+  VARIANT got;
+  ASSERT_EQ(again->Next(1, &got, nullptr), S_OK);
+  EXPECT_EQ(got.lVal, 1);
+  EXPECT_EQ(unknown->QueryInterface(IID_IEnumConnections, &asked), E_NOINTERFACE);
+  EXPECT_EQ(unknown->QueryInterface(IID_IDispatch, &asked), E_NOINTERFACE);
+}
+
 }  // namespace

@@ -238,6 +238,42 @@ TEST_F(DispatchTable, InOutArgumentsAreReadAndWrittenBackThroughTheCallersRefere
   EXPECT_EQ(before.ulVal, 12u);
   SysFreeString(text);
   EXPECT_EQ(call({}, &before), DISP_E_BADPARAMCOUNT);
+// Unsigned members travel as their own kinds, whole above the signed range;
+// what does not fit is refused before the member runs.
+TEST_F(DispatchTable, UnsignedValuesKeepTheirKindsAndRange) {
+  _com_ptr_t<IWidget> widget(new CTestWidget);
+  DISPID put = DISPID_PROPERTYPUT;
+  struct Case {
+    const char* what;
+    _variant_t value;
+    HRESULT result;
+    ULONG stored;
+  };
+  const Case cases[] = {{"a text above the signed range", _variant_t(u"4000000000"), S_OK, 4000000000u},
+                        {"a double", _variant_t(3.0), S_OK, 3u},
+                        {"a negative number", _variant_t(LONG(-1)), DISP_E_OVERFLOW, 3u},
+                        {"a text that is no number", _variant_t(u"many"), DISP_E_TYPEMISMATCH, 3u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _variant_t value = c.value;
+    DISPPARAMS params{&value, &put, 1, 1};
+    EXPECT_EQ(widget->Invoke(11, IID_NULL, 1033, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr), c.result);
+    _variant_t got;
+    DISPPARAMS none;
+    ASSERT_EQ(widget->Invoke(11, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), S_OK);
+    EXPECT_EQ(got.vt, VT_UI4);
+    EXPECT_EQ(got.ulVal, c.stored);
+  }
+  _variant_t depth;
+  DISPPARAMS none;
+  ASSERT_EQ(widget->Invoke(12, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &depth, nullptr, nullptr), S_OK);
+  EXPECT_EQ(depth.vt, VT_UI2);
+  EXPECT_EQ(depth.uiVal, 65535);
+  // A member without parameters.
+  ASSERT_EQ(widget->Invoke(13, IID_NULL, 1033, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+  _variant_t after;
+  ASSERT_EQ(widget->Invoke(11, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &after, nullptr, nullptr), S_OK);
+  EXPECT_EQ(after.ulVal, 0u);
 }
 
 TEST_F(DispatchTable, NamesAndTheTypeDescriptionComeFromTheLibrary) {

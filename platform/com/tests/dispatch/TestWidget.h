@@ -81,7 +81,27 @@ class CTestWidget : public plat::com::IDispatchImpl<IWidget> {
   }
 
   std::u16string m_lastMark;
+
+  HRESULT get_Checksum(ULONG* pValue) override {
+    *pValue = m_checksum;
+    return S_OK;
+  }
+  HRESULT put_Checksum(ULONG value) override {
+    m_checksum = value;
+    return S_OK;
+  }
+  HRESULT get_Depth(USHORT* pDepth) override {
+    *pDepth = 65535;
+    return S_OK;
+  }
+
+  HRESULT Reset() override {
+    m_checksum = 0;
+    return S_OK;
+  }
+
   _bstr_t m_name = u"first";
+  ULONG m_checksum = 0;
   LONG m_count = 3;
   Shade m_lastShade = shadeLight;
 };

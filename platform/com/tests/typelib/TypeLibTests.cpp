@@ -105,6 +105,8 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
       {3, INVOKE_FUNC, 4, 3},        {4, INVOKE_FUNC, 4, 2},        {5, INVOKE_FUNC, 3, 0},
       {6, INVOKE_PROPERTYGET, 2, 0}, {7, INVOKE_PROPERTYGET, 1, 0}, {7, INVOKE_PROPERTYPUT, 1, 0},
       {8, INVOKE_FUNC, 3, 0},        {9, INVOKE_FUNC, 3, 1},        {10, INVOKE_FUNC, 4, 1},
+      {11, INVOKE_PROPERTYGET, 1, 0}, {11, INVOKE_PROPERTYPUT, 1, 0}, {12, INVOKE_PROPERTYGET, 1, 0},
+      {13, INVOKE_FUNC, 0, 0},
   };
   TYPEATTR* a = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
@@ -148,8 +150,17 @@ TEST(TypeLib, MembersKeepTheirIdsKindsParametersAndSlots) {
   EXPECT_EQ(q[2].tdesc.vt, VT_VARIANT);
   EXPECT_EQ(q[3].tdesc.vt, VT_UI4);
   info->ReleaseFuncDesc(tint);
+  // The unsigned kinds: Checksum's put takes VT_UI4, Depth gives VT_UI2.
+  FUNCDESC* checksum = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(13, &checksum), S_OK);
+  EXPECT_EQ(checksum->lprgelemdescParam[0].tdesc.vt, VT_UI4);
+  info->ReleaseFuncDesc(checksum);
+  FUNCDESC* depth = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(14, &depth), S_OK);
+  EXPECT_EQ(depth->lprgelemdescParam[0].tdesc.vt, VT_UI2);
+  info->ReleaseFuncDesc(depth);
   FUNCDESC* outOfRange = nullptr;
-  EXPECT_EQ(info->GetFuncDesc(12, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetFuncDesc(16, &outOfRange), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST(TypeLib, NamesFindIdsWithoutRegardToCase) {

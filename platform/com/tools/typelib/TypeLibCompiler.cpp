@@ -58,7 +58,7 @@ struct CompilerTypes {
   // The C++ spelling of the type with its pointer levels.
   std::string Cpp(const Type& t) const {
     static const std::map<VARTYPE, std::string> kNames = {
-        {VT_I2, "SHORT"},  {VT_I4, "LONG"},       {VT_UI4, "ULONG"},       {VT_I8, "LONGLONG"}, {VT_UI8, "ULONGLONG"}, {VT_UI1, "BYTE"},
+        {VT_I2, "SHORT"},  {VT_UI2, "USHORT"}, {VT_I4, "LONG"}, {VT_UI4, "ULONG"},       {VT_I8, "LONGLONG"}, {VT_UI8, "ULONGLONG"}, {VT_UI1, "BYTE"},
         {VT_R4, "FLOAT"},  {VT_R8, "DOUBLE"},     {VT_BOOL, "VARIANT_BOOL"}, {VT_BSTR, "BSTR"},
         {VT_VARIANT, "VARIANT"}, {VT_DATE, "DATE"}, {VT_CY, "CY"}, {VT_DISPATCH, "IDispatch"},
         {VT_UNKNOWN, "IUnknown"}, {VT_HRESULT, "HRESULT"}, {VT_VOID, "void"}, {VT_INT, "INT"}};
@@ -68,7 +68,7 @@ struct CompilerTypes {
   // The variant kind a value of the type travels as.
   std::string Kind(const Type& t) const {
     static const std::map<VARTYPE, std::string> kKinds = {
-        {VT_I2, "VT_I2"}, {VT_I4, "VT_I4"}, {VT_UI4, "VT_UI4"}, {VT_I8, "VT_I8"}, {VT_UI8, "VT_UI8"}, {VT_UI1, "VT_UI1"},
+        {VT_I2, "VT_I2"}, {VT_UI2, "VT_UI2"}, {VT_I4, "VT_I4"}, {VT_UI4, "VT_UI4"}, {VT_I8, "VT_I8"}, {VT_UI8, "VT_UI8"}, {VT_UI1, "VT_UI1"},
         {VT_R4, "VT_R4"}, {VT_R8, "VT_R8"}, {VT_BOOL, "VT_BOOL"}, {VT_BSTR, "VT_BSTR"}, {VT_VARIANT, "VT_VARIANT"},
         {VT_DATE, "VT_DATE"}, {VT_CY, "VT_CY"}, {VT_DISPATCH, "VT_DISPATCH"}, {VT_UNKNOWN, "VT_UNKNOWN"},
         {VT_INT, "VT_INT"}};
@@ -78,7 +78,7 @@ struct CompilerTypes {
   // The member of the variant's union that holds it.
   std::string Field(const Type& t) const {
     static const std::map<VARTYPE, std::string> kFields = {
-        {VT_I2, "iVal"}, {VT_I4, "lVal"}, {VT_UI4, "ulVal"}, {VT_I8, "llVal"}, {VT_UI8, "ullVal"}, {VT_UI1, "bVal"},
+        {VT_I2, "iVal"}, {VT_UI2, "uiVal"}, {VT_I4, "lVal"}, {VT_UI4, "ulVal"}, {VT_I8, "llVal"}, {VT_UI8, "ullVal"}, {VT_UI1, "bVal"},
         {VT_R4, "fltVal"}, {VT_R8, "dblVal"}, {VT_BOOL, "boolVal"}, {VT_DATE, "date"}, {VT_CY, "cyVal"}};
     if (t.vt == VT_USERDEFINED) return "lVal";
     if (t.vt == VT_INT) return "intVal";

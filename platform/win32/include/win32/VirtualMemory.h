@@ -26,3 +26,12 @@ WIN32P_API LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocati
 // Releases the whole region VirtualAlloc gave at lpAddress: dwSize 0 and
 // dwFreeType MEM_RELEASE.
 WIN32P_API BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+
+// Whether ucb bytes from lp can be read (IsBadReadPtr) or written
+// (IsBadWritePtr): TRUE for a null pointer or any page of the range that the
+// process may not read or write; FALSE for 0 bytes at any address. The test
+// leaves the bytes as they were: the kernel copies them out of the range and
+// back into it, and answers EFAULT instead of a fault where a page refuses.
+// The range must not change under another thread while it is tested.
+WIN32P_API BOOL IsBadReadPtr(const void* lp, UINT_PTR ucb);
+WIN32P_API BOOL IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
