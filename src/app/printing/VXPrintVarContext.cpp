@@ -1,7 +1,9 @@
 // VXPrintVarContext: the print variables (see VXPrintVarContext.h).
 #include "src/app/printing/VXPrintVarContext.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/VXLangString.h"
@@ -279,11 +281,21 @@ void VXPrintVarContext::SetPage(const std::shared_ptr<VXPrintPage>& page, UINT p
     SetBool(eVarPageEven, page->Position % 2 == 0);
     SetText(eVarPageName, page->TemplatePage ? page->TemplatePage->Data.Name : CString());
     SetText(eVarPageDescription, page->TemplatePage ? page->TemplatePage->Data.Description : CString());
-    UINT count = 0;
-    CBitVector files;
-    page->GetFiles(count, files);
-    SetInt(eVarPageFiles, count);
-    SetInt(eVarPageFilesUnique, files.Count());
+    // A laid-out page counts its own few files; a bit set as wide as the
+    // catalogue for each page would cost more than the layout.
+    const auto owner = page->TemplatePage ? page->TemplatePage->Document() : nullptr;
+    if (owner && owner->Props.DocumentType == VXPrintTemplateDocument::eDocumentDynamic) {
+      std::vector<UINT> files = page->Files;
+      std::sort(files.begin(), files.end());
+      SetInt(eVarPageFiles, static_cast<__int64>(page->Files.size()));
+      SetInt(eVarPageFilesUnique, std::unique(files.begin(), files.end()) - files.begin());
+    } else {
+      UINT count = 0;
+      CBitVector files;
+      page->GetFiles(count, files);
+      SetInt(eVarPageFiles, count);
+      SetInt(eVarPageFilesUnique, files.Count());
+    }
     SetInt(eVarSectionType, page->SectionType);
     SetText(eVarSectionTypeName, PrintVarSectionName(page->SectionType));
     SetInt(eVarSectionPageNumber, page->SectionPageNumber);
