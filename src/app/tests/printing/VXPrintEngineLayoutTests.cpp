@@ -32,12 +32,12 @@
 
 namespace {
 
-using Doc = VXPrintTemplateDocument;
+using LayoutDoc = VXPrintTemplateDocument;
 
 // A template built section by section: pages with a number of consuming
 // file containers and a hidden expression.
 struct LayoutTemplate {
-  std::shared_ptr<Doc> doc = std::make_shared<Doc>();
+  std::shared_ptr<LayoutDoc> doc = std::make_shared<LayoutDoc>();
   int guid = 0;
   explicit LayoutTemplate(int type) { doc->Props.DocumentType = type; }
   LayoutTemplate& Page(int section, int fileContainers, const char16_t* hidden = u"", DWORD flags = 0) {
@@ -132,7 +132,7 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
   };
   const std::vector<Case> cases = {
       {"default flow shares pages across groups",
-       [] { return LayoutTemplate(Doc::eDocumentDynamic).Page(Doc::eSectionGroupPage, 4); },
+       [] { return LayoutTemplate(LayoutDoc::eDocumentDynamic).Page(LayoutDoc::eSectionGroupPage, 4); },
        Source(kFolders, {3, 2}),
        false,
        {{2, 1, 1, 1, Every(2, 4, 4)},
@@ -143,9 +143,9 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
        {"0 F2", "0 F3"}},
       {"odd flow inserts a filler before an odd start",
        [] {
-         return LayoutTemplate(Doc::eDocumentDynamic)
-             .Page(Doc::eSectionGroupPage, 4)
-             .Flow(Doc::eSectionGroupPage, Doc::eFlowOdd);
+         return LayoutTemplate(LayoutDoc::eDocumentDynamic)
+             .Page(LayoutDoc::eSectionGroupPage, 4)
+             .Flow(LayoutDoc::eSectionGroupPage, LayoutDoc::eFlowOdd);
        },
        Source(kFolders, {2, 3}),
        false,
@@ -160,9 +160,9 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
        {}},
       {"a static document with every page hidden",
        [] {
-         return LayoutTemplate(Doc::eDocumentStatic)
-             .Page(Doc::eSectionPages, 1, u"true")
-             .Page(Doc::eSectionPages, 0, u"{Print.Page.Odd}");
+         return LayoutTemplate(LayoutDoc::eDocumentStatic)
+             .Page(LayoutDoc::eSectionPages, 1, u"true")
+             .Page(LayoutDoc::eSectionPages, 0, u"{Print.Page.Odd}");
        },
        Source(kFiles, {1, 2}),
        false,
@@ -170,35 +170,35 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
        {}},
       {"every template page once",
        [] {
-         return LayoutTemplate(Doc::eDocumentDynamic)
-             .Page(Doc::eSectionFrontCover, 0)
-             .Page(Doc::eSectionGroupHeader, 0, u"true")
-             .Page(Doc::eSectionGroupPage, 2)
-             .Page(Doc::eSectionGroupPage, 1, u"true")
-             .Page(Doc::eSectionGroupFooter, 0)
-             .Page(Doc::eSectionBackCover, 0);
+         return LayoutTemplate(LayoutDoc::eDocumentDynamic)
+             .Page(LayoutDoc::eSectionFrontCover, 0)
+             .Page(LayoutDoc::eSectionGroupHeader, 0, u"true")
+             .Page(LayoutDoc::eSectionGroupPage, 2)
+             .Page(LayoutDoc::eSectionGroupPage, 1, u"true")
+             .Page(LayoutDoc::eSectionGroupFooter, 0)
+             .Page(LayoutDoc::eSectionBackCover, 0);
        },
        Source(kFiles, {1, 2, 3}),
        true,
        {{0, 1, 1, 0, {}}, {1, 2, 2, 1, {}}, {2, 3, 3, 1, {}}, {2, 4, 4, 1, {}}, {3, 5, 5, 1, {}}, {4, 6, 0, 0, {}}},
        {"0 "}},
       {"a folder before its sub-folders in folder order",
-       [] { return LayoutTemplate(Doc::eDocumentDynamic).Page(Doc::eSectionGroupHeader, 0); },
+       [] { return LayoutTemplate(LayoutDoc::eDocumentDynamic).Page(LayoutDoc::eSectionGroupHeader, 0); },
        Source(kFolders, {1}, 1),
        false,
        {{1, 1, 1, 1, {}}, {1, 2, 2, 2, {}}, {1, 3, 3, 3, {}}, {1, 4, 4, 4, {}}},
        {"0 Fixture", "1 F2", "1 F3", "1 F4"}},
       {"three files on pages of two file containers",
-       [] { return LayoutTemplate(Doc::eDocumentDynamic).Page(Doc::eSectionGroupPage, 2); },
+       [] { return LayoutTemplate(LayoutDoc::eDocumentDynamic).Page(LayoutDoc::eSectionGroupPage, 2); },
        Source(kFiles, {5, 9, 13}),
        false,
        {{2, 1, 1, 1, {5, 9}}, {2, 2, 2, 1, {13}}},
        {"0 "}},
       {"a back cover prints number 0",
        [] {
-         return LayoutTemplate(Doc::eDocumentDynamic)
-             .Page(Doc::eSectionGroupPage, 4)
-             .Page(Doc::eSectionBackCover, 0);
+         return LayoutTemplate(LayoutDoc::eDocumentDynamic)
+             .Page(LayoutDoc::eSectionGroupPage, 4)
+             .Page(LayoutDoc::eSectionBackCover, 0);
        },
        Source(kFiles, {1, 2}),
        false,
@@ -222,7 +222,7 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
 
 TEST_F(PrintLayoutTest, TheLastContainerOfAShortPageGetsNoFile) {
   VXPrintEngine engine(&log_, nullptr);
-  engine.LoadTemplate(LayoutTemplate(Doc::eDocumentDynamic).Page(Doc::eSectionGroupPage, 2).doc);
+  engine.LoadTemplate(LayoutTemplate(LayoutDoc::eDocumentDynamic).Page(LayoutDoc::eSectionGroupPage, 2).doc);
   ASSERT_TRUE(engine.CreateLayout(Source(VXPrintEngine::eSourceFiles, {5, 9, 13}), false));
   ASSERT_EQ(engine.GetPages().size(), 2u);
   VXPrintPage& last = *engine.GetPages().back();
@@ -235,11 +235,11 @@ TEST_F(PrintLayoutTest, TheLastContainerOfAShortPageGetsNoFile) {
 
 TEST_F(PrintLayoutTest, EveryFileOnceAndStaleIdsLeftOut) {
   VXPrintEngine engine(&log_, nullptr);
-  engine.LoadTemplate(LayoutTemplate(Doc::eDocumentDynamic)
-                          .Page(Doc::eSectionGroupHeader, 0)
-                          .Page(Doc::eSectionGroupPage, 4)
-                          .Page(Doc::eSectionGroupPage, 3)
-                          .Page(Doc::eSectionGroupFooter, 1)
+  engine.LoadTemplate(LayoutTemplate(LayoutDoc::eDocumentDynamic)
+                          .Page(LayoutDoc::eSectionGroupHeader, 0)
+                          .Page(LayoutDoc::eSectionGroupPage, 4)
+                          .Page(LayoutDoc::eSectionGroupPage, 3)
+                          .Page(LayoutDoc::eSectionGroupFooter, 1)
                           .doc);
   ASSERT_TRUE(engine.CreateLayout(Source(VXPrintEngine::eSourceFolders, {1}, 1), false));
   std::vector<UINT> placed;
@@ -261,7 +261,7 @@ TEST_F(PrintLayoutTest, EveryFileOnceAndStaleIdsLeftOut) {
 
 TEST_F(PrintLayoutTest, NoGroupGivesNoLayout) {
   VXPrintEngine engine(&log_, nullptr);
-  engine.LoadTemplate(LayoutTemplate(Doc::eDocumentDynamic).Page(Doc::eSectionGroupPage, 1).doc);
+  engine.LoadTemplate(LayoutTemplate(LayoutDoc::eDocumentDynamic).Page(LayoutDoc::eSectionGroupPage, 1).doc);
   for (const auto& source : {Source(VXPrintEngine::eSourceFolders, {999}), Source(77, {1, 2})}) {
     EXPECT_FALSE(engine.CreateLayout(source, false));
     EXPECT_TRUE(engine.GetPages().empty());

@@ -31,9 +31,9 @@
 
 namespace {
 
-using Doc = VXPrintTemplateDocument;
+using VarDoc = VXPrintTemplateDocument;
 
-std::shared_ptr<VXPrintTemplatePage> VarPage(const std::shared_ptr<Doc>& doc, int section, int files,
+std::shared_ptr<VXPrintTemplatePage> VarPage(const std::shared_ptr<VarDoc>& doc, int section, int files,
                                              const char16_t* name = nullptr, UINT fixedFile = 0) {
   auto page = std::make_shared<VXPrintTemplatePage>(doc);
   page->Data.Section = section;
@@ -82,17 +82,17 @@ class PrintVarTest : public ::testing::Test {
 TEST_F(PrintVarTest, TableOfExpansions) {
   // A dynamic template of three-up group pages over folder F2 and its
   // files 2, 6, ..., 38, with a footer naming a fixed picture.
-  auto dynamic = std::make_shared<Doc>();
-  dynamic->Props.DocumentType = Doc::eDocumentDynamic;
+  auto dynamic = std::make_shared<VarDoc>();
+  dynamic->Props.DocumentType = VarDoc::eDocumentDynamic;
   dynamic->Props.Properties[u"client"] = u"Ann";
-  VarPage(dynamic, Doc::eSectionGroupPage, 3);
-  VarPage(dynamic, Doc::eSectionGroupFooter, 0, u"Cover Shot", 12);
-  auto flat = std::make_shared<Doc>();
-  VarPage(flat, Doc::eSectionPages, 1);
+  VarPage(dynamic, VarDoc::eSectionGroupPage, 3);
+  VarPage(dynamic, VarDoc::eSectionGroupFooter, 0, u"Cover Shot", 12);
+  auto flat = std::make_shared<VarDoc>();
+  VarPage(flat, VarDoc::eSectionPages, 1);
 
   struct Case {
     const char* name;
-    std::shared_ptr<Doc> doc;
+    std::shared_ptr<VarDoc> doc;
     VXPrintEngine::SFileSource source;
     size_t page;      // 0-based in the layout
     size_t fileSlot;  // the current file: this place on the page, 1-based; 0 none
@@ -141,7 +141,7 @@ TEST_F(PrintVarTest, TableOfExpansions) {
 }
 
 TEST_F(PrintVarTest, PropertiesGoWithTheirTemplate) {
-  auto first = std::make_shared<Doc>();
+  auto first = std::make_shared<VarDoc>();
   first->Props.Properties[u"client"] = u"Ann";
   first->Props.Properties[u"event"] = u"Wedding";
   VXPrintEngine engine(&log_, first);
@@ -157,7 +157,7 @@ TEST_F(PrintVarTest, PropertiesGoWithTheirTemplate) {
   std::unique_ptr<CRKVarParserContext> clone(vars->Clone());
   EXPECT_NE(clone->VXPGetProperty(50016), nullptr) << "a clone takes the variables";
 
-  engine.LoadTemplate(std::make_shared<Doc>());
+  engine.LoadTemplate(std::make_shared<VarDoc>());
   EXPECT_EQ(vars->VXPGetProperty(50015), nullptr);
   EXPECT_EQ(vars->VXPGetProperty(50016), nullptr);
   EXPECT_EQ(Expand(engine, u"[{Print.Property.client}]"), "[]");
