@@ -332,21 +332,26 @@ void VXPrintVarContext::SetPage(const std::shared_ptr<VXPrintPage>& page, UINT p
 
 void VXPrintVarContext::UpdateDocumentFiles() {
   __int64 total = 0;
-  std::set<UINT> unique;
+  CBitVector unique;
   if (m_engine) {
     for (const auto& page : m_engine->GetPages()) {
       if (!page || !page->TemplatePage || !m_engine->IsPageVisible(*page->TemplatePage)) continue;
+      const auto owner = page->TemplatePage->Document();
+      if (owner && owner->Props.DocumentType == VXPrintTemplateDocument::eDocumentDynamic) {
+        // The page's own files, as GetFiles lists them, without a set per page.
+        total += static_cast<__int64>(page->Files.size());
+        for (UINT id : page->Files) unique.Set(id);
+        continue;
+      }
       UINT count = 0;
       CBitVector files;
       page->GetFiles(count, files);
       total += count;
-      std::vector<UINT> ids;
-      files.Convert(ids);
-      unique.insert(ids.begin(), ids.end());
+      unique |= files;
     }
   }
   SetInt(eVarDocumentFiles, total);
-  SetInt(eVarDocumentFilesUnique, static_cast<__int64>(unique.size()));
+  SetInt(eVarDocumentFilesUnique, unique.Count());
 }
 
 void VXPrintVarContext::SetResolution(int horizontal, int vertical) {
