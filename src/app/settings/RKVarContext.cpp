@@ -6,6 +6,7 @@
 #include "engine/query/RKVarParser.h"
 #include "engine/query/RKVarParserContextEngine.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/printing/VXPrintVarContext.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/settings/RKVarParserContextApp.h"
 #include "src/app/settings/RKVarParserContextImpExpEmail.h"
@@ -60,8 +61,10 @@ void CRKVarContext::MakeContext(DWORD flag, CRKEngine5* engine) {
     case eContextEmail:
       context = std::make_unique<CRKVarParserContextImpExpEmail>(parser);
       break;
+    case eContextPrint:
+      context = std::make_unique<VXPrintVarContext>(parser);
+      break;
     default:
-      // The print engine's context joins here with the print engine.
       return;
   }
   CRKVarParserContext* made = context.get();

@@ -12,7 +12,7 @@
 //   refreshed;
 // - the e-mail and slide-show contexts with and without their objects; the
 //   renamer's project codes;
-// - the contexts of a mask in flag order, and start-up's context cloned by
+// - the contexts of a mask in flag order (the print context among them), and start-up's context cloned by
 //   an engine-side job.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include "gdi/WindowPaint.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/printing/VXPrintVarContext.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/settings/RKVarParserContextApp.h"
@@ -262,8 +263,10 @@ TEST_F(VarContextTest, ContextsOfAMaskInFlagOrder) {
   CRKVarContext bundle(engine, 63);
   std::vector<int> ids;
   for (const CRKVarParserContext* context : bundle.m_parser->Contexts()) ids.push_back(context->ID());
-  EXPECT_EQ(ids, (std::vector<int>{0, 10000, 20000, 30000, 40000}));
-  EXPECT_EQ(bundle.GetContext(CRKVarContext::eContextPrint), nullptr) << "no print engine yet";
+  EXPECT_EQ(ids, (std::vector<int>{0, 10000, 20000, 30000, 40000, 50000}));
+  EXPECT_NE(dynamic_cast<VXPrintVarContext*>(bundle.GetContext(CRKVarContext::eContextPrint)), nullptr);
+  EXPECT_EQ(Expand(bundle, u"{Print.Process.DPI.Horizontal} {Print.Group.Level}"), u"72 ")
+      << "a print context without engine or page";
 
   bundle.SetFile(2, true);
   EXPECT_EQ(bundle.GetCurrentFile(), 2u);

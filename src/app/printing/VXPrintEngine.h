@@ -1,0 +1,131 @@
+#pragma once
+// VXPrintEngine: turns a print template and a set of files into a layout,
+// the ordered pages that a render back-end then draws. A dynamic template
+// groups the files (folders, categories, collections or a plain list, each
+// sorted by the template's sort profile) and flows them over its covers,
+// group headers, group pages and group footers; a static one prints its
+// pages as they are. The engine keeps the print variables current while it
+// lays out, so a hidden expression sees the page being made.
+//
+// Every user makes its own engine and uses it from one thread; it holds the
+// template by shared pointer and owns its variable bundle. The drawing side
+// (Render and its steps) belongs to the renderers: here those operations
+// answer false and no renderer is made.
+//
+// Error rule: nothing throws; a layout that finds no group answers false
+// with an empty layout. Ids of the source that the catalogue no longer holds
+// are left out, and every folder, category or collection is visited once
+// per layout whatever its stored links say.
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKSortDefinition;
+class CRKVarContext;
+class CTZLLogfile;
+class VXPERenderBase;
+class VXPERenderContext;
+class VXPrintEngineGroup;
+class VXPrintPage;
+class VXPrintTemplateContainer;
+class VXPrintTemplateDocument;
+class VXPrintTemplatePage;
+class VXPrintVarContext;
+
+class VXPrintEngine {
+ public:
+  enum ESourceType : UINT { eSourceFolders = 20, eSourceCategories = 30, eSourceCollections = 40, eSourceFiles = 50 };
+
+  // The files to lay out: ids of folders, categories, collections or files.
+  struct SFileSource {
+    UINT SourceType = eSourceFiles;
+    UINT Mode = 0;  // 1: sub-folders, sub-categories or child collections too, each a group
+    std::vector<UINT> Ids;
+  };
+
+  VXPrintEngine(CTZLLogfile* log, const std::shared_ptr<VXPrintTemplateDocument>& document);
+  virtual ~VXPrintEngine();
+  VXPrintEngine(const VXPrintEngine&) = delete;
+  VXPrintEngine& operator=(const VXPrintEngine&) = delete;
+
+  // Drops the layout, keeps the template and hands it to the print variables.
+  virtual void LoadTemplate(const std::shared_ptr<VXPrintTemplateDocument>& document);
+  // Replaces the layout and the used-file set; allPages shows every template
+  // page once, without files, hidden or not.
+  virtual bool CreateLayout(const SFileSource& source, bool allPages);
+  virtual bool Render(VXPERenderContext* context);
+  virtual bool BeginRender(VXPERenderContext* context);
+  virtual void CreateRenderer(VXPERenderContext* context);
+  virtual bool RenderPage(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page);
+  virtual bool FinishRender(VXPERenderContext* context);
+  virtual bool IsRendering() const { return m_renderer != nullptr; }
+  virtual void OnLayoutCreated(const SFileSource& source) { (void)source; }
+  virtual void OnRenderBegin(VXPERenderContext* context) { (void)context; }
+  virtual void OnRenderPage(VXPERenderContext* context) { (void)context; }
+  virtual void OnRenderEnd(VXPERenderContext* context) { (void)context; }
+  virtual void OnImageLoaded(UINT fileId, const CString& file, UINT cookie) {
+    (void)fileId;
+    (void)file;
+    (void)cookie;
+  }
+  // The render context's resolution for the print variables; a null
+  // context changes nothing.
+  virtual void SetRenderContext(VXPERenderContext* context);
+  // The output resolution the print variables report.
+  void SetResolution(int horizontal, int vertical);
+  virtual void SetCurrentFile(UINT fileId, UINT index);
+  virtual void SetCurrentContainer(const std::shared_ptr<VXPrintTemplateContainer>& container,
+                                   const std::shared_ptr<VXPrintPage>& page);
+  virtual UINT GetCurrentFile() const;
+  virtual UINT GetCurrentFileIndex() const;
+  virtual bool ExpandVariables(const CString& text, CString& out, bool skipUnknown, bool xmlEscape);
+  virtual void RefreshVariables();
+
+  // An empty hidden expression, or one that does not expand to true, shows it.
+  bool IsPageVisible(const VXPrintTemplatePage& page);
+  bool IsContainerVisible(const VXPrintTemplateContainer& container);
+
+  const std::shared_ptr<VXPrintTemplateDocument>& GetTemplate() const { return m_template; }
+  const std::vector<std::shared_ptr<VXPrintPage>>& GetPages() const { return m_pages; }
+  const std::vector<std::shared_ptr<VXPrintEngineGroup>>& GetGroups() const { return m_groups; }
+  const CBitVector& GetUsedFiles() const { return m_usedFiles; }
+  VXPrintVarContext* GetPrintVariables() const { return m_printVars; }
+  CRKVarContext* GetVariableContext() const { return m_varContext.get(); }
+
+ protected:
+  void BuildGroups(const SFileSource& source);
+
+ private:
+  struct SLayoutRun;
+
+  bool IsHiddenByExpression(const CString& expression);
+  void SortByProfile(std::vector<UINT>& files) const;
+  // Each returns false when the id names nothing; visited holds every id
+  // walked in this layout.
+  void AddCategoryGroup(UINT id, int level, bool recursive, std::set<UINT>& visited);
+  void AddFolderGroup(UINT id, int level, bool recursive, std::set<UINT>& visited);
+  void AddCollectionGroup(int id, int level, bool recursive, std::set<int>& visited);
+  // Ids the open catalogue no longer holds are dropped.
+  void KeepExistingFiles(std::vector<UINT>& files) const;
+  CRKEngine5* Catalogue() const;
+
+  std::shared_ptr<VXPrintPage> MakePage(UINT type, const std::shared_ptr<VXPrintTemplatePage>& templatePage,
+                                        UINT printed, UINT sectionPage, UINT firstFile);
+  void LayCoverOrStatic(int section, UINT type, bool allPages, SLayoutRun& run);
+  void LayGroups(bool allPages, SLayoutRun& run);
+
+  CTZLLogfile* m_log = nullptr;
+  std::shared_ptr<VXPrintTemplateDocument> m_template;
+  std::vector<std::shared_ptr<VXPrintEngineGroup>> m_groups;
+  std::vector<std::shared_ptr<VXPrintPage>> m_pages;
+  CBitVector m_usedFiles;
+  VXPERenderBase* m_renderer = nullptr;  // owned while a render runs; none until the renderers exist
+  std::unique_ptr<CRKVarContext> m_varContext;
+  VXPrintVarContext* m_printVars = nullptr;  // in m_varContext
+  std::vector<CString> m_renderMessages;
+};
