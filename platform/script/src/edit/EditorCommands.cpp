@@ -1,0 +1,238 @@
+// The editor commands of the editor window (request 1344): whether each is
+// enabled now, and what it does. Commands the engine does not offer (object
+// and class modules, the dialog editor, references, browsing, properties)
+// and those that need a dialog this window does not have yet (open, save as,
+// find, replace) are never enabled.
+#include <mutex>
+
+#include "edit/EditorWindow.h"
+
+namespace plat::script {
+
+namespace {
+
+// The editor windows' clipboard, shared by the windows of every thread.
+struct EditorCommandsClipboard {
+  std::mutex lock;
+  std::u16string text;
+};
+EditorCommandsClipboard& EditorCommandsClip() {
+  static EditorCommandsClipboard clip;
+  return clip;
+}
+
+std::u16string EditorCommandsClipText() {
+  std::lock_guard<std::mutex> hold(EditorCommandsClip().lock);
+  return EditorCommandsClip().text;
+}
+
+}  // namespace
+
+bool EditorWindow::CommandEnabled(int command) const {
+  const EditorSheet* sheet = Active();
+  switch (command) {
+    case cmd::kNew:
+    case cmd::kNewCodeModule:
+      return true;
+    case cmd::kSave:
+      return sheet && sheet->HasFile();
+    case cmd::kSaveAll:
+      for (const auto& s : m_sheets)
+        if (s->HasFile() && s->Modified()) return true;
+      return false;
+    case cmd::kClose:
+      return sheet && Idle();
+    case cmd::kCloseAll:
+      return !m_sheets.empty() && Idle();
+    case cmd::kDesignMode:
+      return true;
+    case cmd::kShowError:
+      return m_engine.LastError().number != 0;
+    default:
+      return EditCommandEnabled(command, sheet) || DebugCommandEnabled(command, sheet);
+  }
+}
+
+bool EditorWindow::EditCommandEnabled(int command, const EditorSheet* sheet) const {
+  if (!sheet) return false;
+  switch (command) {
+    case cmd::kUndo:
+      return sheet->CanUndo();
+    case cmd::kRedo:
+      return sheet->CanRedo();
+    case cmd::kCut:
+    case cmd::kCopy:
+      return sheet->SelEnd() > sheet->SelStart();
+    case cmd::kPaste:
+      return !EditorCommandsClipText().empty();
+    case cmd::kSelectAll:
+      return !sheet->Text().empty();
+    default:
+      return false;
+  }
+}
+
+bool EditorWindow::DebugCommandEnabled(int command, const EditorSheet* sheet) const {
+  if (!sheet) return false;
+  switch (command) {
+    case cmd::kRun:
+    case cmd::kStepInto:
+    case cmd::kStepOver:
+      return Idle() || Paused();
+    case cmd::kPause:
+    case cmd::kEnd:
+      return !Idle();
+    case cmd::kStepOut:
+    case cmd::kStepToCursor:
+    case cmd::kSetNext:
+    case cmd::kShowNext:
+      return Paused();
+    case cmd::kQuickWatch:
+    case cmd::kAddWatch:
+      return Paused() && sheet->SelEnd() > sheet->SelStart();
+    case cmd::kToggleBreakpoint:
+      return true;
+    case cmd::kClearBreakpoints:
+      for (const auto& s : m_sheets)
+        if (!s->Breakpoints().empty()) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void EditorWindow::Perform(int command) {
+  EditorSheet* sheet = Active();
+  switch (command) {
+    case cmd::kNew:
+    case cmd::kNewCodeModule:
+      NewSheet();
+      return;
+    case cmd::kSave:
+      SaveSheet(*sheet, sheet->File());
+      return;
+    case cmd::kSaveAll:
+      for (const auto& s : m_sheets)
+        if (s->HasFile() && s->Modified()) SaveSheet(*s, s->File());
+      return;
+    case cmd::kClose:
+      CloseSheet(m_active);
+      return;
+    case cmd::kCloseAll:
+      Close();
+      return;
+    case cmd::kDesignMode:
+      m_designMode = !m_designMode;
+      return;
+    case cmd::kShowError:
+      ShowLine(m_engine.LastError().file, m_engine.LastError().line);
+      return;
+    default:
+      if (!PerformEdit(command, sheet)) PerformDebug(command, sheet);
+      return;
+  }
+}
+
+bool EditorWindow::PerformEdit(int command, EditorSheet* sheet) {
+  switch (command) {
+    case cmd::kUndo:
+      sheet->Undo();
+      return true;
+    case cmd::kRedo:
+      sheet->Redo();
+      return true;
+    case cmd::kCut:
+    case cmd::kCopy: {
+      {
+        std::lock_guard<std::mutex> hold(EditorCommandsClip().lock);
+        EditorCommandsClip().text = sheet->Selected();
+      }
+      if (command == cmd::kCut) sheet->Type(std::u16string());
+      return true;
+    }
+    case cmd::kPaste:
+      sheet->Type(EditorCommandsClipText());
+      return true;
+    case cmd::kSelectAll:
+      sheet->Select(0, static_cast<LONG>(sheet->Text().size()));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Stepping into or over from no run starts one that pauses at its first statement.
+bool EditorWindow::PerformDebug(int command, EditorSheet* sheet) {
+  switch (command) {
+    case cmd::kRun:
+      if (Paused())
+        m_engine.Continue();
+      else
+        RunSheet(*sheet);
+      return true;
+    case cmd::kPause:
+      if (Paused())
+        m_engine.Continue();
+      else
+        m_engine.Pause();
+      return true;
+    case cmd::kEnd:
+      m_engine.Stop();
+      return true;
+    case cmd::kStepInto:
+    case cmd::kStepOver:
+      if (Idle()) {
+        m_engine.Pause();
+        RunSheet(*sheet);
+      } else if (command == cmd::kStepInto) {
+        m_engine.StepInto();
+      } else {
+        m_engine.StepOver();
+      }
+      return true;
+    case cmd::kStepOut:
+      m_engine.StepOut();
+      return true;
+    case cmd::kStepToCursor:
+      m_engine.RunToLine(sheet->CaretLine());
+      return true;
+    case cmd::kSetNext:
+      m_engine.SetNextStatement(sheet->CaretLine());
+      return true;
+    case cmd::kShowNext:
+      ShowLine(m_engine.CurrentFile(), m_engine.CurrentLine());
+      return true;
+    case cmd::kQuickWatch:
+    case cmd::kAddWatch:
+      Evaluated(sheet->Selected(), command == cmd::kAddWatch);
+      return true;
+    case cmd::kToggleBreakpoint:
+      ToggleBreakpoint(*sheet, sheet->CaretLine());
+      return true;
+    case cmd::kClearBreakpoints:
+      for (const auto& s : m_sheets) {
+        for (LONG line : s->Breakpoints()) m_engine.SetBreakpoint(s->Name(), line, false);
+        s->Breakpoints().clear();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EditorWindow::ToggleBreakpoint(EditorSheet& sheet, LONG line) {
+  const bool on = sheet.Breakpoints().insert(line).second;
+  if (!on) sheet.Breakpoints().erase(line);
+  m_engine.SetBreakpoint(sheet.Name(), line, on);
+}
+
+// Activates the file's sheet and puts the caret at the line's start.
+void EditorWindow::ShowLine(const CString& file, LONG line) {
+  const int sheet = FindSheet(file);
+  if (!sheet) return;
+  Activate(sheet);
+  const LONG at = m_sheets[sheet - 1]->LineStart(line);
+  m_sheets[sheet - 1]->Select(at, at);
+}
+
+}  // namespace plat::script

@@ -1,0 +1,109 @@
+// A sheet's text, selection, undo history and saving (EditorSheet.h).
+#include "edit/EditorSheet.h"
+
+#include <algorithm>
+
+#include "win32/FileApi.h"
+#include "win32/Handle.h"
+#include "win32/TextConv.h"
+#include "win32/WinError.h"
+
+namespace plat::script {
+
+EditorSheet::EditorSheet(CString file, std::u16string text, int untitledNumber)
+    : m_file(std::move(file)), m_untitled(untitledNumber), m_text(std::move(text)) {}
+
+CString EditorSheet::Name() const {
+  if (HasFile()) return m_file;
+  return CString(u"Untitled" + plat::FromUtf8(std::to_string(m_untitled)) + u"?");
+}
+
+std::u16string EditorSheet::Selected() const { return m_text.substr(m_selStart, m_selEnd - m_selStart); }
+
+void EditorSheet::Select(LONG start, LONG end) {
+  const LONG size = static_cast<LONG>(m_text.size());
+  m_selStart = std::clamp<LONG>(std::min(start, end), 0, size);
+  m_selEnd = std::clamp<LONG>(std::max(start, end), 0, size);
+}
+
+LONG EditorSheet::CaretLine() const {
+  return 1 + static_cast<LONG>(std::count(m_text.begin(), m_text.begin() + m_selStart, u'\n'));
+}
+
+LONG EditorSheet::LineStart(LONG line) const {
+  size_t at = 0;
+  for (LONG l = 1; l < line; ++l) {
+    const size_t end = m_text.find(u'\n', at);
+    if (end == std::u16string::npos) return static_cast<LONG>(m_text.size());
+    at = end + 1;
+  }
+  return static_cast<LONG>(at);
+}
+
+void EditorSheet::Type(const std::u16string& text) {
+  m_undo.push_back(Now());
+  m_redo.clear();
+  m_text.replace(m_selStart, m_selEnd - m_selStart, text);
+  m_selStart = m_selEnd = m_selStart + static_cast<LONG>(text.size());
+  m_modified = true;
+}
+
+void EditorSheet::Restore(const Snapshot& s) {
+  m_text = s.text;
+  m_selStart = s.selStart;
+  m_selEnd = s.selEnd;
+  m_modified = true;
+}
+
+void EditorSheet::Undo() {
+  if (m_undo.empty()) return;
+  m_redo.push_back(Now());
+  Restore(m_undo.back());
+  m_undo.pop_back();
+}
+
+void EditorSheet::Redo() {
+  if (m_redo.empty()) return;
+  m_undo.push_back(Now());
+  Restore(m_redo.back());
+  m_redo.pop_back();
+}
+
+namespace {
+
+std::string EditorSheetBytes(const std::u16string& text, bool utf16) {
+  if (!utf16) return plat::ToUtf8(text);
+  std::string bytes("\xFF\xFE", 2);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+DWORD EditorSheetWriteWhole(const CString& file, const std::string& bytes) {
+  HANDLE h = CreateFileW(file.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD written = 0;
+  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = ok && written == bytes.size() ? 0 : (ok ? ERROR_DISK_FULL : GetLastError());
+  const BOOL closed = CloseHandle(h);
+  return error ? error : (closed ? 0 : GetLastError());
+}
+
+}  // namespace
+
+DWORD EditorSheet::SaveAs(const CString& file, bool utf16) {
+  const CString aside = file + CString(u".~saving");
+  DWORD error = EditorSheetWriteWhole(aside, EditorSheetBytes(m_text, utf16));
+  if (!error && !MoveFileExW(aside.GetString(), file.GetString(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+  if (error) {
+    DeleteFileW(aside.GetString());
+    return error;
+  }
+  m_file = file;
+  m_modified = false;
+  return 0;
+}
+
+}  // namespace plat::script

@@ -1,0 +1,96 @@
+#pragma once
+// The editor window's state behind its window procedure: the sheets, the
+// engine that runs them, the settings and the requests of BasicEdit.h.
+// EditorWindow.cpp answers the requests and the engine's callbacks,
+// EditorCommands.cpp the editor commands (request 1344).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edit/EditorSheet.h"
+#include "script/BasicEdit.h"
+#include "script/ScriptEngine.h"
+
+namespace plat::script {
+
+class EditorWindow final : public IScriptHost {
+ public:
+  EditorWindow(HWND hwnd, CWW_BasicEdit* wrapper);
+  ~EditorWindow() override;
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // ---- IScriptHost: the engine's callbacks go on to the wrapper.
+  void OnRunBegin() override;
+  void OnRunEnd() override;
+  void OnStateChanged(RunState) override;
+  void OnDebugText(const CString& text) override;
+  void OnIdle() override;
+  void OnError(const ScriptErrorInfo& error) override;
+  HWND OwnerWindow() override;
+  ScriptDialogAnswer ShowDialog(const ScriptDialog& dialog) override;
+
+ private:
+  LRESULT Request(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT RequestOfSheets(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
+  LRESULT RequestOfRuns(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
+  LRESULT RequestOfSettings(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
+  LRESULT AddObject(WPARAM kind, IDispatch* object);
+  LRESULT Close();
+
+  // ---- sheets
+  EditorSheet* Active() const { return m_active ? m_sheets[m_active - 1].get() : nullptr; }
+  int FindSheet(const CString& file) const;  // from 1; 0 none
+  // Opens the file as a sheet (or finds it open) and activates it; 0 when unreadable.
+  int OpenSheet(const CString& file);
+  int NewSheet();
+  void Activate(int sheet);
+  // After the person was asked about unsaved changes; false when kept.
+  bool CloseSheet(int sheet);
+  // Asks whether to save the modified sheet: false when the person keeps it.
+  bool MaySetAside(int sheet);
+  bool SaveSheet(EditorSheet& sheet, const CString& file);
+  LRESULT MarksOf(LONG line) const;
+
+  // ---- running
+  bool RunSheet(EditorSheet& sheet);
+  bool Idle() const { return m_engine.State() == RunState::kIdle; }
+  bool Paused() const { return m_engine.State() == RunState::kPaused; }
+  void Evaluated(const std::u16string& expression, bool toOutput);
+
+  // ---- editor commands (EditorCommands.cpp)
+  bool CommandEnabled(int command) const;
+  bool EditCommandEnabled(int command, const EditorSheet* sheet) const;
+  bool DebugCommandEnabled(int command, const EditorSheet* sheet) const;
+  void Perform(int command);
+  bool PerformEdit(int command, EditorSheet* sheet);
+  bool PerformDebug(int command, EditorSheet* sheet);
+  void ToggleBreakpoint(EditorSheet& sheet, LONG line);
+  void ShowLine(const CString& file, LONG line);
+
+  HWND m_hwnd;
+  CWW_BasicEdit* m_wrapper;
+  Engine m_engine{this};
+  std::vector<std::unique_ptr<EditorSheet>> m_sheets;
+  int m_active = 0;
+  int m_selected = 0;  // the sheet of the next 1290 query
+  int m_untitled = 0;
+  int m_runs = 0;          // runs on the stack of this window's thread
+  bool m_gone = false;     // the window was destroyed during a run: freed when it ends
+  bool m_designMode = false;
+  std::u16string m_extension;
+  LPARAM m_options = 0;
+  bool m_storeUtf16 = false;
+  COLORREF m_colours[16] = {};
+  LONG m_fontHeight = 150;
+  LONG m_tabWidth = 4;
+  CString m_folder, m_title, m_description, m_defaultExtension;
+  HICON m_icons[2] = {};
+  CString m_errorFile;  // the last error's place, marked in its sheet
+  LONG m_errorLine = 0;
+};
+
+// Registers the window class once per process; false when it cannot be.
+bool RegisterEditorClass();
+
+}  // namespace plat::script
