@@ -89,6 +89,16 @@ class IScriptHost {
 // file cannot be read.
 SCRIPT_API bool ReadSourceFile(const CString& file, std::u16string* text);
 
+// The colours of a source as an editor shows them: comments, texts,
+// numbers and the language's words, in order (positions in UTF-16 units).
+struct SourceColour {
+  enum Kind { kKeyword = 1, kComment, kText, kNumber };
+  LONG start;
+  LONG length;
+  Kind kind;
+};
+SCRIPT_API std::vector<SourceColour> ColourSource(const std::u16string& source);
+
 class Runtime;
 
 class SCRIPT_API Engine {

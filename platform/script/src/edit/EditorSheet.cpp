@@ -48,6 +48,15 @@ void EditorSheet::Type(const std::u16string& text) {
   m_modified = true;
 }
 
+void EditorSheet::Retype(const std::u16string& text) {
+  if (text == m_text) return;
+  m_undo.push_back(Now());
+  m_redo.clear();
+  m_text = text;
+  Select(m_selStart, m_selEnd);
+  m_modified = true;
+}
+
 void EditorSheet::Restore(const Snapshot& s) {
   m_text = s.text;
   m_selStart = s.selStart;

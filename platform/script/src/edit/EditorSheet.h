@@ -34,6 +34,8 @@ class EditorSheet {
 
   // What a person types: the selection becomes the text, one undo step.
   void Type(const std::u16string& text);
+  // The whole text as the person left it in the view, one undo step.
+  void Retype(const std::u16string& text);
   bool CanUndo() const { return !m_undo.empty(); }
   bool CanRedo() const { return !m_redo.empty(); }
   void Undo();

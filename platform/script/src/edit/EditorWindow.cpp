@@ -41,9 +41,17 @@ bool EditorWindowIsUtf16Feature(const std::u16string& text) {
   return text == u"StoreUTF-16 True" || text == u"$Feature StoreUTF-16 On";
 }
 
+COLORREF EditorWindowRgb(int r, int g, int b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
+
 }  // namespace
 
-EditorWindow::EditorWindow(HWND hwnd, CWW_BasicEdit* wrapper) : m_hwnd(hwnd), m_wrapper(wrapper) {}
+EditorWindow::EditorWindow(HWND hwnd, CWW_BasicEdit* wrapper) : m_hwnd(hwnd), m_wrapper(wrapper) {
+  m_colours[SourceColour::kKeyword] = EditorWindowRgb(0, 0, 192);
+  m_colours[SourceColour::kComment] = EditorWindowRgb(0, 128, 0);
+  m_colours[SourceColour::kText] = EditorWindowRgb(160, 0, 0);
+  m_colours[SourceColour::kNumber] = EditorWindowRgb(128, 0, 128);
+  m_colours[8] = EditorWindowRgb(240, 240, 240);
+}
 
 EditorWindow::~EditorWindow() = default;
 
@@ -59,6 +67,8 @@ LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     return TRUE;
   }
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  // The view goes before the window's widget that holds it.
+  if (message == WM_DESTROY) self->m_view.reset();
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     if (self->m_wrapper) self->m_wrapper->Detach();
@@ -73,7 +83,10 @@ LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     return 0;
   }
   try {
-    return self->Request(message, wParam, lParam);
+    const LRESULT result = self->Request(message, wParam, lParam);
+    // The request may have ended with the window (a run that destroyed it).
+    if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(self)) self->RefreshView();
+    return result;
   } catch (const std::exception&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -396,6 +409,41 @@ bool EditorWindow::RunSheet(EditorSheet& sheet) {
   return SUCCEEDED(hr);
 }
 
+void EditorWindow::RefreshView() {
+  if (!m_viewAsked && IsWindowVisible(m_hwnd)) {
+    m_viewAsked = true;
+    m_view = plat::ui::MakeCodeEditView(m_hwnd, this);
+  }
+  if (!m_view) return;
+  const EditorSheet* sheet = Active();
+  std::vector<plat::ui::CodeEditColour> colours;
+  std::vector<plat::ui::CodeEditLineMarks> marks;
+  if (sheet) {
+    for (const SourceColour& c : ColourSource(sheet->Text())) colours.push_back({c.start, c.length, m_colours[c.kind]});
+    const LONG lines = 1 + static_cast<LONG>(std::count(sheet->Text().begin(), sheet->Text().end(), u'\n'));
+    for (LONG line = 1; line <= lines; ++line)
+      if (const LRESULT m = MarksOf(line)) marks.push_back({line, static_cast<unsigned>(m)});
+  }
+  m_view->ShowLayout(static_cast<int>(m_tabWidth), m_colours[8]);
+  m_view->ShowText(sheet ? sheet->Text() : std::u16string(), colours);
+  m_view->ShowMarks(marks);
+  if (sheet) m_view->ShowSelection(sheet->SelStart(), sheet->SelEnd());
+}
+
+void EditorWindow::Typed(const std::u16string& text) {
+  if (EditorSheet* sheet = Active()) sheet->Retype(text);
+  RefreshView();
+}
+
+void EditorWindow::Selected(LONG start, LONG end) {
+  if (EditorSheet* sheet = Active()) sheet->Select(start, end);
+}
+
+void EditorWindow::MarginClicked(LONG line) {
+  if (EditorSheet* sheet = Active()) ToggleBreakpoint(*sheet, line);
+  RefreshView();
+}
+
 void EditorWindow::OnRunBegin() {
   if (m_wrapper) m_wrapper->OnRunBegin();
 }
@@ -405,6 +453,7 @@ void EditorWindow::OnRunEnd() {
 }
 
 void EditorWindow::OnStateChanged(RunState) {
+  RefreshView();
   if (m_wrapper) m_wrapper->OnStateChanged();
 }
 
@@ -419,6 +468,7 @@ void EditorWindow::OnIdle() {
 void EditorWindow::OnError(const ScriptErrorInfo& error) {
   m_errorFile = error.file;
   m_errorLine = error.line;
+  RefreshView();
   if (m_wrapper) m_wrapper->OnError();
 }
 

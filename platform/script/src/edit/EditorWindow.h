@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "edit/EditorSheet.h"
+#include "ui/CodeEdit.h"
 #include "script/BasicEdit.h"
 #include "script/ScriptEngine.h"
 
 namespace plat::script {
 
-class EditorWindow final : public IScriptHost {
+class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
  public:
   EditorWindow(HWND hwnd, CWW_BasicEdit* wrapper);
   ~EditorWindow() override;
@@ -29,6 +30,11 @@ class EditorWindow final : public IScriptHost {
   void OnError(const ScriptErrorInfo& error) override;
   HWND OwnerWindow() override;
   ScriptDialogAnswer ShowDialog(const ScriptDialog& dialog) override;
+
+  // ---- CodeEditInput: what the person does in the view.
+  void Typed(const std::u16string& text) override;
+  void Selected(LONG start, LONG end) override;
+  void MarginClicked(LONG line) override;
 
  private:
   LRESULT Request(UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,6 +57,8 @@ class EditorWindow final : public IScriptHost {
   bool MaySetAside(int sheet);
   bool SaveSheet(EditorSheet& sheet, const CString& file);
   LRESULT MarksOf(LONG line) const;
+  // Shows the active sheet in the view, when the window has one.
+  void RefreshView();
 
   // ---- running
   bool RunSheet(EditorSheet& sheet);
@@ -81,11 +89,14 @@ class EditorWindow final : public IScriptHost {
   std::u16string m_extension;
   LPARAM m_options = 0;
   bool m_storeUtf16 = false;
+  // 1-4 the source's colours (SourceColour::Kind), 7 the text, 8 the margin.
   COLORREF m_colours[16] = {};
   LONG m_fontHeight = 150;
   LONG m_tabWidth = 4;
   CString m_folder, m_title, m_description, m_defaultExtension;
   HICON m_icons[2] = {};
+  std::unique_ptr<plat::ui::CodeEditView> m_view;  // visible on the GUI thread only
+  bool m_viewAsked = false;
   CString m_errorFile;  // the last error's place, marked in its sheet
   LONG m_errorLine = 0;
 };

@@ -4,7 +4,6 @@
 // aside and renamed, so a save into a read-only folder or onto a full disk
 // keeps the old file byte for byte and the sheet modified.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -87,7 +86,7 @@ TEST(EditorSheetFiles, AFailedSaveKeepsTheOldFileByteForByteAndTheSheetModified)
 
   ASSERT_EQ(editor.Send(req::kOpenFile, 1, edittest::Text(folder.Win(u"locked\\kept.bas"))), 0);
   editor.Send(req::kTypeText, 0, edittest::Text(typed));
-  ASSERT_EQ(::chmod(folder.Posix("locked").c_str(), 0555), 0);
+  std::filesystem::permissions(folder.Posix("locked"), std::filesystem::perms(0555));
   {
     testsupport::ScopedPermissionChecks asAnyUser;
     editor.Command(cmd::kSave, true);

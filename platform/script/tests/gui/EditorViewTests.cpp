@@ -1,0 +1,110 @@
+// The editor window created visible as the child of a window on the screen
+// (the toolkit's offscreen platform) shows its sheet in the code-edit view:
+// the language's words in their colour, a breakpoint's disc in the margin,
+// and the paused statement's bar beside it, which a step over moves down by
+// one line (read from PNG screenshots of the window).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "script/BasicEdit.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/WidgetTesting.h"
+
+namespace {
+
+using namespace plat::script;
+
+class EditorViewProbe : public CWW_BasicEdit {
+ public:
+  void OnIdle() override {
+    if (whileIdle) whileIdle();
+  }
+  std::function<void()> whileIdle;
+};
+
+struct EditorViewShot {
+  std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+  // The rows of the margin's left strip where the colour is.
+  std::vector<int> RowsOf(uint32_t rgb, int x) const {
+    std::vector<int> rows;
+    for (int y = 0; y < height; ++y)
+      if (At(x, y) == rgb) rows.push_back(y);
+    return rows;
+  }
+  bool Has(const std::function<bool(int r, int g, int b)>& test) const {
+    for (uint32_t p : pixels)
+      if (test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) return true;
+    return false;
+  }
+};
+
+constexpr uint32_t kEditorViewYellow = 0xFFFF00;
+constexpr uint32_t kEditorViewRed = 0xC80000;
+
+TEST(EditorView, TheCurrentLineBarSitsAtTheBreakpointAndAStepOverMovesItOneLineDown) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  testsupport::TestFolder folder;
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 500, 360, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 360}, parent, 100));
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  const std::u16string script =
+      u"Sub Main\r\n    Dim total\r\n    total = 20\r\n    total = total * 2\r\n    Debug.Print total\r\nEnd Sub\r\n";
+  editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(script.c_str()));
+  const size_t third = script.find(u"    total = 20");
+  editor.Send(req::kSetSelection, third, static_cast<LPARAM>(third));
+  editor.Send(req::kEditorCommand, cmd::kToggleBreakpoint, 1);
+
+  const auto grab = [&](const char* name, const std::function<bool(const EditorViewShot&)>& done) {
+    EditorViewShot shot;
+    const bool ok = testsupport::PumpUntil([&] {
+      shot.pixels = plat::ui::GrabWidgetForTesting(editor.GetSafeHwnd(), folder.Posix(name), &shot.width, &shot.height);
+      return !shot.pixels.empty() && shot.width > 20 && done(shot);
+    });
+    EXPECT_TRUE(ok) << name;
+    return shot;
+  };
+  const EditorViewShot idle = grab("idle.png", [](const EditorViewShot& s) { return !s.RowsOf(kEditorViewRed, 8).empty(); });
+  EXPECT_TRUE(idle.RowsOf(kEditorViewYellow, 15).empty()) << "no bar without a run";
+  EXPECT_TRUE(idle.Has([](int r, int g, int b) { return b > 140 && r < 60 && g < 60; })) << "the words in blue";
+
+  std::vector<EditorViewShot> paused;
+  editor.whileIdle = [&] {
+    if (editor.Send(req::kPaused) != 1) return;
+    if (paused.empty()) {
+      paused.push_back(grab("at-breakpoint.png", [](const EditorViewShot& s) { return !s.RowsOf(kEditorViewYellow, 15).empty(); }));
+      editor.Send(req::kEditorCommand, cmd::kStepOver, 1);
+    } else if (paused.size() == 1) {
+      const int first = paused[0].RowsOf(kEditorViewYellow, 15).empty() ? 0 : paused[0].RowsOf(kEditorViewYellow, 15).front();
+      paused.push_back(grab("stepped.png", [&](const EditorViewShot& s) {
+        const std::vector<int> rows = s.RowsOf(kEditorViewYellow, 15);
+        return !rows.empty() && rows.front() > first;
+      }));
+      editor.Send(req::kEditorCommand, cmd::kRun, 1);
+    }
+  };
+  editor.Send(req::kEditorCommand, cmd::kRun, 1);
+  ASSERT_EQ(paused.size(), 2u);
+  const std::vector<int> disc = paused[0].RowsOf(kEditorViewRed, 8);
+  const std::vector<int> bar = paused[0].RowsOf(kEditorViewYellow, 15);
+  const std::vector<int> moved = paused[1].RowsOf(kEditorViewYellow, 15);
+  ASSERT_FALSE(disc.empty());
+  ASSERT_FALSE(bar.empty());
+  ASSERT_FALSE(moved.empty());
+  EXPECT_LE(bar.front(), disc.front()) << "the bar holds the breakpoint's line";
+  EXPECT_GE(bar.back(), disc.back());
+  EXPECT_EQ(moved.front(), bar.back() + 1) << "one line further down";
+  EXPECT_EQ(moved.size(), bar.size());
+  DestroyWindow(parent);
+}
+
+}  // namespace

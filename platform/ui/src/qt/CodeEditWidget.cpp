@@ -1,0 +1,249 @@
+// The code-edit view on the screen (ui/CodeEdit.h): Qt's plain-text edit
+// with a margin of line numbers and line marks (a red disc for a
+// breakpoint, a yellow bar for the paused statement, a red bar for the line
+// of an error), colours as the owner's spans, tab stops, and the person's
+// typing, selecting and margin clicks handed back to the owner. The owner's
+// text counts a line break as "\r\n", Qt's document as one character:
+// positions are mapped both ways.
+#include <QPainter>
+#include <QPointer>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <map>
+
+#include "qt/GuiQt.h"
+#include "ui/CodeEdit.h"
+
+namespace plat::ui::qt {
+namespace {
+
+QColor CodeEditQColor(COLORREF c) {
+  const auto v = static_cast<uint32_t>(c);
+  return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+class CodeEditWidget;
+
+class CodeEditMargin final : public QWidget {
+ public:
+  explicit CodeEditMargin(CodeEditWidget* edit);
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  CodeEditWidget* m_edit;
+};
+
+class CodeEditWidget final : public QPlainTextEdit, public CodeEditView {
+ public:
+  CodeEditWidget(CodeEditInput* input) : m_input(input) {
+    setUndoRedoEnabled(false);  // the owner keeps the history
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_margin = new CodeEditMargin(this);
+    setViewportMargins(MarginWidth(), 0, 0, 0);
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
+      if (dy)
+        m_margin->scroll(0, dy);
+      else
+        m_margin->update(0, r.y(), m_margin->width(), r.height());
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+      if (m_showing) return;
+      GuiHandlerScope scope;
+      std::u16string text = toPlainText().toStdU16String();
+      std::u16string owners;
+      for (char16_t c : text) {
+        if (c == u'\n') owners += u'\r';
+        owners += c;
+      }
+      m_shown = owners;
+      m_input->Typed(owners);
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+      if (m_showing) return;
+      GuiHandlerScope scope;
+      const QTextCursor c = textCursor();
+      m_input->Selected(OwnersPosition(c.selectionStart()), OwnersPosition(c.selectionEnd()));
+    });
+  }
+
+  void ShowText(const std::u16string& text, const std::vector<CodeEditColour>& colours) override {
+    m_showing = true;
+    if (text != m_shown) {
+      m_shown = text;
+      std::u16string plain;
+      for (char16_t c : text)
+        if (c != u'\r') plain += c;
+      setPlainText(QString::fromStdU16String(plain));
+    }
+    ApplyColours(colours);
+    m_showing = false;
+  }
+
+  void ShowMarks(const std::vector<CodeEditLineMarks>& marks) override {
+    m_marks.clear();
+    for (const CodeEditLineMarks& m : marks) m_marks[m.line] = m.marks;
+    m_margin->update();
+  }
+
+  void ShowSelection(LONG start, LONG end) override {
+    m_showing = true;
+    QTextCursor c = textCursor();
+    c.setPosition(QtPosition(start));
+    c.setPosition(QtPosition(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    m_showing = false;
+  }
+
+  void ShowLayout(int tabChars, COLORREF marginBackground) override {
+    setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * std::max(1, tabChars));
+    m_marginBackground = CodeEditQColor(marginBackground);
+    m_margin->update();
+  }
+
+  int MarginWidth() const {
+    int digits = 1;
+    for (int n = std::max(1, blockCount()); n >= 10; n /= 10) ++digits;
+    return 22 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(3, digits);
+  }
+
+  void PaintMargin(QPaintEvent* e) {
+    QPainter p(m_margin);
+    p.fillRect(e->rect(), m_marginBackground);
+    const int lineHeight = fontMetrics().height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+      const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+      if (box.top() > e->rect().bottom()) break;
+      const int line = block.blockNumber() + 1;
+      const int top = static_cast<int>(box.top());
+      const auto found = m_marks.find(line);
+      const unsigned marks = found == m_marks.end() ? 0 : found->second;
+      if (marks & CodeEditLineMarks::kError) p.fillRect(QRect(0, top, m_margin->width(), lineHeight), QColor(255, 200, 200));
+      if (marks & CodeEditLineMarks::kCurrent) p.fillRect(QRect(0, top, 16, lineHeight), QColor(255, 255, 0));
+      if (marks & CodeEditLineMarks::kBreakpoint) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 0, 0));
+        const int d = std::min(12, lineHeight - 2);
+        p.drawEllipse(QRect(2, top + (lineHeight - d) / 2, d, d));
+        p.setRenderHint(QPainter::Antialiasing, false);
+      }
+      p.setPen(QColor(110, 110, 110));
+      p.drawText(QRect(18, top, m_margin->width() - 22, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::number(line));
+    }
+  }
+
+  void MarginPressed(int y) {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+      const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+      if (y < box.top()) break;
+      if (y < box.bottom()) {
+        GuiHandlerScope scope;
+        m_input->MarginClicked(block.blockNumber() + 1);
+        return;
+      }
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPlainTextEdit::resizeEvent(e);
+    const QRect r = contentsRect();
+    setViewportMargins(MarginWidth(), 0, 0, 0);
+    m_margin->setGeometry(QRect(r.left(), r.top(), MarginWidth(), r.height()));
+  }
+
+ private:
+  // Qt's position of the owner's: the carriage returns before it left out.
+  int QtPosition(LONG owners) const {
+    const LONG end = std::clamp<LONG>(owners, 0, static_cast<LONG>(m_shown.size()));
+    return static_cast<int>(end - std::count(m_shown.begin(), m_shown.begin() + end, u'\r'));
+  }
+  LONG OwnersPosition(int qtPosition) const {
+    int seen = 0;
+    for (size_t i = 0; i < m_shown.size(); ++i) {
+      if (m_shown[i] == u'\r') continue;
+      if (seen == qtPosition) return static_cast<LONG>(i);
+      ++seen;
+    }
+    return static_cast<LONG>(m_shown.size());
+  }
+
+  // Each block gets the spans that fall in it as its layout's formats.
+  void ApplyColours(const std::vector<CodeEditColour>& colours) {
+    std::map<int, QList<QTextLayout::FormatRange>> perBlock;
+    for (const CodeEditColour& c : colours) {
+      const int start = QtPosition(c.start);
+      const int end = QtPosition(c.start + c.length);
+      const QTextBlock block = document()->findBlock(start);
+      if (!block.isValid()) continue;
+      QTextLayout::FormatRange range;
+      range.start = start - block.position();
+      range.length = std::min(end, block.position() + block.length()) - start;
+      range.format.setForeground(CodeEditQColor(c.colour));
+      perBlock[block.blockNumber()].append(range);
+    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      const auto found = perBlock.find(block.blockNumber());
+      block.layout()->setFormats(found == perBlock.end() ? QList<QTextLayout::FormatRange>() : found->second);
+    }
+    viewport()->update();
+  }
+
+  CodeEditInput* m_input;
+  CodeEditMargin* m_margin = nullptr;
+  std::u16string m_shown;
+  std::map<LONG, unsigned> m_marks;
+  QColor m_marginBackground{240, 240, 240};
+  bool m_showing = false;
+};
+
+CodeEditMargin::CodeEditMargin(CodeEditWidget* edit) : QWidget(edit), m_edit(edit) {}
+void CodeEditMargin::paintEvent(QPaintEvent* e) { m_edit->PaintMargin(e); }
+void CodeEditMargin::mousePressEvent(QMouseEvent* e) { m_edit->MarginPressed(static_cast<int>(e->position().y())); }
+
+// The view owns its widget: the window's widget holds it until the view goes.
+class CodeEditHosted final : public CodeEditView {
+ public:
+  CodeEditHosted(HWND hwnd, CodeEditWidget* widget) : m_hwnd(hwnd), m_widget(widget) {}
+  ~CodeEditHosted() override {
+    HostWidgetInWindow(m_hwnd, nullptr);
+    delete m_widget.data();
+  }
+  void ShowText(const std::u16string& t, const std::vector<CodeEditColour>& c) override {
+    if (m_widget) m_widget->ShowText(t, c);
+  }
+  void ShowMarks(const std::vector<CodeEditLineMarks>& m) override {
+    if (m_widget) m_widget->ShowMarks(m);
+  }
+  void ShowSelection(LONG s, LONG e) override {
+    if (m_widget) m_widget->ShowSelection(s, e);
+  }
+  void ShowLayout(int tab, COLORREF margin) override {
+    if (m_widget) m_widget->ShowLayout(tab, margin);
+  }
+
+ private:
+  HWND m_hwnd;
+  QPointer<CodeEditWidget> m_widget;  // gone with the window's widget, should that go first
+};
+
+std::unique_ptr<CodeEditView> CodeEditMake(HWND window, CodeEditInput* input) {
+  auto* widget = new CodeEditWidget(input);
+  if (!HostWidgetInWindow(window, widget)) {
+    delete widget;
+    return nullptr;
+  }
+  return std::make_unique<CodeEditHosted>(window, widget);
+}
+
+}  // namespace
+
+void InstallCodeEdit(bool installed) { SetCodeEditMaker(installed ? &CodeEditMake : nullptr); }
+
+}  // namespace plat::ui::qt
