@@ -1,8 +1,10 @@
 // The editor commands of the editor window (request 1344): whether each is
 // enabled now, and what it does. Commands the engine does not offer (object
 // and class modules, the dialog editor, references, browsing, properties)
-// and those that need a dialog this window does not have yet (open, save as,
-// find, replace) are never enabled.
+// and those that need what this window does not have yet (find, replace,
+// completion, help) are never enabled; open and save as need the view's
+// file dialogs, so a window without a view (hidden, on a worker thread)
+// offers neither.
 #include <mutex>
 
 #include "edit/EditorWindow.h"
@@ -34,8 +36,12 @@ bool EditorWindow::CommandEnabled(int command) const {
     case cmd::kNew:
     case cmd::kNewCodeModule:
       return true;
+    case cmd::kOpen:
+      return m_view != nullptr;
+    case cmd::kSaveAs:
+      return sheet && m_view;
     case cmd::kSave:
-      return sheet && sheet->HasFile();
+      return sheet && (sheet->HasFile() || m_view);
     case cmd::kSaveAll:
       for (const auto& s : m_sheets)
         if (s->HasFile() && s->Modified()) return true;
@@ -108,9 +114,19 @@ void EditorWindow::Perform(int command) {
     case cmd::kNewCodeModule:
       NewSheet();
       return;
-    case cmd::kSave:
-      SaveSheet(*sheet, sheet->File());
+    case cmd::kOpen: {
+      CString file;
+      if (AskFile(false, &file)) OpenSheet(file);
       return;
+    }
+    case cmd::kSave:
+      SaveOrAsk(*sheet);
+      return;
+    case cmd::kSaveAs: {
+      CString file;
+      if (AskFile(true, &file)) SaveSheet(*sheet, file);
+      return;
+    }
     case cmd::kSaveAll:
       for (const auto& s : m_sheets)
         if (s->HasFile() && s->Modified()) SaveSheet(*s, s->File());

@@ -342,7 +342,7 @@ bool EditorWindow::MaySetAside(int sheet) {
   switch (MessageBoxW(OwnerWindow(), text.GetString(), m_title.IsEmpty() ? nullptr : m_title.GetString(),
                       MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3)) {
     case IDYES:
-      return s.HasFile() && SaveSheet(s, s.File());
+      return SaveOrAsk(s);
     case IDNO:
       return true;
     default:
@@ -380,6 +380,24 @@ bool EditorWindow::SaveSheet(EditorSheet& sheet, const CString& file) {
     for (size_t i = 0; i < m_sheets.size(); ++i)
       if (m_sheets[i].get() == &sheet && m_wrapper) m_wrapper->OnSheetFile(static_cast<int>(i + 1));
   }
+  return true;
+}
+
+bool EditorWindow::SaveOrAsk(EditorSheet& sheet) {
+  if (sheet.HasFile()) return SaveSheet(sheet, sheet.File());
+  CString file;
+  return AskFile(true, &file) && SaveSheet(sheet, file);
+}
+
+bool EditorWindow::AskFile(bool save, CString* chosen) {
+  if (!m_view) return false;
+  std::u16string extension = m_defaultExtension.str();
+  while (!extension.empty() && (extension.front() == u'*' || extension.front() == u'.')) extension.erase(0, 1);
+  std::u16string file;
+  if (!m_view->AskFile(save, m_folder.str(), m_description.str(), extension, &file)) return false;
+  *chosen = CString(file);
+  const size_t slash = file.rfind(u'\\');
+  if (slash != std::u16string::npos) m_folder = CString(file.substr(0, slash + 1));
   return true;
 }
 

@@ -56,6 +56,11 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   // Asks whether to save the modified sheet: false when the person keeps it.
   bool MaySetAside(int sheet);
   bool SaveSheet(EditorSheet& sheet, const CString& file);
+  // Saves to its file, or to the one the person chooses for a sheet without one.
+  bool SaveOrAsk(EditorSheet& sheet);
+  // The view's file dialog in the dialogs' folder, which then becomes the
+  // chosen file's; false without a view or when cancelled.
+  bool AskFile(bool save, CString* chosen);
   LRESULT MarksOf(LONG line) const;
   // Shows the active sheet in the view, when the window has one.
   void RefreshView();

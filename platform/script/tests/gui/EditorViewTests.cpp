@@ -2,17 +2,21 @@
 // (the toolkit's offscreen platform) shows its sheet in the code-edit view:
 // the language's words in their colour, a breakpoint's disc in the margin,
 // and the paused statement's bar beside it, which a step over moves down by
-// one line (read from PNG screenshots of the window).
+// one line (read from PNG screenshots of the window); and saving a new
+// sheet, saving as and opening through the toolkit's file dialogs, in the
+// folder and with the description and extension the host gave.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "script/BasicEdit.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WidgetTesting.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -44,6 +48,8 @@ struct EditorViewShot {
     return false;
   }
 };
+
+std::string EditorViewSheetText(const CWW_BasicEdit& editor) { return plat::ToUtf8(editor.QueryText(req::kSheetText).str()); }
 
 constexpr uint32_t kEditorViewYellow = 0xFFFF00;
 constexpr uint32_t kEditorViewRed = 0xC80000;
@@ -104,6 +110,73 @@ TEST(EditorView, TheCurrentLineBarSitsAtTheBreakpointAndAStepOverMovesItOneLineD
   EXPECT_GE(bar.back(), disc.back());
   EXPECT_EQ(moved.front(), bar.back() + 1) << "one line further down";
   EXPECT_EQ(moved.size(), bar.size());
+  DestroyWindow(parent);
+}
+
+// Answers the next file dialog with the typed name (or cancels it) and keeps what it showed.
+struct EditorViewDialogAnswer {
+  testsupport::ModalScript script;
+  plat::ui::FileDialogStateForTesting shown;
+  bool answered = false;
+  void Next(const std::u16string& typed, bool accept) {
+    answered = false;
+    script.step = [this, typed, accept] {
+      if (!answered && plat::ui::FileDialogShownForTesting(&shown))
+        answered = plat::ui::AnswerFileDialogForTesting(typed, accept);
+      return answered;
+    };
+    script.Start();
+  }
+};
+
+TEST(EditorView, SavingANewSheetSavingAsAndOpeningGoThroughTheFileDialogs) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  testsupport::TestFolder folder;
+  folder.Write("other.bas", "' other\r\n");
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 500, 360, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 360}, parent, 100));
+  const std::u16string start = folder.Win() + u"\\";
+  editor.Send(req::kSetFolder, 0, reinterpret_cast<LPARAM>(start.c_str()));
+  editor.Send(req::kDialogDescription, 0, reinterpret_cast<LPARAM>(u"Script files"));
+  editor.Send(req::kDialogExtension, 0, reinterpret_cast<LPARAM>(u"bas"));
+  EXPECT_EQ(editor.Send(req::kEditorCommand, cmd::kOpen, 0), 1);
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  const std::u16string text = u"' new\r\n";
+  editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(text.c_str()));
+
+  EditorViewDialogAnswer dialog;
+  dialog.Next(u"saved", true);
+  editor.Send(req::kEditorCommand, cmd::kSave, 1);
+  EXPECT_TRUE(dialog.answered);
+  EXPECT_TRUE(dialog.shown.save);
+  EXPECT_EQ(dialog.shown.folder, folder.Posix().string());
+  ASSERT_FALSE(dialog.shown.filters.empty());
+  EXPECT_NE(dialog.shown.filters[0].find(u"Script files"), std::u16string::npos);
+  EXPECT_EQ(folder.Read("saved.bas"), "' new\r\n");
+  editor.Send(req::kSelectSheet, 1);
+  EXPECT_EQ(editor.QueryText(req::kSheetFile).str(), folder.Win(u"saved.bas"));
+  EXPECT_EQ(editor.Send(req::kSheetModified), 0);
+
+  dialog.Next(plat::FromUtf8(folder.Posix("copy.bas")), true);
+  editor.Send(req::kEditorCommand, cmd::kSaveAs, 1);
+  EXPECT_TRUE(dialog.answered);
+  EXPECT_EQ(folder.Read("copy.bas"), "' new\r\n");
+  EXPECT_EQ(editor.Send(req::kFindSheet, 0, reinterpret_cast<LPARAM>(folder.Win(u"copy.bas").c_str())), 1);
+
+  dialog.Next(u"other.bas", true);
+  editor.Send(req::kEditorCommand, cmd::kOpen, 1);
+  EXPECT_FALSE(dialog.shown.save);
+  EXPECT_EQ(editor.Send(req::kSheetCount), 2);
+  EXPECT_EQ(editor.Send(req::kActiveSheet), 2);
+  EXPECT_EQ(EditorViewSheetText(editor), "' other\r\n");
+
+  dialog.Next(u"", false);
+  editor.Send(req::kEditorCommand, cmd::kOpen, 1);
+  EXPECT_TRUE(dialog.answered);
+  EXPECT_EQ(editor.Send(req::kSheetCount), 2) << "a cancelled dialog opens nothing";
   DestroyWindow(parent);
 }
 

@@ -43,6 +43,11 @@ class CodeEditView {
   virtual void ShowSelection(LONG start, LONG end) = 0;
   // Tab stops every `chars` characters; the margin's background.
   virtual void ShowLayout(int tabChars, COLORREF marginBackground) = 0;
+  // The toolkit's open or save dialog (CommDlg.h) over the view: files of
+  // the description and extension ("bas"), starting in the folder (Windows
+  // paths). False when cancelled; a save dialog asks before it overwrites.
+  virtual bool AskFile(bool save, const std::u16string& folder, const std::u16string& description,
+                       const std::u16string& extension, std::u16string* chosen) = 0;
 };
 
 class CodeEditInput {

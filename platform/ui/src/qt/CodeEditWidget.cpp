@@ -17,6 +17,7 @@
 
 #include "qt/GuiQt.h"
 #include "ui/CodeEdit.h"
+#include "ui/CommDlg.h"
 
 namespace plat::ui::qt {
 namespace {
@@ -38,7 +39,7 @@ class CodeEditMargin final : public QWidget {
   CodeEditWidget* m_edit;
 };
 
-class CodeEditWidget final : public QPlainTextEdit, public CodeEditView {
+class CodeEditWidget final : public QPlainTextEdit {
  public:
   CodeEditWidget(CodeEditInput* input) : m_input(input) {
     setUndoRedoEnabled(false);  // the owner keeps the history
@@ -71,7 +72,7 @@ class CodeEditWidget final : public QPlainTextEdit, public CodeEditView {
     });
   }
 
-  void ShowText(const std::u16string& text, const std::vector<CodeEditColour>& colours) override {
+  void ShowText(const std::u16string& text, const std::vector<CodeEditColour>& colours) {
     m_showing = true;
     if (text != m_shown) {
       m_shown = text;
@@ -84,13 +85,13 @@ class CodeEditWidget final : public QPlainTextEdit, public CodeEditView {
     m_showing = false;
   }
 
-  void ShowMarks(const std::vector<CodeEditLineMarks>& marks) override {
+  void ShowMarks(const std::vector<CodeEditLineMarks>& marks) {
     m_marks.clear();
     for (const CodeEditLineMarks& m : marks) m_marks[m.line] = m.marks;
     m_margin->update();
   }
 
-  void ShowSelection(LONG start, LONG end) override {
+  void ShowSelection(LONG start, LONG end) {
     m_showing = true;
     QTextCursor c = textCursor();
     c.setPosition(QtPosition(start));
@@ -99,7 +100,7 @@ class CodeEditWidget final : public QPlainTextEdit, public CodeEditView {
     m_showing = false;
   }
 
-  void ShowLayout(int tabChars, COLORREF marginBackground) override {
+  void ShowLayout(int tabChars, COLORREF marginBackground) {
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * std::max(1, tabChars));
     m_marginBackground = CodeEditQColor(marginBackground);
     m_margin->update();
@@ -226,6 +227,25 @@ class CodeEditHosted final : public CodeEditView {
   }
   void ShowLayout(int tab, COLORREF margin) override {
     if (m_widget) m_widget->ShowLayout(tab, margin);
+  }
+  bool AskFile(bool save, const std::u16string& folder, const std::u16string& description,
+               const std::u16string& extension, std::u16string* chosen) override {
+    // Windows' filter form: the name, NUL, the patterns, NUL, and a final NUL.
+    const std::u16string pattern = u"*." + (extension.empty() ? std::u16string(u"*") : extension);
+    std::u16string filter = (description.empty() ? pattern : description) + u'\0' + pattern + u'\0' + u'\0';
+    std::u16string file(4096, u'\0');
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hwnd;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST;
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return false;
+    *chosen = file.c_str();
+    return true;
   }
 
  private:
