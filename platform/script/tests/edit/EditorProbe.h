@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/BasicEdit.h"
-#include "support/ScriptRun.h"
+#include "win32/TextConv.h"
 
 namespace edittest {
 
@@ -18,7 +18,7 @@ class EditorProbe : public plat::script::CWW_BasicEdit {
   void OnRunEnd() override { events.push_back("end"); }
   void OnStateChanged() override { ++stateChanges; }
   void OnClearDebug() override { events.push_back("clear"); }
-  void OnDebugText(const CString& text) override { events.push_back("text " + scripttest::Utf8(text.str())); }
+  void OnDebugText(const CString& text) override { events.push_back("text " + plat::ToUtf8(text.str())); }
   void OnIdle() override {
     ++idles;
     if (whileIdle) whileIdle();
@@ -37,9 +37,9 @@ class EditorProbe : public plat::script::CWW_BasicEdit {
   // The sheet's file name (1348, then the 1290 query).
   std::string SheetName(int sheet) {
     Send(plat::script::req::kSelectSheet, sheet);
-    return scripttest::Utf8(QueryText(plat::script::req::kSheetFile).str());
+    return plat::ToUtf8(QueryText(plat::script::req::kSheetFile).str());
   }
-  std::string SheetText() { return scripttest::Utf8(QueryText(plat::script::req::kSheetText).str()); }
+  std::string SheetText() { return plat::ToUtf8(QueryText(plat::script::req::kSheetText).str()); }
   LRESULT Command(int command, bool perform) {
     return Send(plat::script::req::kEditorCommand, static_cast<WPARAM>(command), perform ? 1 : 0);
   }

@@ -1,4 +1,5 @@
-// The editor window created visible as the child of a window on the screen
+// The request table of the editor window (EditorRequestTable.h) on the
+// child of a window on the screen. The editor window created visible as the child of a window on the screen
 // (the toolkit's offscreen platform) shows its sheet in the code-edit view:
 // the language's words in their colour, a breakpoint's disc in the margin,
 // and the paused statement's bar beside it, which a step over moves down by
@@ -9,6 +10,7 @@
 
 #include <functional>
 
+#include "edit/EditorRequestTable.h"
 #include "script/BasicEdit.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -178,6 +180,15 @@ TEST(EditorView, SavingANewSheetSavingAsAndOpeningGoThroughTheFileDialogs) {
   EXPECT_TRUE(dialog.answered);
   EXPECT_EQ(editor.Send(req::kSheetCount), 2) << "a cancelled dialog opens nothing";
   DestroyWindow(parent);
+}
+
+TEST(EditorView, AChildEditorWindowOnTheScreenAnswersEachRequestAsItsTable) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  testsupport::TestFolder folder;
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  edittest::RunRequestTable(parent, folder);
 }
 
 }  // namespace
