@@ -95,6 +95,20 @@ TEST(EditorRun, AnErrorIsToldByItsNumberTextLineAndScript) {
   EXPECT_EQ(editor.Send(req::kCaretLine), 7);
 }
 
+TEST(EditorRun, AWindowDestroyedWhileItsScriptRunsEndsTheRunAndGoesSafely) {
+  testsupport::TestFolder folder;
+  folder.Write("endless.bas", "Sub Main\r\nDo: DoEvents: Loop\r\nEnd Sub\r\n");
+  const std::u16string quoted = EditorRunQuoted(folder.Win(u"endless.bas"));
+  edittest::EditorProbe editor;
+  ASSERT_TRUE(editor.Create(0, RECT{0, 0, 0, 0}, nullptr, 0));
+  const HWND hwnd = editor.GetSafeHwnd();
+  editor.whileIdle = [&] { editor.DestroyEditor(); };
+  EXPECT_EQ(SendMessageW(hwnd, req::kRunQuoted, 0, edittest::Text(quoted)), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(editor.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(editor.events.back(), "begin") << "the window's callbacks end with it";
+}
+
 // The module's public function called by name.
 LONG EditorRunTwice(IDispatch* module, LONG value) {
   VARIANT result;
