@@ -5,9 +5,12 @@
 // completion, help) are never enabled; open and save as need the view's
 // file dialogs, so a window without a view (hidden, on a worker thread)
 // offers neither.
+#include <algorithm>
 #include <mutex>
 
+#include "edit/EditorNames.h"
 #include "edit/EditorWindow.h"
+#include "ui/MessageBox.h"
 
 namespace plat::script {
 
@@ -73,6 +76,10 @@ bool EditorWindow::EditCommandEnabled(int command, const EditorSheet* sheet) con
       return !EditorCommandsClipText().empty();
     case cmd::kSelectAll:
       return !sheet->Text().empty();
+    case cmd::kCompleteWord:
+      return !NameBefore(sheet->Text(), sheet->SelStart()).empty();
+    case cmd::kParameterInfo:
+      return !ParametersBefore(*sheet).empty();
     default:
       return false;
   }
@@ -172,6 +179,13 @@ bool EditorWindow::PerformEdit(int command, EditorSheet* sheet) {
     case cmd::kSelectAll:
       sheet->Select(0, static_cast<LONG>(sheet->Text().size()));
       return true;
+    case cmd::kCompleteWord:
+      CompleteWord(*sheet);
+      return true;
+    case cmd::kParameterInfo:
+      MessageBoxW(OwnerWindow(), CString(ParametersBefore(*sheet)).GetString(),
+                  m_title.IsEmpty() ? nullptr : m_title.GetString(), MB_OK | MB_ICONINFORMATION);
+      return true;
     default:
       return false;
   }
@@ -249,6 +263,49 @@ void EditorWindow::ShowLine(const CString& file, LONG line) {
   Activate(sheet);
   const LONG at = m_sheets[sheet - 1]->LineStart(line);
   m_sheets[sheet - 1]->Select(at, at);
+}
+
+void EditorWindow::CompleteWord(EditorSheet& sheet) {
+  const std::u16string prefix = NameBefore(sheet.Text(), sheet.SelStart());
+  const std::u16string folded = FoldedName(prefix);
+  std::vector<std::u16string> fits;
+  std::vector<std::u16string> seen;
+  const auto consider = [&](const std::u16string& name) {
+    const std::u16string f = FoldedName(name);
+    if (f.size() <= folded.size() || f.compare(0, folded.size(), folded) != 0) return;
+    if (std::find(seen.begin(), seen.end(), f) != seen.end()) return;
+    seen.push_back(f);
+    fits.push_back(name);
+  };
+  for (const EditorName& n : TypeLibraryNames(m_library)) consider(n.name);
+  for (const std::u16string& n : NamesInText(sheet.Text())) consider(n);
+  if (fits.empty()) return;
+  size_t common = fits[0].size();
+  for (const std::u16string& f : seen) {
+    size_t k = folded.size();
+    while (k < common && k < f.size() && f[k] == seen[0][k]) ++k;
+    common = k;
+  }
+  if (common <= prefix.size()) return;
+  const LONG start = sheet.SelStart() - static_cast<LONG>(prefix.size());
+  sheet.Select(start, sheet.SelStart());
+  sheet.Type(fits[0].substr(0, common));
+}
+
+std::u16string EditorWindow::ParametersBefore(const EditorSheet& sheet) const {
+  if (!m_library) return {};
+  size_t at = static_cast<size_t>(sheet.SelStart());
+  const std::u16string& text = sheet.Text();
+  while (at > 0 && (text[at - 1] == u' ' || text[at - 1] == u'(')) --at;
+  const std::u16string name = FoldedName(NameBefore(text, at));
+  if (name.empty()) return {};
+  for (const EditorName& n : TypeLibraryNames(m_library)) {
+    if (!n.member || FoldedName(n.name) != name) continue;
+    std::u16string shown = n.name + u"(";
+    for (size_t i = 0; i < n.parameters.size(); ++i) shown += (i ? u", " : u"") + n.parameters[i];
+    return shown + u")";
+  }
+  return {};
 }
 
 }  // namespace plat::script

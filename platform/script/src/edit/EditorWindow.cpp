@@ -280,6 +280,7 @@ LRESULT EditorWindow::AddObject(WPARAM kind, IDispatch* object) {
       UINT index = 0;
       if (SUCCEEDED(info->GetContainingTypeLib(&library, &index)) && library) {
         m_engine.SetTypeLibrary(library);
+        m_library = library;
         library->Release();
       }
       info->Release();

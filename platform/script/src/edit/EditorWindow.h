@@ -79,6 +79,12 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   bool PerformEdit(int command, EditorSheet* sheet);
   bool PerformDebug(int command, EditorSheet* sheet);
   void ToggleBreakpoint(EditorSheet& sheet, LONG line);
+  // The name before the caret completed from the type library's and the
+  // sheet's names: wholly when one fits, else as far as all that fit agree.
+  void CompleteWord(EditorSheet& sheet);
+  // The type library's member named before the caret (before its "(" or
+  // space), with its parameters: "Name(a, b)"; empty when none.
+  std::u16string ParametersBefore(const EditorSheet& sheet) const;
   void ShowLine(const CString& file, LONG line);
 
   HWND m_hwnd;
@@ -92,6 +98,7 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   bool m_gone = false;     // the window was destroyed during a run: freed when it ends
   bool m_designMode = false;
   std::u16string m_extension;
+  _com_ptr_t<ITypeLib> m_library;  // the application class's
   LPARAM m_options = 0;
   bool m_storeUtf16 = false;
   // 1-4 the source's colours (SourceColour::Kind), 7 the text, 8 the margin.

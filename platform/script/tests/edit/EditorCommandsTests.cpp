@@ -2,11 +2,14 @@
 // all, undo and redo; a breakpoint toggled at the caret's line that a run
 // pauses at, with the current-line mark there, step over moving one line,
 // quick and added watches, set next and step out; stepping into a sheet that
-// is not running; the commands the engine does not offer, disabled and
+// is not running; completing a word and a member's parameters from the
+// type library; the commands the engine does not offer, disabled and
 // without effect; and a command the user gives that the host takes first.
 #include <gtest/gtest.h>
 
 #include "edit/EditorProbe.h"
+#include "support/ScriptRun.h"
+#include "win32/TextConv.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -171,6 +174,41 @@ TEST(EditorCommands, TheHostSeesTheUsersCommandFirstAndMayTakeIt) {
   editor.UserCommand(cmd::kNewCodeModule);
   EXPECT_EQ(editor.Send(req::kSheetCount), 1);
   EXPECT_EQ(editor.commands, (std::vector<int>{cmd::kNew, cmd::kNewCodeModule}));
+}
+
+struct CompleteCase {
+  const char16_t* typed;
+  const char* completed;  // the line after the completion
+};
+
+TEST(EditorCommands, CompleteWordTakesTheTypeLibrarysAndTheSheetsNamesAndParameterInfoItsMembers) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> application(new scripttest::CTestApplication);
+  edittest::EditorProbe editor;
+  ASSERT_TRUE(editor.Create(0, RECT{0, 0, 0, 0}, nullptr, 0));
+  ASSERT_TRUE(editor.AddExtension(CString(u"{}"), application.GetInterfacePtr(), false));
+  const CompleteCase cases[] = {
+      {u"makec", "MakeCategory"},             // a member, whatever the case typed
+      {u"x = Vers", "x = Version"},
+      {u"Dim Totalize, TotalCount: Tot", "Dim Totalize, TotalCount: Total"},  // as far as both agree
+      {u"Nowhere", "Nowhere"},
+  };
+  for (const CompleteCase& c : cases) {
+    editor.Command(cmd::kNew, true);
+    editor.Send(req::kTypeText, 0, edittest::Text(c.typed));
+    EXPECT_EQ(editor.Command(cmd::kCompleteWord, false), 1) << plat::ToUtf8(c.typed);
+    editor.Command(cmd::kCompleteWord, true);
+    EXPECT_EQ(editor.SheetText(), c.completed) << plat::ToUtf8(c.typed);
+  }
+  editor.Send(req::kTypeText, 0, edittest::Text(u" "));
+  EXPECT_EQ(editor.Command(cmd::kCompleteWord, false), 0) << "no name before the caret";
+
+  editor.Command(cmd::kNew, true);
+  editor.Send(req::kTypeText, 0, edittest::Text(u"Set c = MakeCategory("));
+  EXPECT_EQ(editor.Command(cmd::kParameterInfo, false), 1);
+  editor.Command(cmd::kNew, true);
+  editor.Send(req::kTypeText, 0, edittest::Text(u"Set c = Nowhere("));
+  EXPECT_EQ(editor.Command(cmd::kParameterInfo, false), 0);
 }
 
 }  // namespace
