@@ -5,7 +5,9 @@
 // and the paused statement's bar beside it, which a step over moves down by
 // one line (read from PNG screenshots of the window); and saving a new
 // sheet, saving as and opening through the toolkit's file dialogs, in the
-// folder and with the description and extension the host gave.
+// folder and with the description and extension the host gave; typing
+// into the view and clicking its margin reaching the sheet, and undo
+// showing in the view.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -189,6 +191,30 @@ TEST(EditorView, AChildEditorWindowOnTheScreenAnswersEachRequestAsItsTable) {
   const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
   ASSERT_NE(parent, nullptr);
   edittest::RunRequestTable(parent, folder);
+}
+
+TEST(EditorView, TypingIntoTheViewAndClickingItsMarginReachTheSheetAndUndoShowsThere) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 100));
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  ASSERT_TRUE(plat::ui::TypeIntoCodeEditForTesting(editor.GetSafeHwnd(), u"Sub Main\nEnd Sub"));
+  EXPECT_EQ(EditorViewSheetText(editor), "Sub Main\r\nEnd Sub") << "the sheet counts a line break as two";
+  EXPECT_EQ(editor.Send(req::kSheetModified), 1);
+  EXPECT_EQ(editor.Send(req::kCaretLine), 2);
+  ASSERT_TRUE(plat::ui::TypeIntoCodeEditForTesting(editor.GetSafeHwnd(), u"\n"));
+  EXPECT_EQ(EditorViewSheetText(editor), "Sub Main\r\nEnd Sub\r\n");
+  ASSERT_TRUE(plat::ui::ClickCodeEditMarginForTesting(editor.GetSafeHwnd(), 2));
+  EXPECT_EQ(editor.Send(req::kSheetMarks, 2), mark::kBreakpoint);
+  editor.Send(req::kEditorCommand, cmd::kUndo, 1);
+  EXPECT_EQ(EditorViewSheetText(editor), "Sub Main\r\nEnd Sub");
+  EXPECT_EQ(plat::ToUtf8(plat::ui::CodeEditTextForTesting(editor.GetSafeHwnd())), "Sub Main\nEnd Sub");
+  editor.Send(req::kEditorCommand, cmd::kUndo, 1);
+  EXPECT_EQ(plat::ui::CodeEditTextForTesting(editor.GetSafeHwnd()), u"");
+  DestroyWindow(parent);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "qt/GuiQt.h"
 #include "ui/CodeEdit.h"
 #include "ui/CommDlg.h"
+#include "ui/WidgetTesting.h"
 
 namespace plat::ui::qt {
 namespace {
@@ -139,6 +140,14 @@ class CodeEditWidget final : public QPlainTextEdit {
     }
   }
 
+  // The margin's middle of the line, in the margin's coordinates; -1 when not shown.
+  int MarginMiddleOf(LONG line) const {
+    const QTextBlock block = document()->findBlockByNumber(static_cast<int>(line) - 1);
+    if (!block.isValid()) return -1;
+    const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+    return static_cast<int>(box.center().y());
+  }
+
   void MarginPressed(int y) {
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
       const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
@@ -209,10 +218,17 @@ void CodeEditMargin::paintEvent(QPaintEvent* e) { m_edit->PaintMargin(e); }
 void CodeEditMargin::mousePressEvent(QMouseEvent* e) { m_edit->MarginPressed(static_cast<int>(e->position().y())); }
 
 // The view owns its widget: the window's widget holds it until the view goes.
+// The views by their windows, for the test hooks.
+std::map<HWND, CodeEditWidget*>& CodeEditViews() {
+  static std::map<HWND, CodeEditWidget*> views;
+  return views;
+}
+
 class CodeEditHosted final : public CodeEditView {
  public:
-  CodeEditHosted(HWND hwnd, CodeEditWidget* widget) : m_hwnd(hwnd), m_widget(widget) {}
+  CodeEditHosted(HWND hwnd, CodeEditWidget* widget) : m_hwnd(hwnd), m_widget(widget) { CodeEditViews()[hwnd] = widget; }
   ~CodeEditHosted() override {
+    CodeEditViews().erase(m_hwnd);
     HostWidgetInWindow(m_hwnd, nullptr);
     delete m_widget.data();
   }
@@ -267,3 +283,39 @@ std::unique_ptr<CodeEditView> CodeEditMake(HWND window, CodeEditInput* input) {
 void InstallCodeEdit(bool installed) { SetCodeEditMaker(installed ? &CodeEditMake : nullptr); }
 
 }  // namespace plat::ui::qt
+
+// ---- test hooks
+
+namespace plat::ui {
+
+namespace {
+qt::CodeEditWidget* CodeEditOf(HWND hwnd) {
+  const auto found = qt::CodeEditViews().find(hwnd);
+  return found == qt::CodeEditViews().end() ? nullptr : found->second;
+}
+}  // namespace
+
+bool TypeIntoCodeEditForTesting(HWND hwnd, const std::u16string& text) {
+  qt::CodeEditWidget* edit = CodeEditOf(hwnd);
+  if (!edit) return false;
+  QTextCursor cursor = edit->textCursor();
+  cursor.insertText(QString::fromStdU16String(text));
+  edit->setTextCursor(cursor);
+  return true;
+}
+
+bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line) {
+  qt::CodeEditWidget* edit = CodeEditOf(hwnd);
+  if (!edit) return false;
+  const int y = edit->MarginMiddleOf(line);
+  if (y < 0) return false;
+  edit->MarginPressed(y);
+  return true;
+}
+
+std::u16string CodeEditTextForTesting(HWND hwnd) {
+  qt::CodeEditWidget* edit = CodeEditOf(hwnd);
+  return edit ? edit->toPlainText().toStdU16String() : std::u16string();
+}
+
+}  // namespace plat::ui
