@@ -1,10 +1,10 @@
 // The editor commands of the editor window (request 1344): whether each is
 // enabled now, and what it does. Commands the engine does not offer (object
 // and class modules, the dialog editor, references, browsing, properties)
-// and those that need what this window does not have yet (find, replace,
-// completion, help) are never enabled; open and save as need the view's
-// file dialogs, so a window without a view (hidden, on a worker thread)
-// offers neither.
+// and those that need what this window does not have yet (open uses, help)
+// are never enabled; open, save as, find and replace need the view's
+// dialogs, so a window without a view (hidden, on a worker thread) offers
+// none of them (repeat works there on the last find text).
 #include <algorithm>
 #include <mutex>
 
@@ -76,6 +76,11 @@ bool EditorWindow::EditCommandEnabled(int command, const EditorSheet* sheet) con
       return !EditorCommandsClipText().empty();
     case cmd::kSelectAll:
       return !sheet->Text().empty();
+    case cmd::kFind:
+    case cmd::kReplace:
+      return m_view != nullptr;
+    case cmd::kRepeat:
+      return !m_findText.empty();
     case cmd::kCompleteWord:
       return !NameBefore(sheet->Text(), sheet->SelStart()).empty();
     case cmd::kParameterInfo:
@@ -178,6 +183,19 @@ bool EditorWindow::PerformEdit(int command, EditorSheet* sheet) {
       return true;
     case cmd::kSelectAll:
       sheet->Select(0, static_cast<LONG>(sheet->Text().size()));
+      return true;
+    case cmd::kFind:
+    case cmd::kReplace: {
+      const bool replace = command == cmd::kReplace;
+      if (!m_view->AskFind(replace, &m_findText, &m_replaceText, &m_matchCase)) return true;
+      if (replace)
+        ReplaceAll(*sheet);
+      else
+        FindNext(*sheet);
+      return true;
+    }
+    case cmd::kRepeat:
+      FindNext(*sheet);
       return true;
     case cmd::kCompleteWord:
       CompleteWord(*sheet);
@@ -306,6 +324,44 @@ std::u16string EditorWindow::ParametersBefore(const EditorSheet& sheet) const {
     return shown + u")";
   }
   return {};
+}
+
+namespace {
+
+// The text as the search compares it.
+std::u16string EditorCommandsSearchForm(const std::u16string& text, bool matchCase) {
+  if (matchCase) return text;
+  CString lower(text);
+  lower.MakeLower();
+  return lower.str();
+}
+
+}  // namespace
+
+bool EditorWindow::FindNext(EditorSheet& sheet) {
+  const std::u16string text = EditorCommandsSearchForm(sheet.Text(), m_matchCase);
+  const std::u16string find = EditorCommandsSearchForm(m_findText, m_matchCase);
+  if (find.empty()) return false;
+  size_t at = text.find(find, static_cast<size_t>(sheet.SelEnd()));
+  if (at == std::u16string::npos) at = text.find(find);
+  if (at == std::u16string::npos) return false;
+  sheet.Select(static_cast<LONG>(at), static_cast<LONG>(at + find.size()));
+  return true;
+}
+
+void EditorWindow::ReplaceAll(EditorSheet& sheet) {
+  const std::u16string folded = EditorCommandsSearchForm(sheet.Text(), m_matchCase);
+  const std::u16string find = EditorCommandsSearchForm(m_findText, m_matchCase);
+  if (find.empty()) return;
+  std::u16string result;
+  size_t from = 0;
+  for (size_t at = folded.find(find); at != std::u16string::npos; at = folded.find(find, from)) {
+    result += sheet.Text().substr(from, at - from) + m_replaceText;
+    from = at + find.size();
+  }
+  result += sheet.Text().substr(from);
+  sheet.Retype(result);
+  sheet.Select(0, 0);
 }
 
 }  // namespace plat::script

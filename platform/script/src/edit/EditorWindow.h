@@ -85,6 +85,11 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   // The type library's member named before the caret (before its "(" or
   // space), with its parameters: "Name(a, b)"; empty when none.
   std::u16string ParametersBefore(const EditorSheet& sheet) const;
+  // The find text's next place after the selection, from the start again
+  // past the end; false when it is nowhere.
+  bool FindNext(EditorSheet& sheet);
+  // Every place of the find text replaced, one undo step.
+  void ReplaceAll(EditorSheet& sheet);
   void ShowLine(const CString& file, LONG line);
 
   HWND m_hwnd;
@@ -99,6 +104,8 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   bool m_designMode = false;
   std::u16string m_extension;
   _com_ptr_t<ITypeLib> m_library;  // the application class's
+  std::u16string m_findText, m_replaceText;
+  bool m_matchCase = false;
   LPARAM m_options = 0;
   bool m_storeUtf16 = false;
   // 1-4 the source's colours (SourceColour::Kind), 7 the text, 8 the margin.

@@ -7,7 +7,7 @@
 // sheet, saving as and opening through the toolkit's file dialogs, in the
 // folder and with the description and extension the host gave; typing
 // into the view and clicking its margin reaching the sheet, and undo
-// showing in the view.
+// showing in the view; find, repeat and replace through the find dialog.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -214,6 +214,56 @@ TEST(EditorView, TypingIntoTheViewAndClickingItsMarginReachTheSheetAndUndoShowsT
   EXPECT_EQ(plat::ToUtf8(plat::ui::CodeEditTextForTesting(editor.GetSafeHwnd())), "Sub Main\nEnd Sub");
   editor.Send(req::kEditorCommand, cmd::kUndo, 1);
   EXPECT_EQ(plat::ui::CodeEditTextForTesting(editor.GetSafeHwnd()), u"");
+  DestroyWindow(parent);
+}
+
+TEST(EditorView, FindRepeatAndReplaceGoThroughTheFindDialog) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 100));
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  const std::u16string text = u"Total = 1\r\ntotal = Total + 1\r\n";
+  editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  editor.Send(req::kSetSelection, 0, 0);
+  EXPECT_EQ(editor.Send(req::kEditorCommand, cmd::kRepeat, 0), 0) << "nothing to repeat yet";
+
+  testsupport::ModalScript script;
+  bool replacing = true;
+  std::u16string shownFind;
+  const auto answer = [&](const std::u16string& find, const std::u16string& with, bool matchCase) {
+    bool done = false;
+    script.step = [&, find, with, matchCase] {
+      if (!done && plat::ui::CodeEditFindShownForTesting(&replacing, &shownFind))
+        done = plat::ui::AnswerCodeEditFindForTesting(find, with, matchCase, true);
+      return done;
+    };
+    script.Start();
+  };
+  // What the selection holds, shown by typing over it and taking it back.
+  const auto typedOver = [&] {
+    editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(u"#"));
+    const std::string now = EditorViewSheetText(editor);
+    editor.Send(req::kEditorCommand, cmd::kUndo, 1);
+    return now;
+  };
+
+  answer(u"total", u"", true);
+  editor.Send(req::kEditorCommand, cmd::kFind, 1);
+  EXPECT_FALSE(replacing);
+  EXPECT_EQ(typedOver(), "Total = 1\r\n# = Total + 1\r\n") << "case counts";
+  editor.Send(req::kEditorCommand, cmd::kRepeat, 1);
+  EXPECT_EQ(typedOver(), "Total = 1\r\n# = Total + 1\r\n") << "the only one, found again from the start";
+
+  answer(u"total", u"sum", false);
+  editor.Send(req::kEditorCommand, cmd::kReplace, 1);
+  EXPECT_TRUE(replacing);
+  EXPECT_EQ(shownFind, u"total") << "the dialog starts with the last find text";
+  EXPECT_EQ(EditorViewSheetText(editor), "sum = 1\r\nsum = sum + 1\r\n");
+  editor.Send(req::kEditorCommand, cmd::kUndo, 1);
+  EXPECT_EQ(EditorViewSheetText(editor), "Total = 1\r\ntotal = Total + 1\r\n");
   DestroyWindow(parent);
 }
 

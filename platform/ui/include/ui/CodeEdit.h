@@ -48,6 +48,9 @@ class CodeEditView {
   // paths). False when cancelled; a save dialog asks before it overwrites.
   virtual bool AskFile(bool save, const std::u16string& folder, const std::u16string& description,
                        const std::u16string& extension, std::u16string* chosen) = 0;
+  // The find dialog (with a replacement's field when `replace`), filled
+  // with the texts given; false when cancelled.
+  virtual bool AskFind(bool replace, std::u16string* find, std::u16string* with, bool* matchCase) = 0;
 };
 
 class CodeEditInput {

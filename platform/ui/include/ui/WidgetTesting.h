@@ -72,6 +72,11 @@ UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accep
 UIQT_API bool TypeIntoCodeEditForTesting(HWND hwnd, const std::u16string& text);
 UIQT_API bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line);
 UIQT_API std::u16string CodeEditTextForTesting(HWND hwnd);
+// The innermost code-edit find dialog: false when none shows; its answer
+// as the person fills it in and presses OK (accept) or Cancel.
+UIQT_API bool CodeEditFindShownForTesting(bool* replace, std::u16string* find);
+UIQT_API bool AnswerCodeEditFindForTesting(const std::u16string& find, const std::u16string& with, bool matchCase,
+                                           bool accept);
 // The colour dialog: the colour the innermost one shows (false when none
 // shows), and the user's answer (the colour set in it and OK pressed, or
 // cancelled).

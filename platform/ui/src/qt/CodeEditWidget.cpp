@@ -5,7 +5,14 @@
 // typing, selecting and margin clicks handed back to the owner. The owner's
 // text counts a line break as "\r\n", Qt's document as one character:
 // positions are mapped both ways.
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -218,6 +225,42 @@ void CodeEditMargin::paintEvent(QPaintEvent* e) { m_edit->PaintMargin(e); }
 void CodeEditMargin::mousePressEvent(QMouseEvent* e) { m_edit->MarginPressed(static_cast<int>(e->position().y())); }
 
 // The view owns its widget: the window's widget holds it until the view goes.
+// The find dialog: the text to find, its replacement, whether case counts.
+class CodeEditFindDialog final : public QDialog {
+ public:
+  CodeEditFindDialog(bool replacing, const std::u16string& findText, const std::u16string& withText, bool matchCase)
+      : replace(replacing) {
+    setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    auto* form = new QFormLayout;
+    find = new QLineEdit(QString::fromStdU16String(findText), this);
+    form->addRow(QStringLiteral("Fi&nd what:"), find);
+    with = new QLineEdit(QString::fromStdU16String(withText), this);
+    if (replacing)
+      form->addRow(QStringLiteral("Re&place with:"), with);
+    else
+      with->hide();
+    caseBox = new QCheckBox(QStringLiteral("Match &case"), this);
+    caseBox->setChecked(matchCase);
+    form->addRow(caseBox);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addWidget(buttons);
+  }
+  bool replace;
+  QLineEdit* find = nullptr;
+  QLineEdit* with = nullptr;
+  QCheckBox* caseBox = nullptr;
+  QDialogButtonBox* buttons = nullptr;
+};
+
+CodeEditFindDialog* CodeEditFindInnermost() {
+  auto& running = RunningToolkitPrompts();
+  return running.empty() ? nullptr : dynamic_cast<CodeEditFindDialog*>(running.back());
+}
+
 // The views by their windows, for the test hooks.
 std::map<HWND, CodeEditWidget*>& CodeEditViews() {
   static std::map<HWND, CodeEditWidget*> views;
@@ -243,6 +286,14 @@ class CodeEditHosted final : public CodeEditView {
   }
   void ShowLayout(int tab, COLORREF margin) override {
     if (m_widget) m_widget->ShowLayout(tab, margin);
+  }
+  bool AskFind(bool replace, std::u16string* find, std::u16string* with, bool* matchCase) override {
+    CodeEditFindDialog dialog(replace, *find, *with, *matchCase);
+    if (ExecToolkitPrompt(dialog, m_hwnd) != QDialog::Accepted) return false;
+    *find = dialog.find->text().toStdU16String();
+    *with = dialog.with->text().toStdU16String();
+    *matchCase = dialog.caseBox->isChecked();
+    return !find->empty();
   }
   bool AskFile(bool save, const std::u16string& folder, const std::u16string& description,
                const std::u16string& extension, std::u16string* chosen) override {
@@ -316,6 +367,27 @@ bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line) {
 std::u16string CodeEditTextForTesting(HWND hwnd) {
   qt::CodeEditWidget* edit = CodeEditOf(hwnd);
   return edit ? edit->toPlainText().toStdU16String() : std::u16string();
+}
+
+bool CodeEditFindShownForTesting(bool* replace, std::u16string* find) {
+  qt::CodeEditFindDialog* d = qt::CodeEditFindInnermost();
+  if (!d || !d->isVisible()) return false;
+  *replace = d->replace;
+  *find = d->find->text().toStdU16String();
+  return true;
+}
+
+bool AnswerCodeEditFindForTesting(const std::u16string& find, const std::u16string& with, bool matchCase, bool accept) {
+  qt::CodeEditFindDialog* d = qt::CodeEditFindInnermost();
+  if (!d) return false;
+  if (accept) {
+    d->find->setText(QString::fromStdU16String(find));
+    d->with->setText(QString::fromStdU16String(with));
+    d->caseBox->setChecked(matchCase);
+  }
+  // As the person's click on the button does.
+  d->buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+  return true;
 }
 
 }  // namespace plat::ui
