@@ -7,7 +7,8 @@
 // sheet, saving as and opening through the toolkit's file dialogs, in the
 // folder and with the description and extension the host gave; typing
 // into the view and clicking its margin reaching the sheet, and undo
-// showing in the view; find, repeat and replace through the find dialog.
+// showing in the view; find, repeat and replace through the find dialog;
+// the margin in the host's colour and the error's line marked in it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -264,6 +265,33 @@ TEST(EditorView, FindRepeatAndReplaceGoThroughTheFindDialog) {
   EXPECT_EQ(EditorViewSheetText(editor), "sum = 1\r\nsum = sum + 1\r\n");
   editor.Send(req::kEditorCommand, cmd::kUndo, 1);
   EXPECT_EQ(EditorViewSheetText(editor), "Total = 1\r\ntotal = Total + 1\r\n");
+  DestroyWindow(parent);
+}
+
+TEST(EditorView, TheMarginTakesTheHostsColourAndMarksTheLineOfAnError) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  testsupport::TestFolder folder;
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 100));
+  editor.Send(req::kColour, 8, 0x204060);  // blue 0x20, green 0x40, red 0x60
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  const std::u16string text = u"Sub Main\r\n    Dim a\r\n    a = 1 / 0\r\nEnd Sub\r\n";
+  editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  editor.Send(req::kEditorCommand, cmd::kRun, 1);
+  EXPECT_EQ(editor.Send(req::kErrorLine), 3);
+  EditorViewShot shot;
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    shot.pixels = plat::ui::GrabWidgetForTesting(editor.GetSafeHwnd(), folder.Posix("error.png"), &shot.width, &shot.height);
+    return !shot.pixels.empty() && shot.width > 20 && !shot.RowsOf(0xFFC8C8, 15).empty();
+  }));
+  const std::vector<int> error = shot.RowsOf(0xFFC8C8, 15);
+  const std::vector<int> margin = shot.RowsOf(0x604020, 15);
+  ASSERT_FALSE(margin.empty()) << "the host's margin colour";
+  EXPECT_GT(error.front(), margin.front()) << "lines 1 and 2 above the error's line keep the margin's colour";
+  EXPECT_LT(error.back(), margin.back());
   DestroyWindow(parent);
 }
 
