@@ -6,32 +6,13 @@
 // dialogs, so a window without a view (hidden, on a worker thread) offers
 // none of them (repeat works there on the last find text).
 #include <algorithm>
-#include <mutex>
 
 #include "edit/EditorNames.h"
 #include "edit/EditorWindow.h"
+#include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 
 namespace plat::script {
-
-namespace {
-
-// The editor windows' clipboard, shared by the windows of every thread.
-struct EditorCommandsClipboard {
-  std::mutex lock;
-  std::u16string text;
-};
-EditorCommandsClipboard& EditorCommandsClip() {
-  static EditorCommandsClipboard clip;
-  return clip;
-}
-
-std::u16string EditorCommandsClipText() {
-  std::lock_guard<std::mutex> hold(EditorCommandsClip().lock);
-  return EditorCommandsClip().text;
-}
-
-}  // namespace
 
 bool EditorWindow::CommandEnabled(int command) const {
   const EditorSheet* sheet = Active();
@@ -73,7 +54,7 @@ bool EditorWindow::EditCommandEnabled(int command, const EditorSheet* sheet) con
     case cmd::kCopy:
       return sheet->SelEnd() > sheet->SelStart();
     case cmd::kPaste:
-      return !EditorCommandsClipText().empty();
+      return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
     case cmd::kSelectAll:
       return !sheet->Text().empty();
     case cmd::kFind:
@@ -170,16 +151,11 @@ bool EditorWindow::PerformEdit(int command, EditorSheet* sheet) {
       sheet->Redo();
       return true;
     case cmd::kCut:
-    case cmd::kCopy: {
-      {
-        std::lock_guard<std::mutex> hold(EditorCommandsClip().lock);
-        EditorCommandsClip().text = sheet->Selected();
-      }
-      if (command == cmd::kCut) sheet->Type(std::u16string());
+    case cmd::kCopy:
+      if (plat::ui::SetClipboardText(m_hwnd, sheet->Selected()) && command == cmd::kCut) sheet->Type(std::u16string());
       return true;
-    }
     case cmd::kPaste:
-      sheet->Type(EditorCommandsClipText());
+      sheet->Type(plat::ui::ClipboardText(m_hwnd));
       return true;
     case cmd::kSelectAll:
       sheet->Select(0, static_cast<LONG>(sheet->Text().size()));
