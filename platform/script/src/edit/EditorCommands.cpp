@@ -10,6 +10,7 @@
 #include "edit/EditorNames.h"
 #include "edit/EditorWindow.h"
 #include "ui/Clipboard.h"
+#include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 
 namespace plat::script {
@@ -98,6 +99,51 @@ bool EditorWindow::DebugCommandEnabled(int command, const EditorSheet* sheet) co
     default:
       return false;
   }
+}
+
+namespace {
+
+// The view's keys and the commands they give.
+struct EditorCommandsKey {
+  UINT key;
+  bool ctrl;
+  bool shift;
+  int command;
+};
+constexpr EditorCommandsKey kEditorCommandsKeys[] = {
+    {VK_F5, false, false, cmd::kRun},          {VK_CANCEL, true, false, cmd::kPause},
+    {VK_F8, false, false, cmd::kStepInto},     {VK_F8, false, true, cmd::kStepOver},
+    {VK_F8, true, true, cmd::kStepOut},        {VK_F8, true, false, cmd::kStepToCursor},
+    {VK_F9, false, false, cmd::kToggleBreakpoint}, {VK_F9, true, true, cmd::kClearBreakpoints},
+    {VK_F9, false, true, cmd::kQuickWatch},    {'Z', true, false, cmd::kUndo},
+    {'Y', true, false, cmd::kRedo},            {'X', true, false, cmd::kCut},
+    {'C', true, false, cmd::kCopy},            {'V', true, false, cmd::kPaste},
+    {'A', true, false, cmd::kSelectAll},       {'F', true, false, cmd::kFind},
+    {'H', true, false, cmd::kReplace},         {VK_F3, false, false, cmd::kRepeat},
+    {VK_SPACE, true, false, cmd::kCompleteWord}, {VK_SPACE, true, true, cmd::kParameterInfo},
+    {'S', true, false, cmd::kSave},            {'O', true, false, cmd::kOpen},
+};
+
+}  // namespace
+
+bool EditorWindow::KeyPressed(UINT key, bool ctrl, bool shift) {
+  for (const EditorCommandsKey& k : kEditorCommandsKeys) {
+    if (k.key != key || k.ctrl != ctrl || k.shift != shift) continue;
+    // The command may end the window (and this object) before it returns.
+    UserCommand(k.command);
+    return true;
+  }
+  return false;
+}
+
+// The host shows its context menu for this command.
+void EditorWindow::ContextMenu() { UserCommand(32764); }
+
+void EditorWindow::UserCommand(int command) {
+  if (m_wrapper)
+    m_wrapper->UserCommand(command);
+  else
+    SendMessageW(m_hwnd, req::kEditorCommand, static_cast<WPARAM>(command), 1);
 }
 
 void EditorWindow::Perform(int command) {

@@ -35,6 +35,8 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   void Typed(const std::u16string& text) override;
   void Selected(LONG start, LONG end) override;
   void MarginClicked(LONG line) override;
+  bool KeyPressed(UINT key, bool ctrl, bool shift) override;
+  void ContextMenu() override;
 
  private:
   LRESULT Request(UINT message, WPARAM wParam, LPARAM lParam);
@@ -76,6 +78,8 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   bool EditCommandEnabled(int command, const EditorSheet* sheet) const;
   bool DebugCommandEnabled(int command, const EditorSheet* sheet) const;
   void Perform(int command);
+  // A command the person gives in the view: the host's first, through the wrapper.
+  void UserCommand(int command);
   bool PerformEdit(int command, EditorSheet* sheet);
   bool PerformDebug(int command, EditorSheet* sheet);
   void ToggleBreakpoint(EditorSheet& sheet, LONG line);

@@ -8,7 +8,9 @@
 // folder and with the description and extension the host gave; typing
 // into the view and clicking its margin reaching the sheet, and undo
 // showing in the view; find, repeat and replace through the find dialog;
-// the margin in the host's colour and the error's line marked in it.
+// the margin in the host's colour and the error's line marked in it; the
+// view's keys giving the editor's commands, the host seeing each first, and
+// a key whose run ends the window.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +22,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
+#include "ui/Keyboard.h"
 #include "ui/WidgetTesting.h"
 #include "win32/TextConv.h"
 
@@ -32,7 +35,12 @@ class EditorViewProbe : public CWW_BasicEdit {
   void OnIdle() override {
     if (whileIdle) whileIdle();
   }
+  bool OnEditorCommand(int command) override {
+    commands.push_back(command);
+    return false;
+  }
   std::function<void()> whileIdle;
+  std::vector<int> commands;
 };
 
 struct EditorViewShot {
@@ -293,6 +301,36 @@ TEST(EditorView, TheMarginTakesTheHostsColourAndMarksTheLineOfAnError) {
   EXPECT_GT(error.front(), margin.front()) << "lines 1 and 2 above the error's line keep the margin's colour";
   EXPECT_LT(error.back(), margin.back());
   DestroyWindow(parent);
+}
+
+TEST(EditorView, TheViewsKeysGiveTheCommandsThroughTheHostAndARunThatEndsTheWindowEndsSafely) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("scriptgui_tests"));
+  const HWND parent = testsupport::MakeTestWindow(0, 0, 400, 300, nullptr, DefWindowProcW, WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  EditorViewProbe editor;
+  ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 100));
+  const HWND hwnd = editor.GetSafeHwnd();
+  editor.Send(req::kEditorCommand, cmd::kNew, 1);
+  ASSERT_TRUE(plat::ui::TypeIntoCodeEditForTesting(hwnd, u"Sub Main\nDo: DoEvents: Loop\nEnd Sub"));
+  const std::u16string text = editor.QueryText(req::kSheetText).str();
+  const size_t second = text.find(u"Do:");
+  editor.Send(req::kSetSelection, second, static_cast<LPARAM>(second));
+
+  ASSERT_TRUE(plat::ui::PressKeyInCodeEditForTesting(hwnd, VK_F9, false, false));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return editor.Send(req::kSheetMarks, 2) == mark::kBreakpoint; }));
+  ASSERT_TRUE(plat::ui::PressKeyInCodeEditForTesting(hwnd, VK_F9, false, false));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return editor.Send(req::kSheetMarks, 2) == 0; }));
+  ASSERT_TRUE(plat::ui::PressKeyInCodeEditForTesting(hwnd, 'Z', true, false));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return editor.QueryText(req::kSheetText).IsEmpty(); }));
+  EXPECT_EQ(editor.commands, (std::vector<int>{cmd::kToggleBreakpoint, cmd::kToggleBreakpoint, cmd::kUndo}));
+
+  editor.Send(req::kEditorCommand, cmd::kRedo, 1);
+  editor.whileIdle = [&] { DestroyWindow(parent); };
+  ASSERT_TRUE(plat::ui::PressKeyInCodeEditForTesting(hwnd, VK_F5, false, false));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(hwnd); }));
+  EXPECT_EQ(editor.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(editor.commands.back(), cmd::kRun);
 }
 
 }  // namespace

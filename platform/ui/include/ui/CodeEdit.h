@@ -60,6 +60,11 @@ class CodeEditInput {
   virtual void Typed(const std::u16string& text) = 0;
   virtual void Selected(LONG start, LONG end) = 0;
   virtual void MarginClicked(LONG line) = 0;
+  // A key pressed in the view (a virtual-key code, VK_F1 ... or 'A' ...):
+  // true when the owner took it, which the view then leaves alone.
+  virtual bool KeyPressed(UINT key, bool ctrl, bool shift) = 0;
+  // The person asked for the context menu (the right button, the menu key).
+  virtual void ContextMenu() = 0;
 };
 
 using CodeEditMaker = std::unique_ptr<CodeEditView> (*)(HWND window, CodeEditInput* input);

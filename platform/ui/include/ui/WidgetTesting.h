@@ -72,6 +72,8 @@ UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accep
 UIQT_API bool TypeIntoCodeEditForTesting(HWND hwnd, const std::u16string& text);
 UIQT_API bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line);
 UIQT_API std::u16string CodeEditTextForTesting(HWND hwnd);
+// A key event of the toolkit's into the view (key a virtual-key code).
+UIQT_API bool PressKeyInCodeEditForTesting(HWND hwnd, UINT key, bool ctrl, bool shift);
 // The innermost code-edit find dialog: false when none shows; its answer
 // as the person fills it in and presses OK (accept) or Cancel.
 UIQT_API bool CodeEditFindShownForTesting(bool* replace, std::u16string* find);

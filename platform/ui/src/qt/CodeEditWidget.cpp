@@ -6,6 +6,9 @@
 // text counts a line break as "\r\n", Qt's document as one character:
 // positions are mapped both ways.
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,10 +28,28 @@
 #include "qt/GuiQt.h"
 #include "ui/CodeEdit.h"
 #include "ui/CommDlg.h"
+#include "ui/Keyboard.h"
 #include "ui/WidgetTesting.h"
 
 namespace plat::ui::qt {
 namespace {
+
+// The virtual-key code of the toolkit's key; 0 for one the owner never takes.
+UINT CodeEditVirtualKey(int key) {
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + static_cast<UINT>(key - Qt::Key_A);
+  if (key == Qt::Key_Space) return VK_SPACE;
+  if (key == Qt::Key_Cancel || key == Qt::Key_Pause) return VK_CANCEL;
+  return 0;
+}
+
+int CodeEditToolkitKey(UINT key) {
+  if (key >= VK_F1 && key <= VK_F12) return Qt::Key_F1 + static_cast<int>(key - VK_F1);
+  if (key >= 'A' && key <= 'Z') return Qt::Key_A + static_cast<int>(key - 'A');
+  if (key == VK_SPACE) return Qt::Key_Space;
+  if (key == VK_CANCEL) return Qt::Key_Cancel;
+  return 0;
+}
 
 QColor CodeEditQColor(COLORREF c) {
   const auto v = static_cast<uint32_t>(c);
@@ -61,7 +82,7 @@ class CodeEditWidget final : public QPlainTextEdit {
         m_margin->update(0, r.y(), m_margin->width(), r.height());
     });
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
-      if (m_showing) return;
+      if (m_showing || !m_input) return;
       GuiHandlerScope scope;
       std::u16string text = toPlainText().toStdU16String();
       std::u16string owners;
@@ -73,12 +94,15 @@ class CodeEditWidget final : public QPlainTextEdit {
       m_input->Typed(owners);
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-      if (m_showing) return;
+      if (m_showing || !m_input) return;
       GuiHandlerScope scope;
       const QTextCursor c = textCursor();
       m_input->Selected(OwnersPosition(c.selectionStart()), OwnersPosition(c.selectionEnd()));
     });
   }
+
+  // The owner is gone: nothing goes back to it any more.
+  void Orphan() { m_input = nullptr; }
 
   void ShowText(const std::u16string& text, const std::vector<CodeEditColour>& colours) {
     m_showing = true;
@@ -159,7 +183,7 @@ class CodeEditWidget final : public QPlainTextEdit {
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
       const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
       if (y < box.top()) break;
-      if (y < box.bottom()) {
+      if (y < box.bottom() && m_input) {
         GuiHandlerScope scope;
         m_input->MarginClicked(block.blockNumber() + 1);
         return;
@@ -168,6 +192,27 @@ class CodeEditWidget final : public QPlainTextEdit {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const UINT key = CodeEditVirtualKey(e->key());
+    if (key && m_input) {
+      GuiHandlerScope scope;
+      const bool ctrl = e->modifiers() & Qt::ControlModifier;
+      const bool shift = e->modifiers() & Qt::ShiftModifier;
+      if (m_input->KeyPressed(key, ctrl, shift)) {
+        e->accept();
+        return;
+      }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    e->accept();
+    if (!m_input) return;
+    GuiHandlerScope scope;
+    m_input->ContextMenu();
+  }
+
   void resizeEvent(QResizeEvent* e) override {
     QPlainTextEdit::resizeEvent(e);
     const QRect r = contentsRect();
@@ -270,10 +315,16 @@ std::map<HWND, CodeEditWidget*>& CodeEditViews() {
 class CodeEditHosted final : public CodeEditView {
  public:
   CodeEditHosted(HWND hwnd, CodeEditWidget* widget) : m_hwnd(hwnd), m_widget(widget) { CodeEditViews()[hwnd] = widget; }
+  // The view may go from inside one of its widget's own events (a key that
+  // ended the window): the widget goes once that event is over.
   ~CodeEditHosted() override {
     CodeEditViews().erase(m_hwnd);
     HostWidgetInWindow(m_hwnd, nullptr);
-    delete m_widget.data();
+    if (m_widget) {
+      m_widget->Orphan();
+      m_widget->hide();
+      m_widget->deleteLater();
+    }
   }
   void ShowText(const std::u16string& t, const std::vector<CodeEditColour>& c) override {
     if (m_widget) m_widget->ShowText(t, c);
@@ -361,6 +412,18 @@ bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line) {
   const int y = edit->MarginMiddleOf(line);
   if (y < 0) return false;
   edit->MarginPressed(y);
+  return true;
+}
+
+bool PressKeyInCodeEditForTesting(HWND hwnd, UINT key, bool ctrl, bool shift) {
+  qt::CodeEditWidget* edit = CodeEditOf(hwnd);
+  const int toolkitKey = qt::CodeEditToolkitKey(key);
+  if (!edit || !toolkitKey) return false;
+  Qt::KeyboardModifiers modifiers;
+  if (ctrl) modifiers |= Qt::ControlModifier;
+  if (shift) modifiers |= Qt::ShiftModifier;
+  QKeyEvent press(QEvent::KeyPress, toolkitKey, modifiers);
+  QCoreApplication::sendEvent(edit, &press);
   return true;
 }
 
