@@ -86,10 +86,12 @@ inline constexpr UINT kSheetModified = 1604;     // -> 1 while the active sheet 
 inline constexpr UINT kSheetMarks = 1605;        // wParam line -> its marks (mark:: bits)
 }  // namespace req
 
-// Option flags of req::kOptions.
+// Option flags of req::kOptions: either one (or a "StoreUTF-16" extension)
+// saves the sheets as UTF-16 with byte-order mark; the first is also the
+// window's style bit 0x10, which hosts read back.
 namespace opt {
-inline constexpr LPARAM kShowMargin = 16;     // also the window's style bit 0x10
-inline constexpr LPARAM kStoreUtf16 = 0x4000;  // sheets are saved as UTF-16 with byte-order mark
+inline constexpr LPARAM kUnicodeFiles = 16;
+inline constexpr LPARAM kStoreUtf16 = 0x4000;
 }  // namespace opt
 
 // The marks of a line (req::kSheetMarks).

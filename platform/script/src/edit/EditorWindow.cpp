@@ -214,10 +214,9 @@ LRESULT EditorWindow::RequestOfSettings(UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case req::kOptions: {
       m_options = (m_options & ~static_cast<LPARAM>(wParam)) | (lParam & static_cast<LPARAM>(wParam));
-      if (m_options & opt::kStoreUtf16) m_storeUtf16 = true;
-      // The margin's flag is the window's style bit, which hosts read back at close.
+      // The flag is the window's style bit too, which hosts read back at close.
       LONG_PTR style = GetWindowLongPtrW(m_hwnd, GWL_STYLE);
-      style = (m_options & opt::kShowMargin) ? (style | 0x10) : (style & ~static_cast<LONG_PTR>(0x10));
+      style = (m_options & opt::kUnicodeFiles) ? (style | 0x10) : (style & ~static_cast<LONG_PTR>(0x10));
       SetWindowLongPtrW(m_hwnd, GWL_STYLE, style);
       return m_options;
     }
@@ -368,7 +367,8 @@ bool EditorWindow::CloseSheet(int sheet) {
 // The breakpoints go with the sheet's new name.
 bool EditorWindow::SaveSheet(EditorSheet& sheet, const CString& file) {
   const CString before = sheet.Name();
-  const DWORD error = sheet.SaveAs(file, m_storeUtf16);
+  const bool utf16 = m_storeUtf16 || (m_options & (opt::kUnicodeFiles | opt::kStoreUtf16)) != 0;
+  const DWORD error = sheet.SaveAs(file, utf16);
   if (error) {
     SetLastError(error);
     return false;

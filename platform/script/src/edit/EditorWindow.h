@@ -111,7 +111,7 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   std::u16string m_findText, m_replaceText;
   bool m_matchCase = false;
   LPARAM m_options = 0;
-  bool m_storeUtf16 = false;
+  bool m_storeUtf16 = false;  // by an extension: for good
   // 1-4 the source's colours (SourceColour::Kind), 7 the text, 8 the margin.
   COLORREF m_colours[16] = {};
   LONG m_fontHeight = 150;

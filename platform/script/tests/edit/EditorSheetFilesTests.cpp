@@ -48,6 +48,7 @@ TEST(EditorSheetFiles, SavingWritesUtf8OrUtf16WithItsMarkAsTheOptionsSay) {
   folder.Write("a.bas", "' a\r\n");
   folder.Write("b.bas", "' b\r\n");
   folder.Write("c.bas", "' c\r\n");
+  folder.Write("d.bas", "' d\r\n");
   struct Case {
     const char* name;
     std::function<void(edittest::EditorProbe&)> choose;
@@ -58,6 +59,8 @@ TEST(EditorSheetFiles, SavingWritesUtf8OrUtf16WithItsMarkAsTheOptionsSay) {
        std::string("\xFF\xFE\xAC\x20'\0 \0b\0\r\0\n\0", 14)},
       {"c.bas", [](edittest::EditorProbe& e) { e.AddExtension(CString(u"StoreUTF-16 True"), nullptr, false); },
        std::string("\xFF\xFE\xAC\x20'\0 \0c\0\r\0\n\0", 14)},
+      {"d.bas", [](edittest::EditorProbe& e) { e.Send(req::kOptions, opt::kUnicodeFiles, opt::kUnicodeFiles); },
+       std::string("\xFF\xFE\xAC\x20'\0 \0d\0\r\0\n\0", 14)},
   };
   for (const Case& c : cases) {
     edittest::EditorProbe editor;
@@ -70,7 +73,7 @@ TEST(EditorSheetFiles, SavingWritesUtf8OrUtf16WithItsMarkAsTheOptionsSay) {
     editor.Command(cmd::kSave, true);
     EXPECT_EQ(editor.Send(req::kSheetModified), 0) << c.name;
     EXPECT_EQ(folder.Read(c.name), c.saved) << c.name;
-    EXPECT_EQ(folder.Entries().size(), 3u) << "nothing is left beside the files";
+    EXPECT_EQ(folder.Entries().size(), 4u) << "nothing is left beside the files";
   }
 }
 
