@@ -309,6 +309,8 @@ int EditorWindow::FindSheet(const CString& file) const {
   return 0;
 }
 
+// Each opening reports the sheet's file, an open one's too: the host's list
+// of recent files puts it in front again.
 int EditorWindow::OpenSheet(const CString& file) {
   int sheet = FindSheet(file);
   if (!sheet) {
@@ -316,8 +318,8 @@ int EditorWindow::OpenSheet(const CString& file) {
     if (file.IsEmpty() || !ReadSourceFile(file, &text)) return 0;
     m_sheets.push_back(std::make_unique<EditorSheet>(file, std::move(text), 0));
     sheet = static_cast<int>(m_sheets.size());
-    if (m_wrapper) m_wrapper->OnSheetFile(sheet);
   }
+  if (m_wrapper) m_wrapper->OnSheetFile(sheet);
   Activate(sheet);
   return sheet;
 }

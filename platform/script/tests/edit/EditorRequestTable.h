@@ -104,7 +104,7 @@ inline void RunRequestTable(HWND parent, const testsupport::TestFolder& folder) 
   EXPECT_EQ(GetWindowLongPtrW(editor.GetSafeHwnd(), GWL_STYLE) & 0x10, 0x10);
   editor.Send(req::kOptions, 16, 0);
   EXPECT_EQ(GetWindowLongPtrW(editor.GetSafeHwnd(), GWL_STYLE) & 0x10, 0);
-  EXPECT_EQ(editor.events, (std::vector<std::string>{"file 1", "active 1", "active 2", "active 1"}));
+  EXPECT_EQ(editor.events, (std::vector<std::string>{"file 1", "active 1", "active 2", "active 1", "file 1"}));
   DestroyWindow(parent);
   EXPECT_EQ(editor.GetSafeHwnd(), nullptr) << "the window went with its parent";
 }
