@@ -41,6 +41,20 @@ bool EditorWindowIsUtf16Feature(const std::u16string& text) {
   return text == u"StoreUTF-16 True" || text == u"$Feature StoreUTF-16 On";
 }
 
+bool EditorWindowIsQuestion(UINT message, LPARAM lParam) {
+  switch (message) {
+    case req::kEditorCommand:
+      return lParam == 0;
+    case req::kDesignMode: case req::kErrorFile: case req::kErrorLine: case req::kErrorText: case req::kSheetFile:
+    case req::kPaused: case req::kRunning: case req::kSheetCount: case req::kSelectSheet: case req::kActiveSheet:
+    case req::kFindSheet: case req::kErrorNumber: case req::kGetFontHeight: case req::kGetTabWidth:
+    case req::kGetFolder: case req::kSheetText: case req::kCaretLine: case req::kSheetModified: case req::kSheetMarks:
+      return true;
+    default:
+      return false;
+  }
+}
+
 COLORREF EditorWindowRgb(int r, int g, int b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
 
 }  // namespace
@@ -85,7 +99,9 @@ LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   try {
     const LRESULT result = self->Request(message, wParam, lParam);
     // The request may have ended with the window (a run that destroyed it).
-    if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(self)) self->RefreshView();
+    // A question changes nothing to show: hosts ask them in every idle turn.
+    if (!EditorWindowIsQuestion(message, lParam) && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(self))
+      self->RefreshView();
     return result;
   } catch (const std::exception&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
