@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "win32/FileApi.h"
-#include "win32/Handle.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -90,26 +89,12 @@ std::string EditorSheetBytes(const std::u16string& text, bool utf16) {
   return bytes;
 }
 
-DWORD EditorSheetWriteWhole(const CString& file, const std::string& bytes) {
-  HANDLE h = CreateFileW(file.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  const DWORD error = ok && written == bytes.size() ? 0 : (ok ? ERROR_DISK_FULL : GetLastError());
-  const BOOL closed = CloseHandle(h);
-  return error ? error : (closed ? 0 : GetLastError());
-}
-
 }  // namespace
 
 DWORD EditorSheet::SaveAs(const CString& file, bool utf16) {
-  const CString aside = file + CString(u".~saving");
-  DWORD error = EditorSheetWriteWhole(aside, EditorSheetBytes(m_text, utf16));
-  if (!error && !MoveFileExW(aside.GetString(), file.GetString(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
-  if (error) {
-    DeleteFileW(aside.GetString());
-    return error;
-  }
+  const std::string bytes = EditorSheetBytes(m_text, utf16);
+  const DWORD error = WriteFileAside(file.str(), bytes.data(), bytes.size());
+  if (error != ERROR_SUCCESS) return error;
   m_file = file;
   m_modified = false;
   return 0;

@@ -45,7 +45,8 @@ class EditorSheet {
   const std::set<LONG>& Breakpoints() const { return m_breakpoints; }
 
   // Writes the text (UTF-16 with its byte-order mark, or UTF-8) aside and
-  // renames it over the file; 0 or the Win32 error. The sheet is then saved.
+  // puts it in the file's place with the file's permissions
+  // (WriteFileAside); 0 or the Win32 error. The sheet is then saved.
   DWORD SaveAs(const CString& file, bool utf16);
 
  private:

@@ -1,7 +1,7 @@
 // A sheet's file: read as UTF-8 or UTF-16 by its byte-order mark, as UTF-8
 // when valid, else as Windows-1252 without losing a line; saved as UTF-8, or
-// as UTF-16 with its mark once an option or extension asks for it; saved
-// aside and renamed, so a save into a read-only folder or onto a full disk
+// as UTF-16 with its mark once an option or extension asks for it, keeping
+// the file's permissions; saved aside and renamed, so a save into a read-only folder or onto a full disk
 // keeps the old file byte for byte and the sheet modified.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,7 @@ TEST(EditorSheetFiles, SavingWritesUtf8OrUtf16WithItsMarkAsTheOptionsSay) {
   folder.Write("b.bas", "' b\r\n");
   folder.Write("c.bas", "' c\r\n");
   folder.Write("d.bas", "' d\r\n");
+  std::filesystem::permissions(folder.Posix("a.bas"), std::filesystem::perms(0600));
   struct Case {
     const char* name;
     std::function<void(edittest::EditorProbe&)> choose;
@@ -75,6 +76,9 @@ TEST(EditorSheetFiles, SavingWritesUtf8OrUtf16WithItsMarkAsTheOptionsSay) {
     EXPECT_EQ(folder.Read(c.name), c.saved) << c.name;
     EXPECT_EQ(folder.Entries().size(), 4u) << "nothing is left beside the files";
   }
+  EXPECT_EQ(std::filesystem::status(folder.Posix("a.bas")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0600))
+      << "a saved file keeps who may read it";
 }
 
 TEST(EditorSheetFiles, AFailedSaveKeepsTheOldFileByteForByteAndTheSheetModified) {
