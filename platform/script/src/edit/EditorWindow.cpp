@@ -461,7 +461,7 @@ void EditorWindow::RefreshView() {
     for (LONG line = 1; line <= lines; ++line)
       if (const LRESULT m = MarksOf(line)) marks.push_back({line, static_cast<unsigned>(m)});
   }
-  m_view->ShowLayout(static_cast<int>(m_tabWidth), m_colours[8]);
+  m_view->ShowLayout(static_cast<int>(m_tabWidth), m_colours[7], m_colours[8]);
   m_view->ShowText(sheet ? sheet->Text() : std::u16string(), colours);
   m_view->ShowMarks(marks);
   if (sheet) m_view->ShowSelection(sheet->SelStart(), sheet->SelEnd());

@@ -8,7 +8,8 @@
 // folder and with the description and extension the host gave; typing
 // into the view and clicking its margin reaching the sheet, and undo
 // showing in the view; find, repeat and replace through the find dialog;
-// the margin in the host's colour and the error's line marked in it; the
+// the margin and the text in the host's colours and the error's line
+// marked in the margin; the
 // view's keys giving the editor's commands, the host seeing each first, and
 // a key whose run ends the window.
 #include <gtest/gtest.h>
@@ -285,6 +286,7 @@ TEST(EditorView, TheMarginTakesTheHostsColourAndMarksTheLineOfAnError) {
   EditorViewProbe editor;
   ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 100));
   editor.Send(req::kColour, 8, 0x204060);  // blue 0x20, green 0x40, red 0x60
+  editor.Send(req::kColour, 7, 0x0000D0);  // the text red
   editor.Send(req::kEditorCommand, cmd::kNew, 1);
   const std::u16string text = u"Sub Main\r\n    Dim a\r\n    a = 1 / 0\r\nEnd Sub\r\n";
   editor.Send(req::kTypeText, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -300,6 +302,7 @@ TEST(EditorView, TheMarginTakesTheHostsColourAndMarksTheLineOfAnError) {
   ASSERT_FALSE(margin.empty()) << "the host's margin colour";
   EXPECT_GT(error.front(), margin.front()) << "lines 1 and 2 above the error's line keep the margin's colour";
   EXPECT_LT(error.back(), margin.back());
+  EXPECT_TRUE(shot.Has([](int r, int g, int b) { return r > 150 && g < 60 && b < 60; })) << "the plain text in red";
   DestroyWindow(parent);
 }
 

@@ -41,8 +41,9 @@ class CodeEditView {
   virtual void ShowText(const std::u16string& text, const std::vector<CodeEditColour>& colours) = 0;
   virtual void ShowMarks(const std::vector<CodeEditLineMarks>& marks) = 0;
   virtual void ShowSelection(LONG start, LONG end) = 0;
-  // Tab stops every `chars` characters; the margin's background.
-  virtual void ShowLayout(int tabChars, COLORREF marginBackground) = 0;
+  // Tab stops every `chars` characters; the colour of text without a span's;
+  // the margin's background.
+  virtual void ShowLayout(int tabChars, COLORREF text, COLORREF marginBackground) = 0;
   // The toolkit's open or save dialog (CommDlg.h) over the view: files of
   // the description and extension ("bas"), starting in the folder (Windows
   // paths). False when cancelled; a save dialog asks before it overwrites.

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPointer>
@@ -132,8 +133,13 @@ class CodeEditWidget final : public QPlainTextEdit {
     m_showing = false;
   }
 
-  void ShowLayout(int tabChars, COLORREF marginBackground) {
+  void ShowLayout(int tabChars, COLORREF text, COLORREF marginBackground) {
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * std::max(1, tabChars));
+    QPalette colours = palette();
+    if (colours.color(QPalette::Text) != CodeEditQColor(text)) {
+      colours.setColor(QPalette::Text, CodeEditQColor(text));
+      setPalette(colours);
+    }
     m_marginBackground = CodeEditQColor(marginBackground);
     m_margin->update();
   }
@@ -335,8 +341,8 @@ class CodeEditHosted final : public CodeEditView {
   void ShowSelection(LONG s, LONG e) override {
     if (m_widget) m_widget->ShowSelection(s, e);
   }
-  void ShowLayout(int tab, COLORREF margin) override {
-    if (m_widget) m_widget->ShowLayout(tab, margin);
+  void ShowLayout(int tab, COLORREF text, COLORREF margin) override {
+    if (m_widget) m_widget->ShowLayout(tab, text, margin);
   }
   bool AskFind(bool replace, std::u16string* find, std::u16string* with, bool* matchCase) override {
     CodeEditFindDialog dialog(replace, *find, *with, *matchCase);
