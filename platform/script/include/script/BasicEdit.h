@@ -6,7 +6,9 @@
 // requests below, and hears it through the virtual members of CWW_Basic.
 //
 // The window is a window of the headless USER layer (ui/WinUser.h): it needs
-// no display, hidden, as a child, or on a worker thread.
+// no display, hidden, as a child, or on a worker thread. Shown on the GUI
+// thread it shows its active sheet in the code-edit view the GUI library
+// makes (ui/CodeEdit.h), which also brings the file and find dialogs.
 //
 // Threads: the window, its engine and every callback belong to the thread
 // that created the window; a request sent from another thread is answered on
@@ -20,9 +22,10 @@
 // wParam = length + 1 and lParam a buffer of that many characters (the result
 // is the count copied, without the terminating zero).
 //
-// Error rule: a request answers as its comment says; an unknown request, or
-// one that needs a sheet when there is none, answers 0 (queries) or nonzero
-// (actions) and changes nothing. No request lets a C++ exception out.
+// Error rule: a request answers as its comment says; one that needs a sheet
+// when there is none answers 0 (questions) or nonzero (actions) and changes
+// nothing; other messages go to DefWindowProcW. No request lets a C++
+// exception out.
 #include <memory>
 
 #include "com/Dispatch.h"
@@ -85,6 +88,10 @@ inline constexpr UINT kCaretLine = 1603;         // -> the line of the selection
 inline constexpr UINT kSheetModified = 1604;     // -> 1 while the active sheet has unsaved changes
 inline constexpr UINT kSheetMarks = 1605;        // wParam line -> its marks (mark:: bits)
 }  // namespace req
+// WM_CLOSE closes every sheet, asking about each unsaved one (a message box
+// over the owner window: Yes saves, No lets it go, Cancel, the default,
+// keeps it): 0 when all closed; nonzero when one was kept or a run lasts.
+// The window stays and still answers its settings.
 
 // Option flags of req::kOptions: either one (or a "StoreUTF-16" extension)
 // saves the sheets as UTF-16 with byte-order mark; the first is also the
