@@ -280,10 +280,7 @@ bool EditorWindow::PerformDebug(int command, EditorSheet* sheet) {
       ToggleBreakpoint(*sheet, sheet->CaretLine());
       return true;
     case cmd::kClearBreakpoints:
-      for (const auto& s : m_sheets) {
-        for (LONG line : s->Breakpoints()) m_engine.SetBreakpoint(s->Name(), line, false);
-        s->Breakpoints().clear();
-      }
+      for (const auto& s : m_sheets) s->Breakpoints().clear();
       return true;
     default:
       return false;
@@ -291,9 +288,7 @@ bool EditorWindow::PerformDebug(int command, EditorSheet* sheet) {
 }
 
 void EditorWindow::ToggleBreakpoint(EditorSheet& sheet, LONG line) {
-  const bool on = sheet.Breakpoints().insert(line).second;
-  if (!on) sheet.Breakpoints().erase(line);
-  m_engine.SetBreakpoint(sheet.Name(), line, on);
+  if (!sheet.Breakpoints().insert(line).second) sheet.Breakpoints().erase(line);
 }
 
 // Activates the file's sheet and puts the caret at the line's start.

@@ -39,9 +39,28 @@ LONG EditorSheet::LineStart(LONG line) const {
   return static_cast<LONG>(at);
 }
 
+// A change at a line's start counts as one at the end of the line before,
+// so that a line pushed down keeps its breakpoint.
+void EditorSheet::MoveBreakpoints(size_t at, const std::u16string& removed, const std::u16string& inserted) {
+  const auto breaks = [](const std::u16string& t) { return static_cast<LONG>(std::count(t.begin(), t.end(), u'\n')); };
+  LONG line = 1 + static_cast<LONG>(std::count(m_text.begin(), m_text.begin() + at, u'\n'));
+  if (line > 1 && m_text[at - 1] == u'\n') --line;
+  const LONG gone = breaks(removed);
+  const LONG added = breaks(inserted);
+  std::set<LONG> moved;
+  for (LONG b : m_breakpoints) {
+    if (b <= line)
+      moved.insert(b);
+    else if (b > line + gone)
+      moved.insert(b + added - gone);
+  }
+  m_breakpoints = std::move(moved);
+}
+
 void EditorSheet::Type(const std::u16string& text) {
   m_undo.push_back(Now());
   m_redo.clear();
+  MoveBreakpoints(m_selStart, m_text.substr(m_selStart, m_selEnd - m_selStart), text);
   m_text.replace(m_selStart, m_selEnd - m_selStart, text);
   m_selStart = m_selEnd = m_selStart + static_cast<LONG>(text.size());
   m_modified = true;
@@ -51,6 +70,14 @@ void EditorSheet::Retype(const std::u16string& text) {
   if (text == m_text) return;
   m_undo.push_back(Now());
   m_redo.clear();
+  size_t prefix = 0;
+  while (prefix < text.size() && prefix < m_text.size() && text[prefix] == m_text[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < text.size() - prefix && suffix < m_text.size() - prefix &&
+         text[text.size() - 1 - suffix] == m_text[m_text.size() - 1 - suffix])
+    ++suffix;
+  MoveBreakpoints(prefix, m_text.substr(prefix, m_text.size() - prefix - suffix),
+                  text.substr(prefix, text.size() - prefix - suffix));
   m_text = text;
   Select(m_selStart, m_selEnd);
   m_modified = true;
@@ -58,6 +85,7 @@ void EditorSheet::Retype(const std::u16string& text) {
 
 void EditorSheet::Restore(const Snapshot& s) {
   m_text = s.text;
+  m_breakpoints = s.breakpoints;
   m_selStart = s.selStart;
   m_selEnd = s.selEnd;
   m_modified = true;

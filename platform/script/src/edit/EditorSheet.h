@@ -41,8 +41,13 @@ class EditorSheet {
   void Undo();
   void Redo();
 
+  // The breakpoints move with their lines as the text changes (a line that
+  // goes takes its breakpoint along), and undo brings them back.
   std::set<LONG>& Breakpoints() { return m_breakpoints; }
   const std::set<LONG>& Breakpoints() const { return m_breakpoints; }
+  // What the engine was last told of them: under which name, which lines.
+  CString appliedName;
+  std::set<LONG> appliedLines;
 
   // Writes the text (UTF-16 with its byte-order mark, or UTF-8) aside and
   // puts it in the file's place with the file's permissions
@@ -54,8 +59,11 @@ class EditorSheet {
     std::u16string text;
     LONG selStart;
     LONG selEnd;
+    std::set<LONG> breakpoints;
   };
-  Snapshot Now() const { return {m_text, m_selStart, m_selEnd}; }
+  Snapshot Now() const { return {m_text, m_selStart, m_selEnd, m_breakpoints}; }
+  // The text at `at` loses `removed` and gains `inserted`: the breakpoints below move.
+  void MoveBreakpoints(size_t at, const std::u16string& removed, const std::u16string& inserted);
   void Restore(const Snapshot& s);
 
   CString m_file;

@@ -98,6 +98,7 @@ LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   }
   try {
     const LRESULT result = self->Request(message, wParam, lParam);
+    if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(self)) self->SyncBreakpoints();
     // The request may have ended with the window (a run that destroyed it).
     // A question changes nothing to show: hosts ask them in every idle turn.
     if (!EditorWindowIsQuestion(message, lParam) && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(self))
@@ -370,8 +371,7 @@ bool EditorWindow::MaySetAside(int sheet) {
 
 bool EditorWindow::CloseSheet(int sheet) {
   if (!MaySetAside(sheet)) return false;
-  for (LONG line : m_sheets[sheet - 1]->Breakpoints())
-    m_engine.SetBreakpoint(m_sheets[sheet - 1]->Name(), line, false);
+  DropBreakpoints(*m_sheets[sheet - 1]);
   m_sheets.erase(m_sheets.begin() + (sheet - 1));
   m_selected = 0;
   const int before = m_active;
@@ -392,10 +392,7 @@ bool EditorWindow::SaveSheet(EditorSheet& sheet, const CString& file) {
     return false;
   }
   if (before.CompareNoCase(file.GetString()) != 0) {
-    for (LONG line : sheet.Breakpoints()) {
-      m_engine.SetBreakpoint(before, line, false);
-      m_engine.SetBreakpoint(file, line, true);
-    }
+    SyncBreakpoints();
     for (size_t i = 0; i < m_sheets.size(); ++i)
       if (m_sheets[i].get() == &sheet && m_wrapper) m_wrapper->OnSheetFile(static_cast<int>(i + 1));
   }
@@ -420,6 +417,25 @@ bool EditorWindow::AskFile(bool save, CString* chosen) {
   return true;
 }
 
+void EditorWindow::DropBreakpoints(EditorSheet& sheet) {
+  for (LONG line : sheet.appliedLines) m_engine.SetBreakpoint(sheet.appliedName, line, false);
+  sheet.appliedLines.clear();
+}
+
+void EditorWindow::SyncBreakpoints() {
+  for (const auto& s : m_sheets) {
+    if (s->appliedName != s->Name()) {
+      DropBreakpoints(*s);
+      s->appliedName = s->Name();
+    }
+    for (LONG line : s->appliedLines)
+      if (!s->Breakpoints().count(line)) m_engine.SetBreakpoint(s->appliedName, line, false);
+    for (LONG line : s->Breakpoints())
+      if (!s->appliedLines.count(line)) m_engine.SetBreakpoint(s->appliedName, line, true);
+    s->appliedLines = s->Breakpoints();
+  }
+}
+
 LRESULT EditorWindow::MarksOf(LONG line) const {
   const EditorSheet* sheet = Active();
   if (!sheet) return 0;
@@ -434,6 +450,7 @@ LRESULT EditorWindow::MarksOf(LONG line) const {
 
 bool EditorWindow::RunSheet(EditorSheet& sheet) {
   if (!Idle()) return false;
+  SyncBreakpoints();
   m_errorFile.Empty();
   m_errorLine = 0;
   if (m_wrapper) m_wrapper->OnClearDebug();
@@ -469,6 +486,7 @@ void EditorWindow::RefreshView() {
 
 void EditorWindow::Typed(const std::u16string& text) {
   if (EditorSheet* sheet = Active()) sheet->Retype(text);
+  SyncBreakpoints();
   RefreshView();
 }
 
@@ -478,6 +496,7 @@ void EditorWindow::Selected(LONG start, LONG end) {
 
 void EditorWindow::MarginClicked(LONG line) {
   if (EditorSheet* sheet = Active()) ToggleBreakpoint(*sheet, line);
+  SyncBreakpoints();
   RefreshView();
 }
 

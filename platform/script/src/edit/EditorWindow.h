@@ -64,6 +64,10 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   // chosen file's; false without a view or when cancelled.
   bool AskFile(bool save, CString* chosen);
   LRESULT MarksOf(LONG line) const;
+  // Tells the engine what changed in the sheets' breakpoints (their lines,
+  // or a sheet's name after a save as).
+  void SyncBreakpoints();
+  void DropBreakpoints(EditorSheet& sheet);
   // Shows the active sheet in the view, when the window has one.
   void RefreshView();
 

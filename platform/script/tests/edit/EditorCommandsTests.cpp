@@ -211,4 +211,51 @@ TEST(EditorCommands, CompleteWordTakesTheTypeLibrarysAndTheSheetsNamesAndParamet
   EXPECT_EQ(editor.Command(cmd::kParameterInfo, false), 0);
 }
 
+struct BreakpointMoveCase {
+  const char* what;
+  LONG selStart, selEnd;  // what the typing replaces
+  const char16_t* typed;
+  std::vector<LONG> after;
+};
+
+TEST(EditorCommands, ABreakpointMovesWithItsLineGoesWithItAndComesBackOnUndo) {
+  // Lines: 1 "Sub Main", 2 "    Debug.Print 1", 3 "    Debug.Print 2", 4 "End Sub"; the breakpoint on 3.
+  const std::u16string source = u"Sub Main\r\n    Debug.Print 1\r\n    Debug.Print 2\r\nEnd Sub\r\n";
+  const LONG line3 = static_cast<LONG>(source.find(u"    Debug.Print 2"));
+  const BreakpointMoveCase cases[] = {
+      {"a line typed above", 0, 0, u"' new\r\n", {4}},
+      {"a line break at the start of its own line", line3, line3, u"\r\n", {4}},
+      {"a change inside its line", line3 + 4, line3 + 9, u"Debug", {3}},
+      {"text typed after it", static_cast<LONG>(source.size()), static_cast<LONG>(source.size()), u"' end\r\n", {3}},
+      {"the line above removed", static_cast<LONG>(source.find(u"    Debug.Print 1")), line3, u"", {2}},
+      {"its own line removed", line3, line3 + 19, u"", {}},
+  };
+  for (const BreakpointMoveCase& c : cases) {
+    edittest::EditorProbe editor;
+    ASSERT_TRUE(editor.Create(0, RECT{0, 0, 0, 0}, nullptr, 0));
+    editor.Command(cmd::kNew, true);
+    editor.Send(req::kTypeText, 0, edittest::Text(source));
+    editor.Send(req::kSetSelection, line3, line3);
+    editor.Command(cmd::kToggleBreakpoint, true);
+    editor.Send(req::kSetSelection, c.selStart, c.selEnd);
+    editor.Send(req::kTypeText, 0, edittest::Text(c.typed));
+    std::vector<LONG> marked;
+    for (LONG l = 1; l <= 6; ++l)
+      if (editor.Send(req::kSheetMarks, l) & mark::kBreakpoint) marked.push_back(l);
+    EXPECT_EQ(marked, c.after) << c.what;
+    // The run pauses where the mark is.
+    std::vector<LONG> pausedAt;
+    editor.whileIdle = [&] {
+      if (editor.Send(req::kPaused) != 1) return;
+      for (LONG l = 1; l <= 6; ++l)
+        if (editor.Send(req::kSheetMarks, l) & mark::kCurrent) pausedAt.push_back(l);
+      editor.Command(cmd::kRun, true);
+    };
+    editor.Command(cmd::kRun, true);
+    EXPECT_EQ(pausedAt, c.after) << c.what;
+    editor.Command(cmd::kUndo, true);
+    EXPECT_EQ(editor.Send(req::kSheetMarks, 3), mark::kBreakpoint) << c.what << ": undone";
+  }
+}
+
 }  // namespace
