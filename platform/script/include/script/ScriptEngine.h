@@ -17,6 +17,7 @@
 // queries answer false, 0 or empty. No call lets a C++ exception out, and no
 // callback of the host is called with a lock of the engine held.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "com/Dispatch.h"
@@ -83,6 +84,21 @@ class IScriptHost {
   }
 };
 
+// The text of a source file: UTF-16 or UTF-8 by its byte-order mark; without
+// one UTF-8 when the bytes are valid UTF-8, else Windows-1252. False when the
+// file cannot be read.
+SCRIPT_API bool ReadSourceFile(const CString& file, std::u16string* text);
+
+// The colours of a source as an editor shows them: comments, texts,
+// numbers and the language's words, in order (positions in UTF-16 units).
+struct SourceColour {
+  enum Kind { kKeyword = 1, kComment, kText, kNumber };
+  LONG start;
+  LONG length;
+  Kind kind;
+};
+SCRIPT_API std::vector<SourceColour> ColourSource(const std::u16string& source);
+
 class Runtime;
 
 class SCRIPT_API Engine {
@@ -113,6 +129,8 @@ class SCRIPT_API Engine {
   HRESULT LoadModuleText(const CString& text, const CString& file, IDispatch** module);
   // Loads the file and runs its `Sub Main`.
   HRESULT RunFile(const CString& file);
+  // The same for a source given as text (an editor's sheet), known by the file name.
+  HRESULT RunText(const CString& source, const CString& file);
   // A handler of the method prototype ("Sub Name(A As T, ByRef B As String)"):
   // its default property (dispatch id 0) is true while a loaded module defines
   // the procedure with that signature; dispatch id 1 calls it. E_FAIL (with

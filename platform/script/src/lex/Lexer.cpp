@@ -1,8 +1,10 @@
 // The lexer of the Basic dialect (Language.md, "Source").
 #include "lex/Lexer.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "script/ScriptEngine.h"
 #include "win32/OleAuto.h"
 
 namespace plat::script {
@@ -12,6 +14,19 @@ std::u16string FoldName(std::u16string_view name) {
   for (char16_t& c : out)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
   return out;
+}
+
+bool IsKeyword(const std::u16string& w) {
+  static const char16_t* const kWords[] = {
+      u"and",     u"as",     u"byref", u"byval",  u"call",   u"case",     u"const", u"dim",     u"do",     u"each",
+      u"else",    u"elseif", u"end",   u"eqv",    u"erase",  u"error",    u"exit",  u"false",   u"for",    u"function",
+      u"goto",    u"if",     u"imp",   u"in",     u"is",     u"like",     u"loop",  u"mod",     u"next",   u"not",
+      u"nothing", u"null",   u"empty", u"on",     u"option", u"optional", u"or",    u"private", u"public", u"redim",
+      u"resume",  u"select", u"set",   u"static", u"step",   u"stop",     u"sub",   u"then",    u"to",     u"true",
+      u"until",   u"wend",   u"while", u"with",   u"xor",    u"let",      u"new"};
+  for (const char16_t* k : kWords)
+    if (w == k) return true;
+  return false;
 }
 
 namespace {
@@ -295,6 +310,65 @@ bool LexSource(const std::u16string& source, std::vector<Token>* tokens, LexErro
   tokens->clear();
   LexerScan scan(source, tokens);
   return scan.Run(error);
+}
+
+// ---- colours of a source for an editor: comments, texts, numbers and
+// the language's words, found as the lexer finds them.
+
+namespace {
+
+size_t LexerColourEnd(const std::u16string& s, size_t i, bool (*part)(char16_t)) {
+  while (i < s.size() && part(s[i])) ++i;
+  return i;
+}
+
+bool LexerIsNumberPart(char16_t c) {
+  return LexerIsDigit(c) || c == u'.' || c == u'&' || c == u'#' || c == u'!' || c == u'%' || (c >= u'a' && c <= u'f') ||
+         (c >= u'A' && c <= u'F') || c == u'h' || c == u'H' || c == u'o' || c == u'O';
+}
+
+}  // namespace
+
+std::vector<SourceColour> ColourSource(const std::u16string& s) {
+  std::vector<SourceColour> out;
+  const auto add = [&](size_t start, size_t end, SourceColour::Kind kind) {
+    out.push_back({static_cast<LONG>(start), static_cast<LONG>(end - start), kind});
+  };
+  size_t i = 0;
+  while (i < s.size()) {
+    const char16_t c = s[i];
+    if (c == u'\'') {
+      const size_t end = std::min(s.find(u'\n', i), s.size());
+      add(i, end > i && s[end - 1] == u'\r' ? end - 1 : end, SourceColour::kComment);
+      i = end;
+    } else if (c == u'"') {
+      size_t end = i + 1;
+      while (end < s.size() && s[end] != u'\n' && (s[end] != u'"' || (end + 1 < s.size() && s[end + 1] == u'"')))
+        end += s[end] == u'"' ? 2 : 1;
+      end = std::min(end + 1, s.size());
+      add(i, end, SourceColour::kText);
+      i = end;
+    } else if (LexerIsDigit(c) || (c == u'&' && i + 1 < s.size() && (s[i + 1] == u'H' || s[i + 1] == u'h' ||
+                                                                    s[i + 1] == u'O' || s[i + 1] == u'o'))) {
+      const size_t end = LexerColourEnd(s, i + 1, &LexerIsNumberPart);
+      add(i, end, SourceColour::kNumber);
+      i = end;
+    } else if (LexerIsNameStart(c)) {
+      const size_t end = LexerColourEnd(s, i, &LexerIsNamePart);
+      const std::u16string folded = FoldName(std::u16string_view(s).substr(i, end - i));
+      if (folded == u"rem") {
+        const size_t lineEnd = std::min(s.find(u'\n', i), s.size());
+        add(i, lineEnd > i && s[lineEnd - 1] == u'\r' ? lineEnd - 1 : lineEnd, SourceColour::kComment);
+        i = lineEnd;
+        continue;
+      }
+      if (IsKeyword(folded)) add(i, end, SourceColour::kKeyword);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace plat::script

@@ -30,6 +30,9 @@ struct LexError {
 // the text holds something no token can be.
 bool LexSource(const std::u16string& source, std::vector<Token>* tokens, LexError* error);
 
+// A word of the language (its lower-case form), not a variable's name.
+bool IsKeyword(const std::u16string& folded);
+
 // Names compare without case: the lower-case form of an ASCII name (other
 // letters keep their case, as they rarely appear in names).
 std::u16string FoldName(std::u16string_view name);

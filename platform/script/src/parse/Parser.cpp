@@ -42,18 +42,7 @@ struct ParserFailure {
 };
 
 // A name that is a word of the language, not a variable's.
-bool ParserIsKeyword(const std::u16string& w) {
-  static const char16_t* const kWords[] = {
-      u"and",     u"as",     u"byref", u"byval",  u"call",   u"case",     u"const", u"dim",     u"do",     u"each",
-      u"else",    u"elseif", u"end",   u"eqv",    u"erase",  u"error",    u"exit",  u"false",   u"for",    u"function",
-      u"goto",    u"if",     u"imp",   u"in",     u"is",     u"like",     u"loop",  u"mod",     u"next",   u"not",
-      u"nothing", u"null",   u"empty", u"on",     u"option", u"optional", u"or",    u"private", u"public", u"redim",
-      u"resume",  u"select", u"set",   u"static", u"step",   u"stop",     u"sub",   u"then",    u"to",     u"true",
-      u"until",   u"wend",   u"while", u"with",   u"xor",    u"let",      u"new"};
-  for (const char16_t* k : kWords)
-    if (w == k) return true;
-  return false;
-}
+bool ParserIsKeyword(const std::u16string& w) { return IsKeyword(w); }
 
 struct ParserLoop {
   bool isFor;  // For or For Each (Exit For), else Do (Exit Do)

@@ -27,8 +27,16 @@ Runtime::~Runtime() {
 
 namespace {
 
-// The text of a source file: UTF-16 with its byte-order mark, else UTF-8.
-bool EngineReadSource(const CString& file, std::u16string* text) {
+// The text names the file as a person sees it.
+RunError EngineFileNotFound(const CString& file) {
+  return RunError{53, u"File not found: '" + plat::DisplayPath(file.str()) + u"'"};
+}
+
+}  // namespace
+
+// A file that is neither marked nor valid UTF-8 was written in the ANSI code
+// page; reading it so keeps every line instead of stopping at a bad byte.
+bool ReadSourceFile(const CString& file, std::u16string* text) {
   HANDLE h = CreateFileW(file.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   std::string bytes;
@@ -46,18 +54,15 @@ bool EngineReadSource(const CString& file, std::u16string* text) {
       text->push_back(static_cast<char16_t>(little ? (b(i) | (b(i + 1) << 8)) : ((b(i) << 8) | b(i + 1))));
     return true;
   }
-  size_t start = 0;
-  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) start = 3;
-  *text = plat::FromUtf8(std::string_view(bytes).substr(start));
+  const std::string_view view(bytes);
+  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+    *text = plat::FromUtf8(view.substr(3));
+  else if (plat::IsValidUtf8(view))
+    *text = plat::FromUtf8(view);
+  else
+    *text = plat::FromCodePage(view, 1252);
   return true;
 }
-
-// The text names the file as a person sees it.
-RunError EngineFileNotFound(const CString& file) {
-  return RunError{53, u"File not found: '" + plat::DisplayPath(file.str()) + u"'"};
-}
-
-}  // namespace
 
 HRESULT Runtime::Load(const std::u16string& text, const CString& file, Module** loaded) {
   auto module = std::make_unique<Module>();
@@ -151,7 +156,7 @@ HRESULT Engine::AddEventClass(const CString& eventClass, IDispatch* source) {
 
 HRESULT Engine::LoadModule(const CString& file, IDispatch** module) {
   std::u16string text;
-  if (!EngineReadSource(file, &text)) {
+  if (!ReadSourceFile(file, &text)) {
     m_runtime->SetSyntaxError(EngineFileNotFound(file), file);
     return E_FAIL;
   }
@@ -173,12 +178,21 @@ HRESULT Engine::LoadModuleText(const CString& text, const CString& file, IDispat
 
 HRESULT Engine::RunFile(const CString& file) {
   std::u16string text;
-  if (!EngineReadSource(file, &text)) {
+  if (!ReadSourceFile(file, &text)) {
     m_runtime->SetSyntaxError(EngineFileNotFound(file), file);
     return E_FAIL;
   }
+  return RunText(CString(text), file);
+}
+
+HRESULT Engine::RunText(const CString& source, const CString& file) {
   Module* loaded = nullptr;
-  const HRESULT hr = m_runtime->Load(text, file, &loaded);
+  HRESULT hr = E_FAIL;
+  try {
+    hr = m_runtime->Load(source.str(), file, &loaded);
+  } catch (const std::exception&) {
+    return E_OUTOFMEMORY;
+  }
   if (FAILED(hr)) return hr;
   const auto it = loaded->procIndex.find(u"main");
   if (it == loaded->procIndex.end()) {

@@ -51,3 +51,14 @@ UIP_API UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
 // most cchMaxCount - 1 units and a NUL; its length, or 0 for a format not
 // registered (ERROR_INVALID_PARAMETER).
 UIP_API int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount);
+
+#include <string>
+
+namespace plat::ui {
+// The clipboard's text (CF_UNICODETEXT, up to its first NUL), empty when it
+// holds none or cannot be opened for the window.
+UIP_API std::u16string ClipboardText(HWND owner);
+// The text as the clipboard's only content; false when it cannot be opened
+// for the window (or the block cannot be made).
+UIP_API bool SetClipboardText(HWND owner, const std::u16string& text);
+}  // namespace plat::ui

@@ -65,6 +65,20 @@ struct FileDialogStateForTesting {
 };
 UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
 UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+// The code-edit view of the window (ui/CodeEdit.h), as a person uses it:
+// the text typed at its cursor, a click into its margin at the line (from
+// 1), and the text it shows now (its line breaks "\n"). False, or empty,
+// when the window shows no view.
+UIQT_API bool TypeIntoCodeEditForTesting(HWND hwnd, const std::u16string& text);
+UIQT_API bool ClickCodeEditMarginForTesting(HWND hwnd, LONG line);
+UIQT_API std::u16string CodeEditTextForTesting(HWND hwnd);
+// A key event of the toolkit's into the view (key a virtual-key code).
+UIQT_API bool PressKeyInCodeEditForTesting(HWND hwnd, UINT key, bool ctrl, bool shift);
+// The innermost code-edit find dialog: false when none shows; its answer
+// as the person fills it in and presses OK (accept) or Cancel.
+UIQT_API bool CodeEditFindShownForTesting(bool* replace, std::u16string* find);
+UIQT_API bool AnswerCodeEditFindForTesting(const std::u16string& find, const std::u16string& with, bool matchCase,
+                                           bool accept);
 // The colour dialog: the colour the innermost one shows (false when none
 // shows), and the user's answer (the colour set in it and OK pressed, or
 // cancelled).

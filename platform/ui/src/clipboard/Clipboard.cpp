@@ -204,3 +204,39 @@ void ReplaceClipboardContents(const DragFormats& formats) {
 }
 
 }  // namespace plat::ui::detail
+
+namespace plat::ui {
+
+std::u16string ClipboardText(HWND owner) {
+  std::u16string text;
+  if (!::OpenClipboard(owner)) return text;
+  if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+    const auto* in = static_cast<const char16_t*>(GlobalLock(block));
+    const size_t units = GlobalSize(block) / sizeof(char16_t);
+    if (in) text.assign(in, std::find(in, in + units, u'\0'));
+    GlobalUnlock(block);
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+bool SetClipboardText(HWND owner, const std::u16string& text) {
+  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return false;
+  auto* out = static_cast<char16_t*>(GlobalLock(block));
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = u'\0';
+  GlobalUnlock(block);
+  if (!::OpenClipboard(owner)) {
+    GlobalFree(block);
+    return false;
+  }
+  ::EmptyClipboard();
+  const bool placed = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+  if (!placed) GlobalFree(block);
+  ::CloseClipboard();
+  return placed;
+}
+
+}  // namespace plat::ui

@@ -143,34 +143,10 @@ void EditCopy(HWND hwnd, const TextControlState& s) {
   // A password never leaves its control.
   if ((EditStyle(hwnd) & ES_PASSWORD) || s.selStart == s.selEnd) return;
   const size_t start = std::min(s.selStart, s.selEnd), end = std::max(s.selStart, s.selEnd);
-  const size_t bytes = (end - start + 1) * sizeof(char16_t);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (!block) return;
-  auto* out = static_cast<char16_t*>(GlobalLock(block));
-  std::memcpy(out, s.text.data() + start, bytes - sizeof(char16_t));
-  out[end - start] = 0;
-  GlobalUnlock(block);
-  if (!::OpenClipboard(hwnd)) {
-    GlobalFree(block);
-    return;
-  }
-  ::EmptyClipboard();
-  if (!::SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
-  ::CloseClipboard();
+  plat::ui::SetClipboardText(hwnd, s.text.substr(start, end - start));
 }
 
-std::u16string EditClipboardText(HWND hwnd) {
-  std::u16string text;
-  if (!::OpenClipboard(hwnd)) return text;
-  if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
-    const auto* in = static_cast<const char16_t*>(GlobalLock(block));
-    const size_t units = GlobalSize(block) / sizeof(char16_t);
-    if (in) text.assign(in, std::find(in, in + units, u'\0'));
-    GlobalUnlock(block);
-  }
-  ::CloseClipboard();
-  return text;
-}
+std::u16string EditClipboardText(HWND hwnd) { return plat::ui::ClipboardText(hwnd); }
 
 void EditPaste(HWND hwnd, TextControlState& s) {
   if (EditReadOnly(hwnd)) return;

@@ -440,6 +440,9 @@ bool StartGui(const std::vector<std::string>& arguments) {
   // ---- the printer settings dialog of the drawing layer
   InstallPrintSettingsDialog(true);
   // ----
+  // ---- the code-edit view of the windows that edit source
+  InstallCodeEdit(true);
+  // ----
   detail::InstallGuiHost(state->host.get());
   detail::SetHeldKeyQuery(&GuiApplicationHeldNow);
   g_guiApplication = state.release();
@@ -461,6 +464,7 @@ void StopGui() {
   detail::InstallGuiHost(nullptr);
   detail::SetHeldKeyQuery(nullptr);
   InstallPrintSettingsDialog(false);
+  InstallCodeEdit(false);
   state->controls.reset();
   state->windows.reset();
   state->host.reset();

@@ -171,6 +171,8 @@ std::vector<QDialog*>& RunningToolkitPrompts();
 void InstallFolderDialog();
 // The drawing layer's printer settings dialog (PrintSettingsDialog.cpp), or none.
 void InstallPrintSettingsDialog(bool installed);
+// The code-edit view of windows that edit source (CodeEditWidget.cpp).
+void InstallCodeEdit(bool installed);
 // ----
 // ---- menus (PopupMenus.cpp): a pop-up of ours as the toolkit's menu,
 // built from its items as it shows, its loop run with our queue moving

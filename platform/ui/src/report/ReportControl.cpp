@@ -503,13 +503,5 @@ CString CXTPReportControl::GetSelectedRowsText() {
 
 void CXTPReportControl::Copy() {
   const CString text = GetSelectedRowsText();
-  if (text.IsEmpty() || !::OpenClipboard(m_hWnd)) return;
-  ::EmptyClipboard();
-  const size_t bytes = (static_cast<size_t>(text.GetLength()) + 1) * sizeof(char16_t);
-  if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    std::memcpy(::GlobalLock(block), text.GetString(), bytes);
-    ::GlobalUnlock(block);
-    if (!::SetClipboardData(CF_UNICODETEXT, block)) ::GlobalFree(block);
-  }
-  ::CloseClipboard();
+  if (!text.IsEmpty()) plat::ui::SetClipboardText(m_hWnd, text.str());
 }
