@@ -238,6 +238,8 @@ TEST_F(DispatchTable, InOutArgumentsAreReadAndWrittenBackThroughTheCallersRefere
   EXPECT_EQ(before.ulVal, 12u);
   SysFreeString(text);
   EXPECT_EQ(call({}, &before), DISP_E_BADPARAMCOUNT);
+}
+
 // Unsigned members travel as their own kinds, whole above the signed range;
 // what does not fit is refused before the member runs.
 TEST_F(DispatchTable, UnsignedValuesKeepTheirKindsAndRange) {
