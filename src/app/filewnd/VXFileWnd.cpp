@@ -303,7 +303,13 @@ void VXFileWnd::SetPaused(bool paused) {
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
   // Forced: the unchanged text would otherwise leave the cleared result
   // cleared, and the window would show every file under the find text.
-  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(true);
+  // Without a text to find there is nothing to apply: the resumed load
+  // shows every file already, and the find's own reload of the set would
+  // come as a load of the window's own and pause it again.
+  CString findText = ReadFindText();
+  findText.Trim();
+  if ((!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) && (!findText.IsEmpty() || !m_strFindPattern.IsEmpty()))
+    ApplyFind(true);
 }
 
 // ---- caption and panes
