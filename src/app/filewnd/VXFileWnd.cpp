@@ -314,13 +314,20 @@ void VXFileWnd::SetPaused(bool paused) {
 
 // ---- caption and panes
 
-// A recount reads every shown file: requests within 250 ms make one.
+// A recount reads every shown file: requests within 250 ms make one. A
+// load's own is made at once, so that the new set's first paint shows its
+// count (the sizes come from the catalogue's columns: a read of memory).
 void VXFileWnd::UpdateCaption(bool deferred) {
   if (m_pCaption && m_pCaption->GetSafeHwnd()) {
-    if (deferred && !m_bPaused && !(m_pContainer && m_pContainer->IsLocked()))
-      ::SetTimer(m_pCaption->GetSafeHwnd(), VXFileWndCaption::kTimerRefresh, VXFileWndCaption::kRefreshDelay, nullptr);
-    else
+    const HWND bar = m_pCaption->GetSafeHwnd();
+    if (m_bPaused || (m_pContainer && m_pContainer->IsLocked())) {
       m_pCaption->Invalidate(FALSE);
+    } else if (deferred) {
+      ::SetTimer(bar, VXFileWndCaption::kTimerRefresh, VXFileWndCaption::kRefreshDelay, nullptr);
+    } else {
+      ::KillTimer(bar, VXFileWndCaption::kTimerRefresh);
+      m_pCaption->Refresh();
+    }
   }
   StartTimer(kTimerStatusFile, kStatusFileDelay);
 }
