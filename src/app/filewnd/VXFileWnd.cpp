@@ -303,18 +303,31 @@ void VXFileWnd::SetPaused(bool paused) {
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
   // Forced: the unchanged text would otherwise leave the cleared result
   // cleared, and the window would show every file under the find text.
-  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(true);
+  // Without a text to find there is nothing to apply: the resumed load
+  // shows every file already, and the find's own reload of the set would
+  // come as a load of the window's own and pause it again.
+  CString findText = ReadFindText();
+  findText.Trim();
+  if ((!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) && (!findText.IsEmpty() || !m_strFindPattern.IsEmpty()))
+    ApplyFind(true);
 }
 
 // ---- caption and panes
 
-// A recount reads every shown file: requests within 250 ms make one.
+// A recount reads every shown file: requests within 250 ms make one. A
+// load's own is made at once, so that the new set's first paint shows its
+// count (the sizes come from the catalogue's columns: a read of memory).
 void VXFileWnd::UpdateCaption(bool deferred) {
   if (m_pCaption && m_pCaption->GetSafeHwnd()) {
-    if (deferred && !m_bPaused && !(m_pContainer && m_pContainer->IsLocked()))
-      ::SetTimer(m_pCaption->GetSafeHwnd(), VXFileWndCaption::kTimerRefresh, VXFileWndCaption::kRefreshDelay, nullptr);
-    else
+    const HWND bar = m_pCaption->GetSafeHwnd();
+    if (m_bPaused || (m_pContainer && m_pContainer->IsLocked())) {
       m_pCaption->Invalidate(FALSE);
+    } else if (deferred) {
+      ::SetTimer(bar, VXFileWndCaption::kTimerRefresh, VXFileWndCaption::kRefreshDelay, nullptr);
+    } else {
+      ::KillTimer(bar, VXFileWndCaption::kTimerRefresh);
+      m_pCaption->Refresh();
+    }
   }
   StartTimer(kTimerStatusFile, kStatusFileDelay);
 }

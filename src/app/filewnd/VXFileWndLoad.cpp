@@ -606,7 +606,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
       SetPaused(true);
     } else {
       if (m_hWnd) Invalidate(FALSE);
-      UpdateCaption(true);
+      UpdateCaption(false);
     }
     // Step 24.
     CString text;

@@ -233,6 +233,7 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   void ShowProgress(bool show);
   void SetApplyIcon(UINT iconCommand);
   bool CanAutoRun(const CFilterContainerPanel* panel) const;
+  void ApplyPanelChange(CFilterContainerPanel* panel, bool atOnce);
   void RecomputeFilterActive();
   void LoadActiveFilterSets();
   bool ReadActiveQuery(CRKMemFile& file);

@@ -42,7 +42,12 @@ void CFilterContainerWnd::RecomputeFilterActive() {
   m_filterActive = m_filterManager && m_filterManager->HasActiveFilters();
 }
 
-void CFilterContainerWnd::OnPanelChanged(CFilterContainerPanel* panel) {
+void CFilterContainerWnd::OnPanelChanged(CFilterContainerPanel* panel) { ApplyPanelChange(panel, false); }
+
+// A form's changes come in bursts (typing, marks clicked in turn; the panel
+// gathers them first): the run waits until they rest. A panel's switch is
+// one click: its run starts at once, and the result shows without waiting.
+void CFilterContainerWnd::ApplyPanelChange(CFilterContainerPanel* panel, bool atOnce) {
   // A panel switched off changes nothing the run computes (its form also
   // marks itself changed when it only lists a new scope's values): the run
   // goes on. Cancelled, it would leave the file window unfiltered, as no
@@ -61,19 +66,25 @@ void CFilterContainerWnd::OnPanelChanged(CFilterContainerPanel* panel) {
   if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
     app->DispatchAppEvent(SAppEvent(kFilterRunPanelChangedEvent, 0, 0), false);
   ApplyPanelsToQuery();
-  if (panel && panel->IsEnabled() && CanAutoRun(panel))
-    ::SetTimer(m_hWnd, kTimerRunAfterChanges, kRunDelayMs, nullptr);
+  if (panel && panel->IsEnabled() && CanAutoRun(panel)) {
+    if (atOnce)
+      RunFilter();
+    else
+      ::SetTimer(m_hWnd, kTimerRunAfterChanges, kRunDelayMs, nullptr);
+  }
   RecomputeFilterActive();
 }
 
 void CFilterContainerWnd::OnPanelEnabled(CFilterContainerPanel* panel) {
   if (panel && panel->IsEnabled()) {
-    OnPanelChanged(panel);
+    ApplyPanelChange(panel, true);
   } else {
     CancelFilter(true);
     if (!m_building) {
+      ::KillTimer(m_hWnd, kTimerRun);
+      ::KillTimer(m_hWnd, kTimerRunAfterChanges);
       ApplyPanelsToQuery();
-      if (CanAutoRun(panel)) ::SetTimer(m_hWnd, kTimerRun, kRunDelayMs, nullptr);
+      if (CanAutoRun(panel)) RunFilter();
     }
   }
   RecomputeFilterActive();

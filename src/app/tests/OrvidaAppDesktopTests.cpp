@@ -33,7 +33,9 @@
 // the file window shows those two as their type's icon, and no session's
 // exit says more of them. In a new, empty database, Database > Scan
 // Folders with a folder of pictures typed into its dialog brings the
-// folder into the tree and its thumbnails into the file window.
+// folder into the tree and its thumbnails into the file window. Over a
+// database of 1,000 files the display paused at the pause count and resumed
+// by its button stays resumed while the ratings panel narrows and widens it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +62,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/DesktopSession.h"
+#include "src/app/tests/FilterDesk.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "src/app/tests/PhotographerDesk.h"
 #include "testsupport/ArgumentRecorder.h"
@@ -383,6 +386,66 @@ TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   EXPECT_EQ(Log().find("photos.rkd5 "), std::string::npos) << "no database was opened";
   EXPECT_EQ(StartupTestsFile(DatabasePath()), afterCrash);
   EXPECT_TRUE(DatabaseSound());
+}
+
+// A database over the file window's pause count (1,000 files, one in a
+// hundred rated 5): the database's row pauses the display, the pause button
+// resumes it, and it stays resumed while the ratings panel narrows the set
+// to its picks and widens it again when switched off.
+TEST_F(OrvidaSession, AResumedDisplayOfAThousandFilesStaysResumedThroughTheRatingFilter) {
+  constexpr UINT kFiles = 1000;
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server, kFiles)) << "Xvfb did not start or the database was not written";
+  {
+    CRKSQLite db;
+    ASSERT_EQ(db.Open(plat::ToWindowsPath(DatabasePath()).value_or(u"").c_str(), 1, false, true, true, 10), 0);
+    // The XMP rating, as a metadata import stores it.
+    CString sql;
+    sql.Format(u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 100 FROM n WHERE i < %u) "
+               u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) "
+               u"SELECT i, (SELECT t.oid FROM md_tag t JOIN md_tag_group g ON t.group_oid = g.oid "
+               u"WHERE g.id = 'XMP::xmp' AND t.id = 'Rating'), '5', '5', NULL, 0 FROM n",
+               kFiles);
+    EXPECT_EQ(db.Execute(sql.GetString()), 0) << plat::ToUtf8(db.GetLastErrorMsg().GetString());
+    db.Close();
+  }
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  FilterDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+  const std::optional<testsupport::MappedPart> database = desk.Row("Database", {}, OrvidaInstall::kStartLimit);
+  ASSERT_TRUE(database) << desk.Map();
+  ASSERT_TRUE(desktop.ClickAt(database->x + 6, database->CentreY()));
+  std::optional<testsupport::MappedPart> pause;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    for (const testsupport::MappedPart& p : desktop.Parts())
+      if (p.kind == "toolbutton" && p.value == "45674" && p.Has("checked")) pause = p;
+    return pause.has_value();
+  })) << "the display did not pause\n" << desk.Map();
+  ASSERT_TRUE(desktop.Click(*pause));
+  const std::string all = "1,000 files";
+  ASSERT_EQ(desk.AwaitCount(all, [&] { return desk.Tiles().contains("IMG_1.jpg"); }).substr(0, all.size()), all)
+      << desk.Map();
+
+  // The ratings panel switched on, its 5 chosen: the picks show.
+  ASSERT_TRUE(desk.Switch("Ratings and Labels")) << desk.Map();
+  if (desk.Switch("Ratings and Labels")->checked != 1) {
+    ASSERT_TRUE(desktop.Click(*desk.Switch("Ratings and Labels")));
+  }
+  const std::optional<testsupport::MappedPart> five = desktop.AwaitPart("mark", "5");
+  ASSERT_TRUE(five) << desk.Map();
+  ASSERT_TRUE(desktop.Click(*five));
+  const std::string picks = "10 of 1,000 files";
+  EXPECT_EQ(desk.AwaitCount(picks, [&] { return desk.Tiles().contains("IMG_100.jpg"); }).substr(0, picks.size()), picks)
+      << desk.Map();
+  EXPECT_FALSE(desk.Tiles().contains("IMG_1.jpg"));
+
+  // Switched off: every file shows again.
+  ASSERT_TRUE(desktop.Click(*desk.Switch("Ratings and Labels")));
+  EXPECT_EQ(desk.AwaitCount(all, [&] { return desk.Tiles().contains("IMG_1.jpg"); }).substr(0, all.size()), all)
+      << desk.Map();
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
 TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenTheDatabase) {

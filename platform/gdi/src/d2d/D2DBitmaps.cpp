@@ -1,6 +1,9 @@
 // Direct2D bitmaps over Cairo image surfaces, and solid brushes.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "d2d/D2DObjects.h"
 
@@ -30,6 +33,52 @@ BitmapObject::~BitmapObject() {
 
 namespace {
 std::atomic<long> g_bitmapScaledCopies{0};
+
+// The part of a 4-byte-a-pixel surface (x0..x1, y0..y1) shrunk by the whole
+// factor, each pixel the mean of its factor x factor block (of what lies
+// inside at the part's right and bottom edges). Means of premultiplied
+// pixels stay premultiplied. Null when no surface can be made.
+cairo_surface_t* BitmapBoxShrunk(cairo_surface_t* source, int x0, int y0, int x1, int y1, int factor) {
+  const int width = (x1 - x0 + factor - 1) / factor, height = (y1 - y0 + factor - 1) / factor;
+  cairo_surface_t* shrunk = cairo_image_surface_create(cairo_image_surface_get_format(source), width, height);
+  if (cairo_surface_status(shrunk) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(shrunk);
+    return nullptr;
+  }
+  cairo_surface_flush(source);
+  const BYTE* from = cairo_image_surface_get_data(source);
+  const int fromStride = cairo_image_surface_get_stride(source);
+  BYTE* to = cairo_image_surface_get_data(shrunk);
+  const int toStride = cairo_image_surface_get_stride(shrunk);
+  std::vector<UINT32> sums(size_t(width) * 4);
+  for (int row = 0; row < height; ++row) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int top = y0 + row * factor, bottom = std::min(y1, top + factor);
+    for (int y = top; y < bottom; ++y) {
+      const BYTE* line = from + size_t(y) * fromStride + size_t(x0) * 4;
+      const int count = x1 - x0;
+      for (int x = 0, column = 0; x < count; x += factor, ++column) {
+        UINT32* sum = sums.data() + size_t(column) * 4;
+        const int end = std::min(count, x + factor);
+        for (int k = x; k < end; ++k) {
+          sum[0] += line[k * 4];
+          sum[1] += line[k * 4 + 1];
+          sum[2] += line[k * 4 + 2];
+          sum[3] += line[k * 4 + 3];
+        }
+      }
+    }
+    BYTE* out = to + size_t(row) * toStride;
+    const UINT32 rows = UINT32(bottom - top);
+    for (int column = 0; column < width; ++column) {
+      const UINT32 columns = UINT32(std::min(x1 - x0, (column + 1) * factor) - column * factor);
+      const UINT32 count = rows * columns;
+      for (int c = 0; c < 4; ++c) out[column * 4 + c] = BYTE((sums[size_t(column) * 4 + c] + count / 2) / count);
+    }
+  }
+  cairo_surface_mark_dirty(shrunk);
+  return shrunk;
+}
 }  // namespace
 
 long ScaledCopiesMade() { return g_bitmapScaledCopies.load(); }
@@ -54,16 +103,39 @@ cairo_surface_t* BitmapObject::ScaledCopy(const D2D1_RECT_F& pixelSource, int wi
     cairo_surface_destroy(scaled);
     return nullptr;
   }
+  // A picture many times the copy's size is first shrunk by whole blocks
+  // to at most twice it: the filter's cost grows with the shrink (a camera's
+  // picture filtered straight to a pane's size took half a second), the
+  // blocks' means cost one read of the pixels.
+  D2D1_RECT_F from = pixelSource;
+  cairo_surface_t* source = m_surface;
+  cairo_surface_t* shrunk = nullptr;
+  const int factor = int(std::min((from.right - from.left) / width, (from.bottom - from.top) / height) / 2);
+  const cairo_format_t format = cairo_image_surface_get_format(m_surface);
+  if (factor >= 2 && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
+    const int surfaceWidth = cairo_image_surface_get_width(m_surface);
+    const int surfaceHeight = cairo_image_surface_get_height(m_surface);
+    const int x0 = std::clamp(int(std::floor(from.left)), 0, surfaceWidth);
+    const int y0 = std::clamp(int(std::floor(from.top)), 0, surfaceHeight);
+    const int x1 = std::clamp(int(std::ceil(from.right)), x0, surfaceWidth);
+    const int y1 = std::clamp(int(std::ceil(from.bottom)), y0, surfaceHeight);
+    if (x1 > x0 && y1 > y0) shrunk = BitmapBoxShrunk(m_surface, x0, y0, x1, y1, factor);
+    if (shrunk) {
+      source = shrunk;
+      from = {(from.left - x0) / factor, (from.top - y0) / factor, (from.right - x0) / factor,
+              (from.bottom - y0) / factor};
+    }
+  }
   cairo_t* cr = cairo_create(scaled);
-  cairo_scale(cr, width / double(pixelSource.right - pixelSource.left),
-              height / double(pixelSource.bottom - pixelSource.top));
-  cairo_translate(cr, -pixelSource.left, -pixelSource.top);
-  cairo_set_source_surface(cr, m_surface, 0, 0);
+  cairo_scale(cr, width / double(from.right - from.left), height / double(from.bottom - from.top));
+  cairo_translate(cr, -from.left, -from.top);
+  cairo_set_source_surface(cr, source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), filter);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);
+  if (shrunk) cairo_surface_destroy(shrunk);
   cairo_surface_flush(scaled);
   m_scaled = scaled;
   m_scaledKey = key;

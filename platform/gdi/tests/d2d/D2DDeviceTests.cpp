@@ -6,7 +6,10 @@
 // answers the lost codes while a new device works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gdi/CairoFilterAnchor.h"
@@ -333,6 +336,62 @@ TEST_F(D2DDevices, ALargePictureShrunkIsScaledOncePerSizeAndSource) {
   EXPECT_EQ(paint(bitmap, 300), 0) << "each picture keeps its own copy";
   // A small picture is drawn as it is.
   EXPECT_EQ(paint(LoaderBitmap(D2DTestPattern(), dev.loader), 12), 0);
+}
+
+// A picture many times its drawn size (a camera's in a pane) keeps its
+// parts where they were, whatever the filter and the part drawn: its left
+// half one colour, its right half another, a band across its top a third.
+TEST_F(D2DDevices, APictureShrunkManyTimesKeepsItsPartsInPlace) {
+  constexpr UINT32 kWidth = 2400, kHeight = 1800, kBand = 450;
+  const std::vector<BYTE> left{200, 40, 80, 255}, right{10, 220, 30, 255}, band{90, 90, 250, 255};
+  std::vector<BYTE> pixels(size_t(kWidth) * kHeight * 4);
+  for (UINT32 y = 0; y < kHeight; ++y)
+    for (UINT32 x = 0; x < kWidth; ++x)
+      std::memcpy(&pixels[(size_t(y) * kWidth + x) * 4], (y < kBand ? band : x < kWidth / 2 ? left : right).data(), 4);
+  const D2D1_BITMAP_PROPERTIES1 plain = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_NONE);
+  ID2D1Bitmap1Ptr bitmap;
+  ASSERT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(kWidth, kHeight), pixels.data(), kWidth * 4, &plain, &bitmap), S_OK);
+  ID2D1Bitmap1Ptr target = Target(dev.drawing, 320);
+  struct Case {
+    const char* name;
+    D2D1_RECT_F source;
+    int splitX, bandBottom;  // where the halves meet and the band ends, in the drawn 300 x 225 at (10, 10)
+  };
+  const Case cases[] = {
+      {"the whole picture", D2D1::RectF(0, 0, 2400, 1800), 160, 66},
+      {"its lower right part", D2D1::RectF(600, 450, 2400, 1800), 110, 10},
+      {"a part off the pixel grid", D2D1::RectF(300.5f, 0, 2100.5f, 1350), 160, 85},
+  };
+  for (const Case& c : cases)
+    for (D2D1_INTERPOLATION_MODE mode : {D2D1_INTERPOLATION_MODE_LINEAR, D2D1_INTERPOLATION_MODE_CUBIC,
+                                         D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC}) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)));
+      dev.drawing->BeginDraw();
+      dev.drawing->Clear(D2D1::ColorF(0, 0, 0, 1));
+      const D2D1_RECT_F into = D2D1::RectF(10, 10, 310, 235);
+      dev.drawing->DrawBitmap(bitmap, &into, 1.0f, mode, &c.source);
+      ASSERT_EQ(dev.drawing->EndDraw(), S_OK);
+      const std::vector<BYTE> drawn = Pixels(target);
+      // A filter's weights may round a flat colour by one.
+      const auto shows = [&](int x, int y, const std::vector<BYTE>& colour) -> ::testing::AssertionResult {
+        const std::vector<BYTE> at = At(drawn, 320, x, y);
+        for (size_t k = 0; k < 4; ++k)
+          if (std::abs(int(at[k]) - int(colour[k])) > 1)
+            return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(at[0]) << " " << int(at[1])
+                                                 << " " << int(at[2]) << " " << int(at[3]);
+        return ::testing::AssertionSuccess();
+      };
+      const int below = std::max(c.bandBottom + 3, 20), middle = (below + 235) / 2;
+      EXPECT_TRUE(shows(c.splitX - 3, middle, left));
+      EXPECT_TRUE(shows(c.splitX + 2, middle, right));
+      EXPECT_TRUE(shows(15, 230, left));
+      EXPECT_TRUE(shows(305, 230, right));
+      if (c.bandBottom > 10) {
+        EXPECT_TRUE(shows(150, c.bandBottom - 3, band));
+        EXPECT_TRUE(shows(150, c.bandBottom + 2, c.splitX > 150 ? left : right));
+      }
+      EXPECT_TRUE(shows(5, 5, {0, 0, 0, 255}));
+    }
 }
 
 }  // namespace

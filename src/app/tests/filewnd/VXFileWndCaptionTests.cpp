@@ -388,6 +388,19 @@ TEST_F(CaptionTest, TheColourBarAndTheBackgroundWithoutTheFocus) {
   EXPECT_NEAR(unfocusedBlue, focusedBlue * 205 / 255, 3) << std::hex << focusedTop << " to " << unfocusedTop;
 }
 
+// A load's count shows with its first paint; a later change's waits for
+// its burst to rest.
+TEST_F(CaptionTest, ALoadCountsItsSetAtOnce) {
+  CaptionNamedGroup three(u"three", 1, {1, 3, 5}), two(u"two", 2, {2, 4});
+  for (CaptionNamedGroup* group : {&three, &two}) {
+    const int before = Bar()->GetRefreshCountForTesting();
+    Load(*group, VXFileWnd::eKindFolder, true);
+    EXPECT_EQ(Bar()->GetRefreshCountForTesting(), before + 1);
+    EXPECT_EQ(Bar()->GetShownCount(), group == &three ? 3 : 2);
+    EXPECT_FALSE(::KillTimer(Bar()->GetSafeHwnd(), Caption::kTimerRefresh)) << "no recount left waiting";
+  }
+}
+
 TEST_F(CaptionTest, RequestsWithinTheDelayReadTheEngineOnce) {
   CaptionNamedGroup online(u"online", 1, {1, 3, 5});
   Load(online, VXFileWnd::eKindFolder, true);

@@ -191,6 +191,13 @@ TEST_F(FileWndTest, ThePauseAndALockedContainerBothPauseAndResumingReloadsThroug
   EXPECT_FALSE(window->IsDisplayPaused());
   EXPECT_EQ(host_.lockCalls, (std::vector<bool>{true, false}));
   EXPECT_EQ(host_.reloads, 1);
+  // The find is applied again only with a text to find: without one the
+  // resumed load shows every file already.
+  EXPECT_EQ(window->GetFindReappliedForTesting(), 0);
+  window->SetFindTextForTesting(u"IMG");
+  window->SetPaused(true);
+  window->SetPaused(false);
+  EXPECT_EQ(host_.reloads, 2);
   EXPECT_EQ(window->GetFindReappliedForTesting(), 1);
 }
 

@@ -485,5 +485,5 @@ TEST_F(FCPRLITest, EveryFilterAndEveryFolderShowsAndCountsItsOwnFiles) {
   load(other, 4);
   choose(2);
   EXPECT_EQ(rig.Shown(), rated(other, 3));
-  counts("2 of 10 ");
+  counts("1 of 10 ");
 }

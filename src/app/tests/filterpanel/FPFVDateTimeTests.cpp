@@ -218,12 +218,18 @@ TEST_F(FPFVDateTimeTest, TheSelectedFilesDaysWithoutASelectionShowTheMessageAndR
   ASSERT_TRUE(Choose(*form, CFPFVDateTime::eType, CRKQueryDateTime::eModeOriginals));
   form->ApplyToQuery();
   EXPECT_TRUE(Filter(rig)->RequiresOriginals());
+  // No file selected, as the file window hands its load to the panel: the
+  // switch's run at once kept the focused file as the run's originals.
+  CBitVector none, every;
+  for (UINT id : filterformstest::All()) every.Set(id);
+  rig.Panel()->SetOriginalsAndScope(&none, &every);
   rig.TakeCodes();
+  const auto shown = rig.Shown();
   // The message is recorded, not shown.
   rig.Panel()->SetQuestionForTesting([](const CString&) { return true; });
   EXPECT_FALSE(rig.Panel()->RunFilter());
   EXPECT_EQ(rig.Panel()->ShownMessagesForTesting(), (std::vector<CString>{u"VXR_MSG_FILTERPANEL_NOORIGINALS"}));
   EXPECT_FALSE(rig.Panel()->IsFilterRunning());
   EXPECT_TRUE(rig.TakeCodes().empty());
-  EXPECT_EQ(rig.Shown(), filterformstest::All());
+  EXPECT_EQ(rig.Shown(), shown);
 }

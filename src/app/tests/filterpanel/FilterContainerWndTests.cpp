@@ -119,17 +119,16 @@ TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
        ContainerWithoutRejected(kContainerGroup)},
       {"a new group during a run stops it and shows the new group filtered",
        [&second](filtertest::Rig& rig) {
-         HideRejected(rig);
+         // The panel's switch runs at once: its run is the one held.
          rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
-         Apply(rig);
+         HideRejected(rig);
          ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
          Load(rig, second, 2);
-         // The load's own run, then the one the panels' lists of the new
-         // group start; the stop of the first is the load's: no code 3.
-         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 5; }));
+         // The load's own run; the stop of the first is the load's: no code 3.
+         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 3; }));
          EXPECT_TRUE(RunSettles(rig));
        },
-       {1, 1, 2, 1, 2},
+       {1, 1, 2},
        ContainerWithoutRejected(second)},
       {"a comparing query without originals shows the message and runs nothing",
        [](filtertest::Rig& rig) {
@@ -148,9 +147,8 @@ TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
        kContainerGroup},
       {"destroying the panel during a run stops the worker first",
        [](filtertest::Rig& rig) {
-         HideRejected(rig);
          rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
-         Apply(rig);
+         HideRejected(rig);
          ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
          rig.container->pane = nullptr;
          rig.pane.reset();
@@ -170,6 +168,35 @@ TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
     c.act(rig);
     EXPECT_EQ(rig.TakeCodes(), c.codes);
     EXPECT_EQ(rig.Shown(), c.shown);
+  }
+}
+
+// A panel's switch is one click: on or off, its run starts within it, no
+// timer waits, and the result shows when the run ends.
+TEST_F(FilterContainerTest, APanelsSwitchStartsItsRunWithinTheClick) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig(1);
+  ASSERT_NE(rig.Panel(), nullptr);
+  Load(rig, kContainerGroup);
+  ASSERT_TRUE(RunSettles(rig));
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "switched on" : "switched off");
+    // Switched on, the run is held at its filter set, so it is surely going
+    // when looked at; switched off, no set is left to hold it.
+    if (on) rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
+    if (on)
+      HideRejected(rig);
+    else
+      Attr(rig)->SetEnabled(false);
+    if (on) EXPECT_TRUE(rig.Panel()->IsFilterRunning());
+    EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerRun));
+    EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerRunAfterChanges));
+    if (on) {
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
+      rig.Panel()->GetWorker().ReleaseForTesting();
+    }
+    const ContainerIds expected = on ? ContainerWithoutRejected(kContainerGroup) : kContainerGroup;
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return RunSettles(rig) && rig.Shown() == expected; }));
   }
 }
 
