@@ -387,10 +387,15 @@ bool CRKResManager::SetUpTaskDialog(CXTPTaskDialog& dialog, const VXRMMessageTab
   if (!message.Buttons.empty()) dialog.EnableCommandLinks(TRUE, TRUE);
   const CString content = either(message.ContentAlt, message.Content);
   if (!content.IsEmpty()) dialog.SetContent(text(content));
+  // The block's footer replaces the message's even when it is empty; the
+  // message's footer icon goes with either, and with no footer at all there
+  // is no icon either.
   const bool ownFooter = pParams && (pParams->m_dwFlags & CRKTaskDialogParams::kFooter);
   const CString footer = ownFooter ? pParams->m_strFooter : message.Footer;
-  if (!footer.IsEmpty()) dialog.SetFooter(text(footer));
-  if (LPCWSTR icon = ResManagerIcon(message.FooterTypeID)) dialog.SetFooterIcon(icon);
+  if (ownFooter || !footer.IsEmpty()) {
+    dialog.SetFooter(text(footer));
+    if (LPCWSTR icon = ResManagerIcon(message.FooterTypeID)) dialog.SetFooterIcon(icon);
+  }
   const bool ownInfo = pParams && (pParams->m_dwFlags & CRKTaskDialogParams::kExpandedInfo);
   const CString info = ownInfo ? pParams->m_strExpandedInfo : message.ExpandedInfo;
   if (!info.IsEmpty()) dialog.SetExpandedInformation(text(info));

@@ -79,6 +79,9 @@ class CRKResManager : public VXResManager {
   // Engine codes that are no error to show.
   static constexpr DWORD kErrorSuccess = 10001, kErrorSilent = 10010;
 
+  // The name callers of the message arguments know the block by.
+  using SMsgArgs = CRKTaskDialogParams;
+
   static CRKResManager* Instance();
   ~CRKResManager() override;
   CRKResManager(const CRKResManager&) = delete;

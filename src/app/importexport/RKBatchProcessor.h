@@ -1,0 +1,228 @@
+#pragma once
+// CRKBatchProcessor: the batch image processor of the image export and the
+// e-mail module. This header holds what its callers keep of it so far: the
+// options record of one run (SData) with its text and picture overlays,
+// their defaults, comparison, copies and stored form, and the conversion of
+// the record's lengths between units and into pixels.
+//
+// Lengths are 32-bit floats in the record's unit (Unit): 1 pixels, 10
+// centimetres, 20 inches, 30 millimetres; the record's resolution is per
+// inch unless ResolutionPerCm is 1. They are computed in floats; the
+// processor truncates them to whole pixels where it needs pixels.
+//
+// Stored form, through CRKFile (scalars little-endian at their width, texts
+// as the marker 0xFFFFFFFF, the UTF-16 length and the code units, lists of
+// numbers as a 32-bit count and the numbers): each record opens with its
+// version word (SData 3, STextOverlay 3, SImageOverlay 1) and is read back
+// from every older version this program wrote.
+//
+// Error rule: Store answers the stream's result (false when a write
+// failed); Load answers false for a stream that ends inside the record, a
+// version newer than this program writes and a list count larger than the
+// bytes left, and then leaves the record as it was. Neither throws, so a
+// damaged preset is dropped by its caller rather than run at a garbage size.
+// The records are values, used by one thread at a time.
+#include <array>
+#include <vector>
+
+#include "imaging/VXPIPEffectQueue.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKFile;
+
+class CRKBatchProcessor {
+ public:
+  // The units of the record's lengths.
+  enum EUnit : int { eUnitPixels = 1, eUnitCentimeters = 10, eUnitInches = 20, eUnitMillimeters = 30 };
+
+  // The placement bits of CanvasAlign, ShadowAlign and the overlays'
+  // alignments: one horizontal and one vertical part. 0x802 is centred both ways.
+  enum EAlign : DWORD {
+    eAlignLeft = 0x1,
+    eAlignCenter = 0x2,
+    eAlignRight = 0x4,
+    eAlignAbsoluteX = 0x2000,
+    eAlignHorizontalMask = 0x2007,
+    eAlignTop = 0x400,
+    eAlignMiddle = 0x800,
+    eAlignBottom = 0x1000,
+    eAlignAbsoluteY = 0x4000,
+    eAlignVerticalMask = 0x5C00,
+  };
+
+  // A text drawn as markup into a box on the exported image.
+  struct STextOverlay {
+    static constexpr WORD kVersion = 3;
+    // Flags: placed within the whole output image instead of the placed picture.
+    enum : DWORD { RelativeToImage = 0x2 };
+
+    STextOverlay() = default;
+    void Reset() { *this = STextOverlay(); }
+    bool operator==(const STextOverlay& other) const = default;
+
+    // Versions 1 and 2 read Reserved and Rotation as 0 where they lack them.
+    bool Store(CRKFile* file) const;
+    bool Load(CRKFile* file);
+
+    DWORD Flags = 0;
+    DWORD BoxAlign = eAlignCenter | eAlignMiddle;
+    std::array<float, 4> Padding{};  // left, top, right, bottom
+    std::array<float, 4> Margin{};   // left, top, right, bottom
+    COLORREF BackColor = COLORREF(0xFFFFFFFF);  // 0xFFFFFFFF: no background
+    BYTE BackAlpha = 255;
+    BYTE TextAlpha = 255;
+    float Left = 0, Top = 0;
+    float Width = 0, Height = 0;  // 0 or less: the reference rectangle's size
+    DWORD TextAlign = eAlignCenter | eAlignMiddle;
+    CString FontName = u"Tahoma";
+    float FontSize = 12.0f;  // points, not a length of the record
+    COLORREF TextColor = COLORREF(0);
+    DWORD Style = 0;   // 1 bold, 2 italic, 4 underline, 8 strike-through
+    DWORD Weight = 0;  // 1 light, 2 bold, 4 extra bold, else normal
+    CString Text;      // lines separated by CR LF, with variables
+    int Reserved = 0;
+    int Rotation = 0;  // degrees
+  };
+
+  // A picture file or a QR code drawn onto the exported image.
+  struct SImageOverlay {
+    static constexpr WORD kVersion = 1;
+    enum EKind : int { eKindPicture = 0, eKindQRCode = 10 };
+    // Flags: RelativeToImage as for text; DrawUnder: drawn on the canvas
+    // before the picture is placed.
+    enum : DWORD { RelativeToImage = 0x2, DrawUnder = 0x8 };
+
+    SImageOverlay() = default;
+    void Reset() { *this = SImageOverlay(); }
+    bool operator==(const SImageOverlay& other) const = default;
+
+    bool Store(CRKFile* file) const;
+    bool Load(CRKFile* file);
+
+    int Kind = eKindPicture;
+    DWORD Flags = 1;
+    DWORD Align = eAlignCenter | eAlignMiddle;
+    float Left = 0, Top = 0;
+    // Both 0 keep the picture's size; a negative one takes a reference rectangle's.
+    float Width = 0, Height = 0;
+    std::array<float, 4> Margin{};  // left, top, right, bottom
+    BYTE Alpha = 255;
+    CString File;    // template with variables
+    CString QrText;  // template with variables
+    float QrSize = 0;
+    DWORD QrBlock = 0;
+  };
+
+  // The options of one run. Copies are independent: the effects too.
+  struct SData {
+    static constexpr WORD kVersion = 3;
+    // ResizeFlags.
+    enum : DWORD { AllowGrow = 0x1, Sharpen = 0x2, SharpenLightness = 0x4, MatchOrientation = 0x8 };
+    // MetadataFlags (0x400 belongs to the option pages).
+    enum : DWORD {
+      BurnAnnotations = 0x2,
+      SkipMetadata = 0x4,
+      WriteDirect = 0x20,
+      StackOriginalTop = 0x800,
+      StackCopyTop = 0x1000,
+    };
+    // Flags.
+    enum : DWORD {
+      KeepName = 0x1,
+      KeepFolder = 0x2,
+      AddFolder = 0x4,
+      AddFolderPath = 0x8,
+      UseCacheImage = 0x10,
+      PreferVerb16 = 0x20,
+      ConvertProfile = 0x40,
+      EmbedProfile = 0x80,
+      RememberSequence = 0x100,
+      CleanFolder = 0x200,
+      StopOnError = 0x2000,
+    };
+    // CanvasFlags (4 and 8 turn the picture by -90 or +90 degrees when its
+    // orientation differs from the canvas's).
+    enum : DWORD { CanvasOn = 0x1, CanvasBitmap = 0x2 };
+    // BorderFlags (8 and 16 turn the border picture likewise).
+    enum : DWORD { BorderLine = 0x1, BorderBitmap = 0x2, BorderAroundCanvas = 0x4 };
+
+    // The defaults, no overlays and no effects.
+    SData();
+    SData(const SData& other);
+    SData& operator=(const SData& other) = default;
+    void Reset();
+    // Every field, the overlays in order and the effects by the queue's own comparison.
+    bool operator==(const SData& other) const = default;
+
+    bool Store(CRKFile* file) const;
+    // Version 1 reads an empty CustomMetadata, versions 1 and 2 no effects.
+    bool Load(CRKFile* file);
+
+    bool HasMetadataGroup(DWORD code) const;
+    // The digits of the {seq} counter as a run uses them: 1 to 15.
+    int ClampedSequenceDigits() const;
+    // Every length of the record and of its overlays from the old unit at
+    // the old resolution to the new unit at the new one (both per inch).
+    // Nothing changes when units and resolutions are equal, and nothing
+    // (logged) for a resolution of 0 or below or a unit it does not know.
+    void ConvertUnits(float oldResolution, int oldUnit, int newUnit, float newResolution);
+
+    int Unit = eUnitPixels;
+    float Resolution = 72.0f;
+    int ResolutionPerCm = 0;
+    CString SortPreset;
+    int Format = 1;
+    int Quality = 85;
+    int Profile = 1;  // 1 sRGB, 2 Adobe RGB, 100 ProfileName
+    CString ProfileName;
+    int ResizeMode = 0;
+    DWORD ResizeFlags = AllowGrow;
+    float Width = 800;
+    float Height = 600;
+    int Reserved1 = 4;
+    double SharpenRadius = 0.5;
+    BYTE SharpenAmount = 100;
+    BYTE SharpenThreshold = 2;
+    double Rotation = 0;
+    DWORD MetadataFlags = WriteDirect;
+    std::vector<unsigned int> MetadataGroups;
+    std::vector<unsigned int> Reserved2;
+    DWORD Flags = KeepName | UseCacheImage | EmbedProfile | RememberSequence;  // 401
+    CString FolderTemplate = u"{p0}";
+    CString NameTemplate = u"{n}";
+    CString Reserved3;
+    int DuplicateMode = 0;  // 0 numbered copy, 1 ask, 2 overwrite, 3 skip
+    int SequenceStart = 1;
+    int SequenceDigits = 1;
+    int CanvasMode = 2;  // 1 fixed size, 2 image size plus margins
+    DWORD CanvasFlags = 0;
+    float CanvasWidth = 800, CanvasHeight = 800;
+    std::array<float, 4> CanvasMargins{50, 50, 50, 50};  // left, top, right, bottom
+    DWORD CanvasAlign = eAlignCenter | eAlignMiddle;
+    float ImageLeft = 0, ImageTop = 0;
+    COLORREF CanvasColor = COLORREF(0x1E1E1E);  // 0xFFFFFFFF: transparent
+    CString CanvasBitmapFile;
+    int CanvasBitmapMode = 0;
+    DWORD BorderFlags = 0;
+    float BorderWidth = 1.0f;
+    COLORREF BorderColor = COLORREF(0);
+    CString BorderBitmapFile;
+    int ShadowOn = 0;
+    float ShadowSize = 10;
+    int ShadowSoftness = 5;
+    int ShadowAlpha = 75;
+    COLORREF ShadowColor = COLORREF(0);
+    DWORD ShadowAlign = eAlignRight | eAlignBottom;  // kept; the shadow always falls right and down
+    std::vector<STextOverlay> TextOverlays;
+    std::vector<SImageOverlay> ImageOverlays;
+    DWORD Reserved4 = 0, Reserved5 = 0;
+    CString CustomMetadata;
+    VXPIPEffectQueue Effects;
+  };
+
+  // A length of the record in pixels at its resolution; 0 for a unit it
+  // does not know and (logged once) for a resolution of 0 or below.
+  static float ToPixels(const SData& data, float value);
+  static void ToPixels(const SData& data, float& x, float& y);
+};
