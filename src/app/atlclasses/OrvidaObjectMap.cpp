@@ -3,6 +3,7 @@
 // process's own class table) before the class objects are registered.
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
+#include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -20,4 +21,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CXMLWriter>();
   RKAddToObjectMap<CResourceFile>();
   RKAddToObjectMap<CScriptSettings>();
+  RKAddToObjectMap<CProgressDialog>();
 }

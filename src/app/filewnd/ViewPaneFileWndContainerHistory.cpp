@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/VXEvent.h"
+#include "base/VXProperty.h"
 #include "base/VXNLSLocale.h"
 #include "engine/core/RKEngine5.h"
 #include "gui/VXGUIKeyboard.h"
@@ -21,6 +22,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/AfxRes.h"
 #include "ui/Mouse.h"
 #include "ui/XTPDockingPane.h"
 
