@@ -146,7 +146,9 @@ TEST_F(ProgressDialogObject, ScriptsSeeTheDialogTheTableDescribes) {
     HWND window = object.GetDialogForTesting() ? object.GetDialogForTesting()->GetSafeHwnd() : nullptr;
     // The object's last reference closes an open dialog.
     held = nullptr;
-    if (window) EXPECT_TRUE(testsupport::PumpUntil([&] { return !::IsWindow(window); }));
+    if (window) {
+      EXPECT_TRUE(testsupport::PumpUntil([&] { return !::IsWindow(window); }));
+    }
   }
 }
 
