@@ -15,6 +15,7 @@
 
 #include "gdi/ShellIcons.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/RKHTMLDialog.h"
 #include "src/app/filewnd/ViewPaneFileWndHTMLHosted.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   OrvidaMainWatchRestartRequests();
   plat::InstallThemedFileIcons();
   CViewPaneFileWndHTMLHosted::InstallMaker();
+  CRKHTMLDialog::AddToObjectMap();
   if (argc > 1)
     if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));
   return plat::ui::AfxWinMain(std::vector<std::string>(argv, argv + argc));

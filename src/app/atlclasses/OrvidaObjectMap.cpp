@@ -6,6 +6,7 @@
 #include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -26,4 +27,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CScriptSettings>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
+  RKAddToObjectMap<CProgressDialog>();
 }

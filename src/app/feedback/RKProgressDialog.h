@@ -65,6 +65,8 @@ class CRKProgressDialog : public CRKTaskDialog {
   // The bar's position, 0..100.
   int GetShownBarPos() const { return GetProgressBarPos(); }
   bool IsMarquee() const { return m_bMarqueeWanted; }
+  bool IsEstimateOn() const { return m_bEstimate; }
+  bool IsCancellable() const { return m_bCancellable; }
 
   // The innermost open progress dialog's window (null: none).
   static HWND CurrentProgressWindow();

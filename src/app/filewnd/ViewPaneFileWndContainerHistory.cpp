@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/VXEvent.h"
+#include "base/VXProperty.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"

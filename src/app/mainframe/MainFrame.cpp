@@ -23,6 +23,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/atlclasses/RKScriptDialogManager.h"
 #include "src/app/feedback/LoadScreenWnd.h"
 #include "src/app/feedback/MFOverlayWnd.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
@@ -257,6 +258,8 @@ CMainFrame::~CMainFrame() {
   m_pDockingPaneManager.reset();
   delete m_pInfoPopupManager;
   m_pInfoPopupManager = nullptr;
+  delete m_pScriptDialogManager;
+  m_pScriptDialogManager = nullptr;
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -322,6 +325,8 @@ bool CMainFrame::LogResolution() {
 // The script dialog manager joins here with the script dialogs.
 bool CMainFrame::CreateManagers() {
   m_pDockingPaneManager = std::make_unique<COrvidaDockingPaneManager>();
+  if (!m_pScriptDialogManager) m_pScriptDialogManager = new CRKScriptDialogManager;
+  CRKScriptDialogManager::SetProgramManager(m_pScriptDialogManager);
   return true;
 }
 

@@ -319,6 +319,8 @@ class CMainFrame : public CXTPFrameWnd {
   };
   std::optional<SScanRequest> TakeScanRequestForTesting() { return std::exchange(m_lastScanRequest, std::nullopt); }
   CRKInfoPopupManager* GetInfoPopupManager() const { return m_pInfoPopupManager; }
+  // The open script dialogs, made with the window, deleted with the frame.
+  CRKScriptDialogManager* GetScriptDialogManager() const { return m_pScriptDialogManager; }
 
  private:
   void ShowScanNote(const char16_t* key, const char16_t* messageID);
