@@ -11,6 +11,7 @@
 #include "src/app/fileops/ShownPaths.h"
 #include "src/app/markup/MarkupHelper.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "ui/MessageBox.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 #include "ui/XTPBrowseDialog.h"
