@@ -122,8 +122,9 @@ TEST_F(FileWndContainerTest, ALockedContainerDropsAndFreesTheGroupAndLoadsAgainO
   EXPECT_EQ(ShownIds(), ContainerFolderFiles(3));
   EXPECT_EQ(Window().GetKind(), VXFileWnd::eKindFolder);
   EXPECT_EQ(Window().GetRefId(), 3u);
-  // No caption bar stands above the file window yet: its text is empty.
-  EXPECT_EQ(container_->GetCaption(), CString());
+  // The caption is the window's own, composed with the load (its count line at once).
+  EXPECT_EQ(container_->GetCaption(), Window().GetCaptionText());
+  EXPECT_FALSE(container_->GetCaption().IsEmpty());
   EXPECT_EQ(fwctest::CountedGroup::freed, 0) << "the file window takes the container's group over, copying nothing";
 
   container_->SetLocked(true);
