@@ -6,9 +6,11 @@
 // previous picture; F11 takes the viewer to a window of its own, over the
 // screen again and back to the same place; Escape goes back to the file
 // window with the last shown picture focused; Enter opens it again in its
-// window and the View menu's Viewer closes it. Once the program has ended,
-// the settings store holds the viewer's two placements under their own
-// keys.
+// window, where the View menu's Viewer Full Screen and the picture's context
+// menu take it over the screen with the keyboard (F11 brings it back,
+// Escape closes it), and the View menu's Viewer closes it. Once the program
+// has ended, the settings store holds the viewer's two placements under
+// their own keys.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -150,13 +152,41 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   EXPECT_TRUE(desktop.AwaitPart("tile", "IMG_4002.jpg", [](const testsupport::MappedPart& p) { return p.Has("focused"); }))
       << "the last shown picture\n" << desk.Map();
 
-  // Enter opens it again where it was, and the View menu's Viewer closes
-  // it. (The picture's context menu and the View menu's mode commands are
-  // checked offscreen: after a menu of the main window the keyboard may
-  // stay with that window, so no key follows a menu here.)
+  // Enter opens it again where it was; the View menu's Viewer Full Screen
+  // takes it over the screen with the keyboard: F11 brings it back to its
+  // window and Escape closes it.
   ASSERT_TRUE(desktop.Key({"Return"}));
   EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
       << "Enter after the viewer's session\n" << desk.Map();
+  ASSERT_TRUE(Choose(*child, "alt+v", "f")) << "View, Viewer Full Screen";
+  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
+      << "the View menu\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "F11 after the View menu\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << "Escape after the View menu\n" << desk.Map();
+
+  // Enter once more; the picture's context menu marks the window mode and
+  // takes the viewer over the screen with the keyboard too: F11 brings it
+  // back, and the View menu's Viewer closes it.
+  ASSERT_TRUE(desktop.Key({"Return"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "Enter after the View menu's session\n" << desk.Map();
+  const std::optional<testsupport::MappedPart> over = Showing("IMG_4002.jpg");
+  ASSERT_TRUE(over && desktop.RightClick(*over)) << desk.Map();
+  const std::optional<testsupport::MappedPart> display = desktop.AwaitPart("menuitem", "Display");
+  ASSERT_TRUE(display && desktop.Click(*display)) << desk.Map();
+  EXPECT_TRUE(desktop.AwaitPart("menuitem", "Viewer in a Window", [](const testsupport::MappedPart& p) {
+    return p.Has("checked");
+  })) << desk.Map();
+  const std::optional<testsupport::MappedPart> full = desktop.AwaitPart("menuitem", "Viewer Full Screen");
+  ASSERT_TRUE(full && desktop.Click(*full)) << desk.Map();
+  EXPECT_TRUE(testsupport::Eventually([&] { return fullScreen(picture("IMG_4002.jpg", "mode 1")); }))
+      << "the context menu\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"F11"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return picture("IMG_4002.jpg", "mode 0") == windowed; }))
+      << "F11 after the context menu\n" << desk.Map();
   ASSERT_TRUE(Choose(*child, "alt+v", "v")) << "View, Viewer";
   ASSERT_TRUE(ViewerGone()) << "the View menu's Viewer\n" << desk.Map();
 

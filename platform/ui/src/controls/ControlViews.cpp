@@ -43,6 +43,10 @@ bool ControlViewItemRect(HWND hwnd, int index, RECT* rect) {
   return host && host->ItemRect(hwnd, index, rect);
 }
 
+void ControlViewTakeTyped(HWND hwnd) {
+  if (ControlViewHost* host = g_controlViewHost.load()) host->TakeTyped(hwnd);
+}
+
 void NotifyControlParent(HWND control, WORD code) {
   HWND parent = ::GetParent(control);
   if (!parent) return;

@@ -63,6 +63,10 @@ class ControlViewHost {
     (void)hwnd, (void)index, (void)rect;
     return false;
   }
+  // What the user typed into the view and it keeps until Enter or the
+  // focus leaving (a date picker's date) becomes the control's now, as it
+  // is read: the control then holds what it shows.
+  virtual void TakeTyped(HWND hwnd) { (void)hwnd; }
 };
 
 // The GUI library installs its host on the GUI thread (null removes it).
@@ -74,6 +78,7 @@ bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
 bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
 bool ControlViewItemsArea(HWND hwnd, RECT* area);
 bool ControlViewItemRect(HWND hwnd, int index, RECT* rect);
+void ControlViewTakeTyped(HWND hwnd);
 
 // WM_COMMAND to the control's parent: its id and the code in wParam, the
 // control in lParam.

@@ -175,6 +175,8 @@ LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case DTM_GETSYSTEMTIME: {
       auto* out = reinterpret_cast<SYSTEMTIME*>(lParam);
       if (!out) return GDT_ERROR;
+      // The date the view shows, typed and not yet ended, is the one read.
+      ControlViewTakeTyped(hwnd);
       if (s.none) return GDT_NONE;
       *out = s.time;
       return GDT_VALID;

@@ -4,6 +4,11 @@
 // event handed to the control only when that message reaches the window's
 // default procedure. So a message that pre-translation eats, or that a
 // handler answers without the default, never reaches the control.
+// The same filter sees every key: one a window of the toolkit's own takes
+// (an open menu, the file dialog) sets the key state only, and one Qt
+// gives our windows while an activation the program asked for is on its
+// way goes where the program put the focus, until a click in another
+// window makes that one the user's (ScreenWindows).
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -72,6 +77,16 @@ HWND ControlInputWindowOf(const QWidget* widget) {
   return nullptr;
 }
 
+// Whether the widget is one of our windows' or inside one (not inside a
+// window of the toolkit's own, such as a menu or the file dialog).
+bool ControlInputIsOurs(const ScreenWindows& windows, const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (windows.WindowOf(w) || IsWindowScrollBarWidget(w)) return true;
+    if (ControlInputIsToolkitWindow(w)) return false;
+  }
+  return false;
+}
+
 class ControlInputFilter final : public QObject {
  public:
   using QObject::QObject;
@@ -84,6 +99,22 @@ class ControlInputFilter final : public QObject {
     // being made, which may not be asked anything yet.
     if (!ControlInputIsInput(e->type()) || !object->isWidgetType() || ControlInputIsDelivered(e)) return false;
     auto* widget = static_cast<QWidget*>(object);
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    ScreenWindows* windows = GuiScreenWindows();
+    if (windows && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+        ControlInputIsOurs(*windows, widget))
+      windows->Pressed(widget);
+    if (key && windows) {
+      if (!ControlInputIsOurs(*windows, widget)) {
+        NoteToolkitKeyEvent(*static_cast<QKeyEvent*>(e));
+        return false;
+      }
+      if (QWidget* target = windows->KeyTargetWhileActivating(widget)) {
+        const std::unique_ptr<QEvent> redirected(e->clone());
+        QApplication::sendEvent(target, redirected.get());
+        return true;
+      }
+    }
     const HWND hwnd = ControlInputWindowOf(widget);
     if (!hwnd) return false;
     std::shared_ptr<QEvent> held(e->clone());
@@ -96,7 +127,7 @@ class ControlInputFilter final : public QObject {
       g_controlInputDelivered.pop_back();
     };
     GuiHandlerScope scope;
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+    if (key)
       QueueKeyEvent(hwnd, *static_cast<QKeyEvent*>(e), deliver);
     else if (e->type() == QEvent::Wheel)
       QueueWheelEvent(hwnd, *static_cast<QWheelEvent*>(e), deliver);

@@ -132,6 +132,10 @@ bool ControlWidgets::ItemRect(HWND hwnd, int index, RECT* rect) {
   return view && view->ItemRect(index, rect);
 }
 
+void ControlWidgets::TakeTyped(HWND hwnd) {
+  if (ControlView* view = ViewOf(hwnd)) view->TakeTyped();
+}
+
 ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
   if (!IsGuiThread()) return nullptr;
   auto it = m_entries.find(hwnd);

@@ -37,6 +37,9 @@ class ControlView {
   virtual bool ItemsArea(RECT*) const { return false; }
   // A tab control's tab in the client area; false where the view has none.
   virtual bool ItemRect(int, RECT*) const { return false; }
+  // Typed text the widget keeps for later becomes the control's now
+  // (ControlViewHost::TakeTyped).
+  virtual void TakeTyped() {}
 };
 
 class ControlWidgets final : public controls::ControlViewHost {
@@ -49,6 +52,7 @@ class ControlWidgets final : public controls::ControlViewHost {
   bool CharAtPoint(HWND hwnd, POINT at, size_t* index) override;
   bool ItemsArea(HWND hwnd, RECT* area) override;
   bool ItemRect(HWND hwnd, int index, RECT* rect) override;
+  void TakeTyped(HWND hwnd) override;
   // The view of a window, or null.
   ControlView* ViewOf(HWND hwnd) const;
 

@@ -173,6 +173,13 @@ class DateWidgetsPicker final : public QWidget, public ControlView {
     });
   }
   QWidget* Widget() override { return this; }
+  // A whole date typed and not yet ended (a dialog's Enter goes to its
+  // default button, and a click that moves no focus ends nothing) is taken
+  // as the control is read, so its reader gets the date it shows; a
+  // half-typed one stays as it is.
+  void TakeTyped() override {
+    if (m_edit->hasAcceptableInput()) m_edit->interpretText();
+  }
   void Refresh(controls::ControlChange, int) override {
     controls::DateTimeView view;
     if (!controls::GetDateTimeView(m_hwnd, &view)) return;

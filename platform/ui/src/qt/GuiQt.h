@@ -67,6 +67,17 @@ class ScreenWindows {
   QWidget* WidgetOf(HWND hwnd) const;
   // The window whose widget this is, or null.
   HWND WindowOf(const QWidget* widget) const;
+  // Where a key Qt gives a widget of our windows goes instead, or null:
+  // while an activation the core asked for is on its way, Qt still gives
+  // keys to the window that had the keyboard, and they go where the
+  // program put the focus (its window's widget, or the control it hosts),
+  // as the desktop gives a key to the focus of the window active when the
+  // program reads it.
+  QWidget* KeyTargetWhileActivating(const QWidget* receiver) const;
+  // A button pressed in a widget of our windows: pressed in another
+  // (enabled) window than one whose activation is on its way, it is the
+  // user's choice, and the keys after it are that window's.
+  void Pressed(const QWidget* widget);
   // ---- the standard controls (ControlWidgets.h)
   // The widget of a control fills the window's widget, takes its focus and
   // is what it shows instead of the window's surface (null: the surface again).
@@ -111,6 +122,9 @@ RECT ScreenRectOfWidgetPart(const QWidget* widget, const QRect& local);
 // the message reaches DefWindowProcW.
 void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver = {});
 void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e);
+// A key event of a window of the toolkit's own (a menu, a dialog of the
+// toolkit's): the key state follows it (KeyStateTakeToolkitKey).
+void NoteToolkitKeyEvent(const QKeyEvent& e);
 
 // The widget's mouse and wheel events become the pointer's input
 // (MouseEvents.cpp); the host's pointer calls.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QMetaObject>
 #include <QImage>
@@ -185,6 +186,36 @@ bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key) {
                   Qt::KeyboardModifiers::fromInt(static_cast<int>(key.modifiers)), key.nativeScanCode, 0, 0,
                   GuiTestString(key.text), key.autoRepeat);
   QApplication::sendEvent(widget->focusProxy() ? widget->focusProxy() : widget, &event);
+  return true;
+}
+
+namespace {
+void GuiTestSendKeysIntoPopup(std::vector<KeyEventForTesting> keys, int roundsLeft) {
+  if (!QApplication::activePopupWidget()) {
+    if (roundsLeft > 0)
+      PostToolkitCallForTesting([keys = std::move(keys), roundsLeft] { GuiTestSendKeysIntoPopup(keys, roundsLeft - 1); });
+    return;
+  }
+  for (const KeyEventForTesting& key : keys) {
+    QWidget* open = QApplication::activePopupWidget();
+    if (!open) return;
+    QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, key.key,
+                    Qt::KeyboardModifiers::fromInt(static_cast<int>(key.modifiers)), key.nativeScanCode, 0, 0,
+                    GuiTestString(key.text), key.autoRepeat);
+    QApplication::sendEvent(open, &event);
+  }
+}
+}  // namespace
+
+void SendKeyEventsIntoPopupMenuForTesting(std::vector<KeyEventForTesting> keys) {
+  PostToolkitCallForTesting([keys = std::move(keys)] { GuiTestSendKeysIntoPopup(keys, 10000); });
+}
+
+bool GiveFocusAsDesktopForTesting(HWND hwnd) {
+  QWidget* widget = GuiTestWidget(hwnd);
+  if (!widget) return false;
+  QFocusEvent event(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(widget, &event);
   return true;
 }
 

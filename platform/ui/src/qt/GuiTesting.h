@@ -84,6 +84,14 @@ struct KeyEventForTesting {
   bool autoRepeat = false;
 };
 UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
+// Once a pop-up menu of the toolkit is open (waited for as
+// TypeIntoPopupMenuForTesting waits), the key events, each as it stands (a
+// release alone too), to the pop-up open at that moment.
+UIQT_API void SendKeyEventsIntoPopupMenuForTesting(std::vector<KeyEventForTesting> keys);
+// The keyboard focus the desktop hands the window's widget, as Qt tells a
+// widget when the desktop gives its window the keyboard (whatever the
+// window core did meanwhile). False without a widget.
+UIQT_API bool GiveFocusAsDesktopForTesting(HWND hwnd);
 // Text an input method commits to the window's widget.
 UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
 

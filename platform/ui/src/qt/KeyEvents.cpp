@@ -108,6 +108,14 @@ std::u16string KeyEventsText(const QString& text) {
   return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
+// The event's virtual key (0 for none) and its scan code.
+UINT KeyEventsKeyOf(const QKeyEvent& e, UINT* scan) {
+  *scan = KeyEventsScanOfNative(e.nativeScanCode());
+  const UINT vk = KeyEventsVk(e, *scan);
+  if (vk && !*scan) *scan = KeyEventsScanOfVk(vk, (e.modifiers() & Qt::KeypadModifier) != 0);
+  return vk;
+}
+
 }  // namespace
 
 void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver) {
@@ -118,8 +126,8 @@ void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver)
     detail::QueueKeyInput(hwnd, KeyInput{VK_MENU, KF_EXTENDED | 0x38, down, e.isAutoRepeat(), {}, std::move(deliver)});
     return;
   }
-  UINT scan = KeyEventsScanOfNative(e.nativeScanCode());
-  const UINT vk = KeyEventsVk(e, scan);
+  UINT scan = 0;
+  const UINT vk = KeyEventsKeyOf(e, &scan);
   const std::u16string text = KeyEventsText(e.text());
   if (!vk) {
     // A key Windows has no code for still types its text; a control gets
@@ -130,10 +138,20 @@ void QueueKeyEvent(HWND hwnd, const QKeyEvent& e, std::function<void()> deliver)
       deliver();
     return;
   }
-  if (!scan) scan = KeyEventsScanOfVk(vk, (e.modifiers() & Qt::KeypadModifier) != 0);
   // Control characters (Ctrl+A's 0x01, Escape, Backspace) are typed as Qt
   // reports them, as Windows types them.
   detail::QueueKeyInput(hwnd, KeyInput{vk, scan, down, e.isAutoRepeat(), text, std::move(deliver)});
+}
+
+void NoteToolkitKeyEvent(const QKeyEvent& e) {
+  const bool down = e.type() == QEvent::KeyPress;
+  if (e.key() == Qt::Key_AltGr) {
+    detail::KeyStateTakeToolkitKey(VK_CONTROL, 0x1D, down, e.isAutoRepeat());
+    detail::KeyStateTakeToolkitKey(VK_MENU, KF_EXTENDED | 0x38, down, e.isAutoRepeat());
+    return;
+  }
+  UINT scan = 0;
+  if (const UINT vk = KeyEventsKeyOf(e, &scan)) detail::KeyStateTakeToolkitKey(vk, scan, down, e.isAutoRepeat());
 }
 
 void QueueInputMethodEvent(HWND hwnd, const QInputMethodEvent& e) {

@@ -211,6 +211,11 @@ class ScreenWindowWidget final : public QWidget {
   void focusInEvent(QFocusEvent* e) override {
     QWidget::focusInEvent(e);
     if (applying) return;
+    // While an activation the core asked for is on its way, a focus Qt
+    // gives in another window is Qt catching up with where the keyboard
+    // was (the desktop gave it back as a menu closed or a window hid), no
+    // user's: the core's focus stays where the program put it.
+    if (s_activationAsked && s_activationAsked->window() != window()) return;
     GuiHandlerScope scope;
     detail::ScreenFocusedWindow(m_hwnd);
   }
@@ -844,10 +849,32 @@ void ScreenWindows::Activated(HWND hwnd) {
   auto it = m_widgets.find(hwnd);
   if (it == m_widgets.end() || !it->second->isVisible()) return;
   QWidget* top = it->second->window();
-  if (top->isActiveWindow()) return;
-  ScreenWindowWidget::s_activationAsked = it->second;
+  if (top->isActiveWindow()) {
+    // The core wants what Qt has: an activation asked before is no longer
+    // waited for.
+    ScreenWindowWidget::s_activationAsked = nullptr;
+    return;
+  }
+  // A window that takes no focus is never made active by the desktop: no
+  // activation of it is waited for.
+  if (!top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) ScreenWindowWidget::s_activationAsked = it->second;
   if (ScreenCanRaise()) top->raise();
   top->activateWindow();
+}
+
+QWidget* ScreenWindows::KeyTargetWhileActivating(const QWidget* receiver) const {
+  const ScreenWindowWidget* asked = ScreenWindowWidget::s_activationAsked;
+  if (!asked || !receiver || receiver->window() == asked->window()) return nullptr;
+  auto it = m_widgets.find(GetFocus());
+  if (it == m_widgets.end() || it->second->window() != asked->window()) return nullptr;
+  QWidget* control = it->second->HostedControl();
+  return control ? control : it->second;
+}
+
+void ScreenWindows::Pressed(const QWidget* widget) {
+  const ScreenWindowWidget* asked = ScreenWindowWidget::s_activationAsked;
+  if (asked && widget && widget->window() != asked->window() && widget->window()->isEnabled())
+    ScreenWindowWidget::s_activationAsked = nullptr;
 }
 
 void ScreenWindows::Focused(HWND hwnd) {

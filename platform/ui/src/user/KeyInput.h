@@ -50,6 +50,11 @@ UIP_API void SetHeldKeyQuery(bool (*heldNow)(UINT vk));
 // The calling thread took a message from its queue: a key message sets the
 // key state; text is the typed text that came with it.
 void KeyStateTakeMessage(const MSG& msg, const std::u16string& text);
+// A key a window of the toolkit's own took (an open menu, a dialog of the
+// toolkit's): no message of ours, but the keys down follow it, the
+// thread's as well, as the desktop's menu loop takes the key on the thread.
+// Else a key released into a menu (Alt of Alt+V) stays down for the program.
+UIP_API void KeyStateTakeToolkitKey(UINT vk, UINT scanCode, bool down, bool repeat);
 // The text that came with the key message the thread took last, when msg
 // is that message; else null.
 const std::u16string* KeyTextOf(const MSG& msg);

@@ -191,6 +191,13 @@ void KeyStateTakeMessage(const MSG& msg, const std::u16string& text) {
   t_keyboardLastText = text;
 }
 
+void KeyStateTakeToolkitKey(UINT vk, UINT scanCode, bool down, bool repeat) {
+  if (vk == VK_MENU && down && !repeat) g_keyboardAltPressSystem.store(!KeyboardAsyncDown(VK_CONTROL));
+  KeyboardAsyncKey(vk, scanCode, down);
+  KeyboardThreadKey(vk, scanCode, down, repeat);
+  t_keyboardStateKnown = true;
+}
+
 void SetHeldKeyQuery(bool (*heldNow)(UINT vk)) { g_keyboardHeldNow.store(heldNow); }
 
 void KeyStateTakeButton(UINT vk, bool down) {

@@ -5,7 +5,7 @@
 // toolkit's widget and reach the control kept inside its range, the parent
 // hearing DTN_DATETIMECHANGE, MCN_SELCHANGE and MCN_SELECT; DTS_SHOWNONE's
 // check box clears the date and tells GDT_NONE; a date typed in is taken
-// whole, on Enter. The toolkit's own calendar
+// whole, on Enter, or as the control is read before. The toolkit's own calendar
 // shows its painted days on the screen and the pointer's press, drag and
 // release pick a run of them; as a pop-up on the screen the pointer's click
 // on a day confirms it.
@@ -139,7 +139,6 @@ TEST_F(GuiProcess, ADateTypedIntoAPickerIsTakenOnEnterAndWhenTheFocusLeaves) {
   type(from, u"2024-03-05");
   EXPECT_EQ(DateWidgetOfWindowForTesting(from).text, u"2024-03-05");
   EXPECT_TRUE(parent.heard.empty()) << "nothing while the digits come";
-  EXPECT_EQ(held(from), 20260101);
   DateWidgetsKey(from, 0x01000004 /* Qt::Key_Return */);
   ASSERT_EQ(parent.heard.size(), 1u);
   EXPECT_EQ(parent.heard[0].code, static_cast<UINT>(DTN_DATETIMECHANGE));
@@ -147,16 +146,56 @@ TEST_F(GuiProcess, ADateTypedIntoAPickerIsTakenOnEnterAndWhenTheFocusLeaves) {
   EXPECT_EQ(DateWidgetsDay(parent.heard[0].first), 20240305);
   EXPECT_EQ(held(from), 20240305);
 
-  // The other picker, typed the same way, keeps its date till its own Enter.
+  // The other picker, typed the same way, tells its date at its own Enter.
   parent.heard.clear();
   type(to, u"2024-06-30");
   EXPECT_TRUE(parent.heard.empty());
-  EXPECT_EQ(held(to), 20260101);
   DateWidgetsKey(to, 0x01000004 /* Qt::Key_Return */);
   ASSERT_EQ(parent.heard.size(), 1u);
   EXPECT_EQ(parent.heard[0].from, to.GetSafeHwnd());
   EXPECT_EQ(held(to), 20240630);
   EXPECT_EQ(held(from), 20240305);
+}
+
+// A date typed whole and not yet ended (a dialog's Enter goes to its
+// default button, a click on a part that takes no focus ends nothing) is
+// the date read from the control, the parent hearing it once; the text of
+// a half-typed date stays as typed, and the control keeps its date.
+TEST_F(GuiProcess, ADateTypedWholeIsReadBeforeItIsEndedAndAHalfTypedOneIsNot) {
+  if (!StartGuiProcess()) return;
+  DateControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"range", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 120), nullptr, 0));
+  CXTDateTimeCtrl from;
+  ASSERT_TRUE(from.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN | DTS_APPCANPARSE,
+                          CRect(10, 10, 210, 34), &parent, 1047));
+  ASSERT_TRUE(from.SetFormat(u"yyyy'-'MM'-'dd"));
+  const struct {
+    const char* what;
+    std::u16string typed;
+    long long read;
+    size_t heard;
+  } cases[] = {
+      {"a whole date", u"2024-03-05", 20240305, 1},
+      {"a half-typed date", u"2024-0", 20260101, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(from.SetTime(COleDateTime(2026, 1, 1, 0, 0, 0)));
+    from.SetFocus();
+    DateWidgetsPump();
+    DateWidgetsKey(from, 'A' /* Qt::Key_A */, true);
+    for (char16_t ch : c.typed) {
+      const char16_t typed[2] = {ch, 0};
+      ASSERT_TRUE(plat::ui::DateWidgetKeyForTesting(from, ch, typed));
+      DateWidgetsPump();
+    }
+    const std::u16string shown = DateWidgetOfWindowForTesting(from).text;
+    parent.heard.clear();
+    SYSTEMTIME t{};
+    ASSERT_EQ(from.GetTime(&t), static_cast<DWORD>(GDT_VALID)) << c.what;
+    EXPECT_EQ(DateWidgetsDay(t), c.read) << c.what;
+    EXPECT_EQ(parent.heard.size(), c.heard) << c.what;
+    EXPECT_EQ(DateWidgetOfWindowForTesting(from).text, shown) << c.what << ": the reading leaves the text as typed";
+  }
 }
 
 TEST_F(GuiProcess, APickersCheckBoxClearsItsDateAndATimePickerHasNoCalendar) {

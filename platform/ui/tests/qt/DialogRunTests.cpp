@@ -298,8 +298,10 @@ TEST_F(GuiProcess, AModelessDialogAndItsOwnerBothTakeInputDuringTheOuterLoop) {
         EXPECT_TRUE(w.owner.IsWindowEnabled());
         EXPECT_EQ(GetFocus(), name);
         RunType(name, u"hi");
-        RunType(w.owner.m_hWnd, u"xy");
+        // The owner takes the keyboard as a user gives it: a click first
+        // (keys come where the program put the focus, the dialog's field).
         RunClick(w.owner.m_hWnd);
+        RunType(w.owner.m_hWnd, u"xy");
       },
       [&] {
         EXPECT_EQ(dialogtest::DialogTestText(name), u"hi");

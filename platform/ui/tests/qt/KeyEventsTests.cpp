@@ -18,6 +18,7 @@
 #include "qt/GuiTesting.h"
 #include "testsupport/TestWindow.h"
 #include "ui/Keyboard.h"
+#include "ui/Menus.h"
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
 
@@ -35,6 +36,7 @@ constexpr int kQtKeyShift = 0x01000020;
 constexpr int kQtKeyControl = 0x01000021;
 constexpr int kQtKeyAlt = 0x01000023;
 constexpr int kQtKeyF10 = 0x01000039;
+constexpr int kQtKeyF11 = 0x0100003a;
 constexpr int kQtKeyAltGr = 0x01001103;
 constexpr int kQtKeyUnknown = 0x01FFFFFF;
 constexpr int kQtKeyAt = 0x40;
@@ -45,7 +47,7 @@ constexpr unsigned kQtKeypad = 0x20000000;
 constexpr unsigned kQtGroupSwitch = 0x40000000;
 
 // X11 key codes (Linux input codes plus 8).
-constexpr unsigned kX11Escape = 9, kX11A = 38, kX11F = 41, kX11Q = 24, kX11ShiftL = 50, kX11ControlL = 37,
+constexpr unsigned kX11Escape = 9, kX11A = 38, kX11F = 41, kX11V = 55, kX11F11 = 95, kX11Q = 24, kX11ShiftL = 50, kX11ControlL = 37,
                    kX11ControlR = 105, kX11AltL = 64, kX11AltGr = 108, kX11F10 = 76, kX11KpEnter = 104, kX11Kp7 = 79,
                    kX11Left = 113;
 
@@ -63,6 +65,20 @@ std::string KeyEventsMessageName(UINT message) {
   }
 }
 
+// The modifier keys (and V) down as the state call reports them.
+std::string KeyEventsHeld(SHORT (*state)(int)) {
+  const struct {
+    int vk;
+    const char* name;
+  } keys[] = {{VK_SHIFT, "Shift"}, {VK_LSHIFT, "LShift"}, {VK_RSHIFT, "RShift"}, {VK_CONTROL, "Ctrl"},
+              {VK_LCONTROL, "LCtrl"}, {VK_RCONTROL, "RCtrl"}, {VK_MENU, "Alt"}, {VK_LMENU, "LAlt"},
+              {VK_RMENU, "RAlt"}, {'V', "V"}};
+  std::string down;
+  for (const auto& k : keys)
+    if (state(k.vk) < 0) down += std::string(down.empty() ? "" : " ") + k.name;
+  return down;
+}
+
 // "<message> <wParam> <lParam> [the modifier keys down, and Key when the
 // message's own key is down]", as GetKeyState reports them now.
 std::string KeyEventsEntry(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,15 +86,7 @@ std::string KeyEventsEntry(UINT message, WPARAM wParam, LPARAM lParam) {
   std::snprintf(head, sizeof head, "%s %02X %08X [", KeyEventsMessageName(message).c_str(),
                 static_cast<unsigned>(wParam), static_cast<unsigned>(lParam));
   std::string entry = head;
-  const struct {
-    int vk;
-    const char* name;
-  } keys[] = {{VK_SHIFT, "Shift"}, {VK_LSHIFT, "LShift"}, {VK_RSHIFT, "RShift"}, {VK_CONTROL, "Ctrl"},
-              {VK_LCONTROL, "LCtrl"}, {VK_RCONTROL, "RCtrl"}, {VK_MENU, "Alt"}, {VK_LMENU, "LAlt"},
-              {VK_RMENU, "RAlt"}};
-  std::string down;
-  for (const auto& k : keys)
-    if (GetKeyState(k.vk) < 0) down += std::string(down.empty() ? "" : " ") + k.name;
+  std::string down = KeyEventsHeld(&GetKeyState);
   const bool keyMessage = message != WM_CHAR && message != WM_SYSCHAR;
   if (keyMessage && GetKeyState(static_cast<int>(wParam)) < 0) down += std::string(down.empty() ? "" : " ") + "Key";
   return entry + down + "]";
@@ -229,5 +237,60 @@ TEST_F(GuiProcess, APollingWaitForTheNextKeySeesAKeyQtHasQueued) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(msg.wParam, static_cast<WPARAM>('C'));
   EXPECT_EQ(static_cast<DWORD>(msg.lParam), 0x002E0001u);
+  DestroyWindow(hwnd);
+}
+
+// Keys an open menu of the toolkit's takes are no messages of the window,
+// yet the key state follows them as the keyboard goes: the releases of the
+// Alt+V that opened the menu leave no Alt (nor V) held, so the next key
+// after the menu is a plain key, not Alt with it; a Shift pressed in the
+// menu is still down after it, until let go over the window.
+TEST_F(GuiProcess, KeysAMenuTakesLeaveTheKeyStateAsTheKeyboardIs) {
+  if (!StartGuiProcess()) return;
+  HWND hwnd = testsupport::MakeTestWindow(10, 10, 300, 200, nullptr, &KeyEventsProc);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 11, u"&Open");
+  struct Case {
+    const char* name;
+    std::vector<KeyEventForTesting> before, inMenu;
+    const char* heldAfterMenu;
+    std::vector<KeyEventForTesting> after;
+    std::vector<std::string> heard;
+  };
+  const KeyEventForTesting escape = Press(kQtKeyEscape, 0, kX11Escape, u"\x1b");
+  const KeyEventForTesting escapeUp = Release(kQtKeyEscape, 0, kX11Escape, u"\x1b");
+  const Case cases[] = {
+      {"the releases of the Alt+V that opened it",
+       {Press(kQtKeyAlt, 0, kX11AltL), Press('V', kQtAlt, kX11V, u"v")},
+       {Release('V', kQtAlt, kX11V, u"v"), Release(kQtKeyAlt, kQtAlt, kX11AltL), escape, escapeUp},
+       "",
+       {Press(kQtKeyF11, 0, kX11F11), Release(kQtKeyF11, 0, kX11F11)},
+       {"KEYDOWN 7A 00570001 [Key]", "KEYUP 7A C0570001 []"}},
+      {"a Shift pressed in it and let go after it",
+       {},
+       {Press(kQtKeyShift, 0, kX11ShiftL), escape, escapeUp},
+       "Shift LShift",
+       {Release(kQtKeyShift, kQtShift, kX11ShiftL)},
+       {"KEYUP 10 C02A0001 []"}},
+  };
+  std::vector<std::string> log;
+  g_keyEventsLog = &log;
+  for (const Case& c : cases) {
+    for (const KeyEventForTesting& e : c.before) ASSERT_TRUE(plat::ui::SendKeyEventForTesting(hwnd, e)) << c.name;
+    KeyEventsPump();
+    plat::ui::SendKeyEventsIntoPopupMenuForTesting(c.inMenu);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 50, 0, hwnd, nullptr), 0) << c.name << ": Escape closes it";
+    EXPECT_EQ(KeyEventsHeld(&GetKeyState), c.heldAfterMenu) << c.name << ": the thread's key state";
+    EXPECT_EQ(KeyEventsHeld(&GetAsyncKeyState), c.heldAfterMenu) << c.name << ": the keys down now";
+    log.clear();
+    for (const KeyEventForTesting& e : c.after) ASSERT_TRUE(plat::ui::SendKeyEventForTesting(hwnd, e)) << c.name;
+    KeyEventsPump();
+    EXPECT_EQ(log, c.heard) << c.name;
+    EXPECT_EQ(KeyEventsHeld(&GetKeyState), "") << c.name;
+  }
+  g_keyEventsLog = nullptr;
+  DestroyMenu(menu);
   DestroyWindow(hwnd);
 }

@@ -304,3 +304,38 @@ TEST_F(GuiProcess, TheCommandBarsPopupRoutesHandlersAndTheCommandToItsOwner) {
   other.DestroyWindow();
   frame.DestroyWindow();
 }
+
+class PopupMenuTestOwner : public CWnd {
+ protected:
+  void OnUpdateSave(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+  void OnUpdateGrid(CCmdUI* pCmdUI) { pCmdUI->SetRadio(TRUE); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PopupMenuTestOwner, CWnd)
+ON_UPDATE_COMMAND_UI(12, OnUpdateSave)
+ON_UPDATE_COMMAND_UI(21, OnUpdateGrid)
+END_MESSAGE_MAP()
+
+// A window that is no frame (an image window's context menu) gets no
+// update of its own as the pop-ups open: the command bars' pop-up has its
+// handlers set the items, those of a pop-up within too, and leaves alone
+// what no handler updates.
+TEST_F(GuiProcess, TheCommandBarsPopupOfAWindowShowsWhatItsUpdateHandlersSet) {
+  if (!StartGuiProcess()) return;
+  PopupMenuTestOwner owner;
+  ASSERT_TRUE(owner.Create(nullptr, u"", WS_OVERLAPPED | WS_VISIBLE, RECT{100, 100, 400, 300}, nullptr, 0));
+  CMenu menu, more;
+  ASSERT_TRUE(menu.CreatePopupMenu() && more.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 11, u"&Open");
+  menu.AppendMenu(MF_STRING, 12, u"&Save");
+  more.AppendMenu(MF_STRING, 21, u"&Grid");
+  more.AppendMenu(MF_STRING, 22, u"&List");
+  menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(more.Detach()), u"&More");
+  std::vector<MenuEntryForTesting> shown;
+  plat::ui::TypeIntoPopupMenuForTesting({kPopupKeyEscape}, &shown);
+  EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RETURNCMD, 150, 150, &owner, nullptr, &owner), 0);
+  bool toolkitShortcut = false;
+  EXPECT_EQ(PopupMenuShape(shown, &toolkitShortcut), "&Open, &Save g, &More>[&Grid c, &List]");
+  owner.DestroyWindow();
+}

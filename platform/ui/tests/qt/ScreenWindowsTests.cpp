@@ -4,8 +4,9 @@
 // the messages Windows sends, in its order (the window procedures' log
 // against the expected list). Then what the user does: a resize below the
 // window's bounds comes back within them, and the close box ends in the
-// window's destruction through DefWindowProcW. Message-only windows and
-// windows of other threads get no widget.
+// window's destruction through DefWindowProcW. A window the program
+// activates keeps the keyboard while the toolkit catches up. Message-only
+// windows and windows of other threads get no widget.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +38,7 @@ std::string ScreenMessageName(UINT message) {
       {WM_ACTIVATEAPP, "ACTIVATEAPP"},
       {WM_SETFOCUS, "SETFOCUS"},
       {WM_KILLFOCUS, "KILLFOCUS"},
+      {WM_KEYDOWN, "KEYDOWN"},
       {WM_ENABLE, "ENABLE"},
       {WM_SETTEXT, "SETTEXT"},
       {WM_CLOSE, "CLOSE"},
@@ -61,6 +63,7 @@ LRESULT CALLBACK ScreenLogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     if (message == WM_SHOWWINDOW || message == WM_ENABLE || message == WM_ACTIVATEAPP)
       entry += " " + std::to_string(wParam);
     if (message == WM_ACTIVATE) entry += " " + std::to_string(wParam & 0xFFFF);
+    if (message == WM_KEYDOWN) entry += " " + std::to_string(wParam);
     if (message == WM_SIZE)
       entry += " " + std::to_string(wParam) + " " + std::to_string(lParam & 0xFFFF) + "x" +
                std::to_string((lParam >> 16) & 0xFFFF);
@@ -409,4 +412,62 @@ TEST_F(GuiProcess, TheMonitorsAreTheToolkitsScreensWhileTheGuiRuns) {
   plat::ui::StopGui();
   // The virtual screen of the headless layer again.
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+// The program activates a window (shows it, or gives a window in it the
+// focus, as a command chosen from a menu of another does); before the
+// toolkit has caught up, the desktop still hands the keyboard back to the
+// window that had it (as a menu closing over it does) and a key comes
+// there. The activated window keeps the activation and the focus, hears
+// the key, and the other window hears nothing of it. A click in the other
+// window before the key is the user's choice: that window takes the key.
+TEST_F(GuiProcess, AWindowTheProgramActivatesKeepsTheKeyboardWhileTheToolkitCatchesUp) {
+  if (!StartGuiProcess()) return;
+  struct Case {
+    const char* name;
+    bool shown;
+    bool clickedBack;
+  };
+  const Case cases[] = {
+      {"shown", true, false},
+      {"given the focus", false, false},
+      {"shown, then the other clicked", true, true},
+  };
+  for (const Case& c : cases) {
+    const HWND main = ScreenMake("M", 0, WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, RECT{100, 50, 500, 350}, nullptr);
+    const HWND other = ScreenMake("V", 0, WS_POPUP, RECT{200, 100, 600, 400}, nullptr);
+    ASSERT_TRUE(main && other) << c.name;
+    if (!c.shown) ShowWindow(other, SW_SHOWNOACTIVATE);
+    ScreenSettle();
+    SetFocus(main);
+    ScreenSettle();
+    ASSERT_EQ(GetActiveWindow(), main) << c.name;
+    g_screenLog.clear();
+    if (c.shown)
+      ShowWindow(other, SW_SHOW);
+    else
+      SetFocus(other);
+    ASSERT_TRUE(plat::ui::GiveFocusAsDesktopForTesting(main)) << c.name;
+    if (c.clickedBack) {
+      // Where the other window leaves the main one uncovered.
+      const POINT at{120, 300};
+      ASSERT_TRUE(plat::ui::SendMouseEventForTesting(main, {2, 0x01, 0x01, at, 1000})) << c.name;
+      ASSERT_TRUE(plat::ui::SendMouseEventForTesting(main, {3, 0x01, 0x00, at, 1010})) << c.name;
+    }
+    ASSERT_TRUE(plat::ui::SendKeyEventForTesting(main, plat::ui::KeyEventForTesting{true, 0x0100003a, 0, 95}));
+    ScreenSettle();
+    const HWND keyboard = c.clickedBack ? main : other;
+    EXPECT_EQ(GetActiveWindow(), keyboard) << c.name;
+    EXPECT_EQ(GetFocus(), keyboard) << c.name;
+    std::vector<std::string> heardByMain, keys;
+    for (const std::string& line : g_screenLog) {
+      if (line.rfind("M ", 0) == 0 && line.find("KEYDOWN") == std::string::npos) heardByMain.push_back(line);
+      if (line.find("KEYDOWN") != std::string::npos) keys.push_back(line);
+    }
+    EXPECT_EQ(keys, std::vector<std::string>{c.clickedBack ? "M KEYDOWN 122" : "V KEYDOWN 122"}) << c.name;
+    if (!c.clickedBack) EXPECT_EQ(heardByMain, (std::vector<std::string>{"M ACTIVATE 0", "M KILLFOCUS"})) << c.name;
+    DestroyWindow(other);
+    DestroyWindow(main);
+    ScreenSettle();
+  }
 }
