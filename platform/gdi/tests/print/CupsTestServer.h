@@ -139,6 +139,9 @@ class CupsTestServer {
                    "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Test capture\"'; exit 0; fi\n"
                    "dir='" + capture + "'\n"
                    // While the test holds the printer, the job tells of an empty tray and waits.
+                   // The back-end is cupsd's child, the test's peer: its poll for "release" only
+                   // paces it (a shell script has no other way to hear the test); the test
+                   // itself awaits the queue's state and the job file.
                    "if [ -f \"$dir/hold\" ]; then echo 'STATE: +media-empty-error' >&2;\n"
                    "  while [ ! -f \"$dir/release\" ]; do sleep 0.05; done; fi\n"
                    "if [ $# -ge 6 ]; then cp \"$6\" \"$dir/job-$1.part\" || exit 1; else cat > \"$dir/job-$1.part\" || exit 1; fi\n"
