@@ -5,6 +5,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXXML.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "xml/XmlDom.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool CResourceFile::Load(const CString& strFileName, const CString& strLangID, c
       IXMLDOMParseErrorPtr parse = document ? document->GetparseError() : IXMLDOMParseErrorPtr();
       strError.Format(u"XML parser error %x at line %d: '%s' file: %s",
                       static_cast<unsigned>(parse ? parse->GeterrorCode() : 0), parse ? parse->Getline() : 0,
-                      parse ? parse->Getreason().GetString() : u"", strFileName);
+                      parse ? parse->Getreason().GetString() : u"", ShownPath(strFileName).GetString());
       if (CTZLLogfile* log = COrvidaApp::CurrentLog())
         log->AddWarning(strError.GetString(), 1, __LINE__, kResourceFileSource);
       return false;

@@ -133,6 +133,8 @@ TEST_F(FileObject, AFileTheCatalogueDroppedKeepsItsIdWhileRecordMembersFail) {
   const UINT id = Id(u"batch\\IMG_010.jpg");
   _com_ptr_t<IFile> file = File(id);
   ASSERT_EQ(Engine().RemoveFile(id, false, false), 10001u);
+  // The thread's error information is checked below: none is left from before.
+  SetErrorInfo(0, nullptr);
   for (_com_ptr_t<IFile> gone : {file, File(4000000u)}) {
     ULONGLONG oid = 0;
     ASSERT_EQ(gone->get_OID(&oid), S_OK);

@@ -124,6 +124,7 @@ TEST(ResourceFile, ScriptsReachItsMembersByName) {
   // Null out pointers are refused.
   EXPECT_EQ(file->get_LangID(nullptr), E_INVALIDARG);
   EXPECT_EQ(file->Load(nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+  SetErrorInfo(0, nullptr);  // the refusals' error information is the thread's: no later test inherits it
   file->Release();
 }
 
@@ -147,6 +148,9 @@ TEST(ResourceFile, AMalformedFileSaysWhereAndNoEntityIsRead) {
   EXPECT_FALSE(file.Load(folder.Win(u"broken.xml").c_str(), u"en", u"en", error));
   EXPECT_EQ(plat::ToUtf8(error.Left(17).GetString()), "XML parser error ");
   EXPECT_NE(plat::ToUtf8(error.GetString()).find(" at line 2: "), std::string::npos) << plat::ToUtf8(error.GetString());
+  // The file as a person reads it: its POSIX path.
+  EXPECT_NE(plat::ToUtf8(error.GetString()).find(" file: " + folder.Posix("broken.xml")), std::string::npos)
+      << plat::ToUtf8(error.GetString());
   EXPECT_EQ(ResourceFileText(file, u"a"), "");
 
   file.Load(folder.Win(u"entity.xml").c_str(), u"en", u"en", error);

@@ -108,6 +108,7 @@ TEST_F(ScriptSettingsObject, ValuesAreKeptPlainOrEncipheredAsAskedAndReadBack) {
   EXPECT_EQ(settings->Get(key, object, 0, &text), E_FAIL);
   SysFreeString(key);
   EXPECT_EQ(settings->Get(nullptr, missing, 0, nullptr), E_INVALIDARG);
+  SetErrorInfo(0, nullptr);  // the refusal's error information is the thread's: no later test inherits it
 }
 
 TEST_F(ScriptSettingsObject, ASecondObjectSeesTheNamesAndTheyOutliveTheObjects) {
