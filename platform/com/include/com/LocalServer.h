@@ -50,7 +50,9 @@ COMP_API void SetIncomingCallWake(IncomingCallWake wake);
 COMP_API void ServeIncomingCalls();
 
 // How long an outgoing call of the calling thread waits for its answer, in
-// milliseconds (0: the default, kDefaultCallLimit).
+// milliseconds: the limit set here; without one (0), the delay of the
+// thread's OLE message filter (com/MessageFilter.h), which a program's
+// busy time-out sets; on a thread without a filter, kDefaultCallLimit.
 inline constexpr DWORD kDefaultCallLimit = 60000;
 COMP_API void SetCallLimit(DWORD milliseconds);
 COMP_API DWORD GetCallLimit();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "com/ErrorInfo.h"
+#include "com/MessageFilter.h"
 #include "com/LocalServer.h"
 #include "posix/LocalSocket.h"
 #include "remote/Remote.h"
@@ -382,6 +383,10 @@ void plat::com::ServeIncomingCalls() {
 
 void plat::com::SetCallLimit(DWORD milliseconds) { remote::t_callLimit = milliseconds; }
 
-DWORD plat::com::GetCallLimit() { return remote::t_callLimit ? remote::t_callLimit : kDefaultCallLimit; }
+DWORD plat::com::GetCallLimit() {
+  if (remote::t_callLimit) return remote::t_callLimit;
+  const COleMessageFilter* filter = AfxOleGetMessageFilter();
+  return filter ? filter->GetMessagePendingDelay() : kDefaultCallLimit;
+}
 
 size_t plat::com::HeldForOtherProcessesForTesting() { return remote::g_heldForPeers.load(); }

@@ -1,6 +1,7 @@
 // Calls from another process: the test process serves the probe class, a
 // client program of the tests' own reaches it through the user's socket.
 #include "com/LocalServer.h"
+#include "com/MessageFilter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,6 +166,23 @@ TEST_F(LocalServerTest, AClientKilledMidCallLeavesNothingHeld) {
   // The three objects it made go with its connection, on the apartment's thread.
   EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
   EXPECT_EQ(plat::com::HeldForOtherProcessesForTesting(), 0u);
+}
+
+// The wait of an outgoing call: the thread's own limit, else its message
+// filter's delay (the program's busy time-out), else the default.
+TEST(LocalServerCallLimit, TheLimitIsTheThreadsOwnElseItsFiltersDelay) {
+  std::thread([] {
+    EXPECT_EQ(plat::com::GetCallLimit(), plat::com::kDefaultCallLimit);
+    COleMessageFilter filter;
+    filter.Register();
+    filter.SetMessagePendingDelay(1234);
+    EXPECT_EQ(plat::com::GetCallLimit(), 1234u);
+    plat::com::SetCallLimit(300);
+    EXPECT_EQ(plat::com::GetCallLimit(), 300u);
+    plat::com::SetCallLimit(0);
+    filter.Revoke();
+    EXPECT_EQ(plat::com::GetCallLimit(), plat::com::kDefaultCallLimit);
+  }).join();
 }
 
 TEST_F(LocalServerTest, ASinkThatNeverAnswersHoldsTheApartmentOnlyForItsLimit) {
