@@ -11,6 +11,7 @@
 #include "com/ComPtr.h"
 #include "com/Connect.h"
 #include "com/TypeInfo.h"
+#include "script/BasicEdit.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/OrvidaModule.h"
@@ -19,6 +20,11 @@
 #include "src/app/settings/AppSettings.h"
 
 bool COrvidaApp::StartAutomation() {
+  // The scripting engine comes first: the application object made next is
+  // what every script is handed. A program whose engine cannot start goes
+  // on without scripts.
+  if (!plat::script::CWW_Basic::LoadEngine())
+    m_log->AddWarning(u"The scripting engine could not be loaded", 0, __LINE__, RK_SOURCE_FILE);
   CreateApplicationObject();
   COrvidaModule& module = COrvidaModule::Instance();
   const int command = m_cmdInfo.m_nShellCommand;

@@ -15,6 +15,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "script/BasicEdit.h"
 #include "src/app/atlclasses/OrvidaModule.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/coach/VXCoach.h"
@@ -94,7 +95,7 @@ int COrvidaApp::ExitInstance() {
   StoreSessionState();
   StoreUserAlias();
   if (m_coach) m_coach->StoreLastTopic();
-  // The scripting engine's library goes here with its subsystem.
+  plat::script::CWW_Basic::UnloadEngine();
   ShutdownDelete(m_log.get(), m_hunspell);
   // Object ids mean
   // nothing outside this run's database: the program's own formats leave

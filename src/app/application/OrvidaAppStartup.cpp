@@ -69,9 +69,8 @@ BOOL COrvidaApp::InitInstance() {
       {&COrvidaApp::SetLocales, u"Setting the locale"},
       {&COrvidaApp::ReadLastVersion, u"Reading the last version"},
       {&COrvidaApp::ReadCurrentVersion, u"Reading the version"},
-      // The scripting engine's library joins here with its subsystem; the
-      // automation Application object and its type-library check open the
-      // automation step.
+      // The scripting engine's library, the automation Application object
+      // and its type-library check open the automation step.
       {&COrvidaApp::InstallCrashDumper, u"Installing the crash reporter"},
       {&COrvidaApp::CreateFileSystem, u"Starting the file system"},
       {&COrvidaApp::HandleDebugSwitches, u"Reading the debug switches"},

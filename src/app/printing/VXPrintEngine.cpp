@@ -128,8 +128,22 @@ void VXPrintEngine::RefreshVariables() {
   SetCurrentFile(file, index);
 }
 
+void VXPrintEngine::MakePageCurrent(const std::shared_ptr<VXPrintPage>& page, UINT printed) {
+  if (!m_printVars) return;
+  m_pendingPage = page;
+  m_pendingPrinted = printed;
+}
+
+void VXPrintEngine::SettlePendingPage() {
+  if (!m_pendingPage) return;
+  const std::shared_ptr<VXPrintPage> page = std::move(m_pendingPage);
+  m_pendingPage.reset();
+  m_printVars->SetPage(page, m_pendingPrinted, nullptr);
+}
+
 bool VXPrintEngine::IsHiddenByExpression(const CString& expression) {
   if (expression.IsEmpty()) return false;
+  SettlePendingPage();
   CString out;
   if (!ExpandVariables(expression, out, true, false) || out.IsEmpty()) return false;
   bool hidden = false;
@@ -177,8 +191,9 @@ void VXPrintEngine::AddFolderGroup(UINT id, int level, bool recursive, std::set<
   CRKFolder5 folder(CRKURI(), id, 0);
   if (catalogue->GetFolder(id, &folder) != 10001) return;
   auto group = std::make_shared<VXPrintEngineGroup>(level, CString(folder.URI().LastName().c_str()));
+  // A folder's own record lists the files the catalogue holds for it; only
+  // sets kept elsewhere (the caller's, collections) can name removed files.
   group->Files = folder.Files();
-  KeepExistingFiles(group->Files);
   SortByProfile(group->Files);
   m_groups.push_back(group);
   if (!recursive) return;
@@ -262,7 +277,7 @@ void VXPrintEngine::LayCoverOrStatic(int section, UINT type, bool allPages, SLay
     const UINT firstFile = type == VXPrintPage::eBackCover ? run.F : 1;
     const UINT printed = type == VXPrintPage::eBackCover ? 0 : run.P;
     auto page = MakePage(type, pages[i], printed, static_cast<UINT>(i) + 1, firstFile);
-    if (m_printVars) m_printVars->SetPage(page, run.P, nullptr);
+    MakePageCurrent(page, run.P);
     if (allPages || IsPageVisible(*pages[i])) {
       m_pages.push_back(page);
       run.Section.push_back(page);
@@ -290,6 +305,8 @@ void VXPrintEngine::LayGroups(bool allPages, SLayoutRun& run) {
     const auto groupPage = [&](UINT type, const std::shared_ptr<VXPrintTemplatePage>& t, UINT printed,
                                UINT sectionPage) {
       auto page = MakePage(type, t, printed, sectionPage, run.F);
+      // One allocation for the files its containers take.
+      if (type == VXPrintPage::eGroupPage) page->Files.reserve(t->Containers.size() + 1);
       page->Group = group;
       page->GroupIndex = run.GroupNumber;
       run.Group.push_back(page);
@@ -300,7 +317,7 @@ void VXPrintEngine::LayGroups(bool allPages, SLayoutRun& run) {
       for (size_t i = 0; i < list.size(); ++i) {
         if (!list[i]) continue;
         auto page = groupPage(type, list[i], run.P, static_cast<UINT>(i) + 1);
-        if (m_printVars) m_printVars->SetPage(page, run.P, nullptr);
+        MakePageCurrent(page, run.P);
         if (allPages || IsPageVisible(*list[i])) {
           m_pages.push_back(page);
           run.Section.push_back(page);
@@ -316,7 +333,7 @@ void VXPrintEngine::LayGroups(bool allPages, SLayoutRun& run) {
       for (size_t i = 0; i < bodies.size(); ++i) {
         if (!bodies[i]) continue;
         auto page = groupPage(VXPrintPage::eGroupPage, bodies[i], run.P, static_cast<UINT>(i) + 1);
-        if (m_printVars) m_printVars->SetPage(page, run.P, nullptr);
+        MakePageCurrent(page, run.P);
         m_pages.push_back(page);
         run.Section.push_back(page);
         ++run.P;
@@ -341,7 +358,7 @@ void VXPrintEngine::LayGroups(bool allPages, SLayoutRun& run) {
       page->Filler = true;
       m_pages.push_back(page);
       run.Section.push_back(page);
-      if (m_printVars) m_printVars->SetPage(page, run.P, nullptr);
+      MakePageCurrent(page, run.P);
       ++run.P;
     };
     const auto endOfGroup = [&]() {
@@ -387,7 +404,7 @@ void VXPrintEngine::LayGroups(bool allPages, SLayoutRun& run) {
         if (!t) continue;
         auto page = groupPage(VXPrintPage::eGroupPage, t, run.P, kept + 1);
         m_pages.push_back(page);
-        if (m_printVars) m_printVars->SetPage(page, run.P, nullptr);
+        MakePageCurrent(page, run.P);
         if (!IsPageVisible(*t)) {
           run.Group.pop_back();
           m_pages.pop_back();
@@ -463,6 +480,7 @@ bool VXPrintEngine::CreateLayout(const SFileSource& source, bool allPages) {
     LayGroups(allPages, run);
     LayCoverOrStatic(Doc::eSectionBackCover, VXPrintPage::eBackCover, allPages, run);
   }
+  SettlePendingPage();
   OnLayoutCreated(source);
   if (m_printVars) m_printVars->UpdateDocumentFiles();
   return true;

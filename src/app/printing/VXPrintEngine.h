@@ -118,6 +118,11 @@ class VXPrintEngine {
                                         UINT printed, UINT sectionPage, UINT firstFile);
   void LayCoverOrStatic(int section, UINT type, bool allPages, SLayoutRun& run);
   void LayGroups(bool allPages, SLayoutRun& run);
+  // The layout makes each new page current for the variables, but only an
+  // expression reads them: the page is kept pending and made current when
+  // an expression is about to be read, or when the layout ends.
+  void MakePageCurrent(const std::shared_ptr<VXPrintPage>& page, UINT printed);
+  void SettlePendingPage();
 
   CTZLLogfile* m_log = nullptr;
   std::shared_ptr<VXPrintTemplateDocument> m_template;
@@ -127,5 +132,7 @@ class VXPrintEngine {
   VXPERenderBase* m_renderer = nullptr;  // owned while a render runs; none until the renderers exist
   std::unique_ptr<CRKVarContext> m_varContext;
   VXPrintVarContext* m_printVars = nullptr;  // in m_varContext
+  std::shared_ptr<VXPrintPage> m_pendingPage;
+  UINT m_pendingPrinted = 0;
   std::vector<CString> m_renderMessages;
 };

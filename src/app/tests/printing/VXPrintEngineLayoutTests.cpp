@@ -194,6 +194,27 @@ TEST_F(PrintLayoutTest, TableOfLayouts) {
        false,
        {{2, 1, 1, 1, {5, 9}}, {2, 2, 2, 1, {13}}},
        {"0 "}},
+      // The footer's expression reads its own page, not the page before it.
+      {"a footer hidden on an odd page of its own",
+       [] {
+         return LayoutTemplate(LayoutDoc::eDocumentDynamic)
+             .Page(LayoutDoc::eSectionGroupPage, 4)
+             .Page(LayoutDoc::eSectionGroupFooter, 0, u"{Print.Page.Odd}");
+       },
+       Source(kFiles, {1, 2, 3, 4, 5}),
+       false,
+       {{2, 1, 1, 1, {1, 2, 3, 4}}, {2, 2, 2, 1, {5}}},
+       {}},
+      {"a footer shown on an even page of its own",
+       [] {
+         return LayoutTemplate(LayoutDoc::eDocumentDynamic)
+             .Page(LayoutDoc::eSectionGroupPage, 4)
+             .Page(LayoutDoc::eSectionGroupFooter, 0, u"{Print.Page.Odd}");
+       },
+       Source(kFiles, {1, 2, 3, 4}),
+       false,
+       {{2, 1, 1, 1, {1, 2, 3, 4}}, {3, 2, 2, 1, {}}},
+       {}},
       {"a back cover prints number 0",
        [] {
          return LayoutTemplate(LayoutDoc::eDocumentDynamic)
