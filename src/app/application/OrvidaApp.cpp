@@ -71,7 +71,7 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
   CRKSQLite::EnableErrorCallback(true, m_log.get());
   m_appContext = std::make_unique<COrvidaAppContext>();
   m_scheduler = std::make_unique<CAppScheduler>();
-  // The two script drivers are made here once the scripting engine exists.
+  // The two script drivers are made here with the script editor window.
 }
 
 COrvidaApp::~COrvidaApp() {

@@ -118,11 +118,10 @@ void COrvidaApp::OnHelpTutorial() {
 }
 
 // ---- the script services
-// The scripting engine and the automation objects are not part of the
-// program yet: the services answer false and say so, and the program goes
-// on without scripts. With the engine, each loads its script module into
-// the script editor of the main frame (CMainFrame::OpenScriptIDE) and
-// keeps it in its script driver.
+// Each service loads its script module into the script editor window of
+// the main frame (CMainFrame::OpenScriptIDE) and keeps it in its script
+// driver. That window is not part of the program yet: the services answer
+// false and say so, and the program goes on without the two scripts.
 
 bool COrvidaApp::EnableAppScript(bool bEnable) { return NoScriptEngine(u"COrvidaApp::EnableAppScript", bEnable); }
 
@@ -133,7 +132,7 @@ bool COrvidaApp::EnableDBScriptEvents(bool bEnable) {
 }
 
 bool COrvidaApp::NoScriptEngine(const char16_t* service, bool bEnable) {
-  m_log->AddFormat(u"%s(%s): Scripting: no script engine is available", 1, __LINE__, RK_SOURCE_FILE, service,
+  m_log->AddFormat(u"%s(%s): Scripting: no script editor window is available", 1, __LINE__, RK_SOURCE_FILE, service,
                    bEnable ? u"true" : u"false");
   return false;
 }
