@@ -13,6 +13,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "engine/query/RKVarParser.h"
+#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/printing/VXPrintEngineGroup.h"
 #include "src/app/printing/VXPrintPage.h"
@@ -98,6 +99,29 @@ bool VXPrintEngine::FinishRender(VXPERenderContext* context) {
   return false;
 }
 void VXPrintEngine::SetRenderContext(VXPERenderContext* context) { (void)context; }
+
+bool VXPrintEngine::ImageCacheGet(const CString& key, std::shared_ptr<VXPIP>& out) {
+  VXCriticalSectionLock hold(&m_cacheLock);
+  const auto found = m_imageCache.find(key);
+  if (found == m_imageCache.end()) return false;
+  out = found->second;
+  return true;
+}
+
+void VXPrintEngine::ImageCacheSet(const CString& key, const std::shared_ptr<VXPIP>& image) {
+  VXCriticalSectionLock hold(&m_cacheLock);
+  m_imageCache[key] = image;
+}
+
+void VXPrintEngine::ImageCacheRemove(const CString& text) {
+  VXCriticalSectionLock hold(&m_cacheLock);
+  std::erase_if(m_imageCache, [&](const auto& entry) { return entry.first.Find(text) >= 0; });
+}
+
+void VXPrintEngine::ImageCacheClear() {
+  VXCriticalSectionLock hold(&m_cacheLock);
+  m_imageCache.clear();
+}
 
 void VXPrintEngine::SetResolution(int horizontal, int vertical) {
   if (m_printVars) m_printVars->SetResolution(horizontal, vertical);

@@ -10,17 +10,22 @@
 // Every user makes its own engine and uses it from one thread; it holds the
 // template by shared pointer and owns its variable bundle. The drawing side
 // (Render and its steps) belongs to the renderers: here those operations
-// answer false and no renderer is made.
+// answer false and no renderer is made. The image cache is the one part any
+// thread may use (under its own lock): an entry may hold an empty pointer,
+// which records a load that failed, so that it is not tried again.
 //
 // Error rule: nothing throws; a layout that finds no group answers false
 // with an empty layout. Ids of the source that the catalogue no longer holds
 // are left out, and every folder, category or collection is visited once
 // per layout whatever its stored links say.
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXCriticalSection.h"
+#include "src/app/printing/VXPrintTemplateContainerImageBase.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -36,6 +41,7 @@ class VXPrintTemplateContainer;
 class VXPrintTemplateDocument;
 class VXPrintTemplatePage;
 class VXPrintVarContext;
+class VXPIP;
 
 class VXPrintEngine {
  public:
@@ -46,6 +52,34 @@ class VXPrintEngine {
     UINT SourceType = eSourceFiles;
     UINT Mode = 0;  // 1: sub-folders, sub-categories or child collections too, each a group
     std::vector<UINT> Ids;
+  };
+
+  // One image to load, as the renderers make it (these defaults are theirs).
+  struct SImageRequest {
+    enum EFlags : UINT {
+      eFlagCache = 0x01,         // the result goes into the image cache
+      eFlagFileAsGiven = 0x02,   // the file id itself, not a related file
+      eFlagOriginal = 0x04,      // the original file, not its cache image
+      eFlagOutputProfile = 0x08, // converted to the engine's output profile
+      eFlagPreCrop = 0x10,       // scaled and cut to the container
+      eFlagPreview = 0x20,       // faster, coarser processing
+      eFlagDontGrow = 0x40,      // never enlarged
+    };
+    CString Key;  // names the image in the cache and the request queue
+    UINT Flags = eFlagOutputProfile;
+    UINT FileId = 0;  // 0: Path names the file
+    CString Path;
+    UINT LoadFlags = 0;
+    UINT FitMode = VXPrintTemplateContainerImageBase::eFitAutoRotate;
+    float BoxWidth = 0.0f;  // the container, in the template's unit
+    float BoxHeight = 0.0f;
+    int ResolutionX = 72;
+    int ResolutionY = 72;
+    float Scale = 1.0f;
+    SPrintImageEffects Effects;
+    CString Unused;
+    UINT Cookie = 0;  // handed back with OnImageLoaded
+    std::shared_ptr<VXPIP> Image;
   };
 
   VXPrintEngine(CTZLLogfile* log, const std::shared_ptr<VXPrintTemplateDocument>& document);
@@ -90,6 +124,24 @@ class VXPrintEngine {
   bool IsPageVisible(const VXPrintTemplatePage& page);
   bool IsContainerVisible(const VXPrintTemplateContainer& container);
 
+  // ---- the image cache (any thread)
+  // True when an entry of exactly that key exists; out gets its pointer,
+  // which is empty for a load that failed.
+  bool ImageCacheGet(const CString& key, std::shared_ptr<VXPIP>& out);
+  // Stores the pointer (empty for a failed load), replacing an entry of the key.
+  void ImageCacheSet(const CString& key, const std::shared_ptr<VXPIP>& image);
+  // Removes every entry whose key holds the text.
+  void ImageCacheRemove(const CString& text);
+  void ImageCacheClear();
+  // ----
+  // ---- what the renderers report of a render (markup that did not parse):
+  // from one BeginRender to the next
+  void ClearRenderMessages() { m_renderMessages.clear(); }
+  void AddRenderMessage(const CString& message) { m_renderMessages.push_back(message); }
+  const std::vector<CString>& GetRenderMessages() const { return m_renderMessages; }
+  // ----
+  CTZLLogfile* GetLog() const { return m_log; }
+
   const std::shared_ptr<VXPrintTemplateDocument>& GetTemplate() const { return m_template; }
   const std::vector<std::shared_ptr<VXPrintPage>>& GetPages() const { return m_pages; }
   const std::vector<std::shared_ptr<VXPrintEngineGroup>>& GetGroups() const { return m_groups; }
@@ -128,4 +180,6 @@ class VXPrintEngine {
   std::unique_ptr<CRKVarContext> m_varContext;
   VXPrintVarContext* m_printVars = nullptr;  // in m_varContext
   std::vector<CString> m_renderMessages;
+  VXCriticalSection m_cacheLock;
+  std::map<CString, std::shared_ptr<VXPIP>> m_imageCache;
 };
