@@ -405,4 +405,59 @@ TEST_F(RenderBase, AContainerIsOverlappedByWhatIsDrawnAboveItThere) {
   EXPECT_FALSE(m_renderer.IsOverlapped(stranger, 1)) << "not on the page";
 }
 
+TEST_F(RenderBase, MasksAreLoadedForTheirBoxAsGreyPictures) {
+  // 80 x 40: a transparent left half, an opaque right half.
+  VXPIP picture = RenderBasePicture(80, 40, RGB(200, 100, 50));
+  ASSERT_TRUE(picture.FillAlphaMask(BYTE(255)));
+  ASSERT_TRUE(picture.FillAlphaMask(CRect(0, 0, 40, 40), 0));
+  const CString file = m_folder.Win(u"mask.png").c_str();
+  ASSERT_TRUE(picture.Save(file, VXPIP::eFormatPNG, false, 100, 0.0, false));
+  BeginOn(RGB(255, 255, 255));
+  auto load = [&](int type, int align, int rotate, CRect box, const CString& path) {
+    SPrintOverlay mask;
+    mask.Type = type;
+    mask.Align = align;
+    mask.Rotate = rotate;
+    mask.FileName = path;
+    VXPIP out;
+    if (!m_renderer.LoadMask(&m_context, box, mask, out)) return std::string("false");
+    std::string text = std::to_string(out.Width()) + "x" + std::to_string(out.Height()) + " " +
+                       std::to_string(out.BPP());
+    if (type == SPrintOverlay::eAlpha) {
+      COLORREF left = COLORREF(0), right = COLORREF(0);
+      out.GetPixelColor(CPoint(5, 5), left);
+      out.GetPixelColor(CPoint(out.Width() - 5, 5), right);
+      text += " " + std::to_string(GetRValue(left)) + "/" + std::to_string(GetRValue(right));
+    }
+    return text;
+  };
+  using O = SPrintOverlay;
+  const struct {
+    const char* what;
+    int type, align, rotate;
+    CRect box;
+    bool exists;
+    std::string expected;
+  } cases[] = {
+      {"no mask", O::eNone, O::eAlignStretch, O::eRotateNone, CRect(0, 0, 50, 30), true, "false"},
+      {"a file that is not there", O::eMask, O::eAlignStretch, O::eRotateNone, CRect(0, 0, 50, 30), false, "false"},
+      {"an overlay is no mask", O::eOverlay, O::eAlignStretch, O::eRotateNone, CRect(0, 0, 50, 30), true, "false"},
+      {"stretched to the box", O::eMask, O::eAlignStretch, O::eRotateNone, CRect(10, 10, 60, 40), true, "50x30 8"},
+      {"fitted: smaller stays", O::eMask, O::eAlignFit, O::eRotateNone, CRect(0, 0, 100, 100), true, "80x40 8"},
+      {"fitted: larger to the box", O::eMask, O::eAlignFit, O::eRotateNone, CRect(0, 0, 40, 40), true, "40x40 8"},
+      {"centred: cut to the box's width", O::eMask, O::eAlignCenter, O::eRotateNone, CRect(0, 0, 60, 40), true,
+       "60x40 8"},
+      {"centred: cut both ways", O::eMask, O::eAlignCenter, O::eRotateNone, CRect(0, 0, 60, 20), true, "60x20 8"},
+      {"centred: smaller stays", O::eMask, O::eAlignCenter, O::eRotateNone, CRect(0, 0, 100, 50), true, "80x40 8"},
+      {"turned to match a tall box", O::eMask, O::eAlignTile, O::eRotateMatch, CRect(0, 0, 30, 60), true, "30x60 8"},
+      {"no turn for a wide box", O::eMask, O::eAlignTile, O::eRotateMatch, CRect(0, 0, 60, 30), true, "80x40 8"},
+      {"turned clockwise, made small first", O::eMask, O::eAlignTile, O::eRotateCW, CRect(0, 0, 60, 30), true,
+       "60x30 8"},
+      {"the alpha channel", O::eAlpha, O::eAlignTile, O::eRotateNone, CRect(0, 0, 80, 40), true, "80x40 8 0/255"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(load(c.type, c.align, c.rotate, c.box, c.exists ? file : CString(m_folder.Win(u"none.png").c_str())), c.expected)
+        << c.what;
+}
+
 }  // namespace
