@@ -19,6 +19,7 @@
 #include "src/app/printing/VXPrintVarContext.h"
 #include "ui/WinUser.h"
 #include "win32/OleDateTime.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ bool VXPrintEngine::RenderThumbnail(const SIZE& size, UINT index, VXPIP& out) {
     context.PageFrom = context.PageTo = index + 1;
     context.RenderRect = CRect(0, 0, size.cx, size.cy);
     context.DC = &dc;
+    // The canvas's DC is the thumbnail's, not the context's to delete.
+    auto release = plat::MakeScopeExit([&] { context.DC = nullptr; });
     float width = 0.0f, height = 0.0f;
     m_template->Props.GetPageSize(width, height);
     const int pw = std::max(1, static_cast<int>(VXPrintConvertUnit(width, m_template->Props.Unit, 72, ePrintUnitPixel, 72)));
@@ -172,7 +175,6 @@ bool VXPrintEngine::RenderThumbnail(const SIZE& size, UINT index, VXPIP& out) {
       RenderPage(&context, m_pages[index]);
       FinishRender(&context);
     }
-    context.DC = nullptr;
     dc.Update();
     int w = size.cx, h = size.cy;
     if (pw < ph)

@@ -18,6 +18,10 @@
 #include <string>
 
 #include "base/TZLLogfile.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "src/app/application/OrvidaApp.h"
@@ -28,6 +32,7 @@
 #include "src/app/printing/VXPrintPage.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "src/app/tests/panes/TreeModelsTestSupport.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogFile.h"
@@ -354,6 +359,102 @@ TEST_F(EngineRender, SynchronousAndAsynchronousLoadsGiveTheSamePixelsAndADamaged
   const std::string log = Log();
   EXPECT_EQ(testsupport::LogLinesWith(log, "Failed to load file " + printtest::Utf8(ShownPath(damaged))), 2u) << log;
   EXPECT_EQ(testsupport::LogLinesWith(log, "absent.png"), 0u) << log;
+}
+
+// Files of a catalogue the test writes over pictures it made, two of them
+// masters of related files: the related file by the print verb, else by the
+// thumbnail verb, unless the file is to be used as given; the original when
+// asked for, else what the catalogue shows (its cache image, made when
+// missing), loaded to the original's pixels; a damaged original warns; ids
+// the catalogue does not hold, or no catalogue at all, give no file.
+TEST_F(EngineRender, CatalogueFilesResolveToTheirCacheImagesOrTheirOriginals) {
+  const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 200, 40), RGB(40, 40, 200)};
+  std::filesystem::create_directories(m_folder.Posix("files"));
+  for (int n = 1; n <= 3; ++n)
+    Picture(plat::FromUtf8("files\\IMG_" + std::to_string(n) + ".jpg").c_str(), 320, 240, colours[n - 1],
+            VXPIP::eFormatJPG);
+  {
+    HANDLE file = CreateFileW(m_folder.Win(u"files\\IMG_4.jpg").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
+    const BYTE bytes[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
+    DWORD written = 0;
+    WriteFile(file, bytes, sizeof bytes, &written, nullptr);
+    CloseHandle(file);
+  }
+  testsupport::CatalogFixtureRoot root;
+  root.location = CRKURI(m_folder.Win(u"files") + u"\\", true).AsString();
+  root.serial = u"";
+  VXFileSystem files;
+  auto catalogue = treemodelstest::OpenWrittenCatalogue(m_app.GetLog(), &files, m_folder, u"prints", [&](CRKSQLite& db) {
+    return testsupport::WriteCatalogFixture(db, 4, 1, 0, {}, root);
+  });
+  ASSERT_NE(catalogue, nullptr);
+  // Master 1 stands in by file 3 for printing and by file 2 for thumbnails;
+  // master 4 by file 2 for thumbnails only.
+  ASSERT_EQ(catalogue->DB().Execute(u"DELETE FROM rel_def"), 0);
+  ASSERT_EQ(catalogue->DB().Execute(
+                u"INSERT INTO rel_def (oid,seq,verbs,flags,attributes) VALUES (1,0,2,1,0),(2,0,1,1,0)"),
+            0);
+  ASSERT_EQ(catalogue->DB().Execute(
+                u"INSERT INTO rel_rel (moid,loid,def,rtype) VALUES (1,3,1,10),(1,2,2,10),(4,2,2,10)"),
+            0);
+  catalogue->RelationManager().Open();
+  m_app.LendEngineForTesting(catalogue.get());
+  {
+    VXPrintEngine engine(m_app.GetLog(), EngineRenderDocument(1));
+    auto resolve = [&](UINT id, UINT flags) {
+      VXPrintEngine::SImageRequest request;
+      request.FileId = id;
+      request.Flags = flags;
+      return engine.ResolveImageFile(request);
+    };
+    using R = VXPrintEngine::SImageRequest;
+    auto original = [&](int n) {
+      return printtest::Utf8(m_folder.Win(plat::FromUtf8("files\\IMG_" + std::to_string(n) + ".jpg")).c_str());
+    };
+    const struct {
+      const char* what;
+      UINT id, flags;
+      std::string expected;
+    } cases[] = {
+        {"the print verb first", 1, R::eFlagOriginal, original(3)},
+        {"then the thumbnail verb", 4, R::eFlagOriginal, original(2)},
+        {"no stand-in", 2, R::eFlagOriginal, original(2)},
+        {"the file as given", 1, R::eFlagOriginal | R::eFlagFileAsGiven, original(1)},
+        {"an id the catalogue does not hold", 99, R::eFlagOriginal, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printtest::Utf8(resolve(c.id, c.flags)), c.expected) << c.what;
+    // File 2 has a cache image of its own colour: that is what prints.
+    const CString preview = Picture(u"preview.jpg", 160, 120, RGB(230, 230, 20), VXPIP::eFormatJPG);
+    ASSERT_TRUE(catalogue->CacheManager()->ImportCacheImage(preview, 2, 0));
+    VXPrintEngine::SImageRequest request;
+    request.FileId = 2;
+    request.Flags = 0;
+    VXPIP image;
+    ASSERT_TRUE(engine.LoadImage(request, image, false, 0));
+    EXPECT_EQ(image.Width(), 160);
+    COLORREF c = COLORREF(0);
+    ASSERT_TRUE(image.GetPixelColor(CPoint(image.Width() / 2, image.Height() / 2), c));
+    EXPECT_NEAR(GetRValue(c), 230, 8);
+    EXPECT_NEAR(GetGValue(c), 230, 8);
+    EXPECT_NEAR(GetBValue(c), 20, 8);
+    // Its original, asked for, is the file itself.
+    request.Flags = R::eFlagOriginal;
+    ASSERT_TRUE(engine.LoadImage(request, image, false, 0));
+    EXPECT_EQ(image.Width(), 320);
+    VXPrintEngine::SImageRequest damaged;
+    damaged.FileId = 4;
+    damaged.Flags = R::eFlagOriginal | R::eFlagFileAsGiven;
+    VXPIP none;
+    EXPECT_FALSE(engine.LoadImage(damaged, none, false, 0));
+    EXPECT_EQ(testsupport::LogLinesWith(Log(), "Failed to load file " + printtest::Utf8(ShownPath(m_folder.Win(u"files\\IMG_4.jpg")))), 1u);
+  }
+  m_app.LendEngineForTesting(nullptr);
+  VXPrintEngine engine(m_app.GetLog(), EngineRenderDocument(1));
+  VXPrintEngine::SImageRequest request;
+  request.FileId = 1;
+  request.Flags = VXPrintEngine::SImageRequest::eFlagOriginal;
+  EXPECT_TRUE(engine.ResolveImageFile(request).IsEmpty()) << "no catalogue";
 }
 
 // What the loaders report goes into state the subclass owns; the subclass
