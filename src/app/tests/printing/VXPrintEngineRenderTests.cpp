@@ -75,6 +75,8 @@ class EngineRenderFailingPage : public VXPERenderDC {
 class EngineRenderProbe : public VXPrintEngine {
  public:
   using VXPrintEngine::VXPrintEngine;
+  void OnRenderBegin(VXPERenderContext*) override { asked.push_back(-1); }
+  void OnRenderEnd(VXPERenderContext*) override { asked.push_back(-2); }
   void OnRenderPage(VXPERenderContext* context) override {
     asked.push_back(context->PagesRendered + 1);
     if (abortAt && context->PagesRendered + 1 == abortAt) context->Aborted = true;
@@ -142,7 +144,7 @@ TEST_F(EngineRender, TheEdgeCasesOfRenderingAndTheImageCache) {
     c.context.PageTo = to;
     const bool result = engine.Render(&c.context);
     std::string asked;
-    for (int p : engine.asked) asked += std::to_string(p) + " ";
+    for (int p : engine.asked) asked += (p == -1 ? std::string("begin") : p == -2 ? std::string("end") : std::to_string(p)) + " ";
     return std::string(result ? "true" : "false") + " rendered " + std::to_string(c.context.PagesRendered) +
            " asked " + asked + (c.context.Aborted ? "aborted" : "") + (engine.IsRendering() ? " still rendering" : "");
   };
@@ -184,12 +186,15 @@ TEST_F(EngineRender, TheEdgeCasesOfRenderingAndTheImageCache) {
     std::function<std::string()> run;
     std::string expected;
   } cases[] = {
-      {"the whole layout", [&] { return render(4, 0, 0, 0, 0); }, "true rendered 4 asked 1 2 3 4 "},
-      {"from page 3 to the end", [&] { return render(5, 3, 0, 0, 0); }, "true rendered 3 asked 1 2 3 "},
-      {"pages 2 to 3", [&] { return render(5, 2, 3, 0, 0); }, "true rendered 2 asked 1 2 "},
+      {"the whole layout", [&] { return render(4, 0, 0, 0, 0); }, "true rendered 4 asked begin 1 2 3 4 end "},
+      {"from page 3 to the end", [&] { return render(5, 3, 0, 0, 0); }, "true rendered 3 asked begin 1 2 3 end "},
+      {"pages 2 to 3", [&] { return render(5, 2, 3, 0, 0); }, "true rendered 2 asked begin 1 2 end "},
       // The counter is the pages drawn; each later page is passed over.
-      {"an abort at the second page", [&] { return render(4, 0, 0, 2, 0); }, "false rendered 1 asked 1 2 2 2 aborted"},
-      {"a page that fails", [&] { return render(4, 0, 0, 0, 2); }, "false rendered 2 asked 1 2 aborted"},
+      {"an abort at the second page", [&] { return render(4, 0, 0, 2, 0); },
+       "false rendered 1 asked begin 1 2 2 2 end aborted"},
+      {"a page that fails", [&] { return render(4, 0, 0, 0, 2); }, "false rendered 2 asked begin 1 2 end aborted"},
+      {"an abort at the last page of the range", [&] { return render(4, 2, 3, 2, 0); },
+       "false rendered 1 asked begin 1 2 end aborted"},
       {"an unknown target",
        [&] {
          VXPrintEngine engine(m_app.GetLog(), EngineRenderDocument(1));
