@@ -25,6 +25,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"

@@ -57,6 +57,7 @@ class VXFileSystem;
 class VXResManager;
 class VXHunspell;
 class VXCoach;
+class VXPrintQueue;
 
 class COrvidaApp : public CWinApp {
  public:
@@ -226,6 +227,10 @@ class COrvidaApp : public CWinApp {
   // An engine the test owns, answered by GetEngine in place of the one
   // start-up makes, until it lends null.
   void LendEngineForTesting(CRKEngine5* engine) { m_pLentEngine = engine; }
+  // The program's print queue, from start-up (after the clipboard) to
+  // shutdown; null before and after. A test's queue in its place while lent.
+  VXPrintQueue* GetPrintQueue() const { return m_pLentPrintQueue ? m_pLentPrintQueue : m_printQueue.get(); }
+  void LendPrintQueueForTesting(VXPrintQueue* queue) { m_pLentPrintQueue = queue; }
   // Whether protected files are shown (the protected-files pane then stays
   // empty); the commands that switch it set it.
   bool AreProtectedFilesShown() const { return m_bProtectedFilesShown; }
@@ -410,6 +415,7 @@ class COrvidaApp : public CWinApp {
   bool ReportMissingFolders();
   bool CreateTreeModels();
   bool CreateClipboardManager();
+  bool CreatePrintQueue();
   bool ResetWindowPlacementsOnRequest();
   bool StartTaskManager();
   bool StartSpellChecker();
@@ -570,6 +576,8 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<VXCoach> m_coach;
   // ----
   std::unique_ptr<CRKTaskManager> m_taskManager;
+  std::unique_ptr<VXPrintQueue> m_printQueue;
+  VXPrintQueue* m_pLentPrintQueue = nullptr;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

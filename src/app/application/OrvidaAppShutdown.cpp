@@ -24,6 +24,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
@@ -177,7 +178,7 @@ bool COrvidaApp::BackupSettingsDatabase(CTZLLogfile& log, const CString& databas
 // Each deletion guarded; the engine only after the managers that use it,
 // the log last so that every step can still log.
 void COrvidaApp::DeleteServices() {
-  // The print queue is deleted here once it exists.
+  ShutdownDelete(m_log.get(), m_printQueue);
   m_resManager->SetLogfile(nullptr);
   CRKSQLite::EnableErrorCallback(false, nullptr);
   // The engine's statistics are logged here, and the script and

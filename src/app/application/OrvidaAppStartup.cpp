@@ -22,6 +22,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
@@ -96,7 +97,7 @@ BOOL COrvidaApp::InitInstance() {
       // The script manager is made here.
       {&COrvidaApp::CreateTreeModels, u"Making the trees"},
       {&COrvidaApp::CreateClipboardManager, u"Starting the clipboard"},
-      // The print queue is made here.
+      {&COrvidaApp::CreatePrintQueue, u"Starting the print queue"},
       {&COrvidaApp::ReadCtrlKey, u"Reading the keyboard"},
       {&COrvidaApp::AskCrashRecovery, nullptr},
       {&COrvidaApp::AskCtrlStartup, nullptr},
@@ -465,6 +466,12 @@ bool COrvidaApp::StartTaskManager() {
 
 bool COrvidaApp::CreateClipboardManager() {
   m_clipboardManager = std::make_unique<VXClipboardManager>(m_mainFrame.get());
+  return true;
+}
+
+// Its printers are listed when the main frame starts it, after a database opened.
+bool COrvidaApp::CreatePrintQueue() {
+  m_printQueue = std::make_unique<VXPrintQueue>(m_log.get());
   return true;
 }
 

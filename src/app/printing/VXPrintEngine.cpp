@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXXML.h"
 #include "engine/catalog/RKCollection.h"
@@ -13,6 +14,8 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "engine/query/RKVarParser.h"
+#include "imaging/VXPIP.h"
+#include "src/app/printing/VXPERenderBase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/printing/VXPrintEngineGroup.h"
 #include "src/app/printing/VXPrintPage.h"
@@ -62,9 +65,27 @@ VXPrintEngine::VXPrintEngine(CTZLLogfile* log, const std::shared_ptr<VXPrintTemp
   }
 }
 
+// Nothing of the engine goes while a loader may still use it: the queue is
+// emptied and the loaders ended first.
 VXPrintEngine::~VXPrintEngine() {
-  if (m_printVars) m_printVars->SetEngine(nullptr);
-  m_varContext.reset();
+  AsynchClear();
+  StopLoaders();
+  try {
+    m_renderer.reset();
+  } catch (...) {
+    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  try {
+    if (m_printVars) m_printVars->SetEngine(nullptr);
+    m_varContext.reset();
+  } catch (...) {
+    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  try {
+    ImageCacheClear();
+  } catch (...) {
+    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
   m_pages.clear();
   m_groups.clear();
   m_template.reset();
@@ -73,30 +94,13 @@ VXPrintEngine::~VXPrintEngine() {
 CRKEngine5* VXPrintEngine::Catalogue() const { return PrintEngineAppCatalogue(); }
 
 void VXPrintEngine::LoadTemplate(const std::shared_ptr<VXPrintTemplateDocument>& document) {
+  ImageCacheClear();
   m_template.reset();
   m_pages.clear();
   m_template = document;
   if (m_printVars) m_printVars->SetDocument(m_template);
 }
 
-bool VXPrintEngine::Render(VXPERenderContext* context) {
-  if (IsRendering() || !BeginRender(context)) return false;
-  return FinishRender(context);
-}
-bool VXPrintEngine::BeginRender(VXPERenderContext* context) {
-  CreateRenderer(context);
-  return false;
-}
-void VXPrintEngine::CreateRenderer(VXPERenderContext* context) { (void)context; }
-bool VXPrintEngine::RenderPage(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page) {
-  (void)context;
-  (void)page;
-  return false;
-}
-bool VXPrintEngine::FinishRender(VXPERenderContext* context) {
-  (void)context;
-  return false;
-}
 void VXPrintEngine::SetRenderContext(VXPERenderContext* context) { (void)context; }
 
 void VXPrintEngine::SetResolution(int horizontal, int vertical) {

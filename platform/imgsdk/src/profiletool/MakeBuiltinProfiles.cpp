@@ -4,6 +4,11 @@
 // library compiles in and registers as its "ICCPROFILE" resources.
 //
 // Usage: MakeBuiltinProfiles <output.cpp>
+//        MakeBuiltinProfiles --files <folder>
+// The second form writes the program's output profiles as ICC files into
+// the folder (its "color" folder, where the print target finds them): the
+// program's own RGB profile (sRGB's primaries and curve under its own
+// name), ProPhoto RGB and Adobe RGB (1998).
 // The output is the same on every run (the profile header's date is fixed),
 // so a rebuild does not recompile the library for nothing.
 #include <lcms2.h>
@@ -50,6 +55,19 @@ const ProfileRecipe kRecipes[] = {
      {1.8, 0, 0, 0, 0}},
 };
 
+// The files of the second form: a recipe of the table above, renamed where
+// the file is the program's own profile.
+struct ProfileFile {
+  const char* fileName;
+  int recipe;
+  const wchar_t* description;  // null: the recipe's
+};
+const ProfileFile kProfileFiles[] = {
+    {"orvida_rgb.icm", 0, L"Orvida RGB"},
+    {"ProPhotoRGB.icm", 2, nullptr},
+    {"AdobeRGB1998.icc", 1, nullptr},
+};
+
 bool MakeProfilesSetText(cmsHPROFILE profile, cmsTagSignature tag, const wchar_t* text) {
   cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
   if (!mlu) return false;
@@ -58,7 +76,8 @@ bool MakeProfilesSetText(cmsHPROFILE profile, cmsTagSignature tag, const wchar_t
   return ok;
 }
 
-bool MakeProfilesOne(const ProfileRecipe& recipe, std::vector<unsigned char>& bytes) {
+bool MakeProfilesOne(const ProfileRecipe& recipe, std::vector<unsigned char>& bytes,
+                     const wchar_t* description = nullptr) {
   cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, recipe.curveType, recipe.curve);
   if (!curve) return false;
   cmsToneCurve* curves[3] = {curve, curve, curve};
@@ -67,7 +86,7 @@ bool MakeProfilesOne(const ProfileRecipe& recipe, std::vector<unsigned char>& by
   if (!profile) return false;
   // Version 2 profiles are read by every consumer of embedded profiles.
   cmsSetProfileVersion(profile, 2.1);
-  bool ok = MakeProfilesSetText(profile, cmsSigProfileDescriptionTag, recipe.description) &&
+  bool ok = MakeProfilesSetText(profile, cmsSigProfileDescriptionTag, description ? description : recipe.description) &&
             MakeProfilesSetText(profile, cmsSigCopyrightTag, L"No copyright, use freely");
   cmsUInt32Number size = 0;
   ok = ok && cmsSaveProfileToMem(profile, nullptr, &size) && size > 128;
@@ -84,11 +103,42 @@ bool MakeProfilesOne(const ProfileRecipe& recipe, std::vector<unsigned char>& by
   return true;
 }
 
+// Written aside and renamed, so that a reader never sees half a file.
+bool MakeProfilesWrite(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    if (!file.flush()) {
+      std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int MakeProfilesFiles(const std::string& folder) {
+  for (const ProfileFile& file : kProfileFiles) {
+    std::vector<unsigned char> bytes;
+    if (!MakeProfilesOne(kRecipes[file.recipe], bytes, file.description)) {
+      std::fprintf(stderr, "MakeBuiltinProfiles: the profile %s cannot be made\n", file.fileName);
+      return 1;
+    }
+    if (!MakeProfilesWrite(folder + "/" + file.fileName, std::string(bytes.begin(), bytes.end()))) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--files") return MakeProfilesFiles(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: MakeBuiltinProfiles <output.cpp>\n");
+    std::fprintf(stderr, "usage: MakeBuiltinProfiles <output.cpp> | --files <folder>\n");
     return 2;
   }
   std::string out =
@@ -113,18 +163,5 @@ int main(int argc, char** argv) {
     out += "\n};\nextern const std::size_t " + std::string(recipe.symbol) + "Size = " + std::to_string(bytes.size()) +
            ";\n\n";
   }
-  const std::string temporary = std::string(argv[1]) + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out;
-    if (!file.flush()) {
-      std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), argv[1]) != 0) {
-    std::fprintf(stderr, "MakeBuiltinProfiles: %s cannot be written\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return MakeProfilesWrite(argv[1], out) ? 0 : 1;
 }
