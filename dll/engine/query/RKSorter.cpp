@@ -704,6 +704,35 @@ DWORD CRKSorter::SortCustom(std::vector<SResultEntry>& entries, std::vector<UINT
   });
 }
 
+namespace {
+// Defined with the sort by key bytes below.
+bool SorterModeIsLogical(VXStringHelper::ECompareMode mode);
+bool SorterPutText(std::string& out, std::u16string_view text, VXStringHelper::ECompareMode mode);
+
+// The positions of keyed in the order of their texts under the mode. Each
+// text's bytes under the mode are made once and compared as bytes; the
+// logical order, and a real number that reads as NaN, have no byte form
+// and compare the texts.
+std::vector<size_t> SorterOrderOfTexts(const std::vector<std::pair<CString, UINT>>& keyed,
+                                       VXStringHelper::ECompareMode mode, bool down) {
+  std::vector<std::string> bytes(SorterModeIsLogical(mode) ? 0 : keyed.size());
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!SorterPutText(bytes[i], keyed[i].first.view(), mode)) bytes.clear();
+  std::vector<size_t> order(keyed.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (bytes.size() == keyed.size()) {
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return down ? bytes[b] < bytes[a] : bytes[a] < bytes[b]; });
+  } else {
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const int c = SorterCompareText(keyed[a].first, keyed[b].first, mode);
+      return down ? c > 0 : c < 0;
+    });
+  }
+  return order;
+}
+}  // namespace
+
 DWORD CRKSorter::SortFolders(std::vector<UINT>& folders, CRKSortDefinition::EOrder order,
                              VXStringHelper::ECompareMode mode) {
   return rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
@@ -716,21 +745,11 @@ DWORD CRKSorter::SortFolders(std::vector<UINT>& folders, CRKSortDefinition::EOrd
       if (result != kSorterSuccess) return result;
       keyed.emplace_back(SorterShown(CString(folder.URI().AsString().c_str())), id);
     }
-    const bool down = order == CRKSortDefinition::eDescending;
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-      const int c = SorterCompareText(a.first, b.first, mode);
-      return down ? c > 0 : c < 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i) folders[i] = keyed[i].second;
+    const std::vector<size_t> byPath = SorterOrderOfTexts(keyed, mode, order == CRKSortDefinition::eDescending);
+    for (size_t i = 0; i < byPath.size(); ++i) folders[i] = keyed[byPath[i]].second;
     return kSorterSuccess;
   });
 }
-
-namespace {
-// Defined with the sort by key bytes below.
-bool SorterModeIsLogical(VXStringHelper::ECompareMode mode);
-bool SorterPutText(std::string& out, std::u16string_view text, VXStringHelper::ECompareMode mode);
-}  // namespace
 
 DWORD CRKSorter::SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder order,
                             VXStringHelper::ECompareMode mode, bool ignoreManualOrder) {
@@ -756,25 +775,7 @@ DWORD CRKSorter::SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder
       }
       keyed.emplace_back(path, id);
     }
-    const bool down = order == CRKSortDefinition::eDescending;
-    // Each path's bytes under the mode are made once and compared as bytes;
-    // the logical order, and a real number that reads as NaN, have no byte
-    // form and compare the texts.
-    std::vector<std::string> bytes(SorterModeIsLogical(mode) ? 0 : keyed.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-      if (!SorterPutText(bytes[i], keyed[i].first.view(), mode)) bytes.clear();
-    std::vector<size_t> byPath(keyed.size());
-    std::iota(byPath.begin(), byPath.end(), size_t{0});
-    if (bytes.size() == keyed.size()) {
-      std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) {
-        return down ? bytes[b] < bytes[a] : bytes[a] < bytes[b];
-      });
-    } else {
-      std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) {
-        const int c = SorterCompareText(keyed[a].first, keyed[b].first, mode);
-        return down ? c > 0 : c < 0;
-      });
-    }
+    const std::vector<size_t> byPath = SorterOrderOfTexts(keyed, mode, order == CRKSortDefinition::eDescending);
     for (size_t i = 0; i < byPath.size(); ++i) groups[i] = keyed[byPath[i]].second;
     return kSorterSuccess;
   });
