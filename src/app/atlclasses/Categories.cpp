@@ -80,6 +80,8 @@ HRESULT CCategories::Item(VARIANT Index, VARIANT* pItem) {
   if (!RKIsWritableOut(pItem)) return ReportInvalidArgument();
   *pItem = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
+    // A position as a script most often gives it needs no copy or conversion.
+    if (Index.vt == VT_I4) return ItemAt(Index.lVal, pItem);
     VARIANT index;
     if (FAILED(VariantCopyInd(&index, &Index))) return E_INVALIDARG;
     if (index.vt == VT_BSTR) {
@@ -101,9 +103,13 @@ HRESULT CCategories::Item(VARIANT Index, VARIANT* pItem) {
       return hr == E_OUTOFMEMORY ? S_OK : hr;
     }
     if (FAILED(VariantChangeType(&index, &index, 0, VT_I4))) return E_INVALIDARG;
-    if (index.lVal < 1 || static_cast<size_t>(index.lVal) > m_ids.size()) return E_INVALIDARG;
-    return HandOut(m_ids[static_cast<size_t>(index.lVal) - 1], pItem);
+    return ItemAt(index.lVal, pItem);
   });
+}
+
+HRESULT CCategories::ItemAt(LONG position, VARIANT* pItem) const {
+  if (position < 1 || static_cast<size_t>(position) > m_ids.size()) return E_INVALIDARG;
+  return HandOut(m_ids[static_cast<size_t>(position) - 1], pItem);
 }
 
 HRESULT CCategories::__NewEnum(IUnknown** pVal) {

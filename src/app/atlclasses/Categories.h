@@ -49,6 +49,8 @@ class CCategories : public CRKComClass<CCategories, ICategories, CLSID_Categorie
   // name holds the separator) equals the name ignoring case; false for
   // none, and when the engine fails for an entry on the way.
   bool FindByName(CRKEngine5& engine, const CString& name, bool fullName, UINT& id) const;
+  // The Category object at the 1-based position; E_INVALIDARG outside 1 to Count.
+  HRESULT ItemAt(LONG position, VARIANT* pItem) const;
   // A new Category object of the id as a dispatch value.
   static HRESULT HandOut(UINT id, VARIANT* pItem);
 

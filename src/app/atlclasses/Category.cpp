@@ -80,16 +80,30 @@ HRESULT CCategory::Store(CRKEngine5& engine, const CRKGroup5& record, DWORD chan
   return result == rk::kEngineSuccess ? S_OK : EngineError(result);
 }
 
+template <typename See>
+HRESULT CCategory::SeeGroup(See see) const {
+  struct Visitor final : CRKCatalog::CGroupVisitor {
+    explicit Visitor(See& s) : seeing(s) {}
+    void Visit(const CRKGroup5& group) override { seeing(group); }
+    See& seeing;
+  } visitor(see);
+  CRKEngine5* engine = RKGetEngine();
+  // Id 0 is the root, as the engine's own look-up reads it.
+  const UINT id = m_id == 0 ? CRKGroup5::kRootId : m_id;
+  const DWORD result = engine ? engine->Catalog().VisitGroup(id, visitor) : kCategoryNotFound;
+  return result == rk::kEngineSuccess ? S_OK : EngineError(result);
+}
+
+// The out value is written only once the category was found.
 template <typename T, typename Read>
 HRESULT CCategory::GetField(T* pVal, int line, Read read) const {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   return RKGuarded(kSource, line, [&] {
-    CRKGroup5 record;
-    const HRESULT hr = LoadGroup(record);
-    if (FAILED(hr)) return hr;
-    *pVal = read(record);
-    return S_OK;
+    T value{};
+    const HRESULT hr = SeeGroup([&](const CRKGroup5& record) { value = read(record); });
+    if (SUCCEEDED(hr)) *pVal = value;
+    return hr;
   });
 }
 
@@ -306,10 +320,9 @@ HRESULT CCategory::RelatedCategory(ICategory** ppCategory, int line, UINT (*rela
   if (!RKIsWritableOut(ppCategory)) return ReportInvalidArgument();
   *ppCategory = nullptr;
   return RKGuarded(kSource, line, [&] {
-    CRKGroup5 record;
-    const HRESULT hr = LoadGroup(record);
+    UINT id = 0;
+    const HRESULT hr = SeeGroup([&](const CRKGroup5& record) { id = related(record); });
     if (FAILED(hr)) return hr;
-    const UINT id = related(record);
     return id == 0 ? S_OK : HandOut(id, ppCategory);
   });
 }
@@ -329,11 +342,10 @@ HRESULT CCategory::Children(ICategories** pChildren) {
   if (!RKIsWritableOut(pChildren)) return ReportInvalidArgument();
   *pChildren = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
-    CRKGroup5 record;
-    const HRESULT hr = LoadGroup(record);
+    std::vector<UINT> ids;
+    const HRESULT hr = SeeGroup([&](const CRKGroup5& record) { ids = record.Children(); });
     if (FAILED(hr)) return hr;
     CRKEngine5* engine = RKGetEngine();
-    std::vector<UINT> ids = record.Children();
     if (m_id == engine->GetAllGroupOid()) {
       const DWORD result = engine->GetTopLevelGroups(ids);
       if (result != rk::kEngineSuccess) return EngineError(result);

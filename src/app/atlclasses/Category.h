@@ -119,6 +119,12 @@ class CCategory : public CRKComClass<CCategory, ICategory, CLSID_Category> {
   static HRESULT EngineError(DWORD code);
   // The refusal in its form while the database is closed or read-only; S_OK otherwise.
   static HRESULT RefuseReadOnly(EReadOnly form);
+  // The look-up for a reading member: the engine's record seen in place
+  // under the catalogue's lock (as fresh as a copy, without making one);
+  // see must not call the catalogue. The look-up's error information and
+  // E_FAIL when the category is gone.
+  template <typename See>
+  HRESULT SeeGroup(See see) const;
   // A get: the out pointer checked, the look-up, then the value read from
   // the record into the out pointer.
   template <typename T, typename Read>

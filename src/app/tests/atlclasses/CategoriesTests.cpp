@@ -47,6 +47,13 @@ TEST_F(CategoriesList, ItemFindsByPositionAndByNameWithinTheList) {
       {"an empty name", _variant_t(u"   "), E_INVALIDARG, 0},
       {"an index of no usable kind", _variant_t(static_cast<IDispatch*>(nullptr)), E_INVALIDARG, 0},
   };
+  LONG byReference = 3;
+  VARIANT referenced = _variant_t::ByRef(VT_I4, &byReference);
+  {
+    VARIANT item;
+    EXPECT_EQ(list->Item(referenced, &item), S_OK) << "a position by reference";
+    EXPECT_EQ(IdOf(item), leaf);
+  }
   for (const auto& c : cases) {
     VARIANT item;
     EXPECT_EQ(list->Item(c.index, &item), c.hr) << c.what;

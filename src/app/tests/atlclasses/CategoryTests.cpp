@@ -253,6 +253,33 @@ TEST_F(CategoryObject, OnAReadOnlyDatabaseGetsWorkAndPutsReportTheirForm) {
   _com_ptr_t<ICategory> parent;
   EXPECT_EQ(Category(child)->Parent(&parent), S_OK);
   EXPECT_EQ(IdOf(parent), top);
+  ULONG colour = 0;
+  CategoryColorCodeSettings coding = cccsInherit;
+  _com_ptr_t<ICategories> children;
+  _com_ptr_t<IFiles> files;
+  const struct {
+    const char* member;
+    std::function<HRESULT(ICategory*)> get;
+  } gets[] = {
+      {"Description", [&](ICategory* c) { return c->get_Description(&text); }},
+      {"TextColor", [&](ICategory* c) { return c->get_TextColor(&colour); }},
+      {"BackgroundColor", [&](ICategory* c) { return c->get_BackgroundColor(&colour); }},
+      {"TextColorValid", [&](ICategory* c) { return c->get_TextColorValid(&flag); }},
+      {"ColorCodeSettings", [&](ICategory* c) { return c->get_ColorCodeSettings(&coding); }},
+      {"IsSystem", [&](ICategory* c) { return c->get_IsSystem(&flag); }},
+      {"IsAlias", [&](ICategory* c) { return c->get_IsAlias(&flag); }},
+      {"Alias", [&](ICategory* c) { return c->get_Alias(&parent); }},
+      {"Children", [&](ICategory* c) { return c->Children(&children); }},
+      {"Formula", [&](ICategory* c) { return c->get_Formula(&text); }},
+      {"Files", [&](ICategory* c) { return c->Files(&files); }},
+      {"DirectFiles", [&](ICategory* c) { return c->DirectFiles(&files); }},
+  };
+  text = nullptr;
+  for (const auto& g : gets) {
+    EXPECT_EQ(g.get(Category(child)), S_OK) << g.member;
+    if (text != nullptr) SysFreeString(text);
+    text = nullptr;
+  }
 
   const struct {
     const char* member;
