@@ -8,11 +8,11 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <numeric>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -28,16 +28,11 @@
 
 namespace {
 
-using CategoryBenchClock = std::chrono::steady_clock;
 constexpr int kCategoryBenchRounds = 5;
 constexpr UINT kCategoryBenchCategories = 10000;
 constexpr UINT kCategoryBenchFiles = 1000;
 // The fixture's categories start after the three special ones.
 constexpr UINT kCategoryBenchFirstId = 4;
-
-double CategoryBenchMillisSince(CategoryBenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(CategoryBenchClock::now() - start).count();
-}
 
 // What both loops read: the names' lengths summed and the categories read.
 struct CategoryBenchSums {
@@ -122,12 +117,10 @@ int main() {
   double bestScripted = 1e300, bestPlain = 1e300;
   CategoryBenchSums scripted, plain;
   for (int round = 0; round < kCategoryBenchRounds; ++round) {
-    auto start = CategoryBenchClock::now();
-    scripted = CategoryBenchScripted(list, static_cast<LONG>(ids.size()));
-    bestScripted = std::min(bestScripted, CategoryBenchMillisSince(start));
-    start = CategoryBenchClock::now();
-    plain = CategoryBenchPlain(*engine, ids);
-    bestPlain = std::min(bestPlain, CategoryBenchMillisSince(start));
+    bestScripted = std::min(bestScripted, bench_tools::TimeMs([&] {
+      scripted = CategoryBenchScripted(list, static_cast<LONG>(ids.size()));
+    }));
+    bestPlain = std::min(bestPlain, bench_tools::TimeMs([&] { plain = CategoryBenchPlain(*engine, ids); }));
   }
   list = nullptr;
   app.LendEngineForTesting(nullptr);

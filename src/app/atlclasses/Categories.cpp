@@ -40,14 +40,10 @@ CCategories* CCategories::CreateAll(CRKEngine5& engine, DWORD& result) {
 HRESULT CCategories::HandOut(UINT id, VARIANT* pItem) {
   CCategory* category = CCategory::Create(id);
   if (category == nullptr) return E_OUTOFMEMORY;
-  void* dispatch = nullptr;
-  const HRESULT hr = category->QueryInterface(IID_IDispatch, &dispatch);
-  if (FAILED(hr)) {
-    delete category;
-    return hr;
-  }
-  pItem->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  return S_OK;
+  IDispatch* dispatch = nullptr;
+  const HRESULT hr = RKHandOutObject(category, IID_IDispatch, &dispatch);
+  if (SUCCEEDED(hr)) pItem->AttachDispatch(dispatch);
+  return hr;
 }
 
 bool CCategories::FindByName(CRKEngine5& engine, const CString& name, bool fullName, UINT& id) const {
@@ -126,12 +122,8 @@ HRESULT CCategories::__NewEnum(IUnknown** pVal) {
       if (FAILED(hr)) return E_FAIL;
     }
     IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *pVal = static_cast<IUnknown*>(unknown);
+    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
+    if (SUCCEEDED(hr)) *pVal = enumerator;
     return hr;
   });
 }

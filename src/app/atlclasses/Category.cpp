@@ -49,14 +49,7 @@ CCategory* CCategory::Create(UINT id) {
 
 HRESULT CCategory::HandOut(UINT id, ICategory** ppCategory) {
   CCategory* category = Create(id);
-  if (category == nullptr) return S_OK;
-  void* found = nullptr;
-  const HRESULT hr = category->QueryInterface(IID_ICategory, &found);
-  if (FAILED(hr)) {
-    delete category;
-    return S_OK;
-  }
-  *ppCategory = static_cast<ICategory*>(found);
+  if (category != nullptr) RKHandOutObject(category, IID_ICategory, ppCategory);
   return S_OK;
 }
 
@@ -351,14 +344,7 @@ HRESULT CCategory::Children(ICategories** pChildren) {
       if (result != rk::kEngineSuccess) return EngineError(result);
     }
     CCategories* children = CCategories::Create(ids);
-    if (children == nullptr) return S_OK;
-    void* found = nullptr;
-    const HRESULT asked = children->QueryInterface(IID_ICategories, &found);
-    if (FAILED(asked)) {
-      delete children;
-      return S_OK;
-    }
-    *pChildren = static_cast<ICategories*>(found);
+    if (children != nullptr) RKHandOutObject(children, IID_ICategories, pChildren);
     return S_OK;
   });
 }

@@ -55,14 +55,7 @@ HRESULT CCategory::HandOutFiles(const CBitVector& files, IFiles** pFiles) {
   std::vector<UINT> ids;
   files.Convert(ids);
   CFilesScript* collection = CFilesScript::Create(ids);
-  if (collection == nullptr) return E_FAIL;
-  void* found = nullptr;
-  const HRESULT hr = collection->QueryInterface(IID_IFiles, &found);
-  if (FAILED(hr)) {
-    delete collection;
-    return E_FAIL;
-  }
-  *pFiles = static_cast<IFiles*>(found);
+  if (collection == nullptr || FAILED(RKHandOutObject(collection, IID_IFiles, pFiles))) return E_FAIL;
   return S_OK;
 }
 

@@ -79,6 +79,20 @@ class CRKClassFactory final : public IClassFactory {
   }
 };
 
+// A new object (no reference yet) handed out through one of its interfaces
+// with one reference; the object goes again when it does not answer it.
+template <class Interface, class T>
+HRESULT RKHandOutObject(T* object, REFIID iid, Interface** ppOut) {
+  void* found = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, &found);
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *ppOut = static_cast<Interface*>(found);
+  return S_OK;
+}
+
 // The class object of the class id: its factory, and the ids its error
 // information names.
 template <class T, const CLSID& kClsid>
