@@ -137,8 +137,9 @@ HRESULT CCategory::put_Name(BSTR newVal) {
   if (RKIsDatabaseReadOnly()) return EngineError(rk::kEngineReadOnly);
   if (newVal == nullptr || SysStringLen(newVal) == 0) return E_INVALIDARG;
   return RKGuarded(kSource, __LINE__, [&] {
-    CRKTaskGroup task(false);
-    const DWORD result = task.RenameGroup(m_id, CString(newVal, static_cast<int>(SysStringLen(newVal))));
+    const CString name(newVal, static_cast<int>(SysStringLen(newVal)));
+    DWORD result = rk::kEngineFailed;
+    WithTask([&](CRKTaskGroup& task) { result = task.RenameGroup(m_id, name); });
     return result == rk::kEngineSuccess ? S_OK : EngineError(result);
   });
 }

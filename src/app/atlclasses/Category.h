@@ -6,8 +6,8 @@
 // fails once the category is deleted. Puts change a working copy and store
 // it whole as their last step; renaming and everything that touches files
 // or deletes categories runs the category task made non-interactive and
-// deleted after its one operation, so no script change lands on the undo
-// list.
+// deleted after its one operation (on the GUI thread, as every task runs),
+// so no script change lands on the undo list.
 //
 // The properties, the tree and the alias are in Category.cpp; the files,
 // the assignments, the formula, the deletion of children and the refresh of
@@ -21,6 +21,7 @@
 // database either with [45010] or with the engine's [10501], as each says;
 // the engine's and the task's failures are "[code] 'text'" and E_FAIL.
 // Empty names and descriptions are E_INVALIDARG without error information.
+#include <functional>
 #include <vector>
 
 #include "Orvida.h"
@@ -31,6 +32,7 @@ class CBitVector;
 class CFilesScript;
 class CRKEngine5;
 class CRKGroup5;
+class CRKTaskGroup;
 
 class CCategory : public CRKComClass<CCategory, ICategory, CLSID_Category> {
  public:
@@ -152,6 +154,10 @@ class CCategory : public CRKComClass<CCategory, ICategory, CLSID_Category> {
   HRESULT FileSetMember(IFiles** pFiles, int line, bool referenced) const;
   // HasFile and HasFileReference: the file resolved, the look-up, one bit.
   HRESULT FileTestMember(IFile* pFile, VARIANT_BOOL* pFound, int line, bool referenced) const;
+  // The category task for one operation: made non-interactive, deleted
+  // after it whatever it answers, never given to the task manager; run on
+  // the GUI thread, where every task runs (a script of a worker thread waits).
+  static void WithTask(const std::function<void(CRKTaskGroup&)>& operation);
   // A changing member's frame: the method tracker, the refusal, the guard.
   template <typename Work>
   HRESULT Changing(const char16_t* tracked, EReadOnly form, int line, Work work);

@@ -14,6 +14,7 @@
 #include "src/app/atlclasses/Category.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 
@@ -111,6 +112,13 @@ HRESULT CCategory::HasFileReference(IFile* pFile, VARIANT_BOOL* pResult) {
 
 // ---- changes through the category task
 
+void CCategory::WithTask(const std::function<void(CRKTaskGroup&)>& operation) {
+  RKOnGuiThread([&] {
+    CRKTaskGroup task(false);
+    operation(task);
+  });
+}
+
 template <typename Work>
 HRESULT CCategory::Changing(const char16_t* tracked, EReadOnly form, int line, Work work) {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, tracked, line, kSource);
@@ -127,8 +135,9 @@ HRESULT CCategory::AssignFile(IFile* pFile) {
     UINT fileId = 0;
     const HRESULT hr = FileIdOf(pFile, fileId);
     if (FAILED(hr)) return hr;
-    CRKTaskGroup task(false);
-    return task.Assign(m_id, std::vector<UINT>{fileId}) ? S_OK : EngineError(kCategoryFilesTaskFailed);
+    bool done = false;
+    WithTask([&](CRKTaskGroup& task) { done = task.Assign(m_id, std::vector<UINT>{fileId}); });
+    return done ? S_OK : EngineError(kCategoryFilesTaskFailed);
   });
 }
 
@@ -139,8 +148,9 @@ HRESULT CCategory::AssignFiles(IFiles* Files) {
     CFilesScript* collection = nullptr;
     const HRESULT hr = FilesOf(Files, collection);
     if (FAILED(hr)) return hr;
-    CRKTaskGroup task(false);
-    return task.Assign(m_id, collection->List()) ? S_OK : EngineError(kCategoryFilesTaskFailed);
+    bool done = false;
+    WithTask([&](CRKTaskGroup& task) { done = task.Assign(m_id, collection->List()); });
+    return done ? S_OK : EngineError(kCategoryFilesTaskFailed);
   });
 }
 
@@ -160,8 +170,9 @@ HRESULT CCategory::UnassignFile(IFile* pFile, VARIANT_BOOL* pFound) {
     CBitVector own;
     const bool assigned = engine.GetGroup(m_id, &record) == rk::kEngineSuccess &&
                           DirectSet(engine, record, own) == rk::kEngineSuccess && own.Test(fileId);
-    CRKTaskGroup task(false);
-    if (!task.UnAssign(m_id, std::vector<UINT>{fileId})) return EngineError(kCategoryFilesTaskFailed);
+    bool done = false;
+    WithTask([&](CRKTaskGroup& task) { done = task.UnAssign(m_id, std::vector<UINT>{fileId}); });
+    if (!done) return EngineError(kCategoryFilesTaskFailed);
     *pFound = assigned ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   });
@@ -174,8 +185,9 @@ HRESULT CCategory::UnassignFiles(IFiles* Files) {
     CFilesScript* collection = nullptr;
     const HRESULT hr = FilesOf(Files, collection);
     if (FAILED(hr)) return hr;
-    CRKTaskGroup task(false);
-    return task.UnAssign(m_id, collection->List()) ? S_OK : EngineError(kCategoryFilesTaskFailed);
+    bool done = false;
+    WithTask([&](CRKTaskGroup& task) { done = task.UnAssign(m_id, collection->List()); });
+    return done ? S_OK : EngineError(kCategoryFilesTaskFailed);
   });
 }
 
@@ -185,8 +197,9 @@ HRESULT CCategory::UnassignAll() {
     CRKGroup5 record;
     const HRESULT hr = LoadGroup(record);
     if (FAILED(hr)) return hr;
-    CRKTaskGroup task(false);
-    return task.Empty(m_id) ? S_OK : EngineError(kCategoryFilesTaskFailed);
+    bool done = false;
+    WithTask([&](CRKTaskGroup& task) { done = task.Empty(m_id); });
+    return done ? S_OK : EngineError(kCategoryFilesTaskFailed);
   });
 }
 
@@ -199,8 +212,8 @@ HRESULT CCategory::DeleteChildren() {
     const HRESULT hr = LoadGroup(record);
     if (FAILED(hr)) return hr;
     if (record.Children().empty()) return S_OK;
-    CRKTaskGroup task(false);
-    const DWORD result = task.RemoveGroups(record.Children());
+    DWORD result = rk::kEngineFailed;
+    WithTask([&](CRKTaskGroup& task) { result = task.RemoveGroups(record.Children()); });
     return result == rk::kEngineSuccess ? S_OK : EngineError(result);
   });
 }
@@ -265,8 +278,7 @@ HRESULT CCategory::Refresh() {
     const HRESULT hr = LoadGroup(record);
     if (FAILED(hr)) return hr;
     if (!record.IsDDRoot() && !record.IsKeywordRoot()) return S_OK;
-    CRKTaskGroup task(false);
-    task.RefreshDD(m_id, nullptr);
+    WithTask([&](CRKTaskGroup& task) { task.RefreshDD(m_id, nullptr); });
     return S_OK;
   });
 }
@@ -278,8 +290,7 @@ HRESULT CCategory::RefreshAll() {
     VXDataGrouperManager* grouper = engine ? engine->DataGrouperManager() : nullptr;
     std::vector<UINT> pending;
     if (grouper == nullptr || !grouper->GetGroups(pending, true, false) || pending.empty()) return S_OK;
-    CRKTaskGroup task(false);
-    task.RefreshDD(pending, nullptr);
+    WithTask([&](CRKTaskGroup& task) { task.RefreshDD(pending, nullptr); });
     return S_OK;
   });
 }

@@ -9,14 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/tests/atlclasses/CategoryCatalogue.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/Gui.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -292,6 +299,56 @@ TEST_F(CategoryFiles, RefreshOfAnOrdinaryCategoryAndOfNothingPendingChangesNothi
   EXPECT_EQ(DirectIds(child), before);
   EXPECT_EQ(Group(places).Children(), (std::vector<UINT>{paris, automatic}));
   ExpectUndoListUnchanged("Refresh");
+}
+
+// An HTML template's script calls from a worker thread: the member runs
+// there, its task on the GUI thread (where every task runs) while the
+// worker waits.
+TEST_F(CategoryFiles, AWorkersAssignmentRunsItsTaskOnTheGuiThread) {
+  ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+  ASSERT_TRUE(CRKGuiThreadRoad::Open());
+  auto closeRoad = plat::MakeScopeExit([] { CRKGuiThreadRoad::Close(); });
+  _com_ptr_t<ICategory> category = Category(sunset);
+  _com_ptr_t<IFiles> some = Files(First(7));
+  std::atomic<bool> done{false};
+  HRESULT assigned = S_FALSE;
+  DWORD workerId = 0;
+  std::thread worker([&] {
+    workerId = ::GetCurrentThreadId();
+    assigned = category->AssignFiles(some);
+    done = true;
+  });
+  const bool finished = testsupport::PumpUntil([&] { return done.load(); });
+  worker.join();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(assigned, S_OK) << ErrorText();
+  EXPECT_EQ(DirectIds(sunset).size(), 7u);
+  const auto threadMark = [](DWORD id) {
+    char mark[24];
+    std::snprintf(mark, sizeof mark, "[%04X]", static_cast<unsigned>(id));
+    return std::string(mark);
+  };
+  const auto linesWith = [](const std::string& log, const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+      const size_t end = std::min(log.find('\n', start), log.size());
+      const std::string line = log.substr(start, end - start);
+      if (line.find(text) != std::string::npos) lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  };
+  const std::vector<std::string> member = linesWith(AppLog(), "CCategory::AssignFiles");
+  ASSERT_FALSE(member.empty());
+  EXPECT_NE(member.front().find(threadMark(workerId)), std::string::npos) << member.front();
+  const std::vector<std::string> task = linesWith(LogText(), "CRKTaskGroup::Assign");
+  ASSERT_FALSE(task.empty()) << LogText();
+  for (const std::string& line : task) {
+    EXPECT_EQ(line.find(threadMark(workerId)), std::string::npos) << line;
+    EXPECT_NE(line.find(threadMark(::GetCurrentThreadId())), std::string::npos) << line;
+  }
+  ExpectUndoListUnchanged("a worker's AssignFiles");
 }
 
 }  // namespace
