@@ -4,6 +4,8 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/Database.h"
+#include "src/app/atlclasses/DatabaseTransaction.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/ProgressDialog.h"
@@ -28,4 +30,6 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CProgressDialog>();
+  RKAddToObjectMap<CDatabase>();
+  RKAddToObjectMap<CDatabaseTransaction>();
 }
