@@ -6,6 +6,7 @@
 #include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
@@ -27,5 +28,7 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CScriptSettings>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
+  RKAddToObjectMap<CFolder>();
+  RKAddToObjectMap<CFolders>();
   RKAddToObjectMap<CProgressDialog>();
 }
