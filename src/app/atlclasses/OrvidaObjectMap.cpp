@@ -8,6 +8,7 @@
 #include "src/app/atlclasses/DatabaseTransaction.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
@@ -29,6 +30,8 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CScriptSettings>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
+  RKAddToObjectMap<CFolder>();
+  RKAddToObjectMap<CFolders>();
   RKAddToObjectMap<CProgressDialog>();
   RKAddToObjectMap<CDatabase>();
   RKAddToObjectMap<CDatabaseTransaction>();
