@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/atlclasses/Database.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/atlclasses/CategoryCatalogue.h"
 
@@ -85,22 +86,29 @@ TEST_F(CategoriesList, TheEnumeratorVisitsItsCopiesWhateverHappensMeanwhile) {
   EXPECT_EQ(deleted.get_Name(&name), E_FAIL);
 }
 
-TEST_F(CategoriesList, EveryCategoryButTheRootInTheEnginesOrder) {
-  DWORD result = 0;
-  CCategories* all = CCategories::CreateAll(Engine(), result);
-  ASSERT_NE(all, nullptr);
-  EXPECT_EQ(result, 10001u);
+// The Database object's list of every category.
+TEST_F(CategoriesList, TheDatabaseListsEveryCategoryButTheRootInTheEnginesOrder) {
+  _com_ptr_t<IDatabase> database;
+  database.Attach(RKNewScriptObject<CDatabase>());
+  _com_ptr_t<ICategories> all;
+  ASSERT_EQ(database->Categories(&all), S_OK) << ErrorText();
+  const std::vector<UINT> listed = IdsOf(all);
   std::vector<UINT> engineOrder;
   ASSERT_EQ(Engine().GetGroups(engineOrder), 10001u);
   engineOrder.erase(std::find(engineOrder.begin(), engineOrder.end(), CRKGroup5::kRootId));
-  EXPECT_EQ(all->Ids(), engineOrder);
-  for (UINT id : {top, child, leaf, sibling, alias, paris, sunset, keywords})
-    EXPECT_NE(std::find(all->Ids().begin(), all->Ids().end(), id), all->Ids().end()) << id;
+  EXPECT_EQ(listed, engineOrder);
+  for (UINT id : {top, child, leaf, sibling, alias, paris, sunset, keywords, builder})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
   // Each top-level category comes before its descendants.
-  const auto at = [&](UINT id) { return std::find(all->Ids().begin(), all->Ids().end(), id); };
+  const auto at = [&](UINT id) { return std::find(listed.begin(), listed.end(), id); };
   EXPECT_LT(at(top), at(child));
   EXPECT_LT(at(child), at(leaf));
-  delete all;
+  // A list made before a change keeps what it held.
+  const UINT added = Add(0, u"Later");
+  EXPECT_EQ(IdsOf(all), listed);
+  ASSERT_EQ(database->Categories(&all), S_OK);
+  const std::vector<UINT> now = IdsOf(all);
+  EXPECT_NE(std::find(now.begin(), now.end(), added), now.end());
 }
 
 // As a script calls them: by name through the dispatch interface, the
