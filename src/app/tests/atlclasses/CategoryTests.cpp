@@ -4,13 +4,15 @@
 // holds and the one read back from the file after the database is opened
 // again (assign actions, colour flags, a system colour, seal refused,
 // an empty description); the refusals on a read-only database; a deleted
-// category; the method tracker's entries; the pointer checks.
+// category; the method tracker's entries; the pointer checks; both
+// interfaces' member tables in slot order.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "com/TypeInfo.h"
 #include "src/app/tests/atlclasses/CategoryCatalogue.h"
 #include "ui/OleCtl.h"
 #include "ui/WinUser.h"
@@ -385,6 +387,62 @@ TEST_F(CategoryObject, NullAndUnwritableOutPointersAreRefused) {
           {"DirectFiles", [&](void* p) { return c->DirectFiles(static_cast<IFiles**>(p)); }},
       },
       IID_ICategory);
+}
+
+// What other programs and scripts bind to: each interface's members in
+// slot order with their dispatch ids, kinds and parameter counts.
+TEST_F(CategoryObject, TheMemberTablesKeepTheirSlotsAndIds) {
+  struct Slot {
+    const char16_t* name;
+    MEMBERID id;
+    INVOKEKIND kind;
+    SHORT params;
+  };
+  const INVOKEKIND M = INVOKE_FUNC, G = INVOKE_PROPERTYGET, P = INVOKE_PROPERTYPUT;
+  const std::vector<Slot> category = {
+      {u"__GetThis", 1, M, 1}, {u"Name", 2, G, 1}, {u"Name", 2, P, 1}, {u"Description", 3, G, 1},
+      {u"Description", 3, P, 1}, {u"Parent", 4, M, 1}, {u"Children", 5, M, 1}, {u"Files", 6, M, 1},
+      {u"QualifiedName", 7, G, 1}, {u"AssignFile", 8, M, 1}, {u"UnassignFile", 9, M, 2}, {u"HasFile", 10, M, 2},
+      {u"HasFileReference", 11, M, 2}, {u"Formula", 12, G, 1}, {u"SetFormula", 13, M, 3},
+      {u"ColorCodeSettings", 14, G, 1}, {u"ColorCodeSettings", 14, P, 1}, {u"TextColor", 15, G, 1},
+      {u"TextColor", 15, P, 1}, {u"BackgroundColor", 16, G, 1}, {u"BackgroundColor", 16, P, 1},
+      {u"DirectFiles", 17, M, 1}, {u"UnassignAll", 18, M, 0}, {u"DeleteChildren", 19, M, 0},
+      {u"AssignFiles", 20, M, 1}, {u"UnassignFiles", 22, M, 1}, {u"AssignAction", 24, G, 1},
+      {u"AssignAction", 24, P, 1}, {u"DirectAssignmentsOnly", 25, G, 1}, {u"DirectAssignmentsOnly", 25, P, 1},
+      {u"SortSequence", 26, G, 1}, {u"SortSequence", 26, P, 1}, {u"IsSystem", 27, G, 1}, {u"IsSealed", 28, G, 1},
+      {u"IsSealed", 28, P, 1}, {u"IsDataDriven", 29, G, 1}, {u"IsDataDrivenRoot", 30, G, 1},
+      {u"IsDataDrivenChild", 31, G, 1}, {u"IsDataDrivenAuto", 32, G, 1}, {u"IsKeywordRoot", 33, G, 1},
+      {u"IsKeywordChild", 34, G, 1}, {u"IsBuilderRoot", 35, G, 1}, {u"IsAlias", 36, G, 1}, {u"Alias", 37, G, 1},
+      {u"Refresh", 38, M, 0}, {u"RefreshAll", 39, M, 0}, {u"TextColorValid", 40, G, 1},
+      {u"TextColorValid", 40, P, 1}, {u"BackgroundColorValid", 41, G, 1}, {u"BackgroundColorValid", 41, P, 1},
+  };
+  const std::vector<Slot> categories = {
+      {u"__GetThis", 1, M, 1}, {u"Count", 2, G, 1}, {u"Item", 0, M, 2}, {u"__NewEnum", -4, M, 1}};
+  const auto expectSlots = [](IDispatch* object, const std::vector<Slot>& slots, const char* which) {
+    _com_ptr_t<ITypeInfo> info;
+    ASSERT_EQ(object->GetTypeInfo(0, 1033, &info), S_OK) << which;
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->cFuncs, slots.size()) << which;
+    info->ReleaseTypeAttr(attr);
+    for (UINT n = 0; n < slots.size(); ++n) {
+      const Slot& s = slots[n];
+      const std::string label = std::string(which) + "." + plat::ToUtf8(s.name);
+      FUNCDESC* f = nullptr;
+      ASSERT_EQ(info->GetFuncDesc(n, &f), S_OK) << label;
+      BSTR name = nullptr;
+      info->GetDocumentation(f->memid, &name, nullptr, nullptr, nullptr);
+      EXPECT_EQ(std::u16string(name ? name : u""), s.name) << label;
+      SysFreeString(name);
+      EXPECT_EQ(f->memid, s.id) << label;
+      EXPECT_EQ(f->invkind, s.kind) << label;
+      EXPECT_EQ(f->cParams, s.params) << label;
+      EXPECT_EQ(f->oVft, SHORT((n + 7) * sizeof(void*))) << label;
+      info->ReleaseFuncDesc(f);
+    }
+  };
+  expectSlots(Category(top), category, "ICategory");
+  expectSlots(List({top}), categories, "ICategories");
 }
 
 }  // namespace
