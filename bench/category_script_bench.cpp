@@ -3,7 +3,7 @@
 // through Invoke (a fresh record from the engine at every call). Anchor, in
 // the same run: a plain loop over the same ids through CRKEngine5::GetGroup
 // reading the same name. Goal: the script's reading within 3 times the
-// anchor. A whole-process program: it prints the best of five rounds of
+// anchor. A whole-process program: it prints the best of twenty rounds of
 // each and the ratio.
 #include <stdio.h>
 
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kCategoryBenchRounds = 5;
+constexpr int kCategoryBenchRounds = 20;
 constexpr UINT kCategoryBenchCategories = 10000;
 constexpr UINT kCategoryBenchFiles = 1000;
 // The fixture's categories start after the three special ones.

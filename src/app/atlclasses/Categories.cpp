@@ -74,7 +74,7 @@ HRESULT CCategories::get_Count(LONG* pVal) {
 HRESULT CCategories::Item(VARIANT Index, VARIANT* pItem) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pItem)) return ReportInvalidArgument();
-  *pItem = VARIANT(static_cast<IDispatch*>(nullptr));
+  pItem->AttachDispatch(nullptr);
   return RKGuarded(kSource, __LINE__, [&] {
     // A position as a script most often gives it needs no copy or conversion.
     if (Index.vt == VT_I4) return ItemAt(Index.lVal, pItem);
