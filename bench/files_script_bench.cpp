@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchObjectLibrary.h"
 #include "base/BitVector.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
@@ -93,14 +94,7 @@ int main() {
   CTZLLogfile log;
   VXFileSystem files;
   COrvidaApp app;
-  // Late-bound calls find the object library registered in a file of the run's own.
-  plat::com::SetClassRegistryPathForTesting(folder.Posix("classes.reg"));
-  _com_ptr_t<ITypeLib> lib;
-  if (plat::com::LoadTypeLibFromModule(nullptr, &lib) != S_OK ||
-      RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr) != S_OK) {
-    std::fprintf(stderr, "the object library cannot be registered\n");
-    return 1;
-  }
+  if (!bench_tools::RegisterObjectLibrary(folder)) return 1;
   std::unique_ptr<CRKEngine5> engine =
       apptest::OpenFixtureCatalogue(&log, &files, folder, u"files", kFilesBenchFiles, kFilesBenchFiles / 100);
   if (!engine) {

@@ -27,7 +27,9 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
  public:
   // Folder bits of Flags.
   enum : DWORD {
-    eFlagPending = 0x1,  // waits for a rescan
+    eFlagPending = 0x1,    // waits for a rescan
+    eFlagTextColor = 0x4,  // the text colour is the folder's own
+    eFlagBackColor = 0x8,  // the background colour is the folder's own
   };
 
   struct RKENGINE_API SData {

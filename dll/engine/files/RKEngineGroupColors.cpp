@@ -25,8 +25,6 @@ constexpr DWORD kGroupColorsLoop = 15014;
 constexpr UINT kGroupColorsNoMode = 0;
 constexpr UINT kGroupColorsParentMode = 2;
 constexpr UINT kGroupColorsNotForFiles = 3;
-constexpr DWORD kGroupColorsFolderText = 0x4;
-constexpr DWORD kGroupColorsFolderBack = 0x8;
 constexpr DWORD kGroupColorsGroupText = 0x1000;
 constexpr DWORD kGroupColorsGroupBack = 0x2000;
 
@@ -48,8 +46,8 @@ GroupColorsRecord GroupColorsOf(const CRKGroup5& group) {
 
 GroupColorsRecord GroupColorsOf(const CRKFolder5& folder) {
   return {folder.Oid(), folder.ParentFolder(), static_cast<UINT>(folder.ColorCodeSettings()), folder.TextColor(),
-          folder.BackColor(), (folder.Flags() & kGroupColorsFolderText) != 0,
-          (folder.Flags() & kGroupColorsFolderBack) != 0};
+          folder.BackColor(), (folder.Flags() & CRKFolder5::eFlagTextColor) != 0,
+          (folder.Flags() & CRKFolder5::eFlagBackColor) != 0};
 }
 
 // The record's own settings, unless files are asked for and it keeps them from files.

@@ -608,6 +608,15 @@ class RKENGINE_API VXMetabase {
   // The key and id of every group, in key order, read under the tag tables'
   // lock (an import may add groups meanwhile).
   void GetGroupIds(std::vector<std::pair<CString, UINT>>& groups) const;
+  // The key of every tag whose group and tag the tests accept: groups in
+  // key order, each group's tags in its map's order, read under the tag
+  // tables' lock (so the tests must not call the store); empty keys are
+  // left out.
+  void SelectTagKeys(const std::function<bool(const STagGroup&)>& acceptGroup,
+                     const std::function<bool(const STag&)>& acceptTag, std::vector<CString>& keys) const;
+  // Copies of the program's own tag definitions of that class (ETagClass),
+  // in the list's order, read under the lock.
+  std::vector<STag> OwnTagDefsOfClass(UINT tclass) const;
   // Copies of the groups (and their tags) the patterns select, by group id;
   // false with an empty output when the event was signalled.
   bool SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags, std::vector<STagGroup>& groups,

@@ -117,6 +117,28 @@ void VXMetabase::GetGroupIds(std::vector<std::pair<CString, UINT>>& groups) cons
   for (const auto& [groupId, group] : m_groups) groups.emplace_back(groupId, group.oid);
 }
 
+void VXMetabase::SelectTagKeys(const std::function<bool(const STagGroup&)>& acceptGroup,
+                               const std::function<bool(const STag&)>& acceptTag, std::vector<CString>& keys) const {
+  keys.clear();
+  CTagTablesReadLock shared(m_tagLock);
+  for (const auto& [groupId, group] : m_groups) {
+    if (!acceptGroup(group)) continue;
+    for (const auto& [key, tag] : group.tags) {
+      if (!acceptTag(*tag)) continue;
+      CString tagKey = tag->Key(groupId);
+      if (!tagKey.IsEmpty()) keys.push_back(std::move(tagKey));
+    }
+  }
+}
+
+std::vector<VXMetabase::STag> VXMetabase::OwnTagDefsOfClass(UINT tclass) const {
+  std::vector<STag> tags;
+  CTagTablesReadLock shared(m_tagLock);
+  for (const std::shared_ptr<STag>& own : m_ownTagList)
+    if (own->tclass == tclass) tags.push_back(*own);
+  return tags;
+}
+
 bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPattern, UINT flags,
                               std::vector<STagGroup>& groups, LPCWSTR langID, CEvent* cancel) {
   groups.clear();

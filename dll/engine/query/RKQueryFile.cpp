@@ -21,6 +21,7 @@
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFileSubjects.h"
 #include "engine/catalog/RKFolder5.h"
 #include "win32/Paths.h"
 
@@ -86,47 +87,6 @@ void QueryFileUpper(std::u16string& text) {
   mapped.MakeUpper();
   text = mapped.str();
 }
-
-bool QueryFileHasSeparator(std::u16string_view text) {
-  return text.find_first_of(u"/\\") != std::u16string_view::npos;
-}
-
-// The file's name or Windows path as its location (the folder's location
-// followed by the name) gives them, for many files in a row. A name without
-// separators keeps its place at the end of the location, so it is appended
-// to what the folder's location gives, computed once a folder; any other
-// name goes through a location of its own.
-class QueryFileSubjects {
- public:
-  explicit QueryFileSubjects(bool fullPath) : m_fullPath(fullPath) {}
-
-  void Subject(std::u16string_view name, UINT folderId, const std::u16string& location, std::u16string& subject) {
-    const bool plain = !name.empty() && !QueryFileHasSeparator(name);
-    if (plain && !m_fullPath && (location.empty() || location.back() == u'/' || location.back() == u'\\')) {
-      subject.assign(name);
-      return;
-    }
-    if (plain && m_fullPath) {
-      auto found = m_prefixes.find(folderId);
-      if (found == m_prefixes.end()) {
-        // A one-letter name stands for any name without separators.
-        std::u16string path = CRKURI(location + u"x", false).WindowsPath();
-        path.pop_back();
-        found = m_prefixes.emplace(folderId, std::move(path)).first;
-      }
-      subject.assign(found->second);
-      subject.append(name);
-      return;
-    }
-    CRKURI uri;
-    uri.Set(location + std::u16string(name), false);
-    subject = m_fullPath ? uri.WindowsPath() : uri.FileName();
-  }
-
- private:
-  bool m_fullPath;
-  std::unordered_map<UINT, std::u16string> m_prefixes;
-};
 
 // Calls visit(id) for every id of the scope that the columns hold, in
 // ascending order, reading both sets a word at a time; stops when visit
@@ -225,7 +185,7 @@ bool CRKQueryFileName::Run(CResultSet& out, const CBitVector* originals, const C
   const std::shared_ptr<const CRKCatalog::SFileColumns> columns = catalog.FileColumns();
   std::unordered_map<UINT, std::u16string> locations;
   catalog.FolderLocations(locations);
-  QueryFileSubjects subjects(m_params.FullPath);
+  CRKFileSubjects subjects(m_params.FullPath);
   std::u16string subject;
   CString regExpSubject;
   CBitVector accepted(scope->Size());

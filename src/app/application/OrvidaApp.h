@@ -34,6 +34,7 @@
 
 class CAppScheduler;
 class CApplication;
+class CDatabase;
 class COleMessageFilter;
 class IDispatch;
 class CAppSettings;
@@ -332,6 +333,11 @@ class COrvidaApp : public CWinApp {
   // Start-up's first automation steps alone (the object made and its type
   // information asked for), and their end at shutdown, for the tests.
   void CreateApplicationObjectForTesting() { CreateApplicationObject(); }
+  // The application's Database object, made right after the engine and
+  // kept to shutdown (its one reference); null before, after, and when it
+  // could not be made.
+  CDatabase* GetDatabaseObject() const { return m_pDatabaseObject; }
+  void CreateDatabaseObjectForTesting() { CreateDatabaseObject(); }
   void ReleaseApplicationObjectForTesting() { ReleaseAutomationObjects(); }
   // A test's dispatch object in the application script's place: connected
   // to the application object's events, it is the loaded application script
@@ -393,6 +399,7 @@ class COrvidaApp : public CWinApp {
   // Steps 1 and 2 of the automation: the Application object and the check
   // of its type information; a failure is logged and the program goes on.
   void CreateApplicationObject();
+  void CreateDatabaseObject();
   // The application's references to its automation objects go (once).
   void ReleaseAutomationObjects();
   // The application script's connection to the object's events ends.
@@ -545,6 +552,7 @@ class COrvidaApp : public CWinApp {
   // told once the main window shows.
   bool m_bTypeLibNotRegistered = false;
   CApplication* m_pApplicationObject = nullptr;
+  CDatabase* m_pDatabaseObject = nullptr;
   // The application script's connection to the object's events; 0: none.
   DWORD m_dwAppScriptCookie = 0;
   // The main thread's OLE message filter, from the OLE start to the end.

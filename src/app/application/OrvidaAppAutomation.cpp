@@ -1,6 +1,6 @@
 // The automation frame's part of start-up and shutdown: the application's
 // own Application object and the check that its type information can be
-// read, the register and unregister switches, the class objects other
+// read, its Database object (made with the engine), the register and unregister switches, the class objects other
 // programs create objects through; and which object fires the events of
 // the application script.
 #include <utility>
@@ -14,6 +14,7 @@
 #include "script/BasicEdit.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/OrvidaModule.h"
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
@@ -93,8 +94,19 @@ void COrvidaApp::CreateApplicationObject() {
 
 void COrvidaApp::ReleaseAutomationObjects() {
   DisconnectAppScript();
-  // The Database object goes here too once the application holds one.
+  if (CDatabase* database = std::exchange(m_pDatabaseObject, nullptr)) database->Release();
   if (CApplication* application = std::exchange(m_pApplicationObject, nullptr)) application->Release();
+}
+
+void COrvidaApp::CreateDatabaseObject() {
+  if (m_pDatabaseObject) return;
+  const HRESULT created = RKCreateScriptObject(&m_pDatabaseObject);
+  if (SUCCEEDED(created) && m_pDatabaseObject) return;
+  // The program runs on without it: Application.Database then has none to hand out.
+  CString text;
+  text.Format(u"Failed to create CDatabase COM object! HRESULT %lu", static_cast<ULONG>(created));
+  m_log->AddError(text, __LINE__, RK_SOURCE_FILE);
+  m_pDatabaseObject = nullptr;
 }
 
 CApplication* COrvidaApp::GetAppEventSource() const {

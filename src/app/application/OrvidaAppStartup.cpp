@@ -421,7 +421,7 @@ bool COrvidaApp::CreateCoach() {
 bool COrvidaApp::StartEngine() {
   m_log->AddInformal(u"  Creating database engine", 2, __LINE__, RK_SOURCE_FILE);
   m_engine = std::make_unique<CRKEngine5>(m_log.get(), VXPlugInManager::Instance(), m_fileSystem.get());
-  // The automation Database object joins the engine here with its class.
+  CreateDatabaseObject();
   CreateAppVarContext();
   SetEngineOptions(*m_engine);
   if (m_engine->Startup()) return true;

@@ -14,6 +14,7 @@
 #include "src/app/application/AppScheduler.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/atlclasses/Database.h"
 #include "src/app/controls/RKTaskDialog.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -324,13 +325,18 @@ HRESULT CApplication::SelectFolderDialog(BSTR Prompt, VARIANT InitialFolder, BST
   });
 }
 
-// Waits for the application's Database object, which the database's
-// automation class brings: until then there is none to hand out.
+// The application's own object, open database or not; none when start-up
+// could not make it (or has not made the engine yet).
 HRESULT CApplication::get_Database(IDatabase** pDatabase) {
   const CRKModuleState moduleState;
-  if (pDatabase == nullptr) return ReportInvalidArgument();
+  if (!RKIsWritableOut(pDatabase)) return ReportInvalidArgument();
   *pDatabase = nullptr;
-  return E_NOTIMPL;
+  const COrvidaApp* app = ApplicationApp();
+  CDatabase* database = app ? app->GetDatabaseObject() : nullptr;
+  if (database == nullptr) return E_FAIL;
+  database->AddRef();
+  *pDatabase = database;
+  return S_OK;
 }
 
 HRESULT CApplication::SetScheduleDateTime(BSTR ScheduleID, VARIANT NewDateTime) {

@@ -17,6 +17,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "win32/Gdi.h"
@@ -219,8 +220,25 @@ HRESULT CFileScript::get_BPP(USHORT* pVal) {
   return RecordField(pVal, __LINE__, true, [](const CRKCatFile5::SData& data) { return USHORT(data.Bpp); });
 }
 
-// The folder object comes with the folder classes of the model.
-HRESULT CFileScript::Folder(IRKFolder** pVal) { return NotYet(pVal, u"File.Folder"); }
+HRESULT CFileScript::Folder(IRKFolder** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CRKCatFile5 record;
+    if (!ReadRecord(record)) return E_FAIL;
+    CFolder* folder = CFolder::Create(record.Properties().FolderId);
+    if (folder == nullptr) return S_OK;
+    void* found = nullptr;
+    const HRESULT hr = folder->QueryInterface(IID_IRKFolder, &found);
+    if (FAILED(hr)) {
+      delete folder;
+      return hr;
+    }
+    *pVal = static_cast<IRKFolder*>(found);
+    return S_OK;
+  });
+}
 
 // The history object comes with the file history classes.
 HRESULT CFileScript::History(IFileHistory** pVal) { return NotYet(pVal, u"File.History"); }

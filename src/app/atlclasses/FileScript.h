@@ -13,12 +13,12 @@
 // record or the location answers E_FAIL without error information when the
 // engine has neither for the id (CRC, Size, LastModified, LTID and the
 // name members leave the caller's variable as it was; Width, Height and BPP
-// have set it to 0). The rating, label and propagation tasks' failures are
-// E_FAIL with error information ([45010] on a read-only database, else the
-// engine's [10000]). Members whose objects come with later classes of the
-// model (Folder, History, Categories, Collections, BuddyFiles, Versions,
-// Masters, Stack, TagData and the attribute members) answer E_NOTIMPL with
-// error information and hand out Nothing.
+// have set it to 0, Folder to Nothing). The rating, label and propagation
+// tasks' failures are E_FAIL with error information ([45010] on a read-only
+// database, else the engine's [10000]). Members whose objects come with
+// later classes of the model (History, Categories, Collections, BuddyFiles,
+// Versions, Masters, Stack, TagData and the attribute members) answer
+// E_NOTIMPL with error information and hand out Nothing.
 #include "Orvida.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "win32/WinTypes.h"

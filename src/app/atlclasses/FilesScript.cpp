@@ -122,10 +122,9 @@ bool CFilesScript::FindByKey(const CString& key, UINT& fileId) const {
 HRESULT CFilesScript::HandOut(UINT fileId, VARIANT* pVal) {
   CFileScript* file = CFileScript::Create(fileId);
   if (file == nullptr) return S_OK;
-  void* dispatch = nullptr;
-  const HRESULT hr = file->QueryInterface(IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  if (FAILED(hr)) delete file;
+  IDispatch* dispatch = nullptr;
+  const HRESULT hr = RKHandOutObject(file, IID_IDispatch, &dispatch);
+  if (SUCCEEDED(hr)) pVal->AttachDispatch(dispatch);
   return hr;
 }
 
@@ -173,12 +172,8 @@ HRESULT CFilesScript::get___NewEnum(IUnknown** ppEnum) {
       }
     }
     IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
+    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
+    if (SUCCEEDED(hr)) *ppEnum = enumerator;
     return hr;
   });
 }
@@ -192,15 +187,7 @@ HRESULT CFilesScript::Get(ULONGLONG OID, IFile** pVal) {
     const UINT fileId = static_cast<UINT>(OID & 0xFFFFFFFFu);
     if (!m_members.Test(fileId)) return S_OK;
     CFileScript* file = CFileScript::Create(fileId);
-    if (file == nullptr) return S_OK;
-    void* found = nullptr;
-    const HRESULT hr = file->QueryInterface(IID_IFile, &found);
-    if (FAILED(hr)) {
-      delete file;
-      return hr;
-    }
-    *pVal = static_cast<IFile*>(found);
-    return S_OK;
+    return file == nullptr ? S_OK : RKHandOutObject(file, IID_IFile, pVal);
   });
 }
 

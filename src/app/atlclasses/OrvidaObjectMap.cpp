@@ -4,8 +4,13 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/Categories.h"
+#include "src/app/atlclasses/Category.h"
+#include "src/app/atlclasses/Database.h"
+#include "src/app/atlclasses/DatabaseTransaction.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
@@ -27,5 +32,11 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CScriptSettings>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
+  RKAddToObjectMap<CFolder>();
+  RKAddToObjectMap<CFolders>();
   RKAddToObjectMap<CProgressDialog>();
+  RKAddToObjectMap<CCategory>();
+  RKAddToObjectMap<CCategories>();
+  RKAddToObjectMap<CDatabase>();
+  RKAddToObjectMap<CDatabaseTransaction>();
 }

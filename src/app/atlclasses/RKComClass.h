@@ -15,6 +15,7 @@
 // one for its maker, the class factory one with the reference the caller
 // asked for. The classes run on the thread that calls them; the lock is the
 // only state they share.
+#include <new>
 #include <utility>
 
 #include "com/ClassRegistry.h"
@@ -44,6 +45,22 @@ T* RKNewScriptObject(Args&&... args) {
   T* object = new T(std::forward<Args>(args)...);
   object->AddRef();
   return object;
+}
+
+// The same for a maker that reports: S_OK, or the failure with the object
+// null (E_OUTOFMEMORY when memory ran out).
+template <class T>
+HRESULT RKCreateScriptObject(T** ppObject) {
+  if (ppObject == nullptr) return E_POINTER;
+  *ppObject = nullptr;
+  try {
+    *ppObject = RKNewScriptObject<T>();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 
 // The class factory of a class made without arguments. Objects cannot be
@@ -78,6 +95,20 @@ class CRKClassFactory final : public IClassFactory {
     return S_OK;
   }
 };
+
+// A new object (no reference yet) handed out through one of its interfaces
+// with one reference; the object goes again when it does not answer it.
+template <class Interface, class T>
+HRESULT RKHandOutObject(T* object, REFIID iid, Interface** ppOut) {
+  void* found = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, &found);
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *ppOut = static_cast<Interface*>(found);
+  return S_OK;
+}
 
 // The class object of the class id: its factory, and the ids its error
 // information names.

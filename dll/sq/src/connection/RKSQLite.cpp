@@ -318,6 +318,17 @@ void CRKSQLite::Close() {
   }
   // A deferred copy ends first: the one below copies whatever it left.
   shared.checkpointer.Stop();
+  // A transaction left open on a handle (a script's that was never ended)
+  // ends with the connection, as closing its handle would end it; ended
+  // first, so that the copy below does not wait the whole busy time for a
+  // lock this connection holds itself.
+  for (auto& [id, instance] : instances) {
+    SInstanceData::State& state = *instance->m_state;
+    if (state.db && !sqlite3_get_autocommit(state.db)) {
+      sqlite3_exec(state.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      Log(u"Closing with a transaction open: rolled back");
+    }
+  }
   // The last handle checkpoints the log into the file, so closing it leaves
   // the file complete and removes the log.
   for (auto it = instances.begin(); it != instances.end(); ++it) {

@@ -365,6 +365,28 @@ TEST(SQLiteTransaction, AScopeOutlivingItsConnectionsCloseIsOver) {
   EXPECT_TRUE(fresh.BeginTrans());
 }
 
+// A transaction left open while another thread holds a handle of the
+// connection: the close ends it (its rows gone) without waiting out the busy
+// time for the lock the connection holds itself.
+TEST(SQLiteTransaction, ACloseWithATransactionOpenEndsItWithoutWaitingForItself) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"open.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  db.Close();
+  ASSERT_EQ(db.Open(path.c_str(), 0, false, true, true, 10), 0);
+  std::thread reader([&] { EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0); });
+  reader.join();
+  auto left = std::make_unique<CSQLiteTransaction>(&db, true, u"left", __LINE__);
+  ASSERT_TRUE(left->BeginTrans());
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'lost with the close')"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  db.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  left.reset();
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), 0);
+}
+
 // One handle's inner scopes over many transactions, at several depths,
 // each round undoing one of them, across a change of the schema and a
 // reopening: a scope undone takes its writes and those of the scopes it

@@ -192,10 +192,13 @@ TEST_F(ApplicationObject, TheIdentityMembersAnswerFromTheApplicationAndItsDataba
   EXPECT_EQ(Text(u"UserName"), "ann");
   m_engine->Close(nullptr, 0);
   // The members that wait for their objects say so, with no object.
-  for (const char16_t* waiting : {u"ExecutionContext", u"Database"}) {
+  for (const char16_t* waiting : {u"ExecutionContext"}) {
     _variant_t result;
     EXPECT_EQ(apptest::Call(Object(), waiting, {}, &result), E_NOTIMPL) << plat::ToUtf8(waiting);
   }
+  // Start-up made no Database object here: there is none to hand out.
+  _variant_t database;
+  EXPECT_EQ(apptest::Call(Object(), u"Database", {}, &database), E_FAIL);
 }
 
 // The key state as the calling thread last saw it: the high bit while a

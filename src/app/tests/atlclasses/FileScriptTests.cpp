@@ -298,7 +298,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
     std::function<HRESULT(void**)> call;
   };
   const Case cases[] = {
-      {"Folder", [&](void** p) { return file->Folder(reinterpret_cast<IRKFolder**>(p)); }},
       {"History", [&](void** p) { return file->History(reinterpret_cast<IFileHistory**>(p)); }},
       {"Categories", [&](void** p) { return file->Categories(0, 0, reinterpret_cast<ICategories**>(p)); }},
       {"Collections", [&](void** p) { return file->Collections(reinterpret_cast<ICollections**>(p)); }},
