@@ -42,6 +42,17 @@ expect "a macro left defined" 1 "file-local name #define CHECKED in 2 files: pla
 
 rm "$tree/platform/win32/src/time/F.cpp" "$tree/platform/win32/src/time/H.cpp"
 
+# Files that bring one entity in by a using-declaration agree in a batch;
+# another entity, or a helper of the same name, does not.
+put platform/win32/src/time/U.cpp 'namespace {' 'using plat::shared::Take;' '}  // namespace'
+put platform/win32/src/time/V.cpp 'namespace {' 'using plat::shared::Take;' '}  // namespace'
+expect "one entity brought in twice" 0 "no target's files share"
+put platform/win32/src/time/V.cpp 'namespace {' 'using plat::other::Take;' '}  // namespace'
+expect "two entities of one name brought in" 1 "file-local name Take in 2 files"
+put platform/win32/src/time/V.cpp 'namespace {' 'int Take(int x) { return x; }' '}  // namespace'
+expect "a helper beside a name brought in" 1 "file-local name Take in 2 files"
+rm "$tree/platform/win32/src/time/U.cpp" "$tree/platform/win32/src/time/V.cpp"
+
 # The rooms of a program build into one library; its tests are apart.
 put src/app/mainframe/MainFrameScan.cpp 'namespace {' 'int ScanCount() { return 1; }' '}  // namespace'
 put src/app/tests/MainFrameScanTests.cpp 'namespace {' 'int ScanCount() { return 2; }' '}  // namespace'

@@ -18,6 +18,7 @@
 #include "src/app/printing/VXPERenderBase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/printing/VXPrintEngineGroup.h"
+#include "src/app/printing/VXPrintEngineLoader.h"
 #include "src/app/printing/VXPrintPage.h"
 #include "src/app/printing/VXPrintTemplateContainer.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"

@@ -15,7 +15,10 @@
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/fileops/ShownPaths.h"
+#include "src/app/printing/PrintUnits.h"
 #include "src/app/printing/VXPrintEngine.h"
+#include "src/app/printing/VXPrintEngineLoader.h"
+#include "src/app/printing/VXPrintTemplateDocument.h"
 #include "win32/AfxMt.h"
 #include "win32/Memory.h"
 #include "win32/Sync.h"
@@ -42,39 +45,26 @@ bool EngineImagesAutoRotates(UINT fitMode) { return fitMode == 2 || (fitMode >= 
 
 }  // namespace
 
-// One loader thread: it sleeps on its event, serves the newest request and
-// goes on while requests are left, so that a burst of requests queued before
-// it woke is served whole.
-class VXPrintEngineLoader : public VXDelegate {
- public:
-  explicit VXPrintEngineLoader(VXPrintEngine* engine) : VXDelegate(u"VXPrintEngineLoader"), m_engine(engine) {}
-  void Wake() { m_work.SetEvent(); }
-
-  DWORD Invoke() override {
-    try {
-      const HANDLE waits[2] = {KillEvent(), m_work};
-      while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        m_work.ResetEvent();
-        if (m_engine->IsMemoryLow()) {
-          if (WaitForSingleObject(KillEvent(), kEngineImagesPressurePause) == WAIT_OBJECT_0) break;
-          m_work.SetEvent();
-          continue;
-        }
-        VXPrintEngine::SImageRequest request;
-        if (!m_engine->AsynchTake(request)) continue;
-        m_engine->ServeRequest(request);
-        if (m_engine->GetQueuedRequestCount() != 0) m_work.SetEvent();
+DWORD VXPrintEngineLoader::Invoke() {
+  try {
+    const HANDLE waits[2] = {KillEvent(), m_work};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      m_work.ResetEvent();
+      if (m_engine->IsMemoryLow()) {
+        if (WaitForSingleObject(KillEvent(), kEngineImagesPressurePause) == WAIT_OBJECT_0) break;
+        m_work.SetEvent();
+        continue;
       }
-    } catch (...) {
-      if (CTZLLogfile* log = m_engine->GetLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+      VXPrintEngine::SImageRequest request;
+      if (!m_engine->AsynchTake(request)) continue;
+      m_engine->ServeRequest(request);
+      if (m_engine->GetQueuedRequestCount() != 0) m_work.SetEvent();
     }
-    return 0;
+  } catch (...) {
+    if (CTZLLogfile* log = m_engine->GetLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
-
- private:
-  VXPrintEngine* m_engine;
-  CEvent m_work{FALSE, TRUE};
-};
+  return 0;
+}
 
 // ---- the image cache
 
