@@ -448,6 +448,11 @@ class CMainFrame : public CXTPFrameWnd {
   // The work of timers 14 (a script menu command's script), 15 (hide the
   // script editor) and 18 (the schedules of the application script).
   void OnScriptTimer(UINT_PTR nIDEvent);
+  // The script library read again, then the hot keys of the frame's menu
+  // and of the scripts; the caller builds the menus.
+  void LoadScripts();
+  void RegisterScriptHotKeys();
+  const VXRMHotKeyManager* GetHotKeyManager() const { return m_pHotKeyManager.get(); }
   static constexpr UINT_PTR kTimerScheduler = 18;
   // A test's window in the script editor's place, owned by the frame from
   // then on as its script editor is (CloseScriptIDE deletes it).

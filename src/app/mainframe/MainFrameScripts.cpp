@@ -4,10 +4,11 @@
 // MainFrame.cpp and the files it names.
 //
 // The script editor (its window with the code editor of the scripting
-// engine) and the script manager come with the program's scripting: until
-// then the frame has no script editor, so no script runs, StopScript has
-// nothing to stop, and the scheduler's timer fires only for an object that
-// a test put in the application script's place.
+// engine) comes with the program's scripting: until then the frame has no
+// script editor, so no script runs, StopScript has nothing to stop, and the
+// scheduler's timer fires only for an object that a test put in the
+// application script's place. The script library's menus and hot keys are
+// loaded here with each database (LoadScripts).
 #include <vector>
 
 #include "base/RKException.h"
@@ -19,11 +20,15 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/scripting/RKScriptManager.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
 namespace {
+
+constexpr LONG kScriptsWelcomeMenu = 40000, kScriptsDatabaseMenu = 40009;
 
 COrvidaApp* ScriptsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -128,14 +133,15 @@ bool CMainFrame::StopScript() {
 
 void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
-    case kTimerScriptMenu:
+    case kTimerScriptMenu: {
       ::KillTimer(m_hWnd, kTimerScriptMenu);
-      // The script manager runs the script bound to the pending script
-      // command here once it exists.
-      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-        log->AddFormat(u"No script manager: the script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE,
-                       m_nPendingScriptCommand);
+      COrvidaApp* app = ScriptsApp();
+      CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr;
+      if (!scripts || !scripts->RunMenuCommand(static_cast<UINT>(m_nPendingScriptCommand)))
+        if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+          log->AddFormat(u"The script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE, m_nPendingScriptCommand);
       break;
+    }
     case kTimerScriptIDE:
       ::KillTimer(m_hWnd, kTimerScriptIDE);
       ShowScriptIDE(false);
@@ -143,6 +149,23 @@ void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
     case kTimerScheduler: PollScheduler(); break;
     default: break;
   }
+}
+
+// The library is read again with each database opened or closed (its
+// database entry follows the database), and the menus and hot keys with it.
+void CMainFrame::LoadScripts() {
+  ScriptsTrace(u"CMainFrame::LoadScripts", __LINE__);
+  COrvidaApp* app = ScriptsApp();
+  if (CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr) scripts->Load();
+  RegisterScriptHotKeys();
+}
+
+void CMainFrame::RegisterScriptHotKeys() {
+  if (!m_pHotKeyManager) return;
+  m_pHotKeyManager->LoadAccelFromMenu(m_bDatabaseViewShown ? kScriptsDatabaseMenu : kScriptsWelcomeMenu, false);
+  COrvidaApp* app = ScriptsApp();
+  if (const CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr)
+    scripts->RegisterHotKeys(*m_pHotKeyManager);
 }
 
 // Only while the application script is loaded and switched on and a
