@@ -4,6 +4,8 @@
 #include "src/app/scripting/RKScriptManager.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <string>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
@@ -103,17 +105,83 @@ bool CRKScriptManager::SScriptInfo::operator<(const SScriptInfo& other) const {
 
 // ---- the list
 
+// The files of a library folder, with its sub-folders, from one scan: the
+// descriptors, the sources (lower case, for the look-up) and the older
+// descriptors.
+struct CRKScriptManager::SFolderFiles {
+  std::vector<CString> descriptors;
+  std::unordered_set<std::u16string> sources;
+  std::unordered_set<std::u16string> descriptorsLower;
+  std::vector<CString> legacy;
+};
+
+CRKScriptManager::SFolderFiles CRKScriptManager::ScanFolder(const CString& strFolder) {
+  SFolderFiles found;
+  if (strFolder.IsEmpty()) return found;
+  VXFileSystem files(ManagerLog());
+  VXFSFolder scanned;
+  const std::vector<CString> patterns{CString(u"*.baix"), CString(u"*.bas"), CString(u"*.bai")};
+  if (!files.ScanFolder(strFolder, VXFSFolder::LoadRecursive, patterns, false, scanned, 0)) return found;
+  // Walked in place, unsorted: the list is sorted by its own rule afterwards.
+  SortFolderFiles(scanned, found);
+  return found;
+}
+
+void CRKScriptManager::SortFolderFiles(const VXFSFolder& folder, SFolderFiles& found) {
+  for (const VXFSFolder& below : folder.Subfolders()) SortFolderFiles(below, found);
+  for (const VXFSFile& file : folder.Files()) {
+    const CString path = file.FullName();
+    const CString extension = VXFileSystem::GetExtFromFileName(path);
+    if (extension.CompareNoCase(u".baix") == 0) {
+      found.descriptors.push_back(path);
+      found.descriptorsLower.insert(std::u16string(CString(path).MakeLower().GetString()));
+    } else if (extension.CompareNoCase(u".bas") == 0) {
+      found.sources.insert(std::u16string(CString(path).MakeLower().GetString()));
+    } else if (extension.CompareNoCase(u".bai") == 0) {
+      found.legacy.push_back(path);
+    }
+  }
+}
+
+// An older descriptor beside its source, without a descriptor of the new
+// kind, is converted; the new descriptor joins the folder's files.
+void CRKScriptManager::ConvertLegacy(SFolderFiles& files) {
+  for (const CString& legacy : files.legacy) {
+    const CString descriptor = ManagerWithExtension(legacy, u".baix");
+    const std::u16string lower(CString(descriptor).MakeLower().GetString());
+    const std::u16string source(ManagerWithExtension(legacy, u".bas").MakeLower().GetString());
+    if (files.descriptorsLower.count(lower) || !files.sources.count(source)) continue;
+    if (BAIToXML(legacy, descriptor, true) && VXFileSystem::FileExistsStatic(descriptor)) {
+      files.descriptors.push_back(descriptor);
+      files.descriptorsLower.insert(lower);
+    }
+  }
+}
+
+void CRKScriptManager::RunBAICheck() {
+  ManagerGuarded(u"CRKScriptManager::RunBAICheck", __LINE__, [&] {
+    for (const CString& folder : {SystemFolder(), UserFolder()}) {
+      SFolderFiles files = ScanFolder(folder);
+      ConvertLegacy(files);
+    }
+    return true;
+  });
+}
+
+// One scan of each folder serves the conversion and the list.
 void CRKScriptManager::Load() {
   ManagerGuarded(u"CRKScriptManager::Load", __LINE__, [&] {
     m_scripts.clear();
-    RunBAICheck();
+    SFolderFiles system = ScanFolder(SystemFolder()), user = ScanFolder(UserFolder());
+    ConvertLegacy(system);
+    ConvertLegacy(user);
     const CString database = ManagerDatabaseFile();
     m_scripts.push_back(FixedEntry(SIF_DATABASE, u"VXR_PANEL_SCRIPTS_DB_NAME", u"VXR_PANEL_SCRIPTS_DB_DESC",
                                    ManagerWithExtension(database, u".bas")));
     m_scripts.push_back(FixedEntry(SIF_APPLICATION, u"VXR_PANEL_SCRIPTS_APP_NAME", u"VXR_PANEL_SCRIPTS_APP_DESC",
                                    RKGetAppScriptFileName()));
-    AddFolder(SystemFolder(), SIF_SYSTEM);
-    AddFolder(UserFolder(), SIF_USER);
+    AddFolder(system, SIF_SYSTEM);
+    AddFolder(user, SIF_USER);
     SortScripts();
     return true;
   });
@@ -133,17 +201,14 @@ CRKScriptManager::PScriptInfo CRKScriptManager::FixedEntry(DWORD dwFlags, const 
   return entry;
 }
 
-void CRKScriptManager::AddFolder(const CString& strFolder, DWORD dwFlag) {
-  if (strFolder.IsEmpty()) return;
-  VXFileSystem files(ManagerLog());
-  VXFSFolder scanned;
-  if (!files.ScanFolder(strFolder, VXFSFolder::LoadRecursive, {CString(u"*.baix")}, false, scanned, 0)) return;
-  std::vector<VXFSFile> listed;
-  scanned.Files(listed, true, true);
-  for (const VXFSFile& file : listed) {
-    if (VXFileSystem::GetExtFromFileName(file.FullName()).CompareNoCase(u".baix") != 0) continue;
+void CRKScriptManager::AddFolder(const SFolderFiles& files, DWORD dwFlag) {
+  const COrvidaApp* app = ManagerApp();
+  const CString language = app ? app->GetLanguage() : CString();
+  for (const CString& descriptor : files.descriptors) {
+    // The scan has seen the sources: no descriptor needs a look of its own for its source.
+    const std::u16string source(ManagerWithExtension(descriptor, u".bas").MakeLower().GetString());
     auto info = std::make_shared<SScriptInfo>();
-    if (!LoadXMLFile(file.FullName(), *info)) continue;
+    if (!LoadXMLFile(descriptor, *info, language.GetString(), files.sources.count(source) != 0)) continue;
     info->Flags |= dwFlag;
     m_scripts.push_back(std::move(info));
   }

@@ -8,8 +8,8 @@
 // to 45282 with their F8 hot keys, creates, updates and deletes scripts on
 // disk and runs them through the main frame. Every change is announced with
 // application event 54 (parameter 55 reloaded, 56 created, 57 updated, 58
-// deleted). The descriptor reader and writer and the conversion of the
-// older ".bai" descriptors are in RKScriptManagerDescriptor.cpp.
+// deleted). The descriptor reader and writer and the conversion of one
+// older ".bai" descriptor are in RKScriptManagerDescriptor.cpp.
 //
 // GUI thread only; no locks. A record is shared between the list, the menu
 // commands and whoever asked for it: the list and the menus change only on
@@ -30,6 +30,7 @@
 #include "win32/WinTypes.h"
 
 class CRKEngine5;
+class VXFSFolder;
 class VXRMHotKeyManager;
 
 class CRKScriptManager : public CObject {
@@ -140,6 +141,8 @@ class CRKScriptManager : public CObject {
   // application's when null). False, logged, when it does not parse, has no
   // root or its source file is missing.
   static bool LoadXMLFile(const CString& strPath, SScriptInfo& info, const char16_t* pszLanguage = nullptr);
+  // The same for a folder's scan, which knows whether the source is there.
+  static bool LoadXMLFile(const CString& strPath, SScriptInfo& info, const char16_t* pszLanguage, bool bSourceExists);
   // Writes the record as the descriptor at the path (UTF-8 with byte-order
   // mark); the file before stays as it was unless the whole new one was written.
   static bool StoreXMLFile(const CString& strPath, const SScriptInfo& info);
@@ -158,7 +161,11 @@ class CRKScriptManager : public CObject {
  private:
   PScriptInfo FixedEntry(DWORD dwFlags, const char16_t* nameId, const char16_t* descriptionId,
                          const CString& strSource) const;
-  void AddFolder(const CString& strFolder, DWORD dwFlag);
+  struct SFolderFiles;
+  static SFolderFiles ScanFolder(const CString& strFolder);
+  static void SortFolderFiles(const VXFSFolder& folder, SFolderFiles& found);
+  static void ConvertLegacy(SFolderFiles& files);
+  void AddFolder(const SFolderFiles& files, DWORD dwFlag);
   void SortScripts();
   bool WriteNewScript(const SScriptInfo& script, const CString& strBase);
   static CString TargetFolder(const SScriptInfo& script, bool bOwnFolder, const CString& strFileName);

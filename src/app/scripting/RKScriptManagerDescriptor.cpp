@@ -1,12 +1,12 @@
 // CRKScriptManager: the descriptor of a script (read, written and converted
 // from the older ".bai" key lines) and the folders of the library. The
-// library itself is in RKScriptManager.cpp.
+// library itself, with the scan that finds the files, is in
+// RKScriptManager.cpp.
 #include <algorithm>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
-#include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "base/VXXMLWriter.h"
 #include "src/app/application/OrvidaApp.h"
@@ -43,44 +43,64 @@ bool DescriptorLanguageFitsXPath(const CString& language) {
   return true;
 }
 
-// The reader's view of one element: its localized children.
+// The reader's view of one element: its child elements, and those of them
+// in the language (one XPath query), so that every element a descriptor
+// names is found among them without a query of its own.
 class DescriptorNode {
  public:
-  DescriptorNode(IXMLDOMNodePtr node, const CString& language) : m_node(node), m_language(language) {}
+  DescriptorNode(IXMLDOMNodePtr node, const CString& language) {
+    for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling())
+      if (child->GetnodeType() == NODE_ELEMENT) m_all.emplace_back(CString(child->GetnodeName().GetString()), child);
+    if (!language.IsEmpty()) {
+      CString query;
+      query.Format(u"*[lang('%s')]", language.GetString());
+      Collect(node->selectNodes(_bstr_t(query.GetString())), m_localized);
+    }
+  }
 
   // The first child in the language, else the first of the name.
   IXMLDOMNodePtr Single(const char16_t* name) const {
-    IXMLDOMNodePtr found;
-    if (!m_language.IsEmpty()) found = m_node->selectSingleNode(_bstr_t(Localized(name).GetString()));
-    return found ? found : m_node->selectSingleNode(_bstr_t(name));
+    IXMLDOMNodePtr found = First(m_localized, name);
+    return found ? found : First(m_all, name);
   }
   CString Text(const char16_t* name) const {
     IXMLDOMNodePtr found = Single(name);
     return found ? CString(found->Gettext().GetString()) : CString();
   }
-  // The children in the language, else all children of the name.
+  // The children in the language, else all children of the name; trimmed,
+  // empty ones dropped.
   std::vector<CString> List(const char16_t* name, bool localized) const {
-    IXMLDOMNodeListPtr list;
-    if (localized && !m_language.IsEmpty()) list = m_node->selectNodes(_bstr_t(Localized(name).GetString()));
-    if (!list || list->Getlength() == 0) list = m_node->selectNodes(_bstr_t(name));
     std::vector<CString> texts;
+    if (localized) texts = Texts(m_localized, name);
+    return texts.empty() ? Texts(m_all, name) : texts;
+  }
+
+ private:
+  using Children = std::vector<std::pair<CString, IXMLDOMNodePtr>>;
+  static void Collect(IXMLDOMNodeListPtr list, Children& children) {
     for (LONG i = 0; list && i < list->Getlength(); ++i) {
-      CString text(list->Getitem(i)->Gettext().GetString());
+      IXMLDOMNodePtr node = list->Getitem(i);
+      children.emplace_back(CString(node->GetnodeName().GetString()), node);
+    }
+  }
+  static IXMLDOMNodePtr First(const Children& children, const char16_t* name) {
+    for (const auto& [childName, node] : children)
+      if (childName == name) return node;
+    return nullptr;
+  }
+  static std::vector<CString> Texts(const Children& children, const char16_t* name) {
+    std::vector<CString> texts;
+    for (const auto& [childName, node] : children) {
+      if (childName != name) continue;
+      CString text(node->Gettext().GetString());
       text.Trim();
       if (!text.IsEmpty()) texts.push_back(text);
     }
     return texts;
   }
 
- private:
-  CString Localized(const char16_t* name) const {
-    CString query;
-    query.Format(u"%s[lang('%s')]", name, m_language.GetString());
-    return query;
-  }
-
-  IXMLDOMNodePtr m_node;
-  CString m_language;
+  Children m_all;
+  Children m_localized;
 };
 
 // The texts that are one of the kinds, lower-cased; the others are dropped
@@ -182,19 +202,6 @@ void DescriptorWritePlugIn(VXXMLWriter& writer, const CRKScriptManager::SScriptI
   writer.NodeClose();
 }
 
-// The ".bai" files below the folder, with their sub-folders.
-std::vector<CString> DescriptorLegacyFiles(const CString& folder) {
-  VXFileSystem files(COrvidaApp::CurrentLog());
-  VXFSFolder scanned;
-  std::vector<CString> found;
-  if (!files.ScanFolder(folder, VXFSFolder::LoadRecursive, {CString(u"*.bai")}, false, scanned, 0)) return found;
-  std::vector<VXFSFile> listed;
-  scanned.Files(listed, true, true);
-  for (const VXFSFile& file : listed)
-    if (VXFileSystem::GetExtFromFileName(file.FullName()).CompareNoCase(u".bai") == 0) found.push_back(file.FullName());
-  return found;
-}
-
 CString DescriptorWithExtension(const CString& path, const char16_t* extension) {
   CString changed = path;
   VXFileSystem::AppendExtension(changed, extension);
@@ -204,6 +211,12 @@ CString DescriptorWithExtension(const CString& path, const char16_t* extension) 
 }  // namespace
 
 bool CRKScriptManager::LoadXMLFile(const CString& strPath, SScriptInfo& info, const char16_t* pszLanguage) {
+  CString source = DescriptorWithExtension(strPath, u".bas");
+  return LoadXMLFile(strPath, info, pszLanguage, VXFileSystem::FileExistsStatic(source));
+}
+
+bool CRKScriptManager::LoadXMLFile(const CString& strPath, SScriptInfo& info, const char16_t* pszLanguage,
+                                   bool bSourceExists) {
   CTZLogfileMethodTracker track(COrvidaApp::CurrentLog(), 4, u"CRKScriptManager::LoadXMLFile", __LINE__,
                                 kDescriptorSource);
   try {
@@ -212,14 +225,16 @@ bool CRKScriptManager::LoadXMLFile(const CString& strPath, SScriptInfo& info, co
     IXMLDOMDocument2Ptr document = DescriptorDocument(strPath);
     if (!document) return false;
     document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
-    IXMLDOMNodePtr root = document->selectSingleNode(_bstr_t(u"orvida_script"));
+    // A document has one root element: "orvida_script" or none.
+    IXMLDOMNodePtr root(document->GetdocumentElement());
+    if (root && CString(root->GetnodeName().GetString()) != u"orvida_script") root = nullptr;
     if (!root) {
       DescriptorLog(CTZLLogfile::Warning, 1, u"    Invalid format", __LINE__);
       return false;
     }
     info.DescriptorFile = strPath;
     info.SourceFile = DescriptorWithExtension(strPath, u".bas");
-    if (!VXFileSystem::FileExistsStatic(info.SourceFile)) {
+    if (!bSourceExists) {
       DescriptorWarning(u"Invalid or missing source file: '%s'", info.SourceFile, __LINE__);
       return false;
     }
@@ -272,22 +287,6 @@ bool CRKScriptManager::StoreXMLFile(const CString& strPath, const SScriptInfo& i
     DescriptorException(__LINE__);
   }
   return false;
-}
-
-void CRKScriptManager::RunBAICheck() {
-  CTZLogfileMethodTracker track(COrvidaApp::CurrentLog(), 4, u"CRKScriptManager::RunBAICheck", __LINE__,
-                                kDescriptorSource);
-  try {
-    for (const CString& folder : {SystemFolder(), UserFolder()})
-      for (const CString& legacy : DescriptorLegacyFiles(folder)) {
-        const CString descriptor = DescriptorWithExtension(legacy, u".baix");
-        if (!VXFileSystem::FileExistsStatic(descriptor) &&
-            VXFileSystem::FileExistsStatic(DescriptorWithExtension(legacy, u".bas")))
-          BAIToXML(legacy, descriptor, true);
-      }
-  } catch (...) {
-    DescriptorException(__LINE__);
-  }
 }
 
 bool CRKScriptManager::BAIToXML(const CString& strBAIFile, const CString& strXMLFile, bool bDeleteBAI) {

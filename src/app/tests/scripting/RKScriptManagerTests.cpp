@@ -18,6 +18,7 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/scripting/ScriptLibrary.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 #include "win32/Paths.h"
@@ -259,4 +260,33 @@ TEST(ScriptLibrary, NewScriptsStartWithTheirSixLinesAndNeverTakeAnotherScriptsFi
   EXPECT_FALSE(library.Manager().FindScript(library.Win(base + ".baix"), found));
   const std::string text = scriptlib::Utf8(library.Win(base + ".baix"));
   EXPECT_EQ(library.Events(), (std::vector<Event>{{57, 1, text}, {58, 1, text}}));
+}
+
+// A script menu command reaches the frame's timer, which runs its script
+// through the library: the script's message box shows (answered by the
+// test's list), a script that does not load gives false with its error in
+// the log, and an id without a script runs nothing.
+TEST(ScriptLibrary, AScriptMenuCommandRunsItsScriptInTheFrame) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1");
+  if (!testsupport::InFreshProcess()) return;
+  scriptlib::Library library(kLibraryStrings);
+  ASSERT_TRUE(library.Ready());
+  library.Write("user/greet.baix", LibraryScript("Greet", "", "<menu>tools</menu>"));
+  library.Write("user/greet.bas", "Option Explicit\r\nSub Main\r\n  MsgBox \"Hello from \" & \"the menu\", 0, \"Greet\"\r\nEnd Sub\r\n");
+  library.Write("user/broken.baix", LibraryScript("Broken", "", "<menu>tools</menu>"));
+  library.Write("user/broken.bas", "Sub Main\r\n  GoSub Nowhere\r\nEnd Sub\r\n");
+  CMainFrame& frame = library.Frame();
+  frame.LoadScripts();
+  const auto& tools = library.Manager().Menus().at(4);
+  ASSERT_EQ(LibraryMenuNames(library.Manager(), 4), "Broken=45234|Greet=45235");
+
+  const std::string said = appevents::Said(library.Folder(), [&] {
+    frame.SendMessage(WM_COMMAND, tools[1].CommandId, 0);
+    EXPECT_EQ(frame.GetPendingScriptCommand(), 45235);
+    frame.OnScriptTimer(CMainFrame::kTimerScriptMenu);
+  });
+  EXPECT_EQ(said, "MessageBox [Greet]: Hello from the menu -> 1\n");
+  EXPECT_FALSE(frame.IsScriptRunning());
+  EXPECT_FALSE(library.Manager().RunMenuCommand(45234));
+  EXPECT_NE(library.LogText().find("Script error"), std::string::npos) << library.LogText();
 }
