@@ -1,9 +1,10 @@
 // The whole program on an X server with its window manager, running the
 // user's scripts as a person runs them: two scripts of the user's scripts
 // folder name the Tools menu, one with the hot key Q. The welcome view's
-// Tools menu lists both by name; each chosen with the pointer runs and
-// shows its own message through the Application object. The session ends
-// by the menu's exit.
+// Tools menu lists both by name; the first chosen with the pointer runs
+// and shows its message through the Application object, and F8 then Q
+// runs the second, which shows its own. The session ends by the menu's
+// exit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,13 +79,13 @@ class OrvidaScriptMenu : public OrvidaStartup {
 
 }  // namespace
 
-TEST_F(OrvidaScriptMenu, TheToolsMenuRunsTheUsersScriptsByTheirNames) {
+TEST_F(OrvidaScriptMenu, TheToolsMenuAndTheF8HotKeyRunTheUsersScripts) {
   testsupport::XvfbServer server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
   display_ = server.Display();
   platform_ = "xcb";
   WriteUserScript("hello", "Say Hello", "", "Hello from the Tools menu");
-  WriteUserScript("second", "Second Script", "Q", "Second by its menu entry");
+  WriteUserScript("second", "Second Script", "Q", "The second script ran");
   auto child = Start();
   const int pid = child->Pid();
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
@@ -96,13 +97,12 @@ TEST_F(OrvidaScriptMenu, TheToolsMenuRunsTheUsersScriptsByTheirNames) {
   ASSERT_TRUE(Desktop().Click(*hello));
   ASSERT_TRUE(AnswerMessage("Hello from the Tools menu")) << child->Err();
 
-  // The second one, from the menu opened again once the frame has the keyboard back.
+  // The second one by its hot key, F8 and then Q, once the frame has the keyboard back.
   const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
   ASSERT_TRUE(DesktopTestsFocus(*this, display_, frame.id));
-  const std::optional<testsupport::MappedPart> again = OpenToolsAt("Second Script");
-  ASSERT_TRUE(again) << Shown();
-  ASSERT_TRUE(Desktop().Click(*again));
-  ASSERT_TRUE(AnswerMessage("Second by its menu entry")) << child->Err();
+  // One run of the keys: the second key of a sequence must follow within its time.
+  ASSERT_TRUE(Desktop().Key({"F8", "q"}));
+  ASSERT_TRUE(AnswerMessage("The second script ran")) << child->Err();
 
   ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, pid, frame.id, "alt+f", "x")) << Shown();
   EXPECT_EQ(child->Wait(), 0) << child->Err() << Shown();
