@@ -15,6 +15,9 @@
 
 #include "engine/core/RKEngine5.h"
 #include "resources/VXRMHotKeyManager.h"
+#include "script/ScriptEngine.h"
+#include "src/app/atlclasses/Application.h"
+#include "src/app/tests/atlclasses/RegisteredLibrary.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/scripting/ScriptLibrary.h"
 #include "testsupport/FreshProcess.h"
@@ -191,6 +194,8 @@ TEST(ScriptLibrary, MenusSortByNameInTheLocalesCollationAndDropObjectsGiveTheirB
   CRKScriptManager::PScriptInfo gamma;
   ASSERT_TRUE(library.Manager().FindScript(library.Win("user/4.BAS"), gamma, true));
   EXPECT_EQ(library.Manager().GetDropObjectMask(gamma), 0x20000u | 0x4000u | 0x10000u);
+  // A library without a "system" folder is no fault of the program's.
+  EXPECT_EQ(library.LogText().find(" E>"), std::string::npos) << library.LogText();
 }
 
 TEST(ScriptLibrary, NewScriptsStartWithTheirSixLinesAndNeverTakeAnotherScriptsFiles) {
@@ -289,4 +294,36 @@ TEST(ScriptLibrary, AScriptMenuCommandRunsItsScriptInTheFrame) {
   EXPECT_FALSE(frame.IsScriptRunning());
   EXPECT_FALSE(library.Manager().RunMenuCommand(45234));
   EXPECT_NE(library.LogText().find("Script error"), std::string::npos) << library.LogText();
+}
+
+// The program's own scripts, as the build puts them into the shared
+// folder's "system" folder: read only, each descriptor loads, each source
+// loads in the scripting engine (the language checks it whole).
+TEST(ScriptLibrary, TheProgramsOwnScriptsLoadAndTheirSourcesRead) {
+  testsupport::TestFolder registry;
+  CRegisteredLibraryForTesting registered(registry.Posix("classes.reg"));
+  const std::string folder = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/Scripts/system";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".baix") continue;
+    ++count;
+    const std::optional<std::u16string> path = plat::ToWindowsPath(entry.path().string());
+    ASSERT_TRUE(path);
+    CRKScriptManager::SScriptInfo info;
+    EXPECT_TRUE(CRKScriptManager::LoadXMLFile(CString(path->c_str()), info, u"en")) << entry.path();
+    EXPECT_FALSE(info.Name.IsEmpty()) << entry.path();
+    EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none)
+        << entry.path() << " is read only";
+    // The Application object's members are the scripts' global names.
+    CApplication* application = nullptr;
+    ASSERT_EQ(CApplication::CreateApplicationObject(&application), S_OK);
+    plat::script::Engine engine;
+    engine.SetApplicationClass(static_cast<IApplication*>(application));
+    IDispatch* module = nullptr;
+    EXPECT_EQ(engine.LoadModule(info.SourceFile, &module), S_OK) << scriptlib::Utf8(engine.LastError().text);
+    if (module) module->Release();
+    application->Release();
+  }
+  EXPECT_GT(count, 0);
 }
