@@ -123,12 +123,12 @@ CRKScriptManager::SFolderFiles CRKScriptManager::ScanFolder(const CString& strFo
   const std::vector<CString> patterns{CString(u"*.baix"), CString(u"*.bas"), CString(u"*.bai")};
   if (!files.ScanFolder(strFolder, VXFSFolder::LoadRecursive, patterns, false, scanned, 0)) return found;
   // Walked in place, unsorted: the list is sorted by its own rule afterwards.
-  SortFolderFiles(scanned, found);
+  CollectFolderFiles(scanned, found);
   return found;
 }
 
-void CRKScriptManager::SortFolderFiles(const VXFSFolder& folder, SFolderFiles& found) {
-  for (const VXFSFolder& below : folder.Subfolders()) SortFolderFiles(below, found);
+void CRKScriptManager::CollectFolderFiles(const VXFSFolder& folder, SFolderFiles& found) {
+  for (const VXFSFolder& below : folder.Subfolders()) CollectFolderFiles(below, found);
   for (const VXFSFile& file : folder.Files()) {
     const CString path = file.FullName();
     const CString extension = VXFileSystem::GetExtFromFileName(path);

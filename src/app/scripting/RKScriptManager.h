@@ -163,7 +163,7 @@ class CRKScriptManager : public CObject {
                          const CString& strSource) const;
   struct SFolderFiles;
   static SFolderFiles ScanFolder(const CString& strFolder);
-  static void SortFolderFiles(const VXFSFolder& folder, SFolderFiles& found);
+  static void CollectFolderFiles(const VXFSFolder& folder, SFolderFiles& found);
   static void ConvertLegacy(SFolderFiles& files);
   void AddFolder(const SFolderFiles& files, DWORD dwFlag);
   void SortScripts();
