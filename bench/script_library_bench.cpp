@@ -42,6 +42,8 @@ struct ScriptLibraryBenchData {
       std::fprintf(stderr, "the program's settings could not be made\n");
       std::abort();
     }
+    // The interface's language, as a running program has it: the reader looks for texts in it.
+    app.SetLanguageForTesting(u"en");
     app.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefScriptsFolder)->SetString(CString(folder.Win(u"scripts").c_str()));
     for (int i = 0; i < kScriptLibraryBenchScripts; ++i) Write(i);
   }

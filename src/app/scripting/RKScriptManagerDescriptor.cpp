@@ -43,15 +43,30 @@ bool DescriptorLanguageFitsXPath(const CString& language) {
   return true;
 }
 
+// Whether the element, or with bAncestors one of its ancestors, carries an xml:lang.
+bool DescriptorMarked(IXMLDOMNodePtr node, bool bAncestors) {
+  for (; node && node->GetnodeType() == NODE_ELEMENT; node = bAncestors ? node->GetparentNode() : nullptr) {
+    IXMLDOMElementPtr element(node);
+    if (element && element->getAttribute(_bstr_t(u"xml:lang")).vt != VT_NULL) return true;
+  }
+  return false;
+}
+
 // The reader's view of one element: its child elements, and those of them
 // in the language (one XPath query), so that every element a descriptor
 // names is found among them without a query of its own.
 class DescriptorNode {
  public:
   DescriptorNode(IXMLDOMNodePtr node, const CString& language) {
+    bool marked = DescriptorMarked(node, true);
     for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling())
-      if (child->GetnodeType() == NODE_ELEMENT) m_all.emplace_back(CString(child->GetnodeName().GetString()), child);
-    if (!language.IsEmpty()) {
+      if (child->GetnodeType() == NODE_ELEMENT) {
+        m_all.emplace_back(CString(child->GetnodeName().GetString()), child);
+        marked = marked || DescriptorMarked(child, false);
+      }
+    // Without an xml:lang on a child or above it, lang() selects nothing:
+    // most descriptors are of one language and need no query.
+    if (!language.IsEmpty() && marked) {
       CString query;
       query.Format(u"*[lang('%s')]", language.GetString());
       Collect(node->selectNodes(_bstr_t(query.GetString())), m_localized);

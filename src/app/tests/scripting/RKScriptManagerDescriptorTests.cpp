@@ -44,6 +44,10 @@ TEST(ScriptDescriptor, FixturesReadInEachLanguageAsTheirElementsSay) {
       {"names.baix", u"de", true, "B", 0, "", "Tools and more/q/////", ""},
       {"names.baix", u"fr", true, "A", 0, "", "Tools and more/q/////", ""},
       {"names.baix", u"en", true, "A", 0, "", "Tools and more/q/////", ""},
+      // The root's language is every element's that has none; sub-languages count.
+      {"root-language.baix", u"de", true, "Root German", 0, "tools", "//////", ""},
+      {"root-language.baix", u"en", true, "English", 0, "search", "//////", ""},
+      {"root-language.baix", u"fr", true, "Root German", 0, "tools|search", "//////", ""},
       {"menus.baix", u"en", true, "  Menus  ", 0, "tools|search|database", "//////", "Invalid menu name: 'Toolbox'"},
       {"menus.baix", u"fr", true, "  Menus  ", 0, "database", "//////", ""},
       {"invalid-menus.baix", u"en", true, "Invalid menus", 0, "", "//////",
