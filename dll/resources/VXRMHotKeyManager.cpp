@@ -113,7 +113,8 @@ bool VXRMHotKeyManager::TranslateAcceleratorW(HWND hTarget, const MSG* pMsg, boo
   // the list comes before any single combination.
   LONG command = 0;
   const CVXRMHotKey::SHotKeyData* sequence = FindFirstKey(pMsg->wParam, state, true, command);
-  if (sequence && WaitForSecondKey(hTarget, *sequence)) return true;  // its command has gone out
+  const HWND keys = pMsg->hwnd ? pMsg->hwnd : hTarget;
+  if (sequence && WaitForSecondKey(hTarget, keys, *sequence)) return true;  // its command has gone out
   if (!FindFirstKey(pMsg->wParam, state, false, command)) return false;
   SendCommand(hTarget, command);
   return true;
@@ -147,12 +148,12 @@ bool VXRMHotKeyManager::TranslateAcceleratorW(const CWnd* pTarget, const MSG* pM
 }
 
 // Polls without sleeping: the second key must feel as immediate as the first.
-bool VXRMHotKeyManager::WaitForSecondKey(HWND hTarget, const CVXRMHotKey::SHotKeyData& first) const {
+bool VXRMHotKeyManager::WaitForSecondKey(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first) const {
   const ULONGLONG start = GetTickCount64();
   ::SetCapture(hTarget);
   bool sent = false;
   if (::GetCapture() == hTarget) {
-    while (!SecondKeyMessage(hTarget, first, sent)) {
+    while (!SecondKeyMessage(hTarget, hKeys, first, sent)) {
       if (GetTickCount64() - start > m_nSequenceWait || ::GetCapture() != hTarget) break;
     }
   }
@@ -161,24 +162,29 @@ bool VXRMHotKeyManager::WaitForSecondKey(HWND hTarget, const CVXRMHotKey::SHotKe
   return sent;
 }
 
-bool VXRMHotKeyManager::SecondKeyMessage(HWND hTarget, const CVXRMHotKey::SHotKeyData& first, bool& bSent) const {
+bool VXRMHotKeyManager::SecondKeyMessage(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first,
+                                         bool& bSent) const {
+  // The keys' window first, then the target's (the captured mouse's).
   MSG msg{};
-  if (!::PeekMessageW(&msg, hTarget, 0, 0, PM_NOREMOVE)) return false;
+  if (!::PeekMessageW(&msg, hKeys, 0, 0, PM_NOREMOVE) &&
+      (hKeys == hTarget || !::PeekMessageW(&msg, hTarget, 0, 0, PM_NOREMOVE)))
+    return false;
+  const HWND from = msg.hwnd;
   if (HotKeyManagerIsKeyDown(msg.message)) {
     if (HotKeyManagerIsModifierKey(msg.wParam)) {
-      ::PeekMessageW(&msg, hTarget, msg.message, msg.message, PM_REMOVE);
+      ::PeekMessageW(&msg, from, msg.message, msg.message, PM_REMOVE);
       return false;
     }
-    bSent = SendSecondKeyCommand(hTarget, first, msg);
+    bSent = SendSecondKeyCommand(hTarget, from, first, msg);
     return true;
   }
-  ::PeekMessageW(&msg, hTarget, msg.message, msg.message, PM_REMOVE);
+  ::PeekMessageW(&msg, from, msg.message, msg.message, PM_REMOVE);
   ::DispatchMessageW(&msg);
   return HotKeyManagerEndsWait(msg.message);
 }
 
 // A key that completes no sequence stays in the queue for the window.
-bool VXRMHotKeyManager::SendSecondKeyCommand(HWND hTarget, const CVXRMHotKey::SHotKeyData& first,
+bool VXRMHotKeyManager::SendSecondKeyCommand(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first,
                                              const MSG& msg) const {
   const int state = GetAccelKeyState();
   for (const SKeyData& entry : m_keyData)
@@ -186,7 +192,7 @@ bool VXRMHotKeyManager::SendSecondKeyCommand(HWND hTarget, const CVXRMHotKey::SH
       if (key.Key1 != first.Key1 || key.Modifiers1 != first.Modifiers1 || !IsAccelMessage(key, state, &msg, true))
         continue;
       MSG removed{};
-      ::PeekMessageW(&removed, hTarget, msg.message, msg.message, PM_REMOVE);
+      ::PeekMessageW(&removed, hKeys, msg.message, msg.message, PM_REMOVE);
       ::ReleaseCapture();
       SendCommand(hTarget, entry.Command);
       return true;

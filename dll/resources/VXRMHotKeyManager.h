@@ -77,11 +77,13 @@ class VXRESMGR_API VXRMHotKeyManager {
   // The first record of that kind whose first combination the key with
   // that state is, and its entry's command.
   const CVXRMHotKey::SHotKeyData* FindFirstKey(WPARAM key, int nKeyState, bool bSequence, LONG& nCommand) const;
-  bool WaitForSecondKey(HWND hTarget, const CVXRMHotKey::SHotKeyData& first) const;
+  // The second key comes to the window the first came to (the focus
+  // window: the target or a window inside it); its command goes to the target.
+  bool WaitForSecondKey(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first) const;
   // Whether the waiting message ends the wait: true with bSent when it
   // completed a sequence.
-  bool SecondKeyMessage(HWND hTarget, const CVXRMHotKey::SHotKeyData& first, bool& bSent) const;
-  bool SendSecondKeyCommand(HWND hTarget, const CVXRMHotKey::SHotKeyData& first, const MSG& msg) const;
+  bool SecondKeyMessage(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first, bool& bSent) const;
+  bool SendSecondKeyCommand(HWND hTarget, HWND hKeys, const CVXRMHotKey::SHotKeyData& first, const MSG& msg) const;
   static void SendCommand(HWND hTarget, LONG nCommand);
 
   bool m_bEnabled = true;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dll/resources/tests/ResourceMenuFile.h"
@@ -197,6 +198,32 @@ TEST(RMHotKeyManager, KeyMessagesBecomeCommandsWithExactModifiersAndSequences) {
     EXPECT_EQ(translated, c.translated) << c.what;
     EXPECT_EQ(heard, c.heard) << c.what;
     EXPECT_EQ(GetCapture(), nullptr) << c.what << ": the wait leaves the capture released";
+  }
+  HotKeyManagerKeysDown({});
+}
+
+// Keys go to the focus window: with the focus in a window inside the
+// target, both keys of a sequence come to that window, and the command
+// still goes to the target; a key that completes nothing stays there.
+TEST(RMHotKeyManager, ASequenceTypedInAWindowInsideTheTargetReachesTheTarget) {
+  HotKeyManagerWindows windows;
+  ASSERT_TRUE(windows.target && windows.child);
+  HotKeyManagerProbe manager;
+  manager.SequenceWait() = 5000;  // an outer bound only: the second key is queued before
+  HotKeyManagerKeysDown({VK_CONTROL, VK_LCONTROL});
+  for (const auto& [second, heard, left] :
+       {std::tuple<WPARAM, std::vector<std::string>, size_t>{'C', {"command 103"}, 0},
+        std::tuple<WPARAM, std::vector<std::string>, size_t>{'X', {"command 102"}, 1}}) {
+    std::vector<std::string> said;
+    g_hotKeyManagerHeard = &said;
+    PostMessageW(windows.child, WM_KEYDOWN, second, 0);
+    MSG first{windows.child, WM_KEYDOWN, 'K', 0, 0, {}};
+    EXPECT_TRUE(manager.TranslateAcceleratorW(windows.target, &first, false, false, nullptr));
+    g_hotKeyManagerHeard = nullptr;
+    EXPECT_EQ(said, heard) << static_cast<char>(second);
+    size_t stayed = 0;
+    for (MSG m{}; PeekMessageW(&m, windows.child, 0, 0, PM_REMOVE);) ++stayed;
+    EXPECT_EQ(stayed, left) << static_cast<char>(second);
   }
   HotKeyManagerKeysDown({});
 }

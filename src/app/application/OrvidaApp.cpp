@@ -27,6 +27,7 @@
 #include "src/app/panes/DBCollectionTree.h"
 #include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKScriptManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -72,6 +73,7 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
   CRKSQLite::EnableErrorCallback(true, m_log.get());
   m_appContext = std::make_unique<COrvidaAppContext>();
   m_scheduler = std::make_unique<CAppScheduler>();
+  m_scriptManager = std::make_unique<CRKScriptManager>();
   // The two script drivers are made here with the script editor window.
 }
 

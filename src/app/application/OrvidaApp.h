@@ -49,6 +49,7 @@ struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
+class CRKScriptManager;
 class CRKTaskManager;
 class CRKVarParserContextApp;
 class CTZLLogfile;
@@ -120,7 +121,13 @@ class COrvidaApp : public CWinApp {
   CString GetGeoFolder();
   CString GetPlugInFolder();
   CString GetAppPanelFolder();
+  // The setting "app.shfscripts" when set, else the shared "Scripts".
   CString GetScriptsFolder();
+  // The script library's "system" folder (the program's scripts, read
+  // only) and its "user" folder (the user's own, under the user's data
+  // folder unless the scripts folder was moved).
+  CString GetSystemScriptsFolder();
+  CString GetUserScriptsFolder();
   CString GetPrintingFolder();
   CString GetUserPrintingFolder();
   // The program file's drive and folder (a test's folder in its place when set).
@@ -317,6 +324,8 @@ class COrvidaApp : public CWinApp {
  public:
   // The application script's schedules, from construction to destruction.
   CAppScheduler* GetScheduler() const { return m_scheduler.get(); }
+  // The script library, from construction to destruction.
+  CRKScriptManager* GetScriptManager() const { return m_scriptManager.get(); }
   // Whether the application script is loaded (while the program has no
   // script engine, only a test's object stands in its place).
   bool IsAppScriptLoaded() const { return m_dwAppScriptCookie != 0; }
@@ -574,6 +583,7 @@ class COrvidaApp : public CWinApp {
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
   std::unique_ptr<CAppScheduler> m_scheduler;
+  std::unique_ptr<CRKScriptManager> m_scriptManager;
   int m_nRunningBatchType = 0;
   COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
   CString m_strProgramFolderOverride;

@@ -135,7 +135,23 @@ CString COrvidaApp::GetAppPanelFolder() {
     return FoldersWithBackslash(CString(chosen->GetString()));
   return SharedSubFolder(u"apppanel");
 }
-CString COrvidaApp::GetScriptsFolder() { return SharedSubFolder(u"Scripts"); }
+CString COrvidaApp::GetScriptsFolder() {
+  const VXProperty* chosen = m_appSettings ? m_appSettings->VXPGetProperty(CAppSettings::ePrefScriptsFolder) : nullptr;
+  if (chosen && !chosen->IsNull() && !CString(chosen->GetString()).IsEmpty())
+    return FoldersWithBackslash(CString(chosen->GetString()));
+  return SharedSubFolder(u"Scripts");
+}
+// The program's own scripts are installed into the shared folder, which a
+// user cannot write; a user's scripts live in the user's data folder unless
+// the scripts folder was moved, which takes both kinds along.
+CString COrvidaApp::GetSystemScriptsFolder() { return GetScriptsFolder() + u"system\\"; }
+CString COrvidaApp::GetUserScriptsFolder() {
+  const CString scripts = GetScriptsFolder();
+  if (scripts.CompareNoCase(SharedSubFolder(u"Scripts")) != 0) return scripts + u"user\\";
+  CString data = FoldersSpecial(CSIDL_LOCAL_APPDATA);
+  if (data.IsEmpty()) return scripts + u"user\\";
+  return FoldersWithBackslash(data) + kFoldersProduct + u"\\Scripts\\user\\";
+}
 
 CString COrvidaApp::GetProgramFolder() const {
   return m_strProgramFolderOverride.IsEmpty() ? toolframe::ProgramFolder() : m_strProgramFolderOverride;

@@ -94,7 +94,8 @@ BOOL COrvidaApp::InitInstance() {
       {&COrvidaApp::AskHighResolution, nullptr},
       {&COrvidaApp::CreateMainFrame, u"Making the main window"},
       {&COrvidaApp::ReportMissingFolders, nullptr},
-      // The script manager is made here.
+      // The script library exists from the application's construction: the
+      // main window's first menu (made above) already offers its scripts.
       {&COrvidaApp::CreateTreeModels, u"Making the trees"},
       {&COrvidaApp::CreateClipboardManager, u"Starting the clipboard"},
       {&COrvidaApp::CreatePrintQueue, u"Starting the print queue"},

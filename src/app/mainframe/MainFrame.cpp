@@ -427,6 +427,7 @@ bool CMainFrame::SetIconSizes() {
 }
 
 bool CMainFrame::BuildFirstMenu() {
+  LoadScripts();
   BuildMainMenu(kMainFrameMenu);
   return true;
 }

@@ -41,6 +41,9 @@ class CXTPMenuBar;
 class CRKEngine5;
 class VXFileSystem;
 class VXRMHotKeyManager;
+namespace plat::script {
+class Engine;
+}
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
 class CUpdateCheckerDelegate;
@@ -430,7 +433,8 @@ class CMainFrame : public CXTPFrameWnd {
   // database that is not open is left alone both ways. True.
   bool SetScriptRunning(bool bRunning);
   bool IsScriptQueueHeld() const { return m_bScriptQueueHeld; }
-  // True while the script editor's code editor runs a script.
+  // True while a script runs (in the frame's own engine until the script
+  // editor's code editor runs them).
   bool IsScriptRunning() const;
   bool IsScriptIDEVisible() const;
   // Shows (enabled) or hides (disabled) the script editor's window; without
@@ -438,16 +442,26 @@ class CMainFrame : public CXTPFrameWnd {
   void ShowScriptIDE(bool bShow);
   // Destroys the script editor and its window.
   void CloseScriptIDE();
-  // Runs the script file (or a plug-in script with its argument) in the
-  // script editor; false, logged, while the program has no script editor.
+  // Runs the script file's Main. Until the script editor exists the frame
+  // runs it in an engine of its own with the Application object as the
+  // application class, inside this call; false, logged, for a file that
+  // does not load or a script error. A plug-in script waits for the editor
+  // (false, logged).
   bool RunScript(const CString& strPath);
   bool RunPlugInScript(const CString& strPath, const CString& strArgument);
-  // Stops the running script: true without a script editor; with one the
-  // code editor's answer, false when it has none.
+  bool RunScriptInFrame(const CString& strPath);
+  // Stops the running script: the frame's engine ends it at its next
+  // statement; true without a script editor; with one the code editor's
+  // answer, false when it has none.
   bool StopScript();
   // The work of timers 14 (a script menu command's script), 15 (hide the
   // script editor) and 18 (the schedules of the application script).
   void OnScriptTimer(UINT_PTR nIDEvent);
+  // The script library read again, then the hot keys of the frame's menu
+  // and of the scripts; the caller builds the menus.
+  void LoadScripts();
+  void RegisterScriptHotKeys();
+  const VXRMHotKeyManager* GetHotKeyManager() const { return m_pHotKeyManager.get(); }
   static constexpr UINT_PTR kTimerScheduler = 18;
   // A test's window in the script editor's place, owned by the frame from
   // then on as its script editor is (CloseScriptIDE deletes it).
@@ -583,6 +597,8 @@ class CMainFrame : public CXTPFrameWnd {
   std::unique_ptr<CRKStatusBar> m_pStatusBar;
   CMFOverlayWnd* m_pBusyOverlay = nullptr;
   CWnd* m_pScriptEditor = nullptr;
+  // The engine of the script RunScript runs now, or null.
+  plat::script::Engine* m_pRunningScript = nullptr;
   CString m_strReady;
   CRKProgressDialog* m_pProgressDialog = nullptr;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeyManager;

@@ -421,6 +421,8 @@ void CMainFrame::SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace) {
   if (m_bDatabaseViewShown && bStoreWorkspace) StoreWorkspaceData();
   m_bDatabaseViewShown = bShowDatabaseView;
   ShowDatabaseView(bShowDatabaseView);
+  // The database entry of the script library follows the database.
+  LoadScripts();
   BuildMainMenu(m_bDatabaseViewShown ? 40009 : 40000);
   if (m_bDatabaseViewShown) LoadWorkspaces();
   UpdateTitle();

@@ -4,9 +4,11 @@
 // shortcut texts of every control made from a menu. BuildMainMenu itself
 // lives in MainFrame.cpp.
 #include "resources/VXRMCommand.h"
+#include "src/app/application/OrvidaApp.h"
 #include "src/app/mainframe/ControlMDTemplates.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKScriptManager.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 
@@ -14,6 +16,11 @@ namespace {
 
 // The controls that carry their own sub-menu.
 constexpr XTPControlType kFrameMenuOwnSubMenu = xtpControlSplitButtonPopup;
+
+const CRKScriptManager* MainFrameMenuScripts() {
+  const auto* app = dynamic_cast<const COrvidaApp*>(AfxGetApp());
+  return app ? app->GetScriptManager() : nullptr;
+}
 
 }  // namespace
 
@@ -24,17 +31,31 @@ CString CMainFrame::RKScriptShortcutText(const CString& strHotKey) {
 }
 
 // The script manager's commands of the group go before the placeholder
-// once the manager exists (caption, id, the script's description as tool
-// tip and description, RKScriptShortcutText for a hot key, the first one
-// beginning a group); until then every group counts as one without
-// commands. Removing the placeholder takes its group's start with it, so
-// no separator stays behind.
+// (caption, id, the script's description as tool tip and description,
+// RKScriptShortcutText for a hot key, the first one beginning a group); a
+// group without commands keeps nothing. Removing the placeholder takes its
+// group's start with it, so no separator stays behind.
 void CMainFrame::InsertScriptCommands(int nGroup, CXTPCommandBars* pCommandBars, UINT nPlaceholderID) {
-  (void)nGroup;
   if (!pCommandBars) return;
   CXTPControl* placeholder = pCommandBars->FindControl(xtpControlButton, nPlaceholderID, TRUE, TRUE);
   if (!placeholder || !placeholder->GetControls()) return;
-  placeholder->GetControls()->Remove(placeholder);
+  CXTPControls* controls = placeholder->GetControls();
+  const CRKScriptManager* scripts = MainFrameMenuScripts();
+  const auto group = scripts ? scripts->Menus().find(nGroup) : CRKScriptManager::MenuMap::const_iterator();
+  if (scripts && group != scripts->Menus().end()) {
+    bool first = true;
+    for (const CRKScriptManager::SMenuCommand& command : group->second) {
+      CXTPControl* button = controls->Add(xtpControlButton, static_cast<int>(command.CommandId), nullptr,
+                                          controls->IndexOf(placeholder));
+      button->SetCaption(command.Name);
+      button->SetTooltip(command.Script->Description);
+      button->SetDescriptionText(command.Script->Description);
+      if (!command.HotKey.IsEmpty()) button->SetShortcutText(RKScriptShortcutText(command.HotKey));
+      if (first) button->SetBeginGroup(TRUE);
+      first = false;
+    }
+  }
+  controls->Remove(placeholder);
 }
 
 LRESULT CMainFrame::OnBeforeCreateControlMessage(WPARAM, LPARAM lParam) {
@@ -74,10 +95,13 @@ void CMainFrame::OnAfterCreateControl(XTP_COMMANDBARS_CREATECONTROL* lpCreateCon
   if (!resources->GetCommand(control->GetID(), command)) return;
   if (control->GetTooltip().IsEmpty()) control->SetTooltip(command.HelpText());
   if (control->GetDescription().IsEmpty()) control->SetDescriptionText(command.HelpText());
-  // The script manager's commands give their shortcut texts here once it
-  // exists (RKScriptShortcutText when the script has a hot key).
-  const CString hotKey = command.HotKey().GetDisplayName();
-  if (hotKey.IsEmpty()) return;
+  CString hotKey = command.HotKey().GetDisplayName();
+  if (hotKey.IsEmpty()) {
+    const CRKScriptManager* scripts = MainFrameMenuScripts();
+    const CRKScriptManager::SMenuCommand* script = scripts ? scripts->FindCommand(control->GetID()) : nullptr;
+    if (!script || script->HotKey.IsEmpty()) return;
+    hotKey = RKScriptShortcutText(script->HotKey);
+  }
   control->SetKeyboardTip(hotKey);
   control->SetShortcutText(hotKey);
 }

@@ -4,10 +4,11 @@
 // MainFrame.cpp and the files it names.
 //
 // The script editor (its window with the code editor of the scripting
-// engine) and the script manager come with the program's scripting: until
-// then the frame has no script editor, so no script runs, StopScript has
-// nothing to stop, and the scheduler's timer fires only for an object that
-// a test put in the application script's place.
+// engine) comes with the program's scripting: until then the frame has no
+// script editor, so no script runs, StopScript has nothing to stop, and the
+// scheduler's timer fires only for an object that a test put in the
+// application script's place. The script library's menus and hot keys are
+// loaded here with each database (LoadScripts).
 #include <vector>
 
 #include "base/RKException.h"
@@ -19,11 +20,18 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/scripting/RKScriptManager.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "script/ScriptEngine.h"
+#include "ui/MessageBox.h"
+#include "win32/ScopeExit.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
 namespace {
+
+constexpr LONG kScriptsWelcomeMenu = 40000, kScriptsDatabaseMenu = 40009;
 
 COrvidaApp* ScriptsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -38,6 +46,49 @@ void ScriptsLogException(int line) {
 void ScriptsNoEditor(const char16_t* method, const CString& path, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog())
     log->AddFormat(u"%s: no script editor is available, '%s' was not run", 1, line, RK_SOURCE_FILE, method, path);
+}
+
+// What the frame's own engine tells: the busy pane and the held update
+// queue while the script runs, its errors into the log, and the frame as
+// the owner of the script's message boxes.
+class ScriptsFrameHost : public plat::script::IScriptHost {
+ public:
+  explicit ScriptsFrameHost(CMainFrame& frame) : m_frame(frame) {}
+  void OnRunBegin() override { m_frame.SetScriptRunning(true); }
+  void OnRunEnd() override { m_frame.SetScriptRunning(false); }
+  void OnError(const plat::script::ScriptErrorInfo& error) override {
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+      log->AddFormat(u"Script error %ld at line %ld of '%s': %s", 0, __LINE__, RK_SOURCE_FILE, error.number, error.line,
+                     error.file, error.text);
+  }
+  HWND OwnerWindow() override { return m_frame.GetSafeHwnd(); }
+  plat::script::ScriptDialogAnswer ShowDialog(const plat::script::ScriptDialog& dialog) override {
+    plat::script::ScriptDialogAnswer answer;
+    answer.text = dialog.defaultText;
+    if (dialog.kind == plat::script::ScriptDialog::Kind::kMessage)
+      answer.button = ::MessageBoxW(dialog.owner, dialog.prompt.GetString(), dialog.title.GetString(),
+                                    static_cast<UINT>(dialog.buttons));
+    return answer;
+  }
+
+ private:
+  CMainFrame& m_frame;
+};
+
+// The Application object's members become the script's global names, and
+// its type library the names of the script's types.
+void ScriptsAttach(plat::script::Engine& engine, CApplication& object) {
+  IDispatch* dispatch = static_cast<IApplication*>(&object);
+  engine.SetApplicationClass(dispatch);
+  ITypeInfo* info = nullptr;
+  if (FAILED(dispatch->GetTypeInfo(0, 1033, &info)) || !info) return;
+  ITypeLib* library = nullptr;
+  UINT index = 0;
+  if (SUCCEEDED(info->GetContainingTypeLib(&library, &index)) && library) {
+    engine.SetTypeLibrary(library);
+    library->Release();
+  }
+  info->Release();
 }
 
 }  // namespace
@@ -65,8 +116,7 @@ bool CMainFrame::SetScriptRunning(bool bRunning) {
   return true;
 }
 
-// The code editor answers whether a script runs; without one none does.
-bool CMainFrame::IsScriptRunning() const { return false; }
+bool CMainFrame::IsScriptRunning() const { return m_pRunningScript != nullptr; }
 
 bool CMainFrame::IsScriptIDEVisible() const {
   return m_pScriptEditor && m_pScriptEditor->GetSafeHwnd() && m_pScriptEditor->IsWindowVisible();
@@ -99,11 +149,30 @@ bool CMainFrame::RunScript(const CString& strPath) {
     SetScriptRunning(false);
     // With the script editor: OpenScriptIDE with its present visibility,
     // then its code editor runs the file.
-    ScriptsNoEditor(u"CMainFrame::RunScript", strPath, __LINE__);
+    if (m_pScriptEditor) {
+      ScriptsNoEditor(u"CMainFrame::RunScript", strPath, __LINE__);
+      return false;
+    }
+    // One script at a time: a second would run inside the first one's idle time.
+    if (m_pRunningScript) return false;
+    return RunScriptInFrame(strPath);
   } catch (...) {
     ScriptsLogException(__LINE__);
   }
   return false;
+}
+
+bool CMainFrame::RunScriptInFrame(const CString& strPath) {
+  ScriptsFrameHost host(*this);
+  plat::script::Engine engine(&host);
+  COrvidaApp* app = ScriptsApp();
+  if (CApplication* object = app ? app->GetApplicationObject() : nullptr) ScriptsAttach(engine, *object);
+  m_pRunningScript = &engine;
+  const auto done = plat::MakeScopeExit([this] { m_pRunningScript = nullptr; });
+  const HRESULT result = engine.RunFile(strPath);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+    log->AddFormat(u"Script '%s' ran: 0x%08lX", 2, __LINE__, RK_SOURCE_FILE, strPath, static_cast<ULONG>(result));
+  return SUCCEEDED(result);
 }
 
 bool CMainFrame::RunPlugInScript(const CString& strPath, const CString&) {
@@ -123,19 +192,24 @@ bool CMainFrame::RunPlugInScript(const CString& strPath, const CString&) {
 // An editor window without its code editor cannot stop what it runs.
 bool CMainFrame::StopScript() {
   ScriptsTrace(u"CMainFrame::StopScript", __LINE__);
+  if (m_pRunningScript) {
+    m_pRunningScript->Stop();
+    return true;
+  }
   return !m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd();
 }
 
 void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
-    case kTimerScriptMenu:
+    case kTimerScriptMenu: {
       ::KillTimer(m_hWnd, kTimerScriptMenu);
-      // The script manager runs the script bound to the pending script
-      // command here once it exists.
-      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-        log->AddFormat(u"No script manager: the script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE,
-                       m_nPendingScriptCommand);
+      COrvidaApp* app = ScriptsApp();
+      CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr;
+      if (!scripts || !scripts->RunMenuCommand(static_cast<UINT>(m_nPendingScriptCommand)))
+        if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+          log->AddFormat(u"The script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE, m_nPendingScriptCommand);
       break;
+    }
     case kTimerScriptIDE:
       ::KillTimer(m_hWnd, kTimerScriptIDE);
       ShowScriptIDE(false);
@@ -143,6 +217,23 @@ void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
     case kTimerScheduler: PollScheduler(); break;
     default: break;
   }
+}
+
+// The library is read again with each database opened or closed (its
+// database entry follows the database), and the menus and hot keys with it.
+void CMainFrame::LoadScripts() {
+  ScriptsTrace(u"CMainFrame::LoadScripts", __LINE__);
+  COrvidaApp* app = ScriptsApp();
+  if (CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr) scripts->Load();
+  RegisterScriptHotKeys();
+}
+
+void CMainFrame::RegisterScriptHotKeys() {
+  if (!m_pHotKeyManager) return;
+  m_pHotKeyManager->LoadAccelFromMenu(m_bDatabaseViewShown ? kScriptsDatabaseMenu : kScriptsWelcomeMenu, false);
+  COrvidaApp* app = ScriptsApp();
+  if (const CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr)
+    scripts->RegisterHotKeys(*m_pHotKeyManager);
 }
 
 // Only while the application script is loaded and switched on and a

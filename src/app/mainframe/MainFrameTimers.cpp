@@ -188,9 +188,10 @@ void CMainFrame::OnDatabasePanicTimer() {
 
 void CMainFrame::OnHotJournalTimer() { PostMessage(kMsgDiagnosisPrompt, 1); }
 
-// The script manager registers its hot keys here once it exists.
+// The menus of a script changed: the accelerators anew with the script
+// hot keys, and the menus with their commands.
 void CMainFrame::OnScriptMenusTimer() {
-  if (m_pHotKeyManager) m_pHotKeyManager->LoadAccelFromMenu(kTimersDatabaseMenu, false);
+  RegisterScriptHotKeys();
   BuildMainMenu(kTimersDatabaseMenu);
 }
 
