@@ -52,6 +52,11 @@ class CRKHTMLDialogRelay final : public IDispatch {
                  EXCEPINFO* exception, UINT* argError) override {
     HRESULT hr = E_FAIL;
     Run([&] { hr = m_target->Invoke(id, riid, lcid, flags, params, result, exception, argError); });
+    // An object the script hands the page lives on the script's thread as
+    // well: the page's calls of it take the same way.
+    if (SUCCEEDED(hr) && result && result->vt == VT_DISPATCH && result->pdispVal &&
+        ::GetWindowThreadProcessId(m_window, nullptr) != ::GetCurrentThreadId())
+      *result = VARIANT(static_cast<IDispatch*>(new CRKHTMLDialogRelay(result->pdispVal, m_window)));
     return hr;
   }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "com/TypeInfo.h"
 #include "webengine/WebViewSite.h"
 #include "win32/Nls.h"
 
@@ -172,6 +173,32 @@ bool PageArgumentOf(const WebViewSite& site, const QJsonValue& value, VARIANT* a
   return true;
 }
 
+// What the object's type tells of a member: a property, a method, or
+// nothing (no type information, or the member is not in it).
+enum class PageMemberKind { Unknown, Property, Method };
+
+PageMemberKind PageMemberKindOf(IDispatch* object, DISPID id) {
+  UINT count = 0;
+  if (FAILED(object->GetTypeInfoCount(&count)) || count == 0) return PageMemberKind::Unknown;
+  _com_ptr_t<ITypeInfo> info;
+  if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || !info) return PageMemberKind::Unknown;
+  TYPEATTR* attributes = nullptr;
+  if (FAILED(info->GetTypeAttr(&attributes)) || !attributes) return PageMemberKind::Unknown;
+  const UINT functions = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  PageMemberKind kind = PageMemberKind::Unknown;
+  for (UINT i = 0; i < functions; ++i) {
+    FUNCDESC* member = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &member)) || !member) continue;
+    if (member->memid == id) {
+      if (member->invkind == INVOKE_PROPERTYGET) kind = PageMemberKind::Property;
+      else if (kind == PageMemberKind::Unknown && member->invkind == INVOKE_FUNC) kind = PageMemberKind::Method;
+    }
+    info->ReleaseFuncDesc(member);
+  }
+  return kind;
+}
+
 }  // namespace
 
 std::string CallExternal(WebViewSite& site, int handle, char kind, const QString& name,
@@ -179,7 +206,8 @@ std::string CallExternal(WebViewSite& site, int handle, char kind, const QString
   auto fail = [](const QString& text) {
     return QJsonDocument(QJsonObject{{QStringLiteral("e"), text}}).toJson(QJsonDocument::Compact).toStdString();
   };
-  if (kind != 'c' && kind != 'g' && kind != 'p') return fail(QStringLiteral("The call is not one of the page's"));
+  if (kind != 'c' && kind != 'g' && kind != 'v' && kind != 'p')
+    return fail(QStringLiteral("The call is not one of the page's"));
   _com_ptr_t<IDispatch> target;
   if (handle == 0) {
     IDispatch* external = nullptr;
@@ -196,8 +224,13 @@ std::string CallExternal(WebViewSite& site, int handle, char kind, const QString
   if (FAILED(target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
     return fail((handle == 0 ? QStringLiteral("The external object has no method ")
                              : QStringLiteral("The object has no member ")) + name);
+  if (kind == 'g') {
+    const PageMemberKind member = PageMemberKindOf(target, id);
+    if (member == PageMemberKind::Unknown) return "{\"m\":1}";
+    if (member == PageMemberKind::Method) return "{\"f\":1}";
+  }
   const QJsonArray given = QJsonDocument::fromJson(jsonArguments).array();
-  if (kind == 'g' && !given.isEmpty()) return fail(QStringLiteral("A read takes no arguments"));
+  if ((kind == 'g' || kind == 'v') && !given.isEmpty()) return fail(QStringLiteral("A read takes no arguments"));
   if (kind == 'p' && given.size() != 1) return fail(QStringLiteral("A write takes one value"));
   std::vector<VARIANT> arguments;
   // The dispatch convention: the first argument last.
@@ -213,15 +246,14 @@ std::string CallExternal(WebViewSite& site, int handle, char kind, const QString
   // The host's own object is called as it always was; the program's
   // objects as a script calls them, so that a property with arguments is
   // reached too.
-  const WORD flags = kind == 'g'   ? WORD(DISPATCH_PROPERTYGET)
+  const WORD flags = kind == 'g' || kind == 'v' ? WORD(DISPATCH_PROPERTYGET)
                      : kind == 'p' ? WORD(DISPATCH_PROPERTYPUT)
                      : handle == 0 ? WORD(DISPATCH_METHOD)
                                    : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   VARIANT result;
   EXCEPINFO exception;
   const HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &exception, nullptr);
-  // A read of a method (or of a property that needs arguments) gives the
-  // page something to call.
+  // A property that needs arguments gives the page something to call.
   if (kind == 'g' && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTOPTIONAL))
     return "{\"f\":1}";
   if (hr == DISP_E_EXCEPTION) return fail(ScriptString(exception.bstrDescription));

@@ -121,13 +121,13 @@ class WebViewNewWindowPage final : public QWebEnginePage {
 };
 
 // window.external in the documents of the site's own origin; every access
-// is a synchronous request to the program. A name of window.external is
-// called as a method when the page calls it, and read as a property when
-// the page uses it as a value or reaches through it (external.Application.
-// Version); the host's object says nothing of its members' kinds, so the read
-// waits until then. An object the program hands out reads its properties
-// at once and gives a function for a method; it goes back to the program
-// as its number.
+// is a synchronous request to the program. A member of an object whose type
+// the program knows is read at once when it is a property and gives a
+// function when it is a method. A member of window.external, or of an
+// object that tells nothing of its members, is called when the page calls
+// it and read when the page uses it as a value or reaches through it
+// (external.Application.Version): until then it is not known which it is.
+// An object the program hands out goes back to the program as its number.
 QString WebViewExternalScript(const QString& origin) {
   return QStringLiteral(
              "(function(){var origin='%1';if(location.origin!==origin)return;"
@@ -137,22 +137,23 @@ QString WebViewExternalScript(const QString& origin) {
              "var r=JSON.parse(x.responseText);if('e' in r)throw new Error(r.e);"
              "if('o' in r)return obj(r.o);"
              "if('f' in r)return function(){return req(h,'c',name,Array.prototype.slice.call(arguments));};"
+             "if('m' in r)return member(h,name);"
              "return r.v;}"
              "function skip(name){return typeof name!=='string'||name==='then';}"
              "function obj(h){return new Proxy({},{get:function(t,name){"
              "if(name==='toJSON')return function(){return {'\u0001o':h};};"
              "if(skip(name))return undefined;return req(h,'g',name,[]);},"
              "set:function(t,name,v){if(skip(name))return false;req(h,'p',name,[v]);return true;}});}"
-             "function member(name){var got=false,v;"
-             "function value(){if(!got){v=req(0,'g',name,[]);got=true;}return v;}"
+             "function member(h,name){var got=false,v;"
+             "function value(){if(!got){v=req(h,'v',name,[]);got=true;}return v;}"
              "return new Proxy(function(){},{"
-             "apply:function(t,self,args){return req(0,'c',name,Array.prototype.slice.call(args));},"
+             "apply:function(t,self,args){return req(h,'c',name,Array.prototype.slice.call(args));},"
              "get:function(t,key){if(key==='apply'||key==='call'||key==='bind')return Function.prototype[key];"
              "if(key===Symbol.toPrimitive)return function(){var x=value();"
              "return x!==null&&typeof x==='object'?String(x):x;};"
              "if(skip(key))return undefined;var x=value();return x==null?undefined:x[key];},"
              "set:function(t,key,val){var x=value();if(x==null)return false;x[key]=val;return true;}});}"
-             "var ext=new Proxy({},{get:function(t,name){if(skip(name))return undefined;return member(name);},"
+             "var ext=new Proxy({},{get:function(t,name){if(skip(name))return undefined;return member(0,name);},"
              "set:function(t,name,v){if(skip(name))return false;req(0,'p',name,[v]);return true;}});"
              "Object.defineProperty(window,'external',{value:ext,configurable:false,writable:false});})();")
       .arg(origin);

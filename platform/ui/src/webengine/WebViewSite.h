@@ -19,8 +19,8 @@
 //                                                  window.external (H 0) or
 //                                                  of an object it was
 //                                                  handed (H its number): K
-//                                                  c a call, g a read, p a
-//                                                  write
+//                                                  c a call, g a look, v a
+//                                                  read, p a write
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -148,11 +148,13 @@ class WebViewSite final : public BrowserPage {
 };
 
 // A call of the page's window.external (handle 0) or of an object the page
-// was handed: the kind ('c' a call, 'g' a read, 'p' a write of its one
-// argument), the name and its arguments as a JSON array, an object given
+// was handed: the kind ('c' a call, 'v' a read, 'p' a write of its one
+// argument, 'g' a look at a member: read when the object's type says it is
+// a property), the name and its arguments as a JSON array, an object given
 // back as {"\u0001o": handle}. The answer is the JSON object {"v": result},
-// {"o": handle} for an object, {"f": 1} for a read of a member that is a
-// method, or {"e": text}.
+// {"o": handle} for an object, {"f": 1} for a look at a method, {"m": 1} for
+// a look at a member of an object that tells nothing of its members, or
+// {"e": text}.
 std::string CallExternal(WebViewSite& site, int handle, char kind, const QString& name,
                          const QByteArray& jsonArguments);
 

@@ -6,10 +6,11 @@
 // address has none and cannot reach the program's calls, while the same
 // page loaded by the program as its own document has it; a frame of the
 // document's own origin has it, a frame of another origin has none.
-// Objects the host hands out reach the page as objects: their properties
-// read and written, their methods called, each given back to the host as
-// itself, held until the next document starts loading, at most the view's
-// limit of them for one document.
+// Objects the host hands out reach the page as objects: their members,
+// which such an object does not describe, read where the page uses them as
+// values and called where it calls them, their properties written, each
+// object given back to the host as itself, held until the next document
+// starts loading, at most the view's limit of them for one document.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -258,7 +259,7 @@ const char kObjectPage[] = R"(<html><body><script>
 function readThrough() { return external.store.Label + ',' + external.store.Child.Label; }
 function writeAndCall() {
   var s = external.store; s.Label = 'renamed';
-  return s.Label + ',' + s.Add(2, 3) + ',' + typeof s.Add + ',' + typeof s.Child;
+  return s.Label + ',' + s.Add(2, 3) + ',' + typeof s.Add + ',' + s.Child.Label;
 }
 function giveBack() { return external.same(external.store) + ',' + external.same(external.store.Child); }
 function unknown() { try { return external.store.Nothing; } catch (e) { return 'caught'; } }
@@ -289,7 +290,7 @@ TEST_F(ExternalPage, ObjectsTheHostHandsOutAreReadWrittenCalledAndGivenBackUntil
     std::string answer;
   } cases[] = {
       {u"readThrough", "string shelf,child"},
-      {u"writeAndCall", "string renamed,5,function,object"},
+      {u"writeAndCall", "string renamed,5,function,child"},
       {u"giveBack", "string the shelf,another object"},
       {u"unknown", "string caught"},
   };

@@ -57,7 +57,7 @@ function describe() {
 function application() {
   try {
     var app = external.Application;
-    return [app.Version, app.UILangID, typeof app.ReloadDatabase, app.SetGlobalVarText('none', 'x')].join(',');
+    return [typeof app.Version, app.UILangID, typeof app.ReloadDatabase, app.SetGlobalVarText('none', 'x')].join(',');
   } catch (e) { return 'thrown ' + e.message; }
 }
 function version() { return external.Application.Version; }
@@ -295,8 +295,9 @@ TEST_F(HTMLWndTest, ThePageReachesTheApplicationsOwnObjectAsExternalApplication)
   ASSERT_NE(app_.GetApplicationObject(), nullptr);
   ASSERT_TRUE(LoadPage());
   EXPECT_EQ(Call(u"version"), "string 2.1.7");
-  // A method is something to call, not run by reading it.
-  EXPECT_EQ(Call(u"application"), "string 2.1.7,de-DE,function,false");
+  // The object's type tells its properties, read at once, from its methods,
+  // something to call (not run by reading it).
+  EXPECT_EQ(Call(u"application"), "string string,de-DE,function,false");
   AllowObjectModel(false);
   EXPECT_EQ(Call(u"application"), std::string("string ") + kHTMLWndRefused);
   if (window_.m_hWnd) window_.DestroyWindow();
