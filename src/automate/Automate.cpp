@@ -7,7 +7,8 @@
 //         Member(a, b, ...) a method with arguments
 //         Member=value      a property write
 // An argument is a number, true or false, or text ("quoted" keeps commas,
-// blanks and parentheses). A failed call is reported on standard error with
+// blanks and parentheses); & is an out argument, whose value is printed
+// after the result, each after " | ". A failed call is reported on standard error with
 // its result and the error information's description; the exit code is 1.
 // --repeat runs the calls N times (each member's id asked once) and tells
 // on standard error how long that took.
@@ -31,6 +32,9 @@ struct AutomateCall {
   DISPID id = DISPID_UNKNOWN;  // asked once, before the first round
   WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
   std::vector<_variant_t> args;  // in order
+  // The out arguments' places in args and the values they receive.
+  std::vector<size_t> outs;
+  std::vector<_variant_t> outValues;
 };
 
 std::u16string AutomateWide(const std::string& text) { return plat::FromUtf8(text); }
@@ -72,16 +76,25 @@ bool AutomateParse(const std::string& text, AutomateCall* call) {
   const std::string inside = text.substr(open + 1, text.size() - open - 2);
   std::string piece;
   bool quoted = false;
+  auto take = [&] {
+    const size_t first = piece.find_first_not_of(' '), last = piece.find_last_not_of(' ');
+    if (first != std::string::npos && piece.substr(first, last - first + 1) == "&") {
+      call->outs.push_back(call->args.size());
+      call->args.emplace_back();
+    } else {
+      call->args.push_back(AutomateArgument(piece));
+    }
+    piece.clear();
+  };
   for (char c : inside) {
     if (c == '"') quoted = !quoted;
-    if (c == ',' && !quoted) {
-      call->args.push_back(AutomateArgument(piece));
-      piece.clear();
-    } else {
+    if (c == ',' && !quoted)
+      take();
+    else
       piece += c;
-    }
   }
-  if (!piece.empty() || !call->args.empty()) call->args.push_back(AutomateArgument(piece));
+  if (!piece.empty() || !call->args.empty()) take();
+  call->outValues.resize(call->outs.size());
   return !call->member.empty() && !quoted;
 }
 
@@ -147,6 +160,10 @@ HRESULT AutomateInvoke(IDispatch* object, AutomateCall& call, VARIANT* result, s
     if (FAILED(hr)) return hr;
   }
   const DISPID id = call.id;
+  for (size_t k = 0; k < call.outs.size(); ++k) {
+    call.outValues[k].Clear();
+    call.args[call.outs[k]] = _variant_t::ByRef(VT_VARIANT, &call.outValues[k]);
+  }
   std::vector<VARIANT> reversed(call.args.rbegin(), call.args.rend());
   DISPPARAMS params;
   params.rgvarg = reversed.data();
@@ -229,7 +246,10 @@ int main(int argc, char** argv) {
                      unsigned(hr), why.empty() ? "" : ": ", why.c_str());
         return 1;
       }
-      if (round + 1 == repeat) shown[i] = calls[i].flags == DISPATCH_PROPERTYPUT ? std::string() : AutomateShow(result);
+      if (round + 1 == repeat && calls[i].flags != DISPATCH_PROPERTYPUT) {
+        shown[i] = AutomateShow(result);
+        for (const _variant_t& out : calls[i].outValues) shown[i] += " | " + AutomateShow(out);
+      }
     }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (size_t i = 0; i < calls.size(); ++i)

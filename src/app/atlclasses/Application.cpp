@@ -77,10 +77,25 @@ ULONG ApplicationButtonResult(int id) {
   }
 }
 
-// The texts of a script's array of custom buttons. The platform's values
-// carry no arrays yet, so no value given today names a button; the
-// buttons join once arrays reach members.
-std::vector<CString> ApplicationButtonTexts(const VARIANT&) { return {}; }
+// The texts of the script's custom buttons, each element of its array
+// converted to text (numbers and booleans too). Omitted, Empty or Null give
+// none. False for any other value that is no array and for an array with an
+// element that has no text (Null, an object, an error): the script's
+// buttons 1000 + index would not be the ones it wrote, so nothing is shown.
+bool ApplicationButtonTexts(const VARIANT& given, std::vector<CString>& texts) {
+  texts.clear();
+  const VARIANT& value = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
+  if (value.vt == VT_ERROR || value.vt == VT_EMPTY || value.vt == VT_NULL) return true;
+  std::vector<VARIANT> elements;
+  if (!RKArrayElements(value, elements)) return false;
+  for (const VARIANT& element : elements) {
+    VARIANT text;
+    if (element.vt == VT_NULL || element.vt == VT_ERROR || FAILED(VariantChangeType(&text, &element, 0, VT_BSTR)))
+      return false;
+    texts.push_back(text.Text());
+  }
+  return true;
+}
 
 int ApplicationScreenPixelsPerInch() {
   HDC dc = ::GetDC(nullptr);
@@ -254,6 +269,8 @@ HRESULT CApplication::TaskDialog(BSTR Caption, BSTR Text, ULONG Buttons, RKTaskD
   if (Caption == nullptr || Text == nullptr || CheckBoxState == nullptr) return ReportInvalidArgument();
   // Result is the caller's to give; a null one takes no answer.
   return RKGuarded(kSource, __LINE__, [&] {
+    std::vector<CString> buttons;
+    if (!ApplicationButtonTexts(CustomButtons, buttons)) return ReportInvalidArgument();
     COrvidaApp* app = ApplicationApp();
     CRKTaskDialog dialog(AfxGetMainWnd(), app ? app->GetResManager() : nullptr);
     const HWND focus = ::GetFocus();
@@ -267,11 +284,8 @@ HRESULT CApplication::TaskDialog(BSTR Caption, BSTR Text, ULONG Buttons, RKTaskD
     dialog.SetMainInstruction(ApplicationString(Caption));
     dialog.SetContent(ApplicationString(Text));
     dialog.SetCommonButtons(ApplicationCommonButtons(Buttons));
-    if (CustomButtons.vt != VT_ERROR) {
-      const std::vector<CString> texts = ApplicationButtonTexts(CustomButtons);
-      for (size_t i = 0; i < texts.size(); ++i) dialog.AddButton(texts[i], 1000 + static_cast<int>(i));
-      if (!texts.empty()) dialog.EnableCommandLinks(TRUE, TRUE);
-    }
+    for (size_t i = 0; i < buttons.size(); ++i) dialog.AddButton(buttons[i], 1000 + static_cast<int>(i));
+    if (!buttons.empty()) dialog.EnableCommandLinks(TRUE, TRUE);
     CString footer, info, checkText;
     RKOptionalString(Footer, CString(), footer);
     RKOptionalString(Info, CString(), info);

@@ -52,6 +52,11 @@ class CRKHTMLDialogRelay final : public IDispatch {
                  EXCEPINFO* exception, UINT* argError) override {
     HRESULT hr = E_FAIL;
     Run([&] { hr = m_target->Invoke(id, riid, lcid, flags, params, result, exception, argError); });
+    // An object the script hands the page lives on the script's thread as
+    // well: the page's calls of it take the same way.
+    if (SUCCEEDED(hr) && result && result->vt == VT_DISPATCH && result->pdispVal &&
+        ::GetWindowThreadProcessId(m_window, nullptr) != ::GetCurrentThreadId())
+      *result = VARIANT(static_cast<IDispatch*>(new CRKHTMLDialogRelay(result->pdispVal, m_window)));
     return hr;
   }
 
@@ -92,56 +97,6 @@ CRect RKHTMLDialogCentreArea() {
   info.cbSize = sizeof(info);
   if (::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return CRect(info.rcMonitor);
   return CRect(0, 0, 0, 0);
-}
-
-// The array's values in order, each as a VARIANT; none for another value.
-std::vector<VARIANT> RKHTMLDialogArguments(const VARIANT& params) {
-  std::vector<VARIANT> values;
-  const VARIANT* value = &params;
-  if ((params.vt & VT_BYREF) && params.vt == (VT_BYREF | VT_VARIANT) && params.pvarVal) value = params.pvarVal;
-  if ((value->vt & VT_ARRAY) == 0 || (value->vt & VT_BYREF) || !value->parray) return values;
-  SAFEARRAY* array = value->parray;
-  LONG low = 0, high = -1;
-  SafeArrayGetLBound(array, 1, &low);
-  SafeArrayGetUBound(array, 1, &high);
-  const VARTYPE kind = static_cast<VARTYPE>(value->vt & ~VT_ARRAY);
-  for (LONG i = low; i <= high; ++i) {
-    VARIANT element;
-    switch (kind) {
-      case VT_VARIANT:
-        SafeArrayGetElement(array, &i, &element);
-        break;
-      case VT_BSTR: {
-        BSTR text = nullptr;
-        SafeArrayGetElement(array, &i, &text);
-        element = VARIANT(CString(text ? text : u""));
-        SysFreeString(text);
-        break;
-      }
-      case VT_I4: {
-        LONG number = 0;
-        SafeArrayGetElement(array, &i, &number);
-        element = VARIANT(number);
-        break;
-      }
-      case VT_R8: {
-        double number = 0;
-        SafeArrayGetElement(array, &i, &number);
-        element = VARIANT(number);
-        break;
-      }
-      case VT_BOOL: {
-        VARIANT_BOOL flag = VARIANT_FALSE;
-        SafeArrayGetElement(array, &i, &flag);
-        element = VARIANT(flag == VARIANT_TRUE);
-        break;
-      }
-      default:
-        break;
-    }
-    values.push_back(element);
-  }
-  return values;
 }
 
 }  // namespace
@@ -298,7 +253,9 @@ HRESULT CRKHTMLDialog::ExecScript(BSTR Name, VARIANT Params, VARIANT* Result) {
       CDlgScriptHTML* dialog = LiveDialog();
       if (!dialog) return E_FAIL;
       CComSafeArray<VARIANT> arguments;
-      for (const VARIANT& value : RKHTMLDialogArguments(Params)) arguments.Add(value);
+      std::vector<VARIANT> values;
+      RKArrayElements(Params, values);
+      for (const VARIANT& value : values) arguments.Add(value);
       // The browser gives up on a page function that does not answer in
       // its time limit, and the call fails.
       return dialog->GetBrowser().CallScript(CString(Name), *Result, arguments);

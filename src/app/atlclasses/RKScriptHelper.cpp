@@ -121,6 +121,57 @@ HRESULT RKOptionalLong(const VARIANT& argument, LONG defaultValue, LONG& value) 
   return hr;
 }
 
+bool RKArrayElements(const VARIANT& argument, std::vector<VARIANT>& elements) {
+  elements.clear();
+  const VARIANT* value = &argument;
+  if (argument.vt == (VT_BYREF | VT_VARIANT) && argument.pvarVal) value = argument.pvarVal;
+  SAFEARRAY* array = nullptr;
+  if ((value->vt & VT_ARRAY) && !(value->vt & VT_BYREF)) array = value->parray;
+  else if ((value->vt & VT_ARRAY) && (value->vt & VT_BYREF) && value->pparray) array = *value->pparray;
+  if (array == nullptr) return false;
+  LONG low = 0, high = -1;
+  SafeArrayGetLBound(array, 1, &low);
+  SafeArrayGetUBound(array, 1, &high);
+  const VARTYPE kind = static_cast<VARTYPE>(value->vt & VT_TYPEMASK);
+  for (LONG i = low; i <= high; ++i) {
+    VARIANT element;
+    switch (kind) {
+      case VT_VARIANT:
+        SafeArrayGetElement(array, &i, &element);
+        break;
+      case VT_BSTR: {
+        BSTR text = nullptr;
+        SafeArrayGetElement(array, &i, &text);
+        element = VARIANT(CString(std::u16string_view(text ? text : u"", SysStringLen(text))));
+        SysFreeString(text);
+        break;
+      }
+      case VT_I4: {
+        LONG number = 0;
+        SafeArrayGetElement(array, &i, &number);
+        element = VARIANT(number);
+        break;
+      }
+      case VT_R8: {
+        double number = 0;
+        SafeArrayGetElement(array, &i, &number);
+        element = VARIANT(number);
+        break;
+      }
+      case VT_BOOL: {
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        SafeArrayGetElement(array, &i, &flag);
+        element = VARIANT(flag == VARIANT_TRUE);
+        break;
+      }
+      default:
+        break;
+    }
+    elements.push_back(element);
+  }
+  return true;
+}
+
 HRESULT RKReportInvalidArgument(REFCLSID clsid, REFIID iid) {
   // The program's string table has no text for a refused argument, so the
   // description is always the fallback.

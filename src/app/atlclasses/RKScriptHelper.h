@@ -10,6 +10,7 @@
 // set, then its work inside RKGuarded (every exception logged under the
 // class's source path and turned into E_FAIL).
 #include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "com/Dispatch.h"
@@ -57,6 +58,11 @@ bool RKIsDatabaseReadOnly();
 HRESULT RKOptionalBool(const VARIANT& argument, bool& value);
 HRESULT RKOptionalString(const VARIANT& argument, const CString& defaultText, CString& text);
 HRESULT RKOptionalLong(const VARIANT& argument, LONG defaultValue, LONG& value);
+// The elements of an array argument in order, each as a VARIANT (texts,
+// numbers, booleans, or the values of a VARIANT array); an array held by a
+// variant reference is read the same. False, and no elements, for a value
+// that is no array. An element of another kind stays empty.
+bool RKArrayElements(const VARIANT& argument, std::vector<VARIANT>& elements);
 
 // The thread's error information for a refused argument ("Unknown Error");
 // returns E_INVALIDARG for the member to return.

@@ -6,9 +6,10 @@
 // code 1 and kExternalRefusedText, which the page sees thrown. A failure
 // inside a method is logged and the page gets an empty result.
 //
-// The automation objects that some methods hand out (the application, files,
-// images, sorters, queries, search engines, script settings) belong to the
-// automation layer, which this program does not have yet: those methods log
+// Application gives the application's one object, whose members the page
+// then reads and calls (external.Application.Version). The other automation
+// objects that some methods hand out (files, images, sorters, queries,
+// search engines, script settings) are not wired here yet: those methods log
 // that the object is not available and answer nothing. Page values carry no
 // objects either, so a resource file the page loads stays the view's (its
 // loading and cache work; the page gets nothing to call). The database
@@ -21,6 +22,7 @@
 #include "base/VXProperty.h"
 #include "engine/query/RKVarParser.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -90,6 +92,12 @@ const ExternalMethod* ExternalMethodOf(DISPID id) {
 
 void ExternalLogError(const CString& text, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text.GetString(), line, kExternalSource);
+}
+
+// The application's one object; null while it has none (its creation failed).
+CApplication* ExternalApplicationObject() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetApplicationObject() : nullptr;
 }
 
 // The preference's default (on) holds while the program has no settings.
@@ -194,6 +202,12 @@ class CRKHTMLWnd::CHTMLWnd::CExternal final : public IDispatch {
       case eExtDebugPrint:
       case eExtDebugClear: return WriteOutput(method);
       case eExtInstanceId: answer = VARIANT(static_cast<LONG>(owner ? owner->m_nInstanceID : 0)); return;
+      case eExtApplication:
+        if (CApplication* application = ExternalApplicationObject()) {
+          answer = VARIANT(static_cast<IDispatch*>(static_cast<IApplication*>(application)));
+          return;
+        }
+        break;
       // Nothing to hand out: no file, no file window.
       case eExtFocusedFile:
         if (!owner || owner->GetFileID() == 0) return;

@@ -1,6 +1,6 @@
 // The client tool against a class this test serves: by the class's name,
-// with property writes, reads and methods with arguments, and the failures
-// it reports.
+// with property writes, reads, methods with arguments and out arguments,
+// and the failures it reports.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -77,9 +77,11 @@ class AutomateTest : public ::testing::Test {
 };
 
 TEST_F(AutomateTest, CallsMembersByNameAndPrintsTheResults) {
-  const Run run = Tool({"Probe", "Count=9", "Count", "Echo(\"x, (y)\")", "Echo(true)", "Echo(-2.5)", "Echo( 41 )"});
+  const Run run = Tool({"Probe", "Count=9", "Count", "Echo(\"x, (y)\")", "Echo(true)", "Echo(-2.5)", "Echo( 41 )",
+                        "Split(\"ab cd\", &, & )", "Echo(\"&\")"});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(run.out, "9\nx, (y)\nTrue\n-2.5\n41\n");
+  // Out arguments after the result (Split has none of its own); a quoted & is text.
+  EXPECT_EQ(run.out, "9\nx, (y)\nTrue\n-2.5\n41\n(empty) | ab | 2\n&\n");
   EXPECT_EQ(TheProbeState().lastThread.load(), m_apartment->Id());
 }
 

@@ -1,9 +1,13 @@
 // The connection between two processes, the threads that wait for answers
 // and the apartment's queue of incoming calls.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -50,6 +54,11 @@ Apartment& TheApartment() {
   static Apartment* apartment = new Apartment;  // lives as long as the process
   return *apartment;
 }
+
+// How long the reader thread leaves the connection to callers after one
+// read it: the next call of a run reads its own answer too, and a message
+// nobody calls for meanwhile (an event, a release) waits at most this long.
+constexpr auto kReaderPause = std::chrono::milliseconds(5);
 
 thread_local uint64_t t_chain = 0;
 thread_local DWORD t_callLimit = 0;
@@ -211,6 +220,33 @@ HRESULT Channel::Call(WireMessage& request, WireMessage* reply) {
       lock.lock();
       continue;
     }
+    if (!m_reading && !Closed()) {
+      // Nobody reads the connection: this thread reads until a message
+      // comes (its answer, most often), instead of being woken by the reader
+      // thread that read it.
+      m_reading = true;
+      lock.unlock();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      pollfd ready{m_fd.Get(), POLLIN, 0};
+      const int polled = left > 0 ? ::poll(&ready, 1, int(std::min<long long>(left, INT_MAX))) : 0;
+      const bool interrupted = polled < 0 && errno == EINTR;
+      WireMessage message;
+      const bool read = polled > 0 && ReadMessage(&message);
+      lock.lock();
+      ReadingDoneLocked(true);
+      lock.unlock();
+      // An end, a message that cannot be read, or a connection that cannot
+      // even be waited on (which would otherwise spin until the limit).
+      if ((polled > 0 && !read) || (polled < 0 && !interrupted)) Closing();
+      if (read) Take(std::move(message));
+      lock.lock();
+      if (polled > 0 || interrupted || std::chrono::steady_clock::now() < until) continue;
+      if (!waiter.done && waiter.inbox.empty()) {
+        timedOut = true;
+        break;
+      }
+      continue;
+    }
     if (waiter.wake.wait_until(lock, until) == std::cv_status::timeout && !waiter.done && waiter.inbox.empty()) {
       timedOut = true;
       break;
@@ -231,60 +267,111 @@ HRESULT Channel::Call(WireMessage& request, WireMessage* reply) {
   return S_OK;
 }
 
+bool Channel::ReadMessage(WireMessage* message) {
+  uint32_t length = 0;
+  if (posix::ReadFull(m_fd.Get(), &length, 4) != 4) return false;
+  if (length > kMaxWireMessage) {
+    LogRemote("a message of %u bytes is past the limit; the connection is closed", length);
+    return false;
+  }
+  std::string body(length, '\0');
+  if (posix::ReadFull(m_fd.Get(), body.data(), length) != ssize_t(length)) return false;
+  if (!DecodeWireMessage(reinterpret_cast<const uint8_t*>(body.data()), length, *this, message)) {
+    LogRemote("an unreadable message came; the connection is closed");
+    return false;
+  }
+  return true;
+}
+
+void Channel::Take(WireMessage&& message) {
+  if (message.kind == WireKind::kReply) {
+    Apartment& a = TheApartment();
+    std::unique_lock<std::mutex> lock(a.lock);
+    for (CallWaiter* waiter : a.waiters)
+      if (waiter->channel == this && waiter->call == message.call && !waiter->done) {
+        waiter->reply = std::move(message);
+        waiter->done = true;
+        waiter->wake.notify_one();
+        break;
+      }
+    lock.unlock();
+    // A reply nobody waits for any more goes with `message` here.
+    return;
+  }
+  if (message.kind == WireKind::kNotice) {
+    if (message.op == WireOp::kHello) {
+      std::lock_guard<std::mutex> guard(TheApartment().lock);
+      m_hello = true;
+      m_stateChanged.notify_all();
+    } else if (message.op == WireOp::kRelease && message.values.size() == 2 && message.values[0].vt == VT_UI8 &&
+               message.values[1].vt == VT_UI8) {
+      ReleaseExport(message.values[0].ullVal, message.values[1].ullVal);
+    }
+    return;
+  }
+  PostIncoming(IncomingWork{shared_from_this(), std::move(message), {}});
+}
+
+void Channel::ReadingDoneLocked(bool caller) {
+  m_reading = false;
+  // The reader thread comes back by itself after its pause.
+  if (caller) m_callerRead = std::chrono::steady_clock::now();
+  // A caller still waiting may read its own answer now.
+  for (CallWaiter* waiter : TheApartment().waiters)
+    if (waiter->channel == this && !waiter->done) waiter->wake.notify_one();
+}
+
 void Channel::ReadLoop() {
   std::shared_ptr<Channel> self = shared_from_this();
-  std::string body;
+  Apartment& a = TheApartment();
   for (;;) {
-    uint32_t length = 0;
-    if (posix::ReadFull(m_fd.Get(), &length, 4) != 4) break;
-    if (length > kMaxWireMessage) {
-      LogRemote("a message of %u bytes is past the limit; the connection is closed", length);
-      break;
-    }
-    body.resize(length);
-    if (posix::ReadFull(m_fd.Get(), body.data(), length) != ssize_t(length)) break;
-    WireMessage message;
-    if (!DecodeWireMessage(reinterpret_cast<const uint8_t*>(body.data()), length, *this, &message)) {
-      LogRemote("an unreadable message came; the connection is closed");
-      break;
-    }
-    if (message.kind == WireKind::kReply) {
-      Apartment& a = TheApartment();
+    {
       std::unique_lock<std::mutex> lock(a.lock);
-      for (CallWaiter* waiter : a.waiters)
-        if (waiter->channel == this && waiter->call == message.call && !waiter->done) {
-          waiter->reply = std::move(message);
-          waiter->done = true;
-          waiter->wake.notify_one();
-          break;
-        }
-      lock.unlock();
-      // A reply nobody waits for any more goes with `message` here.
-      continue;
-    }
-    if (message.kind == WireKind::kNotice) {
-      if (message.op == WireOp::kHello) {
-        std::lock_guard<std::mutex> guard(TheApartment().lock);
-        m_hello = true;
-        m_stateChanged.notify_all();
-      } else if (message.op == WireOp::kRelease && message.values.size() == 2 && message.values[0].vt == VT_UI8 &&
-                 message.values[1].vt == VT_UI8) {
-        ReleaseExport(message.values[0].ullVal, message.values[1].ullVal);
+      for (;;) {
+        if (Closed()) break;
+        const auto since = std::chrono::steady_clock::now() - m_callerRead;
+        if (!m_reading && since >= kReaderPause) break;
+        m_readerMayRead.wait_for(lock, m_reading ? kReaderPause : kReaderPause - since);
       }
-      continue;
+      if (Closed()) break;
     }
-    PostIncoming(IncomingWork{self, std::move(message), {}});
+    pollfd ready{m_fd.Get(), POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    {
+      std::lock_guard<std::mutex> guard(a.lock);
+      // A caller reads its answer itself; what it leaves is read after.
+      if (m_reading || Closed()) continue;
+      m_reading = true;
+    }
+    // What woke the poll may have been read by a caller meanwhile.
+    pollfd still{m_fd.Get(), POLLIN, 0};
+    const bool readable = ::poll(&still, 1, 0) > 0;
+    WireMessage message;
+    const bool read = readable && ReadMessage(&message);
+    {
+      std::lock_guard<std::mutex> guard(a.lock);
+      ReadingDoneLocked(false);
+    }
+    if (!readable) continue;
+    if (!read) break;
+    Take(std::move(message));
   }
   Closing();
 }
 
 void Channel::Closing() {
+  // Both the reader thread and a caller that read the end come here.
+  if (m_closing.exchange(true)) return;
   Shut();
   Apartment& a = TheApartment();
   {
     std::lock_guard<std::mutex> guard(a.lock);
     m_closed = true;
     m_stateChanged.notify_all();
+    m_readerMayRead.notify_all();
     for (CallWaiter* waiter : a.waiters)
       if (waiter->channel == this && !waiter->done) {
         waiter->done = true;

@@ -1,11 +1,14 @@
 #pragma once
 // The parts of calls between processes: the connection (Channel) with its
-// reader thread and its table of the objects it holds for the peer, the
+// reader thread and its table of the objects it holds for the peer (a thread
+// that waits for its own answer reads the connection itself while nobody
+// else does, so the answer needs no hand-over from the reader thread), the
 // apartment's queue of incoming calls and the threads that wait for
 // answers, the stand-ins of the peer's objects, and the server's side.
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -50,6 +53,15 @@ class Channel final : public WireObjects, public std::enable_shared_from_this<Ch
  private:
   explicit Channel(posix::UniqueFd fd) : m_fd(std::move(fd)) {}
   void ReadLoop();
+  // One whole message; false when the connection ended or sent what cannot
+  // be read (logged).
+  bool ReadMessage(WireMessage* message);
+  // A message read: a reply to its waiter, a notice taken, a request to the
+  // apartment.
+  void Take(WireMessage&& message);
+  // The thread that read is done (the apartment's lock held): the reader
+  // thread or a waiting caller may read next.
+  void ReadingDoneLocked(bool caller);
   void Closing();
   void ReleaseExport(uint64_t id, uint64_t count);
 
@@ -65,6 +77,13 @@ class Channel final : public WireObjects, public std::enable_shared_from_this<Ch
   std::map<IUnknown*, uint64_t> m_heldIds;
   uint64_t m_nextHeld = 1;
   bool m_hello = false;                     // under the apartment's lock
+  // One thread at a time reads the connection (under the apartment's lock);
+  // the reader thread waits here while a caller reads, and for a moment
+  // after a caller last read, since calls come in runs.
+  bool m_reading = false;
+  std::chrono::steady_clock::time_point m_callerRead;
+  std::condition_variable m_readerMayRead;
+  std::atomic<bool> m_closing{false};       // Closing ran (it runs once)
   std::condition_variable m_stateChanged;  // greeted or closed
   std::atomic<uint64_t> m_nextCall{1};
   std::atomic<bool> m_closed{false};

@@ -145,6 +145,10 @@ class UIWEB_API CHtmlView : public CFormView {
   // How long a call into the page waits for its answer before it fails
   // with E_FAIL (logged); the queue keeps moving meanwhile.
   DWORD m_dwScriptCallLimit = 10000;
+  // How many objects one document may hold of those the program hands to
+  // it (held until the next document starts): a page that asks for them
+  // in a loop is stopped there instead of holding them without end.
+  size_t m_nPageObjectLimit = 65536;
   // The flags OnGetHostInfo answered when the view was made.
   DWORD m_dwHostFlags = 0;
 

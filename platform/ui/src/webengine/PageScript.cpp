@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "com/TypeInfo.h"
 #include "webengine/WebViewSite.h"
 #include "win32/Nls.h"
 
@@ -155,36 +156,120 @@ IDispatch* MakeHtmlDocument(HWND hwnd) {
   return document;
 }
 
-std::string CallExternal(CHtmlView* owner, const QString& name, const QByteArray& jsonArguments) {
+namespace {
+
+// A value of the page as the call's argument: an object it was handed goes
+// back as that object; a number that names none is refused.
+bool PageArgumentOf(const WebViewSite& site, const QJsonValue& value, VARIANT* argument) {
+  static const QString kObjectKey = QString(QChar(1)) + u'o';
+  const QJsonObject object = value.toObject();
+  if (!value.isObject() || object.size() != 1 || !object.contains(kObjectKey)) {
+    *argument = ScriptVariantOf(value);
+    return true;
+  }
+  IDispatch* handed = site.PageObject(object.value(kObjectKey).toInt(0));
+  if (!handed) return false;
+  *argument = VARIANT(handed);
+  return true;
+}
+
+// What the object's type tells of a member: a property, a method, or
+// nothing (no type information, or the member is not in it).
+enum class PageMemberKind { Unknown, Property, Method };
+
+PageMemberKind PageMemberKindOf(IDispatch* object, DISPID id) {
+  UINT count = 0;
+  if (FAILED(object->GetTypeInfoCount(&count)) || count == 0) return PageMemberKind::Unknown;
+  _com_ptr_t<ITypeInfo> info;
+  if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || !info) return PageMemberKind::Unknown;
+  TYPEATTR* attributes = nullptr;
+  if (FAILED(info->GetTypeAttr(&attributes)) || !attributes) return PageMemberKind::Unknown;
+  const UINT functions = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  PageMemberKind kind = PageMemberKind::Unknown;
+  for (UINT i = 0; i < functions; ++i) {
+    FUNCDESC* member = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &member)) || !member) continue;
+    if (member->memid == id) {
+      if (member->invkind == INVOKE_PROPERTYGET) kind = PageMemberKind::Property;
+      else if (kind == PageMemberKind::Unknown && member->invkind == INVOKE_FUNC) kind = PageMemberKind::Method;
+    }
+    info->ReleaseFuncDesc(member);
+  }
+  return kind;
+}
+
+}  // namespace
+
+std::string CallExternal(WebViewSite& site, int handle, char kind, const QString& name,
+                         const QByteArray& jsonArguments) {
   auto fail = [](const QString& text) {
     return QJsonDocument(QJsonObject{{QStringLiteral("e"), text}}).toJson(QJsonDocument::Compact).toStdString();
   };
-  IDispatch* external = nullptr;
-  if (!owner || owner->OnGetExternal(&external) != S_OK || !external)
-    return fail(QStringLiteral("The page has no external object"));
-  _com_ptr_t<IDispatch> held;
-  held.Attach(external);
+  if (kind != 'c' && kind != 'g' && kind != 'v' && kind != 'p')
+    return fail(QStringLiteral("The call is not one of the page's"));
+  _com_ptr_t<IDispatch> target;
+  if (handle == 0) {
+    IDispatch* external = nullptr;
+    if (!site.owner || site.owner->OnGetExternal(&external) != S_OK || !external)
+      return fail(QStringLiteral("The page has no external object"));
+    target.Attach(external);
+  } else {
+    target = site.PageObject(handle);
+    if (!target) return fail(QStringLiteral("The page holds no such object"));
+  }
   std::u16string wide = name.toStdU16String();
   LPOLESTR names[] = {wide.data()};
   DISPID id = DISPID_UNKNOWN;
-  if (FAILED(external->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
-    return fail(QStringLiteral("The external object has no method ") + name);
+  if (FAILED(target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
+    return fail((handle == 0 ? QStringLiteral("The external object has no method ")
+                             : QStringLiteral("The object has no member ")) + name);
+  if (kind == 'g') {
+    const PageMemberKind member = PageMemberKindOf(target, id);
+    if (member == PageMemberKind::Unknown) return "{\"m\":1}";
+    if (member == PageMemberKind::Method) return "{\"f\":1}";
+  }
   const QJsonArray given = QJsonDocument::fromJson(jsonArguments).array();
+  if ((kind == 'g' || kind == 'v') && !given.isEmpty()) return fail(QStringLiteral("A read takes no arguments"));
+  if (kind == 'p' && given.size() != 1) return fail(QStringLiteral("A write takes one value"));
   std::vector<VARIANT> arguments;
   // The dispatch convention: the first argument last.
   for (auto it = given.end(); it != given.begin();) {
     --it;
-    arguments.push_back(ScriptVariantOf(*it));
+    VARIANT argument;
+    if (!PageArgumentOf(site, *it, &argument)) return fail(QStringLiteral("The page holds no such object"));
+    arguments.push_back(argument);
   }
-  DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{arguments.data(), kind == 'p' ? &put : nullptr, static_cast<UINT>(arguments.size()),
+                    kind == 'p' ? 1u : 0u};
+  // The host's own object is called as it always was; the program's
+  // objects as a script calls them, so that a property with arguments is
+  // reached too.
+  const WORD flags = kind == 'g' || kind == 'v' ? WORD(DISPATCH_PROPERTYGET)
+                     : kind == 'p' ? WORD(DISPATCH_PROPERTYPUT)
+                     : handle == 0 ? WORD(DISPATCH_METHOD)
+                                   : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   VARIANT result;
   EXCEPINFO exception;
-  const HRESULT hr =
-      external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception, nullptr);
+  const HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &exception, nullptr);
+  // A property that needs arguments gives the page something to call.
+  if (kind == 'g' && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTOPTIONAL))
+    return "{\"f\":1}";
   if (hr == DISP_E_EXCEPTION) return fail(ScriptString(exception.bstrDescription));
   if (FAILED(hr))
     return fail(
         QStringLiteral("The call of %1 failed with 0x%2").arg(name, QString::number(static_cast<uint>(hr), 16)));
+  IDispatch* object = result.vt == VT_DISPATCH ? result.pdispVal : nullptr;
+  _com_ptr_t<IDispatch> asked;
+  if (result.vt == VT_UNKNOWN && result.punkVal &&
+      SUCCEEDED(result.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&asked))))
+    object = asked;
+  if (object) {
+    const int number = site.PageObjectHandle(object);
+    if (number == 0) return fail(QStringLiteral("The page holds too many objects"));
+    return "{\"o\":" + std::to_string(number) + "}";
+  }
   if (result.vt == VT_EMPTY) return "{}";
   return "{\"v\":" + ScriptJsonOf(result) + "}";
 }

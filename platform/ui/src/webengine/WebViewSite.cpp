@@ -120,17 +120,41 @@ class WebViewNewWindowPage final : public QWebEnginePage {
   bool m_told = false;
 };
 
-// window.external in the documents of the site's own origin: every member
-// name is a method whose call is a synchronous request to the program.
+// window.external in the documents of the site's own origin; every access
+// is a synchronous request to the program. A member of an object whose type
+// the program knows is read at once when it is a property and gives a
+// function when it is a method. A member of window.external, or of an
+// object that tells nothing of its members, is called when the page calls
+// it and read when the page uses it as a value or reaches through it
+// (external.Application.Version): until then it is not known which it is.
+// An object the program hands out goes back to the program as its number.
 QString WebViewExternalScript(const QString& origin) {
   return QStringLiteral(
              "(function(){var origin='%1';if(location.origin!==origin)return;"
-             "function call(name,args){var x=new XMLHttpRequest();"
-             "x.open('GET',origin+'/.external?n='+encodeURIComponent(name)+'&a='+"
+             "function req(h,k,name,args){var x=new XMLHttpRequest();"
+             "x.open('GET',origin+'/.external?h='+h+'&k='+k+'&n='+encodeURIComponent(name)+'&a='+"
              "encodeURIComponent(JSON.stringify(args)),false);x.send();"
-             "var r=JSON.parse(x.responseText);if('e' in r)throw new Error(r.e);return r.v;}"
-             "var ext=new Proxy({},{get:function(t,name){if(typeof name!=='string'||name==='then')return undefined;"
-             "return function(){return call(name,Array.prototype.slice.call(arguments));};}});"
+             "var r=JSON.parse(x.responseText);if('e' in r)throw new Error(r.e);"
+             "if('o' in r)return obj(r.o);"
+             "if('f' in r)return function(){return req(h,'c',name,Array.prototype.slice.call(arguments));};"
+             "if('m' in r)return member(h,name);"
+             "return r.v;}"
+             "function skip(name){return typeof name!=='string'||name==='then';}"
+             "function obj(h){return new Proxy({},{get:function(t,name){"
+             "if(name==='toJSON')return function(){return {'\u0001o':h};};"
+             "if(skip(name))return undefined;return req(h,'g',name,[]);},"
+             "set:function(t,name,v){if(skip(name))return false;req(h,'p',name,[v]);return true;}});}"
+             "function member(h,name){var got=false,v;"
+             "function value(){if(!got){v=req(h,'v',name,[]);got=true;}return v;}"
+             "return new Proxy(function(){},{"
+             "apply:function(t,self,args){return req(h,'c',name,Array.prototype.slice.call(args));},"
+             "get:function(t,key){if(key==='apply'||key==='call'||key==='bind')return Function.prototype[key];"
+             "if(key===Symbol.toPrimitive)return function(){var x=value();"
+             "return x!==null&&typeof x==='object'?String(x):x;};"
+             "if(skip(key))return undefined;var x=value();return x==null?undefined:x[key];},"
+             "set:function(t,key,val){var x=value();if(x==null)return false;x[key]=val;return true;}});}"
+             "var ext=new Proxy({},{get:function(t,name){if(skip(name))return undefined;return member(0,name);},"
+             "set:function(t,name,v){if(skip(name))return false;req(0,'p',name,[v]);return true;}});"
              "Object.defineProperty(window,'external',{value:ext,configurable:false,writable:false});})();")
       .arg(origin);
 }
@@ -349,7 +373,29 @@ CString WebViewSite::LocationOf(const QUrl& url) const {
 
 // ---- events
 
-void WebViewSite::LoadStarted() { m_loading = true; }
+void WebViewSite::LoadStarted() {
+  m_loading = true;
+  // The document that was handed them goes.
+  m_pageObjects.clear();
+}
+
+int WebViewSite::PageObjectHandle(IDispatch* object) {
+  IUnknown* identity = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity)
+    return 0;
+  identity->Release();  // the object is held below or already
+  for (size_t i = 0; i < m_pageObjects.size(); ++i)
+    if (m_pageObjects[i].first == identity) return static_cast<int>(i) + 1;
+  // A page that asks for objects in a loop would hold them without end.
+  if (m_pageObjects.size() >= (owner ? owner->m_nPageObjectLimit : 0)) return 0;
+  m_pageObjects.emplace_back(identity, _com_ptr_t<IDispatch>(object));
+  return static_cast<int>(m_pageObjects.size());
+}
+
+IDispatch* WebViewSite::PageObject(int handle) const {
+  if (handle < 1 || static_cast<size_t>(handle) > m_pageObjects.size()) return nullptr;
+  return m_pageObjects[static_cast<size_t>(handle) - 1].second;
+}
 
 void WebViewSite::LoadFinished(const QUrl& url, bool ok, bool stopped) {
   // A refused link may end after the program has sent the view elsewhere:
@@ -521,8 +567,13 @@ void WebViewSite::ServeExternalCall(QWebEngineUrlRequestJob* job) {
   const QUrlQuery query(job->requestUrl());
   const QString name = query.queryItemValue(QStringLiteral("n"), QUrl::FullyDecoded);
   const QByteArray arguments = query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8();
+  bool number = false;
+  const int handle = query.queryItemValue(QStringLiteral("h")).toInt(&number);
+  const QString kind = query.queryItemValue(QStringLiteral("k"));
   qt::GuiHandlerScope scope;
-  const std::string answer = CallExternal(owner, name, arguments);
+  const std::string answer =
+      CallExternal(*this, number ? handle : -1, kind.size() == 1 ? static_cast<char>(kind[0].toLatin1()) : 0, name,
+                   arguments);
   WebViewReplyBytes(job, QByteArrayLiteral("application/json"), QByteArray::fromStdString(answer));
 }
 

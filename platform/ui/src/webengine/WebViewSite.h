@@ -14,8 +14,13 @@
 //                                                  to the web address
 //   orvida-doc://<token>/res/<name>                an RT_HTML resource
 //   orvida-doc://<token>/blank/                    a text without a base
-//   orvida-doc://<token>/.external?n=NAME&a=JSON   a call of the page's
-//                                                  window.external
+//   orvida-doc://<token>/.external?h=H&k=K&n=NAME&a=JSON
+//                                                  a call of the page's
+//                                                  window.external (H 0) or
+//                                                  of an object it was
+//                                                  handed (H its number): K
+//                                                  c a call, g a look, v a
+//                                                  read, p a write
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "com/ComPtr.h"
 #include "web/BrowserEngine.h"
 
 class QJsonValue;
@@ -98,6 +104,14 @@ class WebViewSite final : public BrowserPage {
   // mouse (CONTEXT_MENU_...) at the screen point.
   bool ShowsContextMenu(DWORD kind, POINT screen);
 
+  // ---- the objects the page was handed, numbered from 1 for it and held
+  // until the next document starts loading
+  // The object's number, the same for the same object; 0 once the document
+  // holds the owner's m_nPageObjectLimit of them.
+  int PageObjectHandle(IDispatch* object);
+  // The object of the number, or null.
+  IDispatch* PageObject(int handle) const;
+
   bool SendKeyForTesting(int key, const std::u16string& text) override;
   bool SendRightClickForTesting(POINT at) override;
   int ContextMenuRequestsForTesting() const override { return m_contextMenuRequests; }
@@ -113,6 +127,8 @@ class WebViewSite final : public BrowserPage {
 
   HWND m_hwnd;
   std::map<std::u16string, VARIANT> m_properties;
+  // Each object with its identity (its IUnknown, stable while it is held).
+  std::vector<std::pair<IUnknown*, _com_ptr_t<IDispatch>>> m_pageObjects;
   QString m_token;
   QPointer<QWebEngineView> m_view;
   QPointer<WebViewPage> m_page;
@@ -131,9 +147,16 @@ class WebViewSite final : public BrowserPage {
   CString m_locationOffScreen = CString(u"about:blank");
 };
 
-// A call of the page's window.external: the name and its arguments as a
-// JSON array; the answer is the JSON object {"v": result} or {"e": text}.
-std::string CallExternal(CHtmlView* owner, const QString& name, const QByteArray& jsonArguments);
+// A call of the page's window.external (handle 0) or of an object the page
+// was handed: the kind ('c' a call, 'v' a read, 'p' a write of its one
+// argument, 'g' a look at a member: read when the object's type says it is
+// a property), the name and its arguments as a JSON array, an object given
+// back as {"\u0001o": handle}. The answer is the JSON object {"v": result},
+// {"o": handle} for an object, {"f": 1} for a look at a method, {"m": 1} for
+// a look at a member of an object that tells nothing of its members, or
+// {"e": text}.
+std::string CallExternal(WebViewSite& site, int handle, char kind, const QString& name,
+                         const QByteArray& jsonArguments);
 
 // The page's script object of a site's document (PageScript.cpp).
 IDispatch* MakePageScript(HWND hwnd);

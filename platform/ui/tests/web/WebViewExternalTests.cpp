@@ -6,6 +6,11 @@
 // address has none and cannot reach the program's calls, while the same
 // page loaded by the program as its own document has it; a frame of the
 // document's own origin has it, a frame of another origin has none.
+// Objects the host hands out reach the page as objects: their members,
+// which such an object does not describe, read where the page uses them as
+// values and called where it calls them, their properties written, each
+// object given back to the host as itself, held until the next document
+// starts loading, at most the view's limit of them for one document.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -170,6 +175,145 @@ TEST_F(ExternalPage, APageOfAnotherOriginHasNoExternalObjectUnlessTheProgramLoad
   ASSERT_TRUE(frame->view.WaitFor("complete " + foreign));
   EXPECT_EQ(ExternalCallText(frame->view, u"probe"), "string got int 2,string b");
   EXPECT_EQ(host->calls, std::vector<std::string>{"7: int 2,string b"});
+}
+
+// An object of the host as a type library makes one: Label (1) a property
+// to read and write, Add (2) a method that a read does not reach, Child (3)
+// a property giving the same second object every time. It counts its life.
+class ShelfObject final : public IDispatch {
+ public:
+  explicit ShelfObject(int* alive) : m_alive(alive) { ++*m_alive; }
+  ~ShelfObject() override {
+    --*m_alive;
+    if (m_child) m_child->Release();
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    const std::u16string name = names[0];
+    *ids = name == u"Label" ? 1 : name == u"Add" ? 2 : name == u"Child" ? 3 : DISPID_UNKNOWN;
+    return *ids == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                 UINT*) override {
+    if (id == 1 && (flags & DISPATCH_PROPERTYPUT) && params->cArgs == 1 && params->cNamedArgs == 1) {
+      label = params->rgvarg[0].ToString();
+      return S_OK;
+    }
+    if (id == 1 && (flags & DISPATCH_PROPERTYGET)) {
+      *result = VARIANT(label);
+      return S_OK;
+    }
+    if (id == 2 && (flags & DISPATCH_METHOD)) {
+      if (params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+      *result = VARIANT(static_cast<LONG>(params->rgvarg[0].lVal + params->rgvarg[1].lVal));
+      return S_OK;
+    }
+    if (id == 3 && (flags & DISPATCH_PROPERTYGET)) {
+      if (!m_child) {
+        m_child = new ShelfObject(m_alive);
+        m_child->AddRef();
+        m_child->label = u"child";
+      }
+      *result = VARIANT(static_cast<IDispatch*>(m_child));
+      return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  CString label = u"shelf";
+
+ private:
+  int* m_alive;
+  ShelfObject* m_child = nullptr;
+};
+
+// The host hands out its shelf (store), a new object on every read (fresh),
+// and tells what an object given back is (same).
+class ObjectHost final : public IDispatch {
+ public:
+  int alive = 0;
+  ShelfObject* shelf = new ShelfObject(&alive);
+  ObjectHost() { shelf->AddRef(); }
+  ~ObjectHost() { shelf->Release(); }
+
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    const std::u16string name = names[0];
+    *ids = name == u"store" ? 1 : name == u"same" ? 2 : name == u"fresh" ? 3 : DISPID_UNKNOWN;
+    return *ids == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
+    switch (id) {
+      case 1: *result = VARIANT(static_cast<IDispatch*>(shelf)); return S_OK;
+      case 2: {
+        const VARIANT& given = params->rgvarg[0];
+        IDispatch* object = given.vt == VT_DISPATCH ? given.pdispVal : nullptr;
+        *result = VARIANT(CString(object == shelf ? u"the shelf" : object ? u"another object" : u"no object"));
+        return S_OK;
+      }
+      case 3: *result = VARIANT(static_cast<IDispatch*>(new ShelfObject(&alive))); return S_OK;
+      default: return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+};
+
+const char kObjectPage[] = R"(<html><body><script>
+function readThrough() { return external.store.Label + ',' + external.store.Child.Label; }
+function writeAndCall() {
+  var s = external.store; s.Label = 'renamed';
+  return s.Label + ',' + s.Add(2, 3) + ',' + typeof s.Add + ',' + s.Child.Label;
+}
+function giveBack() { return external.same(external.store) + ',' + external.same(external.store.Child); }
+function unknown() { try { return external.store.Nothing; } catch (e) { return 'caught'; } }
+function many(n) {
+  var i = 0;
+  try { for (; i < n; i++) external.fresh.Label; return 'all ' + i; } catch (e) { return 'stopped at ' + i; }
+}
+</script></body></html>)";
+
+// The object's references now.
+ULONG ExternalReferences(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+TEST_F(ExternalPage, ObjectsTheHostHandsOutAreReadWrittenCalledAndGivenBackUntilTheNextDocument) {
+  if (!StartWebViewProcess()) return;
+  frame.emplace();
+  auto* objects = new ObjectHost();
+  objects->AddRef();
+  frame->view.external = objects;
+  frame->view.m_nPageObjectLimit = 40;
+  LoadTextThroughStream(frame->view, kObjectPage);
+  ASSERT_TRUE(frame->view.WaitFor("complete about:blank"));
+  const ULONG held = ExternalReferences(objects->shelf);
+  struct Case {
+    const char16_t* function;
+    std::string answer;
+  } cases[] = {
+      {u"readThrough", "string shelf,child"},
+      {u"writeAndCall", "string renamed,5,function,child"},
+      {u"giveBack", "string the shelf,another object"},
+      {u"unknown", "string caught"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.function));
+    EXPECT_EQ(ExternalCallText(frame->view, c.function), c.answer);
+  }
+  EXPECT_EQ(objects->shelf->label, CString(u"renamed"));
+  // The page holds each object once, however often it was handed over.
+  EXPECT_EQ(ExternalReferences(objects->shelf), held + 1);
+  EXPECT_EQ(objects->alive, 2);
+
+  // A page that asks for objects without end is stopped at the limit.
+  EXPECT_EQ(ExternalCallText(frame->view, u"many", {VARIANT(LONG(60))}), "string stopped at 38");
+  EXPECT_EQ(objects->alive, 40);
+  // The next document: the objects the last one held go.
+  frame->view.events.clear();
+  LoadTextThroughStream(frame->view, "<html><body>next</body></html>");
+  ASSERT_TRUE(frame->view.WaitFor("complete about:blank"));
+  EXPECT_EQ(ExternalReferences(objects->shelf), held);
+  EXPECT_EQ(objects->alive, 2) << "only the shelf and the child it keeps";
+  frame.reset();
+  objects->Release();
 }
 
 // Each frame tries the host and tells its parent what it got.

@@ -2,7 +2,9 @@
 // from inside their modal runs as a user would: the task dialog's common
 // buttons give the script's values (Yes 4, No 8 for the buttons 12), its
 // check box state goes back into the caller's boolean, and the window that
-// had the focus has it again; the colour dialog starts at the caller's
+// had the focus has it again; the script's custom buttons come from its
+// array and answer 1000 + their index, and a value that cannot name them
+// shows nothing; the colour dialog starts at the caller's
 // colour (a system colour resolved) and gives the chosen one back, while a
 // cancelled one changes nothing; the folder dialog shows the prompt at the
 // initial folder and gives the chosen folder, or null; the clipboard ends
@@ -113,6 +115,104 @@ TEST_F(ApplicationDialogs, TheTaskDialogsButtonsAndCheckBoxComeBackAsTheScriptsV
   EXPECT_EQ(m_app.GetApplicationObject()->TaskDialog(nullptr, apptest::Bstr(u"x"), 1, etiNone, missing, missing,
                                                      missing, missing, &missing, &none),
             E_INVALIDARG);
+}
+
+// An array of the values, as a script hands one over.
+_variant_t ApplicationDialogsArray(const std::vector<_variant_t>& values) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(values.size()));
+  for (LONG i = 0; i < LONG(values.size()); ++i) {
+    VARIANT value = values[size_t(i)];
+    SafeArrayPutElement(array, &i, &value);
+  }
+  _variant_t held;
+  held.AttachArray(array);
+  return held;
+}
+
+_variant_t ApplicationDialogsTextArray(const std::vector<std::u16string>& texts) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, ULONG(texts.size()));
+  for (LONG i = 0; i < LONG(texts.size()); ++i) {
+    apptest::Bstr text(std::u16string_view(texts[size_t(i)]));
+    SafeArrayPutElement(array, &i, static_cast<BSTR>(text));
+  }
+  _variant_t held;
+  held.AttachArray(array);
+  return held;
+}
+
+TEST_F(ApplicationDialogs, CustomButtonsComeFromTheScriptsArrayAndAnswerTheirIndexFrom1000) {
+  const _variant_t missing = _variant_t::Error(DISP_E_PARAMNOTFOUND);
+  auto taskDialog = [&](const _variant_t& buttons, VARIANT* result) {
+    VARIANT_BOOL checked = VARIANT_FALSE;
+    return apptest::Call(m_app.GetApplicationObject(), u"TaskDialog",
+                         {_variant_t(u"Which copy?"), _variant_t(u"Both exist."), _variant_t(LONG(2)), _variant_t(LONG(0)),
+                          missing, missing, buttons, missing, _variant_t::ByRef(VT_BOOL, &checked)},
+                         result);
+  };
+  struct Case {
+    const char* what;
+    _variant_t buttons;
+    int press;
+    std::vector<std::string> shown;  // the texts of the buttons 1000, 1001, ...
+    ULONG result;
+  } cases[] = {
+      {"texts in variants, the second pressed", ApplicationDialogsArray({_variant_t(u"Keep both"), _variant_t(u"Replace"),
+                                                                         _variant_t(u"Skip")}),
+       1001, {"Keep both", "Replace", "Skip"}, 1001},
+      {"an array of texts, numbers and booleans as their texts",
+       ApplicationDialogsArray({_variant_t(LONG(7)), _variant_t(2.5), _variant_t(true)}), 1002, {"7", "2.5", "-1"},
+       1002},
+      {"a text array, the common button still there", ApplicationDialogsTextArray({u"Archive", u"Delete", u"Keep"}),
+       IDCANCEL, {"Archive", "Delete", "Keep"}, 2},
+      {"Empty: no buttons of the script's", _variant_t(), IDCANCEL, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> shown;
+    bool extra = true;
+    m_script.step = [&] {
+      HWND dialog = ::GetActiveWindow();
+      if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
+      for (int id = 1000; ::GetDlgItem(dialog, id); ++id) shown.push_back(taskdialogtest::ItemText(dialog, id));
+      extra = ::GetDlgItem(dialog, IDCANCEL) == nullptr;
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
+      return true;
+    };
+    m_script.Start();
+    _variant_t result;
+    ASSERT_EQ(taskDialog(c.buttons, &result), S_OK);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_FALSE(extra) << "the Cancel button of the buttons value 2 is missing";
+    ASSERT_EQ(result.vt, VT_UI4);
+    EXPECT_EQ(result.ulVal, c.result);
+  }
+  // A value that is no array, or an element without a text, shows nothing:
+  // the buttons' numbers would not be those the script counted.
+  bool shownAnyway = false;
+  m_script.step = [&] {
+    HWND dialog = ::GetActiveWindow();
+    if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
+    shownAnyway = true;
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return true;
+  };
+  m_script.Start();
+  const struct {
+    const char* what;
+    _variant_t buttons;
+  } refused[] = {
+      {"one text", _variant_t(u"Replace")},
+      {"a number", _variant_t(LONG(3))},
+      {"a Null element", ApplicationDialogsArray({_variant_t(u"Replace"), _variant_t::Null()})},
+      {"an error element", ApplicationDialogsArray({_variant_t::Error(DISP_E_PARAMNOTFOUND)})},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    _variant_t result;
+    EXPECT_EQ(taskDialog(r.buttons, &result), E_INVALIDARG);
+  }
+  EXPECT_FALSE(shownAnyway);
+  m_script.step = [] { return true; };
 }
 
 TEST_F(ApplicationDialogs, TheColourDialogStartsAtTheCallersColourAndGivesTheChosenOneBack) {

@@ -12,17 +12,25 @@
 //   button (false) or the script dialog manager's stop (false); centred on
 //   the main window without X and Y; at least 20 by 20; zeros before Open;
 // - a page of another origin, loaded by LoadURL from an HTTP server of the
-//   test on 127.0.0.1 or reached by a link, finds no external object.
+//   test on 127.0.0.1 or reached by a link, finds no external object;
+// - a worker's script: the page's calls of its object, and of an object
+//   that object hands the page, run on the worker's thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/DlgScriptHTML.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/atlclasses/RKHTMLDialog.h"
 #include "src/app/atlclasses/RKScriptDialogManager.h"
 #include "src/app/panes/RKHTMLWnd.h"
@@ -79,6 +87,46 @@ class DialogTestScriptObject final : public IDispatch {
 };
 
 std::string DialogTestText(const VARIANT& value) { return testsupport::ScriptValueText(value); }
+
+// A check of a test's, run by a timer of the GUI thread until it says it is done.
+std::function<bool()> g_dialogTestCheck;
+
+void CALLBACK DialogTestCheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  if (g_dialogTestCheck && g_dialogTestCheck()) g_dialogTestCheck = nullptr;
+}
+// The threads that ran the page's calls of a script object, in order.
+struct DialogTestThreads {
+  std::mutex lock;
+  std::vector<std::thread::id> ran;
+  size_t Count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return ran.size();
+  }
+};
+
+// A script object that notes the thread of each call of "where" and hands
+// out another such object as "child".
+class DialogTestThreadObject final : public IDispatch {
+ public:
+  explicit DialogTestThreadObject(DialogTestThreads* threads) : m_threads(threads) {}
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    const std::u16string name = names[0];
+    *ids = name == u"where" ? 1 : name == u"child" ? 2 : DISPID_UNKNOWN;
+    return *ids == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id == 2) {
+      *result = VARIANT(static_cast<IDispatch*>(new DialogTestThreadObject(m_threads)));
+      return S_OK;
+    }
+    std::lock_guard<std::mutex> guard(m_threads->lock);
+    m_threads->ran.push_back(std::this_thread::get_id());
+    return S_OK;
+  }
+
+ private:
+  DialogTestThreads* m_threads;
+};
 
 class HTMLDialogTest : public ::testing::Test {
  protected:
@@ -383,6 +431,47 @@ TEST_F(HTMLDialogTest, APageOfAnotherOriginFindsNoExternalObject) {
     EXPECT_EQ(foreign, "string undefined");
     EXPECT_FALSE(site.Requests().empty());
   }
+}
+
+TEST_F(HTMLDialogTest, AWorkersScriptObjectAndWhatItHandsThePageRunOnTheWorkersThread) {
+  if (!Start()) return;
+  ASSERT_TRUE(CRKGuiThreadRoad::Open());
+  DialogTestThreads threads;
+  std::atomic<DWORD> workerThread{0};
+  std::atomic<bool> ended{false};
+  std::thread::id workerId;
+  HRESULT opened = E_FAIL;
+  std::thread worker([&] {
+    workerId = std::this_thread::get_id();
+    workerThread = ::GetCurrentThreadId();
+    _com_ptr_t<IDispatch> script(new DialogTestThreadObject(&threads));
+    CRKHTMLDialog dialog;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    opened = dialog.Open(script, const_cast<BSTR>(u"Worker dialog"), 400, 300, Missing(), Missing(), hdbOKCANCEL,
+                         Missing(),
+                         VARIANT(CString(u"<html><body><script>window.onload = function() { setTimeout(function() {"
+                                         u" external.where(); external.child.where(); }, 0); };</script>"
+                                         u"</body></html>")),
+                         Missing(), Missing(), Missing(), &ok);
+    ended = true;
+  });
+  // The dialog's loop runs on this thread, inside the wait below: a timer
+  // of the loop closes the dialog once the page made its calls.
+  // (A page that never calls is closed after a while: the test then fails.)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  g_dialogTestCheck = [&] {
+    if (threads.Count() < 2 && std::chrono::steady_clock::now() < giveUp) return false;
+    manager_.CloseDialogs(workerThread.load());
+    return true;
+  };
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &DialogTestCheckTimer);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return ended.load(); }));
+  worker.join();
+  ::KillTimer(nullptr, timer);
+  g_dialogTestCheck = nullptr;
+  CRKGuiThreadRoad::Close();
+  EXPECT_EQ(opened, S_OK);
+  EXPECT_EQ(threads.ran, std::vector<std::thread::id>(2, workerId));
 }
 
 }  // namespace

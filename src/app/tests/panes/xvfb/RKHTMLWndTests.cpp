@@ -12,7 +12,8 @@
 // - the page's external object by name, as one table: its results with the
 //   object model allowed, and with it off ScriptAccessEnabled false and
 //   every other method throwing the security text; a host's own object in
-//   its place;
+//   its place; the application's one object as external.Application, its
+//   properties read and its methods called by the page;
 // - the resource files a page loads, as one table: a bare name beside the
 //   page in the program's language, kept while the file and languages stay,
 //   loaded again after the file changed on disk and for every empty
@@ -32,6 +33,7 @@
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/panes/RKHTMLWnd.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "testsupport/HtmlPageCalls.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/OffscreenGui.h"
@@ -52,6 +54,13 @@ function words() { return document.getElementById('words').innerText; }
 function describe() {
   return Array.prototype.map.call(arguments, function(x) { return typeof x + ':' + x; }).join(',');
 }
+function application() {
+  try {
+    var app = external.Application;
+    return [typeof app.Version, app.UILangID, typeof app.ReloadDatabase, app.SetGlobalVarText('none', 'x')].join(',');
+  } catch (e) { return 'thrown ' + e.message; }
+}
+function version() { return external.Application.Version; }
 function ask(name, args) {
   try { return 'ok ' + JSON.stringify(window.external[name].apply(null, JSON.parse(args || '[]'))); }
   catch (e) { return 'thrown ' + e.message; }
@@ -274,6 +283,25 @@ TEST_F(HTMLWndTest, ThePageCallsTheExternalObjectByName) {
     EXPECT_EQ(ask(c), std::string("string ") +
                           (std::u16string_view(c.name) == u"ScriptAccessEnabled" ? "ok false" : kHTMLWndRefused));
   }
+}
+
+TEST_F(HTMLWndTest, ThePageReachesTheApplicationsOwnObjectAsExternalApplication) {
+  if (!StartHTMLWindow()) return;
+  // The page calls by name, as scripts do: the names come from the registered library.
+  apptest::RegisteredLibrary library(folder_);
+  ASSERT_TRUE(library.Registered());
+  app_.SetVersionsForTesting(u"2.1.7", u"");
+  app_.CreateApplicationObjectForTesting();
+  ASSERT_NE(app_.GetApplicationObject(), nullptr);
+  ASSERT_TRUE(LoadPage());
+  EXPECT_EQ(Call(u"version"), "string 2.1.7");
+  // The object's type tells its properties, read at once, from its methods,
+  // something to call (not run by reading it).
+  EXPECT_EQ(Call(u"application"), "string string,de-DE,function,false");
+  AllowObjectModel(false);
+  EXPECT_EQ(Call(u"application"), std::string("string ") + kHTMLWndRefused);
+  if (window_.m_hWnd) window_.DestroyWindow();
+  app_.ReleaseApplicationObjectForTesting();
 }
 
 TEST_F(HTMLWndTest, AHostsExternalObjectTakesThePagesCalls) {
