@@ -2,7 +2,8 @@
 // database's name, identity and state, followed across a close and an open
 // of another database and a read-only one; the look-up of files by name or
 // path as one table (plain and expression modes, a runaway expression); the
-// tag keys and short codes as tables; the two name checks; GetFile with the
+// tag keys and short codes as tables; the two name checks; every folder and
+// the roots in the sorter's order on a tree of three levels; GetFile with the
 // high half of the OID set; category formulas valid, matching nothing and
 // broken; Application.Database handing out the application's one object;
 // the pointer checks.
@@ -17,12 +18,11 @@
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/tests/atlclasses/DatabaseCatalogue.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
 
 namespace {
-
-using filescripttest::Take;
 
 class DatabaseObject : public databasetest::Catalogue {
  protected:
@@ -51,19 +51,19 @@ class DatabaseObject : public databasetest::Catalogue {
     for (LONG i = low; i <= high; ++i) {
       BSTR text = nullptr;
       EXPECT_EQ(SafeArrayGetElement(value.parray, &i, &text), S_OK);
-      texts.push_back(Take(text));
+      texts.push_back(filescripttest::Take(text));
     }
     return texts;
   }
   std::u16string FileName() {
     BSTR name = nullptr;
     EXPECT_EQ(m_database->get_FileName(&name), S_OK);
-    return Take(name);
+    return filescripttest::Take(name);
   }
   std::u16string Guid() {
     BSTR guid = nullptr;
     EXPECT_EQ(m_database->get_GUID(&guid), S_OK);
-    return Take(guid);
+    return filescripttest::Take(guid);
   }
   bool ReadOnly() {
     VARIANT_BOOL readOnly = VARIANT_FALSE;
@@ -274,13 +274,32 @@ TEST_F(DatabaseObject, NameChecksLookAtTheNameAlone) {
   }
 }
 
+TEST_F(DatabaseObject, FoldersComeInTheSortersOrderNotTheTrees) {
+  struct Case {
+    const char* what;
+    HRESULT (IDatabase::*member)(IRKFolders**);
+    std::vector<UINT> folders;
+  };
+  // By location: C:\Archive\, C:\Fixture\, C:\Fixture\Alpha\, its Inner\, C:\Fixture\Zeta\.
+  const Case cases[] = {{"every folder", &IDatabase::Folders, {5, 1, 3, 4, 2}},
+                        {"the roots", &IDatabase::RootFolders, {5, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _com_ptr_t<IRKFolders> folders;
+    ASSERT_EQ((m_database->*c.member)(&folders), S_OK);
+    CFolders* collection = nullptr;
+    ASSERT_EQ(RKGetScriptObject(folders, IID_IRKFolders, &collection), S_OK);
+    EXPECT_EQ(collection->List(), c.folders);
+  }
+}
+
 TEST_F(DatabaseObject, GetFileTakesTheLowHalfOfTheOid) {
   _com_ptr_t<IFile> file;
   ASSERT_EQ(m_database->GetFile((0xABCDull << 32) | 42u, &file), S_OK);
   ASSERT_TRUE(file);
   BSTR name = nullptr;
   ASSERT_EQ(file->get_FileName(&name), S_OK);
-  EXPECT_EQ(Take(name), u"C:\\Fixture\\Zeta\\IMG_42.jpg");
+  EXPECT_EQ(filescripttest::Take(name), u"C:\\Fixture\\Zeta\\IMG_42.jpg");
   // An unknown id is "nothing", no failure.
   _com_ptr_t<IFile> none;
   EXPECT_EQ(m_database->GetFile(1u << 31, &none), S_OK);
@@ -312,7 +331,7 @@ TEST_F(DatabaseObject, CategoryFormulasAreEvaluatedOrTheirErrorIsGiven) {
     EXPECT_EQ(m_database->CategoryFormula(formula, &files, &message, &result), S_OK);
     SysFreeString(formula);
     EXPECT_EQ(result, c.valid ? VARIANT_TRUE : VARIANT_FALSE);
-    const std::u16string text = Take(message);
+    const std::u16string text = filescripttest::Take(message);
     ASSERT_TRUE(files);
     EXPECT_EQ(Ids(files), c.files);
     if (c.valid) {
@@ -363,6 +382,8 @@ TEST_F(DatabaseObject, OutPointersAndNamesAreChecked) {
        [&](void* p) { return db->IsValidAttributeName(text, static_cast<VARIANT_BOOL*>(p)); }},
       {"Files", [&](void* p) { return db->Files(static_cast<IFiles**>(p)); }},
       {"GetFile", [&](void* p) { return db->GetFile(1, static_cast<IFile**>(p)); }},
+      {"Folders", [&](void* p) { return db->Folders(static_cast<IRKFolders**>(p)); }},
+      {"RootFolders", [&](void* p) { return db->RootFolders(static_cast<IRKFolders**>(p)); }},
       {"GetFiles", [&](void* p) { return db->GetFiles(text, VARIANT_FALSE, static_cast<IFiles**>(p)); }},
       {"GetFiles without a name", [&](void*) {
          _com_ptr_t<IFiles> files;
