@@ -11,13 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "com/ClassRegistry.h"
-#include "com/LocalServer.h"
 #include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/FileScript.h"
@@ -25,10 +22,9 @@
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/tests/atlclasses/DatabaseCatalogue.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenGui.h"
-#include "testsupport/OwnProgram.h"
-#include "testsupport/ProgramChild.h"
 
 namespace {
 
@@ -377,41 +373,23 @@ TEST_F(DatabaseObject, TheApplicationHandsOutItsOneObjectOpenDatabaseOrNot) {
 // Another program makes its own Database object through the class object;
 // it answers for the database open here, as the application's object does.
 TEST_F(DatabaseObject, AnotherProgramsObjectAnswersForTheOpenDatabase) {
-  const std::string home = folder_.Posix("home"), runtime = folder_.Posix("run");
-  std::filesystem::create_directories(home + "/data/orvida");
-  std::filesystem::create_directories(runtime);
-  plat::com::SetClassRegistryPathForTesting(home + "/data/orvida/classes.reg");
-  plat::com::SetLocalServerFolderForTesting(runtime + "/orvida-com");
-  char16_t clsid[40];
-  StringFromGUID2(CLSID_Database, clsid, 40);
-  {
-    plat::com::ClassRegistry registry;
-    registry.Load();
-    registry.SetValue(u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32", u"", u"/opt/orvida/ORVIDA5");
-    ASSERT_EQ(registry.Save(), S_OK);
-  }
-  _com_ptr_t<ITypeLib> lib;
-  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
-  ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
+  const COutsideCallerForTesting caller(folder_, CLSID_Database);
   _com_ptr_t<IClassFactory> factory;
   factory.Attach(CDatabase::MakeClassFactory());
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(CLSID_Database, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
 
   const std::string out = folder_.Posix("automate");
-  testsupport::ProgramChild tool(
-      {testsupport::OwnProgramFolder() + "/orvida-automate", std::string(clsid, clsid + 38), "FileName", "GUID"},
-      testsupport::ProgramChild::IsolatedEnvironment(home, "/usr/share", runtime, folder_.Posix(""), ""), out);
+  const std::unique_ptr<testsupport::ProgramChild> tool = caller.Start({"FileName", "GUID"}, out);
   // The calls arrive through this thread's messages.
   EXPECT_TRUE(testsupport::PumpUntil([&] {
     const std::string printed = testsupport::FileBytes(out + ".out");
-    return std::count(printed.begin(), printed.end(), '\n') == 2 || !tool.Err().empty();
-  })) << tool.Err();
-  EXPECT_EQ(tool.Wait(), 0) << tool.Err();
+    return std::count(printed.begin(), printed.end(), '\n') == 2 || !tool->Err().empty();
+  })) << tool->Err();
+  EXPECT_EQ(tool->Wait(), 0) << tool->Err();
   EXPECT_EQ(testsupport::FileBytes(out + ".out"),
             plat::ToUtf8(Path(u"first").view()) + "\n" + plat::ToUtf8(Engine().GetUniqueIDString().view()) + "\n");
   EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
-  plat::com::SetLocalServerFolderForTesting("");
 }
 
 TEST_F(DatabaseObject, OutPointersAndNamesAreChecked) {
