@@ -4,7 +4,9 @@
 // plain table of the same 100,000 names that the benchmark writes, finding
 // the same file. Goal: plain mode within 5 times the anchor; the expression's
 // ratio is reported beside it.
-// A whole-process program: it prints the best of five rounds and the ratios.
+// A whole-process program: it prints the best of five rounds and the ratios,
+// and the first call's time, which builds the catalogue's name columns that
+// later calls read until a file record changes.
 #include <stdio.h>
 
 #include <algorithm>
@@ -91,13 +93,15 @@ int main() {
   _com_ptr_t<IDatabase> database;
   database.Attach(RKNewScriptObject<CDatabase>());
 
-  double bestPlain = 1e300, bestRegExp = 1e300, bestAnchor = 1e300;
+  double bestPlain = 1e300, bestRegExp = 1e300, bestAnchor = 1e300, firstPlain = 0;
   long plain = 0, regExp = 0;
   int64_t anchor = 0;
   for (int round = 0; round < kGetFilesBenchRounds; ++round) {
     auto start = GetFilesBenchClock::now();
     plain = GetFilesBenchCall(database, u"img_50000.JPG", VARIANT_FALSE);
-    bestPlain = std::min(bestPlain, GetFilesBenchMillisSince(start));
+    const double took = GetFilesBenchMillisSince(start);
+    if (round == 0) firstPlain = took;
+    bestPlain = std::min(bestPlain, took);
     start = GetFilesBenchClock::now();
     regExp = GetFilesBenchCall(database, u"^img_50000\\.jpg$", VARIANT_TRUE);
     bestRegExp = std::min(bestRegExp, GetFilesBenchMillisSince(start));
@@ -111,6 +115,7 @@ int main() {
 
   printf("Database.GetFiles over %u catalogued files\n", kGetFilesBenchFiles);
   printf("  bare name in another case (plain mode): %.2f ms (%ld files)\n", bestPlain, plain);
+  printf("  the same, first call (the catalogue's name columns built): %.2f ms\n", firstPlain);
   printf("  regular expression over the names: %.2f ms (%ld files)\n", bestRegExp, regExp);
   printf("  anchor, bare SQLite SELECT with LIKE over a table of the names: %.2f ms (%lld rows)\n", bestAnchor,
          static_cast<long long>(anchor));

@@ -111,6 +111,12 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
     m_dbDamaged.store(false, std::memory_order_release);
     SetOpener(callback, userValue);
     step();
+    // A transaction a caller left open on this thread (a script's) ends
+    // first: the close's own writes would be undone with it, and the
+    // background threads would wait for its lock.
+    if (m_db.IsOpen() && m_db.RollbackThreadTransaction())
+      m_log.AddWarning(u"A transaction left open on the closing thread was rolled back", 1, __LINE__,
+                       kEngineDatabaseSource);
     VXFileSystem::VXFSMonitorDisabler monitorOff(m_fileSystem, false);
     if (m_fileSystem && m_db.IsOpen()) {
       const CString folder = EngineDatabaseIgnoredFolder(m_db.GetFileName());

@@ -27,6 +27,7 @@
 #include "src/app/atlclasses/Categories.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/resmanager/RKResManager.h"
 
 namespace {
@@ -207,20 +208,24 @@ HRESULT CDatabase::Files(IFiles** pFiles) {
   });
 }
 
-// Folders and RootFolders wait for the Folders collection of the model
-// (CFolders::Create); CollectFolders holds the ids they will hand out.
-HRESULT CDatabase::Folders(IRKFolders** pFolders) {
-  const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pFolders)) return ReportInvalidArgument();
-  *pFolders = nullptr;
-  return E_NOTIMPL;
-}
+HRESULT CDatabase::Folders(IRKFolders** pFolders) { return HandOutFolders(false, pFolders, __LINE__); }
 
-HRESULT CDatabase::RootFolders(IRKFolders** pFolders) {
+HRESULT CDatabase::RootFolders(IRKFolders** pFolders) { return HandOutFolders(true, pFolders, __LINE__); }
+
+HRESULT CDatabase::HandOutFolders(bool rootsOnly, IRKFolders** pFolders, int line) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pFolders)) return ReportInvalidArgument();
   *pFolders = nullptr;
-  return E_NOTIMPL;
+  return RKGuarded(kSource, line, [&] {
+    CRKEngine5* engine = RKGetEngine();
+    std::vector<UINT> ids;
+    if (engine == nullptr || !CollectFolders(*engine, rootsOnly, ids)) return E_FAIL;
+    CFolders* folders = CFolders::Create(ids);
+    if (folders == nullptr) return E_OUTOFMEMORY;
+    folders->AddRef();
+    *pFolders = folders;
+    return S_OK;
+  });
 }
 
 // Every category but the root "@All", in the engine's order.

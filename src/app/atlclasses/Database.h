@@ -77,7 +77,7 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT GetCacheImage(IFile*, IRKImage**) override { return E_NOTIMPL; }
   HRESULT SelectVariablesDialog(VARIANT, BSTR*) override { return E_NOTIMPL; }
   HRESULT SelectTagsDialog(VARIANT_BOOL, VARIANT_BOOL, VARIANT*) override { return E_NOTIMPL; }
-  // ---- folder members: they wait for the Folder object.
+  // ---- folder members: they wait for the folder operations' runners.
   HRESULT RelocateFile(IFile*, IRKFolder*, VARIANT, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT RelocateFolder(IRKFolder*, BSTR) override { return E_NOTIMPL; }
   HRESULT DeleteFolder(IRKFolder*) override { return E_NOTIMPL; }
@@ -123,4 +123,7 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   // Every folder (roots alone with rootsOnly), depth first, each before its
   // sub-folders, then in the sorter's order; false when a record cannot be read.
   static bool CollectFolders(CRKEngine5& engine, bool rootsOnly, std::vector<UINT>& folders);
+  // Folders and RootFolders: a new Folders collection of CollectFolders' ids;
+  // E_FAIL (nothing handed out) when a record cannot be read.
+  HRESULT HandOutFolders(bool rootsOnly, IRKFolders** pFolders, int line);
 };

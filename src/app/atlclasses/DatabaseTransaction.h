@@ -6,9 +6,10 @@
 // it, so the first flag counts. Begin, Commit and Rollback drive it.
 //
 // Always: the scope is touched only while the engine it was made on is the
-// application's; the connection's own scope check ends it with the database
-// it began on, so after that database was closed Commit and Rollback answer
-// false and a new Begin starts on the database open then. A scope the script
+// application's. Closing the database rolls back a transaction left open on
+// the closing thread, and the connection's own scope check ends the scope
+// with the database it began on: after that database was closed Commit and
+// Rollback answer false and a new Begin starts on the database open then. A scope the script
 // leaves open when it lets the object go ends as its flag says (rolled back
 // without AutoCommit), logged, so that no write lock outlives the object.
 //

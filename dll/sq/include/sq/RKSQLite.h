@@ -211,6 +211,11 @@ class RKSQ_API CRKSQLite {
   // The calling thread's handle, opened on first use; null when the
   // connection is closed or the handle cannot be opened (logged).
   SInstanceData* GetInstance();
+  // Ends the calling thread's open transaction, every scope of it, as a
+  // rollback (with its notice), for an owner that closes what a caller left
+  // open: a script's transaction when the database closes. The scopes'
+  // objects find themselves ended. False when none was open.
+  bool RollbackThreadTransaction();
   // Closes the handle of that thread; a handle in use (in a transaction, or
   // with statements alive) is spared and false given. True when none is left.
   bool RemoveInstance(DWORD threadId);
@@ -540,6 +545,7 @@ class RKSQ_API CSQLiteTransaction {
   ULONGLONG GetBeginTick() const { return m_beginTick; }
 
  private:
+  friend class CRKSQLite;  // RollbackThreadTransaction ends the outermost scope as its own
   bool Begin(bool exclusive, bool read, DWORD busyMs);
   bool End(bool commit);
   bool Current() const;

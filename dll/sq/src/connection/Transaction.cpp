@@ -110,6 +110,20 @@ bool CSQLiteTransaction::BeginOrJoin(bool read) {
   return true;
 }
 
+bool CRKSQLite::RollbackThreadTransaction() {
+  SInstanceData* instance = GetInstance();
+  auto* state = plat::sq::StateOf(instance);
+  if (!state || state->depth == 0) return false;
+  // A scope standing for the outermost one: its end resets the nesting and
+  // tells the listeners as any rollback does.
+  CSQLiteTransaction outermost(this, false, u"left open", 0);
+  outermost.m_instance = instance;
+  outermost.m_level = 1;
+  outermost.m_generation = state->generation;
+  outermost.m_epoch = m_shared->openEpoch.load();
+  return outermost.End(false);
+}
+
 bool CSQLiteTransaction::IsOpen() const { return Current(); }
 
 bool CSQLiteTransaction::Current() const {

@@ -81,6 +81,21 @@ const RollbackNoticeCase kRollbackNoticeCases[] = {
        EXPECT_TRUE(outer.BeginTrans());
        return RollbackNoticeOpenId(db);
      }, 1},
+    {"left open and ended by the thread's rollback", [](CRKSQLite& db) {
+       CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+       EXPECT_TRUE(outer.BeginTrans());
+       CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+       EXPECT_TRUE(inner.BeginTrans());
+       EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
+       const ULONGLONG id = RollbackNoticeOpenId(db);
+       EXPECT_TRUE(db.RollbackThreadTransaction());
+       EXPECT_FALSE(db.RollbackThreadTransaction()) << "nothing is left open";
+       // Both scopes are over: their ends (and their commit at end) do nothing.
+       EXPECT_FALSE(inner.IsOpen());
+       EXPECT_FALSE(outer.Commit());
+       EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 0);
+       return id;
+     }, 1},
     {"inner scope rolled back, outer committed", [](CRKSQLite& db) {
        CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
        EXPECT_TRUE(outer.BeginTrans());

@@ -2,12 +2,14 @@
 // database's name, identity and state, followed across a close and an open
 // of another database and a read-only one; the look-up of files by name or
 // path as one table (plain and expression modes, a runaway expression); the
-// tag keys and short codes as tables; the two name checks; GetFile with the
+// tag keys and short codes as tables; the two name checks; every folder and
+// the roots in the sorter's order on a tree of three levels; GetFile with the
 // high half of the OID set; category formulas valid, matching nothing and
 // broken; Application.Database handing out the application's one object;
-// the pointer checks.
+// another program's object through the class object; the pointer checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -17,12 +19,14 @@
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/tests/atlclasses/DatabaseCatalogue.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/OffscreenGui.h"
 
 namespace {
-
-using filescripttest::Take;
 
 class DatabaseObject : public databasetest::Catalogue {
  protected:
@@ -51,19 +55,19 @@ class DatabaseObject : public databasetest::Catalogue {
     for (LONG i = low; i <= high; ++i) {
       BSTR text = nullptr;
       EXPECT_EQ(SafeArrayGetElement(value.parray, &i, &text), S_OK);
-      texts.push_back(Take(text));
+      texts.push_back(filescripttest::Take(text));
     }
     return texts;
   }
   std::u16string FileName() {
     BSTR name = nullptr;
     EXPECT_EQ(m_database->get_FileName(&name), S_OK);
-    return Take(name);
+    return filescripttest::Take(name);
   }
   std::u16string Guid() {
     BSTR guid = nullptr;
     EXPECT_EQ(m_database->get_GUID(&guid), S_OK);
-    return Take(guid);
+    return filescripttest::Take(guid);
   }
   bool ReadOnly() {
     VARIANT_BOOL readOnly = VARIANT_FALSE;
@@ -274,13 +278,32 @@ TEST_F(DatabaseObject, NameChecksLookAtTheNameAlone) {
   }
 }
 
+TEST_F(DatabaseObject, FoldersComeInTheSortersOrderNotTheTrees) {
+  struct Case {
+    const char* what;
+    HRESULT (IDatabase::*member)(IRKFolders**);
+    std::vector<UINT> folders;
+  };
+  // By location: C:\Archive\, C:\Fixture\, C:\Fixture\Alpha\, its Inner\, C:\Fixture\Zeta\.
+  const Case cases[] = {{"every folder", &IDatabase::Folders, {5, 1, 3, 4, 2}},
+                        {"the roots", &IDatabase::RootFolders, {5, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _com_ptr_t<IRKFolders> folders;
+    ASSERT_EQ((m_database->*c.member)(&folders), S_OK);
+    CFolders* collection = nullptr;
+    ASSERT_EQ(RKGetScriptObject(folders, IID_IRKFolders, &collection), S_OK);
+    EXPECT_EQ(collection->List(), c.folders);
+  }
+}
+
 TEST_F(DatabaseObject, GetFileTakesTheLowHalfOfTheOid) {
   _com_ptr_t<IFile> file;
   ASSERT_EQ(m_database->GetFile((0xABCDull << 32) | 42u, &file), S_OK);
   ASSERT_TRUE(file);
   BSTR name = nullptr;
   ASSERT_EQ(file->get_FileName(&name), S_OK);
-  EXPECT_EQ(Take(name), u"C:\\Fixture\\Zeta\\IMG_42.jpg");
+  EXPECT_EQ(filescripttest::Take(name), u"C:\\Fixture\\Zeta\\IMG_42.jpg");
   // An unknown id is "nothing", no failure.
   _com_ptr_t<IFile> none;
   EXPECT_EQ(m_database->GetFile(1u << 31, &none), S_OK);
@@ -312,7 +335,7 @@ TEST_F(DatabaseObject, CategoryFormulasAreEvaluatedOrTheirErrorIsGiven) {
     EXPECT_EQ(m_database->CategoryFormula(formula, &files, &message, &result), S_OK);
     SysFreeString(formula);
     EXPECT_EQ(result, c.valid ? VARIANT_TRUE : VARIANT_FALSE);
-    const std::u16string text = Take(message);
+    const std::u16string text = filescripttest::Take(message);
     ASSERT_TRUE(files);
     EXPECT_EQ(Ids(files), c.files);
     if (c.valid) {
@@ -347,6 +370,28 @@ TEST_F(DatabaseObject, TheApplicationHandsOutItsOneObjectOpenDatabaseOrNot) {
   EXPECT_FALSE(none);
 }
 
+// Another program makes its own Database object through the class object;
+// it answers for the database open here, as the application's object does.
+TEST_F(DatabaseObject, AnotherProgramsObjectAnswersForTheOpenDatabase) {
+  const COutsideCallerForTesting caller(folder_, CLSID_Database);
+  _com_ptr_t<IClassFactory> factory;
+  factory.Attach(CDatabase::MakeClassFactory());
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_Database, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+
+  const std::string out = folder_.Posix("automate");
+  const std::unique_ptr<testsupport::ProgramChild> tool = caller.Start({"FileName", "GUID"}, out);
+  // The calls arrive through this thread's messages.
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    const std::string printed = testsupport::FileBytes(out + ".out");
+    return std::count(printed.begin(), printed.end(), '\n') == 2 || !tool->Err().empty();
+  })) << tool->Err();
+  EXPECT_EQ(tool->Wait(), 0) << tool->Err();
+  EXPECT_EQ(testsupport::FileBytes(out + ".out"),
+            plat::ToUtf8(Path(u"first").view()) + "\n" + plat::ToUtf8(Engine().GetUniqueIDString().view()) + "\n");
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+}
+
 TEST_F(DatabaseObject, OutPointersAndNamesAreChecked) {
   IDatabase* db = m_database;
   BSTR text = SysAllocString(u"x");
@@ -363,6 +408,8 @@ TEST_F(DatabaseObject, OutPointersAndNamesAreChecked) {
        [&](void* p) { return db->IsValidAttributeName(text, static_cast<VARIANT_BOOL*>(p)); }},
       {"Files", [&](void* p) { return db->Files(static_cast<IFiles**>(p)); }},
       {"GetFile", [&](void* p) { return db->GetFile(1, static_cast<IFile**>(p)); }},
+      {"Folders", [&](void* p) { return db->Folders(static_cast<IRKFolders**>(p)); }},
+      {"RootFolders", [&](void* p) { return db->RootFolders(static_cast<IRKFolders**>(p)); }},
       {"GetFiles", [&](void* p) { return db->GetFiles(text, VARIANT_FALSE, static_cast<IFiles**>(p)); }},
       {"GetFiles without a name", [&](void*) {
          _com_ptr_t<IFiles> files;

@@ -7,6 +7,7 @@
 
 #include "com/LocalServer.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
 #include "src/app/tests/atlclasses/TestScriptObject.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenGui.h"
@@ -104,23 +105,7 @@ class RoadTestFactory : public IClassFactory {
 TEST(RKGuiThreadRoad, CallsFromAnotherProgramRunOnTheGuiThread) {
   ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
   testsupport::TestFolder folder;
-  const std::string home = folder.Posix("home"), runtime = folder.Posix("run");
-  std::filesystem::create_directories(home + "/data/orvida");
-  std::filesystem::create_directories(runtime);
-  plat::com::SetClassRegistryPathForTesting(home + "/data/orvida/classes.reg");
-  plat::com::SetLocalServerFolderForTesting(runtime + "/orvida-com");
-  char16_t clsid[40];
-  StringFromGUID2(CLSID_ScriptSettings, clsid, 40);
-  {
-    plat::com::ClassRegistry registry;
-    registry.Load();
-    registry.SetValue(u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32", u"", u"/opt/orvida/ORVIDA5");
-    ASSERT_EQ(registry.Save(), S_OK);
-  }
-  // Late-bound calls read the registered library.
-  _com_ptr_t<ITypeLib> lib;
-  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &lib), S_OK);
-  ASSERT_EQ(RegisterTypeLib(lib, u"/opt/orvida/ORVIDA5", nullptr), S_OK);
+  const COutsideCallerForTesting caller(folder, CLSID_ScriptSettings);
   ASSERT_TRUE(CRKGuiThreadRoad::Open());
   CWnd window;
   ASSERT_TRUE(window.CreateEx(0, u"STATIC", u"shown here", WS_POPUP, CRect(0, 0, 40, 20), nullptr, 0));
@@ -130,10 +115,8 @@ TEST(RKGuiThreadRoad, CallsFromAnotherProgramRunOnTheGuiThread) {
   ASSERT_EQ(CoRegisterClassObject(CLSID_ScriptSettings, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
 
   const std::string err = folder.Posix("automate");
-  const std::string clsidText(clsid, clsid + 38);
-  testsupport::ProgramChild tool({testsupport::OwnProgramFolder() + "/orvida-automate", clsidText, "Names"},
-                                 testsupport::ProgramChild::IsolatedEnvironment(home, "/usr/share", runtime, folder.Posix(""), ""),
-                                 err);
+  const std::unique_ptr<testsupport::ProgramChild> started = caller.Start({"Names"}, err);
+  testsupport::ProgramChild& tool = *started;
   // The GUI thread's loop turns meanwhile; the call waits for it.
   EXPECT_TRUE(testsupport::PumpUntil([&] {
     return testsupport::FileBytes(err + ".out").find('\n') != std::string::npos || !tool.Err().empty();
@@ -145,8 +128,6 @@ TEST(RKGuiThreadRoad, CallsFromAnotherProgramRunOnTheGuiThread) {
   EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
   window.DestroyWindow();
   CRKGuiThreadRoad::Close();
-  plat::com::SetLocalServerFolderForTesting("");
-  plat::com::SetClassRegistryPathForTesting("");
 }
 
 }  // namespace
