@@ -22,6 +22,7 @@
 #include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "ui/XTPBrowseDialog.h"
+#include "win32/Crt.h"
 #include "win32/OleDateTime.h"
 #include "win32/Process.h"
 #include "win32/Shell.h"

@@ -38,6 +38,7 @@
 #include "base/VXBlob.h"
 #include "base/VXCriticalSection.h"
 #include "src/app/printing/VXPrintTemplateContainerImageBase.h"
+#include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

@@ -5,6 +5,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/Icm.h"
 #include "imaging/VXPIP.h"
