@@ -454,6 +454,7 @@ bool VXPrintTemplateLoader::LoadGridLines(IXMLDOMElementPtr grid, const char16_t
 }
 
 bool VXPrintTemplateLoader::LoadGrid(IXMLDOMElementPtr parent, SPrintGrid& grid) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadGrid", __LINE__, RK_SOURCE_FILE);
   grid = SPrintGrid();
   IXMLDOMElementPtr element = SelectElement(parent, u"grid");
   if (!element) return false;
@@ -489,6 +490,7 @@ void VXPrintTemplateLoader::LoadDocumentRest(IXMLDOMElementPtr root, const Docum
 // Pages
 
 bool VXPrintTemplateLoader::LoadPages(IXMLDOMElementPtr element, const Document& document) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadPages", __LINE__, RK_SOURCE_FILE);
   if (!m_dynamic) return LoadSection(element, VXPrintTemplateDocument::eSectionPages, document);
   for (const printfile::SName& section : printfile::kSections) {
     IXMLDOMElementPtr child = SelectElement(element, section.text);
@@ -498,6 +500,7 @@ bool VXPrintTemplateLoader::LoadPages(IXMLDOMElementPtr element, const Document&
 }
 
 bool VXPrintTemplateLoader::LoadSection(IXMLDOMElementPtr element, int index, const Document& document) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadSection", __LINE__, RK_SOURCE_FILE);
   VXPrintTemplateDocument::SSection& section = document->Props.Sections[static_cast<size_t>(index)];
   section.Pages.clear();
   section.Kind = index;
@@ -524,6 +527,7 @@ bool VXPrintTemplateLoader::LoadSection(IXMLDOMElementPtr element, int index, co
 
 bool VXPrintTemplateLoader::LoadPage(IXMLDOMElementPtr element, const Document& document, const Page& page,
                                      std::vector<CString>& chain) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadPage", __LINE__, RK_SOURCE_FILE);
   page->Reset();
   VXGUID::GenerateGUID(page->Data.Guid);
   CString extends;

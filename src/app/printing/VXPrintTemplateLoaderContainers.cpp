@@ -44,6 +44,7 @@ CString LoaderCrLf(const CString& text) {
 // The container and its settings
 
 bool VXPrintTemplateLoader::LoadContainers(IXMLDOMElementPtr element, const Page& page) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadContainers", __LINE__, RK_SOURCE_FILE);
   page->Containers.clear();
   IXMLDOMNodeListPtr nodes = element->selectNodes(_bstr_t(u"container"));
   for (LONG i = 0, count = nodes->Getlength(); i < count; ++i) {
@@ -54,6 +55,7 @@ bool VXPrintTemplateLoader::LoadContainers(IXMLDOMElementPtr element, const Page
 }
 
 bool VXPrintTemplateLoader::LoadContainer(IXMLDOMElementPtr element, const Page& page) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadContainer", __LINE__, RK_SOURCE_FILE);
   CString guid, extends, typeText;
   VXGUID::GenerateGUID(guid);
   IXMLDOMElementPtr base;
@@ -415,6 +417,7 @@ bool VXPrintTemplateLoader::LoadTextAlign(IXMLDOMElementPtr element, int& value)
 // Fill, overlay, mask and border
 
 bool VXPrintTemplateLoader::LoadFill(IXMLDOMElementPtr element, SPrintFill& fill) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadFill", __LINE__, RK_SOURCE_FILE);
   fill.Reset();
   CString type, message;
   if (!VXXML::HasAttribute(element, u"type", type)) {
@@ -517,6 +520,7 @@ bool VXPrintTemplateLoader::LoadBorder(IXMLDOMElementPtr element, SPrintBorder& 
 // Image settings and effects
 
 bool VXPrintTemplateLoader::LoadImage(IXMLDOMElementPtr element, ImageData& data, bool keep) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::LoadImage", __LINE__, RK_SOURCE_FILE);
   if (!keep) data = ImageData();
   if (IXMLDOMElementPtr border = SelectElement(element, u"border")) LoadBorder(border, data.Border);
   LoadAlignment(element, data.Align);

@@ -170,6 +170,7 @@ void VXPrintTemplateLoader::StorePageSize(VXXMLWriter& writer, const Document& d
 }
 
 void VXPrintTemplateLoader::StoreGrid(VXXMLWriter& writer, const SPrintGrid& grid) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::StoreGrid", __LINE__, RK_SOURCE_FILE);
   writer.NodeOpen(u"grid");
   writer.NodeWrite(u"rows", grid.Rows);
   writer.NodeWrite(u"columns", grid.Columns);
@@ -222,6 +223,7 @@ bool VXPrintTemplateLoader::StorePages(VXXMLWriter& writer, const Document& docu
 }
 
 bool VXPrintTemplateLoader::StoreSection(VXXMLWriter& writer, const Document& document, int index) {
+  CTZLogfileMethodTracker tracker(m_log, 50, u"VXPrintTemplateLoader::StoreSection", __LINE__, RK_SOURCE_FILE);
   const VXPrintTemplateDocument::SSection& section = document->Props.Sections[static_cast<size_t>(index)];
   const bool own = index != VXPrintTemplateDocument::eSectionPages;
   if (own) writer.NodeOpen(printfile::NameOf(printfile::kSections, index).GetString());
