@@ -252,7 +252,7 @@ bool VXPrintTemplateLoader::LoadTemplateCoreInfo(const CString& path, const Docu
     IXMLDOMElementPtr root = m_xml->GetdocumentElement();
     if (root && CString(root->GetnodeName()) == kLoaderRoot) result = InnerLoadTemplateCoreInfo(root, document);
   } catch (...) {
-    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    LogReadException(__LINE__);
     result = false;
   }
   ReleaseXMLDocument();
@@ -263,42 +263,65 @@ bool VXPrintTemplateLoader::InnerLoadTemplateCoreInfo(IXMLDOMElementPtr root, co
   CTZLogfileMethodTracker tracker(m_log, 10, u"VXPrintTemplateLoader::InnerLoadTemplateCoreInfo", __LINE__,
                                   RK_SOURCE_FILE);
   try {
-    VXPrintTemplateDocument::SProperties& p = document->Props;
+    LoadDocumentType(root, document);
+    return LoadDatabaseId(root, document) && LoadLangLists(root, document);
+  } catch (...) {
+    LogReadException(__LINE__);
+  }
+  return false;
+}
+
+void VXPrintTemplateLoader::LoadDocumentType(IXMLDOMElementPtr root, const Document& document) {
+  VXPrintTemplateDocument::SProperties& p = document->Props;
+  CString text;
+  int type = p.DocumentType;
+  // An unknown type is read as the reset document has it: static.
+  if (!GetChildText(root, u"document-type", text, false) || !printfile::CodeOf(printfile::kDocumentTypes, text, type))
+    LogError(u"Missing <document-type>.", __LINE__);
+  p.DocumentType = type;
+  m_dynamic = type == VXPrintTemplateDocument::eDocumentDynamic;
+  p.Flags &= ~DWORD(VXPrintTemplateDocument::eFlagSystemTemplate);
+  bool system = false;
+  if (GetChildText(root, u"system-template", text, true) && VXXML::ParseBool(text, system) && system)
+    p.Flags |= VXPrintTemplateDocument::eFlagSystemTemplate;
+}
+
+bool VXPrintTemplateLoader::LoadDatabaseId(IXMLDOMElementPtr root, const Document& document) {
+  const CString openId = OpenDatabaseId();
+  m_sameDatabase = true;
+  if (!m_dynamic) {
     CString text;
-    int type = p.DocumentType;
-    if (!GetChildText(root, u"document-type", text, false) || !printfile::CodeOf(printfile::kDocumentTypes, text, type))
-      LogError(u"Missing <document-type>.", __LINE__);
-    p.DocumentType = type;
-    m_dynamic = type == VXPrintTemplateDocument::eDocumentDynamic;
-    p.Flags &= ~DWORD(VXPrintTemplateDocument::eFlagSystemTemplate);
-    bool system = false;
-    if (GetChildText(root, u"system-template", text, true) && VXXML::ParseBool(text, system) && system)
-      p.Flags |= VXPrintTemplateDocument::eFlagSystemTemplate;
-    const CString openId = OpenDatabaseId();
-    if (m_dynamic) {
-      m_sameDatabase = true;
-    } else {
-      if (!GetChildText(root, u"database-id", text, false) || text.IsEmpty()) {
-        LogError(u"Missing or invalid <database-id>.", __LINE__);
-        return false;
-      }
-      m_sameDatabase = text == openId;
+    if (!GetChildText(root, u"database-id", text, false) || text.IsEmpty()) {
+      LogError(u"Missing or invalid <database-id>.", __LINE__);
+      return false;
     }
-    p.BelongsToDatabase = m_sameDatabase ? 1 : 0;
-    p.DatabaseId = openId;
-    if (!GetLangTexts(root, u"name", p.Names, false)) return false;
-    GetLangTexts(root, u"description", p.Descriptions, true);
-    GetLangTexts(root, u"group", p.Groups, true);
-    GetLangTexts(root, u"preview-image", p.PreviewImages, true);
-    return true;
+    // File ids mean files of one database only.
+    m_sameDatabase = text == openId;
+  }
+  document->Props.BelongsToDatabase = m_sameDatabase ? 1 : 0;
+  document->Props.DatabaseId = openId;
+  return true;
+}
+
+bool VXPrintTemplateLoader::LoadLangLists(IXMLDOMElementPtr root, const Document& document) {
+  VXPrintTemplateDocument::SProperties& p = document->Props;
+  if (!GetLangTexts(root, u"name", p.Names, false)) return false;
+  GetLangTexts(root, u"description", p.Descriptions, true);
+  GetLangTexts(root, u"group", p.Groups, true);
+  GetLangTexts(root, u"preview-image", p.PreviewImages, true);
+  return true;
+}
+
+void VXPrintTemplateLoader::LogReadException(int line) {
+  try {
+    throw;
   } catch (const _com_error& e) {
     CString message;
     message.Format(u"Error loading/processing document template (%s)", e.ErrorMessage().GetString());
-    LogError(message, __LINE__);
+    LogError(message, line);
   } catch (...) {
-    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    if (m_log) m_log->AddCurrentException(line, RK_SOURCE_FILE);
   }
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -320,13 +343,8 @@ bool VXPrintTemplateLoader::LoadTemplate(const CString& path, const Document& do
     m_document = document;
     try {
       result = LoadTemplateSteps(document);
-    } catch (const _com_error& e) {
-      CString message;
-      message.Format(u"Error loading/processing document template (%s)", e.ErrorMessage().GetString());
-      LogError(message, __LINE__);
-      result = false;
     } catch (...) {
-      if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+      LogReadException(__LINE__);
       result = false;
     }
   }
@@ -339,8 +357,8 @@ bool VXPrintTemplateLoader::LoadTemplate(const CString& path, const Document& do
 
 bool VXPrintTemplateLoader::LoadTemplateSteps(const Document& document) {
   IXMLDOMElementPtr root = m_xml->GetdocumentElement();
-  if (!root || CString(root->GetnodeName()) != kLoaderRoot) return false;
-  bool result = InnerLoadTemplateCoreInfo(root, document);
+  const bool ours = root && CString(root->GetnodeName()) == kLoaderRoot;
+  bool result = ours && InnerLoadTemplateCoreInfo(root, document);
   if (result) {
     IXMLDOMElementPtr properties = SelectElement(root, u"properties");
     if (properties) result = LoadProperties(properties, document);

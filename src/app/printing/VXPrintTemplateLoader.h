@@ -86,6 +86,12 @@ class VXPrintTemplateLoader : public CObject {
   bool OpenXMLDocument(const CString& path);
   void ReleaseXMLDocument();
   bool LoadTemplateSteps(const Document& document);
+  void LoadDocumentType(IXMLDOMElementPtr root, const Document& document);
+  bool LoadDatabaseId(IXMLDOMElementPtr root, const Document& document);
+  bool LoadLangLists(IXMLDOMElementPtr root, const Document& document);
+  // Inside a catch block only: the exception being handled, logged (a DOM
+  // error with its text).
+  void LogReadException(int line);
   bool LoadUnit(IXMLDOMElementPtr root, const Document& document);
   bool LoadProperties(IXMLDOMElementPtr element, const Document& document);
   bool LoadPageSize(IXMLDOMElementPtr root, const Document& document);
@@ -145,6 +151,8 @@ class VXPrintTemplateLoader : public CObject {
   bool LoadTextAlign(IXMLDOMElementPtr element, int& value);
   bool LoadFill(IXMLDOMElementPtr element, SPrintFill& fill);
   bool LoadOverlay(IXMLDOMElementPtr element, SPrintOverlay& overlay, bool overlayMode);
+  bool LoadOverlayType(IXMLDOMElementPtr element, SPrintOverlay& overlay, bool overlayMode);
+  bool LoadOverlayPlacement(IXMLDOMElementPtr element, SPrintOverlay& overlay);
   bool LoadBorder(IXMLDOMElementPtr element, SPrintBorder& border);
   bool LoadImage(IXMLDOMElementPtr element, ImageData& data, bool keep);
   bool LoadImageValues(IXMLDOMElementPtr element, ImageData& data);

@@ -20,6 +20,7 @@
 #include "src/app/printing/VXPrintTemplateFileNames.h"
 #include "src/app/printing/VXPrintTemplateLoader.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "win32/Crt.h"
 
 namespace {
 
@@ -309,10 +310,9 @@ void VXPrintTemplateLoader::RelocateFile(IXMLDOMElementPtr element, DWORD& fileI
   }
   // The template may come from another machine: its path is looked up in
   // the open catalogue only, and nothing at it is opened or asked of the disk.
-  __int64 serial = 0;
-  VXXML::ParseInt(serialText, serial);
+  // A decimal number cut to 32 bits, as the folder records read theirs.
   CString medium;
-  medium.Format(u"%lu", static_cast<DWORD>(serial));
+  medium.Format(u"%lu", static_cast<DWORD>(_wtoi64(serialText.GetString())));
   UINT found = 0;
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   CRKEngine5* engine = app ? app->GetEngine() : nullptr;
@@ -454,7 +454,19 @@ bool VXPrintTemplateLoader::LoadFill(IXMLDOMElementPtr element, SPrintFill& fill
 
 bool VXPrintTemplateLoader::LoadOverlay(IXMLDOMElementPtr element, SPrintOverlay& overlay, bool overlayMode) {
   overlay = SPrintOverlay();
+  if (!LoadOverlayType(element, overlay, overlayMode)) return false;
+  if (!GetChildText(element, u"filename", overlay.FileName, false) || overlay.FileName.IsEmpty()) {
+    CString message;
+    message.Format(u"Invalid filename value for <overlay>/<mask>: '%s'", overlay.FileName.GetString());
+    LogError(message, __LINE__);
+    return false;
+  }
+  return LoadOverlayPlacement(element, overlay);
+}
+
+bool VXPrintTemplateLoader::LoadOverlayType(IXMLDOMElementPtr element, SPrintOverlay& overlay, bool overlayMode) {
   CString type, message;
+  // An overlay is one unless it says otherwise; a mask must say which.
   overlay.Type = SPrintOverlay::eOverlay;
   const bool hasType = VXXML::HasAttribute(element, u"type", type);
   if (!overlayMode && !hasType) {
@@ -471,21 +483,24 @@ bool VXPrintTemplateLoader::LoadOverlay(IXMLDOMElementPtr element, SPrintOverlay
     LogError(message, __LINE__);
     return false;
   }
-  if (!GetChildText(element, u"filename", overlay.FileName, false) || overlay.FileName.IsEmpty()) {
-    message.Format(u"Invalid filename value for <overlay>/<mask>: '%s'", overlay.FileName.GetString());
-    LogError(message, __LINE__);
-    return false;
-  }
+  return true;
+}
+
+bool VXPrintTemplateLoader::LoadOverlayPlacement(IXMLDOMElementPtr element, SPrintOverlay& overlay) {
+  const struct {
+    const char16_t* child;
+    std::span<const printfile::SName> names;
+    int* value;
+  } choices[] = {{u"align", printfile::kOverlayAligns, &overlay.Align},
+                 {u"rotate", printfile::kOverlayRotates, &overlay.Rotate}};
+  // A bad name is logged and the rest still read; the step fails at its end.
   bool valid = true;
-  CString text;
-  if (GetChildText(element, u"align", text, false) && !printfile::CodeOf(printfile::kOverlayAligns, text, overlay.Align)) {
-    message.Format(u"Invalid align value for <overlay>/<mask>: '%s'", text.GetString());
-    LogError(message, __LINE__);
-    valid = false;
-  }
-  if (GetChildText(element, u"rotate", text, false) &&
-      !printfile::CodeOf(printfile::kOverlayRotates, text, overlay.Rotate)) {
-    message.Format(u"Invalid rotate value for <overlay>/<mask>: '%s'", text.GetString());
+  for (const auto& choice : choices) {
+    CString text;
+    if (!GetChildText(element, choice.child, text, false) || printfile::CodeOf(choice.names, text, *choice.value))
+      continue;
+    CString message;
+    message.Format(u"Invalid %s value for <overlay>/<mask>: '%s'", choice.child, text.GetString());
     LogError(message, __LINE__);
     valid = false;
   }

@@ -4,7 +4,7 @@
 // and the QR alignment, with texts holding "]]>", line breaks and non-ASCII
 // characters; a field-by-field comparison of two documents (run-time
 // identities left out); a log of its own per step read back as text; and a
-// small template text the tables change one piece at a time.
+// small template text the tables change one element at a time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -342,7 +342,7 @@ inline void ExpectSameDocument(const Doc& a, const Doc& b, const std::string& wh
 }
 
 // A static template of a 5 x 4 grid whose pages element the cases fill, for
-// the tables that change it a piece at a time.
+// the tables that change it one element at a time.
 inline std::string SmallTemplate(const std::string& pages, const std::string& head = "") {
   return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<orvidaprint-document>\r\n"
          "<document-type>static</document-type><name xml:lang=\"en\">Small</name><unit>mm</unit>"

@@ -5,7 +5,8 @@
 //   give the committed file's bytes twice, and the loaded document equals
 //   the first field by field;
 // - the core information alone, without the pages;
-// - the progress a store reports, for four pages and for none;
+// - the progress a store reports, for four pages and for none, and a store
+//   that cannot write;
 // - a chain of `extends` that returns to itself, or runs too deep, ends the
 //   load at once with its message; container templates do not chain;
 // - a static template of another database: its file containers are found
@@ -128,6 +129,20 @@ TEST(VXPrintTemplateLoader, AStoreReportsZeroEachPageAndAHundredTwice) {
   }
 }
 
+TEST(VXPrintTemplateLoader, AStoreIntoAFolderThatIsNotThereFailsAndSaysSo) {
+  testsupport::TestFolder folder;
+  StepLog log(folder, "store");
+  std::vector<int> heard;
+  VXPrintTemplateLoader loader(&log.log);
+  const auto hear = [](int percent, void* value) { static_cast<std::vector<int>*>(value)->push_back(percent); };
+  const std::u16string path = folder.Win(u"missing\\t.rkptx");
+  EXPECT_FALSE(loader.StoreTemplate(path.c_str(), MakeDynamicDocument(), true, hear, &heard));
+  EXPECT_EQ(heard.front(), 0);
+  EXPECT_EQ(heard.back(), 100);
+  EXPECT_FALSE(folder.Exists("missing"));
+  EXPECT_EQ(testsupport::LogLinesWith(log.Text(), "Failed to create file '", true), 1u);
+}
+
 TEST(VXPrintTemplateLoader, ExtendsThatComeBackOrRunTooDeepEndTheLoadAtOnce) {
   testsupport::TestFolder folder;
   testsupport::Watchdog watchdog("a load following extends", 60);
@@ -228,6 +243,10 @@ TEST(VXPrintTemplateLoader, FileContainersOfAnotherDatabaseAreFoundAgainInTheCat
     // Whichever database wrote it, the document now belongs to the open one.
     EXPECT_EQ(printtest::Utf8(doc->Props.DatabaseId), printtest::Utf8(kLoaderTestsDatabase)) << c.what;
     EXPECT_EQ(doc->Props.BelongsToDatabase, c.relocated + c.failures == 0 ? 1 : 0) << c.what;
+    ASSERT_TRUE(loader.StoreTemplate(folder.Win(u"again.rkptx").c_str(), doc, false, nullptr, nullptr)) << c.what;
+    EXPECT_NE(folder.Read("again.rkptx").find("<database-id>{5A1E0000-0000-4000-8000-000000000001}</database-id>"),
+              std::string::npos)
+        << c.what;
     const std::string logText = log.Text();
     EXPECT_EQ(testsupport::LogLinesWith(logText, "Cannot relocate file [78] because '/Fixture/IMG_3.jpg' does not exist") +
                   testsupport::LogLinesWith(logText, "Cannot relocate file [79] because") +
