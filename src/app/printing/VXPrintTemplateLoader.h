@@ -7,13 +7,17 @@
 // VXPrintTemplateLoaderStore.cpp; the names of the file's values in
 // VXPrintTemplateFileNames.h.
 //
-// A template may come from anyone: nothing in it names a file that is read.
+// A template may come from anyone: loading reads no file that it names.
 // The XML layer loads no DTD, entity or network resource; a file container's
 // path is only looked up in the open catalogue, never on the disk; a chain of
 // `extends` is followed by name with a visited set and a depth limit, so a
 // page that extends itself ends the load instead of the stack; counts are
 // checked before they place anything (grid lines 1 to 999, spans and
 // positions clipped to the grid).
+//
+// Texts keep their characters: a `content` is read from all its text and
+// CDATA parts (one holding "]]>" is written escaped, as the XML writer does),
+// its line feeds as CR LF.
 //
 // Each user makes its own loader for one or two calls, on one thread. The
 // load state (dynamic, same database, relocation counters) describes the
