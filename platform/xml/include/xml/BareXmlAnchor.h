@@ -12,4 +12,8 @@ namespace plat::xml {
 // frees it; the number of elements the tree held, 0 when it did not parse.
 size_t BareParseFile(const std::string& path);
 
+// The same parse, then a walk that reads every element's name, every
+// attribute's value and every text: the bytes read, 0 when it did not parse.
+size_t BareParseFileReadingAll(const std::string& path);
+
 }  // namespace plat::xml

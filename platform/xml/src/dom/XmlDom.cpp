@@ -279,11 +279,53 @@ class SelectContextCache {
 
 thread_local SelectContextCache t_selectContext;
 
+// A name without prefix that XPath reads as a child step: ASCII letters,
+// digits, '-', '_' and '.', not starting with a digit, '-' or '.'.
+bool IsPlainStep(std::string_view step) {
+  if (step.empty() || step[0] == '-' || step[0] == '.' || (step[0] >= '0' && step[0] <= '9')) return false;
+  for (const char c : step)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.'))
+      return false;
+  return true;
+}
+
+// "a" or "a/b/c": the element children of no namespace of each name in turn,
+// in document order, as XPath selects them, without compiling the
+// expression. False for any other expression, which XPath then evaluates.
+bool SelectChildPath(xmlNodePtr context, std::string_view path, std::vector<xmlNodePtr>& out) {
+  std::vector<std::string_view> steps;
+  for (size_t begin = 0;;) {
+    const size_t end = path.find('/', begin);
+    const std::string_view step = path.substr(begin, end == std::string_view::npos ? end : end - begin);
+    if (!IsPlainStep(step)) return false;
+    steps.push_back(step);
+    if (end == std::string_view::npos) break;
+    begin = end + 1;
+  }
+  std::vector<xmlNodePtr> current{context}, next;
+  for (const std::string_view step : steps) {
+    next.clear();
+    for (xmlNodePtr parent : current)
+      for (xmlNodePtr child = parent->children; child != nullptr; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && child->ns == nullptr &&
+            std::string_view(reinterpret_cast<const char*>(child->name)) == step)
+          next.push_back(child);
+    current.swap(next);
+  }
+  out = std::move(current);
+  return true;
+}
+
 // The nodes an XPath expression selects from a context node.
 HRESULT Select(const std::shared_ptr<DocumentData>& data, xmlNodePtr context, const _bstr_t& query,
                std::vector<xmlNodePtr>& out) {
   out.clear();
   const std::string expression = U8(query.str());
+  // Most readers ask for children by name: those go without XPath.
+  if (context != nullptr && (context->type == XML_ELEMENT_NODE || context->type == XML_DOCUMENT_NODE) &&
+      SelectChildPath(context, expression, out))
+    return S_OK;
   xmlXPathContextPtr ctx = t_selectContext.For(*data);
   if (ctx == nullptr) return Failure(E_OUTOFMEMORY, CString(u"Out of memory"));
   // What an evaluation leaves in the context is set again as a new one has it.

@@ -574,3 +574,55 @@ TEST(XmlDomRead, ANodeKnowsTheLineItWasParsedFrom) {
 }
 
 }  // namespace
+
+// Children asked for by name ("a", "a/b") are found without XPath: the same
+// nodes in the same order as the explicit child axis selects them, no
+// namespace matched by a plain name, and every other expression still XPath's.
+TEST(XmlDomRead, NamedChildPathsSelectWhatTheChildAxisSelects) {
+  IXMLDOMDocument2Ptr doc = LoadText(
+      u"<r xmlns:p=\"urn:p\"><a n=\"1\"><b n=\"1.1\"/>t<b n=\"1.2\"><b n=\"inner\"/></b></a><!-- c -->"
+      u"<a n=\"2\"><b n=\"2.1\"/></a><p:a n=\"p\"><b n=\"p.1\"/></p:a><x-y.z n=\"dash\"/><a2 n=\"digit\"/>"
+      u"<d xmlns=\"urn:d\"><a n=\"default\"/></d></r>");
+  ASSERT_EQ(doc->setProperty(u"SelectionNamespaces", _variant_t(u"xmlns:p='urn:p' xmlns:d='urn:d'")), S_OK);
+  IXMLDOMElementPtr root = doc->GetdocumentElement();
+  const auto names = [](const IXMLDOMNodeListPtr& list) {
+    std::string out;
+    for (LONG i = 0; i < list->Getlength(); ++i) {
+      IXMLDOMElementPtr e(list->Getitem(i));
+      const std::u16string n = e ? e->getAttribute(u"n").ToString().str() : std::u16string(u"?");
+      out += (out.empty() ? "" : " ") + std::string(n.begin(), n.end());
+    }
+    return out;
+  };
+  const struct {
+    const char16_t* plain;
+    const char16_t* axis;
+    const char* expected;
+  } cases[] = {
+      {u"a", u"child::a", "1 2"},
+      {u"a/b", u"child::a/child::b", "1.1 1.2 2.1"},
+      {u"a/b/b", u"child::a/child::b/child::b", "inner"},
+      {u"x-y.z", u"child::x-y.z", "dash"},
+      {u"a2", u"child::a2", "digit"},
+      {u"d/a", u"child::d/child::a", ""},
+      {u"missing/b", u"child::missing/child::b", ""},
+  };
+  for (const auto& c : cases) {
+    const std::u16string plain(c.plain);
+    EXPECT_EQ(names(root->selectNodes(c.plain)), c.expected) << std::string(plain.begin(), plain.end());
+    EXPECT_EQ(names(root->selectNodes(c.plain)), names(root->selectNodes(c.axis))) << std::string(plain.begin(), plain.end());
+  }
+  // Expressions that are more than names go through XPath as before.
+  EXPECT_EQ(names(root->selectNodes(u"p:a/b")), "p.1");
+  EXPECT_EQ(names(root->selectNodes(u"d:d/d:a")), "default");
+  EXPECT_EQ(names(root->selectNodes(u"a[2]/b")), "2.1");
+  EXPECT_EQ(names(root->selectNodes(u"a//b")), "1.1 1.2 inner 2.1");
+  EXPECT_EQ(names(root->selectNodes(u"a/b/..")), "1 2");
+  EXPECT_EQ(names(doc->selectNodes(u"r/a")), "1 2") << "from the document";
+  EXPECT_EQ(Text(root->selectSingleNode(u"a/b/b")), Text(root->selectSingleNode(u"child::a/child::b/child::b")));
+  IXMLDOMNodePtr none;
+  EXPECT_EQ(root->selectSingleNode(u"nothing", &none), S_FALSE);
+  EXPECT_FALSE(none);
+  IXMLDOMNodeListPtr bad;
+  EXPECT_EQ(root->selectNodes(u"a/", &bad), E_FAIL) << "an empty step is XPath's error";
+}
