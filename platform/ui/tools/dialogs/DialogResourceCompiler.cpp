@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
   std::ofstream(output, std::ios::binary) << CompilerSource(input, name, kind == "library", dialogs);
   if (argc == 6) {
     std::ofstream dep(argv[5], std::ios::binary);
-    dep << output << ":";
+    // The resource file itself heads the list: a rule with no inputs would
+    // leave the build without a dependency file, and the step forever due.
+    dep << output << ": " << input;
     for (const auto& file : included) dep << " " << file;
     dep << "\n";
   }
