@@ -18,6 +18,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/TagData.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "win32/Gdi.h"
@@ -289,8 +290,23 @@ HRESULT CFileScript::Versions(IRelationLinks** pVal) { return NotYet(pVal, u"Fil
 HRESULT CFileScript::Masters(IRelationLinks** pVal) { return NotYet(pVal, u"File.Masters"); }
 HRESULT CFileScript::Stack(IRKStack** pVal) { return NotYet(pVal, u"File.Stack"); }
 
-// The metadata object comes with the database's tag classes.
-HRESULT CFileScript::TagData(ITagData** pVal) { return NotYet(pVal, u"File.TagData"); }
+HRESULT CFileScript::TagData(ITagData** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CTagData* data = CTagData::Create(m_fileId);
+    if (data == nullptr) return E_OUTOFMEMORY;
+    void* found = nullptr;
+    const HRESULT hr = data->QueryInterface(IID_ITagData, &found);
+    if (FAILED(hr)) {
+      delete data;
+      return hr;
+    }
+    *pVal = static_cast<ITagData*>(found);
+    return S_OK;
+  });
+}
 
 HRESULT CFileScript::get_Rating(DOUBLE* pVal) {
   const CRKModuleState moduleState;

@@ -13,6 +13,9 @@
 #include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
+#include "src/app/atlclasses/TagData.h"
+#include "src/app/atlclasses/TagInfo.h"
+#include "src/app/atlclasses/TagValues.h"
 #include "src/app/atlclasses/XMLWriter.h"
 
 void RKFillObjectMap() {
@@ -30,5 +33,9 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CFolder>();
   RKAddToObjectMap<CFolders>();
+  RKAddToObjectMap<CTagValues>();
+  RKAddToObjectMap<CTagValue>();
+  RKAddToObjectMap<CTagData>();
+  RKAddToObjectMap<CTagInfo>();
   RKAddToObjectMap<CProgressDialog>();
 }
