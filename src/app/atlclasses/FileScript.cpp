@@ -229,15 +229,7 @@ HRESULT CFileScript::Folder(IRKFolder** pVal) {
     CRKCatFile5 record;
     if (!ReadRecord(record)) return E_FAIL;
     CFolder* folder = CFolder::Create(record.Properties().FolderId);
-    if (folder == nullptr) return S_OK;
-    void* found = nullptr;
-    const HRESULT hr = folder->QueryInterface(IID_IRKFolder, &found);
-    if (FAILED(hr)) {
-      delete folder;
-      return hr;
-    }
-    *pVal = static_cast<IRKFolder*>(found);
-    return S_OK;
+    return folder ? RKHandOut(folder, IID_IRKFolder, pVal) : S_OK;
   });
 }
 
@@ -296,15 +288,7 @@ HRESULT CFileScript::TagData(ITagData** pVal) {
   *pVal = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
     CTagData* data = CTagData::Create(m_fileId);
-    if (data == nullptr) return E_OUTOFMEMORY;
-    void* found = nullptr;
-    const HRESULT hr = data->QueryInterface(IID_ITagData, &found);
-    if (FAILED(hr)) {
-      delete data;
-      return hr;
-    }
-    *pVal = static_cast<ITagData*>(found);
-    return S_OK;
+    return data ? RKHandOut(data, IID_ITagData, pVal) : E_OUTOFMEMORY;
   });
 }
 

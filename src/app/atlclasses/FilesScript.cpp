@@ -7,7 +7,6 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "com/Connect.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -121,12 +120,7 @@ bool CFilesScript::FindByKey(const CString& key, UINT& fileId) const {
 
 HRESULT CFilesScript::HandOut(UINT fileId, VARIANT* pVal) {
   CFileScript* file = CFileScript::Create(fileId);
-  if (file == nullptr) return S_OK;
-  void* dispatch = nullptr;
-  const HRESULT hr = file->QueryInterface(IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  if (FAILED(hr)) delete file;
-  return hr;
+  return file ? RKHandOutDispatch(file, pVal) : S_OK;
 }
 
 HRESULT CFilesScript::get_Count(LONG* pVal) {
@@ -172,14 +166,7 @@ HRESULT CFilesScript::get___NewEnum(IUnknown** ppEnum) {
         break;
       }
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }
 
@@ -192,15 +179,7 @@ HRESULT CFilesScript::Get(ULONGLONG OID, IFile** pVal) {
     const UINT fileId = static_cast<UINT>(OID & 0xFFFFFFFFu);
     if (!m_members.Test(fileId)) return S_OK;
     CFileScript* file = CFileScript::Create(fileId);
-    if (file == nullptr) return S_OK;
-    void* found = nullptr;
-    const HRESULT hr = file->QueryInterface(IID_IFile, &found);
-    if (FAILED(hr)) {
-      delete file;
-      return hr;
-    }
-    *pVal = static_cast<IFile*>(found);
-    return S_OK;
+    return file ? RKHandOut(file, IID_IFile, pVal) : S_OK;
   });
 }
 

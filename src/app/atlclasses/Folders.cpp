@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/VXFileSystem.h"
-#include "com/Connect.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -38,12 +37,7 @@ HRESULT CFolders::FindByPath(const CString& key, UINT& folderId) const {
 
 HRESULT CFolders::HandOut(UINT folderId, VARIANT* pVal) {
   CFolder* folder = CFolder::Create(folderId);
-  if (folder == nullptr) return S_OK;
-  void* dispatch = nullptr;
-  const HRESULT hr = folder->QueryInterface(IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  if (FAILED(hr)) delete folder;
-  return hr;
+  return folder ? RKHandOutDispatch(folder, pVal) : S_OK;
 }
 
 HRESULT CFolders::get_Count(LONG* pVal) {
@@ -92,13 +86,6 @@ HRESULT CFolders::get___NewEnum(IUnknown** ppEnum) {
         break;
       }
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }

@@ -46,6 +46,31 @@ T* RKNewScriptObject(Args&&... args) {
   return object;
 }
 
+// An object made with no reference yet (the classes' Create) handed out
+// through one of its interfaces: the out pointer receives its one
+// reference; an object that does not answer goes again, the out pointer
+// untouched.
+template <class I, class T>
+HRESULT RKHandOut(T* object, REFIID iid, I** ppOut) {
+  void* found = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, &found);
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *ppOut = static_cast<I*>(found);
+  return S_OK;
+}
+
+// The same into a variant, as its IDispatch.
+template <class T>
+HRESULT RKHandOutDispatch(T* object, VARIANT* pVal) {
+  IDispatch* dispatch = nullptr;
+  const HRESULT hr = RKHandOut(object, IID_IDispatch, &dispatch);
+  if (SUCCEEDED(hr)) pVal->AttachDispatch(dispatch);
+  return hr;
+}
+
 // The class factory of a class made without arguments. Objects cannot be
 // aggregated: no class of the program delegates its identity to another.
 template <class T>

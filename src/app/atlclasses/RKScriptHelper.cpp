@@ -7,6 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
+#include "com/Connect.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -193,4 +194,15 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   if (!answers) return E_POINTER;
   *ppObject = object;
   return S_OK;
+}
+
+HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
+  IEnumVARIANT* enumerator = nullptr;
+  const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
+  if (FAILED(made)) return made;
+  void* unknown = nullptr;
+  const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
+  enumerator->Release();
+  if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
+  return hr;
 }

@@ -10,6 +10,7 @@
 // set, then its work inside RKGuarded (every exception logged under the
 // class's source path and turned into E_FAIL).
 #include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "com/Dispatch.h"
@@ -74,6 +75,10 @@ HRESULT RKReportRefusal(REFCLSID clsid, REFIID iid, DWORD code);
 // A member whose object comes with a later class of the model: the error
 // information names the member; E_NOTIMPL.
 HRESULT RKReportNotImplemented(REFCLSID clsid, REFIID iid, const char16_t* member);
+
+// A collection's enumerator over its items (it owns them: a snapshot), its
+// IUnknown into the out pointer; the enumerator's own failure otherwise.
+HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
 
 // The pointer check of the pattern: an out value the member may write
 // (false for null and for memory the process may not write).

@@ -7,7 +7,6 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
-#include "com/Connect.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -33,15 +32,7 @@ VXMetabase* TagDataStore() {
 // A new TagValues object of the tag's record into the out pointer.
 HRESULT TagDataHandOut(UINT tagOid, const VXMetabase::CTagValues::STagData& record, ITagValues** pVal) {
   CTagValues* values = CTagValues::Create(tagOid, record);
-  if (values == nullptr) return S_OK;
-  void* found = nullptr;
-  const HRESULT hr = values->QueryInterface(IID_ITagValues, &found);
-  if (FAILED(hr)) {
-    delete values;
-    return hr;
-  }
-  *pVal = static_cast<ITagValues*>(found);
-  return S_OK;
+  return values ? RKHandOut(values, IID_ITagValues, pVal) : S_OK;
 }
 
 }  // namespace
@@ -81,14 +72,7 @@ HRESULT CTagData::get___NewEnum(IUnknown** ppEnum) {
       items.emplace_back();
       if (values) items.back().AttachDispatch(values);
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }
 

@@ -31,15 +31,7 @@ HRESULT CTagValue::get_TagInfo(ITagInfo** pVal) {
     CRKEngine5* engine = RKGetEngine();
     if (engine && engine->IsOpen()) engine->Metabase().GetTag(m_value.oid, tag, nullptr, true);
     CTagInfo* info = CTagInfo::Create(tag);
-    if (info == nullptr) return E_OUTOFMEMORY;
-    void* found = nullptr;
-    const HRESULT hr = info->QueryInterface(IID_ITagInfo, &found);
-    if (FAILED(hr)) {
-      delete info;
-      return hr;
-    }
-    *pVal = static_cast<ITagInfo*>(found);
-    return S_OK;
+    return info ? RKHandOut(info, IID_ITagInfo, pVal) : E_OUTOFMEMORY;
   });
 }
 

@@ -9,7 +9,6 @@
 
 #include "base/RKException.h"
 #include "base/VXNLS.h"
-#include "com/Connect.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/atlclasses/TagInfo.h"
 #include "win32/Crt.h"
@@ -60,12 +59,7 @@ CString TagValuesDateText(DATE date, UINT dataType) {
 
 HRESULT TagValuesHandOut(const VXMetabase::STagValue& value, VARIANT* pVal) {
   CTagValue* object = CTagValue::Create(value);
-  if (object == nullptr) return S_OK;
-  void* dispatch = nullptr;
-  const HRESULT hr = object->QueryInterface(IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  if (FAILED(hr)) delete object;
-  return hr;
+  return object ? RKHandOutDispatch(object, pVal) : S_OK;
 }
 
 }  // namespace
@@ -217,15 +211,7 @@ HRESULT CTagValues::get_TagInfo(ITagInfo** pVal) {
   *pVal = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
     CTagInfo* info = CTagInfo::Create(Definition());
-    if (info == nullptr) return E_OUTOFMEMORY;
-    void* found = nullptr;
-    const HRESULT hr = info->QueryInterface(IID_ITagInfo, &found);
-    if (FAILED(hr)) {
-      delete info;
-      return hr;
-    }
-    *pVal = static_cast<ITagInfo*>(found);
-    return S_OK;
+    return info ? RKHandOut(info, IID_ITagInfo, pVal) : E_OUTOFMEMORY;
   });
 }
 
@@ -257,14 +243,7 @@ HRESULT CTagValues::get___NewEnum(IUnknown** ppEnum) {
     std::vector<VARIANT> items(m_record.values.size());
     for (size_t i = 0; i < items.size(); ++i)
       if (FAILED(TagValuesHandOut(m_record.values[i], &items[i]))) return E_FAIL;
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }
 
