@@ -24,9 +24,10 @@ constexpr int kTagDataOptPropagate = 71;
 // What the metadata panel's edits store: keywords promoted, the file pending write-back.
 constexpr UINT kTagDataStoreFlags = VXMetabase::eSFVPromoteKeywords | VXMetabase::eSFVPending;
 
+// The application's store while a database is open; null otherwise.
 VXMetabase* TagDataStore() {
   CRKEngine5* engine = RKGetEngine();
-  return engine ? &engine->Metabase() : nullptr;
+  return engine && engine->IsOpen() ? &engine->Metabase() : nullptr;
 }
 
 // A new TagValues object of the tag's record into the out pointer.

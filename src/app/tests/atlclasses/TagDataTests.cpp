@@ -504,3 +504,95 @@ TEST_F(TagDataObject, ATransactionThatCannotBeginChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store refuses the title's new text part-way through the file's values
+// (a trigger of the test's): the keyword stored before it goes again.
+TEST_F(TagDataObject, AStoreThatFailsPartWayKeepsNoneOfTheValues) {
+  ASSERT_EQ(db_->DB().Execute(u"CREATE TRIGGER tagdata_refuses BEFORE INSERT ON md_tag_data "
+                              u"WHEN NEW.tdata = 'poison' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  _com_ptr_t<ITagData> data = Data(1);
+  _com_ptr_t<ITagValues> keywords = Values(data, u"Keywords"), title = Values(data, u"Title");
+  VARIANT_BOOL added = VARIANT_FALSE;
+  ASSERT_EQ(keywords->Add(_variant_t(u"fine"), VARIANT_TRUE, &added), S_OK);
+  ASSERT_EQ(title->Set(_variant_t(u"poison")), S_OK);
+  ASSERT_EQ(data->Update(keywords), S_OK);
+  ASSERT_EQ(data->Update(title), S_OK);
+  const __int64 pending = db_->PendingRows(1);
+  VARIANT_BOOL result = VARIANT_TRUE;
+  EXPECT_EQ(data->WriteBack(VARIANT_TRUE, &result), S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  EXPECT_NE(AppLog().find("storing the values failed"), std::string::npos) << AppLog();
+  EXPECT_EQ(Stored(1, 107), (std::vector<std::string>{"boat", "sea"}));
+  EXPECT_EQ(Stored(1, tagdatatest::kTitle), std::vector<std::string>{"Harbour at dawn"});
+  EXPECT_EQ(db_->PendingRows(1), pending);
+  EXPECT_EQ(Read(1, "XMP-dc:Subject"), "boat\nsea");
+}
+
+// Each member with a null and with a read-only out pointer; the key with a null text.
+TEST_F(TagDataObject, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
+  _com_ptr_t<ITagData> data = Data(1);
+  _com_ptr_t<ITagValues> values = Values(data, u"Keywords");
+  VARIANT item;
+  ASSERT_EQ(values->Item(VARIANT(LONG(1)), &item), S_OK);
+  void* asked = nullptr;
+  ASSERT_EQ(item.pdispVal->QueryInterface(IID_ITagValue, &asked), S_OK);
+  _com_ptr_t<ITagValue> value;
+  value.Attach(static_cast<ITagValue*>(asked));
+  ITagInfo* rawInfo = nullptr;
+  ASSERT_EQ(values->get_TagInfo(&rawInfo), S_OK);
+  _com_ptr_t<ITagInfo> info;
+  info.Attach(rawInfo);
+  auto b = [](void* p) { return static_cast<BSTR*>(p); };
+  auto vb = [](void* p) { return static_cast<VARIANT_BOOL*>(p); };
+  const _variant_t text(u"boat");
+  const std::vector<filescripttest::PointerCase> dataCases = {
+      {"Count", [&](void* p) { return data->get_Count(static_cast<LONG*>(p)); }},
+      {"__NewEnum", [&](void* p) { return data->get___NewEnum(static_cast<IUnknown**>(p)); }},
+      {"Values", [&](void* p) { return data->Values(apptest::Bstr(u"Keywords"), static_cast<ITagValues**>(p)); }},
+      {"Values key", [&](void* p) {
+         ITagValues* out = nullptr;
+         return data->Values(static_cast<BSTR>(p), &out);
+       }, false},
+      {"WriteBack", [&](void* p) { return data->WriteBack(VARIANT_FALSE, vb(p)); }},
+  };
+  filescripttest::ExpectPointersRefused(dataCases, IID_ITagData);
+  const std::vector<filescripttest::PointerCase> valuesCases = {
+      {"TagInfo", [&](void* p) { return values->get_TagInfo(static_cast<ITagInfo**>(p)); }},
+      {"Count", [&](void* p) { return values->get_Count(static_cast<LONG*>(p)); }},
+      {"__NewEnum", [&](void* p) { return values->get___NewEnum(static_cast<IUnknown**>(p)); }},
+      {"Item", [&](void* p) { return values->Item(VARIANT(LONG(1)), static_cast<VARIANT*>(p)); }},
+      {"Add", [&](void* p) { return values->Add(text, VARIANT_TRUE, vb(p)); }},
+      {"AddRaw", [&](void* p) { return values->AddRaw(text, VARIANT_TRUE, vb(p)); }},
+      {"Replace", [&](void* p) { return values->Replace(text, text, vb(p)); }},
+      {"ReplaceRaw", [&](void* p) { return values->ReplaceRaw(text, text, vb(p)); }},
+      {"Remove", [&](void* p) { return values->Remove(text, vb(p)); }},
+      {"RemoveRaw", [&](void* p) { return values->RemoveRaw(text, vb(p)); }},
+  };
+  filescripttest::ExpectPointersRefused(valuesCases, IID_ITagValues);
+  EXPECT_EQ(Listed(values), (std::vector<std::string>{"boat", "sea"})) << "a refused member changes nothing";
+  const std::vector<filescripttest::PointerCase> valueCases = {
+      {"TagInfo", [&](void* p) { return value->get_TagInfo(static_cast<ITagInfo**>(p)); }},
+      {"Value", [&](void* p) { return value->get_Value(b(p)); }},
+      {"RAWValue", [&](void* p) { return value->get_RAWValue(b(p)); }},
+  };
+  filescripttest::ExpectPointersRefused(valueCases, IID_ITagValue);
+  const std::vector<filescripttest::PointerCase> infoCases = {
+      {"Writable", [&](void* p) { return info->get_Writable(vb(p)); }},
+      {"NativeType", [&](void* p) { return info->get_NativeType(b(p)); }},
+      {"Key", [&](void* p) { return info->get_Key(b(p)); }},
+      {"Repeatable", [&](void* p) { return info->get_Repeatable(vb(p)); }},
+      {"ID", [&](void* p) { return info->get_ID(b(p)); }},
+      {"Tag", [&](void* p) { return info->get_Tag(b(p)); }},
+      {"Name", [&](void* p) { return info->get_Name(b(p)); }},
+      {"Description", [&](void* p) { return info->get_Description(b(p)); }},
+      {"GroupID", [&](void* p) { return info->get_GroupID(b(p)); }},
+      {"GroupName", [&](void* p) { return info->get_GroupName(b(p)); }},
+      {"ShortCode", [&](void* p) { return info->get_ShortCode(b(p)); }},
+  };
+  filescripttest::ExpectPointersRefused(infoCases, IID_ITagInfo);
+}
+
+}  // namespace
