@@ -120,6 +120,16 @@ TEST_F(TagDataObject, ChangesReachTheTagDataOnlyThroughUpdate) {
   EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"boat", "sea"}));
   ASSERT_EQ(data->Update(values), S_OK);
   EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"boat", "-sea", "anchor"}));
+  // A value handed out, and the TagData object after its Update, keep what
+  // they were given when the TagValues object changes again.
+  VARIANT first;
+  ASSERT_EQ(values->Item(VARIANT(LONG(1)), &first), S_OK);
+  ASSERT_EQ(values->Replace(_variant_t(u"boat"), _variant_t(u"ship"), &added), S_OK);
+  EXPECT_EQ(Listed(values), (std::vector<std::string>{"ship", "-sea", "anchor"}));
+  EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"boat", "-sea", "anchor"}));
+  VARIANT text;
+  ASSERT_EQ(apptest::Call(first.pdispVal, u"Value", {}, &text), S_OK);
+  EXPECT_EQ(std::u16string(text.Text().GetString()), u"boat");
   // A tag without data before gets its entry.
   _com_ptr_t<ITagValues> date = Values(data, kTagDataTestsDate);
   ASSERT_EQ(date->Set(_variant_t(u"2020:01:02 03:04:05")), S_OK);
