@@ -135,18 +135,12 @@ HRESULT CFilesScript::Item(VARIANT Index, VARIANT* pVal) {
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
-    VARIANT index;
-    if (FAILED(VariantCopyInd(&index, &Index))) return E_INVALIDARG;
-    if (index.vt == VT_BSTR) {
-      CString key = index.Text();
-      key.Trim();
-      if (key.IsEmpty()) return E_INVALIDARG;
-      UINT fileId = 0;
-      return FindByKey(key, fileId) ? HandOut(fileId, pVal) : S_OK;
-    }
-    if (FAILED(VariantChangeType(&index, &index, 0, VT_I4))) return E_INVALIDARG;
-    if (index.lVal < 1 || static_cast<size_t>(index.lVal) > m_files.size()) return E_INVALIDARG;
-    return HandOut(m_files[static_cast<size_t>(index.lVal) - 1], pVal);
+    SRKItemIndex item;
+    const HRESULT read = RKReadItemIndex(Index, m_files.size(), true, item);
+    if (FAILED(read)) return read;
+    if (!item.byKey) return HandOut(m_files[item.position], pVal);
+    UINT fileId = 0;
+    return FindByKey(item.key, fileId) ? HandOut(fileId, pVal) : S_OK;
   });
 }
 

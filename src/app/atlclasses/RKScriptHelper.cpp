@@ -206,3 +206,18 @@ HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
   if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
   return hr;
 }
+
+HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item) {
+  VARIANT copy;
+  if (FAILED(VariantCopyInd(&copy, &index))) return E_INVALIDARG;
+  if (keys && copy.vt == VT_BSTR) {
+    item.byKey = true;
+    item.key = copy.Text();
+    item.key.Trim();
+    return item.key.IsEmpty() ? E_INVALIDARG : S_OK;
+  }
+  if (FAILED(VariantChangeType(&copy, &copy, 0, VT_I4))) return E_INVALIDARG;
+  if (copy.lVal < 1 || static_cast<size_t>(copy.lVal) > count) return E_INVALIDARG;
+  item.position = static_cast<size_t>(copy.lVal) - 1;
+  return S_OK;
+}

@@ -227,11 +227,9 @@ HRESULT CTagValues::Item(VARIANT Index, VARIANT* pVal) {
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
-    VARIANT index;
-    if (FAILED(VariantCopyInd(&index, &Index)) || FAILED(VariantChangeType(&index, &index, 0, VT_I4)))
-      return E_INVALIDARG;
-    if (index.lVal < 1 || static_cast<size_t>(index.lVal) > m_record.values.size()) return E_INVALIDARG;
-    return TagValuesHandOut(m_record.values[static_cast<size_t>(index.lVal) - 1], pVal);
+    SRKItemIndex item;
+    const HRESULT read = RKReadItemIndex(Index, m_record.values.size(), false, item);
+    return FAILED(read) ? read : TagValuesHandOut(m_record.values[item.position], pVal);
   });
 }
 
