@@ -40,10 +40,7 @@ CCategories* CCategories::CreateAll(CRKEngine5& engine, DWORD& result) {
 HRESULT CCategories::HandOut(UINT id, VARIANT* pItem) {
   CCategory* category = CCategory::Create(id);
   if (category == nullptr) return E_OUTOFMEMORY;
-  IDispatch* dispatch = nullptr;
-  const HRESULT hr = RKHandOutObject(category, IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pItem->AttachDispatch(dispatch);
-  return hr;
+  return RKHandOutDispatch(category, pItem);
 }
 
 bool CCategories::FindByName(CRKEngine5& engine, const CString& name, bool fullName, UINT& id) const {
@@ -121,9 +118,6 @@ HRESULT CCategories::__NewEnum(IUnknown** pVal) {
       if (hr == E_OUTOFMEMORY) break;
       if (FAILED(hr)) return E_FAIL;
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (SUCCEEDED(hr)) *pVal = enumerator;
-    return hr;
+    return RKMakeEnumerator(std::move(items), pVal);
   });
 }

@@ -49,7 +49,7 @@ CCategory* CCategory::Create(UINT id) {
 
 HRESULT CCategory::HandOut(UINT id, ICategory** ppCategory) {
   CCategory* category = Create(id);
-  if (category != nullptr) RKHandOutObject(category, IID_ICategory, ppCategory);
+  if (category != nullptr) RKHandOut(category, IID_ICategory, ppCategory);
   return S_OK;
 }
 
@@ -345,7 +345,7 @@ HRESULT CCategory::Children(ICategories** pChildren) {
       if (result != rk::kEngineSuccess) return EngineError(result);
     }
     CCategories* children = CCategories::Create(ids);
-    if (children != nullptr) RKHandOutObject(children, IID_ICategories, pChildren);
+    if (children != nullptr) RKHandOut(children, IID_ICategories, pChildren);
     return S_OK;
   });
 }

@@ -56,7 +56,7 @@ HRESULT CCategory::HandOutFiles(const CBitVector& files, IFiles** pFiles) {
   std::vector<UINT> ids;
   files.Convert(ids);
   CFilesScript* collection = CFilesScript::Create(ids);
-  if (collection == nullptr || FAILED(RKHandOutObject(collection, IID_IFiles, pFiles))) return E_FAIL;
+  if (collection == nullptr || FAILED(RKHandOut(collection, IID_IFiles, pFiles))) return E_FAIL;
   return S_OK;
 }
 

@@ -239,7 +239,7 @@ HRESULT CDatabase::Categories(ICategories** pCategories) {
     DWORD result = rk::kEngineSuccess;
     CCategories* all = CCategories::CreateAll(*engine, result);
     if (result != rk::kEngineSuccess) return ReportEngineError(RKEngineErrorText(result));
-    if (all == nullptr || FAILED(RKHandOutObject(all, IID_ICategories, pCategories))) return E_FAIL;
+    if (all == nullptr || FAILED(RKHandOut(all, IID_ICategories, pCategories))) return E_FAIL;
     return S_OK;
   });
 }

@@ -18,6 +18,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/TagData.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "win32/Gdi.h"
@@ -228,15 +229,7 @@ HRESULT CFileScript::Folder(IRKFolder** pVal) {
     CRKCatFile5 record;
     if (!ReadRecord(record)) return E_FAIL;
     CFolder* folder = CFolder::Create(record.Properties().FolderId);
-    if (folder == nullptr) return S_OK;
-    void* found = nullptr;
-    const HRESULT hr = folder->QueryInterface(IID_IRKFolder, &found);
-    if (FAILED(hr)) {
-      delete folder;
-      return hr;
-    }
-    *pVal = static_cast<IRKFolder*>(found);
-    return S_OK;
+    return folder ? RKHandOut(folder, IID_IRKFolder, pVal) : S_OK;
   });
 }
 
@@ -289,8 +282,15 @@ HRESULT CFileScript::Versions(IRelationLinks** pVal) { return NotYet(pVal, u"Fil
 HRESULT CFileScript::Masters(IRelationLinks** pVal) { return NotYet(pVal, u"File.Masters"); }
 HRESULT CFileScript::Stack(IRKStack** pVal) { return NotYet(pVal, u"File.Stack"); }
 
-// The metadata object comes with the database's tag classes.
-HRESULT CFileScript::TagData(ITagData** pVal) { return NotYet(pVal, u"File.TagData"); }
+HRESULT CFileScript::TagData(ITagData** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CTagData* data = CTagData::Create(m_fileId);
+    return data ? RKHandOut(data, IID_ITagData, pVal) : E_OUTOFMEMORY;
+  });
+}
 
 HRESULT CFileScript::get_Rating(DOUBLE* pVal) {
   const CRKModuleState moduleState;

@@ -7,7 +7,6 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "com/Connect.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -121,11 +120,7 @@ bool CFilesScript::FindByKey(const CString& key, UINT& fileId) const {
 
 HRESULT CFilesScript::HandOut(UINT fileId, VARIANT* pVal) {
   CFileScript* file = CFileScript::Create(fileId);
-  if (file == nullptr) return S_OK;
-  IDispatch* dispatch = nullptr;
-  const HRESULT hr = RKHandOutObject(file, IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(dispatch);
-  return hr;
+  return file ? RKHandOutDispatch(file, pVal) : S_OK;
 }
 
 HRESULT CFilesScript::get_Count(LONG* pVal) {
@@ -140,18 +135,12 @@ HRESULT CFilesScript::Item(VARIANT Index, VARIANT* pVal) {
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
-    VARIANT index;
-    if (FAILED(VariantCopyInd(&index, &Index))) return E_INVALIDARG;
-    if (index.vt == VT_BSTR) {
-      CString key = index.Text();
-      key.Trim();
-      if (key.IsEmpty()) return E_INVALIDARG;
-      UINT fileId = 0;
-      return FindByKey(key, fileId) ? HandOut(fileId, pVal) : S_OK;
-    }
-    if (FAILED(VariantChangeType(&index, &index, 0, VT_I4))) return E_INVALIDARG;
-    if (index.lVal < 1 || static_cast<size_t>(index.lVal) > m_files.size()) return E_INVALIDARG;
-    return HandOut(m_files[static_cast<size_t>(index.lVal) - 1], pVal);
+    SRKItemIndex item;
+    const HRESULT read = RKReadItemIndex(Index, m_files.size(), true, item);
+    if (FAILED(read)) return read;
+    if (!item.byKey) return HandOut(m_files[item.position], pVal);
+    UINT fileId = 0;
+    return FindByKey(item.key, fileId) ? HandOut(fileId, pVal) : S_OK;
   });
 }
 
@@ -171,10 +160,7 @@ HRESULT CFilesScript::get___NewEnum(IUnknown** ppEnum) {
         break;
       }
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (SUCCEEDED(hr)) *ppEnum = enumerator;
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }
 
@@ -187,7 +173,7 @@ HRESULT CFilesScript::Get(ULONGLONG OID, IFile** pVal) {
     const UINT fileId = static_cast<UINT>(OID & 0xFFFFFFFFu);
     if (!m_members.Test(fileId)) return S_OK;
     CFileScript* file = CFileScript::Create(fileId);
-    return file == nullptr ? S_OK : RKHandOutObject(file, IID_IFile, pVal);
+    return file ? RKHandOut(file, IID_IFile, pVal) : S_OK;
   });
 }
 

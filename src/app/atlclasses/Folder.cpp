@@ -25,20 +25,6 @@ BSTR FolderBstr(const std::u16string& text) {
 
 CString FolderText(BSTR text) { return CString(text, static_cast<int>(SysStringLen(text))); }
 
-// The object's interface into the out pointer; the object goes when it
-// does not answer.
-template <class I, class T>
-HRESULT FolderHandOut(T* object, REFIID iid, I** pVal) {
-  void* found = nullptr;
-  const HRESULT hr = object->QueryInterface(iid, &found);
-  if (FAILED(hr)) {
-    delete object;
-    return hr;
-  }
-  *pVal = static_cast<I*>(found);
-  return S_OK;
-}
-
 }  // namespace
 
 CFolder* CFolder::Create(UINT folderId) { return new (std::nothrow) CFolder(folderId); }
@@ -138,7 +124,7 @@ HRESULT CFolder::Children(IRKFolders** pVal) {
     if (!engine || engine->GetFolder(m_folderId, &record) != rk::kEngineSuccess) return E_FAIL;
     CFolders* children = CFolders::Create(record.Children());
     if (children == nullptr) return E_FAIL;
-    return FolderHandOut(children, IID_IRKFolders, pVal);
+    return RKHandOut(children, IID_IRKFolders, pVal);
   });
 }
 
@@ -151,7 +137,7 @@ HRESULT CFolder::Files(IFiles** pVal) {
     if (FAILED(LoadFolder(record))) return E_FAIL;
     CFilesScript* files = CFilesScript::Create(record.Files());
     if (files == nullptr) return E_FAIL;
-    return FolderHandOut(files, IID_IFiles, pVal);
+    return RKHandOut(files, IID_IFiles, pVal);
   });
 }
 
@@ -164,7 +150,7 @@ HRESULT CFolder::Parent(IRKFolder** pVal) {
     if (FAILED(loaded)) return loaded;
     *pVal = nullptr;
     CFolder* parent = record.ParentFolder() != 0 ? Create(record.ParentFolder()) : nullptr;
-    return parent ? FolderHandOut(parent, IID_IRKFolder, pVal) : S_OK;
+    return parent ? RKHandOut(parent, IID_IRKFolder, pVal) : S_OK;
   });
 }
 
@@ -203,7 +189,7 @@ HRESULT CFolder::get_FolderThumbnail(IFile** pVal) {
     if (FAILED(loaded)) return loaded;
     *pVal = nullptr;
     CFileScript* file = record.Thumbnail() != 0 ? CFileScript::Create(record.Thumbnail()) : nullptr;
-    return file ? FolderHandOut(file, IID_IFile, pVal) : S_OK;
+    return file ? RKHandOut(file, IID_IFile, pVal) : S_OK;
   });
 }
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/VXFileSystem.h"
-#include "com/Connect.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -38,12 +37,7 @@ HRESULT CFolders::FindByPath(const CString& key, UINT& folderId) const {
 
 HRESULT CFolders::HandOut(UINT folderId, VARIANT* pVal) {
   CFolder* folder = CFolder::Create(folderId);
-  if (folder == nullptr) return S_OK;
-  void* dispatch = nullptr;
-  const HRESULT hr = folder->QueryInterface(IID_IDispatch, &dispatch);
-  if (SUCCEEDED(hr)) pVal->AttachDispatch(static_cast<IDispatch*>(dispatch));
-  if (FAILED(hr)) delete folder;
-  return hr;
+  return folder ? RKHandOutDispatch(folder, pVal) : S_OK;
 }
 
 HRESULT CFolders::get_Count(LONG* pVal) {
@@ -58,22 +52,16 @@ HRESULT CFolders::Item(VARIANT Index, VARIANT* pVal) {
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
-    VARIANT index;
-    if (FAILED(VariantCopyInd(&index, &Index))) return E_INVALIDARG;
-    if (index.vt == VT_BSTR) {
-      CString key = index.Text();
-      key.Trim();
-      if (key.IsEmpty()) return E_INVALIDARG;
-      // Folder paths end in a backslash; a script may leave it off.
-      VXFileSystem::AppendBackslash(key);
-      UINT folderId = 0;
-      const HRESULT found = FindByPath(key, folderId);
-      if (FAILED(found)) return found;
-      return folderId != 0 ? HandOut(folderId, pVal) : S_OK;
-    }
-    if (FAILED(VariantChangeType(&index, &index, 0, VT_I4))) return E_INVALIDARG;
-    if (index.lVal < 1 || static_cast<size_t>(index.lVal) > m_folders.size()) return E_INVALIDARG;
-    return HandOut(m_folders[static_cast<size_t>(index.lVal) - 1], pVal);
+    SRKItemIndex item;
+    const HRESULT read = RKReadItemIndex(Index, m_folders.size(), true, item);
+    if (FAILED(read)) return read;
+    if (!item.byKey) return HandOut(m_folders[item.position], pVal);
+    // Folder paths end in a backslash; a script may leave it off.
+    VXFileSystem::AppendBackslash(item.key);
+    UINT folderId = 0;
+    const HRESULT found = FindByPath(item.key, folderId);
+    if (FAILED(found)) return found;
+    return folderId != 0 ? HandOut(folderId, pVal) : S_OK;
   });
 }
 
@@ -92,13 +80,6 @@ HRESULT CFolders::get___NewEnum(IUnknown** ppEnum) {
         break;
       }
     }
-    IEnumVARIANT* enumerator = nullptr;
-    const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
-    if (FAILED(made)) return made;
-    void* unknown = nullptr;
-    const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-    enumerator->Release();
-    if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-    return hr;
+    return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }

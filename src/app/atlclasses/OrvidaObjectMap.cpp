@@ -17,6 +17,9 @@
 #include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
+#include "src/app/atlclasses/TagData.h"
+#include "src/app/atlclasses/TagInfo.h"
+#include "src/app/atlclasses/TagValues.h"
 #include "src/app/atlclasses/XMLWriter.h"
 
 void RKFillObjectMap() {
@@ -34,6 +37,10 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CFolder>();
   RKAddToObjectMap<CFolders>();
+  RKAddToObjectMap<CTagValues>();
+  RKAddToObjectMap<CTagValue>();
+  RKAddToObjectMap<CTagData>();
+  RKAddToObjectMap<CTagInfo>();
   RKAddToObjectMap<CProgressDialog>();
   RKAddToObjectMap<CCategory>();
   RKAddToObjectMap<CCategories>();

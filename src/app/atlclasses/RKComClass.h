@@ -63,6 +63,31 @@ HRESULT RKCreateScriptObject(T** ppObject) {
   }
 }
 
+// An object made with no reference yet (the classes' Create) handed out
+// through one of its interfaces: the out pointer receives its one
+// reference; an object that does not answer goes again, the out pointer
+// untouched.
+template <class I, class T>
+HRESULT RKHandOut(T* object, REFIID iid, I** ppOut) {
+  void* found = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, &found);
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *ppOut = static_cast<I*>(found);
+  return S_OK;
+}
+
+// The same into a variant, as its IDispatch.
+template <class T>
+HRESULT RKHandOutDispatch(T* object, VARIANT* pVal) {
+  IDispatch* dispatch = nullptr;
+  const HRESULT hr = RKHandOut(object, IID_IDispatch, &dispatch);
+  if (SUCCEEDED(hr)) pVal->AttachDispatch(dispatch);
+  return hr;
+}
+
 // The class factory of a class made without arguments. Objects cannot be
 // aggregated: no class of the program delegates its identity to another.
 template <class T>
@@ -95,20 +120,6 @@ class CRKClassFactory final : public IClassFactory {
     return S_OK;
   }
 };
-
-// A new object (no reference yet) handed out through one of its interfaces
-// with one reference; the object goes again when it does not answer it.
-template <class Interface, class T>
-HRESULT RKHandOutObject(T* object, REFIID iid, Interface** ppOut) {
-  void* found = nullptr;
-  const HRESULT hr = object->QueryInterface(iid, &found);
-  if (FAILED(hr)) {
-    delete object;
-    return hr;
-  }
-  *ppOut = static_cast<Interface*>(found);
-  return S_OK;
-}
 
 // The class object of the class id: its factory, and the ids its error
 // information names.

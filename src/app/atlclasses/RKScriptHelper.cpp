@@ -7,6 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
+#include "com/Connect.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -243,5 +244,31 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   unknown->Release();
   if (!answers) return E_POINTER;
   *ppObject = object;
+  return S_OK;
+}
+
+HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
+  IEnumVARIANT* enumerator = nullptr;
+  const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
+  if (FAILED(made)) return made;
+  void* unknown = nullptr;
+  const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
+  enumerator->Release();
+  if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
+  return hr;
+}
+
+HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item) {
+  VARIANT copy;
+  if (FAILED(VariantCopyInd(&copy, &index))) return E_INVALIDARG;
+  if (keys && copy.vt == VT_BSTR) {
+    item.byKey = true;
+    item.key = copy.Text();
+    item.key.Trim();
+    return item.key.IsEmpty() ? E_INVALIDARG : S_OK;
+  }
+  if (FAILED(VariantChangeType(&copy, &copy, 0, VT_I4))) return E_INVALIDARG;
+  if (copy.lVal < 1 || static_cast<size_t>(copy.lVal) > count) return E_INVALIDARG;
+  item.position = static_cast<size_t>(copy.lVal) - 1;
   return S_OK;
 }

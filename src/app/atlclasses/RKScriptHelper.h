@@ -81,6 +81,21 @@ HRESULT RKReportRefusal(REFCLSID clsid, REFIID iid, DWORD code);
 // information names the member; E_NOTIMPL.
 HRESULT RKReportNotImplemented(REFCLSID clsid, REFIID iid, const char16_t* member);
 
+// A collection's Item index as a script gives it (references resolved):
+// with keys, a text, trimmed and not empty; else a position from 1 to the
+// count, converted to a number. E_INVALIDARG for an empty text, a position
+// outside and an index that is no number.
+struct SRKItemIndex {
+  bool byKey = false;
+  CString key;
+  size_t position = 0;  // from 0
+};
+HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item);
+
+// A collection's enumerator over its items (it owns them: a snapshot), its
+// IUnknown into the out pointer; the enumerator's own failure otherwise.
+HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
+
 // The pointer check of the pattern: an out value the member may write
 // (false for null and for memory the process may not write).
 template <class T>

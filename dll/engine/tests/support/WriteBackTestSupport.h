@@ -115,6 +115,8 @@ class WriteBackDatabase {
 
   CRKEngine5& Engine() { return *engine_; }
   CRKSQLite& DB() { return Engine().DB(); }
+  // The database file, for connections of a test's own.
+  const std::u16string& Path() const { return path_; }
   VXMetabase& Store() { return *store_; }
   catalogtest::RecordingQueue& Queue() { return queue_; }
   const testsupport::TestFolder& Folder() const { return folder_; }

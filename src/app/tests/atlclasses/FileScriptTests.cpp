@@ -305,7 +305,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
       {"Versions", [&](void** p) { return file->Versions(reinterpret_cast<IRelationLinks**>(p)); }},
       {"Masters", [&](void** p) { return file->Masters(reinterpret_cast<IRelationLinks**>(p)); }},
       {"Stack", [&](void** p) { return file->Stack(reinterpret_cast<IRKStack**>(p)); }},
-      {"TagData", [&](void** p) { return file->TagData(reinterpret_cast<ITagData**>(p)); }},
       {"AttributeData", [&](void** p) { return file->AttributeData(nullptr, reinterpret_cast<IRKAttributeItems**>(p)); }},
       {"AttributeCreateItem",
        [&](void** p) { return file->AttributeCreateItem(nullptr, reinterpret_cast<IRKAttributeItem**>(p)); }},

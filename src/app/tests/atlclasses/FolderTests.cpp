@@ -23,8 +23,6 @@
 
 namespace {
 
-using filescripttest::Take;
-
 std::u16string FolderTestsText(const CString& text) { return std::u16string(text.GetString()); }
 
 // The folder id behind an object the members handed out (0 for Nothing).
@@ -72,7 +70,7 @@ class FolderObject : public filescripttest::Catalogue {
   std::u16string Text(IRKFolder* folder, HRESULT (IRKFolder::*get)(BSTR*)) {
     BSTR text = nullptr;
     EXPECT_EQ((folder->*get)(&text), S_OK);
-    return Take(text);
+    return filescripttest::Take(text);
   }
   // The bytes of the folder's own files on disk.
   ULONGLONG DiskBytes(const std::string& relative) const {
@@ -222,7 +220,7 @@ TEST_F(FolderObject, ARenameMovesTheFolderOnDiskAndInTheCatalogue) {
   EXPECT_EQ(Text(folder, &IRKFolder::get_Path), FolderPath(u"Trip 2026"));
   BSTR fileName = nullptr;
   ASSERT_EQ(File(holiday)->get_FileName(&fileName), S_OK);
-  EXPECT_EQ(Take(fileName), FolderTestsText(Win(u"Trip 2026\\holiday.2026.jpg")));
+  EXPECT_EQ(filescripttest::Take(fileName), FolderTestsText(Win(u"Trip 2026\\holiday.2026.jpg")));
   // Kept by the database, not only by this engine's memory.
   Engine().Close(nullptr, 0);
   ASSERT_EQ(Open(false), 10001u);

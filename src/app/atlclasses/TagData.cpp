@@ -1,0 +1,177 @@
+// CTagData (TagData.h): the file's value set, the tag values handed out and
+// taken back, and the write-back in one transaction.
+#include "src/app/atlclasses/TagData.h"
+
+#include <new>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/core/RKURI.h"
+#include "sq/RKSQLite.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/TagValues.h"
+#include "win32/Paths.h"
+
+namespace {
+
+constexpr DWORD kTagDataUnknownKey = 45501;
+// The engine's option that gives a master's metadata on to its versions (on by default).
+constexpr int kTagDataOptPropagate = 71;
+// What the metadata panel's edits store: keywords promoted, the file pending write-back.
+constexpr UINT kTagDataStoreFlags = VXMetabase::eSFVPromoteKeywords | VXMetabase::eSFVPending;
+
+// The application's store while a database is open; null otherwise.
+VXMetabase* TagDataStore() {
+  CRKEngine5* engine = RKGetEngine();
+  return engine && engine->IsOpen() ? &engine->Metabase() : nullptr;
+}
+
+// A new TagValues object of the tag's record into the out pointer.
+HRESULT TagDataHandOut(UINT tagOid, const VXMetabase::CTagValues::STagData& record, ITagValues** pVal) {
+  CTagValues* values = CTagValues::Create(tagOid, record);
+  return values ? RKHandOut(values, IID_ITagValues, pVal) : S_OK;
+}
+
+}  // namespace
+
+CTagData::CTagData() : m_values(std::make_unique<VXMetabase::CTagValues>(TagDataStore())) {}
+CTagData::CTagData(UINT fileId)
+    : m_fileId(fileId), m_values(std::make_unique<VXMetabase::CTagValues>(TagDataStore())) {}
+CTagData::~CTagData() = default;
+
+CTagData* CTagData::Create(UINT fileId) {
+  try {
+    auto* data = new CTagData(fileId);
+    if (VXMetabase* store = data->m_values->Metabase()) store->GetFileValues(fileId, *data->m_values, nullptr, nullptr, false);
+    return data;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+HRESULT CTagData::get_Count(LONG* pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = static_cast<LONG>(m_values->Data().size());
+  return S_OK;
+}
+
+HRESULT CTagData::get___NewEnum(IUnknown** ppEnum) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(ppEnum)) return ReportInvalidArgument();
+  *ppEnum = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    std::vector<VARIANT> items;
+    items.reserve(m_values->Data().size());
+    for (const auto& [tagOid, record] : m_values->Data()) {
+      ITagValues* values = nullptr;
+      if (FAILED(TagDataHandOut(tagOid, record, &values))) return E_FAIL;
+      items.emplace_back();
+      if (values) items.back().AttachDispatch(values);
+    }
+    return RKMakeEnumerator(std::move(items), ppEnum);
+  });
+}
+
+HRESULT CTagData::Values(BSTR TagKey, ITagValues** pVal) {
+  const CRKModuleState moduleState;
+  if (TagKey == nullptr || !RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    VXMetabase* store = TagDataStore();
+    VXMetabase::STag tag;
+    if (!store || !store->GetTag(CString(TagKey, static_cast<int>(SysStringLen(TagKey))), tag, true))
+      return ReportRefusal(kTagDataUnknownKey);
+    // A tag the file has no value for gives an empty record.
+    VXMetabase::CTagValues::STagData record;
+    m_values->GetData(tag.oid, record);
+    return TagDataHandOut(tag.oid, record, pVal);
+  });
+}
+
+HRESULT CTagData::Update(ITagValues* TagValues) {
+  const CRKModuleState moduleState;
+  if (TagValues == nullptr) return ReportInvalidArgument();
+  return RKGuarded(kSource, __LINE__, [&] {
+    CTagValues* values = nullptr;
+    const HRESULT hr = RKGetScriptObject(TagValues, IID_ITagValues, &values);
+    if (FAILED(hr)) return hr;
+    // The entry becomes a copy of the record, deleted values included.
+    const VXMetabase::CTagValues::STagData& record = values->Record();
+    m_values->SetWriteFlag(values->TagOid(), record.writeFlag, record.lang.GetString());
+    *m_values->MutableValues(values->TagOid()) = record.values;
+    return S_OK;
+  });
+}
+
+bool CTagData::Failed(const char16_t* step, int line) const {
+  CString text;
+  CRKURI location;
+  CRKEngine5* engine = RKGetEngine();
+  const std::u16string path = engine && engine->GetFileURI(m_fileId, location) == rk::kEngineSuccess
+                                  ? plat::DisplayPath(location.WindowsPath())
+                                  : std::u16string(u"?");
+  text.Format(u"TagData.WriteBack: %s failed for file %u (%s)", step, m_fileId, path.c_str());
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text.GetString(), 1, line, kSource);
+  return false;
+}
+
+bool CTagData::StoreValues() {
+  // The originator is this object: listeners can tell a script's change from their own.
+  const auto originator = static_cast<ULONG>(reinterpret_cast<uintptr_t>(this));
+  return RKGetEngine()->Metabase().SetFileValues(m_fileId, *m_values, kTagDataStoreFlags, originator) ||
+         Failed(u"storing the values", __LINE__);
+}
+
+// The store adds the versions itself while the propagation option is on:
+// with it off, a script's write-back leaves the versions' files alone.
+bool CTagData::WriteIntoFile() {
+  std::vector<VXMetabase::SFileDef> files(1);
+  files[0].fileId = m_fileId;
+  files[0].status = VXMetabase::eWBToDo;
+  RKGetEngine()->Metabase().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Only a file written (or with nothing to write) counts: one refused or
+  // off-line keeps its values pending.
+  return files[0].status == VXMetabase::eWBWritten || Failed(u"writing the metadata into the file", __LINE__);
+}
+
+bool CTagData::GiveToVersions(bool flush) {
+  CRKEngine5& engine = *RKGetEngine();
+  const VXProperty* option = engine.VXPGetProperty(kTagDataOptPropagate);
+  if (option && option->GetInt() == 0) return true;
+  return engine.RelationManager().Propagate(m_fileId, flush, nullptr, nullptr, false) ||
+         Failed(u"giving the metadata to the versions", __LINE__);
+}
+
+// Result says whether the values were stored: a script that is told so
+// must find them in the database and, with Flush, in the file. A store that
+// failed leaves nothing of the values behind; a write into the file or to
+// the versions that failed keeps the stored values, which stay pending for
+// the next write-back.
+HRESULT CTagData::WriteBack(VARIANT_BOOL Flush, VARIANT_BOOL* Result) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(Result)) return ReportInvalidArgument();
+  *Result = VARIANT_FALSE;
+  if (RKIsDatabaseReadOnly()) return ReportReadOnly();
+  return RKGuarded(kSource, __LINE__, [&] {
+    const bool flush = Flush != VARIANT_FALSE;
+    CSQLiteTransaction transaction(&RKGetEngine()->DB(), false, u"CTagData::WriteBack", __LINE__);
+    if (!transaction.BeginTrans()) {
+      Failed(u"beginning the transaction", __LINE__);
+      return S_OK;
+    }
+    if (!StoreValues()) {
+      transaction.Rollback();
+      return S_OK;
+    }
+    bool written = !flush || WriteIntoFile();
+    written = GiveToVersions(flush) && written;
+    const bool committed = transaction.Commit() || Failed(u"committing the transaction", __LINE__);
+    *Result = written && committed ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
+}
