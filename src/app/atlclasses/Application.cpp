@@ -144,16 +144,7 @@ LONG ApplicationShellExecute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPC
 }  // namespace
 
 HRESULT CApplication::CreateApplicationObject(CApplication** ppApplication) {
-  if (ppApplication == nullptr) return E_POINTER;
-  *ppApplication = nullptr;
-  try {
-    *ppApplication = RKNewScriptObject<CApplication>();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return RKCreateScriptObject(ppApplication);
 }
 
 HRESULT CApplication::get_Version(BSTR* pVal) {
