@@ -331,6 +331,21 @@ bool VXPERenderBase::LoadMask(VXPERenderContext* context, const CRect& box, cons
   return true;
 }
 
+std::shared_ptr<VXPIP> VXPERenderBase::GetCachedMask(VXPERenderContext* context, const CRect& box,
+                                                     const VXPrintTemplateContainer& container) {
+  std::shared_ptr<VXPIP> mask;
+  const SPrintOverlay& maskRecord = container.Data.Mask;
+  if (maskRecord.Type == SPrintOverlay::eNone) return mask;
+  const CString key = u"M" + maskRecord.FileName + container.Data.Guid;
+  if (!m_engine->ImageCacheGet(key, mask)) {
+    auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
+    if (!LoadMask(context, box, maskRecord, *loaded)) loaded.reset();
+    m_engine->ImageCacheSet(key, loaded);
+    mask = loaded;
+  }
+  return mask;
+}
+
 bool VXPERenderBase::ComposeOverPage(CDC* dc, const VXPIP& image, int x, int y, int width, int height, BYTE alpha) {
   VXPIP* page = m_pageDC ? m_pageDC->PIP(true) : nullptr;
   if (!page || width <= 0 || height <= 0) return false;
@@ -356,17 +371,7 @@ bool VXPERenderBase::DrawImage(VXPERenderContext* context, VXPIP& image,
   DocRectToDevice(rect, m_unit, box);
   const auto& data = container.ImageData;
 
-  std::shared_ptr<VXPIP> mask;
-  const SPrintOverlay& maskRecord = container.Data.Mask;
-  if (maskRecord.Type != SPrintOverlay::eNone) {
-    const CString key = u"M" + maskRecord.FileName + container.Data.Guid;
-    if (!m_engine->ImageCacheGet(key, mask)) {
-      auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
-      if (!LoadMask(context, box, maskRecord, *loaded)) loaded.reset();
-      m_engine->ImageCacheSet(key, loaded);
-      mask = loaded;
-    }
-  }
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, container);
   const bool withMask = mask && mask->HasImage();
 
   int ox = 0, oy = 0;

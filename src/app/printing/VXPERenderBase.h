@@ -79,6 +79,11 @@ class VXPERenderBase {
   // covered is what it drew on. False without a DC or a picture.
   bool DrawImage(VXPERenderContext* context, VXPIP& image, const VXPrintTemplateContainerImageBase& container,
                  const SPrintRect& rect, CRect& covered);
+  // The container's mask for the device box from the engine's cache, loaded
+  // and cached (an empty entry for one that does not load) on a miss; null
+  // without a mask.
+  std::shared_ptr<VXPIP> GetCachedMask(VXPERenderContext* context, const CRect& box,
+                                       const VXPrintTemplateContainer& container);
   // The mask of an overlay record for the device box, as 8-bit grey.
   bool LoadMask(VXPERenderContext* context, const CRect& box, const SPrintOverlay& mask, VXPIP& out);
 

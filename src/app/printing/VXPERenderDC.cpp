@@ -1,5 +1,6 @@
 // VXPERenderDC: pages, containers, fills, borders and visual aids on a
-// device context (see VXPERenderDC.h); texts are in VXPERenderDCText.cpp.
+// device context (see VXPERenderDC.h); texts are in VXPERenderDCText.cpp,
+// codes, pictures and overlays in VXPERenderDCContent.cpp.
 #include "src/app/printing/VXPERenderDC.h"
 
 #include <algorithm>
@@ -388,6 +389,8 @@ bool VXPERenderDC::RenderContainer(VXPERenderContext* context, const std::shared
           if (!hasFill) Hatch(context->DC, rect, m_outlineColor);
           DrawPrompt(context, rect, u"VXR_PRINTUI_DROP_FILE_PROMPT");
         }
+      } else if (images) {
+        RenderFile(context, page, std::static_pointer_cast<VXPrintTemplateContainerFile>(container));
       }
       break;
     case VXPrintTemplateBase::eObjectContainerGraphic: {
@@ -396,18 +399,29 @@ bool VXPERenderDC::RenderContainer(VXPERenderContext* context, const std::shared
       if (prompts && graphic.FileName.IsEmpty()) {
         if (!hasFill) Hatch(context->DC, rect, m_outlineColor);
         DrawPrompt(context, rect, u"VXR_PRINTUI_DROP_FILE_PROMPT");
+        break;
       }
+      RenderGraphic(context, page, std::static_pointer_cast<VXPrintTemplateContainerGraphic>(container));
+      if (container->Data.Flags & VXPrintTemplateContainer::eFlagPlaceholder)
+        DrawPrompt(context, rect, u"VXR_PRINTUI_DROP_FILE_PROMPT");
       break;
     }
     case VXPrintTemplateBase::eObjectContainerQR: {
       if (!contentPass) break;
       const auto& qr = static_cast<const VXPrintTemplateContainerQR&>(*container);
-      if (prompts && qr.Content.IsEmpty()) DrawPrompt(context, rect, u"VXR_PRINTUI_QRCONTAINER_EMPTY");
+      if (prompts && qr.Content.IsEmpty())
+        DrawPrompt(context, rect, u"VXR_PRINTUI_QRCONTAINER_EMPTY");
+      else
+        RenderQR(context, page, std::static_pointer_cast<VXPrintTemplateContainerQR>(container));
       break;
     }
     default: break;
   }
-  if (contentPass) RenderBorder(context, page, rect, container->Data.Border);
+  if (contentPass) {
+    if (container->Data.Overlay.Type != SPrintOverlay::eNone)
+      RenderImageOverlay(context, page, rect, container, container->Data.Overlay);
+    RenderBorder(context, page, rect, container->Data.Border);
+  }
   return true;
 }
 
@@ -480,7 +494,8 @@ void VXPERenderDC::RenderFill(VXPERenderContext* context, const std::shared_ptr<
       }
       break;
     }
-    default: break;  // graphic fills are drawn with the overlays
+    case SPrintFill::eGraphic: RenderImageOverlay(context, page, rect, container, fill.Graphic); break;
+    default: break;
   }
 }
 

@@ -15,7 +15,11 @@
 #include <memory>
 
 #include "src/app/printing/VXPERenderBase.h"
+#include "src/app/printing/VXPrintEngine.h"
 
+class VXPrintTemplateContainerFile;
+class VXPrintTemplateContainerGraphic;
+class VXPrintTemplateContainerQR;
 class VXPrintTemplateContainerText;
 struct SPrintBorder;
 struct SPrintFill;
@@ -60,6 +64,29 @@ class VXPERenderDC : public VXPERenderBase {
                                const std::shared_ptr<VXPrintTemplateContainerText>& container, const CRect& rect,
                                CString& markup, bool mask);
 
+  // The code of the QR container's expanded content, nothing for an empty
+  // one (not even a border).
+  virtual void RenderQR(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                        const std::shared_ptr<VXPrintTemplateContainerQR>& container);
+  // The graphic file: loaded at once for paper and files, in the background
+  // on the screen (the engine redraws when it arrives).
+  virtual void RenderGraphic(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                             const std::shared_ptr<VXPrintTemplateContainerGraphic>& container);
+  // The current file's picture; on the screen a grey cross stands in for it
+  // while it loads in the background, unless memory is low.
+  virtual void RenderFile(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                          const std::shared_ptr<VXPrintTemplateContainerFile>& container);
+  // An overlay picture in the box by its alignment (centre, tile, fit,
+  // stretch), scale, turn and opacity, through the container's mask; a
+  // ".emf" file goes to RenderMetafileOverlay. A name that expands to
+  // nothing or to a folder draws nothing.
+  virtual void RenderImageOverlay(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                                  const CRect& box, const std::shared_ptr<VXPrintTemplateContainer>& container,
+                                  const SPrintOverlay& overlay);
+  virtual void RenderMetafileOverlay(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                                     const CRect& box, const std::shared_ptr<VXPrintTemplateContainer>& container,
+                                     const SPrintOverlay& overlay);
+
   DWORD GetCurrentFile() const { return m_currentFile; }
   COLORREF GetGuideColor() const { return m_guideColor; }
 
@@ -77,6 +104,14 @@ class VXPERenderDC : public VXPERenderBase {
   void DrawCropMarks(VXPERenderContext* context, int pageWidth, int pageHeight, int scaledWidth, int scaledHeight);
   void DrawPrompt(VXPERenderContext* context, const CRect& rect, const char16_t* resourceId);
   void Hatch(CDC* dc, const CRect& rect, COLORREF colour);
+  // The image of the key from the engine's cache, else loaded by the
+  // request: at once (a failure cached as an empty entry), or queued for
+  // the loaders with the page's number. Null when there is none now.
+  std::shared_ptr<VXPIP> CachedOrLoaded(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
+                                        VXPrintEngine::SImageRequest& request, bool now);
+  // The request for a container's picture in its layout rectangle.
+  void FillImageRequest(const VXPrintTemplateContainerImageBase& container, const SPrintRect& layout,
+                        VXPrintEngine::SImageRequest& request) const;
 
   COLORREF m_pageColor = RGB(255, 255, 255);
   COLORREF m_areaFrameColor = RGB(200, 200, 255);

@@ -7,7 +7,11 @@
 //   a border of width 0; an auto-suppressed file container without a file;
 //   an abort before the page;
 // - texts: the pass a text is drawn in (covered, alone), the box a turned
-//   text is laid out in, and the markup of the font styles.
+//   text is laid out in, and the markup of the font styles;
+// - codes and pictures: a QR code read back by a decoder, an empty one
+//   drawing nothing; overlays tiled with cut last tiles, a file named as a
+//   metafile kept from the picture loader; a file container's cross on the
+//   screen, and its picture at once when memory is low.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,11 +28,15 @@
 #include "src/app/printing/VXPrintEngine.h"
 #include "src/app/printing/VXPrintPage.h"
 #include "src/app/printing/VXPrintTemplateContainerFile.h"
+#include "src/app/printing/VXPrintTemplateContainerGraphic.h"
+#include "src/app/printing/VXPrintTemplateContainerQR.h"
 #include "src/app/printing/VXPrintTemplateContainerRect.h"
 #include "src/app/printing/VXPrintTemplateContainerText.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
+#include "src/app/tests/printing/QRDecode.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Gdi.h"
+#include "win32/Memory.h"
 
 namespace {
 
@@ -76,7 +84,7 @@ class RenderDC : public ::testing::Test {
   // The page drawn onto a white canvas of the size, read back from a PNG
   // file; its pixels at the points. The markups drawn stay in m_drawn.
   std::vector<RenderDCPixel> Draw(VXPERenderContext& context, int width, int height,
-                                  const std::vector<CPoint>& points) {
+                                  const std::vector<CPoint>& points, VXPrintEngine* withEngine = nullptr) {
     VXPIP canvas;
     EXPECT_TRUE(canvas.Create(width, height, 24, RGB(255, 255, 255)));
     VXPIPDC dc(&canvas, nullptr, true);
@@ -84,8 +92,8 @@ class RenderDC : public ::testing::Test {
     ::SetDcPageSizeForTesting(dc.GetSafeHdc(), width, height);
     context.DC = &dc;
     context.Resolution = CSize(96, 96);
-    VXPrintEngine engine(nullptr, m_doc.document);
-    RenderDCProbe renderer(&engine);
+    VXPrintEngine own(nullptr, m_doc.document);
+    RenderDCProbe renderer(withEngine ? withEngine : &own);
     auto page = std::make_shared<VXPrintPage>();
     page->TemplatePage = m_doc.page;
     page->Position = 1;
@@ -341,6 +349,129 @@ TEST_F(RenderDC, TextsAreDrawnInTheirPassInTheirBoxWithTheirStyles) {
     renderer.BuildTextMarkup(&context, nullptr, t, CRect(0, 0, 200, 100), markup, false);
     for (const char16_t* part : style.present) EXPECT_NE(markup.Find(part), -1) << printtest::Utf8(markup);
     for (const char16_t* part : style.absent) EXPECT_EQ(markup.Find(part), -1) << printtest::Utf8(markup);
+  }
+}
+
+// An engine whose variable "[[none]]" expands to nothing and whose file
+// pictures are plain green, loaded at once or noted as queued.
+class RenderDCEngine : public VXPrintEngine {
+ public:
+  using VXPrintEngine::VXPrintEngine;
+  bool ExpandVariables(const CString& text, CString& out, bool skipUnknown, bool xmlEscape) override {
+    if (text == u"[[none]]") {
+      out.Empty();
+      return true;
+    }
+    return VXPrintEngine::ExpandVariables(text, out, skipUnknown, xmlEscape);
+  }
+  bool LoadImage(const SImageRequest& request, VXPIP& image, bool asynchronous, UINT cookie) override {
+    if (request.FileId == 0) return VXPrintEngine::LoadImage(request, image, asynchronous, cookie);
+    if (asynchronous) {
+      queued.push_back(request.Flags);
+      return true;
+    }
+    return image.Create(40, 40, 24, RGB(0, 255, 0));
+  }
+  std::vector<UINT> queued;
+};
+
+TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
+  m_doc.document->Props.Unit = ePrintUnitPixel;
+  m_doc.document->Props.Width = 300.0f;
+  m_doc.document->Props.Height = 200.0f;
+  const RenderDCPixel blue{0, 0, 200}, green{0, 255, 0}, red{255, 0, 0}, grey{128, 128, 128};
+  VXPERenderContext context(nullptr);
+  context.FitMode = VXPERenderContext::eFitScale;
+  context.Target = VXPERenderContext::eTargetImageFiles;
+  {
+    SCOPED_TRACE("a QR code of a URL reads back as the URL");
+    auto qr = Add<VXPrintTemplateContainerQR>(20.0f, 20.0f, 160.0f, 160.0f);
+    qr->Content = u"https://example.org/print?page=7";
+    Draw(context, 300, 200, {});
+    EXPECT_EQ(printtest::DecodeQR(m_read, CRect(0, 0, 300, 200)),
+              std::vector<std::string>{"https://example.org/print?page=7"});
+  }
+  {
+    SCOPED_TRACE("a QR code whose content expands to nothing draws nothing, not even its border");
+    m_doc.page->Containers.clear();
+    auto qr = Add<VXPrintTemplateContainerQR>(20.0f, 20.0f, 160.0f, 160.0f);
+    qr->Content = u"[[none]]";
+    qr->ImageData.Border.Type = SPrintBorder::eSolid;
+    qr->ImageData.Border.Width = 4.0f;
+    RenderDCEngine engine(nullptr, m_doc.document);
+    Draw(context, 300, 200, {}, &engine);
+    EXPECT_EQ(DarkPixels(CRect(0, 0, 300, 200)), 0);
+    EXPECT_EQ(At(20, 100), blue);
+  }
+  // A 30 x 30 red picture with a green corner of 2 x 2 pixels.
+  VXPIP tile;
+  ASSERT_TRUE(tile.Create(30, 30, 24, RGB(255, 0, 0)));
+  {
+    VXPIPDC dc(&tile, nullptr, true);
+    dc.FillSolidRect(0, 0, 2, 2, RGB(0, 255, 0));
+    dc.Update();
+  }
+  const CString png = m_folder.Win(u"tile.png").c_str();
+  ASSERT_TRUE(tile.Save(png, VXPIP::eFormatPNG, false, 100, 0.0, false));
+  auto overlaid = [&](const CString& file) {
+    m_doc.page->Containers.clear();
+    auto r = Add<VXPrintTemplateContainerRect>(10.0f, 10.0f, 100.0f, 70.0f);
+    r->Data.Guid = u"{tiles}";
+    r->Data.Overlay.Type = SPrintOverlay::eOverlay;
+    r->Data.Overlay.Align = SPrintOverlay::eAlignTile;
+    r->Data.Overlay.FileName = file;
+  };
+  {
+    SCOPED_TRACE("30 x 30 tiled into 100 x 70: 4 x 3 tiles, the last column and row 10 wide");
+    overlaid(png);
+    Draw(context, 300, 200, {});
+    for (const int x : {10, 40, 70, 100})
+      for (const int y : {10, 40, 70}) EXPECT_EQ(At(x, y), green) << x << ", " << y;
+    EXPECT_EQ(At(109, 79), red);
+    EXPECT_EQ(At(110, 40), blue);
+    EXPECT_EQ(At(40, 80), blue);
+    EXPECT_EQ(At(39, 39), red);
+  }
+  {
+    SCOPED_TRACE("a picture named as a metafile in capitals does not reach the picture loader");
+    const CString metafile = m_folder.Win(u"X.EMF").c_str();
+    ASSERT_TRUE(::CopyFileW(png.GetString(), metafile.GetString(), FALSE));
+    overlaid(metafile);
+    Draw(context, 300, 200, {});
+    EXPECT_EQ(At(40, 40), blue);
+  }
+  {
+    SCOPED_TRACE("an overlay whose name is a folder draws nothing");
+    overlaid(m_folder.Win(u"").c_str());
+    Draw(context, 300, 200, {});
+    EXPECT_EQ(At(40, 40), blue);
+  }
+
+  struct FileCase {
+    const char* name;
+    bool lowMemory;
+    RenderDCPixel onDiagonal, offDiagonal;
+    size_t queued;
+  };
+  for (const FileCase& c : {FileCase{"on the screen a cross stands in while the picture loads", false, grey, blue, 1},
+                            FileCase{"with low memory the picture loads at once", true, green, green, 0}}) {
+    SCOPED_TRACE(c.name);
+    m_doc.page->Containers.clear();
+    auto file = Add<VXPrintTemplateContainerFile>(50.0f, 50.0f, 40.0f, 40.0f);
+    file->FileId = 7;
+    file->Data.Guid = u"{file}";
+    file->ImageData.Align = VXPrintTemplateContainer::eAlignLeft | VXPrintTemplateContainer::eAlignTop;
+    VXPERenderContext screen(nullptr);
+    screen.FitMode = VXPERenderContext::eFitScale;
+    RenderDCEngine engine(nullptr, m_doc.document);
+    std::unique_ptr<MemoryStatusScopeForTesting> pressure;
+    if (c.lowMemory) pressure = std::make_unique<MemoryStatusScopeForTesting>(95, kMachineWorkingSet);
+    Draw(screen, 300, 200, {}, &engine);
+    EXPECT_EQ(At(60, 60), c.onDiagonal);
+    EXPECT_EQ(At(60, 80), c.onDiagonal);  // the other diagonal
+    EXPECT_EQ(At(60, 70), c.offDiagonal);
+    ASSERT_EQ(engine.queued.size(), c.queued);
+    if (c.queued) EXPECT_EQ(engine.queued[0] & 0x3F, 0x39u);
   }
 }
 
