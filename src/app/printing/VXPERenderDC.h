@@ -83,6 +83,9 @@ class VXPERenderDC : public VXPERenderBase {
   virtual void RenderImageOverlay(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
                                   const CRect& box, const std::shared_ptr<VXPrintTemplateContainer>& container,
                                   const SPrintOverlay& overlay);
+  // An enhanced metafile by the same alignments, drawn on a copy of the page
+  // under the box (which clips it); a file that does not read draws nothing
+  // and is not read again.
   virtual void RenderMetafileOverlay(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
                                      const CRect& box, const std::shared_ptr<VXPrintTemplateContainer>& container,
                                      const SPrintOverlay& overlay);

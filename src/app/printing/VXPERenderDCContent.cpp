@@ -4,6 +4,7 @@
 
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
+#include "gdi/EnhMetaFile.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "imaging/VXPIPQR.h"
@@ -17,6 +18,7 @@
 #include "src/app/printing/VXPrintTemplateContainerQR.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
 #include "win32/FileApi.h"
+#include "win32/MulDiv.h"
 
 namespace {
 
@@ -272,18 +274,84 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
                                          const CRect& box,
                                          const std::shared_ptr<VXPrintTemplateContainer>& container,
                                          const SPrintOverlay& overlay) {
-  (void)context;
+  CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCContentLevel, u"VXPERenderDC::RenderMetafileOverlay",
+                                __LINE__, RK_SOURCE_FILE);
   (void)page;
-  (void)box;
-  // Metafile overlays are not drawn by this back-end yet. The miss is kept
-  // under the overlay's key, as for a picture that does not load, so that a
-  // long job notes it once instead of on every page.
   CString name;
   if (!m_engine->ExpandVariables(overlay.FileName, name, true, false)) name = overlay.FileName;
+  // A file that did not open is remembered under the key pictures use, so
+  // that a long job reads and checks it once.
   const CString key = name + container->Data.Guid;
-  std::shared_ptr<VXPIP> cached;
-  if (m_engine->ImageCacheGet(key, cached)) return;
-  m_engine->ImageCacheSet(key, nullptr);
-  if (CTZLLogfile* log = m_engine->GetLog())
-    log->AddFormat(u"Print: the metafile overlay %s is not drawn", 5, __LINE__, RK_SOURCE_FILE, ShownPath(name));
+  std::shared_ptr<VXPIP> failed;
+  if (m_engine->ImageCacheGet(key, failed)) return;
+  HENHMETAFILE metafile = ::GetEnhMetaFileW(name.GetString());
+  if (!metafile) {
+    m_engine->ImageCacheSet(key, nullptr);
+    if (CTZLLogfile* log = m_engine->GetLog())
+      log->AddFormat(u"Print: the metafile overlay %s cannot be read", 5, __LINE__, RK_SOURCE_FILE, ShownPath(name));
+    return;
+  }
+  ENHMETAHEADER header{};
+  ::GetEnhMetaFileHeader(metafile, sizeof header, &header);
+  int pictureWidth = header.rclBounds.right - header.rclBounds.left;
+  int pictureHeight = header.rclBounds.bottom - header.rclBounds.top;
+  if (overlay.Scale != 1.0f) {
+    pictureWidth = static_cast<int>(pictureWidth * overlay.Scale);
+    pictureHeight = static_cast<int>(pictureHeight * overlay.Scale);
+  }
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
+  const bool withMask = mask && mask->HasImage();
+  const BYTE alpha = static_cast<BYTE>(std::clamp(overlay.Opacity * 255.0f, 0.0f, 255.0f));
+  const int bw = box.Width(), bh = box.Height();
+  // Drawn on a copy of the page under the box: the box clips the picture.
+  VXPIP canvas(m_engine->GetLog());
+  if (pictureWidth > 0 && pictureHeight > 0 && canvas.Create(bw, bh, 24, RGB(255, 255, 255))) {
+    if (VXPIP* pageImage = m_pageDC ? m_pageDC->PIP(true) : nullptr) {
+      CPoint at(0, 0);
+      canvas.Copy(*pageImage, box, at);
+    }
+    {
+      VXPIPDC canvasDC(&canvas, nullptr, true);
+      auto play = [&](int x, int y, int w, int h) {
+        const RECT r{x, y, x + w, y + h};
+        ::PlayEnhMetaFile(canvasDC.GetSafeHdc(), metafile, &r);
+      };
+      switch (overlay.Align) {
+        case SPrintOverlay::eAlignTile:
+          for (int y = 0; y < bh; y += pictureHeight)
+            for (int x = 0; x < bw; x += pictureWidth) play(x, y, pictureWidth, pictureHeight);
+          break;
+        case SPrintOverlay::eAlignStretch: play(0, 0, bw, bh); break;
+        case SPrintOverlay::eAlignFit: {
+          int w = pictureWidth, h = pictureHeight;
+          if (w > bw || h > bh) {
+            if (::MulDiv(h, bw, w) < bh) {
+              h = ::MulDiv(h, bw, w);
+              w = bw;
+            } else {
+              w = ::MulDiv(w, bh, h);
+              h = bh;
+            }
+          }
+          play((bw - w) / 2, (bh - h) / 2, w, h);
+          break;
+        }
+        default: play((bw - pictureWidth) / 2, (bh - pictureHeight) / 2, pictureWidth, pictureHeight); break;
+      }
+      canvasDC.Update();
+    }
+    CDC* device = context->DC;
+    if (withMask) {
+      VXPIP fitted(*mask);
+      fitted.Resize(bw, bh, VXPIP::eResampleSmooth, false);
+      canvas.SetAlphaMask(fitted);
+      canvas.SetPreMultiplyAlpha(true);
+      canvas.AlphaBlend(device, box.left, box.top, alpha, true);
+    } else if (alpha < 255) {
+      canvas.AlphaBlend(device, box.left, box.top, alpha, false);
+    } else {
+      canvas.BitBlt(device, box.left, box.top, bw, bh, 0, 0);
+    }
+  }
+  ::DeleteEnhMetaFile(metafile);
 }

@@ -9,11 +9,13 @@
 // - texts: the pass a text is drawn in (covered, alone), the box a turned
 //   text is laid out in, and the markup of the font styles;
 // - codes and pictures: a QR code read back by a decoder, an empty one
-//   drawing nothing; overlays tiled with cut last tiles, a file named as a
+//   drawing nothing; overlays tiled with cut last tiles, a metafile played
+//   and clipped, a broken one cached as missing, a picture named as a
 //   metafile kept from the picture loader; a file container's cross on the
 //   screen, and its picture at once when memory is low.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "src/app/printing/VXPrintTemplateContainerText.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
 #include "src/app/tests/printing/QRDecode.h"
+#include "testsupport/EmfBytes.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Gdi.h"
 #include "win32/Memory.h"
@@ -439,6 +442,32 @@ TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
     overlaid(metafile);
     Draw(context, 300, 200, {});
     EXPECT_EQ(At(40, 40), blue);
+  }
+  {
+    SCOPED_TRACE("a metafile named in capitals is played as one, clipped to the box");
+    testsupport::EmfBytes emf(100, 100);
+    emf.Brush(1, RGB(255, 0, 0)).Select(1).Select(0x80000000u | NULL_PEN).Polygon16({{10, 10}, {90, 10}, {10, 90}});
+    const auto& bytes = emf.Finish();
+    const CString metafile = m_folder.Win(u"Y.EMF").c_str();
+    std::ofstream(m_folder.Posix("Y.EMF"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    overlaid(metafile);
+    Draw(context, 300, 200, {});
+    EXPECT_EQ(At(30, 30), red);    // (20, 20) of the picture
+    EXPECT_EQ(At(100, 75), blue);  // outside the triangle
+    EXPECT_EQ(At(60, 85), blue);   // below the box
+  }
+  {
+    SCOPED_TRACE("a metafile that fails its checks draws nothing and is not read again");
+    const CString broken = m_folder.Win(u"broken.emf").c_str();
+    std::ofstream(m_folder.Posix("broken.emf"), std::ios::binary) << "not a metafile at all...";
+    overlaid(broken);
+    RenderDCEngine engine(nullptr, m_doc.document);
+    Draw(context, 300, 200, {}, &engine);
+    EXPECT_EQ(At(40, 40), blue);
+    std::shared_ptr<VXPIP> cached = std::make_shared<VXPIP>();
+    EXPECT_TRUE(engine.ImageCacheGet(broken + u"{tiles}", cached));
+    EXPECT_EQ(cached, nullptr);
   }
   {
     SCOPED_TRACE("an overlay whose name is a folder draws nothing");
