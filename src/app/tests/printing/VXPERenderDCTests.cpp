@@ -12,11 +12,14 @@
 //   drawing nothing; overlays tiled with cut last tiles, a metafile played
 //   and clipped, a broken one cached as missing, a picture named as a
 //   metafile kept from the picture loader; a file container's cross on the
-//   screen, and its picture at once when memory is low.
+//   screen, and its picture at once when memory is low;
+// - a page that throws makes the engine's render false and leaves the
+//   context with its own device.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -501,6 +504,37 @@ TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
     EXPECT_EQ(At(60, 70), c.offDiagonal);
     ASSERT_EQ(engine.queued.size(), c.queued);
     if (c.queued) EXPECT_EQ(engine.queued[0] & 0x3F, 0x39u);
+  }
+}
+
+// An engine whose variables fail with an exception, as a damaged catalogue
+// might make them.
+class RenderDCThrowingEngine : public VXPrintEngine {
+ public:
+  using VXPrintEngine::VXPrintEngine;
+  bool ExpandVariables(const CString& text, CString& out, bool skipUnknown, bool xmlEscape) override {
+    if (text == u"[[throw]]") throw std::runtime_error("variables failed");
+    return VXPrintEngine::ExpandVariables(text, out, skipUnknown, xmlEscape);
+  }
+};
+
+TEST_F(RenderDC, APageThatFailsMakesTheRenderFalseAndGivesTheDeviceBack) {
+  auto t = Add<VXPrintTemplateContainerText>(0.1f, 0.1f, 1.0f, 0.5f);
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws);
+    t->TextData.Content = throws ? u"[[throw]]" : u"fine";
+    RenderDCThrowingEngine engine(nullptr, m_doc.document);
+    ASSERT_TRUE(engine.CreateLayout({}, true));
+    VXPIP canvas;
+    ASSERT_TRUE(canvas.Create(192, 96, 24, RGB(255, 255, 255)));
+    VXPIPDC dc(&canvas, nullptr, true);
+    VXPERenderContext context(nullptr);
+    context.Target = VXPERenderContext::eTargetImageFiles;
+    context.Resolution = CSize(96, 96);
+    context.DC = &dc;
+    EXPECT_EQ(engine.Render(&context), !throws);
+    EXPECT_EQ(context.DC, &dc);
+    context.DC = nullptr;
   }
 }
 
