@@ -302,6 +302,19 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
   const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
   const bool withMask = mask && mask->HasImage();
   const BYTE alpha = static_cast<BYTE>(std::clamp(overlay.Opacity * 255.0f, 0.0f, 255.0f));
+  // A turned picture is placed in the box turned back, and the result turned
+  // into the box: it fills the box as an upright one would.
+  double turn = 0.0;
+  const bool boxTall = box.Height() > box.Width();
+  switch (overlay.Rotate) {
+    case SPrintOverlay::eRotateCW: turn = 90.0; break;
+    case SPrintOverlay::eRotateCCW: turn = -90.0; break;
+    case SPrintOverlay::eRotateMatch:
+      if (boxTall && pictureWidth > pictureHeight) turn = 90.0;
+      if (!boxTall && pictureHeight > pictureWidth) turn = -90.0;
+      break;
+    default: break;
+  }
   const int bw = box.Width(), bh = box.Height();
   // Drawn on a copy of the page under the box: the box clips the picture.
   VXPIP canvas(m_engine->GetLog());
@@ -310,7 +323,9 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
       CPoint at(0, 0);
       canvas.Copy(*pageImage, box, at);
     }
+    if (turn != 0.0) canvas.Rotate(-turn, false);
     {
+      const int cw = canvas.Width(), ch = canvas.Height();
       VXPIPDC canvasDC(&canvas, nullptr, true);
       auto play = [&](int x, int y, int w, int h) {
         const RECT r{x, y, x + w, y + h};
@@ -318,27 +333,35 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
       };
       switch (overlay.Align) {
         case SPrintOverlay::eAlignTile:
-          for (int y = 0; y < bh; y += pictureHeight)
-            for (int x = 0; x < bw; x += pictureWidth) play(x, y, pictureWidth, pictureHeight);
+          for (int y = 0; y < ch; y += pictureHeight)
+            for (int x = 0; x < cw; x += pictureWidth) play(x, y, pictureWidth, pictureHeight);
           break;
-        case SPrintOverlay::eAlignStretch: play(0, 0, bw, bh); break;
+        case SPrintOverlay::eAlignStretch: play(0, 0, cw, ch); break;
         case SPrintOverlay::eAlignFit: {
           int w = pictureWidth, h = pictureHeight;
-          if (w > bw || h > bh) {
-            if (::MulDiv(h, bw, w) < bh) {
-              h = ::MulDiv(h, bw, w);
-              w = bw;
+          if (w > cw || h > ch) {
+            if (::MulDiv(h, cw, w) < ch) {
+              h = ::MulDiv(h, cw, w);
+              w = cw;
             } else {
-              w = ::MulDiv(w, bh, h);
-              h = bh;
+              w = ::MulDiv(w, ch, h);
+              h = ch;
             }
           }
-          play((bw - w) / 2, (bh - h) / 2, w, h);
+          play((cw - w) / 2, (ch - h) / 2, w, h);
           break;
         }
-        default: play((bw - pictureWidth) / 2, (bh - pictureHeight) / 2, pictureWidth, pictureHeight); break;
+        default: play((cw - pictureWidth) / 2, (ch - pictureHeight) / 2, pictureWidth, pictureHeight); break;
       }
       canvasDC.Update();
+    }
+    if (turn != 0.0) {
+      canvas.Rotate(turn, false);
+      if (canvas.Width() != bw || canvas.Height() != bh) {
+        VXPIP cut;
+        if (cut.Copy(canvas, CRect(0, 0, std::min(bw, canvas.Width()), std::min(bh, canvas.Height()))))
+          canvas.Swap(cut);
+      }
     }
     CDC* device = context->DC;
     if (withMask) {

@@ -459,6 +459,23 @@ TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
     EXPECT_EQ(At(30, 30), red);    // (20, 20) of the picture
     EXPECT_EQ(At(100, 75), blue);  // outside the triangle
     EXPECT_EQ(At(60, 85), blue);   // below the box
+    // Stretched into the box and turned: the triangle's corner goes round.
+    struct Turn {
+      int rotate;
+      RenderDCPixel leftMiddle, rightMiddle, bottomMiddle;
+    };
+    for (const Turn& turn : {Turn{SPrintOverlay::eRotateNone, red, blue, blue},
+                             Turn{SPrintOverlay::eRotateCW, blue, red, blue},
+                             Turn{SPrintOverlay::eRotateCCW, red, blue, red}}) {
+      SCOPED_TRACE(turn.rotate);
+      overlaid(metafile);
+      m_doc.page->Containers.back()->Data.Overlay.Align = SPrintOverlay::eAlignStretch;
+      m_doc.page->Containers.back()->Data.Overlay.Rotate = turn.rotate;
+      Draw(context, 300, 200, {});
+      EXPECT_EQ(At(20, 60), turn.leftMiddle);
+      EXPECT_EQ(At(95, 40), turn.rightMiddle);
+      EXPECT_EQ(At(60, 70), turn.bottomMiddle);
+    }
   }
   {
     SCOPED_TRACE("a metafile that fails its checks draws nothing and is not read again");
