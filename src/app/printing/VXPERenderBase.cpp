@@ -136,30 +136,37 @@ bool VXPERenderBase::BeginRender(VXPERenderContext* context) {
 }
 
 void VXPERenderBase::DocRectToDevice(const SPrintRect& rect, int unit, CRect& out) const {
-  out.left = RenderBaseToDevice(rect.X, unit, m_deviceResX);
-  out.top = RenderBaseToDevice(rect.Y, unit, m_deviceResY);
-  out.right = out.left + RenderBaseToDevice(rect.Width, unit, m_deviceResX);
-  out.bottom = out.top + RenderBaseToDevice(rect.Height, unit, m_deviceResY);
+  const int left = RenderBaseToDevice(rect.X, unit, m_deviceResX);
+  const int top = RenderBaseToDevice(rect.Y, unit, m_deviceResY);
+  const int right = left + RenderBaseToDevice(rect.Width, unit, m_deviceResX);
+  const int bottom = top + RenderBaseToDevice(rect.Height, unit, m_deviceResY);
+  out.SetRect(MapX(left), MapY(top), MapX(right), MapY(bottom));
+  out.OffsetRect(m_viewportOrigin.x, m_viewportOrigin.y);
 }
 
 void VXPERenderBase::DocSizeToDevice(float width, float height, int unit, int& cx, int& cy) const {
-  cx = RenderBaseToDevice(width, unit, m_deviceResX);
-  cy = RenderBaseToDevice(height, unit, m_deviceResY);
+  cx = MapX(RenderBaseToDevice(width, unit, m_deviceResX));
+  cy = MapY(RenderBaseToDevice(height, unit, m_deviceResY));
 }
 
 void VXPERenderBase::GetContentRect(CRect& out, const VXPrintPage& page) const {
   const VXPrintTemplatePage* templatePage = page.TemplatePage.get();
   SPrintEdges margins;
   if (templatePage) margins = templatePage->Data.Margins;
-  CRect m;
-  DocRectToDevice({margins.Left, margins.Top, margins.Right, margins.Bottom}, m_unit, m);
-  const int left = m.left, top = m.top, right = m.Width(), bottom = m.Height();
+  // In the page's pixels first, then placed as every rectangle is.
+  const int left = RenderBaseToDevice(margins.Left, m_unit, m_deviceResX);
+  const int top = RenderBaseToDevice(margins.Top, m_unit, m_deviceResY);
+  const int right = RenderBaseToDevice(margins.Right, m_unit, m_deviceResX);
+  const int bottom = RenderBaseToDevice(margins.Bottom, m_unit, m_deviceResY);
   const bool mirrored =
       templatePage && (templatePage->Data.Flags & VXPrintTemplatePage::eFlagMirrorMargins) && (page.Position % 2) == 1;
+  CRect logical;
   if (mirrored)
-    out.SetRect(right, bottom, m_pageWidth - left, m_pageHeight - top);
+    logical.SetRect(right, bottom, m_pageWidth - left, m_pageHeight - top);
   else
-    out.SetRect(left, top, m_pageWidth - right, m_pageHeight - bottom);
+    logical.SetRect(left, top, m_pageWidth - right, m_pageHeight - bottom);
+  out.SetRect(MapX(logical.left), MapY(logical.top), MapX(logical.right), MapY(logical.bottom));
+  out.OffsetRect(m_viewportOrigin.x, m_viewportOrigin.y);
 }
 
 SPrintColor VXPERenderBase::ParseColor(const CString& text) {
@@ -217,7 +224,8 @@ CString VXPERenderBase::ConvertMarkupUnits(const CString& markup) const {
       RenderBaseLength points;
       if (RenderBaseParseLength(value, points) && points.unit == u"PT" && m_markup && !m_markup->IsDpiAware() &&
           m_markupResY > 0)
-        converted.Format(u"%ldpt", static_cast<LONG>(std::ceil(points.value * m_deviceResY / m_markupResY)));
+        converted.Format(u"%ldpt",
+                         static_cast<LONG>(std::ceil(points.value * m_deviceResY * m_viewportScaleY / m_markupResY)));
     } else if (mayHoldLength && suffix == u"diu") {
       bool whole = true;
       for (const CString& part : RenderBaseSplitList(value)) {
@@ -227,7 +235,7 @@ CString VXPERenderBase::ConvertMarkupUnits(const CString& markup) const {
           break;
         }
         CString pixels;
-        pixels.Format(u"%ld", static_cast<LONG>(std::ceil(RenderBaseInches(l) * m_deviceResY)));
+        pixels.Format(u"%ld", static_cast<LONG>(std::ceil(RenderBaseInches(l) * m_deviceResY * m_viewportScaleY)));
         if (!converted.IsEmpty()) converted += u',';
         converted += pixels;
       }
@@ -323,6 +331,21 @@ bool VXPERenderBase::LoadMask(VXPERenderContext* context, const CRect& box, cons
   return true;
 }
 
+std::shared_ptr<VXPIP> VXPERenderBase::GetCachedMask(VXPERenderContext* context, const CRect& box,
+                                                     const VXPrintTemplateContainer& container) {
+  std::shared_ptr<VXPIP> mask;
+  const SPrintOverlay& maskRecord = container.Data.Mask;
+  if (maskRecord.Type == SPrintOverlay::eNone) return mask;
+  const CString key = u"M" + maskRecord.FileName + container.Data.Guid;
+  if (!m_engine->ImageCacheGet(key, mask)) {
+    auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
+    if (!LoadMask(context, box, maskRecord, *loaded)) loaded.reset();
+    m_engine->ImageCacheSet(key, loaded);
+    mask = loaded;
+  }
+  return mask;
+}
+
 bool VXPERenderBase::ComposeOverPage(CDC* dc, const VXPIP& image, int x, int y, int width, int height, BYTE alpha) {
   VXPIP* page = m_pageDC ? m_pageDC->PIP(true) : nullptr;
   if (!page || width <= 0 || height <= 0) return false;
@@ -348,17 +371,7 @@ bool VXPERenderBase::DrawImage(VXPERenderContext* context, VXPIP& image,
   DocRectToDevice(rect, m_unit, box);
   const auto& data = container.ImageData;
 
-  std::shared_ptr<VXPIP> mask;
-  const SPrintOverlay& maskRecord = container.Data.Mask;
-  if (maskRecord.Type != SPrintOverlay::eNone) {
-    const CString key = u"M" + maskRecord.FileName + container.Data.Guid;
-    if (!m_engine->ImageCacheGet(key, mask)) {
-      auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
-      if (!LoadMask(context, box, maskRecord, *loaded)) loaded.reset();
-      m_engine->ImageCacheSet(key, loaded);
-      mask = loaded;
-    }
-  }
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, container);
   const bool withMask = mask && mask->HasImage();
 
   int ox = 0, oy = 0;

@@ -16,6 +16,7 @@
 // Error rule: operations answer false for what they cannot draw; markup that
 // does not parse is reported in the engine's render messages and does not
 // stop the page; nothing throws.
+#include <cmath>
 #include <memory>
 
 #include "src/app/printing/PrintTemplateRecords.h"
@@ -63,7 +64,9 @@ class VXPERenderBase {
 
   // Template lengths (left, top, width, height in the unit) to device
   // pixels: x with the horizontal resolution, y with the vertical one, each
-  // term truncated by itself.
+  // term truncated by itself; then scaled by the viewport scale (rounded)
+  // and moved by the viewport origin, as a mapping of the page's pixels
+  // onto the DC would.
   void DocRectToDevice(const SPrintRect& rect, int unit, CRect& out) const;
   void DocSizeToDevice(float width, float height, int unit, int& cx, int& cy) const;
   // The page's margins inside the device page; with mirror margins an odd
@@ -76,6 +79,11 @@ class VXPERenderBase {
   // covered is what it drew on. False without a DC or a picture.
   bool DrawImage(VXPERenderContext* context, VXPIP& image, const VXPrintTemplateContainerImageBase& container,
                  const SPrintRect& rect, CRect& covered);
+  // The container's mask for the device box from the engine's cache, loaded
+  // and cached (an empty entry for one that does not load) on a miss; null
+  // without a mask.
+  std::shared_ptr<VXPIP> GetCachedMask(VXPERenderContext* context, const CRect& box,
+                                       const VXPrintTemplateContainer& container);
   // The mask of an overlay record for the device box, as 8-bit grey.
   bool LoadMask(VXPERenderContext* context, const CRect& box, const SPrintOverlay& mask, VXPIP& out);
 
@@ -117,4 +125,12 @@ class VXPERenderBase {
   };
   std::unique_ptr<CXTPMarkupContext, SMarkupRelease> m_markup;  // made without a window
   VXPIPDC* m_pageDC = nullptr;             // the page image's, while a page is drawn
+  // Where the page's (0, 0) lies on the DC being drawn and the scale of its
+  // pixels there: the device-context back-end places and fits the page by
+  // them (render rectangle, fit, printer placement and scale).
+  CPoint m_viewportOrigin{0, 0};
+  double m_viewportScaleX = 1.0;
+  double m_viewportScaleY = 1.0;
+  int MapX(int length) const { return static_cast<int>(std::lround(length * m_viewportScaleX)); }
+  int MapY(int length) const { return static_cast<int>(std::lround(length * m_viewportScaleY)); }
 };

@@ -1,7 +1,8 @@
 #pragma once
-// VXPERenderPrinter: the back-end of the printer target. Here it draws each
-// page's background, as the device-context back-end does; the spooled
-// document and its pages come with the printer output.
+// VXPERenderPrinter: the back-end of the printer target. It draws pages as
+// the device-context back-end does for its printer target (the paper
+// cleared, the page clipped to it, placed by Position and scaled); the
+// spooled document and its pages come with the printer output.
 //
 // Rules and errors as VXPERenderBase.h.
 #include "src/app/printing/VXPERenderDC.h"

@@ -269,6 +269,10 @@ GDIP_API BOOL GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, void* pMe
 // A DC that answers LOGPIXELSX and LOGPIXELSY with another resolution (a
 // printer's, say) than the screen's 96.
 GDIP_API BOOL SetDcResolutionForTesting(HDC hdc, int dpi);
+// A memory DC that answers HORZRES and VERTRES (and the sizes in
+// millimetres) with a page of its own, as a printer's page, in place of the
+// screen's.
+GDIP_API BOOL SetDcPageSizeForTesting(HDC hdc, int cx, int cy);
 
 // Bitmaps. Width or height 0 gives the stock bitmap, as on Windows.
 GDIP_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);

@@ -231,6 +231,7 @@ BOOL DeleteObject(HGDIOBJ ho) {
 int GetDeviceCaps(HDC hdc, int index) {
   auto& table = ObjectTable::Get();
   int dpi = 96;
+  SIZE page{0, 0};
   std::shared_ptr<plat::gdi::print::PrinterDevice> printer;
   {
     std::lock_guard guard(table.Lock());
@@ -240,11 +241,12 @@ int GetDeviceCaps(HDC hdc, int index) {
       return 0;
     }
     dpi = dc->dpi;
+    page = dc->ownPageSize;
     printer = dc->printer;
   }
   if (printer) return printer->Caps(index);
   // Memory DCs answer for the screen they are compatible with, as on Windows.
-  const SIZE screen = plat::gdi::ScreenSize();
+  const SIZE screen = page.cx > 0 ? page : plat::gdi::ScreenSize();
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
     case HORZRES: return screen.cx;
@@ -361,6 +363,15 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   // The face name always ends within the record.
   font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
   return static_cast<HFONT>(ObjectTable::Get().Add(std::move(font)));
+}
+
+BOOL SetDcPageSizeForTesting(HDC hdc, int cx, int cy) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc || cx <= 0 || cy <= 0) return FALSE;
+  dc->ownPageSize = SIZE{cx, cy};
+  return TRUE;
 }
 
 BOOL SetDcResolutionForTesting(HDC hdc, int dpi) {

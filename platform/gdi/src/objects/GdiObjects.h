@@ -175,6 +175,7 @@ struct DeviceContext {
   std::shared_ptr<Pen> pen;
   HGDIOBJ penHandle = nullptr;
   int dpi = 96;  // LOGPIXELSX and LOGPIXELSY
+  SIZE ownPageSize{0, 0};  // HORZRES and VERTRES in place of the screen's when set
   // ---- text: the selected font and the colours text is drawn in
   std::shared_ptr<Font> font;
   HGDIOBJ fontHandle = nullptr;
