@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"

@@ -16,6 +16,7 @@
 
 #include "src/app/printing/VXPERenderBase.h"
 #include "src/app/printing/VXPrintEngine.h"
+#include "win32/Gdi.h"
 
 class VXPrintTemplateContainerFile;
 class VXPrintTemplateContainerGraphic;

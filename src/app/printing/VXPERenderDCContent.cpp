@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/EnhMetaFile.h"

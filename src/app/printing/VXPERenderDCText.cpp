@@ -2,6 +2,7 @@
 #include <charconv>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
 #include "gdi/AfxGdi.h"
