@@ -5,6 +5,8 @@
 
 #include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/Categories.h"
+#include "src/app/atlclasses/CollectionScript.h"
+#include "src/app/atlclasses/CollectionsScript.h"
 #include "src/app/atlclasses/Category.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/DatabaseTransaction.h"
@@ -46,4 +48,6 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CCategories>();
   RKAddToObjectMap<CDatabase>();
   RKAddToObjectMap<CDatabaseTransaction>();
+  RKAddToObjectMap<CCollectionScript>();
+  RKAddToObjectMap<CCollectionsScript>();
 }
