@@ -4,6 +4,7 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/BuddyFile.h"
 #include "src/app/atlclasses/Categories.h"
 #include "src/app/atlclasses/CollectionScript.h"
 #include "src/app/atlclasses/CollectionsScript.h"
@@ -16,6 +17,7 @@
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
+#include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
@@ -50,4 +52,7 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CDatabaseTransaction>();
   RKAddToObjectMap<CCollectionScript>();
   RKAddToObjectMap<CCollectionsScript>();
+  RKAddToObjectMap<CRKStack>();
+  RKAddToObjectMap<CBuddyFile>();
+  RKAddToObjectMap<CBuddyFiles>();
 }
