@@ -20,6 +20,7 @@
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKStack.h"
+#include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/TagData.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
@@ -295,8 +296,23 @@ HRESULT CFileScript::BuddyFiles(IBuddyFiles** pVal) {
     return RKHandOut(list, IID_IBuddyFiles, pVal);
   });
 }
-HRESULT CFileScript::Versions(IRelationLinks** pVal) { return NotYet(pVal, u"File.Versions"); }
-HRESULT CFileScript::Masters(IRelationLinks** pVal) { return NotYet(pVal, u"File.Masters"); }
+HRESULT CFileScript::Versions(IRelationLinks** pVal) { return VersionLinks(pVal, true); }
+HRESULT CFileScript::Masters(IRelationLinks** pVal) { return VersionLinks(pVal, false); }
+
+HRESULT CFileScript::VersionLinks(IRelationLinks** pVal, bool versions) const {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CRelationLinks* list = CRelationLinks::Create();
+    if (list == nullptr) return E_OUTOFMEMORY;
+    std::vector<SRelationLink> links;
+    CRKEngine5* engine = RKGetEngine();
+    if (engine != nullptr && CRelationLinks::ReadVersionLinks(*engine, m_fileId, versions, links))
+      list->SetRecords(std::move(links));
+    return RKHandOut(list, IID_IRelationLinks, pVal);
+  });
+}
 // The regular stack that has the file as an element, its top included.
 HRESULT CFileScript::Stack(IRKStack** pVal) {
   const CRKModuleState moduleState;

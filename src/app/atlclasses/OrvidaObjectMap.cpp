@@ -18,6 +18,7 @@
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKStack.h"
+#include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
@@ -55,4 +56,6 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKStack>();
   RKAddToObjectMap<CBuddyFile>();
   RKAddToObjectMap<CBuddyFiles>();
+  RKAddToObjectMap<CRelationLink>();
+  RKAddToObjectMap<CRelationLinks>();
 }

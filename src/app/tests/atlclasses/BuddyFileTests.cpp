@@ -96,6 +96,7 @@ TEST_F(BuddyFileObjects, ThePictureInTheDatabaseAndTheSidecarOutsideIt) {
   ASSERT_EQ(list->get_Count(&count), S_OK);
   ASSERT_EQ(count, 2);
   VARIANT item;
+  SetErrorInfo(0, nullptr);
   ASSERT_EQ(list->Item(_variant_t(u"1"), &item), S_OK) << "a position given as a text";
   _com_ptr_t<IBuddyFile> first;
   ASSERT_EQ(item.pdispVal->QueryInterface(IID_IBuddyFile, reinterpret_cast<void**>(&first)), S_OK);

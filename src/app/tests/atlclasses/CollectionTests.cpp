@@ -146,6 +146,7 @@ TEST_F(CollectionObjects, GetFindsACollectionByItsType) {
   }
   // The unchecked id answers its ID but has no name.
   BSTR text = nullptr;
+  SetErrorInfo(0, nullptr);
   EXPECT_EQ(Collection(777)->get_Name(&text), E_FAIL);
   EXPECT_EQ(Collection(777)->get_QualifiedName(&text), E_FAIL);
   EXPECT_FALSE(filescripttest::TakeThreadError().present);
@@ -252,6 +253,7 @@ TEST_F(CollectionObjects, ArgumentsThatAreNoObjectsOfOursAreRefused) {
   _com_ptr_t<IFile> keepFile = File(files[0]);
   IFiles* fileAsFiles = reinterpret_cast<IFiles*>(keepFile.GetInterfacePtr());
   VARIANT_BOOL flag = 5;
+  SetErrorInfo(0, nullptr);
   EXPECT_EQ(bookmarks->Contains(filesAsFile, &flag), E_POINTER);
   EXPECT_EQ(bookmarks->AddFile(filesAsFile), E_POINTER);
   EXPECT_EQ(bookmarks->AddFiles(fileAsFiles), E_POINTER);

@@ -301,8 +301,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
       {"History", [&](void** p) { return file->History(reinterpret_cast<IFileHistory**>(p)); }},
       {"Categories", [&](void** p) { return file->Categories(0, 0, reinterpret_cast<ICategories**>(p)); }},
       {"Collections", [&](void** p) { return file->Collections(reinterpret_cast<ICollections**>(p)); }},
-      {"Versions", [&](void** p) { return file->Versions(reinterpret_cast<IRelationLinks**>(p)); }},
-      {"Masters", [&](void** p) { return file->Masters(reinterpret_cast<IRelationLinks**>(p)); }},
       {"AttributeData", [&](void** p) { return file->AttributeData(nullptr, reinterpret_cast<IRKAttributeItems**>(p)); }},
       {"AttributeCreateItem",
        [&](void** p) { return file->AttributeCreateItem(nullptr, reinterpret_cast<IRKAttributeItem**>(p)); }},

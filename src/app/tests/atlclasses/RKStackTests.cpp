@@ -226,6 +226,7 @@ TEST_F(StackObject, OnAReadOnlyDatabaseNothingChanges) {
   _com_ptr_t<IFile> file = File(files[1]);
   Engine().Close(nullptr, 0);
   ASSERT_EQ(Open(false), 10001u);
+  SetErrorInfo(0, nullptr);
   EXPECT_EQ(stack->AddFiles(reinterpret_cast<IFiles*>(file.GetInterfacePtr())), E_POINTER);
   EXPECT_FALSE(filescripttest::TakeThreadError().present);
 }
