@@ -549,6 +549,12 @@ bool CRKRelationManager::UnstackFiles(const std::vector<UINT>& files, UINT spare
     return false;
   }
   for (UINT stack : stacks) StackFixTop(stack);
+  // A stack whose top left it took one of its remaining files as the top
+  // only now: with that file alone it holds nothing besides its top.
+  if (!sweep) {
+    for (UINT stack : stacks)
+      if (RelationStacksSweep(db, spare, &stack) != 0) return false;
+  }
   if (!transaction.Commit()) return false;
   if (sweep) {
     // The spared stack was not looked at, and a new top can leave a stack

@@ -25,6 +25,7 @@
 #include "engine/query/RKSorter.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Categories.h"
+#include "src/app/atlclasses/CollectionsScript.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
@@ -244,12 +245,16 @@ HRESULT CDatabase::Categories(ICategories** pCategories) {
   });
 }
 
-// Waits for the Collections collection of the model (CCollectionsScript::Create).
+// Every collection, in the collection manager's order.
 HRESULT CDatabase::Collections(ICollections** pCollections) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pCollections)) return ReportInvalidArgument();
   *pCollections = nullptr;
-  return E_NOTIMPL;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CCollectionsScript* all = CCollectionsScript::Create();
+    if (all == nullptr || FAILED(RKHandOut(all, IID_ICollections, pCollections))) return E_FAIL;
+    return S_OK;
+  });
 }
 
 HRESULT CDatabase::GetFile(ULONGLONG OID, IFile** pFile) {

@@ -16,8 +16,11 @@
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/BuddyFile.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKStack.h"
+#include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/TagData.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksRelations.h"
@@ -277,10 +280,58 @@ HRESULT CFileScript::get_GetVersionColor(ULONG* Color, VARIANT_BOOL* pVal) {
 }
 
 // The relation and stack objects come with the database's relation classes.
-HRESULT CFileScript::BuddyFiles(IBuddyFiles** pVal) { return NotYet(pVal, u"File.BuddyFiles"); }
-HRESULT CFileScript::Versions(IRelationLinks** pVal) { return NotYet(pVal, u"File.Versions"); }
-HRESULT CFileScript::Masters(IRelationLinks** pVal) { return NotYet(pVal, u"File.Masters"); }
-HRESULT CFileScript::Stack(IRKStack** pVal) { return NotYet(pVal, u"File.Stack"); }
+// Taken now, the buddies of the buddies included: a snapshot for the script.
+HRESULT CFileScript::BuddyFiles(IBuddyFiles** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CBuddyFiles* list = CBuddyFiles::Create();
+    if (list == nullptr) return E_OUTOFMEMORY;
+    std::vector<SBuddy> records;
+    CRKEngine5* engine = RKGetEngine();
+    if (engine != nullptr &&
+        engine->RelationManager().GetBuddyFiles(m_fileId, records, CRKRelationManager::eBuddyRecursive))
+      list->SetRecords(std::move(records));
+    return RKHandOut(list, IID_IBuddyFiles, pVal);
+  });
+}
+HRESULT CFileScript::Versions(IRelationLinks** pVal) { return VersionLinks(pVal, true); }
+HRESULT CFileScript::Masters(IRelationLinks** pVal) { return VersionLinks(pVal, false); }
+
+HRESULT CFileScript::VersionLinks(IRelationLinks** pVal, bool versions) const {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CRelationLinks* list = CRelationLinks::Create();
+    if (list == nullptr) return E_OUTOFMEMORY;
+    std::vector<SRelationLink> links;
+    CRKEngine5* engine = RKGetEngine();
+    if (engine != nullptr && CRelationLinks::ReadVersionLinks(*engine, m_fileId, versions, links))
+      list->SetRecords(std::move(links));
+    return RKHandOut(list, IID_IRelationLinks, pVal);
+  });
+}
+// The regular stack that has the file as an element, its top included.
+HRESULT CFileScript::Stack(IRKStack** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CRKEngine5* engine = RKGetEngine();
+    UINT stackId = 0;
+    if (engine == nullptr ||
+        !engine->RelationManager().StackGetStack(m_fileId, eRelationStack, stackId) ||
+        stackId == 0)
+      return S_OK;
+    CRKStack* stack = nullptr;
+    const HRESULT made = CRKStack::Create(&stack);
+    if (FAILED(made)) return made;
+    stack->SetStackId(stackId);
+    return RKHandOut(stack, IID_IRKStack, pVal);
+  });
+}
 
 HRESULT CFileScript::TagData(ITagData** pVal) {
   const CRKModuleState moduleState;

@@ -16,8 +16,8 @@
 // have set it to 0, Folder to Nothing). The rating, label and propagation
 // tasks' failures are E_FAIL with error information ([45010] on a read-only
 // database, else the engine's [10000]). Members whose objects come with
-// later classes of the model (History, Categories, Collections, BuddyFiles,
-// Versions, Masters, Stack and the attribute members) answer E_NOTIMPL with
+// later classes of the model (History, Categories, Collections and the
+// attribute members) answer E_NOTIMPL with
 // error information and hand out Nothing.
 #include "Orvida.h"
 #include "src/app/atlclasses/RKComClass.h"
@@ -98,6 +98,8 @@ class CFileScript : public CRKComClass<CFileScript, IFile, CLSID_File> {
   // An object member of a later class: Nothing and E_NOTIMPL.
   template <typename I>
   HRESULT NotYet(I** pVal, const char16_t* member) const;
+  // Versions and Masters: the file's version links as master or as version.
+  HRESULT VersionLinks(IRelationLinks** pVal, bool versions) const;
   // A task that answered false: [45010] on a read-only database, else [10000].
   static HRESULT ReportTaskFailure();
 

@@ -4,7 +4,10 @@
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 
 #include "src/app/atlclasses/Application.h"
+#include "src/app/atlclasses/BuddyFile.h"
 #include "src/app/atlclasses/Categories.h"
+#include "src/app/atlclasses/CollectionScript.h"
+#include "src/app/atlclasses/CollectionsScript.h"
 #include "src/app/atlclasses/Category.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/DatabaseTransaction.h"
@@ -14,6 +17,8 @@
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
+#include "src/app/atlclasses/RKStack.h"
+#include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/RKRegExp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/atlclasses/ScriptSettings.h"
@@ -46,4 +51,11 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CCategories>();
   RKAddToObjectMap<CDatabase>();
   RKAddToObjectMap<CDatabaseTransaction>();
+  RKAddToObjectMap<CCollectionScript>();
+  RKAddToObjectMap<CCollectionsScript>();
+  RKAddToObjectMap<CRKStack>();
+  RKAddToObjectMap<CBuddyFile>();
+  RKAddToObjectMap<CBuddyFiles>();
+  RKAddToObjectMap<CRelationLink>();
+  RKAddToObjectMap<CRelationLinks>();
 }

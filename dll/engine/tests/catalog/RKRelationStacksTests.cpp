@@ -162,6 +162,12 @@ TEST(RelationStacks, ChangesLeaveTheirRowsAndEvents) {
        [](CRKRelationManager& m) { return m.StackUnstackFiles({10}); },
        {"5:11:0:-[11,12]", "6:20:0:-[20,21,22]"},
        {{835, 5, 11, 0, 0}, {833, 0, 10, kS, 0}}},
+      // The file left alone becomes the top first: the stack is then empty.
+      {"unstack the top of two",
+       twoStacks,
+       [](CRKRelationManager& m) { return m.StackUnstackFiles({10, 12}); },
+       {"6:20:0:-[20,21,22]"},
+       {{835, 5, 11, 0, 0}, {833, 0, 10, kS, 0}, {833, 0, 12, kS, 0}}},
       {"toggle state 0",
        u"INSERT INTO rel_stack (oid,rtype,toid,state) VALUES (5,30,10,0)",
        toggle(5, 5),
