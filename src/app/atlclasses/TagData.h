@@ -4,7 +4,8 @@
 // holds the file id and its own value set, read from the application's
 // store when the object is made and not read again: a script sees the
 // values as they were then plus its own updates (Update), and the database
-// sees them only through WriteBack.
+// sees them only through WriteBack. The TagValues objects handed out share
+// the set's records; a change on either side copies first.
 //
 // Used on the thread of the script engine that made it; no locks.
 //
@@ -51,5 +52,10 @@ class CTagData : public CRKComClass<CTagData, ITagData, CLSID_TagData> {
   bool Failed(const char16_t* step, int line) const;
 
   UINT m_fileId = 0;
-  std::unique_ptr<VXMetabase::CTagValues> m_values;
+  // The set to change: copied first while a TagValues object shares it.
+  VXMetabase::CTagValues& ChangedValues();
+  // The tag's record shared with the set.
+  std::shared_ptr<const VXMetabase::CTagValues::STagData> SharedRecord(const VXMetabase::CTagValues::STagData& record) const;
+
+  std::shared_ptr<VXMetabase::CTagValues> m_values;
 };
