@@ -1,9 +1,11 @@
 #include "src/app/atlclasses/RKScriptHelper.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -28,7 +30,7 @@ class CRKScriptHelper::CLiveTable {
   }
 
   void Enter(CRKScriptHelper* object) noexcept {
-    const std::lock_guard<std::mutex> hold(m_lock);
+    const std::lock_guard<CLock> hold(m_lock);
     if (m_count >= m_chains.size()) Grow();
     CRKScriptHelper*& chain = m_chains[Slot(object)];
     object->m_nextLive = chain;
@@ -37,7 +39,7 @@ class CRKScriptHelper::CLiveTable {
   }
 
   void Leave(const CRKScriptHelper* object) noexcept {
-    const std::lock_guard<std::mutex> hold(m_lock);
+    const std::lock_guard<CLock> hold(m_lock);
     for (CRKScriptHelper** link = &m_chains[Slot(object)]; *link != nullptr; link = &(*link)->m_nextLive) {
       if (*link != object) continue;
       *link = object->m_nextLive;
@@ -47,7 +49,7 @@ class CRKScriptHelper::CLiveTable {
   }
 
   bool Holds(const CRKScriptHelper* object) {
-    const std::lock_guard<std::mutex> hold(m_lock);
+    const std::lock_guard<CLock> hold(m_lock);
     for (const CRKScriptHelper* entered = m_chains[Slot(object)]; entered != nullptr; entered = entered->m_nextLive)
       if (entered == object) return true;
     return false;
@@ -83,7 +85,22 @@ class CRKScriptHelper::CLiveTable {
     }
   }
 
-  std::mutex m_lock;
+  // Held for a few steps along a chain: a waiter yields instead of sleeping
+  // in the kernel, and taking and giving it back cost one exchange and one
+  // store (every script object takes it twice).
+  class CLock {
+   public:
+    void lock() noexcept {
+      while (m_held.exchange(true, std::memory_order_acquire))
+        while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() noexcept { m_held.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> m_held{false};
+  };
+
+  CLock m_lock;
   unsigned m_bits = 10;
   std::vector<CRKScriptHelper*> m_chains;
   size_t m_count = 0;
