@@ -40,14 +40,21 @@ HRESULT TagDataHandOut(UINT tagOid, std::shared_ptr<const VXMetabase::CTagValues
 
 }  // namespace
 
-CTagData::CTagData() : m_values(std::make_shared<VXMetabase::CTagValues>(TagDataStore())) {}
-CTagData::CTagData(UINT fileId)
-    : m_fileId(fileId), m_values(std::make_shared<VXMetabase::CTagValues>(TagDataStore())) {}
+CTagData::CTagData() : CTagData(0) {}
+CTagData::CTagData(UINT fileId) : m_fileId(fileId) {
+  auto own = std::make_shared<VXMetabase::CTagValues>(TagDataStore());
+  m_own = own.get();
+  m_values = std::move(own);
+}
 CTagData::~CTagData() = default;
 
 VXMetabase::CTagValues& CTagData::ChangedValues() {
-  if (m_values.use_count() > 1) m_values = std::make_shared<VXMetabase::CTagValues>(*m_values);
-  return *m_values;
+  if (m_own == nullptr || m_values.use_count() > 1) {
+    auto own = std::make_shared<VXMetabase::CTagValues>(*m_values);
+    m_own = own.get();
+    m_values = std::move(own);
+  }
+  return *m_own;
 }
 
 std::shared_ptr<const VXMetabase::CTagValues::STagData> CTagData::SharedRecord(
@@ -58,7 +65,14 @@ std::shared_ptr<const VXMetabase::CTagValues::STagData> CTagData::SharedRecord(
 CTagData* CTagData::Create(UINT fileId) {
   try {
     auto* data = new CTagData(fileId);
-    if (VXMetabase* store = data->m_values->Metabase()) store->GetFileValues(fileId, *data->m_values, nullptr, nullptr, false);
+    // The store's cached set itself while nothing changes it: reading a
+    // file's tags copies no value.
+    if (VXMetabase* store = data->m_values->Metabase()) {
+      if (std::shared_ptr<const VXMetabase::CTagValues> read = store->GetSharedFileValues(fileId, false)) {
+        data->m_values = std::move(read);
+        data->m_own = nullptr;
+      }
+    }
     return data;
   } catch (const std::bad_alloc&) {
     return nullptr;

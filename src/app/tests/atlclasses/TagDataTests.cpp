@@ -166,6 +166,8 @@ TEST_F(TagDataObject, ObjectsSharingATagsRecordNeverSeeEachOthersChanges) {
   ASSERT_EQ(data->Update(first), S_OK);
   EXPECT_EQ(Listed(second), (std::vector<std::string>{"boat", "sea"}));
   EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"ship", "sea"}));
+  // Nor does it reach the store's cached values, which a new object reads.
+  EXPECT_EQ(Listed(Values(Data(1), u"Keywords")), (std::vector<std::string>{"boat", "sea"}));
   // Nor does a change of the object the value came from reach the value.
   ASSERT_EQ(second->Remove(_variant_t(u"boat"), &done), S_OK);
   EXPECT_EQ(Listed(second), (std::vector<std::string>{"-boat", "sea"}));
