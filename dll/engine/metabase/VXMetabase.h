@@ -843,6 +843,11 @@ class RKENGINE_API VXMetabase {
   bool GetFileValues(UINT fileId, CTagValues& values, LPCWSTR langID, const std::vector<UINT>* tags, bool quiet);
   bool GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues>& values, LPCWSTR langID,
                      const std::vector<UINT>* tags);
+  // The file's complete set as GetFileValues reads it (every tag, every
+  // language), shared with the value cache while the cache holds the file:
+  // no copy for a reader that only reads. The set is never changed; a
+  // reader that changes values copies it. Null when it cannot be read.
+  std::shared_ptr<const CTagValues> GetSharedFileValues(UINT fileId, bool quiet);
   // Options: ";"-separated RAW, RAWFRM, FORMATTED. Always true.
   bool ConvertTagValueToProperty(const STagValue& value, const STag& tag, VXProperty* property, LPCWSTR options);
 
@@ -1496,7 +1501,9 @@ class RKENGINE_API VXMetabase {
     ULONGLONG lastAccess = 0;
     UINT memorySize = 0;
     UINT hits = 0;
-    std::shared_ptr<CTagValues> values;
+    // Never changed once cached: a newer read replaces it, so a reader may
+    // keep the set it was handed (GetSharedFileValues).
+    std::shared_ptr<const CTagValues> values;
   };
   // A reader notes the generation before it reads the database and may fill
   // the cache afterwards only when no removal of that file (or of all files)

@@ -92,6 +92,21 @@ bool VXMetabase::GetFileValues(UINT fileId, CTagValues& values, LPCWSTR langID, 
   });
 }
 
+std::shared_ptr<const VXMetabase::CTagValues> VXMetabase::GetSharedFileValues(UINT fileId, bool quiet) {
+  {
+    CSingleLock lock(&m_valueCacheLock, TRUE);
+    const auto found = m_valueCache.find(fileId);
+    if (found != m_valueCache.end()) {
+      found->second.lastAccess = GetTickCount64();
+      ++found->second.hits;
+      return found->second.values;
+    }
+  }
+  auto values = std::make_shared<CTagValues>(this);
+  if (!GetFileValues(fileId, *values, nullptr, nullptr, quiet)) return nullptr;
+  return values;
+}
+
 bool VXMetabase::GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues>& values, LPCWSTR langID,
                                const std::vector<UINT>* tags) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;

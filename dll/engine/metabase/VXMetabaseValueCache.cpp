@@ -16,10 +16,8 @@ bool VXMetabase::ValueCacheTest(UINT fileId) {
 void VXMetabase::ValueCacheSet(UINT fileId, const CTagValues& values) {
   CSingleLock lock(&m_valueCacheLock, TRUE);
   SValueCacheEntry& entry = m_valueCache[fileId];
-  if (entry.values)
-    *entry.values = values;
-  else
-    entry.values = std::make_shared<CTagValues>(values);
+  // A new set, not the old one changed: readers may still hold that one.
+  entry.values = std::make_shared<const CTagValues>(values);
   entry.lastAccess = GetTickCount64();
   entry.memorySize = values.GetMemorySize();
 }

@@ -1,8 +1,12 @@
 #include "src/app/atlclasses/RKScriptHelper.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <new>
 #include <string>
-#include <unordered_set>
+#include <thread>
+#include <vector>
 
 #include "base/TZLLogfile.h"
 #include "com/ClassRegistry.h"
@@ -12,19 +16,97 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 
-namespace {
+// The live automation objects of the process: a hash table chained through
+// the objects' own links, so that entering an object allocates nothing
+// (scripts make one per value they read). Scripts on worker threads make and
+// drop objects too, so the table has its own lock. Finding an address only
+// compares it with the entered objects and follows their links: the object
+// asked about is never read.
+class CRKScriptHelper::CLiveTable {
+ public:
+  static CLiveTable& Instance() {
+    static CLiveTable* table = new CLiveTable;  // outlives every object, also at exit
+    return *table;
+  }
 
-// The live automation objects of the process. Scripts on worker threads
-// make and drop objects too, so the table has its own lock.
-struct RKScriptObjectTable {
-  std::mutex lock;
-  std::unordered_set<const CRKScriptHelper*> live;
+  void Enter(CRKScriptHelper* object) noexcept {
+    const std::lock_guard<CLock> hold(m_lock);
+    if (m_count >= m_chains.size()) Grow();
+    CRKScriptHelper*& chain = m_chains[Slot(object)];
+    object->m_nextLive = chain;
+    chain = object;
+    ++m_count;
+  }
+
+  void Leave(const CRKScriptHelper* object) noexcept {
+    const std::lock_guard<CLock> hold(m_lock);
+    for (CRKScriptHelper** link = &m_chains[Slot(object)]; *link != nullptr; link = &(*link)->m_nextLive) {
+      if (*link != object) continue;
+      *link = object->m_nextLive;
+      --m_count;
+      return;
+    }
+  }
+
+  bool Holds(const CRKScriptHelper* object) {
+    const std::lock_guard<CLock> hold(m_lock);
+    for (const CRKScriptHelper* entered = m_chains[Slot(object)]; entered != nullptr; entered = entered->m_nextLive)
+      if (entered == object) return true;
+    return false;
+  }
+
+ private:
+  CLiveTable() : m_chains(size_t{1} << m_bits) {}
+
+  size_t Slot(const CRKScriptHelper* object) const {
+    // Fibonacci hashing of the address: objects lie a few cache lines apart.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));
+  }
+
+  // Twice the chains; without the memory for them the chains only grow longer.
+  void Grow() noexcept {
+    std::vector<CRKScriptHelper*> previous;
+    try {
+      previous.assign(size_t{1} << (m_bits + 1), nullptr);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    previous.swap(m_chains);
+    ++m_bits;
+    for (CRKScriptHelper* chain : previous) {
+      while (chain != nullptr) {
+        CRKScriptHelper* next = chain->m_nextLive;
+        CRKScriptHelper*& slot = m_chains[Slot(chain)];
+        chain->m_nextLive = slot;
+        slot = chain;
+        chain = next;
+      }
+    }
+  }
+
+  // Held for a few steps along a chain: a waiter yields instead of sleeping
+  // in the kernel, and taking and giving it back cost one exchange and one
+  // store (every script object takes it twice).
+  class CLock {
+   public:
+    void lock() noexcept {
+      while (m_held.exchange(true, std::memory_order_acquire))
+        while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() noexcept { m_held.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> m_held{false};
+  };
+
+  CLock m_lock;
+  unsigned m_bits = 10;
+  std::vector<CRKScriptHelper*> m_chains;
+  size_t m_count = 0;
 };
 
-RKScriptObjectTable& RKScriptObjects() {
-  static RKScriptObjectTable* table = new RKScriptObjectTable;  // outlives every object, also at exit
-  return *table;
-}
+namespace {
 
 constexpr DWORD kRKErrorHelpContext = 46000;
 constexpr const char16_t* kRKErrorHelpFile = u"orvida.chm";
@@ -64,23 +146,11 @@ void RKSetErrorInfo(REFCLSID clsid, REFIID iid, const CString& description, bool
 
 }  // namespace
 
-CRKScriptHelper::CRKScriptHelper() {
-  RKScriptObjectTable& table = RKScriptObjects();
-  const std::lock_guard<std::mutex> hold(table.lock);
-  table.live.insert(this);
-}
+CRKScriptHelper::CRKScriptHelper() { CLiveTable::Instance().Enter(this); }
 
-CRKScriptHelper::~CRKScriptHelper() {
-  RKScriptObjectTable& table = RKScriptObjects();
-  const std::lock_guard<std::mutex> hold(table.lock);
-  table.live.erase(this);
-}
+CRKScriptHelper::~CRKScriptHelper() { CLiveTable::Instance().Leave(this); }
 
-bool CRKScriptHelper::IsLive(const CRKScriptHelper* object) {
-  RKScriptObjectTable& table = RKScriptObjects();
-  const std::lock_guard<std::mutex> hold(table.lock);
-  return table.live.count(object) != 0;
-}
+bool CRKScriptHelper::IsLive(const CRKScriptHelper* object) { return CLiveTable::Instance().Holds(object); }
 
 CRKEngine5* RKGetEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());

@@ -34,6 +34,11 @@ class CRKScriptHelper {
   virtual ~CRKScriptHelper();
 
   static bool IsLive(const CRKScriptHelper* object);
+
+ private:
+  class CLiveTable;
+  // The next live object of the table's chain this one is entered in.
+  CRKScriptHelper* m_nextLive = nullptr;
 };
 
 // The application module's state for the length of a member. There is one

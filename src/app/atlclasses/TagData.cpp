@@ -2,7 +2,9 @@
 // taken back, and the write-back in one transaction.
 #include "src/app/atlclasses/TagData.h"
 
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -31,22 +33,46 @@ VXMetabase* TagDataStore() {
 }
 
 // A new TagValues object of the tag's record into the out pointer.
-HRESULT TagDataHandOut(UINT tagOid, const VXMetabase::CTagValues::STagData& record, ITagValues** pVal) {
-  CTagValues* values = CTagValues::Create(tagOid, record);
+HRESULT TagDataHandOut(UINT tagOid, std::shared_ptr<const VXMetabase::CTagValues::STagData> record, ITagValues** pVal) {
+  CTagValues* values = CTagValues::Create(tagOid, std::move(record));
   return values ? RKHandOut(values, IID_ITagValues, pVal) : S_OK;
 }
 
 }  // namespace
 
-CTagData::CTagData() : m_values(std::make_unique<VXMetabase::CTagValues>(TagDataStore())) {}
-CTagData::CTagData(UINT fileId)
-    : m_fileId(fileId), m_values(std::make_unique<VXMetabase::CTagValues>(TagDataStore())) {}
+CTagData::CTagData() : CTagData(0) {}
+CTagData::CTagData(UINT fileId) : m_fileId(fileId) {
+  auto own = std::make_shared<VXMetabase::CTagValues>(TagDataStore());
+  m_own = own.get();
+  m_values = std::move(own);
+}
 CTagData::~CTagData() = default;
+
+VXMetabase::CTagValues& CTagData::ChangedValues() {
+  if (m_own == nullptr || m_values.use_count() > 1) {
+    auto own = std::make_shared<VXMetabase::CTagValues>(*m_values);
+    m_own = own.get();
+    m_values = std::move(own);
+  }
+  return *m_own;
+}
+
+std::shared_ptr<const VXMetabase::CTagValues::STagData> CTagData::SharedRecord(
+    const VXMetabase::CTagValues::STagData& record) const {
+  return {m_values, &record};
+}
 
 CTagData* CTagData::Create(UINT fileId) {
   try {
     auto* data = new CTagData(fileId);
-    if (VXMetabase* store = data->m_values->Metabase()) store->GetFileValues(fileId, *data->m_values, nullptr, nullptr, false);
+    // The store's cached set itself while nothing changes it: reading a
+    // file's tags copies no value.
+    if (VXMetabase* store = data->m_values->Metabase()) {
+      if (std::shared_ptr<const VXMetabase::CTagValues> read = store->GetSharedFileValues(fileId, false)) {
+        data->m_values = std::move(read);
+        data->m_own = nullptr;
+      }
+    }
     return data;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -69,7 +95,7 @@ HRESULT CTagData::get___NewEnum(IUnknown** ppEnum) {
     items.reserve(m_values->Data().size());
     for (const auto& [tagOid, record] : m_values->Data()) {
       ITagValues* values = nullptr;
-      if (FAILED(TagDataHandOut(tagOid, record, &values))) return E_FAIL;
+      if (FAILED(TagDataHandOut(tagOid, SharedRecord(record), &values))) return E_FAIL;
       items.emplace_back();
       if (values) items.back().AttachDispatch(values);
     }
@@ -87,9 +113,12 @@ HRESULT CTagData::Values(BSTR TagKey, ITagValues** pVal) {
     if (!store || !store->GetTag(CString(TagKey, static_cast<int>(SysStringLen(TagKey))), tag, true))
       return ReportRefusal(kTagDataUnknownKey);
     // A tag the file has no value for gives an empty record.
-    VXMetabase::CTagValues::STagData record;
-    m_values->GetData(tag.oid, record);
-    return TagDataHandOut(tag.oid, record, pVal);
+    const auto found = m_values->Data().find(tag.oid);
+    return TagDataHandOut(tag.oid,
+                          found != m_values->Data().end()
+                              ? SharedRecord(found->second)
+                              : std::make_shared<const VXMetabase::CTagValues::STagData>(),
+                          pVal);
   });
 }
 
@@ -101,9 +130,12 @@ HRESULT CTagData::Update(ITagValues* TagValues) {
     const HRESULT hr = RKGetScriptObject(TagValues, IID_ITagValues, &values);
     if (FAILED(hr)) return hr;
     // The entry becomes a copy of the record, deleted values included.
+    // The record stays alive while the object does, also when it lies in
+    // the set copied here.
     const VXMetabase::CTagValues::STagData& record = values->Record();
-    m_values->SetWriteFlag(values->TagOid(), record.writeFlag, record.lang.GetString());
-    *m_values->MutableValues(values->TagOid()) = record.values;
+    VXMetabase::CTagValues& set = ChangedValues();
+    set.SetWriteFlag(values->TagOid(), record.writeFlag, record.lang.GetString());
+    *set.MutableValues(values->TagOid()) = record.values;
     return S_OK;
   });
 }
@@ -123,7 +155,7 @@ bool CTagData::Failed(const char16_t* step, int line) const {
 bool CTagData::StoreValues() {
   // The originator is this object: listeners can tell a script's change from their own.
   const auto originator = static_cast<ULONG>(reinterpret_cast<uintptr_t>(this));
-  return RKGetEngine()->Metabase().SetFileValues(m_fileId, *m_values, kTagDataStoreFlags, originator) ||
+  return RKGetEngine()->Metabase().SetFileValues(m_fileId, ChangedValues(), kTagDataStoreFlags, originator) ||
          Failed(u"storing the values", __LINE__);
 }
 

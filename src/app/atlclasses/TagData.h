@@ -4,7 +4,9 @@
 // holds the file id and its own value set, read from the application's
 // store when the object is made and not read again: a script sees the
 // values as they were then plus its own updates (Update), and the database
-// sees them only through WriteBack.
+// sees them only through WriteBack. The set is the store's cached one and
+// the TagValues objects handed out share its records until a change, which
+// copies first.
 //
 // Used on the thread of the script engine that made it; no locks.
 //
@@ -51,5 +53,13 @@ class CTagData : public CRKComClass<CTagData, ITagData, CLSID_TagData> {
   bool Failed(const char16_t* step, int line) const;
 
   UINT m_fileId = 0;
-  std::unique_ptr<VXMetabase::CTagValues> m_values;
+  // The set to change: copied first while it is the store's cached set or
+  // a TagValues object shares it.
+  VXMetabase::CTagValues& ChangedValues();
+  // The tag's record shared with the set.
+  std::shared_ptr<const VXMetabase::CTagValues::STagData> SharedRecord(const VXMetabase::CTagValues::STagData& record) const;
+
+  std::shared_ptr<const VXMetabase::CTagValues> m_values;
+  // The set m_values points at when it is the object's own.
+  VXMetabase::CTagValues* m_own = nullptr;
 };

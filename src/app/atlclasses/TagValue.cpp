@@ -1,5 +1,7 @@
 // CTagValue (TagValues.h): one value's texts and its tag's definition.
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/core/RKEngine5.h"
 #include "src/app/atlclasses/TagInfo.h"
@@ -13,9 +15,11 @@ BSTR TagValueBstr(const CString& text) {
 
 }  // namespace
 
-CTagValue* CTagValue::Create(const VXMetabase::STagValue& value) {
+CTagValue::CTagValue() : m_value(std::make_shared<const VXMetabase::STagValue>()) {}
+
+CTagValue* CTagValue::Create(std::shared_ptr<const VXMetabase::STagValue> value) {
   try {
-    return new CTagValue(value);
+    return new CTagValue(std::move(value));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -29,7 +33,7 @@ HRESULT CTagValue::get_TagInfo(ITagInfo** pVal) {
     // An id the store does not know gives an empty definition.
     VXMetabase::STag tag;
     CRKEngine5* engine = RKGetEngine();
-    if (engine && engine->IsOpen()) engine->Metabase().GetTag(m_value.oid, tag, nullptr, true);
+    if (engine && engine->IsOpen()) engine->Metabase().GetTag(m_value->oid, tag, nullptr, true);
     CTagInfo* info = CTagInfo::Create(tag);
     return info ? RKHandOut(info, IID_ITagInfo, pVal) : E_OUTOFMEMORY;
   });
@@ -38,13 +42,13 @@ HRESULT CTagValue::get_TagInfo(ITagInfo** pVal) {
 HRESULT CTagValue::get_Value(BSTR* pVal) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
-  *pVal = TagValueBstr(m_value.value.Value());
+  *pVal = TagValueBstr(m_value->value.Value());
   return S_OK;
 }
 
 HRESULT CTagValue::get_RAWValue(BSTR* pVal) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
-  *pVal = TagValueBstr(m_value.raw.Value());
+  *pVal = TagValueBstr(m_value->raw.Value());
   return S_OK;
 }

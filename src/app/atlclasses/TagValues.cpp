@@ -57,24 +57,38 @@ CString TagValuesDateText(DATE date, UINT dataType) {
   }
 }
 
-HRESULT TagValuesHandOut(const VXMetabase::STagValue& value, VARIANT* pVal) {
-  CTagValue* object = CTagValue::Create(value);
+HRESULT TagValuesHandOut(std::shared_ptr<const VXMetabase::STagValue> value, VARIANT* pVal) {
+  CTagValue* object = CTagValue::Create(std::move(value));
   return object ? RKHandOutDispatch(object, pVal) : S_OK;
 }
 
 }  // namespace
 
-CTagValues* CTagValues::Create(UINT tagOid, const SRecord& record) {
+CTagValues* CTagValues::Create(UINT tagOid, std::shared_ptr<const SRecord> record) {
   try {
-    return new CTagValues(tagOid, record);
+    return new CTagValues(tagOid, std::move(record));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-CTagValues::CTagValues() = default;
-CTagValues::CTagValues(UINT tagOid, const SRecord& record) : m_tagOid(tagOid), m_record(record) {}
+CTagValues::CTagValues() : m_record(std::make_shared<const SRecord>()) {}
+CTagValues::CTagValues(UINT tagOid, std::shared_ptr<const SRecord> record)
+    : m_tagOid(tagOid), m_record(std::move(record)) {}
 CTagValues::~CTagValues() = default;
+
+CTagValues::SRecord& CTagValues::Changed() {
+  if (m_own == nullptr || m_record.use_count() > 1) {
+    auto own = std::make_shared<SRecord>(*m_record);
+    m_own = own.get();
+    m_record = std::move(own);
+  }
+  return *m_own;
+}
+
+std::shared_ptr<const VXMetabase::STagValue> CTagValues::ValueAt(size_t position) const {
+  return {m_record, &m_record->values[position]};
+}
 
 const VXMetabase::STag& CTagValues::Definition() {
   if (!m_definition) {
@@ -128,33 +142,36 @@ bool CTagValues::Matches(const VXMetabase::STagValue& value, const VXLangString&
 // list, for a raw value as for a text (the store would otherwise receive
 // two values for a one-value tag). A repeatable tag keeps them, marked.
 void CTagValues::SetValue(const CString& text, bool raw) {
+  std::vector<VXMetabase::STagValue>& values = Changed().values;
   if (Repeatable()) {
-    for (VXMetabase::STagValue& record : m_record.values) record.flags |= kTagValuesDeleted;
+    for (VXMetabase::STagValue& record : values) record.flags |= kTagValuesDeleted;
   } else {
-    m_record.values.clear();
+    values.clear();
   }
-  m_record.values.push_back(NewRecord(text, raw));
+  values.push_back(NewRecord(text, raw));
 }
 
 bool CTagValues::AddValue(const CString& text, bool unique, bool raw) {
   if (unique) {
     const VXLangString wanted = Compared(text, raw);
-    const auto found = std::find_if(m_record.values.begin(), m_record.values.end(),
+    const std::vector<VXMetabase::STagValue>& values = m_record->values;
+    const auto found = std::find_if(values.begin(), values.end(),
                                     [&](const VXMetabase::STagValue& record) { return Matches(record, wanted, raw); });
-    if (found != m_record.values.end()) {
+    if (found != values.end()) {
       // A value the script deleted comes back; a raw one stays as marked.
-      if (!raw) found->flags &= ~kTagValuesDeleted;
+      const auto position = static_cast<size_t>(found - values.begin());
+      if (!raw) Changed().values[position].flags &= ~kTagValuesDeleted;
       return false;
     }
   }
-  m_record.values.push_back(NewRecord(text, raw));
+  Changed().values.push_back(NewRecord(text, raw));
   return true;
 }
 
 bool CTagValues::ReplaceValue(const CString& oldText, const CString& newText, bool raw) {
   const VXLangString wanted = Compared(oldText, raw);
   bool replaced = false;
-  for (VXMetabase::STagValue& record : m_record.values) {
+  for (VXMetabase::STagValue& record : Changed().values) {
     if (!Matches(record, wanted, raw)) continue;
     (raw ? record.raw : record.value) = Compared(newText, raw);
     record.flags |= kTagValuesChanged;
@@ -166,7 +183,7 @@ bool CTagValues::ReplaceValue(const CString& oldText, const CString& newText, bo
 bool CTagValues::RemoveValue(const CString& text, bool raw) {
   const VXLangString wanted = Compared(text, raw);
   bool removed = false;
-  for (VXMetabase::STagValue& record : m_record.values) {
+  for (VXMetabase::STagValue& record : Changed().values) {
     if (!Matches(record, wanted, raw)) continue;
     record.flags |= kTagValuesDeleted;
     removed = true;
@@ -175,13 +192,14 @@ bool CTagValues::RemoveValue(const CString& text, bool raw) {
 }
 
 void CTagValues::SortValues(bool raw) {
-  std::sort(m_record.values.begin(), m_record.values.end(),
+  std::vector<VXMetabase::STagValue>& values = Changed().values;
+  std::sort(values.begin(), values.end(),
             [raw](const VXMetabase::STagValue& a, const VXMetabase::STagValue& b) {
               const VXLangString &left = PartOf(a, raw), &right = PartOf(b, raw);
               if (left.LangID() != right.LangID()) return wcscoll(left.LangID().GetString(), right.LangID().GetString()) < 0;
               return wcscoll(left.Value().GetString(), right.Value().GetString()) < 0;
             });
-  for (VXMetabase::STagValue& record : m_record.values) record.flags |= kTagValuesChanged;
+  for (VXMetabase::STagValue& record : values) record.flags |= kTagValuesChanged;
 }
 
 template <typename Work>
@@ -218,7 +236,7 @@ HRESULT CTagValues::get_TagInfo(ITagInfo** pVal) {
 HRESULT CTagValues::get_Count(LONG* pVal) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
-  *pVal = static_cast<LONG>(m_record.values.size());
+  *pVal = static_cast<LONG>(m_record->values.size());
   return S_OK;
 }
 
@@ -228,8 +246,8 @@ HRESULT CTagValues::Item(VARIANT Index, VARIANT* pVal) {
   *pVal = VARIANT(static_cast<IDispatch*>(nullptr));
   return RKGuarded(kSource, __LINE__, [&] {
     SRKItemIndex item;
-    const HRESULT read = RKReadItemIndex(Index, m_record.values.size(), false, item);
-    return FAILED(read) ? read : TagValuesHandOut(m_record.values[item.position], pVal);
+    const HRESULT read = RKReadItemIndex(Index, m_record->values.size(), false, item);
+    return FAILED(read) ? read : TagValuesHandOut(ValueAt(item.position), pVal);
   });
 }
 
@@ -238,9 +256,9 @@ HRESULT CTagValues::get___NewEnum(IUnknown** ppEnum) {
   if (!RKIsWritableOut(ppEnum)) return ReportInvalidArgument();
   *ppEnum = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
-    std::vector<VARIANT> items(m_record.values.size());
+    std::vector<VARIANT> items(m_record->values.size());
     for (size_t i = 0; i < items.size(); ++i)
-      if (FAILED(TagValuesHandOut(m_record.values[i], &items[i]))) return E_FAIL;
+      if (FAILED(TagValuesHandOut(ValueAt(i), &items[i]))) return E_FAIL;
     return RKMakeEnumerator(std::move(items), ppEnum);
   });
 }
@@ -249,7 +267,7 @@ HRESULT CTagValues::get___NewEnum(IUnknown** ppEnum) {
 HRESULT CTagValues::Clear() {
   return Change(__LINE__, [&] {
     const CString language = TagValuesStoreLanguage();
-    for (VXMetabase::STagValue& record : m_record.values) {
+    for (VXMetabase::STagValue& record : Changed().values) {
       const CString& own = record.value.LangID();
       if (own.IsEmpty() || own == language) record.flags |= kTagValuesDeleted;
     }
@@ -266,13 +284,13 @@ HRESULT CTagValues::SetRaw(VARIANT NewValue) {
 
 HRESULT CTagValues::Add(VARIANT NewValue, VARIANT_BOOL Unique, VARIANT_BOOL* Result) {
   return ChangeWithResult(
-      Result, __LINE__, [&] { return !Repeatable() && !m_record.values.empty(); },
+      Result, __LINE__, [&] { return !Repeatable() && !m_record->values.empty(); },
       [&] { return AddValue(TextOf(NewValue), Unique != VARIANT_FALSE, false); });
 }
 
 HRESULT CTagValues::AddRaw(VARIANT NewValue, VARIANT_BOOL Unique, VARIANT_BOOL* Result) {
   return ChangeWithResult(
-      Result, __LINE__, [&] { return !Repeatable() && !m_record.values.empty(); },
+      Result, __LINE__, [&] { return !Repeatable() && !m_record->values.empty(); },
       [&] { return AddValue(TextOf(NewValue), Unique != VARIANT_FALSE, true); });
 }
 

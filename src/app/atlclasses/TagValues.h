@@ -5,9 +5,11 @@
 // first (Values, its enumerator), the first hands out the second (Item, its
 // enumerator).
 //
-// A TagValues object holds the tag id and its own copy of the tag's record;
-// changes stay in it until the script hands it to TagData.Update and stores
-// it with TagData.WriteBack. Nothing is ever taken out of the database here:
+// A TagValues object holds the tag id and the tag's record, shared with the
+// TagData's value set (and a TagValue with its value) until one of them
+// changes: the changing side takes its own copy first, so no object ever
+// sees another's change. Changes stay in it until the script hands it to
+// TagData.Update and stores it with TagData.WriteBack. Nothing is ever taken out of the database here:
 // values are marked (changed, deleted, raw) and the store acts on the marks
 // when the set is written. The tag's definition is read from the store when
 // a member first needs it (an unknown tag gives an empty definition, which
@@ -21,6 +23,7 @@
 // E_INVALIDARG without error information; an argument that cannot become
 // text is an exception, logged, E_FAIL.
 #include <memory>
+#include <utility>
 
 #include "Orvida.h"
 #include "engine/metabase/VXMetabase.h"
@@ -30,14 +33,15 @@ class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
  public:
   static constexpr const char16_t* kSource = u"atlclasses/TagValue";
 
-  // A new object with a copy of the value and no reference yet, or null
-  // when it cannot be made.
-  static CTagValue* Create(const VXMetabase::STagValue& value);
+  // A new object with the value and no reference yet, or null when it
+  // cannot be made. The value is never changed while an object holds it
+  // (whoever changes the record it lies in copies it first).
+  static CTagValue* Create(std::shared_ptr<const VXMetabase::STagValue> value);
   // The class object's: an empty value.
-  CTagValue() = default;
-  explicit CTagValue(const VXMetabase::STagValue& value) : m_value(value) {}
+  CTagValue();
+  explicit CTagValue(std::shared_ptr<const VXMetabase::STagValue> value) : m_value(std::move(value)) {}
 
-  const VXMetabase::STagValue& Value() const { return m_value; }
+  const VXMetabase::STagValue& Value() const { return *m_value; }
 
   // ITagValue
   HRESULT get_TagInfo(ITagInfo** pVal) override;
@@ -45,7 +49,7 @@ class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
   HRESULT get_RAWValue(BSTR* pVal) override;
 
  private:
-  const VXMetabase::STagValue m_value;
+  const std::shared_ptr<const VXMetabase::STagValue> m_value;
 };
 
 class CTagValues : public CRKComClass<CTagValues, ITagValues, CLSID_TagValues> {
@@ -53,16 +57,17 @@ class CTagValues : public CRKComClass<CTagValues, ITagValues, CLSID_TagValues> {
   static constexpr const char16_t* kSource = u"atlclasses/TagValues";
   using SRecord = VXMetabase::CTagValues::STagData;
 
-  // A new object with the tag id and a copy of the record, no reference yet;
-  // null when it cannot be made.
-  static CTagValues* Create(UINT tagOid, const SRecord& record);
+  // A new object with the tag id and the record, no reference yet; null
+  // when it cannot be made. The record is never changed while an object
+  // holds it: the object copies it before its first change.
+  static CTagValues* Create(UINT tagOid, std::shared_ptr<const SRecord> record);
   // The class object's: tag 0, no values.
   CTagValues();
-  CTagValues(UINT tagOid, const SRecord& record);
+  CTagValues(UINT tagOid, std::shared_ptr<const SRecord> record);
   ~CTagValues() override;
 
   UINT TagOid() const { return m_tagOid; }
-  const SRecord& Record() const { return m_record; }
+  const SRecord& Record() const { return *m_record; }
 
   // ITagValues
   HRESULT get_TagInfo(ITagInfo** pVal) override;
@@ -90,6 +95,11 @@ class CTagValues : public CRKComClass<CTagValues, ITagValues, CLSID_TagValues> {
  private:
   // The definition, read from the store the first time.
   const VXMetabase::STag& Definition();
+  // The record to change: the object's own, copied first while anyone else
+  // (the value set, a TagValue) holds it.
+  SRecord& Changed();
+  // The value at the position, shared with the record it lies in.
+  std::shared_ptr<const VXMetabase::STagValue> ValueAt(size_t position) const;
   bool Repeatable() { return Definition().IsRepeatable(); }
   // A new record of the tag with the text as its value (the store's
   // language) or, raw, as its raw value (no language, marked raw).
@@ -115,6 +125,8 @@ class CTagValues : public CRKComClass<CTagValues, ITagValues, CLSID_TagValues> {
   HRESULT ChangeWithResult(VARIANT_BOOL* Result, int line, Guard refused, Work work);
 
   const UINT m_tagOid = 0;
-  SRecord m_record;
+  std::shared_ptr<const SRecord> m_record;
+  // The record m_record points at when it is the object's own copy.
+  SRecord* m_own = nullptr;
   std::unique_ptr<VXMetabase::STag> m_definition;
 };

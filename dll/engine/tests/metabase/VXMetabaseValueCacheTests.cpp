@@ -63,6 +63,23 @@ TEST(VXMetabaseValueCache, EntriesKeepTheirHitsAndGoByIdByListAndAllAtOnce) {
   EXPECT_FALSE(store.ValueCacheTest(4));
 }
 
+// A shared set is the cached one itself, counted as a hit; setting the
+// file again gives the cache a new set and leaves the one handed out as it was.
+TEST(VXMetabaseValueCache, ASharedSetIsTheCachedOneAndKeepsItsValuesWhenTheFileIsSetAgain) {
+  MetabaseDatabase db;
+  VXMetabase& store = db.Store();
+  store.ValueCacheSet(1, CacheSet(store, 11, u"Canon"));
+  const std::shared_ptr<const CTagValues> first = store.GetSharedFileValues(1, true);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(store.GetSharedFileValues(1, true), first);
+  EXPECT_EQ(store.ValueCacheHitsForTesting(1), 2u);
+  store.ValueCacheSet(1, CacheSet(store, 11, u"Leica"));
+  EXPECT_EQ(ValuesOf(*first), (std::vector<std::string>{"11  Canon  0"}));
+  const std::shared_ptr<const CTagValues> second = store.GetSharedFileValues(1, true);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ValuesOf(*second), (std::vector<std::string>{"11  Leica  0"}));
+}
+
 TEST(VXMetabaseValueCache, CloseLogsTheStatisticsAndEmptiesTheCache) {
   MetabaseDatabase db;
   testsupport::TestFolder logs;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/app/tests/atlclasses/RegisteredLibrary.h"
@@ -275,6 +276,39 @@ TEST(RKScriptObjects, OnlyOurOwnLiveObjectOfTheExpectedKindIsFound) {
   // The lookups leave the reference counts as they were.
   EXPECT_EQ(own->AddRef(), 2u);
   own->Release();
+}
+
+// Objects made on two threads at once, many more than the table of live
+// objects first holds: each is found while it lives, none once it is gone.
+TEST(RKScriptObjects, ManyObjectsMadeOnTwoThreadsAreFoundWhileTheyLive) {
+  constexpr size_t kPerThread = 3000;
+  std::vector<_com_ptr_t<IScriptSettings>> held[2];
+  std::vector<const CRKScriptHelper*> made[2];
+  size_t found[2] = {0, 0};
+  auto make = [&](int side) {
+    for (size_t i = 0; i < kPerThread; ++i) {
+      auto* object = new CTestScriptObject;
+      held[side].emplace_back(object);
+      made[side].push_back(object);
+    }
+    for (const _com_ptr_t<IScriptSettings>& object : held[side]) {
+      CTestScriptObject* back = nullptr;
+      if (RKGetScriptObject(object.GetInterfacePtr(), IID_IScriptSettings, &back) == S_OK &&
+          back == made[side][static_cast<size_t>(&object - held[side].data())])
+        ++found[side];
+    }
+  };
+  std::thread other(make, 1);
+  make(0);
+  other.join();
+  EXPECT_EQ(found[0], kPerThread);
+  EXPECT_EQ(found[1], kPerThread);
+  // Every second object goes; nothing is made after, so no address comes back in use.
+  for (int side = 0; side < 2; ++side)
+    for (size_t i = 0; i < kPerThread; i += 2) held[side][i] = nullptr;
+  for (int side = 0; side < 2; ++side)
+    for (size_t i = 0; i < kPerThread; ++i)
+      EXPECT_EQ(CRKScriptHelper::IsLive(made[side][i]), i % 2 == 1) << side << " " << i;
 }
 
 }  // namespace

@@ -147,6 +147,60 @@ TEST_F(TagDataObject, ChangesReachTheTagDataOnlyThroughUpdate) {
   EXPECT_EQ(data->Update(reinterpret_cast<ITagValues*>(file.GetInterfacePtr())), E_POINTER);
 }
 
+// The TagValues objects of one tag, the TagValue objects they hand out and
+// the TagData object start from one shared record: a change through any of
+// them reaches none of the others, also when it comes after the others
+// were made.
+TEST_F(TagDataObject, ObjectsSharingATagsRecordNeverSeeEachOthersChanges) {
+  _com_ptr_t<ITagData> data = Data(1);
+  _com_ptr_t<ITagValues> first = Values(data, u"Keywords");
+  _com_ptr_t<ITagValues> second = Values(data, u"Keywords");
+  VARIANT boat;
+  ASSERT_EQ(second->Item(VARIANT(LONG(1)), &boat), S_OK);
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(first->Replace(_variant_t(u"boat"), _variant_t(u"ship"), &done), S_OK);
+  EXPECT_EQ(Listed(first), (std::vector<std::string>{"ship", "sea"}));
+  EXPECT_EQ(Listed(second), (std::vector<std::string>{"boat", "sea"}));
+  EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"boat", "sea"}));
+  // The Update changes the TagData object's set, not the objects made from it before.
+  ASSERT_EQ(data->Update(first), S_OK);
+  EXPECT_EQ(Listed(second), (std::vector<std::string>{"boat", "sea"}));
+  EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"ship", "sea"}));
+  // Nor does it reach the store's cached values, which a new object reads.
+  EXPECT_EQ(Listed(Values(Data(1), u"Keywords")), (std::vector<std::string>{"boat", "sea"}));
+  // Nor does a change of the object the value came from reach the value.
+  ASSERT_EQ(second->Remove(_variant_t(u"boat"), &done), S_OK);
+  EXPECT_EQ(Listed(second), (std::vector<std::string>{"-boat", "sea"}));
+  EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"ship", "sea"}));
+  VARIANT text;
+  ASSERT_EQ(apptest::Call(boat.pdispVal, u"Value", {}, &text), S_OK);
+  EXPECT_EQ(std::u16string(text.Text().GetString()), u"boat");
+  boat.Clear();
+  // The objects the enumerator hands out share the set in the same way.
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(data->get___NewEnum(&unknown), S_OK);
+  _com_ptr_t<IUnknown> held;
+  held.Attach(unknown);
+  void* asked = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, &asked), S_OK);
+  _com_ptr_t<IEnumVARIANT> enumerator;
+  enumerator.Attach(static_cast<IEnumVARIANT*>(asked));
+  std::vector<_com_ptr_t<ITagValues>> listed;
+  VARIANT item;
+  ULONG fetched = 0;
+  while (enumerator->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    void* values = nullptr;
+    ASSERT_EQ(item.pdispVal->QueryInterface(IID_ITagValues, &values), S_OK);
+    listed.emplace_back().Attach(static_cast<ITagValues*>(values));
+    item.Clear();
+  }
+  ASSERT_EQ(listed.size(), 3u);
+  ASSERT_EQ(Object(listed[1]).TagOid(), 107u);
+  ASSERT_EQ(listed[1]->Add(_variant_t(u"anchor"), VARIANT_TRUE, &done), S_OK);
+  EXPECT_EQ(Listed(listed[1]), (std::vector<std::string>{"ship", "sea", "anchor"}));
+  EXPECT_EQ(Listed(Values(data, u"Keywords")), (std::vector<std::string>{"ship", "sea"}));
+}
+
 // What the store tells of a definition: its key, group and short code.
 TEST_F(TagDataObject, TagInfoGivesWhatTheStoreKnowsOfTheDefinition) {
   _com_ptr_t<ITagData> data = Data(1);
