@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "com/ClassRegistry.h"
 #include "com/LocalServer.h"
 #include "com/TypeInfo.h"
@@ -53,6 +55,16 @@ inline double SocketTrips(long trips) {
   ::close(pair[0]);
   ::close(pair[1]);
   return ms;
+}
+
+// The three timings and the call's ratios to the in-process and the socket
+// anchors, as the run's counters.
+inline void ReportCounters(benchmark::State& state, double remoteMs, double localMs, double socketMs) {
+  state.counters["remote_ms"] = remoteMs;
+  state.counters["local_ms"] = localMs;
+  state.counters["socket_ms"] = socketMs;
+  state.counters["ratio"] = localMs > 0 ? remoteMs / localMs : 0;
+  state.counters["ratio_socket"] = socketMs > 0 ? remoteMs / socketMs : 0;
 }
 
 // The run's registry and runtime folder with the class entered under its

@@ -86,11 +86,7 @@ void BM_GlobalVariableFromAnotherProcess(benchmark::State& state) {
       localMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       socketMs = localserverbench::SocketTrips(calls);
     }
-    state.counters["remote_ms"] = remoteMs;
-    state.counters["local_ms"] = localMs;
-    state.counters["socket_ms"] = socketMs;
-    state.counters["ratio"] = localMs > 0 ? remoteMs / localMs : 0;
-    state.counters["ratio_socket"] = socketMs > 0 ? remoteMs / socketMs : 0;
+    localserverbench::ReportCounters(state, remoteMs, localMs, socketMs);
     CoRevokeClassObject(cookie);
     factory->Release();
   }

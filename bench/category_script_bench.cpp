@@ -16,15 +16,12 @@
 #include "bench/BenchRounds.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "base/VXProperty.h"
 #include "com/ClassRegistry.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/metabase/VXMetabase.h"
-#include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Categories.h"
-#include "testsupport/CatalogFixture.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -70,25 +67,6 @@ CategoryBenchSums CategoryBenchScripted(ICategories* list, LONG count) {
   return sums;
 }
 
-// A catalogue of the fixture's rows with its categories, opened.
-std::unique_ptr<CRKEngine5> CategoryBenchCatalogue(CTZLLogfile* log, VXFileSystem* files,
-                                                   const testsupport::TestFolder& folder) {
-  auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  engine->Metabase().SetCreateLoadsToolListForTesting(false);
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
-  const CString path(folder.Win(u"categories.rkd5").c_str());
-  if (engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return nullptr;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.GetString(), 1, false, true, true, 10) != 0) return nullptr;
-    if (!testsupport::WriteCatalogFixture(db, kCategoryBenchFiles, 1, kCategoryBenchCategories)) return nullptr;
-  }
-  if (engine->Open(path, nullptr, 0, false, true, false) != 10001u) return nullptr;
-  return engine;
-}
-
 }  // namespace
 
 int main() {
@@ -97,7 +75,8 @@ int main() {
   VXFileSystem files;
   COrvidaApp app;
   if (!bench_tools::RegisterObjectLibrary(folder)) return 1;
-  std::unique_ptr<CRKEngine5> engine = CategoryBenchCatalogue(&log, &files, folder);
+  std::unique_ptr<CRKEngine5> engine = apptest::OpenFixtureCatalogue(&log, &files, folder, u"categories", kCategoryBenchFiles,
+                                                                      1, {}, kCategoryBenchCategories);
   if (!engine) {
     std::fprintf(stderr, "the catalogue does not open\n");
     return 1;

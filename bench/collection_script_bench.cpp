@@ -13,18 +13,15 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "base/VXProperty.h"
 #include "bench/BenchObjectLibrary.h"
 #include "bench/BenchRounds.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/metabase/VXMetabase.h"
-#include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/CollectionScript.h"
 #include "src/app/atlclasses/CollectionsScript.h"
 #include "src/app/atlclasses/FileScript.h"
-#include "testsupport/CatalogFixture.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -75,19 +72,8 @@ CollectionBenchSums CollectionBenchScripted(ICollection* bookmarks, const std::v
 // A catalogue of the fixture's rows, opened, every file bookmarked.
 std::unique_ptr<CRKEngine5> CollectionBenchCatalogue(CTZLLogfile* log, VXFileSystem* files,
                                                      const testsupport::TestFolder& folder, std::vector<UINT>& ids) {
-  auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  engine->Metabase().SetCreateLoadsToolListForTesting(false);
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
-  const CString path(folder.Win(u"collections.rkd5").c_str());
-  if (engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return nullptr;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.GetString(), 1, false, true, true, 10) != 0) return nullptr;
-    if (!testsupport::WriteCatalogFixture(db, kCollectionBenchFiles, 1)) return nullptr;
-  }
-  if (engine->Open(path, nullptr, 0, false, true, false) != 10001u) return nullptr;
+  auto engine = apptest::OpenFixtureCatalogue(log, files, folder, u"collections", kCollectionBenchFiles);
+  if (!engine) return nullptr;
   CBitVector all;
   if (engine->GetFiles(all) != 10001u) return nullptr;
   all.Convert(ids);

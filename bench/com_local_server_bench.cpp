@@ -62,11 +62,7 @@ void BM_LocalServerAgainstInProcess(benchmark::State& state) {
     localMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     socketMs = localserverbench::SocketTrips(calls);
   }
-  state.counters["remote_ms"] = remoteMs;
-  state.counters["local_ms"] = localMs;
-  state.counters["socket_ms"] = socketMs;
-  state.counters["ratio"] = localMs > 0 ? remoteMs / localMs : 0;
-  state.counters["ratio_socket"] = socketMs > 0 ? remoteMs / socketMs : 0;
+  localserverbench::ReportCounters(state, remoteMs, localMs, socketMs);
   CoRevokeClassObject(cookie);
 }
 BENCHMARK(BM_LocalServerAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -43,13 +43,15 @@ inline std::unique_ptr<CRKEngine5> OpenTestCatalogue(CTZLLogfile* log, VXFileSys
 }
 
 // A writable catalogue of the files IMG_1.jpg .. IMG_<fileCount>.jpg in
-// C:\Fixture\ (testsupport::WriteCatalogFixture), made anew and opened;
-// null when it cannot be made or opened.
+// C:\Fixture\ (testsupport::WriteCatalogFixture), with as many top-level
+// categories as asked, made anew and opened; null when it cannot be made or
+// opened.
 inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFileSystem* files,
                                                         const testsupport::TestFolder& folder,
                                                         const std::u16string& name, UINT fileCount,
                                                         UINT folderCount = 1,
-                                                        const std::function<void(CRKCatFile5&)>& shape = {}) {
+                                                        const std::function<void(CRKCatFile5&)>& shape = {},
+                                                        UINT categoryCount = 0) {
   auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
   engine->Metabase().SetCreateLoadsToolListForTesting(false);
@@ -61,7 +63,7 @@ inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFile
   {
     CRKSQLite db;
     if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return nullptr;
-    if (!testsupport::WriteCatalogFixture(db, fileCount, folderCount, 0, shape)) return nullptr;
+    if (!testsupport::WriteCatalogFixture(db, fileCount, folderCount, categoryCount, shape)) return nullptr;
   }
   if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return nullptr;
   return engine;

@@ -143,7 +143,7 @@ class CupsTestServer {
                    // paces it (a shell script has no other way to hear the test); the test
                    // itself awaits the queue's state and the job file.
                    "if [ -f \"$dir/hold\" ]; then echo 'STATE: +media-empty-error' >&2;\n"
-                   "  while [ ! -f \"$dir/release\" ]; do sleep 0.05; done; fi\n"
+                   "  while [ ! -f \"$dir/release\" ]; do sleep 0.05; done; fi\n"  // paces the peer's poll only
                    "if [ $# -ge 6 ]; then cp \"$6\" \"$dir/job-$1.part\" || exit 1; else cat > \"$dir/job-$1.part\" || exit 1; fi\n"
                    "printf 'copies=%s %s\\n' \"$4\" \"$5\" > \"$dir/job-$1.options\"\n"
                    "mv \"$dir/job-$1.part\" \"$dir/job-$1.pdf\"\n");

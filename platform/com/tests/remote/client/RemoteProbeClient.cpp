@@ -317,9 +317,9 @@ int Late(const std::string& file) {
   _com_ptr_t<IDispatch> probe = CreateProbe(&hr);
   Say("created=" + Hex(hr));
   if (!probe) return 1;
-  // This child is the test's peer: it polls for the go file the test writes
-  // (the poll only paces the peer; the test itself awaits this child's lines).
-  while (::access(file.c_str(), F_OK) != 0) ::usleep(1000);
+  // This child is the test's peer: it polls for the go file the test writes;
+  // the test itself awaits this child's lines.
+  while (::access(file.c_str(), F_OK) != 0) ::usleep(1000);  // paces the peer's poll only
   _variant_t count;
   hr = Call(probe, u"Count", DISPATCH_PROPERTYGET, {}, &count);
   Say("count=" + Hex(hr));
