@@ -92,7 +92,7 @@ function(orvida_add_test name command)
 endfunction()
 
 # orvida_release_warnings_check(<name> SOURCES <files...> LIBS <targets...> [INCLUDES <folders...>])
-# The release build's optimiser (-O3) warns where the test build's -O1 does
+# The release build's optimiser (-O3) warns where the test build's -Og does
 # not (-Wrestrict), and a fresh clone's release build must print no warning:
 # the test build compiles the sources as the release build does, against
 # the libraries' usage requirements, every warning an error, so that such a

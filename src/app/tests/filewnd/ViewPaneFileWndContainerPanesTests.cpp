@@ -502,6 +502,15 @@ TEST_F(SidePanesTest, AFilePickedInTheStackStripIsShownInThePreviewAsChosenWhile
   } view;
   view.focused = 2;
   auto& pane = Make<CViewPaneFileWndContainerStacks>();
+  // The pane stores its layout through its container as it goes, so it goes
+  // before this body's container does (as the database view's panes go
+  // before its file windows), whichever way the body ends.
+  struct DestroyedFirst {
+    CWnd& window;
+    ~DestroyedFirst() {
+      if (window.m_hWnd) window.DestroyWindow();
+    }
+  } destroyedFirst{pane};
   ASSERT_TRUE(Attach(pane, manager_.CreatePane(PaneIds::ePaneStacks, CRect(0, 0, 200, 200), xtpPaneDockRight), &view));
   CRelationsThumbWnd& strip = *pane.GetStrip();
   strip.SetItems({5, 6}, false);
