@@ -363,7 +363,7 @@ TEST_F(ExecutionContextObject, TheApplicationsContextHoldsEveryFile) {
 // Basic scripts through the scripting engine, with the Application object
 // attached as a script run has it: a plug-in's Run handed a context (as the
 // plug-in run calls it), and Main reading the Application's own context.
-// They print what the C++ resolution gives.
+// They print what the C++ resolution gives, and the dropped paths.
 TEST_F(ExecutionContextObject, BasicScriptsWalkTheContextsAsTheResolutionDoes) {
   CApplication* application = nullptr;
   ASSERT_EQ(CApplication::CreateApplicationObject(&application), S_OK);
@@ -382,6 +382,14 @@ TEST_F(ExecutionContextObject, BasicScriptsWalkTheContextsAsTheResolutionDoes) {
       u"    Next\n"
       u"  End If\n"
       u"  On Error Resume Next\n"
+      u"  If Context.Type = 60 Then\n"
+      u"    Dim s\n"
+      u"    For Each s In Context.DroppedStrings\n"
+      u"      Debug.Print \"path \" & s\n"
+      u"    Next\n"
+      u"    Debug.Print \"strings \" & (UBound(Context.DroppedStrings) + 1)\n"
+      u"  End If\n"
+      u"  Err.Clear\n"
       u"  Set n = Context.DroppedFolders\n"
       u"  If Err.Number <> 0 Then\n"
       u"    Debug.Print \"folders refused \" & Err.Number\n"
@@ -399,7 +407,10 @@ TEST_F(ExecutionContextObject, BasicScriptsWalkTheContextsAsTheResolutionDoes) {
       {"folders", Record(exctFolder, 1, {deep, versioned}), "folders 2\r\n"},
       {"categories", Record(exctCategory, 2, {trips, allFiles}), "folders refused 5\r\n"},
       {"files from outside", Record(exctHDROP, 0, {}, {u"C:\\Outside\\a.tif", u"C:\\Outside\\b.tif"}),
-       "folders refused 5\r\n"},
+       "path C:\\Outside\\a.tif\r\npath C:\\Outside\\b.tif\r\nstrings 2\r\nfolders refused 5\r\n"},
+      // No strings: an array not dimensioned, which the loop walks no time
+      // and whose UBound is an error (the count line is skipped).
+      {"files from outside, none", Record(exctHDROP, 0, {}), "folders refused 5\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
