@@ -15,6 +15,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/atlclasses/Database.h"
+#include "src/app/atlclasses/ExecutionContext.h"
 #include "src/app/controls/RKTaskDialog.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -181,13 +182,22 @@ HRESULT CApplication::get_UILangID(BSTR* Lang) {
   });
 }
 
-// Waits for the execution-context object of the scripting host: until it
-// exists there is no object to hand out.
+// A context of every file of the database, as a script run from the menu
+// sees it; the plug-in run hands its own context to the script's Run.
 HRESULT CApplication::get_ExecutionContext(IExecutionContext** Context) {
   const CRKModuleState moduleState;
-  if (Context == nullptr) return ReportInvalidArgument();
+  if (!RKIsWritableOut(Context)) return ReportInvalidArgument();
   *Context = nullptr;
-  return E_NOTIMPL;
+  return RKGuarded(kSource, __LINE__, [&]() -> HRESULT {
+    SExecutionContext context;
+    context.type = exctFile;
+    const CRKEngine5* engine = RKGetEngine();
+    if (engine && engine->IsOpen()) engine->GetFiles(context.ids);
+    CExecutionContext* object = CExecutionContext::Create();
+    if (object == nullptr) return E_FAIL;
+    object->SetContext(context);
+    return RKHandOut(object, IID_IExecutionContext, Context);
+  });
 }
 
 HRESULT CApplication::get_ComputerName(BSTR* pVal) {

@@ -11,6 +11,7 @@
 #include "src/app/atlclasses/Category.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/DatabaseTransaction.h"
+#include "src/app/atlclasses/ExecutionContext.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
@@ -42,6 +43,7 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CFolder>();
   RKAddToObjectMap<CFolders>();
+  RKAddToObjectMap<CExecutionContext>();
   RKAddToObjectMap<CTagValues>();
   RKAddToObjectMap<CTagValue>();
   RKAddToObjectMap<CTagData>();

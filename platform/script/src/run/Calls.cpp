@@ -272,16 +272,20 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
     DISPPARAMS none;
     hr = object->Invoke(id, IID_NULL, kScriptLocale, flags, &none, &whole, &excep, &argErr);
     if (SUCCEEDED(hr)) {
+      // An array it gives is indexed: List(1).
+      AdoptSafeArray(whole);
       VARIANT scratch;
       const VARIANT& w = ValueOf(whole, scratch);
       if (w.vt != VT_DISPATCH || !w.pdispVal)
         RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + u": '" + site.name + u"'");
       hr = w.pdispVal->Invoke(DISPID_VALUE, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
       if (FAILED(hr)) RaiseCallError(hr, excep, w.pdispVal, site.name);
+      if (out) AdoptSafeArray(*out);
       return;
     }
   }
   if (FAILED(hr)) RaiseCallError(hr, excep, object, site.kind == ExprKind::kIndex ? std::u16string() : site.name);
+  if (out) AdoptSafeArray(*out);
 }
 
 void Runtime::RaiseCallError(HRESULT hr, EXCEPINFO& given, IDispatch* object, const std::u16string& member) {
@@ -334,6 +338,7 @@ void Runtime::DefaultValue(const VARIANT& object, VARIANT& out) {
   const HRESULT hr = object.pdispVal->Invoke(DISPID_VALUE, IID_NULL, kScriptLocale,
                                              DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &out, &excep, nullptr);
   if (FAILED(hr)) RaiseCallError(hr, excep, object.pdispVal, std::u16string());
+  AdoptSafeArray(out);
 }
 
 void Runtime::ScalarOf(const VARIANT& v, VARIANT& out) {

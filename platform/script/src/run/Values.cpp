@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -559,6 +560,64 @@ ScriptArray* AsArray(const VARIANT& v) {
 }
 
 VARIANT ArrayValue(ScriptArray* array) { return VARIANT(static_cast<IDispatch*>(array)); }
+
+void AdoptSafeArray(VARIANT& v) {
+  if ((v.vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY) return;
+  SAFEARRAY* source = v.parray;
+  if (source != nullptr && SafeArrayGetDim(source) != 1) return;
+  const VARTYPE kind = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
+  auto* array = new ScriptArray;
+  VARIANT adopted = ArrayValue(array);
+  array->objects = kind == VT_DISPATCH || kind == VT_UNKNOWN;
+  array->elementType = array->objects ? static_cast<VARTYPE>(VT_DISPATCH) : kind;
+  if (source != nullptr) {
+    LONG lower = 0, upper = -1;
+    if (FAILED(SafeArrayGetLBound(source, 1, &lower)) || FAILED(SafeArrayGetUBound(source, 1, &upper))) return;
+    if (upper >= lower && static_cast<size_t>(upper - lower) >= kValuesMostElements) RaiseError(7, ErrorText(7));
+    array->dims = {{lower, upper}};
+    for (LONG i = lower; i <= upper; ++i) {
+      VARIANT element;
+      switch (kind) {
+        case VT_VARIANT:
+          if (FAILED(SafeArrayGetElement(source, &i, &element))) return;
+          break;
+        case VT_BSTR: {
+          BSTR text = nullptr;
+          if (FAILED(SafeArrayGetElement(source, &i, &text))) return;
+          element = VARIANT(CString(text, static_cast<int>(SysStringLen(text))));
+          SysFreeString(text);
+          break;
+        }
+        case VT_DISPATCH: {
+          IDispatch* object = nullptr;
+          if (FAILED(SafeArrayGetElement(source, &i, &object))) return;
+          element.AttachDispatch(object);
+          break;
+        }
+        case VT_UNKNOWN: {
+          IUnknown* object = nullptr;
+          if (FAILED(SafeArrayGetElement(source, &i, &object))) return;
+          // An element that is no automation object is Nothing.
+          IDispatch* dispatch = nullptr;
+          if (object) object->QueryInterface(&dispatch);
+          element.AttachDispatch(dispatch);
+          if (object) object->Release();
+          break;
+        }
+        default: {
+          // A plain number kind: its bytes at the start of the value.
+          LONGLONG raw = 0;
+          if (source->cbElements > sizeof raw || FAILED(SafeArrayGetElement(source, &i, &raw))) return;
+          element.vt = kind;
+          std::memcpy(&element.llVal, &raw, source->cbElements);
+          break;
+        }
+      }
+      array->items.push_back(std::move(element));
+    }
+  }
+  v = std::move(adopted);
+}
 
 VARIANT& ScriptArray::At(const std::vector<LONG>& indices) {
   if (indices.size() != dims.size()) RaiseError(kErrSubscript);

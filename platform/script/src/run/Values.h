@@ -77,5 +77,10 @@ class ScriptArray final : public IDispatch {
 ScriptArray* AsArray(const VARIANT& v);
 // A variant holding a new array (one reference, the variant's).
 VARIANT ArrayValue(ScriptArray* array);
+// A safe array an automation member gave (a vector of any kind the runtime
+// holds) becomes the language's own array of its elements, so that UBound,
+// indexing and For Each read it; a safe-array kind with no array behind it
+// becomes a dynamic array not yet dimensioned. Other values stay as they are.
+void AdoptSafeArray(VARIANT& v);
 
 }  // namespace plat::script

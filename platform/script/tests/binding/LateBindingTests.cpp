@@ -1,12 +1,26 @@
 // Late binding onto the tests' automation objects: properties, methods,
 // optional and out arguments, default members, With, call sites that meet
 // objects of two types, and the errors of failed calls (438 naming the
-// member, 450, 5, or the object's own error information).
+// member, 450, 5, or the object's own error information), and the safe
+// arrays members give, read as the language's own arrays.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "support/ScriptRun.h"
 
 namespace {
+
+// The source runs without error and prints the text.
+void BindingExpectPrinted(const char* what, const std::u16string& source, ITypeLib* library, IDispatch* application,
+                          const char16_t* printed) {
+  const scripttest::ScriptOutcome out = scripttest::RunScript(source, library, application);
+  EXPECT_EQ(out.ran, S_OK) << what << ": "
+                           << (out.errors.empty() ? ""
+                                                  : scripttest::Utf8(out.errors[0].text.str()) + " at " +
+                                                        std::to_string(out.errors[0].line));
+  EXPECT_EQ(scripttest::Utf8(out.output), scripttest::Utf8(printed)) << what;
+}
 
 struct BindingCase {
   const char* what;
@@ -54,12 +68,7 @@ TEST(LateBinding, MembersOfTheTestObjects) {
     app->probe->value = 7;
     app->probe->text = u"probe";
     const std::u16string source = std::u16string(u"Option Explicit\r\nSub Main\r\n") + c.body + u"\r\nEnd Sub\r\n";
-    const scripttest::ScriptOutcome out = scripttest::RunScript(source, classes.Library(), app);
-    EXPECT_EQ(out.ran, S_OK) << c.what << ": "
-                             << (out.errors.empty() ? ""
-                                                    : scripttest::Utf8(out.errors[0].text.str()) + " at " +
-                                                          std::to_string(out.errors[0].line));
-    EXPECT_EQ(scripttest::Utf8(out.output), scripttest::Utf8(c.printed)) << c.what;
+    BindingExpectPrinted(c.what, source, classes.Library(), app, c.printed);
   }
 }
 
@@ -107,6 +116,67 @@ TEST(LateBinding, CallSitesKeepTheirIdsAcrossCalls) {
   EXPECT_EQ(scripttest::Utf8(out.output), "3500\r\n");
   EXPECT_EQ(app->probe->reads, 500);
   EXPECT_EQ(app->probe->lookups, 1);
+}
+
+// A member's safe array of each kind the runtime holds reads as an array of
+// the language: bounds, indexing, VarType, For Each; the kind of a string
+// array with no array behind it is a dynamic array not yet dimensioned.
+TEST(LateBinding, SafeArraysFromMembersAreTheLanguagesArrays) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> app(new scripttest::CTestApplication);
+  _com_ptr_t<scripttest::CTestProbe> inner(new scripttest::CTestProbe);
+  inner->text = u"inner";
+  const auto vector = [](VARTYPE kind, LONG lower, std::vector<VARIANT> items) {
+    SAFEARRAY* array = SafeArrayCreateVector(kind, lower, static_cast<ULONG>(items.size()));
+    VARIANT held;
+    held.AttachArray(array);
+    for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+      LONG at = lower + i;
+      VARIANT& item = items[static_cast<size_t>(i)];
+      BSTR text = kind == VT_BSTR ? SysAllocString(item.Text().GetString()) : nullptr;
+      void* element = kind == VT_BSTR       ? static_cast<void*>(text)
+                      : kind == VT_DISPATCH ? static_cast<void*>(item.pdispVal)
+                      : kind == VT_VARIANT  ? static_cast<void*>(&item)
+                                            : static_cast<void*>(&item.lVal);
+      EXPECT_EQ(SafeArrayPutElement(array, &at, element), S_OK);
+      SysFreeString(text);
+    }
+    return held;
+  };
+  const struct {
+    const char* what;
+    std::function<VARIANT()> list;
+    const char16_t* body;
+    const char16_t* printed;
+  } cases[] = {
+      {"strings", [&] { return vector(VT_BSTR, 0, {VARIANT(u"C:\\a.tif"), VARIANT(u"b")}); },
+       u"Debug.Print IsArray(Probe.List); VarType(Probe.List); LBound(Probe.List); UBound(Probe.List); Probe.List(1)\r\n"
+       u"For Each s In Probe.List\r\nDebug.Print s; \" \";\r\nNext",
+       u"True820001b\r\nC:\\a.tif b "},
+      {"numbers from 1", [&] { return vector(VT_I4, 1, {VARIANT(LONG(3)), VARIANT(LONG(5)), VARIANT(LONG(8))}); },
+       u"For Each s In Probe.List\r\nn = n + s\r\nNext\r\nDebug.Print LBound(Probe.List); UBound(Probe.List); n",
+       u"1316\r\n"},
+      {"variants", [&] { return vector(VT_VARIANT, 0, {VARIANT(u"x"), VARIANT(2.5)}); },
+       u"For Each s In Probe.List\r\nDebug.Print TypeName(s); \" \";\r\nNext", u"String Double "},
+      {"objects", [&] { return vector(VT_DISPATCH, 0, {VARIANT(static_cast<IDispatch*>(inner.GetInterfacePtr()))}); },
+       u"For Each s In Probe.List\r\nDebug.Print s.Text\r\nNext", u"inner\r\n"},
+      {"no array behind the kind",
+       [] {
+         VARIANT none;
+         none.vt = VT_ARRAY | VT_BSTR;
+         none.parray = nullptr;
+         return none;
+       },
+       u"For Each s In Probe.List\r\nn = n + 1\r\nNext\r\nDebug.Print IsArray(Probe.List); n\r\n"
+       u"On Error Resume Next\r\nn = UBound(Probe.List)\r\nDebug.Print Err.Number",
+       u"True\r\n9\r\n"},
+  };
+  for (const auto& c : cases) {
+    app->probe->list = c.list();
+    const std::u16string source = std::u16string(u"Sub Main\r\nDim s, n\r\n") + c.body + u"\r\nEnd Sub\r\n";
+    BindingExpectPrinted(c.what, source, classes.Library(), app, c.printed);
+  }
+  app->probe->list.Clear();
 }
 
 }  // namespace

@@ -311,6 +311,10 @@ HRESULT CTestProbe::putref_Partner(IProbe* p) {
   partner = p;
   return S_OK;
 }
+HRESULT CTestProbe::get_List(VARIANT* pList) {
+  *pList = list;
+  return S_OK;
+}
 
 // ---- the application
 

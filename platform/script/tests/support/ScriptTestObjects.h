@@ -83,7 +83,8 @@ class CTestDatabase final : public plat::com::IDispatchImpl<IDatabase>, public T
 // Scale(value, factor = 10), Split(text, out head, out rest), Fail(number)
 // that fails with the number in the control facility and a description as
 // its error information, Child (another probe), Reject (always E_INVALIDARG
-// without error information), Partner (an object set by reference).
+// without error information), Partner (an object set by reference), List
+// (a copy of the value the test put in list, such as a safe array).
 class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::com::ISupportErrorInfoImpl<IID_IProbe> {
  public:
   HRESULT get_Value(LONG* pValue) override;
@@ -98,6 +99,7 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
   HRESULT Reject(LONG anything) override;
   HRESULT get_Partner(IProbe** pPartner) override;
   HRESULT putref_Partner(IProbe* partner) override;
+  HRESULT get_List(VARIANT* pList) override;
   // Counts the name lookups.
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     ++lookups;
@@ -108,6 +110,7 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
   int lookups = 0;
   _com_ptr_t<IProbe> partner;
   std::u16string text = u"probe";
+  VARIANT list;
   int reads = 0;
 };
 

@@ -191,11 +191,16 @@ TEST_F(ApplicationObject, TheIdentityMembersAnswerFromTheApplicationAndItsDataba
   ASSERT_EQ(m_engine->Open(path, nullptr, 0, false, true, false), 10001u);
   EXPECT_EQ(Text(u"UserName"), "ann");
   m_engine->Close(nullptr, 0);
-  // The members that wait for their objects say so, with no object.
-  for (const char16_t* waiting : {u"ExecutionContext"}) {
-    _variant_t result;
-    EXPECT_EQ(apptest::Call(Object(), waiting, {}, &result), E_NOTIMPL) << plat::ToUtf8(waiting);
-  }
+  // With the database closed the context of every file holds none.
+  _variant_t context;
+  ASSERT_EQ(apptest::Call(Object(), u"ExecutionContext", {}, &context), S_OK);
+  ASSERT_EQ(context.vt, VT_DISPATCH);
+  _variant_t files;
+  ASSERT_EQ(apptest::Call(context.pdispVal, u"Files", {}, &files), S_OK);
+  _variant_t count;
+  ASSERT_EQ(files.vt, VT_DISPATCH);
+  ASSERT_EQ(apptest::Call(files.pdispVal, u"Count", {}, &count), S_OK);
+  EXPECT_EQ(count.lVal, 0);
   // Start-up made no Database object here: there is none to hand out.
   _variant_t database;
   EXPECT_EQ(apptest::Call(Object(), u"Database", {}, &database), E_FAIL);
