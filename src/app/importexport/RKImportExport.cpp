@@ -2,9 +2,15 @@
 #include "src/app/importexport/RKImportExport.h"
 
 #include <array>
+#include <unordered_set>
+#include <utility>
 
+#include "base/RKException.h"
 #include "base/RKFile.h"
+#include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
@@ -70,6 +76,28 @@ void CRKImportExport::SetBuiltInInfo(EBuiltIn module) {
   m_info.copyright.Format(u"Copyright \u00A9 %d The Orvida developers", COleDateTime::GetCurrentTime().GetYear());
   if (module == EBuiltIn::eGroupsImport)
     for (const char16_t* extension : kImportExportCategoryExtensions) m_info.extensions.emplace_back(extension);
+}
+
+// A folder and its sub-folder (with sub-items) both hold the sub-folder's
+// files: each file is exported or printed once, where it was first seen.
+bool CRKImportExport::ResolveFileIds(CRKIEManager* manager, const SExecutionContext& context,
+                                     std::vector<UINT>& fileIds, int includeSubItems) {
+  try {
+    CRKIEManager::ResolveContextFiles(manager, context, fileIds,
+                                      includeSubItems == 1 ? CRKIEManager::eResolveRecursive : 0);
+    if (context.type != exctFolder) return true;
+    std::unordered_set<UINT> seen;
+    std::vector<UINT> once;
+    once.reserve(fileIds.size());
+    for (const UINT id : fileIds)
+      if (seen.insert(id).second) once.push_back(id);
+    fileIds = std::move(once);
+    return true;
+  } catch (...) {
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    fileIds.clear();
+    return false;
+  }
 }
 
 // ---- SPreset

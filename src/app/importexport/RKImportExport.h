@@ -135,6 +135,13 @@ class CRKImportExport {
     DWORD second = 0;
   };
 
+  // The file ids the context stands for (CRKIEManager::ResolveContextFiles);
+  // sub-items are included when includeSubItems is 1 or the context asks.
+  // The files of overlapping folders (a folder and its sub-folder) come
+  // once each, where they were first seen. False when resolving failed.
+  static bool ResolveFileIds(CRKIEManager* manager, const SExecutionContext& context, std::vector<UINT>& fileIds,
+                             int includeSubItems);
+
   CRKImportExport() = default;
   virtual ~CRKImportExport() = default;
   CRKImportExport(const CRKImportExport&) = delete;
