@@ -4,7 +4,8 @@
 // as one table (letters and digits of any script, the fixed punctuation);
 // the preset order (module first, the unnamed default before named ones);
 // copying the base fields; the built-in modules' table as a module's
-// GetInfo takes it.
+// GetInfo takes it; the files each kind of context stands for, over a
+// catalogue the test writes, as one table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,8 +13,15 @@
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/core/RKEngine5.h"
+#include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKImportExport.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/importexport/IETestModule.h"
+#include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -167,4 +175,68 @@ TEST(RKImportExport, BuiltInModulesTakeTheirIdsFlagsKindsAndIconsFromTheTable) {
     EXPECT_FALSE(info.version.IsEmpty());
     EXPECT_NE(info.copyright.Find(u"Orvida"), -1);
   }
+}
+
+// A catalogue of twelve files in the root folder 1 and its sub-folders 2
+// and 3 (file n in folder (n - 1) % 3 + 1), the categories 4 (4, 8, 12) and
+// 5 (5, 10), and files 3 and 9 in the bookmarks collection, 9 and 11 in the
+// red dot's.
+TEST(RKImportExport, ResolveFileIdsGivesTheFilesOfEachKindOfContextOnceEach) {
+  testsupport::TestFolder dir;
+  COrvidaApp app;
+  CTZLLogfile log;
+  VXFileSystem fs;
+  std::unique_ptr<CRKEngine5> engine = apptest::OpenFixtureCatalogue(&log, &fs, dir, u"scopes", 12, 3, {}, 2);
+  ASSERT_NE(engine, nullptr);
+  app.LendEngineForTesting(engine.get());
+  ASSERT_TRUE(engine->CollectionManager().CollectionAddFiles(CRKCollectionManager::eTypeBookmarks, {3, 9}, true));
+  ASSERT_TRUE(engine->CollectionManager().CollectionAddFiles(CRKCollectionManager::eTypeDotRed, {11, 9}, true));
+  struct Case {
+    const char* what;
+    LONG type;
+    std::vector<DWORD> ids;
+    LONG recursive;
+    int includeSubItems;
+    std::vector<UINT> files;
+  };
+  const Case cases[] = {
+      {"the whole catalogue", exctDB, {}, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"folders without sub-items, in their order", exctFolder, {2, 1}, 0, 0, {2, 5, 8, 11, 1, 4, 7, 10}},
+      {"a sub-folder, then its parent with sub-items: each file once, where first seen",
+       exctFolder,
+       {2, 1},
+       0,
+       1,
+       {2, 5, 8, 11, 1, 3, 4, 6, 7, 9, 10, 12}},
+      {"the parent first, the context asking for sub-items",
+       exctFolder,
+       {1, 3},
+       1,
+       0,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"a folder the catalogue lacks adds nothing", exctFolder, {77, 3}, 0, 0, {3, 6, 9, 12}},
+      {"categories: their union, ascending", exctCategory, {5, 4, 99}, 0, 0, {4, 5, 8, 10, 12}},
+      {"categories with the root: every file", exctCategory, {5, 1}, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"collections: their union, ascending",
+       exctCollection,
+       {CRKCollectionManager::eTypeDotRed, CRKCollectionManager::eTypeBookmarks},
+       0,
+       0,
+       {3, 9, 11}},
+      {"files as picked, repeats kept", exctFile, {9, 3, 9}, 0, 0, {9, 3, 9}},
+      {"files from outside are no catalogue files", exctHDROP, {}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SExecutionContext context;
+    context.type = c.type;
+    context.ids = c.ids;
+    context.recursive = c.recursive;
+    if (c.type == exctHDROP) context.strings = {u"C:\\Drop\\a.jpg"};
+    std::vector<UINT> files{42};
+    EXPECT_TRUE(CRKImportExport::ResolveFileIds(nullptr, context, files, c.includeSubItems));
+    EXPECT_EQ(files, c.files);
+  }
+  app.LendEngineForTesting(nullptr);
+  engine->Close(nullptr, 0);
 }
