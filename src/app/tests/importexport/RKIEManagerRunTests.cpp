@@ -7,7 +7,8 @@
 // still ending its run; the database view sent to a file's folder, a folder
 // or a category after a successful run only; a second run while one runs
 // refused; the progress dialog on the manager's hidden window, whose Cancel
-// makes the next SetProgress false.
+// makes the next SetProgress false, also once the dialog went; the
+// application's step that makes the one manager.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -290,6 +291,22 @@ TEST(IEManagerRun, CancellingTheProgressDialogMakesTheNextSetProgressFalse) {
   EXPECT_TRUE(testsupport::PumpUntil([&] { return window->GetProgressDialog() == nullptr; }));
   EXPECT_FALSE(desk.manager->IsCancelled()) << "no module runs";
 
+  // A module that shows a box of its own lets the box's loop close the
+  // cancelled dialog before it asks again: the cancel is kept all the same.
+  desk.module->during = [&](CRKIEManager* manager) {
+    manager->BeginProgress(desk.module, true, true, false);
+    CRKProgressDialog* dialog = window->GetProgressDialog();
+    seen.shown = dialog && dialog->GetSafeHwnd();
+    if (!seen.shown) return;
+    ::SendMessageW(dialog->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+    seen.before = testsupport::PumpUntil([&] { return window->GetProgressDialog() == nullptr; });
+    seen.after = manager->SetProgress(60);
+  };
+  EXPECT_TRUE(desk.manager->Execute(ietest::kModuleId, nullptr, nullptr, nullptr, false));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.before) << "the dialog went during the run";
+  EXPECT_FALSE(seen.after);
+
   // A run that cannot be cancelled is not, whatever the dialog says.
   desk.module->during = [&](CRKIEManager* manager) {
     manager->BeginProgress(desk.module, false, false, false);
@@ -302,4 +319,22 @@ TEST(IEManagerRun, CancellingTheProgressDialogMakesTheNextSetProgressFalse) {
   EXPECT_TRUE(seen.shown);
   EXPECT_TRUE(seen.after);
   EXPECT_TRUE(testsupport::PumpUntil([&] { return window->GetProgressDialog() == nullptr; }));
+}
+
+TEST(IEManagerRun, TheApplicationMakesTheOneManagerWithItsModulesAndHiddenWindow) {
+  if (!testsupport::InFreshProcess()) return;
+  IERunDesk desk;
+  ASSERT_TRUE(desk.Ready());
+  desk.manager.reset();
+  COrvidaApp& app = desk.shown.framed.program.App();
+  ASSERT_EQ(app.GetIEManager(), nullptr);
+  ASSERT_TRUE(app.CreateIEManagerForTesting());
+  CRKIEManager* manager = app.GetIEManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_NE(manager->FindModule(ietest::kModuleId), nullptr);
+  ASSERT_NE(manager->GetWindow(), nullptr);
+  EXPECT_EQ(::GetDlgItem(desk.shown.framed.frame.GetSafeHwnd(), static_cast<int>(CRKIEManager::kWindowId)),
+            manager->GetWindow()->GetSafeHwnd());
+  EXPECT_TRUE(manager->GetWindow()->GetStyle() & WS_DISABLED);
+  EXPECT_FALSE(manager->GetWindow()->GetStyle() & WS_VISIBLE);
 }
