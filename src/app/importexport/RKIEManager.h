@@ -111,7 +111,8 @@ class CRKIEManager {
   // Makes the hidden window once (a child of the main window), then the
   // modules anew: the built-in ones in their order, then one per
   // import/export script; each is kept only when its GetInfo answers true.
-  // Then LoadView.
+  // Then LoadView. Asked during a run (a script changed while a module
+  // works), it waits for the run's end: the running module stays alive.
   void Load();
   // Empties the panel items and deletes every module in order.
   void DestroyModules();
@@ -246,6 +247,8 @@ class CRKIEManager {
   bool m_bCancellable = false;
   bool m_bCancelled = false;
   bool m_bExecuting = false;
+  // Load was asked for during a run.
+  bool m_bLoadPending = false;
   std::unique_ptr<CRKIEManagerWnd> m_pWnd;
   // The modules whose damaged stored presets were logged already.
   std::set<CString> m_damagedLogged;

@@ -65,6 +65,11 @@ void CRKIEManager::AddModule(std::unique_ptr<CRKImportExport> module) {
 }
 
 void CRKIEManager::Load() {
+  if (m_bExecuting) {
+    m_bLoadPending = true;
+    return;
+  }
+  m_bLoadPending = false;
   Guarded(__LINE__, RK_SOURCE_FILE, [&] {
     DestroyModules();
     CreateWindowOnce();

@@ -116,6 +116,7 @@ bool CRKIEManager::Execute(const CString& moduleId, CWnd* parent, const VXDragDr
     preset.reset();
     if (m_pRunning) EndProgress();
   }
+  if (m_bLoadPending) Load();
   return ran && succeeded;
 }
 

@@ -338,3 +338,27 @@ TEST(IEManagerRun, TheApplicationMakesTheOneManagerWithItsModulesAndHiddenWindow
   EXPECT_TRUE(manager->GetWindow()->GetStyle() & WS_DISABLED);
   EXPECT_FALSE(manager->GetWindow()->GetStyle() & WS_VISIBLE);
 }
+
+// A script changed while a module runs: the panel asks the manager to load
+// its modules again, which would delete the running module under its run.
+TEST(IEManagerRun, ALoadAskedForDuringARunWaitsForTheRunsEnd) {
+  if (!testsupport::InFreshProcess()) return;
+  IERunDesk desk;
+  ASSERT_TRUE(desk.Ready());
+  bool destroyed = false, destroyedDuringRun = true;
+  desk.module->onDestroy = [&] { destroyed = true; };
+  desk.module->navigationOut = {CRKImportExport::SNavigation::eFolder, 9, 0};
+  desk.module->during = [&](CRKIEManager* manager) {
+    manager->Load();
+    destroyedDuringRun = destroyed;
+  };
+  EXPECT_TRUE(desk.manager->Execute(ietest::kModuleId, nullptr, nullptr, nullptr, false));
+  EXPECT_FALSE(destroyedDuringRun);
+  EXPECT_TRUE(destroyed) << "loaded again once the run ended";
+  EXPECT_EQ(desk.heard, desk.Run());
+  EXPECT_EQ(desk.shown.clients[0]->went, std::vector<std::string>{"folder 9"});
+  auto* fresh = dynamic_cast<ietest::Module*>(desk.manager->FindModule(ietest::kModuleId));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->calls.empty());
+  EXPECT_EQ(desk.manager->GetViewItems().size(), 1u);
+}
