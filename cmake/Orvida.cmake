@@ -1,9 +1,10 @@
 # Project-wide helpers for libraries and their test binaries.
 
-# orvida_test(<module> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [CONCURRENCY <gtest filter>] [LABEL <label>])
+# orvida_test(<module> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [CONCURRENCY <gtest filter>] [LABEL <labels...>])
 # One GoogleTest binary per module, named <module>_tests, its tests labelled
-# <module> (or LABEL, for a second binary of a module) so that
-# `ctest -L <module>` runs that module alone; CTest runs it
+# <module> (or LABEL, for a second binary of a module; a room of a module
+# adds its own label after the module's) so that `ctest -L <module>` runs
+# that module alone; CTest runs it
 # in ORVIDA_TEST_SHARDS gtest shards (SHARDS times as many for a binary whose
 # tests run long, so that no shard nears the time-out), or one entry per case. The tests the
 # CONCURRENCY filter names also form one entry labelled concurrency, which
@@ -16,7 +17,7 @@
 # concurrency_tests, which is all that configuration builds. A binary without
 # CONCURRENCY is left out of its build.
 function(orvida_test module)
-  cmake_parse_arguments(T "" "CONCURRENCY;SHARDS;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "CONCURRENCY;SHARDS" "SOURCES;LIBS;LABEL" ${ARGN})
   if(NOT ORVIDA_TESTS)
     return()
   endif()
@@ -48,10 +49,16 @@ function(orvida_test module)
     # Only the concurrency entry below.
   elseif(ORVIDA_TEST_ENTRIES STREQUAL "case")
     orvida_test_launcher_as_emulator(${target})
+    # The discovered entries' properties pass through as one flat list, which
+    # cuts a list of labels apart: the labels are set on the discovered
+    # entries by a file of their own, read after the discovery's.
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label}
+      TEST_LIST ${target}_ENTRIES
       DISCOVERY_TIMEOUT 60)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${labels_file} "if(${target}_ENTRIES)\n  set_tests_properties(\${${target}_ENTRIES} PROPERTIES LABELS \"${label}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   else()
     set(shards ${ORVIDA_TEST_SHARDS})
     if(T_SHARDS)
@@ -60,7 +67,7 @@ function(orvida_test module)
     foreach(shard RANGE 1 ${shards})
       math(EXPR index "${shard} - 1")
       orvida_add_test(${target}/${shard} ${target})
-      set_tests_properties(${target}/${shard} PROPERTIES LABELS ${label}
+      set_tests_properties(${target}/${shard} PROPERTIES LABELS "${label}"
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endif()

@@ -30,8 +30,12 @@ enum EAppEventType : int {
   eAppEventBatchBegin = 18,
   eAppEventBatchEnd = 19,
   eAppEventContextChanged = 35,
-  // An import or export module starts (parameter its kind flags, value its
-  // options) and ends.
+  // A module's import/export presets were stored, and the import/export
+  // panel's items.
+  eAppEventImpExpPresetsStored = 49,
+  eAppEventImpExpViewStored = 50,
+  // An import or export module starts and ends (parameter its kind, value
+  // its capability flags, text its id).
   eAppEventImpExpStarts = 51,
   eAppEventImpExpEnded = 52,
   // The rename presets were stored (sent whether or not the store took them).

@@ -48,6 +48,7 @@ class COrvidaFileOpUI;
 struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
+class CRKIEManager;
 class CRKResManager;
 class CRKScriptManager;
 class CRKTaskManager;
@@ -239,6 +240,10 @@ class COrvidaApp : public CWinApp {
   // shutdown; null before and after. A test's queue in its place while lent.
   VXPrintQueue* GetPrintQueue() const { return m_pLentPrintQueue ? m_pLentPrintQueue : m_printQueue.get(); }
   void LendPrintQueueForTesting(VXPrintQueue* queue) { m_pLentPrintQueue = queue; }
+  // The import/export manager with its modules, from start-up (after the
+  // main window, before the task manager) to shutdown; null before and after.
+  CRKIEManager* GetIEManager() const { return m_ieManager.get(); }
+  bool CreateIEManagerForTesting() { return CreateIEManager(); }
   // Whether protected files are shown (the protected-files pane then stays
   // empty); the commands that switch it set it.
   bool AreProtectedFilesShown() const { return m_bProtectedFilesShown; }
@@ -433,6 +438,7 @@ class COrvidaApp : public CWinApp {
   bool CreateClipboardManager();
   bool CreatePrintQueue();
   bool ResetWindowPlacementsOnRequest();
+  bool CreateIEManager();
   bool StartTaskManager();
   bool StartSpellChecker();
   bool ShowMainWindow();
@@ -596,6 +602,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CRKTaskManager> m_taskManager;
   std::unique_ptr<VXPrintQueue> m_printQueue;
   VXPrintQueue* m_pLentPrintQueue = nullptr;
+  std::unique_ptr<CRKIEManager> m_ieManager;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

@@ -24,6 +24,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/importexport/RKIEManager.h"
 #include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -181,10 +182,11 @@ void COrvidaApp::DeleteServices() {
   ShutdownDelete(m_log.get(), m_printQueue);
   m_resManager->SetLogfile(nullptr);
   CRKSQLite::EnableErrorCallback(false, nullptr);
-  // The engine's statistics are logged here, and the script and
-  // import/export managers deleted, once they exist; the tasks still held
-  // go before the engine they worked through, then the trees; then the
+  // The engine's statistics are logged here, and the script manager
+  // deleted once it exists; the import/export modules and the tasks still
+  // held go before the engine they worked through, then the trees; then the
   // application variable context leaves the engine.
+  ShutdownDelete(m_log.get(), m_ieManager);
   DeleteTaskManager();
   ShutdownDelete(m_log.get(), m_collectionTree);
   ShutdownDelete(m_log.get(), m_groupTree);

@@ -22,6 +22,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/importexport/RKIEManager.h"
 #include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -104,7 +105,7 @@ BOOL COrvidaApp::InitInstance() {
       {&COrvidaApp::AskCtrlStartup, nullptr},
       // The shell command is processed here.
       {&COrvidaApp::ResetWindowPlacementsOnRequest, u"Resetting the window layout"},
-      // The import/export manager starts here, before the task manager.
+      {&COrvidaApp::CreateIEManager, u"Loading the import and export modules"},
       {&COrvidaApp::StartTaskManager, u"Starting the task manager"},
       {&COrvidaApp::StartSpellChecker, u"Loading the spelling dictionary"},
       {&COrvidaApp::ShowMainWindow, u"Showing the main window"},
@@ -467,6 +468,13 @@ bool COrvidaApp::StartTaskManager() {
 
 bool COrvidaApp::CreateClipboardManager() {
   m_clipboardManager = std::make_unique<VXClipboardManager>(m_mainFrame.get());
+  return true;
+}
+
+// Its modules' panel items and hidden window need the main window.
+bool COrvidaApp::CreateIEManager() {
+  m_ieManager = std::make_unique<CRKIEManager>();
+  m_ieManager->Load();
   return true;
 }
 

@@ -71,12 +71,25 @@ class Container : public VXFileWndContainer {
 };
 
 // A fixed client with a real container; it answers its selection as the
-// test sets it and hands every event on to its container, as the tabbed
-// clients do.
+// test sets it, hands every event on to its container, as the tabbed
+// clients do, and notes where it was sent ("folder 3", "category 5",
+// "files 7").
 class Client : public CViewWndClientBase {
  public:
   using CViewWndClientBase::CViewWndClientBase;
   VXFileWnd* GetFileWnd() override { return container.m_hWnd ? container.GetFileWnd() : nullptr; }
+  void SelectFolder(UINT folder, bool noReload) override {
+    went.push_back("folder " + std::to_string(folder));
+    CViewWndClientBase::SelectFolder(folder, noReload);
+  }
+  void GotoCategory(UINT category, bool reload) override {
+    went.push_back("category " + std::to_string(category));
+    CViewWndClientBase::GotoCategory(category, reload);
+  }
+  void SelectFiles(const std::vector<UINT>& fileIds, UINT focus) override {
+    for (const UINT file : fileIds) went.push_back("files " + std::to_string(file));
+    CViewWndClientBase::SelectFiles(fileIds, focus);
+  }
   bool GetSelectedFileIds(std::vector<UINT>& fileIds) override {
     fileIds = selection;
     return GetFileWnd() != nullptr;
@@ -89,6 +102,7 @@ class Client : public CViewWndClientBase {
   Container container;
   std::vector<UINT> selection;
   Heard heard;
+  std::vector<std::string> went;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
