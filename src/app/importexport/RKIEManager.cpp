@@ -72,13 +72,22 @@ void CRKIEManager::ResolveContextFiles(CRKIEManager* /*manager*/, const SExecuti
   CBitVector set;
   switch (context.type) {
     case exctDB: engine->GetFiles(set); break;
-    case exctFolder:
+    case exctFolder: {
+      // Each folder's files after the last's, each file once where first
+      // seen: a folder named twice, or beside its parent with sub-folders,
+      // would otherwise export, print or run a script on its files twice.
+      CBitVector seen;
       for (const DWORD id : context.ids) {
         std::vector<UINT> own;
-        if (engine->GetFolderFiles(id, own, recursive) == rk::kEngineSuccess)
-          files.insert(files.end(), own.begin(), own.end());
+        if (engine->GetFolderFiles(id, own, recursive) != rk::kEngineSuccess) continue;
+        for (const UINT file : own)
+          if (!seen.Test(file)) {
+            seen.Set(file);
+            files.push_back(file);
+          }
       }
       return;
+    }
     case exctCategory: IEManagerCategoryFiles(*engine, context.ids, recursive, set); break;
     case exctCollection: IEManagerCollectionFiles(*engine, context.ids, set); break;
     default: return;

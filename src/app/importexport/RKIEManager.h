@@ -64,7 +64,8 @@ class CRKIEManager {
   //   exctDB          every file of the catalogue, ascending;
   //   exctFolder      each folder's files in the record's order, appended
   //                   (each folder's ascending; with its sub-folders' when
-  //                   recursive); a folder the catalogue lacks adds nothing;
+  //                   recursive), each file once where first seen; a folder
+  //                   the catalogue lacks adds nothing;
   //   exctCategory    the union of the categories' files, ascending: the
   //                   computed set when recursive (assigned, formula and
   //                   sub-categories), else the hand-assigned files; the

@@ -2,7 +2,6 @@
 #include "src/app/importexport/RKImportExport.h"
 
 #include <array>
-#include <unordered_set>
 #include <utility>
 
 #include "base/RKException.h"
@@ -85,13 +84,6 @@ bool CRKImportExport::ResolveFileIds(CRKIEManager* manager, const SExecutionCont
   try {
     CRKIEManager::ResolveContextFiles(manager, context, fileIds,
                                       includeSubItems == 1 ? CRKIEManager::eResolveRecursive : 0);
-    if (context.type != exctFolder) return true;
-    std::unordered_set<UINT> seen;
-    std::vector<UINT> once;
-    once.reserve(fileIds.size());
-    for (const UINT id : fileIds)
-      if (seen.insert(id).second) once.push_back(id);
-    fileIds = std::move(once);
     return true;
   } catch (...) {
     if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);

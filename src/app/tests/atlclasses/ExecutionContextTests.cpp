@@ -183,7 +183,7 @@ TEST_F(ExecutionContextObject, EveryTypeGivesItsFilesAndOnlyItsOwnDroppedMember)
       {"folders with their sub-folders",
        Record(exctFolder, 1, {deep, versioned}),
        ContextTestsJoined({ContextTestsSorted({inner, bottom}), {shot}})},
-      {"the same folder twice", Record(exctFolder, 0, {versioned, versioned}), {shot, shot}},
+      {"the same folder twice: its files once", Record(exctFolder, 0, {versioned, versioned}), {shot}},
       // Hand-assigned only: Paris's file stays out.
       {"categories, code 0",
        Record(exctCategory, 0, {people, kUnknown, trips}),
