@@ -15,7 +15,9 @@
 // has ([45605]) and answers [45601] when the set is gone. A write the store
 // refuses is no error: the object shows the stored definition again.
 // DefaultReference answers [45601] for an attribute that is no reference or
-// whose default names no stored item, [45604] for an item of another set.
+// whose default names no stored item, [45604] for an item of another set;
+// its put also sets the has-default flag, without which the store keeps no
+// default text and new values never take it.
 #include "Orvida.h"
 #include "engine/attributes/VXSimpleDB.h"
 #include "src/app/atlclasses/RKComClass.h"
