@@ -291,3 +291,84 @@ TEST_F(AttributeItems, WriteBackOnAReadOnlyDatabaseIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every out pointer of the attribute classes, null and read-only, with each class's error information.
+TEST_F(AttributeItems, EveryOutPointerIsCheckedWithItsClasssErrorInformation) {
+  _com_ptr_t<IRKAttributeSets> sets = Sets();
+  VARIANT found;
+  ASSERT_EQ(sets->Item(VARIANT(u"Archive"), &found), S_OK);
+  _com_ptr_t<IRKAttributeSet> set = attributetest::As<IRKAttributeSet>(found);
+  _com_ptr_t<IRKAttributes> attributes;
+  ASSERT_EQ(set->get_Attributes(&attributes), S_OK);
+  ASSERT_EQ(attributes->Item(VARIANT(u"Title"), &found), S_OK);
+  _com_ptr_t<IRKAttribute> attribute = attributetest::As<IRKAttribute>(found);
+  _com_ptr_t<IRKAttributeItem> item = NewFileItem(1);
+  _com_ptr_t<IRKAttributeValue> value = ValueOf(item, u"Title");
+  _com_ptr_t<IRKAttributeValues> values;
+  ASSERT_EQ(item->get_Values(&values), S_OK);
+  _com_ptr_t<IRKAttributeItems> items;
+  ASSERT_EQ(File(1)->AttributeData(apptest::Bstr(u"Archive"), &items), S_OK);
+  const VARIANT one(LONG(1));
+  const VARIANT omitted = VARIANT::Error(DISP_E_PARAMNOTFOUND);
+  auto b = [](void* p) { return static_cast<BSTR*>(p); };
+  auto vb = [](void* p) { return static_cast<VARIANT_BOOL*>(p); };
+  auto l = [](void* p) { return static_cast<LONG*>(p); };
+  auto v = [](void* p) { return static_cast<VARIANT*>(p); };
+  auto u = [](void* p) { return static_cast<IUnknown**>(p); };
+  auto t = [](void* p) { return static_cast<ULONGLONG*>(p); };
+  const struct {
+    REFIID iid;
+    std::vector<filescripttest::PointerCase> cases;
+  } classes[] = {
+      {IID_IRKAttributeSets,
+       {{"Count", [&](void* p) { return sets->get_Count(l(p)); }},
+        {"__NewEnum", [&](void* p) { return sets->get___NewEnum(u(p)); }},
+        {"Item", [&](void* p) { return sets->Item(one, v(p)); }}}},
+      {IID_IRKAttributeSet,
+       {{"Name", [&](void* p) { return set->get_Name(b(p)); }},
+        {"Description", [&](void* p) { return set->get_Description(b(p)); }},
+        {"IsGlobal", [&](void* p) { return set->get_IsGlobal(vb(p)); }},
+        {"Attributes", [&](void* p) { return set->get_Attributes(static_cast<IRKAttributes**>(p)); }},
+        {"CreateAttribute", [&](void* p) { return set->CreateAttribute(apptest::Bstr(u"X"), atString, omitted, vb(p)); }},
+        {"RemoveAttribute", [&](void* p) { return set->RemoveAttribute(attribute, vb(p)); }},
+        {"RemoveAttribute of nothing", [&](void*) { VARIANT_BOOL r; return set->RemoveAttribute(nullptr, &r); }, false}}},
+      {IID_IRKAttributes,
+       {{"Count", [&](void* p) { return attributes->get_Count(l(p)); }},
+        {"__NewEnum", [&](void* p) { return attributes->get___NewEnum(u(p)); }},
+        {"Item", [&](void* p) { return attributes->Item(one, v(p)); }}}},
+      {IID_IRKAttribute,
+       {{"Name", [&](void* p) { return attribute->get_Name(b(p)); }},
+        {"Description", [&](void* p) { return attribute->get_Description(b(p)); }},
+        {"CurrencySymbol", [&](void* p) { return attribute->get_CurrencySymbol(b(p)); }},
+        {"MustBeUnique", [&](void* p) { return attribute->get_MustBeUnique(vb(p)); }},
+        {"Default", [&](void* p) { return attribute->get_Default(b(p)); }},
+        {"DefaultReference", [&](void* p) { return attribute->get_DefaultReference(static_cast<IRKAttributeItem**>(p)); }},
+        {"Type", [&](void* p) { return attribute->get_Type(static_cast<RKAttributeType*>(p)); }},
+        {"TypeAsString", [&](void* p) { return attribute->get_TypeAsString(b(p)); }}}},
+      {IID_IRKAttributeItems,
+       {{"Count", [&](void* p) { return items->get_Count(l(p)); }},
+        {"__NewEnum", [&](void* p) { return items->get___NewEnum(u(p)); }},
+        {"Item", [&](void* p) { return items->Item(one, v(p)); }}}},
+      {IID_IRKAttributeItem,
+       {{"Instance", [&](void* p) { return item->get_Instance(t(p)); }},
+        {"Values", [&](void* p) { return item->get_Values(static_cast<IRKAttributeValues**>(p)); }},
+        {"GetValue", [&](void* p) { return item->GetValue(apptest::Bstr(u"Title"), static_cast<IRKAttributeValue**>(p)); }},
+        {"WriteBack", [&](void* p) { return item->WriteBack(vb(p)); }},
+        {"SetValue of nothing", [&](void*) { return item->SetValue(nullptr); }, false}}},
+      {IID_IRKAttributeValues,
+       {{"Count", [&](void* p) { return values->get_Count(l(p)); }},
+        {"__NewEnum", [&](void* p) { return values->get___NewEnum(u(p)); }},
+        {"Item", [&](void* p) { return values->Item(one, v(p)); }}}},
+      {IID_IRKAttributeValue,
+       {{"Attribute", [&](void* p) { return value->get_Attribute(static_cast<IRKAttribute**>(p)); }},
+        {"Value", [&](void* p) { return value->get_Value(v(p)); }},
+        {"FormattedValue", [&](void* p) { return value->get_FormattedValue(b(p)); }},
+        {"Reference", [&](void* p) { return value->get_Reference(static_cast<IRKAttributeItem**>(p)); }},
+        {"Reference of nothing", [&](void*) { return value->put_Reference(nullptr); }, false}}},
+  };
+  for (const auto& c : classes) filescripttest::ExpectPointersRefused(c.cases, c.iid);
+}
+
+}  // namespace
