@@ -90,15 +90,18 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT CreateCategories(ICategory*, BSTR, ICategories**) override { return E_NOTIMPL; }
   HRESULT RefreshAllDataDrivenCategories() override { return E_NOTIMPL; }
   HRESULT ApplyTransforms(IFile*, IRKImage*) override { return E_NOTIMPL; }
-  // ---- attribute members: they wait for the attribute objects.
-  HRESULT get_AttributeSets(IRKAttributeSets**) override { return E_NOTIMPL; }
-  HRESULT AttributeData(BSTR, IRKAttributeItems**) override { return E_NOTIMPL; }
-  HRESULT AttributeCreateSet(BSTR, AttributeSetClass, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT AttributeRemoveSet(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT AttributeCreateItem(BSTR, IRKAttributeItem**) override { return E_NOTIMPL; }
-  HRESULT AttributeDeleteItem(IRKAttributeItem*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT AttributeFindItems(BSTR, BSTR, VARIANT, VARIANT_BOOL, IRKAttributeItems**) override { return E_NOTIMPL; }
-  HRESULT AttributeTruncateSet(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  // ---- attribute members (DatabaseAttributes.cpp): the sets, their global
+  // items and searches. Data of a file set stays with its files: AttributeData
+  // reads the items stored under no file (owner 0) only.
+  HRESULT get_AttributeSets(IRKAttributeSets** Sets) override;
+  HRESULT AttributeData(BSTR SetName, IRKAttributeItems** Items) override;
+  HRESULT AttributeCreateSet(BSTR Name, AttributeSetClass Class, VARIANT_BOOL* Result) override;
+  HRESULT AttributeRemoveSet(BSTR Name, VARIANT_BOOL* Result) override;
+  HRESULT AttributeCreateItem(BSTR SetName, IRKAttributeItem** Item) override;
+  HRESULT AttributeDeleteItem(IRKAttributeItem* Item, VARIANT_BOOL* Result) override;
+  HRESULT AttributeFindItems(BSTR Expression, BSTR SetName, VARIANT AttributeName, VARIANT_BOOL IsRegExp,
+                             IRKAttributeItems** Result) override;
+  HRESULT AttributeTruncateSet(BSTR SetName, VARIANT_BOOL* Result) override;
   // ---- batch processor, renamer and versions: they wait for their presets'
   // runners.
   HRESULT RunBatchProcessor(IFiles*, BSTR, VARIANT, VARIANT, VARIANT*) override { return E_NOTIMPL; }

@@ -17,6 +17,9 @@
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/BuddyFile.h"
+#include "src/app/atlclasses/RKAttributeCommon.h"
+#include "src/app/atlclasses/RKAttributeItem.h"
+#include "src/app/atlclasses/RKAttributeItems.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKStack.h"
@@ -44,6 +47,17 @@ CString FileScriptLabelColor(COLORREF color) {
   CString text;
   text.Format(u"#%02X%02X%02X", unsigned(GetRValue(rgb)), unsigned(GetGValue(rgb)), unsigned(GetBValue(rgb)));
   return text;
+}
+
+constexpr DWORD kFileScriptNoSuchSet = 45600;
+
+// The id of the file attribute set of the name; 0 when there is none (or
+// it is a global set, or no database is open).
+UINT FileScriptFileSet(const CString& name) {
+  VXSimpleDB* store = RKAttributeStore();
+  VXSimpleDB::DomainIterator set;
+  if (store == nullptr || !store->GetDomain(name, set) || set->second.Class != asclassFile) return 0;
+  return set->second.oid;
 }
 
 }  // namespace
@@ -409,25 +423,71 @@ HRESULT CFileScript::get_LabelColor(BSTR* pVal) {
   });
 }
 
-// The attribute objects come with the attribute set classes of the model.
-HRESULT CFileScript::AttributeData(BSTR, IRKAttributeItems** pVal) { return NotYet(pVal, u"File.AttributeData"); }
-
-HRESULT CFileScript::AttributeCreateItem(BSTR, IRKAttributeItem** pVal) {
-  return NotYet(pVal, u"File.AttributeCreateItem");
-}
-
-HRESULT CFileScript::AttributeDeleteItem(IRKAttributeItem* Item, VARIANT_BOOL* pVal) {
-  const CRKModuleState moduleState;
-  if (Item == nullptr || !RKIsWritableOut(pVal)) return ReportInvalidArgument();
-  *pVal = VARIANT_FALSE;
-  return ReportNotImplemented(u"File.AttributeDeleteItem");
-}
-
-HRESULT CFileScript::AttributeDeleteItems(BSTR, VARIANT_BOOL* pVal) {
+// The file's items of any set by that name; a global set's items lie
+// under no file, so for one the collection is normally empty.
+HRESULT CFileScript::AttributeData(BSTR SetName, IRKAttributeItems** pVal) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    VXSimpleDB* store = RKAttributeStore();
+    const UINT setId = store ? store->GetDomainOid(FileScriptText(SetName)) : 0;
+    if (setId == 0) return ReportRefusal(kFileScriptNoSuchSet);
+    CRKAttributeItems* items = CRKAttributeItems::Create(setId, m_fileId);
+    if (items == nullptr) return E_FAIL;
+    store->DataGet(m_fileId, items->Table(), setId, 0);
+    return RKHandOut(items, IID_IRKAttributeItems, pVal);
+  });
+}
+
+HRESULT CFileScript::AttributeCreateItem(BSTR SetName, IRKAttributeItem** pVal) {
+  const CRKModuleState moduleState;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CFileScript::AttributeCreateItem", __LINE__,
+                                  kSource);
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  if (RKIsDatabaseReadOnly()) return ReportReadOnly();
+  return RKGuarded(kSource, __LINE__, [&] {
+    const UINT setId = FileScriptFileSet(FileScriptText(SetName));
+    if (setId == 0) return ReportRefusal(kFileScriptNoSuchSet);
+    CRKAttributeItem* item = CRKAttributeItem::Create(setId, m_fileId, 0, nullptr);
+    if (item == nullptr) return E_FAIL;
+    return RKHandOut(item, IID_IRKAttributeItem, pVal);
+  });
+}
+
+// The values deleted are this file's, whichever owner the item names.
+HRESULT CFileScript::AttributeDeleteItem(IRKAttributeItem* Item, VARIANT_BOOL* pVal) {
+  const CRKModuleState moduleState;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CFileScript::AttributeDeleteItem", __LINE__,
+                                  kSource);
+  if (Item == nullptr || !RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = VARIANT_FALSE;
-  return ReportNotImplemented(u"File.AttributeDeleteItems");
+  if (RKIsDatabaseReadOnly()) return ReportReadOnly();
+  return RKGuarded(kSource, __LINE__, [&] {
+    CRKAttributeItem* item = nullptr;
+    const HRESULT found = RKGetScriptObject(Item, IID_IRKAttributeItem, &item);
+    if (FAILED(found)) return found;
+    VXSimpleDB* store = RKAttributeStore();
+    if (store && store->DataDeleteInstance(m_fileId, item->Data().setId, item->Data().instanceId, 0))
+      *pVal = VARIANT_TRUE;
+    return S_OK;
+  });
+}
+
+HRESULT CFileScript::AttributeDeleteItems(BSTR SetName, VARIANT_BOOL* pVal) {
+  const CRKModuleState moduleState;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CFileScript::AttributeDeleteItems", __LINE__,
+                                  kSource);
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = VARIANT_FALSE;
+  if (RKIsDatabaseReadOnly()) return ReportReadOnly();
+  return RKGuarded(kSource, __LINE__, [&] {
+    const UINT setId = FileScriptFileSet(FileScriptText(SetName));
+    if (setId == 0) return ReportRefusal(kFileScriptNoSuchSet);
+    if (RKAttributeStore()->DataDelete(m_fileId, setId, 0)) *pVal = VARIANT_TRUE;
+    return S_OK;
+  });
 }
 
 HRESULT CFileScript::Propagate(VARIANT Versions) {

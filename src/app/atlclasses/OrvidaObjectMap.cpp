@@ -16,6 +16,14 @@
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ProgressDialog.h"
+#include "src/app/atlclasses/RKAttribute.h"
+#include "src/app/atlclasses/RKAttributeItem.h"
+#include "src/app/atlclasses/RKAttributeItems.h"
+#include "src/app/atlclasses/RKAttributeSet.h"
+#include "src/app/atlclasses/RKAttributeSets.h"
+#include "src/app/atlclasses/RKAttributeValue.h"
+#include "src/app/atlclasses/RKAttributeValues.h"
+#include "src/app/atlclasses/RKAttributes.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKStack.h"
@@ -60,4 +68,12 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CBuddyFiles>();
   RKAddToObjectMap<CRelationLink>();
   RKAddToObjectMap<CRelationLinks>();
+  RKAddToObjectMap<CRKAttributeSets>();
+  RKAddToObjectMap<CRKAttributeSet>();
+  RKAddToObjectMap<CRKAttributes>();
+  RKAddToObjectMap<CRKAttribute>();
+  RKAddToObjectMap<CRKAttributeItems>();
+  RKAddToObjectMap<CRKAttributeItem>();
+  RKAddToObjectMap<CRKAttributeValues>();
+  RKAddToObjectMap<CRKAttributeValue>();
 }

@@ -301,9 +301,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
       {"History", [&](void** p) { return file->History(reinterpret_cast<IFileHistory**>(p)); }},
       {"Categories", [&](void** p) { return file->Categories(0, 0, reinterpret_cast<ICategories**>(p)); }},
       {"Collections", [&](void** p) { return file->Collections(reinterpret_cast<ICollections**>(p)); }},
-      {"AttributeData", [&](void** p) { return file->AttributeData(nullptr, reinterpret_cast<IRKAttributeItems**>(p)); }},
-      {"AttributeCreateItem",
-       [&](void** p) { return file->AttributeCreateItem(nullptr, reinterpret_cast<IRKAttributeItem**>(p)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -357,6 +354,9 @@ TEST_F(FileObject, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
       {"Label", [&](void* p) { return file->get_Label(b(p)); }},
       {"LabelColor", [&](void* p) { return file->get_LabelColor(b(p)); }},
       {"AttributeDeleteItems", [&](void* p) { return file->AttributeDeleteItems(nullptr, vb(p)); }},
+      {"AttributeData", [&](void* p) { return file->AttributeData(nullptr, static_cast<IRKAttributeItems**>(p)); }},
+      {"AttributeCreateItem",
+       [&](void* p) { return file->AttributeCreateItem(nullptr, static_cast<IRKAttributeItem**>(p)); }},
   };
   filescripttest::ExpectPointersRefused(cases, IID_IFile);
 }
