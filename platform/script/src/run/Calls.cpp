@@ -261,12 +261,10 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
       // Variables go by reference, so that out arguments come back.
       const TypeSpec* type = nullptr;
       VARIANT* target = Storage(a, f, &type);
-      VARIANT scratch;
-      const VARIANT& held = ValueOf(*target, scratch);
-      if (const ScriptArray* array = toSafeArray(held)) {
+      if (const ScriptArray* array = toSafeArray(*target)) {
         // At most one per argument: the references stay where they are.
         if (sent.empty()) sent.reserve(args.size());
-        sent.push_back({&a, held, SafeArrayOf(*array)});
+        sent.push_back({&a, *target, SafeArrayOf(*array)});
         slot = VARIANT::ByRef(VT_VARIANT, &sent.back().given);
         continue;
       }
