@@ -224,6 +224,10 @@ TEST(LateBinding, ArraysOfTheLanguageReachMembersAsSafeArrays) {
        u"Debug.Print Probe.Inspect(g)",
        u"array 12 (0 to 1, -1 to 1) {3:-1 3:9 3:0 3:10 3:1 3:11}\r\n"},
       {"no elements", u"Debug.Print Probe.Inspect(Array())", u"array 12 (0 to -1) {}\r\n"},
+      {"60 arrays in one another, and one more (28)",
+       u"Dim a, i, t\r\na = Array()\r\nFor i = 2 To 60\r\na = Array(a)\r\nNext\r\nOn Error Resume Next\r\n"
+       u"t = Probe.Inspect(a)\r\nDebug.Print Err.Number; Len(t) > 0\r\nt = Probe.Inspect(Array(a))\r\nDebug.Print Err.Number",
+       u"0True\r\n28\r\n"},
       {"not dimensioned", u"Dim u()\r\nDebug.Print Probe.Inspect(u); \" \"; Probe.Inspect((u))", u"Empty Empty\r\n"},
       {"a variable in parentheses, by value", u"Dim v\r\nv = Array(\"p\")\r\nDebug.Print Probe.Inspect((v))",
        u"array 12 (0 to 0) {8:p}\r\n"},
