@@ -286,10 +286,13 @@ COMP_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvar
 // number. Other kinds (objects, errors, arrays) give DISP_E_TYPEMISMATCH.
 COMP_API HRESULT VarCmp(const VARIANT* pvarLeft, const VARIANT* pvarRight, LCID lcid, ULONG dwFlags);
 
-// ---- SAFEARRAY: the one-dimensional arrays of values that variants carry.
-// The elements are values of one kind: VT_VARIANT (each a _variant_t),
-// VT_BSTR (each an allocated string or null), VT_DISPATCH and VT_UNKNOWN
-// (each with a reference of the array's own), or a plain number kind.
+// ---- SAFEARRAY: the arrays of values that variants carry, of one or more
+// dimensions. The elements are values of one kind: VT_VARIANT (each a
+// _variant_t), VT_BSTR (each an allocated string or null), VT_DISPATCH and
+// VT_UNKNOWN (each with a reference of the array's own), or a plain number
+// kind. They lie in one block, the first dimension running fastest.
+// rgsabound[0] holds the first dimension's bounds; those of the others are
+// the array's own, read with SafeArrayGetLBound/UBound.
 struct SAFEARRAYBOUND {
   ULONG cElements;
   LONG lLbound;
@@ -308,6 +311,8 @@ typedef SAFEARRAY* LPSAFEARRAY;
 // Elements start empty (zero, null, VT_EMPTY); null for a kind the array
 // cannot hold or when memory runs out.
 COMP_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+// An array of cDims dimensions, rgsabound[d] bounding dimension d + 1.
+COMP_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
 // The elements are freed with the array; DISP_E_ARRAYISLOCKED while its data is accessed.
 COMP_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
 COMP_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
@@ -316,6 +321,7 @@ COMP_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 // nDim counts from 1; DISP_E_BADINDEX for another dimension.
 COMP_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
 COMP_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+// rgIndices[d] is the index in dimension d + 1.
 // pv points at a value of the elements' kind (a VARIANT for VT_VARIANT);
 // for VT_BSTR, VT_DISPATCH and VT_UNKNOWN it is the string or the object
 // itself. The array keeps a copy. DISP_E_BADINDEX outside the bounds.

@@ -70,8 +70,8 @@ bool WireWriter::Element(VARTYPE kind, const void* at, int depth) {
 }
 
 bool WireWriter::Array(VARTYPE kind, SAFEARRAY* array, int depth) {
-  if (depth >= kMaxWireDepth) return false;
-  // The arrays variants carry have one dimension.
+  // Only arrays of one dimension travel between processes.
+  if (depth >= kMaxWireDepth || SafeArrayGetDim(array) != 1) return false;
   Put<uint16_t>(1);
   const SAFEARRAYBOUND& bound = array->rgsabound[0];
   Put<uint32_t>(bound.cElements);

@@ -1,9 +1,10 @@
-// SAFEARRAY (com/Variant.h): one-dimensional arrays of one kind of value,
-// and the variant's ownership of the array it holds.
+// SAFEARRAY (com/Variant.h): arrays of one kind of value in one or more
+// dimensions, and the variant's ownership of the array it holds.
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "com/Dispatch.h"
 #include "com/Variant.h"
@@ -24,22 +25,55 @@ ULONG SafeArrayElementSize(VARTYPE vt) {
   }
 }
 
+// An array as it is made: the bounds of the dimensions after the first
+// beside the head (which keeps the first, as one-dimensional readers expect).
+struct SafeArrayBlock {
+  SAFEARRAY head;
+  SAFEARRAYBOUND* later;
+};
+
+SafeArrayBlock* SafeArrayBlockOf(SAFEARRAY* psa) { return reinterpret_cast<SafeArrayBlock*>(psa); }
+
+// The bounds of dimension d + 1.
+const SAFEARRAYBOUND& SafeArrayBoundOf(SAFEARRAY* psa, UINT d) {
+  return d == 0 ? psa->rgsabound[0] : SafeArrayBlockOf(psa)->later[d - 1];
+}
+
+ULONG SafeArrayCount(SAFEARRAY* psa) {
+  ULONG n = 1;
+  for (UINT d = 0; d < psa->cDims; ++d) n *= SafeArrayBoundOf(psa, d).cElements;
+  return n;
+}
+
+void SafeArrayFree(SAFEARRAY* psa) {
+  SafeArrayBlock* block = SafeArrayBlockOf(psa);
+  std::free(psa->pvData);
+  delete[] block->later;
+  delete block;
+}
+
 _variant_t* SafeArrayVariants(SAFEARRAY* psa) { return static_cast<_variant_t*>(psa->pvData); }
 BSTR* SafeArrayTexts(SAFEARRAY* psa) { return static_cast<BSTR*>(psa->pvData); }
 IUnknown** SafeArrayObjects(SAFEARRAY* psa) { return static_cast<IUnknown**>(psa->pvData); }
 
-// The element's place, or null outside the bounds.
+// The element's place, or null outside the bounds. The first dimension runs fastest.
 void* SafeArrayElement(SAFEARRAY* psa, const LONG* rgIndices) {
   if (psa == nullptr || rgIndices == nullptr) return nullptr;
-  const LONGLONG offset = LONGLONG(rgIndices[0]) - psa->rgsabound[0].lLbound;
-  if (offset < 0 || offset >= LONGLONG(psa->rgsabound[0].cElements)) return nullptr;
+  LONGLONG offset = 0, scale = 1;
+  for (UINT d = 0; d < psa->cDims; ++d) {
+    const SAFEARRAYBOUND& bound = SafeArrayBoundOf(psa, d);
+    const LONGLONG at = LONGLONG(rgIndices[d]) - bound.lLbound;
+    if (at < 0 || at >= LONGLONG(bound.cElements)) return nullptr;
+    offset += at * scale;
+    scale *= bound.cElements;
+  }
   return static_cast<BYTE*>(psa->pvData) + offset * psa->cbElements;
 }
 
 BSTR SafeArrayCopyText(BSTR text) { return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr; }
 
 void SafeArrayFreeElements(SAFEARRAY* psa) {
-  const ULONG n = psa->rgsabound[0].cElements;
+  const ULONG n = SafeArrayCount(psa);
   switch (psa->vt) {
     case VT_VARIANT:
       for (ULONG i = 0; i < n; ++i) SafeArrayVariants(psa)[i].~_variant_t();
@@ -58,32 +92,51 @@ void SafeArrayFreeElements(SAFEARRAY* psa) {
 
 }  // namespace
 
-SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound) {
   const ULONG size = SafeArrayElementSize(vt);
-  if (size == 0 || cElements > std::numeric_limits<ULONG>::max() / size) return nullptr;
-  auto* psa = new (std::nothrow) SAFEARRAY{};
-  if (psa == nullptr) return nullptr;
+  if (size == 0 || cDims == 0 || cDims > 0xFFFF || rgsabound == nullptr) return nullptr;
+  ULONG total = 1;
+  for (UINT d = 0; d < cDims; ++d) {
+    const ULONG n = rgsabound[d].cElements;
+    if (n != 0 && total > std::numeric_limits<ULONG>::max() / size / n) return nullptr;
+    total *= n;
+  }
+  auto* block = new (std::nothrow) SafeArrayBlock{};
+  if (block == nullptr) return nullptr;
+  SAFEARRAY* psa = &block->head;
+  if (cDims > 1) {
+    block->later = new (std::nothrow) SAFEARRAYBOUND[cDims - 1];
+    if (block->later == nullptr) {
+      delete block;
+      return nullptr;
+    }
+    for (UINT d = 1; d < cDims; ++d) block->later[d - 1] = rgsabound[d];
+  }
   // Never a null data pointer, also for no elements.
-  psa->pvData = std::calloc(cElements ? cElements : 1, size);
+  psa->pvData = std::calloc(total ? total : 1, size);
   if (psa->pvData == nullptr) {
-    delete psa;
+    SafeArrayFree(psa);
     return nullptr;
   }
-  psa->cDims = 1;
+  psa->cDims = static_cast<USHORT>(cDims);
   psa->cbElements = size;
-  psa->rgsabound[0] = {cElements, lLbound};
+  psa->rgsabound[0] = rgsabound[0];
   psa->vt = vt;
   if (vt == VT_VARIANT)
-    for (ULONG i = 0; i < cElements; ++i) new (SafeArrayVariants(psa) + i) _variant_t();
+    for (ULONG i = 0; i < total; ++i) new (SafeArrayVariants(psa) + i) _variant_t();
   return psa;
+}
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+  const SAFEARRAYBOUND bound{cElements, lLbound};
+  return SafeArrayCreate(vt, 1, &bound);
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (psa == nullptr) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   SafeArrayFreeElements(psa);
-  std::free(psa->pvData);
-  delete psa;
+  SafeArrayFree(psa);
   return S_OK;
 }
 
@@ -91,9 +144,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   if (ppsaOut == nullptr) return E_INVALIDARG;
   *ppsaOut = nullptr;
   if (psa == nullptr) return S_OK;
-  const ULONG n = psa->rgsabound[0].cElements;
-  SAFEARRAY* copy = SafeArrayCreateVector(psa->vt, psa->rgsabound[0].lLbound, n);
+  std::vector<SAFEARRAYBOUND> bounds;
+  for (UINT d = 0; d < psa->cDims; ++d) bounds.push_back(SafeArrayBoundOf(psa, d));
+  SAFEARRAY* copy = SafeArrayCreate(psa->vt, psa->cDims, bounds.data());
   if (copy == nullptr) return E_OUTOFMEMORY;
+  const ULONG n = SafeArrayCount(psa);
   switch (psa->vt) {
     case VT_VARIANT:
       for (ULONG i = 0; i < n; ++i) SafeArrayVariants(copy)[i] = SafeArrayVariants(psa)[i];
@@ -123,15 +178,16 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
   if (psa == nullptr || plLbound == nullptr) return E_INVALIDARG;
-  if (nDim != 1) return DISP_E_BADINDEX;
-  *plLbound = psa->rgsabound[0].lLbound;
+  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
+  *plLbound = SafeArrayBoundOf(psa, nDim - 1).lLbound;
   return S_OK;
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
   if (psa == nullptr || plUbound == nullptr) return E_INVALIDARG;
-  if (nDim != 1) return DISP_E_BADINDEX;
-  *plUbound = LONG(LONGLONG(psa->rgsabound[0].lLbound) + psa->rgsabound[0].cElements - 1);
+  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
+  const SAFEARRAYBOUND& bound = SafeArrayBoundOf(psa, nDim - 1);
+  *plUbound = LONG(LONGLONG(bound.lLbound) + bound.cElements - 1);
   return S_OK;
 }
 

@@ -57,6 +57,14 @@ TEST(WireTest, AMessageReadsBackAsItWasWritten) {
   EXPECT_EQ(back.values[2].parray->rgsabound[0].cElements, 2u);
   EXPECT_EQ(back.values[3].vt, VT_CY);
   EXPECT_EQ(back.refKinds, (std::vector<VARTYPE>{0, VT_BSTR, 0, VT_VARIANT}));
+  // An array of two dimensions does not travel.
+  WireMessage grid;
+  const SAFEARRAYBOUND bounds[] = {{2, 0}, {2, 0}};
+  _variant_t v;
+  v.AttachArray(SafeArrayCreate(VT_I4, 2, bounds));
+  grid.values.push_back(v);
+  grid.refKinds = {0};
+  EXPECT_FALSE(plat::com::remote::EncodeWireMessage(grid, objects, &bytes));
 }
 
 TEST(WireTest, DamagedMessagesAreRefused) {

@@ -104,6 +104,74 @@ TEST(VariantArray, BoundsKindsAndElementsOfEachKind) {
   EXPECT_EQ(SafeArrayCreateVector(VT_NULL, 0, 1), nullptr);
 }
 
+// An array of two and three dimensions: bounds of each, elements by their
+// indices in one block with the first dimension fastest, a copy of its own;
+// bounds that cannot be held give no array.
+TEST(VariantArray, ArraysOfManyDimensions) {
+  const SAFEARRAYBOUND bounds[] = {{2, 1}, {3, -1}};
+  SAFEARRAY* grid = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(SafeArrayGetDim(grid), 2u);
+  LONG bound = 0;
+  const struct {
+    UINT dim;
+    LONG lower, upper;
+  } dims[] = {{1, 1, 2}, {2, -1, 1}};
+  for (const auto& d : dims) {
+    EXPECT_EQ(SafeArrayGetLBound(grid, d.dim, &bound), S_OK);
+    EXPECT_EQ(bound, d.lower) << d.dim;
+    EXPECT_EQ(SafeArrayGetUBound(grid, d.dim, &bound), S_OK);
+    EXPECT_EQ(bound, d.upper) << d.dim;
+  }
+  EXPECT_EQ(SafeArrayGetUBound(grid, 3, &bound), DISP_E_BADINDEX);
+  EXPECT_EQ(SafeArrayGetLBound(grid, 0, &bound), DISP_E_BADINDEX);
+  for (LONG j = -1; j <= 1; ++j)
+    for (LONG i = 1; i <= 2; ++i) {
+      LONG at[] = {i, j};
+      VARIANT item(CString(std::u16string(1, char16_t(u'a' + (j + 1) * 2 + (i - 1)))));
+      ASSERT_EQ(SafeArrayPutElement(grid, at, &item), S_OK);
+    }
+  LONG outside[] = {3, 0};
+  VARIANT item;
+  EXPECT_EQ(SafeArrayGetElement(grid, outside, &item), DISP_E_BADINDEX);
+  VARIANT held;
+  held.AttachArray(grid);
+  const VARIANT copy = held;
+  ASSERT_NE(copy.parray, held.parray);
+  LONG corner[] = {2, 1};
+  VARIANT changed(u"z");
+  ASSERT_EQ(SafeArrayPutElement(held.parray, corner, &changed), S_OK);
+  const auto texts = [](SAFEARRAY* array) {
+    std::u16string all;
+    void* data = nullptr;
+    EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
+    for (int k = 0; k < 6; ++k) all += static_cast<const VARIANT*>(data)[k].Text().GetString();
+    SafeArrayUnaccessData(array);
+    return all;
+  };
+  EXPECT_EQ(texts(held.parray), u"abcdez");
+  EXPECT_EQ(texts(copy.parray), u"abcdef");
+  ASSERT_EQ(SafeArrayGetElement(copy.parray, corner, &item), S_OK);
+  EXPECT_EQ(item.Text(), CString(u"f"));
+
+  const SAFEARRAYBOUND cube[] = {{2, 0}, {0, 0}, {4, 0}};
+  SAFEARRAY* empty = SafeArrayCreate(VT_I4, 3, cube);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(SafeArrayGetUBound(empty, 2, &bound), S_OK);
+  EXPECT_EQ(bound, -1);
+  SAFEARRAY* emptyCopy = nullptr;
+  ASSERT_EQ(SafeArrayCopy(empty, &emptyCopy), S_OK);
+  EXPECT_EQ(SafeArrayGetDim(emptyCopy), 3u);
+  EXPECT_EQ(SafeArrayGetUBound(emptyCopy, 3, &bound), S_OK);
+  EXPECT_EQ(bound, 3);
+  SafeArrayDestroy(emptyCopy);
+  SafeArrayDestroy(empty);
+
+  const SAFEARRAYBOUND huge[] = {{0x10000, 0}, {0x10000, 0}};
+  EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, huge), nullptr);
+  EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 0, bounds), nullptr);
+}
+
 // A dispatch object in a VT_DISPATCH array: the interface put in comes back
 // as that interface (not another subobject of the object), each element
 // holding one reference of its own.

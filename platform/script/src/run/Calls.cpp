@@ -239,6 +239,21 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
   // No argument block at all for the common read without arguments.
   std::vector<VARIANT> block(n);
   VARIANT* rg = block.data();
+  // The language's arrays go to other objects as safe arrays; an array a
+  // variable holds goes by a reference to its safe array, which comes back
+  // into the variable once the call is done.
+  int foreign = -1;
+  const auto toSafeArray = [&](const VARIANT& v) -> const ScriptArray* {
+    const ScriptArray* a = AsArray(v);
+    if (a && foreign < 0) foreign = TakesLanguageArrays(object) ? 0 : 1;
+    return a && foreign == 1 ? a : nullptr;
+  };
+  struct SentArray {
+    const Expr* variable;
+    VARIANT array;  // keeps the array while the call runs
+    VARIANT given;
+  };
+  std::vector<SentArray> sent;
   for (size_t i = 0; i < args.size(); ++i) {
     const Expr& a = *args[i];
     VARIANT& slot = rg[n - 1 - i];
@@ -246,9 +261,17 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
       // Variables go by reference, so that out arguments come back.
       const TypeSpec* type = nullptr;
       VARIANT* target = Storage(a, f, &type);
+      if (const ScriptArray* array = toSafeArray(*target)) {
+        // At most one per argument: the references stay where they are.
+        if (sent.empty()) sent.reserve(args.size());
+        sent.push_back({&a, *target, SafeArrayOf(*array)});
+        slot = VARIANT::ByRef(VT_VARIANT, &sent.back().given);
+        continue;
+      }
       slot = (target->vt & VT_BYREF) ? *target : VARIANT::ByRef(VT_VARIANT, target);
     } else {
       Eval(a, f, slot);
+      if (const ScriptArray* array = toSafeArray(slot)) slot = SafeArrayOf(*array);
     }
   }
   DISPID named = DISPID_PROPERTYPUT;
@@ -256,10 +279,14 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
   params.rgvarg = n ? rg : nullptr;
   params.cArgs = static_cast<UINT>(n);
   if (putValue) {
-    rg[0] = std::move(*putValue);
+    const ScriptArray* array = toSafeArray(*putValue);
+    rg[0] = array ? SafeArrayOf(*array) : std::move(*putValue);
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
   }
+  const auto takeBack = [&] {
+    for (SentArray& s : sent) TakeBackArray(*s.variable, f, *AsArray(s.array), s.given);
+  };
   // One exception record for all calls: only a failing call writes it, and reading it empties it.
   EXCEPINFO& excep = callExcep;
   UINT argErr = 0;
@@ -280,12 +307,25 @@ void Runtime::Invoke(IDispatch* object, Expr& site, WORD flags, const std::vecto
         RaiseError(kErrWrongArgs, ErrorText(kErrWrongArgs) + u": '" + site.name + u"'");
       hr = w.pdispVal->Invoke(DISPID_VALUE, IID_NULL, kScriptLocale, flags, &params, out, &excep, &argErr);
       if (FAILED(hr)) RaiseCallError(hr, excep, w.pdispVal, site.name);
+      takeBack();
       if (out) AdoptSafeArray(*out);
       return;
     }
   }
   if (FAILED(hr)) RaiseCallError(hr, excep, object, site.kind == ExprKind::kIndex ? std::u16string() : site.name);
+  takeBack();
   if (out) AdoptSafeArray(*out);
+}
+
+void Runtime::TakeBackArray(const Expr& variable, Frame& f, ScriptArray& sent, VARIANT& given) {
+  if (SafeArrayMatches(given, sent)) return;
+  const Variable& declared = variable.kind == ExprKind::kLocal ? f.proc->slots[static_cast<size_t>(variable.slot)]
+                                                               : f.module->vars[static_cast<size_t>(variable.slot)];
+  // An array variable keeps its array (Empty leaves it not dimensioned); a
+  // variant takes what the member put there when it is no array.
+  if (declared.array || (given.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return TakeSafeArray(sent, given);
+  const bool object = (given.vt == VT_DISPATCH || given.vt == VT_UNKNOWN) && !AsArray(given);
+  Assign(variable, std::move(given), object, f);
 }
 
 void Runtime::RaiseCallError(HRESULT hr, EXCEPINFO& given, IDispatch* object, const std::u16string& member) {

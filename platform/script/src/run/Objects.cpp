@@ -329,6 +329,11 @@ HRESULT ObjectsSourceOf(IDispatch* source, IID* iid, ITypeInfo** events) {
 
 bool HasOwnDispatchIds(IDispatch* object) { return dynamic_cast<ModuleObject*>(object) != nullptr; }
 
+bool TakesLanguageArrays(IDispatch* object) {
+  return dynamic_cast<ModuleObject*>(object) || dynamic_cast<HandlerObject*>(object) ||
+         dynamic_cast<ScriptArray*>(object);
+}
+
 HRESULT CreateModuleObject(Runtime* runtime, Module* module, IDispatch** out) {
   *out = new ModuleObject(runtime->self, module);
   (*out)->AddRef();

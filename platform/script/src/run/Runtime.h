@@ -87,6 +87,9 @@ class Runtime final : public BuiltinHost {
   void Invoke(IDispatch* object, Expr& site, WORD flags, const std::vector<ExprPtr>& args, Frame& f, VARIANT* out,
               VARIANT* putValue = nullptr);
   DISPID MemberId(IDispatch* object, Expr& site);
+  // What a member left in the reference to the array a variable argument
+  // held goes back into the variable, when it changed.
+  void TakeBackArray(const Expr& variable, Frame& f, ScriptArray& sent, VARIANT& given);
   [[noreturn]] void RaiseCallError(HRESULT hr, EXCEPINFO& excep, IDispatch* object, const std::u16string& member);
   void DefaultValue(const VARIANT& object, VARIANT& out);
 
@@ -177,6 +180,10 @@ class ErrObject final : public IDispatch {
 
 // Whether the object's dispatch ids are its own rather than its class's (a module's).
 bool HasOwnDispatchIds(IDispatch* object);
+// Whether the object is the engine's own (a module, a handler, an array),
+// whose procedures take the language's arrays as they are; every other
+// object's members get them as safe arrays.
+bool TakesLanguageArrays(IDispatch* object);
 // The dispatch object of a loaded module: its public procedures by name.
 HRESULT CreateModuleObject(Runtime* runtime, Module* module, IDispatch** out);
 // A handler of a prototype, bound to the procedure of its name in the

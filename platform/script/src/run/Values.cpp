@@ -561,62 +561,178 @@ ScriptArray* AsArray(const VARIANT& v) {
 
 VARIANT ArrayValue(ScriptArray* array) { return VARIANT(static_cast<IDispatch*>(array)); }
 
-void AdoptSafeArray(VARIANT& v) {
-  if ((v.vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY) return;
+namespace {
+
+// Arrays in arrays deeper than this are refused (a script can make an array
+// hold itself through a shallow copy, and such a chain has no end).
+constexpr int kValuesMostNesting = 60;
+
+// The element of a safe array of the kind at the indices; false when it cannot be read.
+bool ValuesReadElement(SAFEARRAY* source, VARTYPE kind, LONG* at, VARIANT& element) {
+  switch (kind) {
+    case VT_VARIANT:
+      return SUCCEEDED(SafeArrayGetElement(source, at, &element));
+    case VT_BSTR: {
+      BSTR text = nullptr;
+      if (FAILED(SafeArrayGetElement(source, at, &text))) return false;
+      element = VARIANT(CString(text, static_cast<int>(SysStringLen(text))));
+      SysFreeString(text);
+      return true;
+    }
+    case VT_DISPATCH: {
+      IDispatch* object = nullptr;
+      if (FAILED(SafeArrayGetElement(source, at, &object))) return false;
+      element.AttachDispatch(object);
+      return true;
+    }
+    case VT_UNKNOWN: {
+      IUnknown* object = nullptr;
+      if (FAILED(SafeArrayGetElement(source, at, &object))) return false;
+      // An element that is no automation object is Nothing.
+      IDispatch* dispatch = nullptr;
+      if (object) object->QueryInterface(&dispatch);
+      element.AttachDispatch(dispatch);
+      if (object) object->Release();
+      return true;
+    }
+    default: {
+      // A plain number kind: its bytes at the start of the value.
+      LONGLONG raw = 0;
+      if (source->cbElements > sizeof raw || FAILED(SafeArrayGetElement(source, at, &raw))) return false;
+      element.vt = kind;
+      std::memcpy(&element.llVal, &raw, source->cbElements);
+      return true;
+    }
+  }
+}
+
+void ValuesAdopt(VARIANT& v, int depth) {
+  if ((v.vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY || depth >= kValuesMostNesting) return;
   SAFEARRAY* source = v.parray;
-  if (source != nullptr && SafeArrayGetDim(source) != 1) return;
+  const UINT count = source ? SafeArrayGetDim(source) : 0;
+  if (count > 60) return;
   const VARTYPE kind = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
   auto* array = new ScriptArray;
   VARIANT adopted = ArrayValue(array);
   array->objects = kind == VT_DISPATCH || kind == VT_UNKNOWN;
   array->elementType = array->objects ? static_cast<VARTYPE>(VT_DISPATCH) : kind;
   if (source != nullptr) {
-    LONG lower = 0, upper = -1;
-    if (FAILED(SafeArrayGetLBound(source, 1, &lower)) || FAILED(SafeArrayGetUBound(source, 1, &upper))) return;
-    if (upper >= lower && static_cast<size_t>(upper - lower) >= kValuesMostElements) RaiseError(7, ErrorText(7));
-    array->dims = {{lower, upper}};
-    for (LONG i = lower; i <= upper; ++i) {
+    size_t total = 1;
+    for (UINT d = 1; d <= count; ++d) {
+      LONG lower = 0, upper = -1;
+      if (FAILED(SafeArrayGetLBound(source, d, &lower)) || FAILED(SafeArrayGetUBound(source, d, &upper))) return;
+      const size_t n = upper >= lower ? static_cast<size_t>(static_cast<long long>(upper) - lower + 1) : 0;
+      if (n != 0 && total > kValuesMostElements / n) RaiseError(7, ErrorText(7));
+      total *= n;
+      array->dims.emplace_back(lower, upper >= lower ? upper : lower - 1);
+    }
+    // The indices run as the elements lie: the first fastest.
+    std::vector<LONG> at;
+    for (const auto& bound : array->dims) at.push_back(bound.first);
+    array->items.reserve(total);
+    for (size_t k = 0; k < total; ++k) {
       VARIANT element;
-      switch (kind) {
-        case VT_VARIANT:
-          if (FAILED(SafeArrayGetElement(source, &i, &element))) return;
-          break;
-        case VT_BSTR: {
-          BSTR text = nullptr;
-          if (FAILED(SafeArrayGetElement(source, &i, &text))) return;
-          element = VARIANT(CString(text, static_cast<int>(SysStringLen(text))));
-          SysFreeString(text);
-          break;
-        }
-        case VT_DISPATCH: {
-          IDispatch* object = nullptr;
-          if (FAILED(SafeArrayGetElement(source, &i, &object))) return;
-          element.AttachDispatch(object);
-          break;
-        }
-        case VT_UNKNOWN: {
-          IUnknown* object = nullptr;
-          if (FAILED(SafeArrayGetElement(source, &i, &object))) return;
-          // An element that is no automation object is Nothing.
-          IDispatch* dispatch = nullptr;
-          if (object) object->QueryInterface(&dispatch);
-          element.AttachDispatch(dispatch);
-          if (object) object->Release();
-          break;
-        }
-        default: {
-          // A plain number kind: its bytes at the start of the value.
-          LONGLONG raw = 0;
-          if (source->cbElements > sizeof raw || FAILED(SafeArrayGetElement(source, &i, &raw))) return;
-          element.vt = kind;
-          std::memcpy(&element.llVal, &raw, source->cbElements);
-          break;
-        }
-      }
+      if (!ValuesReadElement(source, kind, at.data(), element)) return;
+      // An array in a variant is the language's array too.
+      if (kind == VT_VARIANT) ValuesAdopt(element, depth + 1);
       array->items.push_back(std::move(element));
+      for (size_t d = 0; d < at.size(); ++d) {
+        if (++at[d] <= array->dims[d].second) break;
+        at[d] = array->dims[d].first;
+      }
     }
   }
   v = std::move(adopted);
+}
+
+VARIANT ValuesSafeArrayOf(const ScriptArray& array, int depth) {
+  if (depth >= kValuesMostNesting) RaiseError(kErrOutOfStack, ErrorText(kErrOutOfStack));
+  VARIANT out;
+  if (array.dims.empty()) return out;
+  std::vector<SAFEARRAYBOUND> bounds;
+  for (const auto& [lower, upper] : array.dims)
+    bounds.push_back({static_cast<ULONG>(static_cast<long long>(upper) - lower + 1), lower});
+  SAFEARRAY* made = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(bounds.size()), bounds.data());
+  if (made == nullptr) RaiseError(7, ErrorText(7));
+  out.AttachArray(made);
+  // The safe array's elements lie as the language's do, the first index fastest.
+  VARIANT* slots = static_cast<VARIANT*>(made->pvData);
+  for (size_t k = 0; k < array.items.size(); ++k) {
+    const VARIANT& item = array.items[k];
+    if (const ScriptArray* inner = AsArray(item))
+      slots[k] = ValuesSafeArrayOf(*inner, depth + 1);
+    else
+      slots[k] = item;
+  }
+  return out;
+}
+
+// The width of a plain number kind's value.
+size_t ValuesPlainWidth(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
+    default: return 8;
+  }
+}
+
+bool ValuesSameItem(const VARIANT& given, const VARIANT& item) {
+  if (const ScriptArray* inner = AsArray(item)) return SafeArrayMatches(given, *inner);
+  if (given.vt != item.vt || (given.vt & (VT_ARRAY | VT_BYREF))) return false;
+  switch (given.vt) {
+    case VT_EMPTY: case VT_NULL: return true;
+    case VT_BSTR: return given.Text() == item.Text();
+    case VT_DISPATCH: case VT_UNKNOWN: return given.punkVal == item.punkVal;
+    default: return std::memcmp(&given.llVal, &item.llVal, ValuesPlainWidth(given.vt)) == 0;
+  }
+}
+
+}  // namespace
+
+void AdoptSafeArray(VARIANT& v) { ValuesAdopt(v, 0); }
+
+VARIANT SafeArrayOf(const ScriptArray& array) { return ValuesSafeArrayOf(array, 0); }
+
+bool SafeArrayMatches(const VARIANT& given, const ScriptArray& array) {
+  if (array.dims.empty()) return given.vt == VT_EMPTY || (given.vt == (VT_ARRAY | VT_VARIANT) && !given.parray);
+  if (given.vt != (VT_ARRAY | VT_VARIANT) || !given.parray) return false;
+  SAFEARRAY* held = given.parray;
+  if (SafeArrayGetDim(held) != array.dims.size()) return false;
+  for (UINT d = 1; d <= array.dims.size(); ++d) {
+    LONG lower = 0, upper = 0;
+    SafeArrayGetLBound(held, d, &lower);
+    SafeArrayGetUBound(held, d, &upper);
+    if (std::make_pair(lower, upper) != array.dims[d - 1]) return false;
+  }
+  const VARIANT* slots = static_cast<const VARIANT*>(held->pvData);
+  for (size_t k = 0; k < array.items.size(); ++k)
+    if (!ValuesSameItem(slots[k], array.items[k])) return false;
+  return true;
+}
+
+void TakeSafeArray(ScriptArray& array, const VARIANT& given) {
+  VARIANT back;
+  if (given.vt != VT_EMPTY) {
+    back = given;
+    AdoptSafeArray(back);
+  }
+  const ScriptArray* taken = back.vt == VT_EMPTY ? nullptr : AsArray(back);
+  if (back.vt != VT_EMPTY && !taken) RaiseError(kErrTypeMismatch);
+  const std::vector<std::pair<LONG, LONG>> noBounds;
+  if (array.fixed && (taken ? taken->dims : noBounds) != array.dims) RaiseError(10, ErrorText(10));
+  std::vector<VARIANT> items = taken ? taken->items : std::vector<VARIANT>();
+  if (array.objects) {
+    for (const VARIANT& item : items)
+      if (item.vt != VT_DISPATCH || AsArray(item)) RaiseError(kErrTypeMismatch);
+  } else if (array.elementType != VT_VARIANT) {
+    for (VARIANT& item : items) {
+      if (AsArray(item)) RaiseError(kErrTypeMismatch);
+      CoerceTo(item, array.elementType);
+    }
+  }
+  array.dims = taken ? taken->dims : noBounds;
+  array.items = std::move(items);
 }
 
 VARIANT& ScriptArray::At(const std::vector<LONG>& indices) {

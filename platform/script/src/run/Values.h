@@ -77,10 +77,24 @@ class ScriptArray final : public IDispatch {
 ScriptArray* AsArray(const VARIANT& v);
 // A variant holding a new array (one reference, the variant's).
 VARIANT ArrayValue(ScriptArray* array);
-// A safe array an automation member gave (a vector of any kind the runtime
-// holds) becomes the language's own array of its elements, so that UBound,
-// indexing and For Each read it; a safe-array kind with no array behind it
-// becomes a dynamic array not yet dimensioned. Other values stay as they are.
+// A safe array an automation member gave (of any kind the runtime holds, up
+// to 60 dimensions) becomes the language's own array of its elements, so
+// that UBound, indexing and For Each read it; safe arrays in its variants
+// become arrays in turn. A safe-array kind with no array behind it becomes a
+// dynamic array not yet dimensioned. Other values stay as they are.
 void AdoptSafeArray(VARIANT& v);
+// The other way, for an automation member: the language's array as a safe
+// array of variants with the array's bounds, arrays in it in turn; an array
+// not yet dimensioned is Empty, as members read an omitted list. Error 28
+// for arrays nested deeper than 60.
+VARIANT SafeArrayOf(const ScriptArray& array);
+// Whether what a member left in a reference is still the array it was given
+// (the same bounds, kinds and values, the same objects).
+bool SafeArrayMatches(const VARIANT& given, const ScriptArray& array);
+// The array takes the bounds and elements a member left in a reference
+// (Empty: none), each converted to the array's element type: error 10 when
+// the bounds of a fixed array would change, 13 for a value that is no array
+// or an element that does not convert.
+void TakeSafeArray(ScriptArray& array, const VARIANT& given);
 
 }  // namespace plat::script

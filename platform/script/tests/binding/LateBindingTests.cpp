@@ -1,8 +1,9 @@
 // Late binding onto the tests' automation objects: properties, methods,
 // optional and out arguments, default members, With, call sites that meet
 // objects of two types, and the errors of failed calls (438 naming the
-// member, 450, 5, or the object's own error information), and the safe
-// arrays members give, read as the language's own arrays.
+// member, 450, 5, or the object's own error information), the safe arrays
+// members give, read as the language's own arrays, and the language's
+// arrays members receive as safe arrays (and write back by reference).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -160,6 +161,22 @@ TEST(LateBinding, SafeArraysFromMembersAreTheLanguagesArrays) {
        u"For Each s In Probe.List\r\nDebug.Print TypeName(s); \" \";\r\nNext", u"String Double "},
       {"objects", [&] { return vector(VT_DISPATCH, 0, {VARIANT(static_cast<IDispatch*>(inner.GetInterfacePtr()))}); },
        u"For Each s In Probe.List\r\nDebug.Print s.Text\r\nNext", u"inner\r\n"},
+      {"two dimensions",
+       [] {
+         const SAFEARRAYBOUND bounds[] = {{2, 0}, {2, 1}};
+         SAFEARRAY* grid = SafeArrayCreate(VT_I4, 2, bounds);
+         for (LONG k = 0; k < 4; ++k) static_cast<LONG*>(grid->pvData)[k] = k + 1;
+         VARIANT held;
+         held.AttachArray(grid);
+         return held;
+       },
+       u"Debug.Print LBound(Probe.List, 2); UBound(Probe.List, 2); Probe.List(1, 2); Probe.List(0, 1)", u"1241\r\n"},
+      {"an array in a variant",
+       [&] {
+         VARIANT inner = vector(VT_BSTR, 0, {VARIANT(u"in")});
+         return vector(VT_VARIANT, 0, {inner, VARIANT(u"out")});
+       },
+       u"s = Probe.List\r\nn = s(0)\r\nDebug.Print IsArray(n); UBound(n); n(0); s(1)", u"True0inout\r\n"},
       {"no array behind the kind",
        [] {
          VARIANT none;
@@ -177,6 +194,112 @@ TEST(LateBinding, SafeArraysFromMembersAreTheLanguagesArrays) {
     BindingExpectPrinted(c.what, source, classes.Library(), app, c.printed);
   }
   app->probe->list.Clear();
+}
+
+// The arrays a script makes reach a member as safe arrays of variants with
+// the script's bounds: texts, numbers, variants, objects, arrays in arrays,
+// two dimensions, no elements, one not dimensioned (Empty), by value and by
+// reference, and as the value a property is set to.
+TEST(LateBinding, ArraysOfTheLanguageReachMembersAsSafeArrays) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> app(new scripttest::CTestApplication);
+  const struct {
+    const char* what;
+    const char16_t* body;
+    const char16_t* printed;
+  } cases[] = {
+      {"texts", u"Debug.Print Probe.Inspect(Array(\"a\", \"b\"))", u"array 12 (0 to 1) {8:a 8:b}\r\n"},
+      {"a typed array of numbers from 1, by reference",
+       u"Dim n(1 To 3) As Long\r\nn(1) = 3: n(3) = 8\r\nDebug.Print Probe.Inspect(n)\r\nDebug.Print VarType(n); n(3)",
+       u"array 12 (1 to 3) {3:3 3:0 3:8}\r\n81958\r\n"},
+      {"variants", u"Debug.Print Probe.Inspect(Array(CLng(1), \"two\", 2.5, True, Empty))",
+       u"array 12 (0 to 4) {3:1 8:two 5:2.5 11:-1 Empty}\r\n"},
+      {"objects and Nothing",
+       u"Dim o(1) As Object\r\nSet o(0) = Probe\r\nDebug.Print Probe.Inspect(o); \" \"; Probe.Inspect(Array(Nothing))",
+       u"array 12 (0 to 1) {9:probe 9:Nothing} array 12 (0 to 0) {9:Nothing}\r\n"},
+      {"arrays in arrays", u"Debug.Print Probe.Inspect(Array(\"x\", Array(\"y\", Array()), \"z\"))",
+       u"array 12 (0 to 2) {8:x array 12 (0 to 1) {8:y array 12 (0 to -1) {}} 8:z}\r\n"},
+      {"two dimensions, the first index fastest",
+       u"Dim g(1, -1 To 1), i, j\r\nFor i = 0 To 1\r\nFor j = -1 To 1\r\ng(i, j) = i * 10 + j\r\nNext\r\nNext\r\n"
+       u"Debug.Print Probe.Inspect(g)",
+       u"array 12 (0 to 1, -1 to 1) {3:-1 3:9 3:0 3:10 3:1 3:11}\r\n"},
+      {"no elements", u"Debug.Print Probe.Inspect(Array())", u"array 12 (0 to -1) {}\r\n"},
+      {"60 arrays in one another, and one more (28)",
+       u"Dim a, i, t\r\na = Array()\r\nFor i = 2 To 60\r\na = Array(a)\r\nNext\r\nOn Error Resume Next\r\n"
+       u"t = Probe.Inspect(a)\r\nDebug.Print Err.Number; Len(t) > 0\r\nt = Probe.Inspect(Array(a))\r\nDebug.Print Err.Number",
+       u"0True\r\n28\r\n"},
+      {"not dimensioned", u"Dim u()\r\nDebug.Print Probe.Inspect(u); \" \"; Probe.Inspect((u))", u"Empty Empty\r\n"},
+      {"a variable in parentheses, by value", u"Dim v\r\nv = Array(\"p\")\r\nDebug.Print Probe.Inspect((v))",
+       u"array 12 (0 to 0) {8:p}\r\n"},
+      {"a property set to an array and read back",
+       u"Probe.List = Array(\"p\", 2)\r\nDebug.Print Probe.Inspect(Probe.List); UBound(Probe.List)",
+       u"array 12 (0 to 1) {8:p 3:2}1\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string source = std::u16string(u"Sub Main\r\n") + c.body + u"\r\nEnd Sub\r\n";
+    BindingExpectPrinted(c.what, source, classes.Library(), app, c.printed);
+  }
+  EXPECT_EQ(app->probe->list.vt, VT_ARRAY | VT_VARIANT) << "the property got a safe array";
+  app->probe->list.Clear();
+}
+
+// A member that changes the array a variable hands it by reference: the
+// change comes back into the variable (in place, new bounds, arrays in it),
+// a typed array keeps its type, a fixed one refuses new bounds (10), an
+// array variable refuses a value that is no array (13) and takes Empty as
+// not dimensioned, a variant takes whatever the member left; through a
+// procedure's reference and a module's variable too. Nothing comes back
+// when the member leaves the array as it was.
+TEST(LateBinding, AMemberChangesAnArrayPassedByReference) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> app(new scripttest::CTestApplication);
+  const struct {
+    const char* what;
+    const char16_t* body;
+    const char16_t* printed;
+  } cases[] = {
+      {"left as it was",
+       u"Dim a(1 To 2) As String\r\na(1) = \"a\"\r\nProbe.Change 0, a\r\n"
+       u"Debug.Print a(1); VarType(a); LBound(a)",
+       u"a82001\r\n"},
+      {"an element changed in a typed array",
+       u"Dim a(1 To 2) As String\r\na(2) = \"b\"\r\nProbe.Change 1, a\r\nDebug.Print a(1); a(2); VarType(a)",
+       u"changedb8200\r\n"},
+      {"an element of two dimensions",
+       u"Dim g(1, 1)\r\ng(1, 1) = 4\r\nProbe.Change 1, g\r\nDebug.Print g(0, 0); g(1, 1)",
+       u"changed4\r\n"},
+      {"new bounds for a dynamic array",
+       u"Dim d()\r\nReDim d(5)\r\nProbe.Change 2, d\r\nDebug.Print LBound(d); UBound(d); d(1); d(3); VarType(d(2))",
+       u"13xz8\r\n"},
+      {"new bounds for an array not dimensioned", u"Dim d()\r\nProbe.Change 2, d\r\nDebug.Print UBound(d); d(2)",
+       u"3y\r\n"},
+      {"new bounds refused by a fixed array",
+       u"Dim f(2)\r\nf(0) = \"kept\"\r\nOn Error Resume Next\r\nProbe.Change 2, f\r\n"
+       u"Debug.Print Err.Number; UBound(f); f(0)",
+       u"102kept\r\n"},
+      {"an array in the array",
+       u"Dim v, w\r\nv = Array(\"a\", \"b\")\r\nProbe.Change 5, v\r\nw = v(0)\r\n"
+       u"Debug.Print UBound(w); w(1); v(1)",
+       u"12b\r\n"},
+      {"a number into a variant", u"Dim v\r\nv = Array(1)\r\nProbe.Change 3, v\r\nDebug.Print IsArray(v); v",
+       u"False42\r\n"},
+      {"a number refused by an array variable",
+       u"Dim d()\r\nReDim d(1)\r\nOn Error Resume Next\r\nProbe.Change 3, d\r\nDebug.Print Err.Number; UBound(d)",
+       u"131\r\n"},
+      {"Empty into an array variable",
+       u"Dim d()\r\nReDim d(3)\r\nProbe.Change 4, d\r\nOn Error Resume Next\r\nn = UBound(d)\r\n"
+       u"Debug.Print IsArray(d); Err.Number",
+       u"True9\r\n"},
+      {"Empty into a variant", u"Dim v\r\nv = Array(1)\r\nProbe.Change 4, v\r\nDebug.Print IsEmpty(v)", u"True\r\n"},
+      {"through a procedure's reference", u"Dim d()\r\nFill d\r\nDebug.Print UBound(d); d(3)", u"3z\r\n"},
+      {"a module's variable", u"ReDim m(0)\r\nProbe.Change 2, m\r\nDebug.Print UBound(m); m(1)", u"3x\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string source = std::u16string(u"Dim m()\r\nSub Fill(x)\r\nProbe.Change 2, x\r\nEnd Sub\r\n"
+                                                 u"Sub Main\r\nDim n\r\n") +
+                                  c.body + u"\r\nEnd Sub\r\n";
+    BindingExpectPrinted(c.what, source, classes.Library(), app, c.printed);
+  }
 }
 
 }  // namespace

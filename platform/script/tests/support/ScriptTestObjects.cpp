@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "testsupport/OwnProgram.h"
 #include "win32/TextConv.h"
 
@@ -314,6 +317,123 @@ HRESULT CTestProbe::putref_Partner(IProbe* p) {
 HRESULT CTestProbe::get_List(VARIANT* pList) {
   *pList = list;
   return S_OK;
+}
+HRESULT CTestProbe::put_List(VARIANT given) {
+  list = given;
+  return S_OK;
+}
+
+namespace {
+
+std::u16string ObjectsDescribe(const VARIANT& v);
+
+// A safe array's elements in the order they lie (the first index fastest).
+std::u16string ObjectsDescribeArray(VARTYPE kind, SAFEARRAY* array) {
+  std::u16string out = u"array " + plat::FromUtf8(std::to_string(kind));
+  if (!array) return out + u" (none)";
+  const UINT dims = SafeArrayGetDim(array);
+  std::vector<LONG> lower(dims), upper(dims);
+  size_t total = 1;
+  out += u" (";
+  for (UINT d = 0; d < dims; ++d) {
+    SafeArrayGetLBound(array, d + 1, &lower[d]);
+    SafeArrayGetUBound(array, d + 1, &upper[d]);
+    out += (d ? u", " : u"") + plat::FromUtf8(std::to_string(lower[d]) + " to " + std::to_string(upper[d]));
+    total *= static_cast<size_t>(std::max<LONG>(0, upper[d] - lower[d] + 1));
+  }
+  out += u") {";
+  std::vector<LONG> at = lower;
+  for (size_t k = 0; k < total; ++k) {
+    VARIANT element;
+    if (kind == VT_VARIANT) {
+      EXPECT_EQ(SafeArrayGetElement(array, at.data(), &element), S_OK);
+    } else if (kind == VT_BSTR) {
+      BSTR text = nullptr;
+      EXPECT_EQ(SafeArrayGetElement(array, at.data(), &text), S_OK);
+      element = VARIANT(CString(text, static_cast<int>(SysStringLen(text))));
+      SysFreeString(text);
+    } else {
+      element.vt = kind;
+      EXPECT_EQ(SafeArrayGetElement(array, at.data(), &element.llVal), S_OK);
+    }
+    out += (k ? u" " : u"") + ObjectsDescribe(element);
+    for (UINT d = 0; d < dims; ++d) {
+      if (++at[d] <= upper[d]) break;
+      at[d] = lower[d];
+    }
+  }
+  return out + u"}";
+}
+
+std::u16string ObjectsDescribe(const VARIANT& v) {
+  if (v.vt == VT_EMPTY) return u"Empty";
+  if (v.vt & VT_ARRAY) return ObjectsDescribeArray(static_cast<VARTYPE>(v.vt & VT_TYPEMASK), v.parray);
+  std::u16string text = plat::FromUtf8(std::to_string(v.vt)) + u":";
+  if (v.vt == VT_DISPATCH) {
+    IProbe* probe = nullptr;
+    if (v.pdispVal) v.pdispVal->QueryInterface(&probe);
+    if (!probe) return text + (v.pdispVal ? u"object" : u"Nothing");
+    BSTR name = nullptr;
+    probe->get_Text(&name);
+    probe->Release();
+    text += std::u16string(name ? name : u"", SysStringLen(name));
+    SysFreeString(name);
+    return text;
+  }
+  return text + v.ToString().str();
+}
+
+SAFEARRAY* ObjectsNumbers(std::initializer_list<LONG> numbers) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(numbers.size()));
+  LONG at = 0;
+  for (LONG n : numbers) {
+    SafeArrayPutElement(array, &at, &n);
+    ++at;
+  }
+  return array;
+}
+
+}  // namespace
+
+HRESULT CTestProbe::Inspect(VARIANT value, BSTR* pText) {
+  *pText = ObjectsTestText(ObjectsDescribe(value));
+  return S_OK;
+}
+
+HRESULT CTestProbe::Change(LONG how, VARIANT* value) {
+  switch (how) {
+    case kChangeNothing:
+      return S_OK;
+    case kChangeFirstElement:
+    case kChangeFirstToArray: {
+      if (value->vt != (VT_ARRAY | VT_VARIANT) || !value->parray) return E_INVALIDARG;
+      std::vector<LONG> first(SafeArrayGetDim(value->parray));
+      for (UINT d = 0; d < first.size(); ++d) SafeArrayGetLBound(value->parray, d + 1, &first[d]);
+      VARIANT changed(u"changed");
+      if (how == kChangeFirstToArray) changed.AttachArray(ObjectsNumbers({1, 2}));
+      return SafeArrayPutElement(value->parray, first.data(), &changed);
+    }
+    case kChangeToNewTexts: {
+      SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 1, 3);
+      LONG at = 1;
+      for (const char16_t* text : {u"x", u"y", u"z"}) {
+        BSTR copy = SysAllocString(text);
+        SafeArrayPutElement(texts, &at, copy);
+        SysFreeString(copy);
+        ++at;
+      }
+      value->AttachArray(texts);
+      return S_OK;
+    }
+    case kChangeToNumber:
+      *value = VARIANT(LONG(42));
+      return S_OK;
+    case kChangeToEmpty:
+      value->Clear();
+      return S_OK;
+    default:
+      return E_INVALIDARG;
+  }
 }
 
 // ---- the application

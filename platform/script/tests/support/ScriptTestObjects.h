@@ -84,7 +84,19 @@ class CTestDatabase final : public plat::com::IDispatchImpl<IDatabase>, public T
 // that fails with the number in the control facility and a description as
 // its error information, Child (another probe), Reject (always E_INVALIDARG
 // without error information), Partner (an object set by reference), List
-// (a copy of the value the test put in list, such as a safe array).
+// (a copy of the value the test or a script put in list, such as a safe
+// array), Inspect(value) (the value as text: "Empty", a safe array as
+// "array <element kind> (<bounds>) {<kind>:<element> ...}" in the order
+// its elements lie, an object as its Text), Change(how, value) (changes the
+// array in the reference: see kChange...).
+enum : LONG {
+  kChangeNothing = 0,
+  kChangeFirstElement = 1,  // the element at the lower bounds becomes "changed"
+  kChangeToNewTexts = 2,    // a new string array (1 to 3) "x", "y", "z"
+  kChangeToNumber = 3,      // 42
+  kChangeToEmpty = 4,
+  kChangeFirstToArray = 5,  // the element at the lower bounds becomes an array of the numbers 1, 2
+};
 class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::com::ISupportErrorInfoImpl<IID_IProbe> {
  public:
   HRESULT get_Value(LONG* pValue) override;
@@ -100,6 +112,9 @@ class CTestProbe final : public plat::com::IDispatchImpl<IProbe>, public plat::c
   HRESULT get_Partner(IProbe** pPartner) override;
   HRESULT putref_Partner(IProbe* partner) override;
   HRESULT get_List(VARIANT* pList) override;
+  HRESULT put_List(VARIANT list) override;
+  HRESULT Inspect(VARIANT value, BSTR* pText) override;
+  HRESULT Change(LONG how, VARIANT* value) override;
   // Counts the name lookups.
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     ++lookups;

@@ -3,8 +3,8 @@
 // buttons give the script's values (Yes 4, No 8 for the buttons 12), its
 // check box state goes back into the caller's boolean, and the window that
 // had the focus has it again; the script's custom buttons come from its
-// array and answer 1000 + their index, and a value that cannot name them
-// shows nothing; the colour dialog starts at the caller's
+// array and answer 1000 + their index (also the array a Basic script
+// builds), and a value that cannot name them shows nothing; the colour dialog starts at the caller's
 // colour (a system colour resolved) and gives the chosen one back, while a
 // cancelled one changes nothing; the folder dialog shows the prompt at the
 // initial folder and gives the chosen folder, or null; the clipboard ends
@@ -21,6 +21,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
+#include "script/ScriptEngine.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
@@ -212,6 +213,75 @@ TEST_F(ApplicationDialogs, CustomButtonsComeFromTheScriptsArrayAndAnswerTheirInd
     EXPECT_EQ(taskDialog(r.buttons, &result), E_INVALIDARG);
   }
   EXPECT_FALSE(shownAnyway);
+  m_script.step = [] { return true; };
+}
+
+class DialogsScriptHost : public plat::script::IScriptHost {
+ public:
+  void OnDebugText(const CString& text) override { printed += plat::ToUtf8(text.view()); }
+  void OnError(const plat::script::ScriptErrorInfo& error) override {
+    errors += std::to_string(error.number) + " " + plat::ToUtf8(error.text.view()) + " at line " +
+              std::to_string(error.line) + "\n";
+  }
+  std::string printed;
+  std::string errors;
+};
+
+// A Basic script's own arrays name the custom buttons: a variable holding
+// Array(...), a typed array from 1 in parentheses, and one not dimensioned,
+// which shows none of the script's buttons.
+TEST_F(ApplicationDialogs, CustomButtonsFromABasicScriptsArray) {
+  CApplication* application = m_app.GetApplicationObject();
+  const struct {
+    const char* what;
+    const char16_t* buttons;  // statements that make b
+    const char16_t* argument;
+    int press;
+    std::vector<std::string> shown;
+    std::string printed;
+  } cases[] = {
+      {"a variable holding Array", u"b = Array(\"Keep both\", \"Replace\", \"Skip\")", u"b", 1001,
+       {"Keep both", "Replace", "Skip"}, "1001 2\r\n"},
+      {"a typed array from 1, by value", u"ReDim t(1 To 2)\r\nt(1) = \"Archive\"\r\nt(2) = \"Delete\"", u"(t)", 1000,
+       {"Archive", "Delete"}, "1000 2\r\n"},
+      {"an array not dimensioned", u"", u"u", IDCANCEL, {}, "2 -1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // It prints the answer and the array's upper bound afterwards (-1 for none).
+    const CString source = CString(u"Sub Main\r\nDim b, t() As String, u(), r\r\n") + c.buttons +
+                           u"\r\nr = Application.TaskDialog(\"Which copy?\", \"Both exist.\", 2, 0, , , " + c.argument +
+                           u")\r\nOn Error Resume Next\r\nDebug.Print r & \" \" & UBound(" + c.argument +
+                           u")\r\nIf Err.Number <> 0 Then Debug.Print r & \" -1\"\r\nEnd Sub\r\n";
+    DialogsScriptHost host;
+    plat::script::Engine engine(&host);
+    engine.SetApplicationClass(static_cast<IApplication*>(application));
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(application->GetTypeInfo(0, 1033, &info), S_OK);
+    ITypeLib* library = nullptr;
+    UINT index = 0;
+    ASSERT_EQ(info->GetContainingTypeLib(&library, &index), S_OK);
+    engine.SetTypeLibrary(library);
+    library->Release();
+    info->Release();
+    IDispatch* module = nullptr;
+    ASSERT_EQ(engine.LoadModuleText(source, u"C:\\Scripts\\buttons.bas", &module), S_OK) << host.errors;
+    _com_ptr_t<IDispatch> held;
+    held.Attach(module);
+    std::vector<std::string> shown;
+    m_script.step = [&] {
+      HWND dialog = ::GetActiveWindow();
+      if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
+      for (int id = 1000; ::GetDlgItem(dialog, id); ++id) shown.push_back(taskdialogtest::ItemText(dialog, id));
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
+      return true;
+    };
+    m_script.Start();
+    EXPECT_EQ(apptest::Call(module, u"Main", {}, nullptr, DISPATCH_METHOD), S_OK) << host.errors;
+    EXPECT_EQ(host.errors, "");
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(host.printed, c.printed);
+  }
   m_script.step = [] { return true; };
 }
 
