@@ -151,6 +151,25 @@ CRect VXPERenderDC::ContainerDeviceRect(const std::shared_ptr<VXPrintPage>& page
   return out;
 }
 
+CRect VXPERenderDC::ContainerPageRect(const std::shared_ptr<VXPrintPage>& page,
+                                      const VXPrintTemplateContainer& container, bool inner) const {
+  const auto templatePage = container.Page();
+  const bool mirrored = templatePage && (templatePage->Data.Flags & VXPrintTemplatePage::eFlagMirrorMargins) &&
+                        page && (page->Position % 2) == 1;
+  CRect out;
+  DocRectToPage(container.CalcLayoutRect(mirrored, inner), m_unit, out);
+  return out;
+}
+
+CSize VXPERenderDC::PageBoxSize(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                                const CRect& box) const {
+  if (box == ContainerDeviceRect(page, container, false)) {
+    const CRect own = ContainerPageRect(page, container, false);
+    return CSize(own.Width(), own.Height());
+  }
+  return CSize(UnmapX(box.Width()), UnmapY(box.Height()));
+}
+
 bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderPage", __LINE__,
                                 RK_SOURCE_FILE);
@@ -171,8 +190,14 @@ bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<
     int pw = 0, ph = 0;
     RenderDCPageSize(document.get(), m_deviceResX, m_deviceResY, pw, ph);
     const bool scaled = context->FitMode == VXPERenderContext::eFitScale;
-    const int imageWidth = scaled ? pw : std::max(pw, m_pageWidth);
-    const int imageHeight = scaled ? ph : std::max(ph, m_pageHeight);
+    // The image holds the page where it lands at its scale as well: a page
+    // scaled up, or fitted into a render rectangle away from the corner, is
+    // not cut.
+    PrepareDC(context, page);
+    const CPoint lands = printer ? CPoint(0, 0) : m_viewportOrigin;
+    const int imageWidth = std::max(scaled ? pw : std::max(pw, m_pageWidth), static_cast<int>(lands.x) + MapX(pw));
+    const int imageHeight =
+        std::max(scaled ? ph : std::max(ph, m_pageHeight), static_cast<int>(lands.y) + MapY(ph));
     VXPIP pageImage(m_engine->GetLog());
     if (imageWidth <= 0 || imageHeight <= 0 || !pageImage.Create(imageWidth, imageHeight, 24, RGB(255, 255, 255)))
       return false;

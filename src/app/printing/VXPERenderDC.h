@@ -8,7 +8,9 @@
 //
 // Page placement: the template page's pixels are mapped onto the DC at the
 // base's viewport scale (the fit into the device page keeping its aspect,
-// or the context's Scale) and origin.
+// or the context's Scale) and origin. Pictures are made and cached in the
+// page's pixels and shown at that scale, so that one cached picture serves
+// every scale a page is drawn at; QR codes are made at their size on the DC.
 //
 // Rules and errors as VXPERenderBase.h. A page that cannot be drawn answers
 // false, and the engine's render answers false for it.
@@ -99,6 +101,13 @@ class VXPERenderDC : public VXPERenderBase {
   // The container's layout rectangle on the page, on the DC.
   CRect ContainerDeviceRect(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
                             bool inner) const;
+  // The same in the page's own pixels, before its scale and origin.
+  CRect ContainerPageRect(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                          bool inner) const;
+  // The size in the page's pixels of a box on the DC: the container's own
+  // when the box is its rectangle.
+  CSize PageBoxSize(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                    const CRect& box) const;
   // The image under the area copied from the page image, the drawing done
   // into that copy, and the copy put on the DC: for translucent drawing on
   // devices that cannot blend.

@@ -13,11 +13,15 @@
 //   and clipped, a broken one cached as missing, a picture named as a
 //   metafile kept from the picture loader; a file container's cross on the
 //   screen, and its picture at once when memory is low;
+// - pictures, file pictures, overlays and a metafile on a page at half and
+//   double scale, fitted into a render rectangle and centred on paper, each
+//   with its edges where its box is, one engine's cache serving all scales;
 // - a page that throws makes the engine's render false and leaves the
 //   context with its own device.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -521,6 +525,152 @@ TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
     EXPECT_EQ(At(60, 70), c.offDiagonal);
     ASSERT_EQ(engine.queued.size(), c.queued);
     if (c.queued) EXPECT_EQ(engine.queued[0] & 0x3F, 0x39u);
+  }
+}
+
+// An engine whose file pictures are one picture file of the test, processed
+// for the request as the loaders process a catalogue file.
+class RenderDCFileEngine : public VXPrintEngine {
+ public:
+  RenderDCFileEngine(const std::shared_ptr<VXPrintTemplateDocument>& document, const CString& picture)
+      : VXPrintEngine(nullptr, document), m_picture(picture) {}
+  bool LoadImage(const SImageRequest& request, VXPIP& image, bool asynchronous, UINT cookie) override {
+    if (request.FileId == 0 || asynchronous) return VXPrintEngine::LoadImage(request, image, asynchronous, cookie);
+    if (!image.Load(m_picture)) return false;
+    return !(request.Flags & SImageRequest::eFlagPreCrop) || PreCropImage(image, request);
+  }
+
+ private:
+  CString m_picture;
+};
+
+TEST_F(RenderDC, PicturesLandInTheirBoxesOnAScaledPage) {
+  // A 200 x 100 pixel page; each picture a colour of its own on the blue
+  // background, at the rectangle of the page it covers at scale 1.
+  m_doc.document->Props.Unit = ePrintUnitPixel;
+  m_doc.document->Props.Width = 200.0f;
+  m_doc.document->Props.Height = 100.0f;
+  const RenderDCPixel blue{0, 0, 200}, red{255, 0, 0}, green{0, 255, 0}, magenta{255, 0, 255},
+      yellow{255, 255, 0}, cyan{0, 255, 255}, grey{128, 128, 128};
+  auto picture = [&](const char16_t* name, int width, int height, COLORREF colour) {
+    VXPIP image;
+    EXPECT_TRUE(image.Create(width, height, 24, colour));
+    const CString file = m_folder.Win(name).c_str();
+    EXPECT_TRUE(image.Save(file, VXPIP::eFormatPNG, false, 100, 0.0, false));
+    return file;
+  };
+  // 40 x 20 fitted into 60 x 30; the same kept at its size (dont-grow, top
+  // left); a file's 20 x 20 fitted into 40 x 40.
+  auto graphic = Add<VXPrintTemplateContainerGraphic>(10.0f, 10.0f, 60.0f, 30.0f);
+  graphic->FileName = picture(u"red.png", 40, 20, RGB(255, 0, 0));
+  graphic->Data.Guid = u"{fitted}";
+  auto small = Add<VXPrintTemplateContainerGraphic>(80.0f, 10.0f, 60.0f, 30.0f);
+  small->FileName = picture(u"grey.png", 40, 20, RGB(128, 128, 128));
+  small->Data.Guid = u"{small}";
+  small->ImageData.Flags = VXPrintTemplateContainerImageBase::eImageDontGrow;
+  small->ImageData.Align = VXPrintTemplateContainer::eAlignLeft | VXPrintTemplateContainer::eAlignTop;
+  auto file = Add<VXPrintTemplateContainerFile>(150.0f, 10.0f, 40.0f, 40.0f);
+  file->FileId = 7;
+  file->Data.Guid = u"{file}";
+  const CString filePicture = picture(u"green.png", 20, 20, RGB(0, 255, 0));
+  // Overlays: 20 x 20 centred in 60 x 40; a metafile's 19 x 19 square (as
+  // its bounds measure it) centred in 50 x 40; 20 x 20 tiles with a 4 x 4
+  // cyan corner in 50 x 40.
+  auto overlay = [&](float x, float y, float w, float h, const CString& name, int align, const char16_t* guid) {
+    auto r = Add<VXPrintTemplateContainerRect>(x, y, w, h);
+    r->Data.Guid = guid;
+    r->Data.Overlay.Type = SPrintOverlay::eOverlay;
+    r->Data.Overlay.Align = align;
+    r->Data.Overlay.FileName = name;
+  };
+  overlay(10.0f, 50.0f, 60.0f, 40.0f, picture(u"magenta.png", 20, 20, RGB(255, 0, 255)), SPrintOverlay::eAlignCenter,
+          u"{centred}");
+  testsupport::EmfBytes emf(20, 20);
+  emf.Brush(1, RGB(255, 255, 0)).Select(1).Select(0x80000000u | NULL_PEN).Polygon16({{0, 0}, {19, 0}, {19, 19}, {0, 19}});
+  const auto& bytes = emf.Finish();
+  std::ofstream(m_folder.Posix("square.emf"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  overlay(80.0f, 50.0f, 50.0f, 40.0f, m_folder.Win(u"square.emf").c_str(), SPrintOverlay::eAlignCenter, u"{metafile}");
+  VXPIP tile;
+  ASSERT_TRUE(tile.Create(20, 20, 24, RGB(255, 0, 0)));
+  {
+    VXPIPDC dc(&tile, nullptr, true);
+    dc.FillSolidRect(0, 0, 4, 4, RGB(0, 255, 255));
+    dc.Update();
+  }
+  const CString tiles = m_folder.Win(u"tile.png").c_str();
+  ASSERT_TRUE(tile.Save(tiles, VXPIP::eFormatPNG, false, 100, 0.0, false));
+  overlay(140.0f, 55.0f, 50.0f, 40.0f, tiles, SPrintOverlay::eAlignTile, u"{tiles}");
+
+  struct Covered {
+    CRect rect;  // on the page at scale 1
+    RenderDCPixel colour;
+  };
+  const std::vector<Covered> covered = {
+      {CRect(10, 10, 70, 40), red},      {CRect(80, 10, 120, 30), grey},   {CRect(150, 10, 190, 50), green},
+      {CRect(30, 60, 50, 80), magenta},  {CRect(95, 60, 114, 79), yellow},
+  };
+  struct Case {
+    const char* name;
+    std::function<void(VXPERenderContext&)> build;
+    int width, height;
+    double scale;
+    CPoint origin;  // of the page on the canvas
+  };
+  const std::vector<Case> cases = {
+      {"half scale", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; c.Scale = 0.5; }, 200, 100,
+       0.5, {0, 0}},
+      {"double scale", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; c.Scale = 2.0; }, 400, 200,
+       2.0, {0, 0}},
+      {"fitted into a render rectangle", [](VXPERenderContext& c) { c.RenderRect = CRect(20, 10, 320, 160); }, 340,
+       170, 1.5, {20, 10}},
+      {"half scale centred on paper",
+       [](VXPERenderContext& c) {
+         c.Target = VXPERenderContext::eTargetPrinter;
+         c.FitMode = VXPERenderContext::eFitScale;
+         c.Scale = 0.5;
+       },
+       300, 200, 0.5, {100, 75}},
+      {"scale 1", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; }, 200, 100, 1.0, {0, 0}},
+  };
+  // One engine for all: what its cache keeps from one scale serves the next.
+  RenderDCFileEngine engine(m_doc.document, filePicture);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXPERenderContext context(nullptr);
+    context.Target = VXPERenderContext::eTargetImageFiles;
+    c.build(context);
+    auto x = [&](int v) { return c.origin.x + static_cast<int>(std::lround(v * c.scale)); };
+    auto y = [&](int v) { return c.origin.y + static_cast<int>(std::lround(v * c.scale)); };
+    std::vector<CPoint> points;
+    std::vector<RenderDCPixel> expected;
+    for (const Covered& p : covered) {
+      const int left = x(p.rect.left), top = y(p.rect.top), right = x(p.rect.right), bottom = y(p.rect.bottom);
+      const int mx = (left + right) / 2, my = (top + bottom) / 2;
+      // Inside each edge the picture, outside it the page, a pixel either way
+      // left for rounding.
+      for (const CPoint in : {CPoint(left + 1, my), CPoint(right - 2, my), CPoint(mx, top + 1), CPoint(mx, bottom - 2)}) {
+        points.push_back(in);
+        expected.push_back(p.colour);
+      }
+      for (const CPoint out : {CPoint(left - 2, my), CPoint(right + 1, my), CPoint(mx, top - 2), CPoint(mx, bottom + 1)}) {
+        points.push_back(out);
+        expected.push_back(blue);
+      }
+    }
+    // The tiles' corners every 20 page pixels, red just before each.
+    for (const int tx : {140, 160, 180})
+      for (const int ty : {55, 75}) {
+        points.push_back(CPoint(x(tx), y(ty)));
+        expected.push_back(cyan);
+        points.push_back(CPoint(x(tx) - 1, y(ty) + static_cast<int>(std::lround(8 * c.scale))));
+        expected.push_back(tx == 140 ? blue : red);
+      }
+    const auto pixels = Draw(context, c.width, c.height, points, &engine);
+    EXPECT_TRUE(m_pageResult);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_TRUE(RenderDCNear(pixels[i], expected[i], 40))
+          << "at (" << points[i].x << ", " << points[i].y << "): " << pixels[i] << ", expected " << expected[i];
   }
 }
 
