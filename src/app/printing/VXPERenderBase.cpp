@@ -388,7 +388,10 @@ bool VXPERenderBase::DrawImage(VXPERenderContext* context, VXPIP& pageImage,
   DocRectToDevice(rect, m_unit, box);
   const auto& data = container.ImageData;
 
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, container);
+  // Masks are cached in the page's pixels, as pictures are.
+  CRect pageBox;
+  DocRectToPage(rect, m_unit, pageBox);
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, pageBox, container);
   const bool withMask = mask && mask->HasImage();
 
   int ox = 0, oy = 0;

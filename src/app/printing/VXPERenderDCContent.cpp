@@ -189,12 +189,12 @@ void VXPERenderDC::RenderImageOverlay(VXPERenderContext* context, const std::sha
     RenderMetafileOverlay(context, page, box, container, overlay);
     return;
   }
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
   const CString key = name + container->Data.Guid;
   // Made for the box in the page's pixels and shown at the page's scale:
-  // the cached picture serves the page at every scale.
+  // the cached picture (and mask) serves the page at every scale.
   const CSize pageBox = PageBoxSize(page, *container, box);
   const int pw = std::max(1, static_cast<int>(pageBox.cx)), ph = std::max(1, static_cast<int>(pageBox.cy));
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, CRect(0, 0, pw, ph), *container);
   std::shared_ptr<VXPIP> image;
   if (!m_engine->ImageCacheGet(key, image)) {
     auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
@@ -292,7 +292,6 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
                                          const SPrintOverlay& overlay) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCContentLevel, u"VXPERenderDC::RenderMetafileOverlay",
                                 __LINE__, RK_SOURCE_FILE);
-  (void)page;
   CString name;
   if (!m_engine->ExpandVariables(overlay.FileName, name, true, false)) name = overlay.FileName;
   // A file that did not open is remembered under the key pictures use, so
@@ -319,7 +318,8 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
   // page's scale.
   pictureWidth = MapX(pictureWidth);
   pictureHeight = MapY(pictureHeight);
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
+  const CSize pageBox = PageBoxSize(page, *container, box);
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, CRect(0, 0, pageBox.cx, pageBox.cy), *container);
   const bool withMask = mask && mask->HasImage();
   const BYTE alpha = static_cast<BYTE>(std::clamp(overlay.Opacity * 255.0f, 0.0f, 255.0f));
   // A turned picture is placed in the box turned back, and the result turned
