@@ -37,7 +37,7 @@ COLORREF RenderDCColorRef(const SPrintColor& colour) {
 // A pen selected into a DC for as long as it lives, with the null brush.
 class RenderDCPen {
  public:
-  RenderDCPen(CDC* dc, int width, COLORREF colour) : m_dc(dc), m_pen(PS_SOLID, width, colour) {
+  RenderDCPen(CDC* dc, int width, COLORREF colour, int style = PS_SOLID) : m_dc(dc), m_pen(style, width, colour) {
     m_oldPen = dc->SelectObject(m_pen.GetSafeHandle());
     m_oldBrush = dc->SelectObject(::GetStockObject(NULL_BRUSH));
   }
@@ -665,9 +665,17 @@ void VXPERenderDC::RenderVisualsPost(VXPERenderContext* context, const std::shar
       if (!container) continue;
       const CRect r = ContainerDeviceRect(page, *container, false);
       const bool copy = (container->Data.Flags & VXPrintTemplateContainer::eFlagGenerated) != 0;
-      if (copy && m_designer) Hatch(dc, r, m_copyColor);
-      {
-        RenderDCPen pen(dc, 1, copy && m_designer ? m_copyColor : m_outlineColor);
+      if (copy && m_designer) {
+        // The copy's dots show the page between them.
+        Hatch(dc, r, m_copyColor);
+        const int mode = ::SetBkMode(dc->GetSafeHdc(), TRANSPARENT);
+        {
+          RenderDCPen pen(dc, 1, m_copyColor, PS_DOT);
+          pen.Frame(r);
+        }
+        ::SetBkMode(dc->GetSafeHdc(), mode);
+      } else {
+        RenderDCPen pen(dc, 1, m_outlineColor);
         pen.Frame(r);
       }
       COLORREF mark = RGB(0, 0, 0);

@@ -323,8 +323,14 @@ typedef HRGN__* HRGN;
 #define BLACK_PEN 7
 #define NULL_PEN 8
 
-// Pen styles.
+// Pen styles. The styled ones draw one pixel wide in runs of pixels along
+// the figure: dashes 18 on and 6 off, dots 3 and 3, dash-dot 9, 6, 3, 6,
+// dash-dot-dot 9, 3, 3, 3, 3, 3.
 #define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
 #define PS_NULL 5
 
 // Brush styles.
@@ -409,9 +415,14 @@ static_assert(sizeof(RGNDATAHEADER) == 32 && sizeof(XFORM) == 24);
 // nothing and succeeds.
 GDIP_API HGDIOBJ GetStockObject(int i);
 GDIP_API HBRUSH CreateSolidBrush(COLORREF color);
-// PS_SOLID or PS_NULL (other styles: NULL with ERROR_INVALID_PARAMETER). A
-// width of 0 or less is 1 pixel. A pen draws the frame inside the shape's
-// bounds, so a wide pen does not reach past them.
+// PS_SOLID to PS_NULL (other styles: NULL with ERROR_INVALID_PARAMETER). A
+// width of 0 or less is 1 pixel; a styled pen wider than that draws solid,
+// as GDI's. A pen draws the frame inside the shape's bounds, so a wide pen
+// does not reach past them. A styled pen's pattern runs on from segment to
+// segment of one figure (from its first point; a rectangle's from its top
+// left corner, clockwise) and starts afresh with the next call; its gaps
+// take the background colour when the background mode is OPAQUE and are
+// left alone when it is TRANSPARENT. Rounded corners frame solid.
 GDIP_API HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 
 // Fills [left, right) x [top, bottom) with the brush; a rectangle whose right

@@ -278,7 +278,7 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
   }
   if (pen) {
     LOGPEN record{};
-    record.lopnStyle = pen->null ? PS_NULL : PS_SOLID;
+    record.lopnStyle = pen->null ? PS_NULL : static_cast<UINT>(pen->style);
     record.lopnWidth.x = pen->givenWidth;
     record.lopnColor = pen->color;
     return DeviceContextsGiveRecord(record, c, pv);

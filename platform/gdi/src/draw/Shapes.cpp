@@ -1,5 +1,5 @@
 // FillRect, FillRgn, RoundRect, FrameRect, Rectangle, DrawFocusRect and the solid fills: our own loops over the
-// 32-bit rows, one pixel value per shape part, no anti-aliasing.
+// 32-bit rows, one pixel value per shape part, no anti-aliasing; styled pens walk their figures pixel by pixel.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +23,8 @@ struct ShapesTarget {
   std::shared_ptr<plat::gdi::Brush> brush;
   std::shared_ptr<plat::gdi::Pen> pen;
   int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;  // the gaps of a styled pen
+  COLORREF bkColor = COLORREF(0xFFFFFF);
 };
 
 bool ShapesResolve(HDC hdc, ShapesTarget& target) {
@@ -37,6 +39,8 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   target.brush = dc->brush;
   target.pen = dc->pen;
   target.rop2 = dc->rop2;
+  target.bkMode = dc->bkMode;
+  target.bkColor = dc->bkColor;
   return true;
 }
 
@@ -183,6 +187,81 @@ void ShapesLinePixels(POINT a, POINT b, int width, std::vector<RECT>& to) {
     }
   }
 }
+
+// The runs of a styled pen (on, off, on ...) in pixels; empty for a pen
+// that draws solid.
+std::span<const int> ShapesPattern(const plat::gdi::Pen& pen) {
+  static constexpr int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                       kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  if (pen.null || pen.width > 1) return {};
+  switch (pen.style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return {};
+  }
+}
+
+// A styled pen's pixels along one figure: the pattern runs on from segment
+// to segment, each pixel in turn drawn (on) or a gap (off).
+class ShapesStyledFigure {
+ public:
+  explicit ShapesStyledFigure(std::span<const int> runs) : m_runs(runs) {
+    for (const int run : runs) m_period += run;
+  }
+  // The segment from a to b, Bresenham's pixels in that order; the first
+  // (the previous segment's end) or the last (a closed figure's start) left
+  // out when asked.
+  void Segment(POINT a, POINT b, bool skipFirst, bool skipLast) {
+    const long long dx = std::llabs(static_cast<long long>(b.x) - a.x);
+    const long long dy = -std::llabs(static_cast<long long>(b.y) - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    long long err = dx + dy;
+    long long x = a.x, y = a.y;
+    for (bool first = true;; first = false) {
+      const bool last = x == b.x && y == b.y;
+      if (!(first && skipFirst) && !(last && skipLast && !first)) Put(x, y);
+      if (last) break;
+      const long long twice = 2 * err;
+      if (twice >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (twice <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+  // The closed outline through the points.
+  void Closed(const POINT* points, int count) {
+    for (int i = 0; i < count; ++i) Segment(points[i], points[(i + 1) % count], i > 0, i == count - 1);
+  }
+  // Gaps first, so that a pixel drawn twice (a figure crossing itself)
+  // keeps the pen's colour.
+  void Draw(const ShapesTarget& target) const {
+    if (target.bkMode == OPAQUE) ShapesPut(target, m_off, target.bkColor);
+    ShapesPut(target, m_on, target.pen->color);
+  }
+
+ private:
+  void Put(long long x, long long y) {
+    long long at = m_at++ % m_period;
+    bool on = true;
+    for (const int run : m_runs) {
+      if (at < run) break;
+      at -= run;
+      on = !on;
+    }
+    (on ? m_on : m_off)
+        .push_back(RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1), static_cast<LONG>(y + 1)});
+  }
+  std::span<const int> m_runs;
+  long long m_period = 0;
+  long long m_at = 0;
+  std::vector<RECT> m_on, m_off;
+};
 // ----
 
 }  // namespace
@@ -294,7 +373,27 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   // Negative ellipse sizes round nothing; the ellipse is never larger than the shape.
   const long long ew = std::min<long long>(std::max(width, 0), r - l);
   const long long eh = std::min<long long>(std::max(height, 0), b - t);
-  const long long frame = pen.null ? 0 : pen.width;
+  const std::span<const int> pattern = ew == 0 && eh == 0 ? ShapesPattern(pen) : std::span<const int>();
+  // A styled frame is the figure round the edge pixels, the inside filled as
+  // for a one-pixel pen.
+  const long long frame = pen.null ? 0 : pattern.empty() ? pen.width : 0;
+  if (!pattern.empty()) {
+    if (!brush.null && r - l > 2 && b - t > 2) {
+      const RECT inside{static_cast<LONG>(l + 1), static_cast<LONG>(t + 1), static_cast<LONG>(r - 1),
+                        static_cast<LONG>(b - 1)};
+      ShapesPaint(*target.bitmap, &inside, 1, plat::gdi::PixelOfColor(brush.color));
+    }
+    ShapesTarget put = target;  // rectangles put their pixels whatever the raster operation
+    put.rop2 = R2_COPYPEN;
+    const POINT corners[4] = {{static_cast<LONG>(l), static_cast<LONG>(t)},
+                              {static_cast<LONG>(r - 1), static_cast<LONG>(t)},
+                              {static_cast<LONG>(r - 1), static_cast<LONG>(b - 1)},
+                              {static_cast<LONG>(l), static_cast<LONG>(b - 1)}};
+    ShapesStyledFigure figure(pattern);
+    figure.Closed(corners, 4);
+    figure.Draw(put);
+    return TRUE;
+  }
   std::vector<RECT> frameRects, insideRects;
   // Only the rows of the bitmap are worked out.
   const long long firstRow = std::max(t, 0LL), endRow = std::min<long long>(b, target.bitmap->height);
@@ -380,7 +479,11 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
       ShapesPolygonRow(apt, cpt, y, 0, bitmap.width, inside);
     ShapesPut(target, inside, brush.color);
   }
-  if (!pen.null) {
+  if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {
+    ShapesStyledFigure figure(pattern);
+    figure.Closed(apt, cpt);
+    figure.Draw(target);
+  } else if (!pen.null) {
     std::vector<RECT> outline;
     for (int i = 0; i < cpt; ++i) ShapesLinePixels(apt[i], apt[(i + 1) % cpt], std::max(pen.width, 1), outline);
     ShapesPut(target, outline, pen.color);
@@ -393,6 +496,12 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
   const plat::gdi::Pen& pen = *target.pen;
   if (pen.null) return TRUE;
+  if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {
+    ShapesStyledFigure figure(pattern);
+    for (int i = 0; i + 1 < cpt; ++i) figure.Segment(apt[i], apt[i + 1], i > 0, false);
+    figure.Draw(target);
+    return TRUE;
+  }
   std::vector<RECT> outline;
   for (int i = 0; i + 1 < cpt; ++i) ShapesLinePixels(apt[i], apt[i + 1], std::max(pen.width, 1), outline);
   ShapesPut(target, outline, pen.color);

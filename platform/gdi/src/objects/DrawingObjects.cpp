@@ -1,4 +1,4 @@
-// Stock objects, solid brushes and pens.
+// Stock objects, solid brushes and pens (solid, styled and null).
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
 #include "win32/WinError.h"
@@ -18,12 +18,13 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
-  if (iStyle != PS_SOLID && iStyle != PS_NULL) {
+  if (iStyle < PS_SOLID || iStyle > PS_NULL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto pen = std::make_shared<plat::gdi::Pen>();
   pen->null = iStyle == PS_NULL;
+  pen->style = iStyle;
   pen->width = cWidth < 1 ? 1 : cWidth;
   pen->givenWidth = cWidth < 0 ? 0 : cWidth;  // drawn as one pixel, as a width of 0
   pen->color = color;

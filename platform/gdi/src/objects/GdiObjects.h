@@ -77,6 +77,7 @@ struct Pen {
   bool null = false;  // draws no frame, and shapes lose a pixel on the right and bottom
   int width = 1;
   int givenWidth = 0;  // what GetObjectW reports: 0 for a one-pixel pen made so
+  int style = PS_SOLID;  // as made; PS_DASH to PS_DASHDOTDOT draw styled only one pixel wide
   COLORREF color = COLORREF(0);
   int selections = 0;
 };

@@ -420,7 +420,7 @@ TEST(Shapes, StockObjectsBrushesAndPensAreSelectedAndDeletedAsInGdi) {
 
   // What is not offered fails plainly.
   SetLastError(0);
-  EXPECT_EQ(CreatePen(1 /* dashes */, 1, RGB(0, 0, 0)), nullptr);
+  EXPECT_EQ(CreatePen(6 /* inside the frame */, 1, RGB(0, 0, 0)), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   HDC dc = CreateCompatibleDC(nullptr);
   HRGN region = CreateRectRgn(0, 0, 1, 1);
@@ -483,4 +483,56 @@ TEST(Shapes, MergePenOrsPolygonsIntoThePixelsAndPolylinesStayOpen) {
   dc.SelectObject(oldPen);
   dc.Detach();
   EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}}), (std::vector<std::string>{"RRRR.", "...R.", "...R.", "...R."}));
+}
+
+// Styled pens draw their runs of pixels along the figure, the pattern
+// running on round corners; their gaps take the background colour only
+// when it is opaque; wider than a pixel they draw solid; a rectangle's
+// frame runs clockwise from its top left corner round a filled inside.
+TEST(Shapes, StyledPensDrawTheirRunsAlongTheFigureAndFillTheGapsWhenOpaque) {
+  struct Case {
+    const char* name;
+    int style, width, bkMode;
+    int canvasWidth, canvasHeight;
+    std::function<BOOL(CDC&)> draw;
+    std::vector<std::string> expected;
+  };
+  auto line = [](std::vector<POINT> points) {
+    return [points](CDC& dc) { return dc.Polyline(points.data(), static_cast<int>(points.size())); };
+  };
+  const std::vector<Case> cases = {
+      {"dots", PS_DOT, 1, TRANSPARENT, 14, 1, line({{0, 0}, {13, 0}}), {"RRR...RRR...RR"}},
+      {"dashes", PS_DASH, 0, TRANSPARENT, 30, 1, line({{0, 0}, {29, 0}}),
+       {std::string(18, 'R') + std::string(6, '.') + std::string(6, 'R')}},
+      {"dash and dot", PS_DASHDOT, 1, TRANSPARENT, 26, 1, line({{0, 0}, {25, 0}}),
+       {"RRRRRRRRR......RRR......RR"}},
+      {"dash and two dots", PS_DASHDOTDOT, 1, TRANSPARENT, 26, 1, line({{0, 0}, {25, 0}}),
+       {"RRRRRRRRR...RRR...RRR...RR"}},
+      {"the pattern runs on round a corner", PS_DOT, 1, TRANSPARENT, 5, 5, line({{0, 0}, {4, 0}, {4, 4}}),
+       {"RRR..", ".....", "....R", "....R", "....R"}},
+      {"opaque gaps in the background colour", PS_DOT, 1, OPAQUE, 8, 1, line({{0, 0}, {7, 0}}), {"RRRWWWRR"}},
+      {"a wide dotted pen draws solid", PS_DOT, 2, TRANSPARENT, 8, 4, line({{1, 1}, {6, 1}}),
+       {"........", ".RRRRRRR", ".RRRRRRR", "........"}},
+      {"a rectangle frames clockwise round its inside", PS_DOT, 1, TRANSPARENT, 7, 5,
+       [](CDC& dc) { return ::Rectangle(dc.GetSafeHdc(), 0, 0, 7, 5); },
+       {"RRR...R", "RWWWWWR", "RWWWWWR", ".WWWWW.", "..RRR.."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(c.canvasWidth, c.canvasHeight);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    CPen pen(c.style, c.width, RGB(255, 0, 0));
+    ASSERT_NE(pen.GetSafeHandle(), nullptr);
+    CPen* oldPen = dc.SelectObject(&pen);
+    ::SetBkMode(dc.GetSafeHdc(), c.bkMode);
+    dc.SetBkColor(RGB(255, 255, 255));
+    EXPECT_TRUE(c.draw(dc));
+    dc.SelectObject(oldPen);
+    dc.Detach();
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'W', kShapeTestsWhite}}), c.expected);
+    LOGPEN record{};
+    EXPECT_EQ(::GetObjectW(pen.GetSafeHandle(), sizeof record, &record), static_cast<int>(sizeof record));
+    EXPECT_EQ(record.lopnStyle, static_cast<UINT>(c.style));
+  }
 }

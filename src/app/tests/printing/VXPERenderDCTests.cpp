@@ -5,7 +5,8 @@
 //   aspect; a half-scale page centred on the paper with its crop marks;
 //   gradients left to right and top to bottom, and flat for equal colours;
 //   a border of width 0; an auto-suppressed file container without a file;
-//   an abort before the page;
+//   the designer's dotted outline of a generated copy; an abort before the
+//   page;
 // - texts: the pass a text is drawn in (covered, alone), the box a turned
 //   text is laid out in, and the markup of the font styles;
 // - codes and pictures: a QR code read back by a decoder, an empty one
@@ -104,6 +105,7 @@ class RenderDC : public ::testing::Test {
     context.Resolution = CSize(96, 96);
     VXPrintEngine own(nullptr, m_doc.document);
     RenderDCProbe renderer(withEngine ? withEngine : &own);
+    renderer.SetDesigner(m_designer);
     auto page = std::make_shared<VXPrintPage>();
     page->TemplatePage = m_doc.page;
     page->Position = 1;
@@ -146,6 +148,7 @@ class RenderDC : public ::testing::Test {
   COrvidaApp m_app;
   printtest::OnePage m_doc;
   std::vector<UINT> m_files;
+  bool m_designer = false;  // the designer's back-end
   bool m_pageResult = false;
   std::vector<RenderDCProbe::Markup> m_drawn;
   VXPIP m_read;
@@ -247,6 +250,19 @@ TEST_F(RenderDC, PagesAsTheTableOfSmallDocumentsDrawsThem) {
          f->Data.Border.Color = u"#ff0000";
        },
        192, 96, {{{24, 40}, blue}, {{60, 48}, blue}}},
+      {"the designer outlines a generated copy with dots between its hatching, another container solid",
+       [](RenderDC& t, VXPERenderContext& c) {
+         c.FitMode = VXPERenderContext::eFitScale;
+         c.Flags = VXPERenderContext::eFlagContainerOutlines;
+         t.m_designer = true;
+         auto copy = t.Add<VXPrintTemplateContainerRect>(0.25f, 0.25f, 1.0f, 0.5f);  // (24, 24) - (120, 72)
+         copy->Data.Flags = VXPrintTemplateContainer::eFlagGenerated;
+         t.Add<VXPrintTemplateContainerRect>(1.5f, 0.25f, 0.25f, 0.5f);  // (144, 24) - (168, 72)
+       },
+       192, 96,
+       {{{60, 24}, {200, 200, 200}}, {{62, 24}, {200, 200, 200}}, {{63, 24}, blue}, {{65, 24}, blue},
+        {{66, 24}, {200, 200, 200}}, {{64, 24}, {200, 200, 200}},  // a hatching line meets the edge
+        {{155, 24}, {255, 200, 200}}, {{156, 24}, {255, 200, 200}}, {{157, 24}, {255, 200, 200}}}},
       {"an abort before the page copies the page image only",
        [](RenderDC& t, VXPERenderContext& c) {
          c.FitMode = VXPERenderContext::eFitScale;
@@ -262,6 +278,7 @@ TEST_F(RenderDC, PagesAsTheTableOfSmallDocumentsDrawsThem) {
     m_doc.page->Containers.clear();
     m_doc.page->Data.Margins = {};
     m_doc.document->Props.DocumentType = VXPrintTemplateDocument::eDocumentStatic;
+    m_designer = false;
     VXPERenderContext context(nullptr);
     c.build(*this, context);
     std::vector<CPoint> points;
