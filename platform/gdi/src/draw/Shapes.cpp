@@ -25,6 +25,11 @@ struct ShapesTarget {
   int rop2 = R2_COPYPEN;
   int bkMode = OPAQUE;  // the gaps of a styled pen
   COLORREF bkColor = COLORREF(0xFFFFFF);
+  std::shared_ptr<const plat::gdi::ColorTransform> managed;  // the DC's colour management, when on
+  // The pixel a colour is drawn as on the DC.
+  uint32_t Pixel(COLORREF color) const {
+    return plat::gdi::PixelOfColor(managed ? plat::gdi::TransformColor(*managed, color) : color);
+  }
 };
 
 bool ShapesResolve(HDC hdc, ShapesTarget& target) {
@@ -41,6 +46,7 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   target.rop2 = dc->rop2;
   target.bkMode = dc->bkMode;
   target.bkColor = dc->bkColor;
+  target.managed = dc->ManagedColors();
   return true;
 }
 
@@ -104,9 +110,9 @@ void ShapesMerge(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel)
 // The shapes' pixels by the DC's raster operation.
 void ShapesPut(const ShapesTarget& target, const std::vector<RECT>& rects, COLORREF color) {
   if (target.rop2 == R2_MERGEPEN)
-    ShapesMerge(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
+    ShapesMerge(*target.bitmap, rects, target.Pixel(color));
   else
-    ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
+    ShapesPaint(*target.bitmap, rects, target.Pixel(color));
 }
 
 // The pixels [x0, x1) of row y that lie inside the rectangle [left, right) x
@@ -269,7 +275,7 @@ class ShapesStyledFigure {
 BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
-  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, PixelOfColor(color));
+  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, target.Pixel(color));
   return TRUE;
 }
 
@@ -305,7 +311,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
   if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
-    ShapesPaint(*target.bitmap, lprc, 1, plat::gdi::PixelOfColor(brush->color));
+    ShapesPaint(*target.bitmap, lprc, 1, target.Pixel(brush->color));
   }
   return 1;
 }
@@ -354,7 +360,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     cairo_region_get_rectangle(value.get(), static_cast<int>(i), &r);
     rects[i] = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   }
-  ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(brush->color));
+  ShapesPaint(*target.bitmap, rects, target.Pixel(brush->color));
   return TRUE;
 }
 
@@ -381,7 +387,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     if (!brush.null && r - l > 2 && b - t > 2) {
       const RECT inside{static_cast<LONG>(l + 1), static_cast<LONG>(t + 1), static_cast<LONG>(r - 1),
                         static_cast<LONG>(b - 1)};
-      ShapesPaint(*target.bitmap, &inside, 1, plat::gdi::PixelOfColor(brush.color));
+      ShapesPaint(*target.bitmap, &inside, 1, target.Pixel(brush.color));
     }
     ShapesTarget put = target;  // rectangles put their pixels whatever the raster operation
     put.rop2 = R2_COPYPEN;
@@ -421,8 +427,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
       add(frameRects, y, ox0, ox1);
     }
   }
-  if (!brush.null) ShapesPaint(*target.bitmap, insideRects, plat::gdi::PixelOfColor(brush.color));
-  if (frame) ShapesPaint(*target.bitmap, frameRects, plat::gdi::PixelOfColor(pen.color));
+  if (!brush.null) ShapesPaint(*target.bitmap, insideRects, target.Pixel(brush.color));
+  if (frame) ShapesPaint(*target.bitmap, frameRects, target.Pixel(pen.color));
   return TRUE;
 }
 
@@ -436,7 +442,7 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesPaint(*target.bitmap,
               {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
                RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}},
-              plat::gdi::PixelOfColor(brush->color));
+              target.Pixel(brush->color));
   return 1;
 }
 

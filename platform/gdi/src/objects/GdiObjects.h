@@ -118,6 +118,11 @@ class Region {
   SharedRegion m_value;
 };
 
+// The transform of a DC's output profile (made by SetICMProfileW): the
+// sRGB colours the DC is asked to draw in, as that profile has them.
+struct ColorTransform;
+COLORREF TransformColor(const ColorTransform& transform, COLORREF color);
+
 // The pixel GDI's drawing writes for a colour: alpha 0 and the colour's bytes.
 inline uint32_t PixelOfColor(COLORREF color) {
   const DWORD c = static_cast<DWORD>(color);
@@ -191,6 +196,15 @@ struct DeviceContext {
   // page, which it draws on in place of a selected bitmap.
   std::shared_ptr<print::PrinterDevice> printer;
   std::shared_ptr<Bitmap> printerPage;
+  // ---- colour management: while the mode is ICM_ON (2) the colours of
+  // pens, brushes, fills and text go through the output profile's
+  // transform (none: unchanged); icmProfile is the profile's path as set
+  int icmMode = 1;  // ICM_OFF
+  std::shared_ptr<const ColorTransform> icmTransform;
+  std::u16string icmProfile;
+  // The transform drawn colours go through now; null for none.
+  std::shared_ptr<const ColorTransform> ManagedColors() const { return icmMode == 2 ? icmTransform : nullptr; }
+  // ----
 };
 
 struct Icon;
