@@ -11,6 +11,7 @@
 #include "GdiTestTools.h"
 #include "gdi/Icm.h"
 #include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
@@ -128,7 +129,7 @@ bool IcmTestNear(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-// With colour management on, fills, pens and text colours come out as
+// With colour management on, fills, pens and markup colours come out as
 // LittleCMS's own tool maps them into the output profile; off, as asked;
 // a profile that does not read or is none leaves the DC's as it was.
 TEST_F(IcmTest, ColoursDrawnWithColourManagementOnAreTheOutputProfiles) {
@@ -150,7 +151,7 @@ TEST_F(IcmTest, ColoursDrawnWithColourManagementOnAreTheOutputProfiles) {
   HPEN pen = CreatePen(PS_SOLID, 1, line);
   const HGDIOBJ oldPen = SelectObject(dc, pen);
   auto draw = [&](int x) {
-    const RECT r{x, 0, x + 10, 2};
+    const RECT r{x, 0, x + (x ? 6 : 10), 2};
     FillRect(dc, &r, brush);
     const POINT points[2] = {{x, 3}, {x + 9, 3}};
     Polyline(dc, points, 2);
@@ -159,7 +160,19 @@ TEST_F(IcmTest, ColoursDrawnWithColourManagementOnAreTheOutputProfiles) {
   EXPECT_EQ(SetICMMode(dc, ICM_ON), ICM_OFF);
   EXPECT_EQ(SetICMMode(dc, ICM_QUERY), ICM_ON);
   draw(10);
+  // Markup colours too: a box of the fill's colour beside the others.
+  {
+    CXTPMarkupContext* markup = XTPMarkupCreateContext(nullptr, FALSE);
+    CXTPMarkupUIElement* box = XTPMarkupParseText(
+        markup, reinterpret_cast<LPCWSTR>(u"<Border Background='#C86432' Width='4' Height='4'/>"));
+    ASSERT_NE(box, nullptr);
+    const RECT at{16, 0, 20, 4};
+    XTPMarkupRenderElement(box, dc, &at);
+    XTPMarkupReleaseElement(box);
+    XTPMarkupReleaseContext(markup);
+  }
   auto pixels = canvas.Pixels();
+  EXPECT_TRUE(IcmTestNear(pixels[18 + 20], expected[0])) << std::hex << pixels[38] << " " << expected[0];
   EXPECT_EQ(pixels[0] & 0xFFFFFF, gditest::Px(0, 200, 100, 50));
   EXPECT_EQ(pixels[60] & 0xFFFFFF, gditest::Px(0, 50, 150, 250));
   EXPECT_TRUE(IcmTestNear(pixels[15], expected[0])) << std::hex << pixels[15] << " " << expected[0];
