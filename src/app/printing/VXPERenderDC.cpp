@@ -4,14 +4,18 @@
 #include "src/app/printing/VXPERenderDC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
+#include "gdi/Icm.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
+#include "src/app/fileops/ShownPaths.h"
+#include "src/app/printing/PrintSystem.h"
 #include "src/app/printing/VXPERenderContext.h"
 #include "src/app/printing/VXPrintEngine.h"
 #include "src/app/printing/VXPrintPage.h"
@@ -60,6 +64,22 @@ class RenderDCPen {
   HGDIOBJ m_oldBrush = nullptr;
 };
 
+// The DC's colour management off for as long as it lives (the visual aids
+// keep their own colours), then as it was.
+class RenderDCColourOff {
+ public:
+  explicit RenderDCColourOff(CDC* dc) : m_dc(dc->GetSafeHdc()), m_mode(::SetICMMode(m_dc, ICM_OFF)) {}
+  ~RenderDCColourOff() {
+    if (m_mode) ::SetICMMode(m_dc, m_mode);
+  }
+  RenderDCColourOff(const RenderDCColourOff&) = delete;
+  RenderDCColourOff& operator=(const RenderDCColourOff&) = delete;
+
+ private:
+  HDC m_dc;
+  int m_mode;
+};
+
 // The template page's size in device pixels at the resolution.
 void RenderDCPageSize(const VXPrintTemplateDocument* document, int resX, int resY, int& cx, int& cy) {
   float width = 0.0f, height = 0.0f;
@@ -96,10 +116,43 @@ bool VXPERenderDC::IsPrinter(const VXPERenderContext* context) const {
   return context && context->Target == VXPERenderContext::eTargetPrinter;
 }
 
+CString VXPERenderDC::DeviceProfile(const VXPERenderContext* context) const {
+  if (context->Target != VXPERenderContext::eTargetScreen) return context->GetOutputProfilePath();
+  return context->IsSoftProofing() ? context->ProofProfile : CString();
+}
+
+void VXPERenderDC::SetDeviceProfile(VXPERenderContext* context, bool logDefault) {
+  const CString profile = DeviceProfile(context);
+  if (profile.IsEmpty() || !context->DC) return;
+  const HDC dc = context->DC->GetSafeHdc();
+  CTZLLogfile* log = m_engine->GetLog();
+  static std::atomic<bool> s_defaultRead{false};
+  if (logDefault && !s_defaultRead.exchange(true)) {
+    WCHAR current[1025] = {};
+    DWORD size = 1024;
+    if (::GetICMProfileW(dc, &size, current) && log)
+      log->AddFormat(u"Default color profile: %s", kRenderDCPageLevel, __LINE__, RK_SOURCE_FILE,
+                     ShownPath(CString(current)));
+  }
+  CString path(profile);
+  if (::SetICMProfileW(dc, path.GetBuffer())) return;
+  const DWORD error = ::GetLastError();
+  if (log) {
+    CString warning;
+    warning.Format(u"Failed to load color profile '%s': [%lu] %s", ShownPath(profile).GetString(),
+                   static_cast<ULONG>(error), RKFormatSystemMessage(error).GetString());
+    log->AddWarning(warning.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+  }
+}
+
 bool VXPERenderDC::BeginRender(VXPERenderContext* context) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::BeginRender", __LINE__,
                                 RK_SOURCE_FILE);
   if (!VXPERenderBase::BeginRender(context)) return false;
+  if (context->Flags & VXPERenderContext::eFlagColorManaged) {
+    ::SetICMMode(context->DC->GetSafeHdc(), ICM_ON);
+    SetDeviceProfile(context, true);
+  }
   m_currentFile = 0;
   m_currentFileName.Empty();
   m_engine->SetRenderContext(context);
@@ -251,7 +304,13 @@ bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<
         origin.y = scaledHeight < m_pageHeight ? (m_pageHeight - scaledHeight) / 2 : 0;
       }
     }
-    pageImage.BitBlt(device, origin.x, origin.y, clipWidth, clipHeight, 0, 0);
+    // The page image holds the colours it was drawn in: the device's colour
+    // management stays out of its copy.
+    if (context->Flags & VXPERenderContext::eFlagColorManaged) SetDeviceProfile(context, false);
+    {
+      RenderDCColourOff copyAsDrawn(device);
+      pageImage.BitBlt(device, origin.x, origin.y, clipWidth, clipHeight, 0, 0);
+    }
 
     PrepareDC(context, page);
     m_viewportOrigin.Offset(origin.x, origin.y);
@@ -562,6 +621,7 @@ void VXPERenderDC::RenderVisualsPre(VXPERenderContext* context, const std::share
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPre", __LINE__,
                                 RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCColourOff aidsKeepTheirColours(dc);
   const DWORD flags = context->Flags;
   const auto& document = m_engine->GetTemplate();
   int pw = 0, ph = 0;
@@ -660,6 +720,7 @@ void VXPERenderDC::RenderVisualsPost(VXPERenderContext* context, const std::shar
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPost",
                                 __LINE__, RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCColourOff aidsKeepTheirColours(dc);
   if (context->Flags & VXPERenderContext::eFlagContainerOutlines) {
     for (const auto& container : page->TemplatePage->Containers) {
       if (!container) continue;

@@ -17,6 +17,9 @@
 // - pictures, file pictures, overlays and a metafile on a page at half and
 //   double scale, fitted into a render rectangle and centred on paper, each
 //   with its edges where its box is, one engine's cache serving all scales;
+// - colour management: texts drawn straight on the device through the
+//   output profile (as LittleCMS's own tool maps the colour), the page
+//   image as drawn, a profile that does not load logged;
 // - a page that throws makes the engine's render false and leaves the
 //   context with its own device.
 #include <gtest/gtest.h>
@@ -24,10 +27,13 @@
 #include <fstream>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
@@ -46,8 +52,10 @@
 #include "src/app/tests/printing/QRDecode.h"
 #include "testsupport/EmfBytes.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 #include "win32/Gdi.h"
 #include "win32/Memory.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -688,6 +696,81 @@ TEST_F(RenderDC, PicturesLandInTheirBoxesOnAScaledPage) {
     for (size_t i = 0; i < pixels.size(); ++i)
       EXPECT_TRUE(RenderDCNear(pixels[i], expected[i], 40))
           << "at (" << points[i].x << ", " << points[i].y << "): " << pixels[i] << ", expected " << expected[i];
+  }
+}
+
+// transicc's colour of sRGB's in the profile, perceptual.
+RenderDCPixel RenderDCTransicc(const testsupport::TestFolder& folder, const std::string& profile, COLORREF c) {
+  folder.Write("colour.txt", std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " +
+                                 std::to_string(GetBValue(c)) + "\n");
+  std::istringstream out(
+      testsupport::ToolOutput({"transicc", "-n", "-s", "-t0", "-i*sRGB", "-o" + profile}, folder.Posix("colour.txt")));
+  double r = -1, g = -1, b = -1;
+  out >> r >> g >> b;
+  return {static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)), static_cast<int>(std::lround(b))};
+}
+
+TEST_F(RenderDC, AColourManagedPageDrawsItsDirectTextsThroughTheOutputProfile) {
+  // Texts drawn straight on the device go through its profile; the page
+  // image (background, fills) is copied as it was drawn; a profile that
+  // does not load is logged and leaves the colours alone.
+  m_doc.document->Props.Unit = ePrintUnitPixel;
+  m_doc.document->Props.Width = 200.0f;
+  m_doc.document->Props.Height = 100.0f;
+  const std::string clay = "/usr/share/color/argyll/ref/ClayRGB1998.icm";
+  const COLORREF ink = RGB(200, 100, 50);
+  const RenderDCPixel asked = RenderDCRgb(ink), managed = RenderDCTransicc(m_folder, clay, ink);
+  ASSERT_FALSE(RenderDCNear(asked, managed, 3)) << "the profile changes the colour";
+  auto text = Add<VXPrintTemplateContainerText>(10.0f, 10.0f, 120.0f, 60.0f);
+  text->TextData.Content = u"\u2588\u2588\u2588";  // full blocks: solid ink
+  text->TextData.FontSize = 30.0f;
+  text->TextData.Color = u"#c86432";
+  auto fill = Add<VXPrintTemplateContainerRect>(150.0f, 10.0f, 40.0f, 40.0f);
+  fill->Data.Fill.Type = SPrintFill::eSolid;
+  fill->Data.Fill.Color = u"#c86432";
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::u16string profile;
+    RenderDCPixel text;
+    bool warned;
+  };
+  const std::u16string missing = m_folder.Win(u"missing.icc");
+  for (const Case& c : {Case{"managed", VXPERenderContext::eFlagColorManaged, *plat::ToWindowsPath(clay), managed, false},
+                        Case{"not managed", 0, *plat::ToWindowsPath(clay), asked, false},
+                        Case{"a profile that does not load", VXPERenderContext::eFlagColorManaged, missing, asked,
+                             true}}) {
+    SCOPED_TRACE(c.name);
+    CTZLLogfile log;
+    const std::u16string logFile = m_folder.Win(u"render.log");
+    ASSERT_TRUE(log.Open(logFile, 10));
+    VXPrintEngine engine(&log, m_doc.document);
+    VXPERenderContext context(nullptr);
+    context.Target = VXPERenderContext::eTargetImageFiles;
+    context.FitMode = VXPERenderContext::eFitScale;
+    context.Flags = c.flags;
+    context.ColorProfile = VXPERenderContext::eProfileCustom;
+    context.CustomProfile = c.profile.c_str();
+    Draw(context, 200, 100, {}, &engine);
+    ASSERT_EQ(m_drawn.size(), 1u);
+    EXPECT_FALSE(m_drawn[0].pageImage);
+    // The middle of the first block.
+    CRect ink;
+    for (int y = 10; y < 70; ++y)
+      for (int x = 10; x < 130; ++x)
+        if (RenderDCNear(At(x, y), asked, 3) || RenderDCNear(At(x, y), managed, 3)) ink.UnionRect(ink, CRect(x, y, x + 1, y + 1));
+    ASSERT_FALSE(ink.IsRectEmpty());
+    EXPECT_TRUE(RenderDCNear(At(ink.left + 4, ink.CenterPoint().y), c.text, 2)) << At(ink.left + 4, ink.CenterPoint().y);
+    EXPECT_EQ(At(170, 30), asked);                  // the page image's fill as drawn
+    EXPECT_EQ(At(100, 90), (RenderDCPixel{0, 0, 200}));  // and its background
+    log.Close();
+    std::ifstream in(m_folder.Posix("render.log"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string logged = CTZLLogfile::TextOfFile(bytes);
+    EXPECT_EQ(logged.find("Failed to load color profile '" + m_folder.Posix("missing.icc") + "': [2] ") !=
+                  std::string::npos,
+              c.warned)
+        << logged;
   }
 }
 
