@@ -107,6 +107,55 @@ void ShapesMerge(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel)
   bitmap.EndPixels(wrote);
 }
 
+// Whether a hatch draws the pixel of the DC.
+bool ShapesHatchOn(int hatch, LONG x, LONG y) {
+  const bool across = (y & 7) == 0, down = (x & 7) == 0;
+  const bool forward = ((x - y) & 7) == 0, backward = ((x + y) & 7) == 0;
+  switch (hatch) {
+    case HS_HORIZONTAL: return across;
+    case HS_VERTICAL: return down;
+    case HS_FDIAGONAL: return forward;
+    case HS_BDIAGONAL: return backward;
+    case HS_CROSS: return across || down;
+    case HS_DIAGCROSS: return forward || backward;
+    default: return true;
+  }
+}
+
+// A fill of the rectangles with the brush: its colour, or its hatch's lines
+// with the background colour between them when the mode is opaque.
+void ShapesBrushPaint(const ShapesTarget& target, const plat::gdi::Brush& brush, const RECT* rects, size_t count) {
+  if (brush.null || count == 0) return;
+  if (brush.hatch < 0) {
+    ShapesPaint(*target.bitmap, rects, count, target.Pixel(brush.color));
+    return;
+  }
+  Bitmap& bitmap = *target.bitmap;
+  const uint32_t line = target.Pixel(brush.color), gap = target.Pixel(target.bkColor);
+  const bool opaque = target.bkMode == OPAQUE;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  bool wrote = false;
+  for (const RECT& r : std::span(rects, count)) {
+    const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
+    const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
+    for (LONG y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(y));
+      for (LONG x = x0; x < x1; ++x) {
+        if (ShapesHatchOn(brush.hatch, x, y))
+          row[x] = line;
+        else if (opaque)
+          row[x] = gap;
+      }
+      wrote = wrote || x0 < x1;
+    }
+  }
+  bitmap.EndPixels(wrote);
+}
+void ShapesBrushPaint(const ShapesTarget& target, const plat::gdi::Brush& brush, const std::vector<RECT>& rects) {
+  ShapesBrushPaint(target, brush, rects.data(), rects.size());
+}
+
 // The shapes' pixels by the DC's raster operation.
 void ShapesPut(const ShapesTarget& target, const std::vector<RECT>& rects, COLORREF color) {
   if (target.rop2 == R2_MERGEPEN)
@@ -310,9 +359,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesTarget target;
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
-  if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
-    ShapesPaint(*target.bitmap, lprc, 1, target.Pixel(brush->color));
-  }
+  if (lprc->left < lprc->right && lprc->top < lprc->bottom) ShapesBrushPaint(target, *brush, lprc, 1);
   return 1;
 }
 
@@ -360,7 +407,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     cairo_region_get_rectangle(value.get(), static_cast<int>(i), &r);
     rects[i] = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   }
-  ShapesPaint(*target.bitmap, rects, target.Pixel(brush->color));
+  ShapesBrushPaint(target, *brush, rects);
   return TRUE;
 }
 
@@ -387,7 +434,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     if (!brush.null && r - l > 2 && b - t > 2) {
       const RECT inside{static_cast<LONG>(l + 1), static_cast<LONG>(t + 1), static_cast<LONG>(r - 1),
                         static_cast<LONG>(b - 1)};
-      ShapesPaint(*target.bitmap, &inside, 1, target.Pixel(brush.color));
+      ShapesBrushPaint(target, brush, &inside, 1);
     }
     ShapesTarget put = target;  // rectangles put their pixels whatever the raster operation
     put.rop2 = R2_COPYPEN;
@@ -427,7 +474,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
       add(frameRects, y, ox0, ox1);
     }
   }
-  if (!brush.null) ShapesPaint(*target.bitmap, insideRects, target.Pixel(brush.color));
+  ShapesBrushPaint(target, brush, insideRects);
   if (frame) ShapesPaint(*target.bitmap, frameRects, target.Pixel(pen.color));
   return TRUE;
 }
@@ -483,7 +530,10 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
     std::vector<RECT> inside;
     for (long long y = std::max(top, 0LL); y < std::min<long long>(bottom, bitmap.height); ++y)
       ShapesPolygonRow(apt, cpt, y, 0, bitmap.width, inside);
-    ShapesPut(target, inside, brush.color);
+    if (brush.hatch >= 0)
+      ShapesBrushPaint(target, brush, inside);
+    else
+      ShapesPut(target, inside, brush.color);
   }
   if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {
     ShapesStyledFigure figure(pattern);

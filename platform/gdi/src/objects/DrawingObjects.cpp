@@ -1,4 +1,4 @@
-// Stock objects, solid brushes and pens (solid, styled and null).
+// Stock objects, solid and hatched brushes and pens (solid, styled and null).
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
 #include "win32/WinError.h"
@@ -14,6 +14,17 @@ HGDIOBJ GetStockObject(int i) {
 HBRUSH CreateSolidBrush(COLORREF color) {
   auto brush = std::make_shared<plat::gdi::Brush>();
   brush->color = color;
+  return static_cast<HBRUSH>(ObjectTable::Get().Add(std::move(brush)));
+}
+
+HBRUSH CreateHatchBrush(int iHatch, COLORREF color) {
+  if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto brush = std::make_shared<plat::gdi::Brush>();
+  brush->color = color;
+  brush->hatch = iHatch;
   return static_cast<HBRUSH>(ObjectTable::Get().Add(std::move(brush)));
 }
 

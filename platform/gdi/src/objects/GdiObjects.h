@@ -69,6 +69,7 @@ struct Brush {
   bool stock = false;
   bool null = false;  // paints nothing
   COLORREF color = COLORREF(0);
+  int hatch = -1;  // HS_HORIZONTAL .. HS_DIAGCROSS, -1 for a solid brush
   int selections = 0;  // DCs it is selected into
 };
 
@@ -196,6 +197,15 @@ struct DeviceContext {
   // page, which it draws on in place of a selected bitmap.
   std::shared_ptr<print::PrinterDevice> printer;
   std::shared_ptr<Bitmap> printerPage;
+  // SaveDC's states, the last saved last.
+  struct SavedState {
+    HGDIOBJ pen, brush, font;
+    COLORREF textColor, bkColor;
+    int bkMode, rop2, icmMode;
+    std::shared_ptr<const ColorTransform> icmTransform;
+    std::u16string icmProfile;
+  };
+  std::vector<SavedState> saved;
   // ---- colour management: while the mode is ICM_ON (2) the colours of
   // pens, brushes, fills and text go through the output profile's
   // transform (none: unchanged); icmProfile is the profile's path as set

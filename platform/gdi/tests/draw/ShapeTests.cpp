@@ -536,3 +536,92 @@ TEST(Shapes, StyledPensDrawTheirRunsAlongTheFigureAndFillTheGapsWhenOpaque) {
     EXPECT_EQ(record.lopnStyle, static_cast<UINT>(c.style));
   }
 }
+
+// Hatched brushes draw their lines every 8 pixels of the DC, the
+// background colour between them when it is opaque and nothing when it is
+// transparent; a rectangle's pen frames the hatched inside. SaveDC and
+// RestoreDC bring back the objects, colours and modes of a state, by number
+// or counted back, and forget the states after it.
+TEST(Shapes, HatchedBrushesDrawTheirLinesAndSavedStatesComeBack) {
+  struct Case {
+    const char* name;
+    int hatch, bkMode;
+    RECT rect;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"backward diagonals, transparent", HS_BDIAGONAL, TRANSPARENT, {0, 0, 10, 3},
+       {"R.......R.", ".......R..", "......R..."}},
+      {"forward diagonals, opaque", HS_FDIAGONAL, OPAQUE, {0, 0, 10, 3}, {"RWWWWWWWRW", "WRWWWWWWWR", "WWRWWWWWWW"}},
+      {"a cross, from the DC's origin not the rectangle's", HS_CROSS, TRANSPARENT, {6, 0, 10, 2},
+       {"......RRRR", "........R."}},
+      {"horizontal, vertical and both diagonals", HS_DIAGCROSS, TRANSPARENT, {0, 0, 10, 2},
+       {"R.......R.", ".R.....R.R"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(10, static_cast<int>(c.expected.size()));
+    HDC dc = canvas.dc();
+    HBRUSH hatch = CreateHatchBrush(c.hatch, RGB(255, 0, 0));
+    ASSERT_NE(hatch, nullptr);
+    SetBkMode(dc, c.bkMode);
+    SetBkColor(dc, RGB(255, 255, 255));
+    EXPECT_EQ(FillRect(dc, &c.rect, hatch), 1);
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'W', kShapeTestsWhite}}), c.expected);
+    LOGBRUSH record{};
+    EXPECT_EQ(GetObjectW(hatch, sizeof record, &record), static_cast<int>(sizeof record));
+    EXPECT_EQ(record.lbStyle, static_cast<UINT>(BS_HATCHED));
+    EXPECT_EQ(record.lbHatch, static_cast<ULONG_PTR>(c.hatch));
+    DeleteObject(hatch);
+  }
+  SetLastError(0);
+  EXPECT_EQ(CreateHatchBrush(6, RGB(0, 0, 0)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  // A hatched inside framed by the pen.
+  {
+    Canvas canvas(10, 5);
+    HDC dc = canvas.dc();
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(255, 0, 0));
+    const HGDIOBJ oldBrush = SelectObject(dc, hatch);
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_TRUE(Rectangle(dc, 0, 0, 10, 5));
+    SelectObject(dc, oldBrush);
+    DeleteObject(hatch);
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'B', kShapeTestsBlack}}),
+              (std::vector<std::string>{"BBBBBBBBBB", "B.......RB", "B.......RB", "B.......RB", "BBBBBBBBBB"}));
+  }
+
+  // Saved states.
+  Canvas canvas(4, 1);
+  HDC dc = canvas.dc();
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH teal = CreateSolidBrush(RGB(10, 20, 30));
+  EXPECT_EQ(SaveDC(dc), 1);  // the stock pen and brush, black text, opaque
+  SelectObject(dc, red);
+  SelectObject(dc, teal);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_EQ(SaveDC(dc), 2);
+  SetTextColor(dc, RGB(4, 5, 6));
+  EXPECT_EQ(SaveDC(dc), 3);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(RestoreDC(dc, -1));  // state 3
+  EXPECT_EQ(GetTextColor(dc), RGB(4, 5, 6));
+  EXPECT_EQ(SelectObject(dc, red), red);  // the red pen was selected again
+  EXPECT_TRUE(RestoreDC(dc, 2));
+  EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  SetLastError(0);
+  EXPECT_FALSE(RestoreDC(dc, 2)) << "gone with its restoring";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(RestoreDC(dc, 0));
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(DeleteObject(red)) << "no longer selected";
+  EXPECT_TRUE(DeleteObject(teal));
+  EXPECT_FALSE(RestoreDC(dc, -1)) << "no state left";
+}
