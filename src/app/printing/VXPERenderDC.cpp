@@ -80,6 +80,21 @@ class RenderDCColourOff {
   int m_mode;
 };
 
+// The DC's state saved for as long as it lives, then brought back.
+class RenderDCKeptState {
+ public:
+  explicit RenderDCKeptState(CDC* dc) : m_dc(dc->GetSafeHdc()), m_state(::SaveDC(m_dc)) {}
+  ~RenderDCKeptState() {
+    if (m_state) ::RestoreDC(m_dc, m_state);
+  }
+  RenderDCKeptState(const RenderDCKeptState&) = delete;
+  RenderDCKeptState& operator=(const RenderDCKeptState&) = delete;
+
+ private:
+  HDC m_dc;
+  int m_state;
+};
+
 // The template page's size in device pixels at the resolution.
 void RenderDCPageSize(const VXPrintTemplateDocument* document, int resX, int resY, int& cx, int& cy) {
   float width = 0.0f, height = 0.0f;
@@ -239,6 +254,8 @@ bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<
 
     const bool printer = IsPrinter(context);
     if (printer) device->FillSolidRect(0, 0, m_pageWidth, m_pageHeight, RGB(255, 255, 255));
+    // The device as the caller gave it, whatever the page selects on it.
+    RenderDCKeptState deviceState(device);
 
     int pw = 0, ph = 0;
     RenderDCPageSize(document.get(), m_deviceResX, m_deviceResY, pw, ph);
@@ -424,16 +441,14 @@ void VXPERenderDC::DrawPrompt(VXPERenderContext* context, const CRect& rect, con
 }
 
 void VXPERenderDC::Hatch(CDC* dc, const CRect& rect, COLORREF colour) {
-  // Backward diagonals ("/") every 8 pixels, each cut to the rectangle.
-  constexpr int kStep = 8;
-  RenderDCPen pen(dc, 1, colour);
-  const int w = rect.Width(), h = rect.Height();
-  for (int s = 0; s < w + h; s += kStep) {
-    // The line x + y = s in the rectangle's own coordinates.
-    const int x1 = std::max(0, s - (h - 1)), x2 = std::min(w - 1, s);
-    if (x1 > x2) continue;
-    pen.Line(rect.left + x1, rect.top + (s - x1), rect.left + x2, rect.top + (s - x2));
-  }
+  // Backward diagonals on what is there.
+  const HDC hdc = dc->GetSafeHdc();
+  const int state = ::SaveDC(hdc);
+  const HBRUSH hatch = ::CreateHatchBrush(HS_BDIAGONAL, colour);
+  ::SetBkMode(hdc, TRANSPARENT);
+  if (hatch) ::FillRect(hdc, &rect, hatch);
+  if (state) ::RestoreDC(hdc, state);
+  if (hatch) ::DeleteObject(hatch);
 }
 
 bool VXPERenderDC::RenderContainer(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
@@ -621,6 +636,7 @@ void VXPERenderDC::RenderVisualsPre(VXPERenderContext* context, const std::share
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPre", __LINE__,
                                 RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCKeptState kept(dc);
   RenderDCColourOff aidsKeepTheirColours(dc);
   const DWORD flags = context->Flags;
   const auto& document = m_engine->GetTemplate();
@@ -720,6 +736,7 @@ void VXPERenderDC::RenderVisualsPost(VXPERenderContext* context, const std::shar
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPost",
                                 __LINE__, RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCKeptState kept(dc);
   RenderDCColourOff aidsKeepTheirColours(dc);
   if (context->Flags & VXPERenderContext::eFlagContainerOutlines) {
     for (const auto& container : page->TemplatePage->Containers) {

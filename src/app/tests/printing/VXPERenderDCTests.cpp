@@ -270,6 +270,7 @@ TEST_F(RenderDC, PagesAsTheTableOfSmallDocumentsDrawsThem) {
        192, 96,
        {{{60, 24}, {200, 200, 200}}, {{62, 24}, {200, 200, 200}}, {{63, 24}, blue}, {{65, 24}, blue},
         {{66, 24}, {200, 200, 200}}, {{64, 24}, {200, 200, 200}},  // a hatching line meets the edge
+        {{70, 26}, {200, 200, 200}}, {{71, 26}, blue}, {{69, 26}, blue},  // hatching: x + y a multiple of 8
         {{155, 24}, {255, 200, 200}}, {{156, 24}, {255, 200, 200}}, {{157, 24}, {255, 200, 200}}}},
       {"an abort before the page copies the page image only",
        [](RenderDC& t, VXPERenderContext& c) {
