@@ -89,6 +89,17 @@ class EmfBytes {
     for (const auto& [x, y] : points) U16(static_cast<uint16_t>(x)).U16(static_cast<uint16_t>(y));
     return End();
   }
+  // The page's mapping mode (1 pixels ... 7 isotropic, 8 anisotropic), its
+  // window and viewport.
+  EmfBytes& MapMode(uint32_t mode) { return Op(17, {mode}); }
+  EmfBytes& WindowExt(int32_t w, int32_t h) { return Op(9, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)}); }
+  EmfBytes& WindowOrg(int32_t x, int32_t y) { return Op(10, {static_cast<uint32_t>(x), static_cast<uint32_t>(y)}); }
+  EmfBytes& ViewportExt(int32_t w, int32_t h) { return Op(11, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)}); }
+  EmfBytes& ViewportOrg(int32_t x, int32_t y) { return Op(12, {static_cast<uint32_t>(x), static_cast<uint32_t>(y)}); }
+  EmfBytes& ScaleViewportExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom) {
+    return Op(31, {static_cast<uint32_t>(xNum), static_cast<uint32_t>(xDenom), static_cast<uint32_t>(yNum),
+                   static_cast<uint32_t>(yDenom)});
+  }
   EmfBytes& BeginPath() { return Op(59, {}); }
   EmfBytes& EndPath() { return Op(60, {}); }
   EmfBytes& CloseFigure() { return Op(61, {}); }

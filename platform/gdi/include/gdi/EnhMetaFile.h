@@ -12,10 +12,11 @@
 // position too), moves and lines, rectangles, ellipses, text colour and
 // background mode, wide-character text at its reference point (top left),
 // paths (figures filled even-odd or by winding, stroked, or both), world
-// transforms (set, modified, reset), clipping to rectangles and regions
+// transforms (set, modified, reset), mapping modes with their window and
+// viewport origins and extents (set and scaled), clipping to rectangles and regions
 // (intersected, excluded, selected; exact to their pixels), device-
 // independent bitmaps stretched into a rectangle (SRCCOPY), and saving and
-// restoring of selection, transform and clip. The picture's frame is mapped
+// restoring of selection, transforms and clip. The picture's frame is mapped
 // onto the rectangle. Under a turning transform rectangles and ellipses
 // turn, while texts and bitmaps keep upright at their turned corner points.
 // Clipping to a path, other raster operations and palettes are passed over.
@@ -60,13 +61,20 @@ typedef struct tagENHMETAHEADER {
 #define EMR_POLYLINE 4
 #define EMR_POLYBEZIERTO 5
 #define EMR_POLYLINETO 6
+#define EMR_SETWINDOWEXTEX 9
+#define EMR_SETWINDOWORGEX 10
+#define EMR_SETVIEWPORTEXTEX 11
+#define EMR_SETVIEWPORTORGEX 12
 #define EMR_EOF 14
+#define EMR_SETMAPMODE 17
 #define EMR_SETBKMODE 18
 #define EMR_SETPOLYFILLMODE 19
 #define EMR_SETTEXTCOLOR 24
 #define EMR_MOVETOEX 27
 #define EMR_EXCLUDECLIPRECT 29
 #define EMR_INTERSECTCLIPRECT 30
+#define EMR_SCALEVIEWPORTEXTEX 31
+#define EMR_SCALEWINDOWEXTEX 32
 #define EMR_SAVEDC 33
 #define EMR_RESTOREDC 34
 #define EMR_SETWORLDTRANSFORM 35
@@ -95,6 +103,18 @@ typedef struct tagENHMETAHEADER {
 #define EMR_POLYBEZIERTO16 88
 #define EMR_POLYLINETO16 89
 #define EMR_EXTCREATEPEN 95
+// Mapping modes of the picture's page: its units as the reference device's
+// pixels, tenths and hundredths of millimetres, hundredths and thousandths
+// of inches, twips (y upward in these), or a window mapped onto a viewport
+// keeping its aspect or not.
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
 // How EMR_MODIFYWORLDTRANSFORM combines its transform with the current one.
 #define MWT_IDENTITY 1
 #define MWT_LEFTMULTIPLY 2

@@ -110,7 +110,14 @@ bool EmfRecordHolds(DWORD type, const BYTE* record, size_t size) {
     case EMR_SETTEXTCOLOR:
     case EMR_RESTOREDC: return atLeast(12);
     case EMR_MOVETOEX:
-    case EMR_LINETO: return atLeast(16);
+    case EMR_LINETO:
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX: return atLeast(16);
+    case EMR_SETMAPMODE: return atLeast(12);
+    case EMR_SCALEVIEWPORTEXTEX:
+    case EMR_SCALEWINDOWEXTEX: return atLeast(24);
     case EMR_SETWORLDTRANSFORM: return atLeast(32);
     case EMR_MODIFYWORLDTRANSFORM: return atLeast(36);
     case EMR_EXTCREATEFONTINDIRECTW: return atLeast(12 + kEmfLogFontSize);
@@ -216,6 +223,52 @@ struct EmfXform {
   double Scale() const { return std::sqrt(std::fabs(m11 * m22 - m12 * m21)); }
 };
 
+// The picture's page: its mapping mode, window and viewport (logical units
+// to the reference device's pixels after the world transform).
+struct EmfPage {
+  int mode = MM_TEXT;
+  double windowX = 0, windowY = 0, windowW = 1, windowH = 1;
+  double viewX = 0, viewY = 0, viewW = 1, viewH = 1;
+  double pixelsPerMmX = 1, pixelsPerMmY = 1;  // of the reference device
+  // The scale of each axis (y upward in the metric and English modes).
+  void Scale(double& x, double& y) const {
+    double mm = 0;
+    switch (mode) {
+      case MM_LOMETRIC: mm = 0.1; break;
+      case MM_HIMETRIC: mm = 0.01; break;
+      case MM_LOENGLISH: mm = 0.254; break;
+      case MM_HIENGLISH: mm = 0.0254; break;
+      case MM_TWIPS: mm = 25.4 / 1440; break;
+      case MM_ISOTROPIC:
+      case MM_ANISOTROPIC: {
+        x = windowW != 0 ? viewW / windowW : 1;
+        y = windowH != 0 ? viewH / windowH : 1;
+        if (mode == MM_ISOTROPIC) {
+          // The smaller scale both ways, each axis keeping its direction.
+          const double both = std::min(std::fabs(x), std::fabs(y));
+          x = std::copysign(both, x);
+          y = std::copysign(both, y);
+        }
+        return;
+      }
+      default: x = y = 1; return;
+    }
+    x = mm * pixelsPerMmX;
+    y = -mm * pixelsPerMmY;
+  }
+  void Map(double& x, double& y) const {
+    double kx = 1, ky = 1;
+    Scale(kx, ky);
+    x = (x - windowX) * kx + viewX;
+    y = (y - windowY) * ky + viewY;
+  }
+  double Size() const {
+    double kx = 1, ky = 1;
+    Scale(kx, ky);
+    return std::sqrt(std::fabs(kx * ky));
+  }
+};
+
 // Rectangles of the DC: clipping is a union of them.
 using EmfRects = std::vector<RECT>;
 RECT EmfNormal(LONG l, LONG t, LONG r, LONG b) { return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
@@ -265,6 +318,7 @@ struct EmfPlayer {
     State state;
     HGDIOBJ brush;
     EmfXform world;
+    EmfPage page;
     std::optional<EmfRects> clip;
     int fillMode;
   };
@@ -276,6 +330,7 @@ struct EmfPlayer {
   std::vector<char> kinds;
   std::vector<Saved> saved;
   EmfXform world;
+  EmfPage page;
   HGDIOBJ brush = nullptr;  // selected, for the fills of paths
   int fillMode = ALTERNATE;
   POINT position{0, 0};  // the current position on the target
@@ -294,7 +349,8 @@ struct EmfPlayer {
   // A point of the picture on the target: through the world transform, then
   // the frame's mapping.
   POINT Device(double x, double y) const {
-    const double wx = x * world.m11 + y * world.m21 + world.dx, wy = x * world.m12 + y * world.m22 + world.dy;
+    double wx = x * world.m11 + y * world.m21 + world.dx, wy = x * world.m12 + y * world.m22 + world.dy;
+    page.Map(wx, wy);
     return {Near(ox + wx * sx), Near(oy + wy * sy)};
   }
   // A point of the reference device (regions) on the target.
@@ -620,6 +676,38 @@ struct EmfPlayer {
         if (type != EMR_FILLPATH) StrokePath();
         path.clear();
         break;
+      case EMR_SETMAPMODE: {
+        const DWORD mode = EmfU32(r + 8);
+        if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) page.mode = static_cast<int>(mode);
+        break;
+      }
+      case EMR_SETWINDOWORGEX:
+        page.windowX = EmfI32(r + 8);
+        page.windowY = EmfI32(r + 12);
+        break;
+      case EMR_SETVIEWPORTORGEX:
+        page.viewX = EmfI32(r + 8);
+        page.viewY = EmfI32(r + 12);
+        break;
+      // Extents count in the two window modes only, and are never 0.
+      case EMR_SETWINDOWEXTEX:
+      case EMR_SETVIEWPORTEXTEX: {
+        const LONG w = EmfI32(r + 8), h = EmfI32(r + 12);
+        if ((page.mode != MM_ISOTROPIC && page.mode != MM_ANISOTROPIC) || w == 0 || h == 0) break;
+        (type == EMR_SETWINDOWEXTEX ? page.windowW : page.viewW) = w;
+        (type == EMR_SETWINDOWEXTEX ? page.windowH : page.viewH) = h;
+        break;
+      }
+      case EMR_SCALEWINDOWEXTEX:
+      case EMR_SCALEVIEWPORTEXTEX: {
+        const LONG xNum = EmfI32(r + 8), xDenom = EmfI32(r + 12), yNum = EmfI32(r + 16), yDenom = EmfI32(r + 20);
+        if ((page.mode != MM_ISOTROPIC && page.mode != MM_ANISOTROPIC) || !xNum || !xDenom || !yNum || !yDenom) break;
+        double& w = type == EMR_SCALEWINDOWEXTEX ? page.windowW : page.viewW;
+        double& h = type == EMR_SCALEWINDOWEXTEX ? page.windowH : page.viewH;
+        w = w * xNum / xDenom;
+        h = h * yNum / yDenom;
+        break;
+      }
       case EMR_SETPOLYFILLMODE: fillMode = EmfU32(r + 8) == WINDING ? WINDING : ALTERNATE; break;
       case EMR_SETWORLDTRANSFORM: world = EmfXform::Read(r + 8); break;
       case EMR_MODIFYWORLDTRANSFORM: {
@@ -639,14 +727,14 @@ struct EmfPlayer {
       case EMR_STRETCHDIBITS: StretchDib(r); break;
       case EMR_CREATEPEN: {
         const DWORD style = EmfU32(r + 12) & 0x0F;
-        const int width = Bounded(EmfI32(r + 16) * sx * world.Scale(), 0.0, kEmfWidest);
+        const int width = Bounded(EmfI32(r + 16) * sx * world.Scale() * page.Size(), 0.0, kEmfWidest);
         Store(EmfU32(r + 8), ::CreatePen(style <= PS_NULL ? static_cast<int>(style) : PS_SOLID, width, EmfColor(r + 24)),
               ePen);
         break;
       }
       case EMR_EXTCREATEPEN: {
         const DWORD style = EmfU32(r + 28) & 0x0F;
-        const int width = Bounded(EmfU32(r + 32) * sx * world.Scale(), 0.0, kEmfWidest);
+        const int width = Bounded(EmfU32(r + 32) * sx * world.Scale() * page.Size(), 0.0, kEmfWidest);
         Store(EmfU32(r + 8), ::CreatePen(style <= PS_NULL ? static_cast<int>(style) : PS_SOLID, width, EmfColor(r + 40)),
               ePen);
         break;
@@ -660,8 +748,8 @@ struct EmfPlayer {
         LOGFONTW font{};
         std::memcpy(&font, r + 12, std::min(sizeof font, kEmfLogFontSize));
         font.lfFaceName[LF_FACESIZE - 1] = 0;
-        font.lfHeight = Bounded(font.lfHeight * sy * world.Scale(), -kEmfTallest, kEmfTallest);
-        font.lfWidth = Bounded(font.lfWidth * sx * world.Scale(), -kEmfTallest, kEmfTallest);
+        font.lfHeight = Bounded(font.lfHeight * sy * world.Scale() * page.Size(), -kEmfTallest, kEmfTallest);
+        font.lfWidth = Bounded(font.lfWidth * sx * world.Scale() * page.Size(), -kEmfTallest, kEmfTallest);
         Store(EmfU32(r + 8), ::CreateFontIndirectW(&font), eFont);
         break;
       }
@@ -687,7 +775,7 @@ struct EmfPlayer {
       }
       case EMR_SETTEXTCOLOR: ::SetTextColor(dc, EmfColor(r + 8)); break;
       case EMR_SETBKMODE: ::SetBkMode(dc, static_cast<int>(EmfU32(r + 8))); break;
-      case EMR_SAVEDC: saved.push_back({Current(), brush, world, clip, fillMode}); break;
+      case EMR_SAVEDC: saved.push_back({Current(), brush, world, page, clip, fillMode}); break;
       case EMR_RESTOREDC:
         if (!saved.empty()) {
           const Saved s = saved.back();
@@ -696,6 +784,7 @@ struct EmfPlayer {
           Apply(dc, s.state);
           brush = s.brush;
           world = s.world;
+          page = s.page;
           fillMode = s.fillMode;
         }
         break;
@@ -811,6 +900,10 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect) {
   if (!(fw > 0.0) || !(fh > 0.0)) return TRUE;  // an empty picture draws nothing
   const double sx = (lprect->right - lprect->left) / fw, sy = (lprect->bottom - lprect->top) / fh;
   EmfPlayer player(hdc, sx, sy, lprect->left - fl * sx, lprect->top - ft * sy);
+  if (h.szlMillimeters.cx > 0 && h.szlMillimeters.cy > 0 && h.szlDevice.cx > 0 && h.szlDevice.cy > 0) {
+    player.page.pixelsPerMmX = static_cast<double>(h.szlDevice.cx) / h.szlMillimeters.cx;
+    player.page.pixelsPerMmY = static_cast<double>(h.szlDevice.cy) / h.szlMillimeters.cy;
+  }
   player.objects.resize(h.nHandles);
   player.kinds.resize(h.nHandles, EmfPlayer::eNone);
   const EmfPlayer::State before = player.Current();

@@ -102,6 +102,8 @@ testsupport::EmfBytes EmfTestsEveryRecord() {
   emf.ExcludeClip(10, 20, 20, 30).Rectangle(0, 10, 50, 50).RestoreDC();
   emf.SelectClip({{{70, 0, 100, 100}}}, 5).StretchDib(60, 60, 40, 40, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
   emf.SelectClip({}, 5).Transform(0, 1, -1, 0, 100, 0).Rectangle(80, 0, 100, 10);
+  emf.MapMode(MM_ANISOTROPIC).WindowExt(10, 10).ViewportExt(20, 20).WindowOrg(0, 0).ViewportOrg(0, 0);
+  emf.ScaleViewportExt(1, 2, 1, 2).MapMode(MM_TEXT);
   emf.Finish();
   return emf;
 }
@@ -166,6 +168,20 @@ TEST(EnhMetaFile, EachRecordDrawsWhereThePictureSays) {
          e.Transform(0, 1, -1, 0, 50, 0).Rectangle(10, 10, 40, 20);  // (30, 10) - (40, 40)
        },
        {{{35, 30}, red}, {{35, 12}, red}, {{20, 15}, white}, {{35, 45}, white}, {{45, 30}, white}}},
+      {"a window mapped onto a viewport, kept square, in tenths of millimetres, and moved as pixels",
+       [&](testsupport::EmfBytes& e) {
+         redFill(e);
+         e.SaveDC().MapMode(MM_ANISOTROPIC).WindowExt(1000, 500).ViewportExt(200, 100).ScaleViewportExt(1, 2, 1, 1);
+         e.Rectangle(100, 50, 300, 100);  // a tenth across, a fifth down: (10, 10) - (30, 20)
+         e.MapMode(MM_ISOTROPIC);         // the smaller, a tenth, both ways
+         e.WindowOrg(0, 100).Rectangle(400, 200, 500, 300);  // (40, 10) - (50, 20)
+         // A pixel a tenth of a millimetre (10 a millimetre), y upward: (60, 60) - (70, 70).
+         e.RestoreDC().MapMode(MM_LOMETRIC).Rectangle(60, -60, 70, -70);
+         e.MapMode(MM_TEXT).WindowOrg(-5, 0).ViewportOrg(0, 20).Rectangle(0, 60, 10, 70);  // (5, 80) - (15, 90)
+       },
+       {{{20, 15}, red}, {{9, 15}, white}, {{31, 15}, white}, {{20, 21}, white}, {{45, 15}, red}, {{35, 15}, white},
+        {{51, 15}, white}, {{45, 21}, white}, {{65, 65}, red}, {{58, 65}, white}, {{72, 65}, white}, {{65, 72}, white},
+        {{10, 85}, red}, {{3, 85}, white}, {{17, 85}, white}}},
       {"clips intersect and exclude",
        [&](testsupport::EmfBytes& e) {
          redFill(e);
