@@ -37,6 +37,9 @@ class EmfBytes {
     Begin(24).U32(colour);
     return End();
   }
+  // 0 left and top, 2 right, 6 centre; 8 bottom, 24 baseline.
+  EmfBytes& TextAlign(uint32_t align) { return Op(22, {align}); }
+  EmfBytes& BackColour(uint32_t colour) { return Op(25, {colour}); }
   EmfBytes& Transparent() {
     Begin(18).U32(1);
     return End();

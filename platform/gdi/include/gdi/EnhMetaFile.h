@@ -10,7 +10,8 @@
 // null brushes, fonts, stock objects, selection and deletion, polygons,
 // polylines and Bezier curves (32- and 16-bit points, from the current
 // position too), moves and lines, rectangles, ellipses, text colour and
-// background mode, wide-character text at its reference point (top left),
+// background colour and mode, wide-character text at its reference point
+// by the text alignment (left, right or centre; top, bottom or baseline),
 // paths (figures filled even-odd or by winding, stroked, or both), world
 // transforms (set, modified, reset), mapping modes with their window and
 // viewport origins and extents (set and scaled), clipping to rectangles and regions
@@ -69,7 +70,9 @@ typedef struct tagENHMETAHEADER {
 #define EMR_SETMAPMODE 17
 #define EMR_SETBKMODE 18
 #define EMR_SETPOLYFILLMODE 19
+#define EMR_SETTEXTALIGN 22
 #define EMR_SETTEXTCOLOR 24
+#define EMR_SETBKCOLOR 25
 #define EMR_MOVETOEX 27
 #define EMR_EXCLUDECLIPRECT 29
 #define EMR_INTERSECTCLIPRECT 30
@@ -115,6 +118,14 @@ typedef struct tagENHMETAHEADER {
 #define MM_TWIPS 6
 #define MM_ISOTROPIC 7
 #define MM_ANISOTROPIC 8
+// Where a text's reference point lies: left, right or centre, and top,
+// bottom or baseline.
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
 // How EMR_MODIFYWORLDTRANSFORM combines its transform with the current one.
 #define MWT_IDENTITY 1
 #define MWT_LEFTMULTIPLY 2

@@ -107,6 +107,8 @@ bool EmfRecordHolds(DWORD type, const BYTE* record, size_t size) {
     case EMR_DELETEOBJECT:
     case EMR_SETBKMODE:
     case EMR_SETPOLYFILLMODE:
+    case EMR_SETTEXTALIGN:
+    case EMR_SETBKCOLOR:
     case EMR_SETTEXTCOLOR:
     case EMR_RESTOREDC: return atLeast(12);
     case EMR_MOVETOEX:
@@ -321,6 +323,7 @@ struct EmfPlayer {
     EmfPage page;
     std::optional<EmfRects> clip;
     int fillMode;
+    DWORD textAlign;
   };
 
   HDC target;
@@ -333,6 +336,7 @@ struct EmfPlayer {
   EmfPage page;
   HGDIOBJ brush = nullptr;  // selected, for the fills of paths
   int fillMode = ALTERNATE;
+  DWORD textAlign = TA_LEFT | TA_TOP;
   POINT position{0, 0};  // the current position on the target
   bool inPath = false;
   std::vector<Figure> path;
@@ -774,8 +778,10 @@ struct EmfPlayer {
         break;
       }
       case EMR_SETTEXTCOLOR: ::SetTextColor(dc, EmfColor(r + 8)); break;
+      case EMR_SETBKCOLOR: ::SetBkColor(dc, EmfColor(r + 8)); break;
+      case EMR_SETTEXTALIGN: textAlign = EmfU32(r + 8); break;
       case EMR_SETBKMODE: ::SetBkMode(dc, static_cast<int>(EmfU32(r + 8))); break;
-      case EMR_SAVEDC: saved.push_back({Current(), brush, world, page, clip, fillMode}); break;
+      case EMR_SAVEDC: saved.push_back({Current(), brush, world, page, clip, fillMode, textAlign}); break;
       case EMR_RESTOREDC:
         if (!saved.empty()) {
           const Saved s = saved.back();
@@ -786,13 +792,27 @@ struct EmfPlayer {
           world = s.world;
           page = s.page;
           fillMode = s.fillMode;
+          textAlign = s.textAlign;
         }
         break;
       case EMR_EXTTEXTOUTW: {
         const size_t chars = EmfU32(r + 44), offset = EmfU32(r + 48);
         std::u16string text(chars, u'\0');
         if (chars) std::memcpy(text.data(), r + offset, chars * 2);
-        const POINT at = On(Device(EmfI32(r + 36), EmfI32(r + 40)));
+        POINT at = On(Device(EmfI32(r + 36), EmfI32(r + 40)));
+        // The reference point moved to the text's top left by the alignment.
+        SIZE extent{0, 0};
+        if ((textAlign & TA_CENTER) != 0)
+          ::GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(chars), &extent);
+        if ((textAlign & TA_CENTER) == TA_CENTER)
+          at.x -= extent.cx / 2;
+        else if (textAlign & TA_RIGHT)
+          at.x -= extent.cx;
+        if ((textAlign & TA_BASELINE) != 0) {
+          TEXTMETRICW metrics{};
+          if (::GetTextMetricsW(dc, &metrics))
+            at.y -= (textAlign & TA_BASELINE) == TA_BASELINE ? metrics.tmAscent : metrics.tmHeight;
+        }
         RECT box{at.x, at.y, at.x + 1, at.y + 1};
         ::DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(chars), &box,
                     DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);

@@ -103,7 +103,7 @@ testsupport::EmfBytes EmfTestsEveryRecord() {
   emf.SelectClip({{{70, 0, 100, 100}}}, 5).StretchDib(60, 60, 40, 40, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
   emf.SelectClip({}, 5).Transform(0, 1, -1, 0, 100, 0).Rectangle(80, 0, 100, 10);
   emf.MapMode(MM_ANISOTROPIC).WindowExt(10, 10).ViewportExt(20, 20).WindowOrg(0, 0).ViewportOrg(0, 0);
-  emf.ScaleViewportExt(1, 2, 1, 2).MapMode(MM_TEXT);
+  emf.ScaleViewportExt(1, 2, 1, 2).MapMode(MM_TEXT).TextAlign(TA_BASELINE).BackColour(RGB(1, 2, 3));
   emf.Finish();
   return emf;
 }
@@ -182,6 +182,13 @@ TEST(EnhMetaFile, EachRecordDrawsWhereThePictureSays) {
        {{{20, 15}, red}, {{9, 15}, white}, {{31, 15}, white}, {{20, 21}, white}, {{45, 15}, red}, {{35, 15}, white},
         {{51, 15}, white}, {{45, 21}, white}, {{65, 65}, red}, {{58, 65}, white}, {{72, 65}, white}, {{65, 72}, white},
         {{10, 85}, red}, {{3, 85}, white}, {{17, 85}, white}}},
+      {"a text placed by its alignment: centred on its baseline, right at its bottom",
+       [](testsupport::EmfBytes& e) {
+         e.Font(1, -30, u"DejaVu Sans").Select(1).TextColour(RGB(0, 0, 255)).Transparent();
+         e.TextAlign(TA_CENTER | TA_BASELINE).Text(50, 40, u"HH");
+         e.TextAlign(TA_RIGHT | TA_BOTTOM).Text(100, 100, u"H");
+       },
+       {}},
       {"clips intersect and exclude",
        [&](testsupport::EmfBytes& e) {
          redFill(e);
@@ -227,6 +234,15 @@ TEST(EnhMetaFile, EachRecordDrawsWhereThePictureSays) {
     const auto pixels = canvas.Pixels();
     for (const auto& [at, colour] : c.expected)
       EXPECT_EQ(EmfTestsAt(pixels, 100, at.x, at.y), colour) << "at (" << at.x << ", " << at.y << ")";
+    if (c.expected.empty()) {
+      // The texts' ink: "HH" over x 50 either side, above y 40 and not
+      // below; "H" up against the bottom right corner.
+      EXPECT_GT(EmfTestsBlue(pixels, 100, 30, 15, 50, 40), 20);
+      EXPECT_GT(EmfTestsBlue(pixels, 100, 50, 15, 70, 40), 20);
+      EXPECT_EQ(EmfTestsBlue(pixels, 100, 0, 41, 80, 70), 0);
+      EXPECT_EQ(EmfTestsBlue(pixels, 100, 0, 0, 100, 10), 0);
+      EXPECT_GT(EmfTestsBlue(pixels, 100, 80, 75, 100, 100), 20);
+    }
     EXPECT_TRUE(DeleteEnhMetaFile(file));
   }
 }
