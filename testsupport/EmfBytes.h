@@ -156,6 +156,39 @@ class EmfBytes {
       for (int32_t col = 0; col < width; ++col) U32(topFirst[static_cast<size_t>(row * width + col)]);
     return End();
   }
+  // A copy stretched from the source rectangle of a 32-bit bottom-up picture
+  // (rows given top first; the source counted from the top) into the
+  // rectangle.
+  EmfBytes& StretchBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t sx, int32_t sy, int32_t scx, int32_t scy,
+                       int32_t width, const std::vector<uint32_t>& topFirst) {
+    const int32_t height = static_cast<int32_t>(topFirst.size() / static_cast<size_t>(width));
+    Begin(77).Rect(0, 0, 0, 0);
+    U32(static_cast<uint32_t>(x)).U32(static_cast<uint32_t>(y)).U32(static_cast<uint32_t>(cx)).U32(static_cast<uint32_t>(cy));
+    U32(0x00CC0020).U32(static_cast<uint32_t>(sx)).U32(static_cast<uint32_t>(sy));  // SRCCOPY, source corner
+    Floats({1, 0, 0, 1, 0, 0}).U32(0).U32(0);                                         // its transform, colour, RGB
+    U32(108).U32(40).U32(148).U32(static_cast<uint32_t>(topFirst.size() * 4));
+    U32(static_cast<uint32_t>(scx)).U32(static_cast<uint32_t>(scy));
+    U32(40).U32(static_cast<uint32_t>(width)).U32(static_cast<uint32_t>(height)).U16(1).U16(32);
+    U32(0).U32(static_cast<uint32_t>(topFirst.size() * 4)).U32(0).U32(0).U32(0).U32(0);
+    for (int32_t row = height - 1; row >= 0; --row)
+      for (int32_t col = 0; col < width; ++col) U32(topFirst[static_cast<size_t>(row * width + col)]);
+    return End();
+  }
+  // A copy without a bitmap: the raster operation alone (PATCOPY 0x00F00021,
+  // BLACKNESS 0x42, WHITENESS 0x00FF0062) over the rectangle.
+  EmfBytes& PatBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop) {
+    Begin(76).Rect(0, 0, 0, 0);
+    U32(static_cast<uint32_t>(x)).U32(static_cast<uint32_t>(y)).U32(static_cast<uint32_t>(cx)).U32(static_cast<uint32_t>(cy));
+    U32(rop).U32(0).U32(0);
+    Floats({1, 0, 0, 1, 0, 0}).U32(0).U32(0);
+    return U32(0).U32(0).U32(0).U32(0).End();
+  }
+  // A record of the type holding the words as they are.
+  EmfBytes& Words(uint32_t type, const std::vector<uint32_t>& words) {
+    Begin(type);
+    for (uint32_t w : words) U32(w);
+    return End();
+  }
   // Where the first record of the type begins (0 when there is none).
   size_t StartOf(uint32_t type) const {
     for (size_t at : starts)

@@ -16,7 +16,8 @@
 // transforms (set, modified, reset), mapping modes with their window and
 // viewport origins and extents (set and scaled), clipping to rectangles and regions
 // (intersected, excluded, selected; exact to their pixels), device-
-// independent bitmaps stretched into a rectangle (SRCCOPY), and saving and
+// independent bitmaps copied or stretched into a rectangle (SRCCOPY; without
+// a bitmap, the brush, black or white filling it), and saving and
 // restoring of selection, transforms and clip. The picture's frame is mapped
 // onto the rectangle. Under a turning transform rectangles and ellipses
 // turn, while texts and bitmaps keep upright at their turned corner points.
@@ -97,6 +98,8 @@ typedef struct tagENHMETAHEADER {
 #define EMR_STROKEPATH 64
 #define EMR_ABORTPATH 68
 #define EMR_EXTSELECTCLIPRGN 75
+#define EMR_BITBLT 76
+#define EMR_STRETCHBLT 77
 #define EMR_STRETCHDIBITS 81
 #define EMR_EXTCREATEFONTINDIRECTW 82
 #define EMR_EXTTEXTOUTW 84

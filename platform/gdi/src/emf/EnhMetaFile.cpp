@@ -80,6 +80,22 @@ constexpr double kEmfFarthest = double(1 << 20);
 constexpr double kEmfWidest = 1024.0;   // pens, in pixels
 constexpr double kEmfTallest = 4096.0;  // fonts, in pixels
 
+// Where the three records of bitmaps keep their fields: destination,
+// source, raster operation, colour use, and the header's offset (then its
+// size, the bits' offset and their size); -1 for what one has not (a
+// plain copy's source is as large as its destination).
+struct EmfBlt {
+  size_t minimum;
+  int xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc, cySrc, rop, usage, offBmi;
+};
+EmfBlt EmfBltOf(DWORD type) {
+  switch (type) {
+    case EMR_STRETCHDIBITS: return {80, 24, 28, 72, 76, 32, 36, 40, 44, 68, 64, 48};
+    case EMR_BITBLT: return {100, 24, 28, 32, 36, 44, 48, -1, -1, 40, 80, 84};
+    default: return {108, 24, 28, 32, 36, 44, 48, 100, 104, 40, 80, 84};  // EMR_STRETCHBLT
+  }
+}
+
 // Whether [offset, offset + bytes) lies inside a record of the size.
 bool EmfInside(size_t offset, size_t bytes, size_t size) { return offset <= size && bytes <= size - offset; }
 
@@ -143,12 +159,15 @@ bool EmfRecordHolds(DWORD type, const BYTE* record, size_t size) {
       const size_t rects = EmfU32(record + 16 + 8);
       return EmfU32(record + 16 + 4) == RDH_RECTANGLES && rects <= (bytes - 32) / 16;
     }
-    case EMR_STRETCHDIBITS: {
-      if (!atLeast(80)) return false;
-      const size_t offBmi = EmfU32(record + 48), cbBmi = EmfU32(record + 52);
-      const size_t offBits = EmfU32(record + 56), cbBits = EmfU32(record + 60);
+    case EMR_STRETCHDIBITS:
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT: {
+      const EmfBlt blt = EmfBltOf(type);
+      if (!atLeast(blt.minimum)) return false;
+      const size_t offBmi = EmfU32(record + blt.offBmi), cbBmi = EmfU32(record + blt.offBmi + 4);
+      const size_t offBits = EmfU32(record + blt.offBmi + 8), cbBits = EmfU32(record + blt.offBmi + 12);
       if (!EmfInside(offBmi, cbBmi, size) || !EmfInside(offBits, cbBits, size)) return false;
-      if (cbBmi == 0) return true;  // a fill of the raster operation alone, not played
+      if (cbBmi == 0) return true;  // a fill of the raster operation alone
       const std::vector<uint32_t> info = EmfBitmapInfo(record, offBmi, cbBmi);
       const auto layout = plat::gdi::ValidateBitmapInfo(reinterpret_cast<const BITMAPINFO*>(info.data()), cbBmi);
       return layout && layout->imageBytes <= cbBits;
@@ -728,7 +747,9 @@ struct EmfPlayer {
       case EMR_INTERSECTCLIPRECT: SetClip(EmfIntersect(Whole(), {DeviceRect(r + 8)})); break;
       case EMR_EXCLUDECLIPRECT: SetClip(EmfSubtract(Whole(), DeviceRect(r + 8))); break;
       case EMR_EXTSELECTCLIPRGN: SelectRegion(r, size); break;
-      case EMR_STRETCHDIBITS: StretchDib(r); break;
+      case EMR_STRETCHDIBITS:
+      case EMR_BITBLT:
+      case EMR_STRETCHBLT: StretchDib(type, r); break;
       case EMR_CREATEPEN: {
         const DWORD style = EmfU32(r + 12) & 0x0F;
         const int width = Bounded(EmfI32(r + 16) * sx * world.Scale() * page.Size(), 0.0, kEmfWidest);
@@ -823,10 +844,31 @@ struct EmfPlayer {
   }
 
   // A bitmap of the record stretched into its rectangle (checked when the
-  // file was opened: the header, and the bits it needs inside the record).
-  void StretchDib(const BYTE* r) const {
-    const size_t offBmi = EmfU32(r + 48), cbBmi = EmfU32(r + 52), offBits = EmfU32(r + 56);
-    if (cbBmi == 0 || EmfU32(r + 64) != DIB_RGB_COLORS || EmfU32(r + 68) != SRCCOPY) return;
+  // file was opened: the header, and the bits it needs inside the record);
+  // without a bitmap, the rectangle filled with the brush, black or white
+  // by the raster operation.
+  void StretchDib(DWORD type, const BYTE* r) const {
+    constexpr DWORD kPatCopy = 0x00F00021, kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
+    const EmfBlt blt = EmfBltOf(type);
+    const LONG xDest = EmfI32(r + blt.xDest), yDest = EmfI32(r + blt.yDest);
+    const LONG cxDest = EmfI32(r + blt.cxDest), cyDest = EmfI32(r + blt.cyDest);
+    const POINT a = On(Device(xDest, yDest)), z = On(Device(static_cast<double>(xDest) + cxDest,
+                                                            static_cast<double>(yDest) + cyDest));
+    const DWORD rop = EmfU32(r + blt.rop);
+    const size_t offBmi = EmfU32(r + blt.offBmi), cbBmi = EmfU32(r + blt.offBmi + 4);
+    const size_t offBits = EmfU32(r + blt.offBmi + 8);
+    if (cbBmi == 0) {
+      const RECT area = EmfNormal(a.x, a.y, z.x, z.y);
+      if (rop == kPatCopy && brush) {
+        ::FillRect(dc, &area, static_cast<HBRUSH>(brush));
+      } else if (rop == kBlackness || rop == kWhiteness) {
+        HBRUSH solid = ::CreateSolidBrush(rop == kBlackness ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        ::FillRect(dc, &area, solid);
+        ::DeleteObject(solid);
+      }
+      return;
+    }
+    if (EmfU32(r + blt.usage) != DIB_RGB_COLORS || rop != SRCCOPY) return;
     const std::vector<uint32_t> info = EmfBitmapInfo(r, offBmi, cbBmi);
     const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
     const auto layout = plat::gdi::ValidateBitmapInfo(bmi, cbBmi);
@@ -834,17 +876,17 @@ struct EmfPlayer {
     // rather than made 32-bit in memory.
     constexpr long long kEmfLargestBitmap = 1LL << 26;
     if (!layout || static_cast<long long>(layout->width) * layout->height > kEmfLargestBitmap) return;
-    const LONG xDest = EmfI32(r + 24), yDest = EmfI32(r + 28), xSrc = EmfI32(r + 32), ySrc = EmfI32(r + 36);
-    const LONG cxSrc = EmfI32(r + 40), cySrc = EmfI32(r + 44), cxDest = EmfI32(r + 72), cyDest = EmfI32(r + 76);
-    const POINT a = On(Device(xDest, yDest)), z = On(Device(static_cast<double>(xDest) + cxDest,
-                                                            static_cast<double>(yDest) + cyDest));
+    const LONG xSrc = EmfI32(r + blt.xSrc), ySrc = EmfI32(r + blt.ySrc);
+    const LONG cxSrc = blt.cxSrc < 0 ? cxDest : EmfI32(r + blt.cxSrc);
+    const LONG cySrc = blt.cySrc < 0 ? cyDest : EmfI32(r + blt.cySrc);
     HDC source = ::CreateCompatibleDC(dc);
     HBITMAP pixels = source ? ::CreateCompatibleBitmap(dc, layout->width, layout->height) : nullptr;
     if (pixels && ::SetDIBits(dc, pixels, 0, static_cast<UINT>(layout->height), r + offBits, bmi, DIB_RGB_COLORS) ==
                       layout->height) {
       const HGDIOBJ old = ::SelectObject(source, pixels);
-      // A bottom-up picture counts its source rows from the bottom.
-      const LONG top = layout->topDown ? ySrc : layout->height - ySrc - cySrc;
+      // The bitmap records count their source rows from the top of the
+      // picture; StretchDIBits from the bottom of a bottom-up one.
+      const LONG top = type != EMR_STRETCHDIBITS || layout->topDown ? ySrc : layout->height - ySrc - cySrc;
       ::StretchBlt(dc, a.x, a.y, z.x - a.x, z.y - a.y, source, xSrc, top, cxSrc, cySrc, SRCCOPY);
       ::SelectObject(source, old);
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GdiTestTools.h"
@@ -101,6 +102,7 @@ testsupport::EmfBytes EmfTestsEveryRecord() {
   emf.SaveDC().Transform(2, 0, 0, 2, 0, 0).ModifyTransform(1, 0, 0, 1, 5, 0, 2).IntersectClip(0, 10, 50, 50);
   emf.ExcludeClip(10, 20, 20, 30).Rectangle(0, 10, 50, 50).RestoreDC();
   emf.SelectClip({{{70, 0, 100, 100}}}, 5).StretchDib(60, 60, 40, 40, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
+  emf.StretchBlt(0, 90, 10, 10, 0, 0, 1, 1, 1, {0x00FF00}).PatBlt(10, 90, 10, 10, 0x00F00021);
   emf.SelectClip({}, 5).Transform(0, 1, -1, 0, 100, 0).Rectangle(80, 0, 100, 10);
   emf.MapMode(MM_ANISOTROPIC).WindowExt(10, 10).ViewportExt(20, 20).WindowOrg(0, 0).ViewportOrg(0, 0);
   emf.ScaleViewportExt(1, 2, 1, 2).MapMode(MM_TEXT).TextAlign(TA_BASELINE).BackColour(RGB(1, 2, 3));
@@ -207,6 +209,14 @@ TEST(EnhMetaFile, EachRecordDrawsWhereThePictureSays) {
        },
        {{{25, 15}, red}, {{75, 15}, white}, {{75, 35}, blue}, {{10, 60}, green}, {{90, 60}, green}, {{50, 60}, white},
         {{50, 75}, yellow}, {{30, 75}, white}}},
+      {"copies stretched from part or all of a bitmap, the brush's fill and black",
+       [](testsupport::EmfBytes& e) {
+         const std::vector<uint32_t> four = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+         e.StretchBlt(10, 10, 40, 40, 0, 0, 2, 2, 2, four).StretchBlt(60, 10, 20, 20, 1, 1, 1, 1, 2, four);
+         e.Brush(1, RGB(0, 0, 255)).Select(1).PatBlt(60, 60, 20, 20, 0x00F00021).PatBlt(10, 60, 20, 20, 0x42);
+       },
+       {{{20, 20}, red}, {{40, 20}, green}, {{20, 40}, blue}, {{40, 40}, yellow}, {{70, 20}, yellow},
+        {{55, 20}, white}, {{70, 70}, blue}, {{85, 70}, white}, {{20, 70}, black}, {{35, 70}, white}}},
       {"a pen as wide as can be and a line to the ends of the range draw what lands on the DC",
        [](testsupport::EmfBytes& e) {
          e.Pen(1, PS_SOLID, 0x7FFFFFFF, RGB(255, 0, 0)).Select(1).MoveTo(50, 90).LineTo(51, 90);
@@ -297,6 +307,27 @@ TEST(EnhMetaFile, FilesCutOrClaimingMoreThanTheyHoldDoNotOpen) {
   patchedEvery("a bitmap's header past its record", EMR_STRETCHDIBITS, 52, 0xFFFFFF00u);
   patchedEvery("a bitmap taller than its bits", EMR_STRETCHDIBITS, 80 + 8, 1000);
   patchedEvery("a bitmap header of no known size", EMR_STRETCHDIBITS, 80, 12);
+  patchedEvery("a stretched copy's bits past its record", EMR_STRETCHBLT, 92, 0x10000);
+  patchedEvery("a stretched copy's header past its record", EMR_STRETCHBLT, 88, 0xFFFFFF00u);
+  // Records shorter than their fixed fields, in files otherwise whole.
+  for (const auto& [name, type, words] :
+       std::vector<std::tuple<const char*, uint32_t, std::vector<uint32_t>>>{
+           {"a stretched copy", EMR_STRETCHBLT, std::vector<uint32_t>(24, 0)},
+           {"a plain copy", EMR_BITBLT, std::vector<uint32_t>(22, 0)},
+           {"a stretched bitmap", EMR_STRETCHDIBITS, std::vector<uint32_t>(17, 0)},
+           {"a combined transform", EMR_MODIFYWORLDTRANSFORM, std::vector<uint32_t>(6, 0)},
+           {"a mapping mode", EMR_SETMAPMODE, {}},
+           {"a window extent", EMR_SETWINDOWEXTEX, {1}},
+           {"a scaled viewport", EMR_SCALEVIEWPORTEXTEX, {1, 1, 1}},
+           {"a region selection", EMR_EXTSELECTCLIPRGN, {0}},
+           {"a line", EMR_LINETO, {1}},
+           {"an extended pen", EMR_EXTCREATEPEN, std::vector<uint32_t>(10, 0)}}) {
+    damaged.emplace_back(std::string(name) + " shorter than its fields", [&] {
+      testsupport::EmfBytes e(10, 10);
+      e.Words(type, words);
+      return e.Finish();
+    }());
+  }
   patchedEvery("a transform cut short", EMR_MODIFYWORLDTRANSFORM, 4, 32);
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
