@@ -614,234 +614,244 @@ struct EmfPlayer {
   }
   // ----
 
+  // ---- the records, by kind
   void Play(DWORD type, const BYTE* r, size_t size) {
     bool wide = false;
-    if (const EmfPoints kind = EmfPointsOf(type, wide); kind != EmfPoints::None) {
-      std::vector<POINT> points;
-      Points(r, wide, points);
-      switch (kind) {
-        case EmfPoints::Polygon:
-          if (points.size() >= 2) Shape(points, true);
-          break;
-        case EmfPoints::Polyline:
-          if (points.size() >= 2) Shape(points, false);
-          break;
-        case EmfPoints::Bezier:
-          if (points.size() >= 4) {
-            std::vector<POINT> line{points[0]};
-            Flatten(points[0], points.data() + 1, points.size() - 1, line);
-            Shape(line, false);
-          }
-          break;
-        case EmfPoints::PolylineTo: LinesOn(points); break;
-        case EmfPoints::BezierTo: {
-          std::vector<POINT> line;
-          Flatten(position, points.data(), points.size(), line);
-          LinesOn(line);
-          break;
-        }
-        default: break;
-      }
-      return;
-    }
+    if (const EmfPoints kind = EmfPointsOf(type, wide); kind != EmfPoints::None) return PlayPoints(kind, r, wide);
     switch (type) {
       case EMR_RECTANGLE:
-      case EMR_ELLIPSE: {
-        const LONG l = EmfI32(r + 8), t = EmfI32(r + 12), rt = EmfI32(r + 16), b = EmfI32(r + 20);
-        if (inPath || world.Turns()) {
-          Shape(type == EMR_RECTANGLE ? std::vector<POINT>{Device(l, t), Device(rt, t), Device(rt, b), Device(l, b)}
-                                      : EllipsePoints(l, t, rt, b, *this),
-                true);
-          break;
-        }
-        const POINT a = On(Device(l, t)), z = On(Device(rt, b));
-        const RECT d = EmfNormal(a.x, a.y, z.x, z.y);
-        if (type == EMR_RECTANGLE)
-          ::Rectangle(dc, d.left, d.top, d.right, d.bottom);
-        else
-          ::RoundRect(dc, d.left, d.top, d.right, d.bottom, d.right - d.left, d.bottom - d.top);
-        break;
-      }
-      case EMR_MOVETOEX:
-        position = Device(EmfI32(r + 8), EmfI32(r + 12));
-        figureOpen = false;
-        if (inPath) {
-          path.push_back({{position}, false});
-          figureOpen = true;
-        }
-        break;
+      case EMR_ELLIPSE: PlayBox(type, r); break;
+      case EMR_MOVETOEX: MoveTo(Device(EmfI32(r + 8), EmfI32(r + 12))); break;
       case EMR_LINETO: LinesOn({Device(EmfI32(r + 8), EmfI32(r + 12))}); break;
       case EMR_BEGINPATH:
-        path.clear();
-        inPath = true;
-        figureOpen = false;
-        break;
-      case EMR_ENDPATH: inPath = false; break;
+      case EMR_ENDPATH:
       case EMR_ABORTPATH:
-        path.clear();
-        inPath = false;
-        break;
       case EMR_CLOSEFIGURE:
-        if (inPath && figureOpen && !path.empty()) {
-          path.back().closed = true;
-          position = path.back().points.front();
-          figureOpen = false;
-        }
-        break;
       case EMR_FILLPATH:
       case EMR_STROKEANDFILLPATH:
-      case EMR_STROKEPATH:
-        if (inPath) break;  // only a finished path is drawn
-        if (type != EMR_STROKEPATH) {
-          for (Figure& f : path) f.closed = true;  // a fill closes every figure
-          FillPath();
-        }
-        if (type != EMR_FILLPATH) StrokePath();
-        path.clear();
-        break;
-      case EMR_SETMAPMODE: {
-        const DWORD mode = EmfU32(r + 8);
-        if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) page.mode = static_cast<int>(mode);
-        break;
-      }
+      case EMR_STROKEPATH: PlayPath(type); break;
+      case EMR_SETMAPMODE:
       case EMR_SETWINDOWORGEX:
-        page.windowX = EmfI32(r + 8);
-        page.windowY = EmfI32(r + 12);
-        break;
       case EMR_SETVIEWPORTORGEX:
-        page.viewX = EmfI32(r + 8);
-        page.viewY = EmfI32(r + 12);
-        break;
-      // Extents count in the two window modes only, and are never 0.
       case EMR_SETWINDOWEXTEX:
-      case EMR_SETVIEWPORTEXTEX: {
-        const LONG w = EmfI32(r + 8), h = EmfI32(r + 12);
-        if ((page.mode != MM_ISOTROPIC && page.mode != MM_ANISOTROPIC) || w == 0 || h == 0) break;
-        (type == EMR_SETWINDOWEXTEX ? page.windowW : page.viewW) = w;
-        (type == EMR_SETWINDOWEXTEX ? page.windowH : page.viewH) = h;
-        break;
-      }
+      case EMR_SETVIEWPORTEXTEX:
       case EMR_SCALEWINDOWEXTEX:
-      case EMR_SCALEVIEWPORTEXTEX: {
-        const LONG xNum = EmfI32(r + 8), xDenom = EmfI32(r + 12), yNum = EmfI32(r + 16), yDenom = EmfI32(r + 20);
-        if ((page.mode != MM_ISOTROPIC && page.mode != MM_ANISOTROPIC) || !xNum || !xDenom || !yNum || !yDenom) break;
-        double& w = type == EMR_SCALEWINDOWEXTEX ? page.windowW : page.viewW;
-        double& h = type == EMR_SCALEWINDOWEXTEX ? page.windowH : page.viewH;
-        w = w * xNum / xDenom;
-        h = h * yNum / yDenom;
-        break;
-      }
-      case EMR_SETPOLYFILLMODE: fillMode = EmfU32(r + 8) == WINDING ? WINDING : ALTERNATE; break;
-      case EMR_SETWORLDTRANSFORM: world = EmfXform::Read(r + 8); break;
-      case EMR_MODIFYWORLDTRANSFORM: {
-        const EmfXform given = EmfXform::Read(r + 8);
-        switch (EmfU32(r + 32)) {
-          case MWT_IDENTITY: world = EmfXform(); break;
-          case MWT_LEFTMULTIPLY: world = given.Then(world); break;
-          case MWT_RIGHTMULTIPLY: world = world.Then(given); break;
-          case MWT_SET: world = given; break;
-          default: break;
-        }
-        break;
-      }
+      case EMR_SCALEVIEWPORTEXTEX: PlayPage(type, r); break;
+      case EMR_SETWORLDTRANSFORM:
+      case EMR_MODIFYWORLDTRANSFORM: PlayWorld(type, r); break;
       case EMR_INTERSECTCLIPRECT: SetClip(EmfIntersect(Whole(), {DeviceRect(r + 8)})); break;
       case EMR_EXCLUDECLIPRECT: SetClip(EmfSubtract(Whole(), DeviceRect(r + 8))); break;
       case EMR_EXTSELECTCLIPRGN: SelectRegion(r, size); break;
       case EMR_STRETCHDIBITS:
       case EMR_BITBLT:
       case EMR_STRETCHBLT: StretchDib(type, r); break;
-      case EMR_CREATEPEN: {
-        const DWORD style = EmfU32(r + 12) & 0x0F;
-        const int width = Bounded(EmfI32(r + 16) * sx * world.Scale() * page.Size(), 0.0, kEmfWidest);
-        Store(EmfU32(r + 8), ::CreatePen(style <= PS_NULL ? static_cast<int>(style) : PS_SOLID, width, EmfColor(r + 24)),
-              ePen);
-        break;
-      }
-      case EMR_EXTCREATEPEN: {
-        const DWORD style = EmfU32(r + 28) & 0x0F;
-        const int width = Bounded(EmfU32(r + 32) * sx * world.Scale() * page.Size(), 0.0, kEmfWidest);
-        Store(EmfU32(r + 8), ::CreatePen(style <= PS_NULL ? static_cast<int>(style) : PS_SOLID, width, EmfColor(r + 40)),
-              ePen);
-        break;
-      }
-      case EMR_CREATEBRUSHINDIRECT: {
-        const DWORD style = EmfU32(r + 12);
-        Store(EmfU32(r + 8), style == 1 ? ::GetStockObject(NULL_BRUSH) : ::CreateSolidBrush(EmfColor(r + 16)), eBrush);
-        break;
-      }
-      case EMR_EXTCREATEFONTINDIRECTW: {
-        LOGFONTW font{};
-        std::memcpy(&font, r + 12, std::min(sizeof font, kEmfLogFontSize));
-        font.lfFaceName[LF_FACESIZE - 1] = 0;
-        font.lfHeight = Bounded(font.lfHeight * sy * world.Scale() * page.Size(), -kEmfTallest, kEmfTallest);
-        font.lfWidth = Bounded(font.lfWidth * sx * world.Scale() * page.Size(), -kEmfTallest, kEmfTallest);
-        Store(EmfU32(r + 8), ::CreateFontIndirectW(&font), eFont);
-        break;
-      }
-      case EMR_SELECTOBJECT: {
-        const DWORD index = EmfU32(r + 8);
-        if (index & kEmfStockBit) {
-          const int stock = static_cast<int>(index & ~kEmfStockBit);
-          if (HGDIOBJ object = ::GetStockObject(stock)) {
-            ::SelectObject(dc, object);
-            if (stock <= NULL_BRUSH) brush = object;
-          }
-        } else if (index < objects.size() && objects[index]) {
-          ::SelectObject(dc, objects[index]);
-          if (kinds[index] == eBrush) brush = objects[index];
-        }
-        break;
-      }
-      case EMR_DELETEOBJECT: {
-        const DWORD index = EmfU32(r + 8);
-        // A selected object stays until the play ends.
-        (void)index;
-        break;
-      }
+      case EMR_CREATEPEN:
+      case EMR_EXTCREATEPEN:
+      case EMR_CREATEBRUSHINDIRECT:
+      case EMR_EXTCREATEFONTINDIRECTW: PlayCreate(type, r); break;
+      case EMR_SELECTOBJECT: Select(EmfU32(r + 8)); break;
+      case EMR_DELETEOBJECT: break;  // a selected object stays until the play ends
       case EMR_SETTEXTCOLOR: ::SetTextColor(dc, EmfColor(r + 8)); break;
       case EMR_SETBKCOLOR: ::SetBkColor(dc, EmfColor(r + 8)); break;
       case EMR_SETTEXTALIGN: textAlign = EmfU32(r + 8); break;
       case EMR_SETBKMODE: ::SetBkMode(dc, static_cast<int>(EmfU32(r + 8))); break;
+      case EMR_SETPOLYFILLMODE: fillMode = EmfU32(r + 8) == WINDING ? WINDING : ALTERNATE; break;
       case EMR_SAVEDC: saved.push_back({Current(), brush, world, page, clip, fillMode, textAlign}); break;
-      case EMR_RESTOREDC:
-        if (!saved.empty()) {
-          const Saved s = saved.back();
-          saved.pop_back();
-          if (s.clip || clip) SetClip(s.clip);
-          Apply(dc, s.state);
-          brush = s.brush;
-          world = s.world;
-          page = s.page;
-          fillMode = s.fillMode;
-          textAlign = s.textAlign;
+      case EMR_RESTOREDC: Restore(); break;
+      case EMR_EXTTEXTOUTW: PlayText(r); break;
+      default: break;
+    }
+  }
+  void PlayPoints(EmfPoints kind, const BYTE* r, bool wide) {
+    std::vector<POINT> points;
+    Points(r, wide, points);
+    switch (kind) {
+      case EmfPoints::Polygon:
+      case EmfPoints::Polyline:
+        if (points.size() >= 2) Shape(points, kind == EmfPoints::Polygon);
+        break;
+      case EmfPoints::Bezier:
+        if (points.size() >= 4) {
+          std::vector<POINT> line{points[0]};
+          Flatten(points[0], points.data() + 1, points.size() - 1, line);
+          Shape(line, false);
         }
         break;
-      case EMR_EXTTEXTOUTW: {
-        const size_t chars = EmfU32(r + 44), offset = EmfU32(r + 48);
-        std::u16string text(chars, u'\0');
-        if (chars) std::memcpy(text.data(), r + offset, chars * 2);
-        POINT at = On(Device(EmfI32(r + 36), EmfI32(r + 40)));
-        // The reference point moved to the text's top left by the alignment.
-        SIZE extent{0, 0};
-        if ((textAlign & TA_CENTER) != 0)
-          ::GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(chars), &extent);
-        if ((textAlign & TA_CENTER) == TA_CENTER)
-          at.x -= extent.cx / 2;
-        else if (textAlign & TA_RIGHT)
-          at.x -= extent.cx;
-        if ((textAlign & TA_BASELINE) != 0) {
-          TEXTMETRICW metrics{};
-          if (::GetTextMetricsW(dc, &metrics))
-            at.y -= (textAlign & TA_BASELINE) == TA_BASELINE ? metrics.tmAscent : metrics.tmHeight;
-        }
-        RECT box{at.x, at.y, at.x + 1, at.y + 1};
-        ::DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(chars), &box,
-                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+      case EmfPoints::PolylineTo: LinesOn(points); break;
+      case EmfPoints::BezierTo: {
+        std::vector<POINT> line;
+        Flatten(position, points.data(), points.size(), line);
+        LinesOn(line);
         break;
       }
       default: break;
     }
   }
+  // A rectangle or an ellipse: a figure when it goes into a path or turns.
+  void PlayBox(DWORD type, const BYTE* r) {
+    const LONG l = EmfI32(r + 8), t = EmfI32(r + 12), rt = EmfI32(r + 16), b = EmfI32(r + 20);
+    if (inPath || world.Turns()) {
+      Shape(type == EMR_RECTANGLE ? std::vector<POINT>{Device(l, t), Device(rt, t), Device(rt, b), Device(l, b)}
+                                  : EllipsePoints(l, t, rt, b, *this),
+            true);
+      return;
+    }
+    const POINT a = On(Device(l, t)), z = On(Device(rt, b));
+    const RECT d = EmfNormal(a.x, a.y, z.x, z.y);
+    if (type == EMR_RECTANGLE)
+      ::Rectangle(dc, d.left, d.top, d.right, d.bottom);
+    else
+      ::RoundRect(dc, d.left, d.top, d.right, d.bottom, d.right - d.left, d.bottom - d.top);
+  }
+  void MoveTo(POINT to) {
+    position = to;
+    figureOpen = inPath;
+    if (inPath) path.push_back({{position}, false});
+  }
+  void PlayPath(DWORD type) {
+    switch (type) {
+      case EMR_BEGINPATH:
+      case EMR_ABORTPATH:
+        path.clear();
+        inPath = type == EMR_BEGINPATH;
+        figureOpen = false;
+        return;
+      case EMR_ENDPATH: inPath = false; return;
+      case EMR_CLOSEFIGURE:
+        if (inPath && figureOpen && !path.empty()) {
+          path.back().closed = true;
+          position = path.back().points.front();
+          figureOpen = false;
+        }
+        return;
+      default: break;
+    }
+    if (inPath) return;  // only a finished path is drawn
+    if (type != EMR_STROKEPATH) {
+      for (Figure& f : path) f.closed = true;  // a fill closes every figure
+      FillPath();
+    }
+    if (type != EMR_FILLPATH) StrokePath();
+    path.clear();
+  }
+  // Extents count in the two window modes only, and are never 0.
+  void PlayPage(DWORD type, const BYTE* r) {
+    const bool windowed = page.mode == MM_ISOTROPIC || page.mode == MM_ANISOTROPIC;
+    const bool window = type == EMR_SETWINDOWEXTEX || type == EMR_SCALEWINDOWEXTEX;
+    double& w = window ? page.windowW : page.viewW;
+    double& h = window ? page.windowH : page.viewH;
+    const LONG a = EmfI32(r + 8), b = EmfI32(r + 12);
+    switch (type) {
+      case EMR_SETMAPMODE:
+        if (EmfU32(r + 8) >= MM_TEXT && EmfU32(r + 8) <= MM_ANISOTROPIC) page.mode = static_cast<int>(EmfU32(r + 8));
+        break;
+      case EMR_SETWINDOWORGEX:
+        page.windowX = a;
+        page.windowY = b;
+        break;
+      case EMR_SETVIEWPORTORGEX:
+        page.viewX = a;
+        page.viewY = b;
+        break;
+      case EMR_SETWINDOWEXTEX:
+      case EMR_SETVIEWPORTEXTEX:
+        if (!windowed || a == 0 || b == 0) break;
+        w = a;
+        h = b;
+        break;
+      default: {  // scaled: x by a / b, y by the next two
+        const LONG c = EmfI32(r + 16), d = EmfI32(r + 20);
+        if (!windowed || !a || !b || !c || !d) break;
+        w = w * a / b;
+        h = h * c / d;
+        break;
+      }
+    }
+  }
+  void PlayWorld(DWORD type, const BYTE* r) {
+    const EmfXform given = EmfXform::Read(r + 8);
+    switch (type == EMR_SETWORLDTRANSFORM ? MWT_SET : EmfU32(r + 32)) {
+      case MWT_IDENTITY: world = EmfXform(); break;
+      case MWT_LEFTMULTIPLY: world = given.Then(world); break;
+      case MWT_RIGHTMULTIPLY: world = world.Then(given); break;
+      case MWT_SET: world = given; break;
+      default: break;
+    }
+  }
+  // Pens, brushes and fonts, their sizes at the picture's scale.
+  void PlayCreate(DWORD type, const BYTE* r) {
+    const double scale = world.Scale() * page.Size();
+    switch (type) {
+      case EMR_CREATEPEN:
+      case EMR_EXTCREATEPEN: {
+        const bool extended = type == EMR_EXTCREATEPEN;
+        const DWORD style = EmfU32(r + (extended ? 28 : 12)) & 0x0F;
+        const double given = extended ? EmfU32(r + 32) : EmfI32(r + 16);
+        Store(EmfU32(r + 8),
+              ::CreatePen(style <= PS_NULL ? static_cast<int>(style) : PS_SOLID,
+                          Bounded(given * sx * scale, 0.0, kEmfWidest), EmfColor(r + (extended ? 40 : 24))),
+              ePen);
+        break;
+      }
+      case EMR_CREATEBRUSHINDIRECT:
+        Store(EmfU32(r + 8),
+              EmfU32(r + 12) == 1 ? ::GetStockObject(NULL_BRUSH) : ::CreateSolidBrush(EmfColor(r + 16)), eBrush);
+        break;
+      default: {
+        LOGFONTW font{};
+        std::memcpy(&font, r + 12, std::min(sizeof font, kEmfLogFontSize));
+        font.lfFaceName[LF_FACESIZE - 1] = 0;
+        font.lfHeight = Bounded(font.lfHeight * sy * scale, -kEmfTallest, kEmfTallest);
+        font.lfWidth = Bounded(font.lfWidth * sx * scale, -kEmfTallest, kEmfTallest);
+        Store(EmfU32(r + 8), ::CreateFontIndirectW(&font), eFont);
+        break;
+      }
+    }
+  }
+  void Select(DWORD index) {
+    if (index & kEmfStockBit) {
+      const int stock = static_cast<int>(index & ~kEmfStockBit);
+      if (HGDIOBJ object = ::GetStockObject(stock)) {
+        ::SelectObject(dc, object);
+        if (stock <= NULL_BRUSH) brush = object;
+      }
+    } else if (index < objects.size() && objects[index]) {
+      ::SelectObject(dc, objects[index]);
+      if (kinds[index] == eBrush) brush = objects[index];
+    }
+  }
+  void Restore() {
+    if (saved.empty()) return;
+    const Saved s = saved.back();
+    saved.pop_back();
+    if (s.clip || clip) SetClip(s.clip);
+    Apply(dc, s.state);
+    brush = s.brush;
+    world = s.world;
+    page = s.page;
+    fillMode = s.fillMode;
+    textAlign = s.textAlign;
+  }
+  // The text from its reference point, moved to its top left by the alignment.
+  void PlayText(const BYTE* r) const {
+    const size_t chars = EmfU32(r + 44), offset = EmfU32(r + 48);
+    std::u16string text(chars, u'\0');
+    if (chars) std::memcpy(text.data(), r + offset, chars * 2);
+    const auto* wide = reinterpret_cast<LPCWSTR>(text.c_str());
+    POINT at = On(Device(EmfI32(r + 36), EmfI32(r + 40)));
+    SIZE extent{0, 0};
+    if ((textAlign & TA_CENTER) != 0) ::GetTextExtentPoint32W(dc, wide, static_cast<int>(chars), &extent);
+    if ((textAlign & TA_CENTER) == TA_CENTER)
+      at.x -= extent.cx / 2;
+    else if (textAlign & TA_RIGHT)
+      at.x -= extent.cx;
+    TEXTMETRICW metrics{};
+    if ((textAlign & TA_BASELINE) != 0 && ::GetTextMetricsW(dc, &metrics))
+      at.y -= (textAlign & TA_BASELINE) == TA_BASELINE ? metrics.tmAscent : metrics.tmHeight;
+    RECT box{at.x, at.y, at.x + 1, at.y + 1};
+    ::DrawTextW(dc, wide, static_cast<int>(chars), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+  }
+  // ----
 
   // A bitmap of the record stretched into its rectangle (checked when the
   // file was opened: the header, and the bits it needs inside the record);
