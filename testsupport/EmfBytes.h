@@ -103,6 +103,20 @@ class EmfBytes {
     return Op(31, {static_cast<uint32_t>(xNum), static_cast<uint32_t>(xDenom), static_cast<uint32_t>(yNum),
                    static_cast<uint32_t>(yDenom)});
   }
+  // Several 16-bit polygons in one record.
+  EmfBytes& PolyPolygon16(const std::vector<std::vector<std::pair<int16_t, int16_t>>>& polygons) {
+    uint32_t points = 0;
+    for (const auto& p : polygons) points += static_cast<uint32_t>(p.size());
+    Begin(91).Rect(0, 0, 0, 0).U32(static_cast<uint32_t>(polygons.size())).U32(points);
+    for (const auto& p : polygons) U32(static_cast<uint32_t>(p.size()));
+    for (const auto& p : polygons)
+      for (const auto& [x, y] : p) U16(static_cast<uint16_t>(x)).U16(static_cast<uint16_t>(y));
+    return End();
+  }
+  EmfBytes& RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
+    Begin(44).Rect(l, t, r, b).U32(static_cast<uint32_t>(w)).U32(static_cast<uint32_t>(h));
+    return End();
+  }
   EmfBytes& BeginPath() { return Op(59, {}); }
   EmfBytes& EndPath() { return Op(60, {}); }
   EmfBytes& CloseFigure() { return Op(61, {}); }

@@ -9,7 +9,8 @@
 // Played: pens (solid, styled and null, simple and extended), solid and
 // null brushes, fonts, stock objects, selection and deletion, polygons,
 // polylines and Bezier curves (32- and 16-bit points, from the current
-// position too), moves and lines, rectangles, ellipses, text colour and
+// position too; several polygons filled together), moves and lines,
+// rectangles, rounded ones and ellipses, text colour and
 // background colour and mode, wide-character text at its reference point
 // by the text alignment (left, right or centre; top, bottom or baseline),
 // paths (figures filled even-odd or by winding, stroked, or both), world
@@ -21,7 +22,8 @@
 // restoring of selection, transforms and clip. The picture's frame is mapped
 // onto the rectangle. Under a turning transform rectangles and ellipses
 // turn, while texts and bitmaps keep upright at their turned corner points.
-// Clipping to a path, other raster operations and palettes are passed over.
+// Clipping to a path, arcs, chords and pies, other raster operations,
+// pattern and hatched brushes of the picture and palettes are passed over.
 #include "gdi/GdiExport.h"
 #include "gdi/WinGdi.h"
 
@@ -63,6 +65,8 @@ typedef struct tagENHMETAHEADER {
 #define EMR_POLYLINE 4
 #define EMR_POLYBEZIERTO 5
 #define EMR_POLYLINETO 6
+#define EMR_POLYPOLYLINE 7
+#define EMR_POLYPOLYGON 8
 #define EMR_SETWINDOWEXTEX 9
 #define EMR_SETWINDOWORGEX 10
 #define EMR_SETVIEWPORTEXTEX 11
@@ -89,6 +93,7 @@ typedef struct tagENHMETAHEADER {
 #define EMR_DELETEOBJECT 40
 #define EMR_ELLIPSE 42
 #define EMR_RECTANGLE 43
+#define EMR_ROUNDRECT 44
 #define EMR_LINETO 54
 #define EMR_BEGINPATH 59
 #define EMR_ENDPATH 60
@@ -108,6 +113,8 @@ typedef struct tagENHMETAHEADER {
 #define EMR_POLYLINE16 87
 #define EMR_POLYBEZIERTO16 88
 #define EMR_POLYLINETO16 89
+#define EMR_POLYPOLYLINE16 90
+#define EMR_POLYPOLYGON16 91
 #define EMR_EXTCREATEPEN 95
 // Mapping modes of the picture's page: its units as the reference device's
 // pixels, tenths and hundredths of millimetres, hundredths and thousandths

@@ -110,6 +110,21 @@ bool EmfRecordHolds(DWORD type, const BYTE* record, size_t size) {
     return count <= (size - 28) / (wide ? 8 : 4);
   }
   switch (type) {
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16: {
+      // The figures' point counts, then as many points as they add up to.
+      if (!atLeast(32)) return false;
+      const size_t figures = EmfU32(record + 24), points = EmfU32(record + 28);
+      if (figures > (size - 32) / 4) return false;
+      const size_t room = size - 32 - figures * 4;
+      if (points > room / (type < 80 ? 8 : 4)) return false;
+      size_t total = 0;
+      for (size_t i = 0; i < figures; ++i) total += EmfU32(record + 32 + i * 4);
+      return total == points;
+    }
+    case EMR_ROUNDRECT: return atLeast(32);
     case EMR_RECTANGLE:
     case EMR_ELLIPSE:
     case EMR_EXCLUDECLIPRECT:
@@ -592,9 +607,11 @@ struct EmfPlayer {
     }
     return out;
   }
-  void FillPath() const {
+  // Figures filled together, even-odd between them (a hole where two
+  // overlap), by the fill mode within each.
+  void Fill(const std::vector<Figure>& figures) const {
     HRGN all = ::CreateRectRgn(0, 0, 0, 0);
-    for (const Figure& f : path) {
+    for (const Figure& f : figures) {
       if (f.points.size() < 3) continue;
       const auto on = On(f.points);
       HRGN one = ::CreatePolygonRgn(on.data(), static_cast<int>(on.size()), fillMode);
@@ -605,8 +622,8 @@ struct EmfPlayer {
     if (brush) ::FillRgn(dc, all, static_cast<HBRUSH>(brush));
     ::DeleteObject(all);
   }
-  void StrokePath() const {
-    for (const Figure& f : path) {
+  void Stroke(const std::vector<Figure>& figures) const {
+    for (const Figure& f : figures) {
       std::vector<POINT> points = f.points;
       if (f.closed && points.size() > 2) points.push_back(points.front());
       Polyline(points);
@@ -620,7 +637,12 @@ struct EmfPlayer {
     if (const EmfPoints kind = EmfPointsOf(type, wide); kind != EmfPoints::None) return PlayPoints(kind, r, wide);
     switch (type) {
       case EMR_RECTANGLE:
-      case EMR_ELLIPSE: PlayBox(type, r); break;
+      case EMR_ELLIPSE:
+      case EMR_ROUNDRECT: PlayBox(type, r); break;
+      case EMR_POLYPOLYLINE:
+      case EMR_POLYPOLYGON:
+      case EMR_POLYPOLYLINE16:
+      case EMR_POLYPOLYGON16: PlayFigures(type, r); break;
       case EMR_MOVETOEX: MoveTo(Device(EmfI32(r + 8), EmfI32(r + 12))); break;
       case EMR_LINETO: LinesOn({Device(EmfI32(r + 8), EmfI32(r + 12))}); break;
       case EMR_BEGINPATH:
@@ -687,21 +709,47 @@ struct EmfPlayer {
       default: break;
     }
   }
-  // A rectangle or an ellipse: a figure when it goes into a path or turns.
+  // A rectangle, a rounded one or an ellipse: a figure when it goes into a
+  // path or turns (a rounded rectangle then a plain one).
   void PlayBox(DWORD type, const BYTE* r) {
     const LONG l = EmfI32(r + 8), t = EmfI32(r + 12), rt = EmfI32(r + 16), b = EmfI32(r + 20);
     if (inPath || world.Turns()) {
-      Shape(type == EMR_RECTANGLE ? std::vector<POINT>{Device(l, t), Device(rt, t), Device(rt, b), Device(l, b)}
-                                  : EllipsePoints(l, t, rt, b, *this),
+      Shape(type != EMR_ELLIPSE ? std::vector<POINT>{Device(l, t), Device(rt, t), Device(rt, b), Device(l, b)}
+                                : EllipsePoints(l, t, rt, b, *this),
             true);
       return;
     }
     const POINT a = On(Device(l, t)), z = On(Device(rt, b));
     const RECT d = EmfNormal(a.x, a.y, z.x, z.y);
-    if (type == EMR_RECTANGLE)
+    if (type == EMR_RECTANGLE) {
       ::Rectangle(dc, d.left, d.top, d.right, d.bottom);
-    else
+    } else if (type == EMR_ELLIPSE) {
       ::RoundRect(dc, d.left, d.top, d.right, d.bottom, d.right - d.left, d.bottom - d.top);
+    } else {
+      const POINT o = Device(0, 0), corner = Device(EmfI32(r + 24), EmfI32(r + 28));
+      ::RoundRect(dc, d.left, d.top, d.right, d.bottom, std::abs(corner.x - o.x), std::abs(corner.y - o.y));
+    }
+  }
+  // Several polygons filled together and outlined, or several polylines.
+  void PlayFigures(DWORD type, const BYTE* r) {
+    const bool wide = type < 80, closed = type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16;
+    const size_t count = EmfU32(r + 24);
+    const BYTE* point = r + 32 + count * 4;
+    std::vector<Figure> figures(count);
+    for (size_t i = 0; i < count; ++i) {
+      for (size_t n = EmfU32(r + 32 + i * 4); n > 0; --n, point += wide ? 8 : 4)
+        figures[i].points.push_back(wide ? Device(EmfI32(point), EmfI32(point + 4))
+                                         : Device(EmfI16(point), EmfI16(point + 2)));
+      figures[i].closed = closed;
+    }
+    if (inPath) {
+      for (Figure& f : figures)
+        if (f.points.size() >= 2) path.push_back(std::move(f));
+      figureOpen = !closed && !path.empty();
+      return;
+    }
+    if (closed) Fill(figures);
+    Stroke(figures);
   }
   void MoveTo(POINT to) {
     position = to;
@@ -729,9 +777,9 @@ struct EmfPlayer {
     if (inPath) return;  // only a finished path is drawn
     if (type != EMR_STROKEPATH) {
       for (Figure& f : path) f.closed = true;  // a fill closes every figure
-      FillPath();
+      Fill(path);
     }
-    if (type != EMR_FILLPATH) StrokePath();
+    if (type != EMR_FILLPATH) Stroke(path);
     path.clear();
   }
   // Extents count in the two window modes only, and are never 0.

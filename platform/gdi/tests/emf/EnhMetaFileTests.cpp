@@ -103,6 +103,7 @@ testsupport::EmfBytes EmfTestsEveryRecord() {
   emf.ExcludeClip(10, 20, 20, 30).Rectangle(0, 10, 50, 50).RestoreDC();
   emf.SelectClip({{{70, 0, 100, 100}}}, 5).StretchDib(60, 60, 40, 40, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
   emf.StretchBlt(0, 90, 10, 10, 0, 0, 1, 1, 1, {0x00FF00}).PatBlt(10, 90, 10, 10, 0x00F00021);
+  emf.PolyPolygon16({{{20, 90}, {30, 90}, {30, 99}}, {{22, 92}, {28, 92}, {28, 97}}}).RoundRect(40, 90, 60, 99, 4, 4);
   emf.SelectClip({}, 5).Transform(0, 1, -1, 0, 100, 0).Rectangle(80, 0, 100, 10);
   emf.MapMode(MM_ANISOTROPIC).WindowExt(10, 10).ViewportExt(20, 20).WindowOrg(0, 0).ViewportOrg(0, 0);
   emf.ScaleViewportExt(1, 2, 1, 2).MapMode(MM_TEXT).TextAlign(TA_BASELINE).BackColour(RGB(1, 2, 3));
@@ -139,6 +140,14 @@ TEST(EnhMetaFile, EachRecordDrawsWhereThePictureSays) {
          e.MoveTo(30, 30).LineTo(70, 30).LineTo(70, 70).LineTo(30, 70).CloseFigure().EndPath().FillPath();
        },
        {{{20, 20}, red}, {{80, 50}, red}, {{50, 50}, white}, {{95, 95}, white}, {{5, 50}, white}}},
+      {"two polygons in one record fill together, a hole where they overlap; a rounded rectangle's corners",
+       [&](testsupport::EmfBytes& e) {
+         redFill(e);
+         e.PolyPolygon16({{{10, 10}, {60, 10}, {60, 60}, {10, 60}}, {{30, 30}, {40, 30}, {40, 40}, {30, 40}}});
+         e.RoundRect(70, 10, 100, 40, 20, 20);
+       },
+       {{{20, 20}, red}, {{35, 35}, white}, {{50, 50}, red}, {{65, 35}, white}, {{85, 25}, red}, {{71, 11}, white},
+        {{85, 11}, red}}},
       {"a stroked curve is drawn along, not filled",
        [](testsupport::EmfBytes& e) {
          e.Pen(1, PS_SOLID, 3, RGB(0, 0, 255)).Select(1);
@@ -308,6 +317,10 @@ TEST(EnhMetaFile, FilesCutOrClaimingMoreThanTheyHoldDoNotOpen) {
   patchedEvery("a bitmap taller than its bits", EMR_STRETCHDIBITS, 80 + 8, 1000);
   patchedEvery("a bitmap header of no known size", EMR_STRETCHDIBITS, 80, 12);
   patchedEvery("a stretched copy's bits past its record", EMR_STRETCHBLT, 92, 0x10000);
+  patchedEvery("polygons counting more figures than the record holds", EMR_POLYPOLYGON16, 24, 1000);
+  patchedEvery("polygons counting more points than the record holds", EMR_POLYPOLYGON16, 28, 1000);
+  patchedEvery("a polygon's count not adding up to the points", EMR_POLYPOLYGON16, 32, 2);
+  patchedEvery("a polygon's count past every point", EMR_POLYPOLYGON16, 32, 0xFFFFFFF0u);
   patchedEvery("a stretched copy's header past its record", EMR_STRETCHBLT, 88, 0xFFFFFF00u);
   // Records shorter than their fixed fields, in files otherwise whole.
   for (const auto& [name, type, words] :
@@ -321,7 +334,9 @@ TEST(EnhMetaFile, FilesCutOrClaimingMoreThanTheyHoldDoNotOpen) {
            {"a scaled viewport", EMR_SCALEVIEWPORTEXTEX, {1, 1, 1}},
            {"a region selection", EMR_EXTSELECTCLIPRGN, {0}},
            {"a line", EMR_LINETO, {1}},
-           {"an extended pen", EMR_EXTCREATEPEN, std::vector<uint32_t>(10, 0)}}) {
+           {"an extended pen", EMR_EXTCREATEPEN, std::vector<uint32_t>(10, 0)},
+           {"several polygons", EMR_POLYPOLYGON16, std::vector<uint32_t>(5, 0)},
+           {"a rounded rectangle", EMR_ROUNDRECT, std::vector<uint32_t>(5, 0)}}) {
     damaged.emplace_back(std::string(name) + " shorter than its fields", [&] {
       testsupport::EmfBytes e(10, 10);
       e.Words(type, words);
