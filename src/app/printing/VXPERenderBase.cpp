@@ -135,12 +135,17 @@ bool VXPERenderBase::BeginRender(VXPERenderContext* context) {
   return true;
 }
 
-void VXPERenderBase::DocRectToDevice(const SPrintRect& rect, int unit, CRect& out) const {
+void VXPERenderBase::DocRectToPage(const SPrintRect& rect, int unit, CRect& out) const {
   const int left = RenderBaseToDevice(rect.X, unit, m_deviceResX);
   const int top = RenderBaseToDevice(rect.Y, unit, m_deviceResY);
-  const int right = left + RenderBaseToDevice(rect.Width, unit, m_deviceResX);
-  const int bottom = top + RenderBaseToDevice(rect.Height, unit, m_deviceResY);
-  out.SetRect(MapX(left), MapY(top), MapX(right), MapY(bottom));
+  out.SetRect(left, top, left + RenderBaseToDevice(rect.Width, unit, m_deviceResX),
+              top + RenderBaseToDevice(rect.Height, unit, m_deviceResY));
+}
+
+void VXPERenderBase::DocRectToDevice(const SPrintRect& rect, int unit, CRect& out) const {
+  CRect page;
+  DocRectToPage(rect, unit, page);
+  out.SetRect(MapX(page.left), MapY(page.top), MapX(page.right), MapY(page.bottom));
   out.OffsetRect(m_viewportOrigin.x, m_viewportOrigin.y);
 }
 
@@ -361,17 +366,32 @@ bool VXPERenderBase::ComposeOverPage(CDC* dc, const VXPIP& image, int x, int y, 
   return canvas.BitBlt(dc, x, y, width, height, 0, 0);
 }
 
-bool VXPERenderBase::DrawImage(VXPERenderContext* context, VXPIP& image,
+bool VXPERenderBase::MapPicture(VXPIP& image, VXPIP& out) const {
+  if ((m_viewportScaleX == 1.0 && m_viewportScaleY == 1.0) || !image.HasImage()) return false;
+  const int width = std::max(1, MapX(image.Width())), height = std::max(1, MapY(image.Height()));
+  if (width == image.Width() && height == image.Height()) return false;
+  return image.ResizeToNewImage(out, width, height, VXPIP::eResampleSmooth, true);
+}
+
+bool VXPERenderBase::DrawImage(VXPERenderContext* context, VXPIP& pageImage,
                                const VXPrintTemplateContainerImageBase& container, const SPrintRect& rect,
-                               CRect& covered) {
+                               CRect& covered, bool devicePixels) {
   covered.SetRectEmpty();
   CDC* dc = context ? context->DC : nullptr;
-  if (!dc || !image.HasImage()) return false;
+  if (!dc || !pageImage.HasImage()) return false;
+  // The cached picture stays in the page's pixels: one serves every scale
+  // the page is drawn at (the designer, its thumbnails, a preview's zoom).
+  VXPIP mapped;
+  const bool scaled = !devicePixels && MapPicture(pageImage, mapped);
+  VXPIP& image = scaled ? mapped : pageImage;
   CRect box;
   DocRectToDevice(rect, m_unit, box);
   const auto& data = container.ImageData;
 
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, container);
+  // Masks are cached in the page's pixels, as pictures are.
+  CRect pageBox;
+  DocRectToPage(rect, m_unit, pageBox);
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, pageBox, container);
   const bool withMask = mask && mask->HasImage();
 
   int ox = 0, oy = 0;

@@ -68,6 +68,8 @@ class VXPERenderBase {
   // and moved by the viewport origin, as a mapping of the page's pixels
   // onto the DC would.
   void DocRectToDevice(const SPrintRect& rect, int unit, CRect& out) const;
+  // The same in the page's own pixels, before the scale and origin.
+  void DocRectToPage(const SPrintRect& rect, int unit, CRect& out) const;
   void DocSizeToDevice(float width, float height, int unit, int& cx, int& cy) const;
   // The page's margins inside the device page; with mirror margins an odd
   // page trades left for right and top for bottom.
@@ -76,9 +78,11 @@ class VXPERenderBase {
   SPrintColor ParseColor(const CString& text);
   // Places the image in the container's rectangle by its alignment and
   // offsets, with its opacity and the container's mask, cut to the box;
-  // covered is what it drew on. False without a DC or a picture.
+  // covered is what it drew on. The image is in the page's pixels and shows
+  // at the page's scale, as every length does; devicePixels: it was made at
+  // its size on the DC. False without a DC or a picture.
   bool DrawImage(VXPERenderContext* context, VXPIP& image, const VXPrintTemplateContainerImageBase& container,
-                 const SPrintRect& rect, CRect& covered);
+                 const SPrintRect& rect, CRect& covered, bool devicePixels = false);
   // The container's mask for the device box from the engine's cache, loaded
   // and cached (an empty entry for one that does not load) on a miss; null
   // without a mask.
@@ -133,4 +137,11 @@ class VXPERenderBase {
   double m_viewportScaleY = 1.0;
   int MapX(int length) const { return static_cast<int>(std::lround(length * m_viewportScaleX)); }
   int MapY(int length) const { return static_cast<int>(std::lround(length * m_viewportScaleY)); }
+  // A length on the DC in the page's pixels.
+  int UnmapX(int length) const { return static_cast<int>(std::lround(length / m_viewportScaleX)); }
+  int UnmapY(int length) const { return static_cast<int>(std::lround(length / m_viewportScaleY)); }
+  // A picture of the page's pixels at the size it shows on the DC (at least
+  // a pixel); false, out untouched, when the page is not scaled or the
+  // picture cannot be resized.
+  bool MapPicture(VXPIP& image, VXPIP& out) const;
 };

@@ -4,14 +4,18 @@
 #include "src/app/printing/VXPERenderDC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
+#include "gdi/Icm.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
+#include "src/app/fileops/ShownPaths.h"
+#include "src/app/printing/PrintSystem.h"
 #include "src/app/printing/VXPERenderContext.h"
 #include "src/app/printing/VXPrintEngine.h"
 #include "src/app/printing/VXPrintPage.h"
@@ -37,7 +41,7 @@ COLORREF RenderDCColorRef(const SPrintColor& colour) {
 // A pen selected into a DC for as long as it lives, with the null brush.
 class RenderDCPen {
  public:
-  RenderDCPen(CDC* dc, int width, COLORREF colour) : m_dc(dc), m_pen(PS_SOLID, width, colour) {
+  RenderDCPen(CDC* dc, int width, COLORREF colour, int style = PS_SOLID) : m_dc(dc), m_pen(style, width, colour) {
     m_oldPen = dc->SelectObject(m_pen.GetSafeHandle());
     m_oldBrush = dc->SelectObject(::GetStockObject(NULL_BRUSH));
   }
@@ -58,6 +62,37 @@ class RenderDCPen {
   CPen m_pen;
   HGDIOBJ m_oldPen = nullptr;
   HGDIOBJ m_oldBrush = nullptr;
+};
+
+// The DC's colour management off for as long as it lives (the visual aids
+// keep their own colours), then as it was.
+class RenderDCColourOff {
+ public:
+  explicit RenderDCColourOff(CDC* dc) : m_dc(dc->GetSafeHdc()), m_mode(::SetICMMode(m_dc, ICM_OFF)) {}
+  ~RenderDCColourOff() {
+    if (m_mode) ::SetICMMode(m_dc, m_mode);
+  }
+  RenderDCColourOff(const RenderDCColourOff&) = delete;
+  RenderDCColourOff& operator=(const RenderDCColourOff&) = delete;
+
+ private:
+  HDC m_dc;
+  int m_mode;
+};
+
+// The DC's state saved for as long as it lives, then brought back.
+class RenderDCKeptState {
+ public:
+  explicit RenderDCKeptState(CDC* dc) : m_dc(dc->GetSafeHdc()), m_state(::SaveDC(m_dc)) {}
+  ~RenderDCKeptState() {
+    if (m_state) ::RestoreDC(m_dc, m_state);
+  }
+  RenderDCKeptState(const RenderDCKeptState&) = delete;
+  RenderDCKeptState& operator=(const RenderDCKeptState&) = delete;
+
+ private:
+  HDC m_dc;
+  int m_state;
 };
 
 // The template page's size in device pixels at the resolution.
@@ -96,10 +131,43 @@ bool VXPERenderDC::IsPrinter(const VXPERenderContext* context) const {
   return context && context->Target == VXPERenderContext::eTargetPrinter;
 }
 
+CString VXPERenderDC::DeviceProfile(const VXPERenderContext* context) const {
+  if (context->Target != VXPERenderContext::eTargetScreen) return context->GetOutputProfilePath();
+  return context->IsSoftProofing() ? context->ProofProfile : CString();
+}
+
+void VXPERenderDC::SetDeviceProfile(VXPERenderContext* context, bool logDefault) {
+  const CString profile = DeviceProfile(context);
+  if (profile.IsEmpty() || !context->DC) return;
+  const HDC dc = context->DC->GetSafeHdc();
+  CTZLLogfile* log = m_engine->GetLog();
+  static std::atomic<bool> s_defaultRead{false};
+  if (logDefault && !s_defaultRead.exchange(true)) {
+    WCHAR current[1025] = {};
+    DWORD size = 1024;
+    if (::GetICMProfileW(dc, &size, current) && log)
+      log->AddFormat(u"Default color profile: %s", kRenderDCPageLevel, __LINE__, RK_SOURCE_FILE,
+                     ShownPath(CString(current)));
+  }
+  CString path(profile);
+  if (::SetICMProfileW(dc, path.GetBuffer())) return;
+  const DWORD error = ::GetLastError();
+  if (log) {
+    CString warning;
+    warning.Format(u"Failed to load color profile '%s': [%lu] %s", ShownPath(profile).GetString(),
+                   static_cast<ULONG>(error), RKFormatSystemMessage(error).GetString());
+    log->AddWarning(warning.GetString(), 1, __LINE__, RK_SOURCE_FILE);
+  }
+}
+
 bool VXPERenderDC::BeginRender(VXPERenderContext* context) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::BeginRender", __LINE__,
                                 RK_SOURCE_FILE);
   if (!VXPERenderBase::BeginRender(context)) return false;
+  if (context->Flags & VXPERenderContext::eFlagColorManaged) {
+    ::SetICMMode(context->DC->GetSafeHdc(), ICM_ON);
+    SetDeviceProfile(context, true);
+  }
   m_currentFile = 0;
   m_currentFileName.Empty();
   m_engine->SetRenderContext(context);
@@ -151,6 +219,25 @@ CRect VXPERenderDC::ContainerDeviceRect(const std::shared_ptr<VXPrintPage>& page
   return out;
 }
 
+CRect VXPERenderDC::ContainerPageRect(const std::shared_ptr<VXPrintPage>& page,
+                                      const VXPrintTemplateContainer& container, bool inner) const {
+  const auto templatePage = container.Page();
+  const bool mirrored = templatePage && (templatePage->Data.Flags & VXPrintTemplatePage::eFlagMirrorMargins) &&
+                        page && (page->Position % 2) == 1;
+  CRect out;
+  DocRectToPage(container.CalcLayoutRect(mirrored, inner), m_unit, out);
+  return out;
+}
+
+CSize VXPERenderDC::PageBoxSize(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                                const CRect& box) const {
+  if (box == ContainerDeviceRect(page, container, false)) {
+    const CRect own = ContainerPageRect(page, container, false);
+    return CSize(own.Width(), own.Height());
+  }
+  return CSize(UnmapX(box.Width()), UnmapY(box.Height()));
+}
+
 bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderPage", __LINE__,
                                 RK_SOURCE_FILE);
@@ -167,12 +254,20 @@ bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<
 
     const bool printer = IsPrinter(context);
     if (printer) device->FillSolidRect(0, 0, m_pageWidth, m_pageHeight, RGB(255, 255, 255));
+    // The device as the caller gave it, whatever the page selects on it.
+    RenderDCKeptState deviceState(device);
 
     int pw = 0, ph = 0;
     RenderDCPageSize(document.get(), m_deviceResX, m_deviceResY, pw, ph);
     const bool scaled = context->FitMode == VXPERenderContext::eFitScale;
-    const int imageWidth = scaled ? pw : std::max(pw, m_pageWidth);
-    const int imageHeight = scaled ? ph : std::max(ph, m_pageHeight);
+    // The image holds the page where it lands at its scale as well: a page
+    // scaled up, or fitted into a render rectangle away from the corner, is
+    // not cut.
+    PrepareDC(context, page);
+    const CPoint lands = printer ? CPoint(0, 0) : m_viewportOrigin;
+    const int imageWidth = std::max(scaled ? pw : std::max(pw, m_pageWidth), static_cast<int>(lands.x) + MapX(pw));
+    const int imageHeight =
+        std::max(scaled ? ph : std::max(ph, m_pageHeight), static_cast<int>(lands.y) + MapY(ph));
     VXPIP pageImage(m_engine->GetLog());
     if (imageWidth <= 0 || imageHeight <= 0 || !pageImage.Create(imageWidth, imageHeight, 24, RGB(255, 255, 255)))
       return false;
@@ -226,7 +321,13 @@ bool VXPERenderDC::RenderPage(VXPERenderContext* context, const std::shared_ptr<
         origin.y = scaledHeight < m_pageHeight ? (m_pageHeight - scaledHeight) / 2 : 0;
       }
     }
-    pageImage.BitBlt(device, origin.x, origin.y, clipWidth, clipHeight, 0, 0);
+    // The page image holds the colours it was drawn in: the device's colour
+    // management stays out of its copy.
+    if (context->Flags & VXPERenderContext::eFlagColorManaged) SetDeviceProfile(context, false);
+    {
+      RenderDCColourOff copyAsDrawn(device);
+      pageImage.BitBlt(device, origin.x, origin.y, clipWidth, clipHeight, 0, 0);
+    }
 
     PrepareDC(context, page);
     m_viewportOrigin.Offset(origin.x, origin.y);
@@ -340,16 +441,14 @@ void VXPERenderDC::DrawPrompt(VXPERenderContext* context, const CRect& rect, con
 }
 
 void VXPERenderDC::Hatch(CDC* dc, const CRect& rect, COLORREF colour) {
-  // Backward diagonals ("/") every 8 pixels, each cut to the rectangle.
-  constexpr int kStep = 8;
-  RenderDCPen pen(dc, 1, colour);
-  const int w = rect.Width(), h = rect.Height();
-  for (int s = 0; s < w + h; s += kStep) {
-    // The line x + y = s in the rectangle's own coordinates.
-    const int x1 = std::max(0, s - (h - 1)), x2 = std::min(w - 1, s);
-    if (x1 > x2) continue;
-    pen.Line(rect.left + x1, rect.top + (s - x1), rect.left + x2, rect.top + (s - x2));
-  }
+  // Backward diagonals on what is there.
+  const HDC hdc = dc->GetSafeHdc();
+  const int state = ::SaveDC(hdc);
+  const HBRUSH hatch = ::CreateHatchBrush(HS_BDIAGONAL, colour);
+  ::SetBkMode(hdc, TRANSPARENT);
+  if (hatch) ::FillRect(hdc, &rect, hatch);
+  if (state) ::RestoreDC(hdc, state);
+  if (hatch) ::DeleteObject(hatch);
 }
 
 bool VXPERenderDC::RenderContainer(VXPERenderContext* context, const std::shared_ptr<VXPrintPage>& page,
@@ -537,6 +636,8 @@ void VXPERenderDC::RenderVisualsPre(VXPERenderContext* context, const std::share
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPre", __LINE__,
                                 RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCKeptState kept(dc);
+  RenderDCColourOff aidsKeepTheirColours(dc);
   const DWORD flags = context->Flags;
   const auto& document = m_engine->GetTemplate();
   int pw = 0, ph = 0;
@@ -635,14 +736,24 @@ void VXPERenderDC::RenderVisualsPost(VXPERenderContext* context, const std::shar
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCPageLevel, u"VXPERenderDC::RenderVisualsPost",
                                 __LINE__, RK_SOURCE_FILE);
   CDC* dc = context->DC;
+  RenderDCKeptState kept(dc);
+  RenderDCColourOff aidsKeepTheirColours(dc);
   if (context->Flags & VXPERenderContext::eFlagContainerOutlines) {
     for (const auto& container : page->TemplatePage->Containers) {
       if (!container) continue;
       const CRect r = ContainerDeviceRect(page, *container, false);
       const bool copy = (container->Data.Flags & VXPrintTemplateContainer::eFlagGenerated) != 0;
-      if (copy && m_designer) Hatch(dc, r, m_copyColor);
-      {
-        RenderDCPen pen(dc, 1, copy && m_designer ? m_copyColor : m_outlineColor);
+      if (copy && m_designer) {
+        // The copy's dots show the page between them.
+        Hatch(dc, r, m_copyColor);
+        const int mode = ::SetBkMode(dc->GetSafeHdc(), TRANSPARENT);
+        {
+          RenderDCPen pen(dc, 1, m_copyColor, PS_DOT);
+          pen.Frame(r);
+        }
+        ::SetBkMode(dc->GetSafeHdc(), mode);
+      } else {
+        RenderDCPen pen(dc, 1, m_outlineColor);
         pen.Frame(r);
       }
       COLORREF mark = RGB(0, 0, 0);

@@ -8,7 +8,15 @@
 //
 // Page placement: the template page's pixels are mapped onto the DC at the
 // base's viewport scale (the fit into the device page keeping its aspect,
-// or the context's Scale) and origin.
+// or the context's Scale) and origin. Pictures are made and cached in the
+// page's pixels and shown at that scale, so that one cached picture serves
+// every scale a page is drawn at; QR codes are made at their size on the DC.
+//
+// Colour management (the context's colour-managed flag): the device draws
+// through the output profile (on the screen the soft-proof one), which is
+// set again for every page; the page image is copied to it as drawn, and
+// the visual aids keep their own colours. A profile that does not load is
+// logged as a warning and the job goes on.
 //
 // Rules and errors as VXPERenderBase.h. A page that cannot be drawn answers
 // false, and the engine's render answers false for it.
@@ -96,9 +104,24 @@ class VXPERenderDC : public VXPERenderBase {
 
  protected:
   bool IsPrinter(const VXPERenderContext* context) const;
+  // The profile the device draws through under colour management: the
+  // output profile on paper and in files, the soft-proof one on the screen
+  // (empty for none).
+  CString DeviceProfile(const VXPERenderContext* context) const;
+  // Sets it on the device; a failure is logged as a warning. With
+  // logDefault, the device's own profile is logged the first time in the
+  // process.
+  void SetDeviceProfile(VXPERenderContext* context, bool logDefault);
   // The container's layout rectangle on the page, on the DC.
   CRect ContainerDeviceRect(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
                             bool inner) const;
+  // The same in the page's own pixels, before its scale and origin.
+  CRect ContainerPageRect(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                          bool inner) const;
+  // The size in the page's pixels of a box on the DC: the container's own
+  // when the box is its rectangle.
+  CSize PageBoxSize(const std::shared_ptr<VXPrintPage>& page, const VXPrintTemplateContainer& container,
+                    const CRect& box) const;
   // The image under the area copied from the page image, the drawing done
   // into that copy, and the copy put on the DC: for translucent drawing on
   // devices that cannot blend.

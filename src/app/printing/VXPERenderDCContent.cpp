@@ -62,9 +62,10 @@ void VXPERenderDC::FillImageRequest(const VXPrintTemplateContainerImageBase& con
   request.FitMode = static_cast<UINT>(data.FitMode);
   request.BoxWidth = std::fabs(data.OffsetLeft) + layout.Width;
   request.BoxHeight = std::fabs(data.OffsetTop) + layout.Height;
-  // The picture is made for the size it is shown at on the DC.
-  request.ResolutionX = std::max(1, MapX(m_deviceResX));
-  request.ResolutionY = std::max(1, MapY(m_deviceResY));
+  // Made in the page's pixels, and shown at the page's scale when drawn: the
+  // cached picture serves the page at every scale.
+  request.ResolutionX = std::max(1, m_deviceResX);
+  request.ResolutionY = std::max(1, m_deviceResY);
   request.Scale = data.Scale;
   request.Effects = data.Effects;
   request.Flags = VXPrintEngine::SImageRequest::eFlagOutputProfile | VXPrintEngine::SImageRequest::eFlagPreCrop;
@@ -108,7 +109,8 @@ void VXPERenderDC::RenderQR(VXPERenderContext* context, const std::shared_ptr<VX
   VXPIP code(m_engine->GetLog());
   if (!VXPIPQR().Generate(text, &code, static_cast<unsigned>(side), 0, 2)) return;
   CRect covered;
-  if (DrawImage(context, code, *container, layout, covered))
+  // Made at its size on the DC: a code is not resampled.
+  if (DrawImage(context, code, *container, layout, covered, true))
     RenderBorder(context, page, covered, container->ImageData.Border);
 }
 
@@ -187,32 +189,35 @@ void VXPERenderDC::RenderImageOverlay(VXPERenderContext* context, const std::sha
     RenderMetafileOverlay(context, page, box, container, overlay);
     return;
   }
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
   const CString key = name + container->Data.Guid;
+  // Made for the box in the page's pixels and shown at the page's scale:
+  // the cached picture (and mask) serves the page at every scale.
+  const CSize pageBox = PageBoxSize(page, *container, box);
+  const int pw = std::max(1, static_cast<int>(pageBox.cx)), ph = std::max(1, static_cast<int>(pageBox.cy));
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, CRect(0, 0, pw, ph), *container);
   std::shared_ptr<VXPIP> image;
   if (!m_engine->ImageCacheGet(key, image)) {
     auto loaded = std::make_shared<VXPIP>(m_engine->GetLog());
-    const ULONG hint = overlay.Scale == 1.0f ? static_cast<ULONG>(std::max(box.Width(), box.Height())) : 0;
+    const ULONG hint = overlay.Scale == 1.0f ? static_cast<ULONG>(std::max(pw, ph)) : 0;
     if (loaded->Load(name, 0, hint)) {
       if (overlay.Scale != 1.0f) loaded->Resize(overlay.Scale * 100.0, VXPIP::eResampleFinest, true);
-      const double turn = RenderDCContentTurn(overlay, box, loaded->Width(), loaded->Height());
+      const double turn = RenderDCContentTurn(overlay, CRect(0, 0, pw, ph), loaded->Width(), loaded->Height());
       if (turn != 0.0) loaded->Rotate(turn, true);
-      const int bw = box.Width(), bh = box.Height();
       switch (overlay.Align) {
         case SPrintOverlay::eAlignCenter: {
-          const int dx = (bw - loaded->Width()) / 2, dy = (bh - loaded->Height()) / 2;
+          const int dx = (pw - loaded->Width()) / 2, dy = (ph - loaded->Height()) / 2;
           if (dx < 0 || dy < 0) {
             const int left = std::max(0, -dx), top = std::max(0, -dy);
-            const CRect keep(left, top, left + std::min(bw, loaded->Width()), top + std::min(bh, loaded->Height()));
+            const CRect keep(left, top, left + std::min(pw, loaded->Width()), top + std::min(ph, loaded->Height()));
             VXPIP cut;
             if (cut.Copy(*loaded, keep)) loaded->Swap(cut);
           }
           break;
         }
         case SPrintOverlay::eAlignFit:
-          if (loaded->Width() > bw || loaded->Height() > bh) loaded->Resize(bw, bh, VXPIP::eResampleSmooth, true);
+          if (loaded->Width() > pw || loaded->Height() > ph) loaded->Resize(pw, ph, VXPIP::eResampleSmooth, true);
           break;
-        case SPrintOverlay::eAlignStretch: loaded->Resize(bw, bh, VXPIP::eResampleSmooth, false); break;
+        case SPrintOverlay::eAlignStretch: loaded->Resize(pw, ph, VXPIP::eResampleSmooth, false); break;
         default: break;  // tiled as it is
       }
     } else {
@@ -222,6 +227,16 @@ void VXPERenderDC::RenderImageOverlay(VXPERenderContext* context, const std::sha
     image = loaded;
   }
   if (!image || !image->HasImage()) return;
+  // At the page's scale on the DC; a side as long as the box's fills it.
+  VXPIP mapped;
+  const VXPIP* shown = image.get();
+  {
+    const int w = image->Width() == pw ? box.Width() : std::max(1, MapX(image->Width()));
+    const int h = image->Height() == ph ? box.Height() : std::max(1, MapY(image->Height()));
+    if ((w != image->Width() || h != image->Height()) &&
+        image->ResizeToNewImage(mapped, w, h, VXPIP::eResampleSmooth, true))
+      shown = &mapped;
+  }
 
   const BYTE alpha = static_cast<BYTE>(std::clamp(overlay.Opacity * 255.0f, 0.0f, 255.0f));
   const bool withMask = mask && mask->HasImage();
@@ -240,14 +255,14 @@ void VXPERenderDC::RenderImageOverlay(VXPERenderContext* context, const std::sha
     dc = canvasDC.get();
     origin = CPoint(0, 0);
   }
-  const bool blend = !image->IsOpaque() || alpha < 255;
-  const int iw = image->Width(), ih = image->Height(), bw = box.Width(), bh = box.Height();
+  const bool blend = !shown->IsOpaque() || alpha < 255;
+  const int iw = shown->Width(), ih = shown->Height(), bw = box.Width(), bh = box.Height();
   auto part = [&](int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return;
     if (blend)
-      image->AlphaBlend(dc, x, y, width, height, 0, 0, alpha, true);
+      shown->AlphaBlend(dc, x, y, width, height, 0, 0, alpha, true);
     else
-      image->BitBlt(dc, x, y, width, height, 0, 0);
+      shown->BitBlt(dc, x, y, width, height, 0, 0);
   };
   switch (overlay.Align) {
     case SPrintOverlay::eAlignTile:
@@ -277,7 +292,6 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
                                          const SPrintOverlay& overlay) {
   CTZLogfileMethodTracker track(m_engine->GetLog(), kRenderDCContentLevel, u"VXPERenderDC::RenderMetafileOverlay",
                                 __LINE__, RK_SOURCE_FILE);
-  (void)page;
   CString name;
   if (!m_engine->ExpandVariables(overlay.FileName, name, true, false)) name = overlay.FileName;
   // A file that did not open is remembered under the key pictures use, so
@@ -300,7 +314,12 @@ void VXPERenderDC::RenderMetafileOverlay(VXPERenderContext* context, const std::
     pictureWidth = static_cast<int>(pictureWidth * overlay.Scale);
     pictureHeight = static_cast<int>(pictureHeight * overlay.Scale);
   }
-  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, box, *container);
+  // The bounds measure the page's pixels; on the DC the picture shows at the
+  // page's scale.
+  pictureWidth = MapX(pictureWidth);
+  pictureHeight = MapY(pictureHeight);
+  const CSize pageBox = PageBoxSize(page, *container, box);
+  const std::shared_ptr<VXPIP> mask = GetCachedMask(context, CRect(0, 0, pageBox.cx, pageBox.cy), *container);
   const bool withMask = mask && mask->HasImage();
   const BYTE alpha = static_cast<BYTE>(std::clamp(overlay.Opacity * 255.0f, 0.0f, 255.0f));
   // A turned picture is placed in the box turned back, and the result turned

@@ -6,12 +6,24 @@
 // A file that fails a check does not open; a record of a kind not played
 // here is passed over.
 //
-// Played: pens, solid and null brushes, fonts, stock objects, selection and
-// deletion, polygons and polylines (32- and 16-bit points), rectangles,
-// ellipses, text colour and background mode, wide-character text at its
-// reference point (top left), saving and restoring of the selection. The
-// picture's frame is mapped onto the rectangle; transforms, paths, clipping
-// and bitmaps in records are not played.
+// Played: pens (solid, styled and null, simple and extended), solid and
+// null brushes, fonts, stock objects, selection and deletion, polygons,
+// polylines and Bezier curves (32- and 16-bit points, from the current
+// position too; several polygons filled together), moves and lines,
+// rectangles, rounded ones and ellipses, text colour and
+// background colour and mode, wide-character text at its reference point
+// by the text alignment (left, right or centre; top, bottom or baseline),
+// paths (figures filled even-odd or by winding, stroked, or both), world
+// transforms (set, modified, reset), mapping modes with their window and
+// viewport origins and extents (set and scaled), clipping to rectangles and regions
+// (intersected, excluded, selected; exact to their pixels), device-
+// independent bitmaps copied or stretched into a rectangle (SRCCOPY; without
+// a bitmap, the brush, black or white filling it), and saving and
+// restoring of selection, transforms and clip. The picture's frame is mapped
+// onto the rectangle. Under a turning transform rectangles and ellipses
+// turn, while texts and bitmaps keep upright at their turned corner points.
+// Clipping to a path, arcs, chords and pies, other raster operations,
+// pattern and hatched brushes of the picture and palettes are passed over.
 #include "gdi/GdiExport.h"
 #include "gdi/WinGdi.h"
 
@@ -48,23 +60,87 @@ typedef struct tagENHMETAHEADER {
 } ENHMETAHEADER;
 
 #define EMR_HEADER 1
+#define EMR_POLYBEZIER 2
 #define EMR_POLYGON 3
 #define EMR_POLYLINE 4
+#define EMR_POLYBEZIERTO 5
+#define EMR_POLYLINETO 6
+#define EMR_POLYPOLYLINE 7
+#define EMR_POLYPOLYGON 8
+#define EMR_SETWINDOWEXTEX 9
+#define EMR_SETWINDOWORGEX 10
+#define EMR_SETVIEWPORTEXTEX 11
+#define EMR_SETVIEWPORTORGEX 12
 #define EMR_EOF 14
+#define EMR_SETMAPMODE 17
 #define EMR_SETBKMODE 18
+#define EMR_SETPOLYFILLMODE 19
+#define EMR_SETTEXTALIGN 22
 #define EMR_SETTEXTCOLOR 24
+#define EMR_SETBKCOLOR 25
+#define EMR_MOVETOEX 27
+#define EMR_EXCLUDECLIPRECT 29
+#define EMR_INTERSECTCLIPRECT 30
+#define EMR_SCALEVIEWPORTEXTEX 31
+#define EMR_SCALEWINDOWEXTEX 32
 #define EMR_SAVEDC 33
 #define EMR_RESTOREDC 34
+#define EMR_SETWORLDTRANSFORM 35
+#define EMR_MODIFYWORLDTRANSFORM 36
 #define EMR_SELECTOBJECT 37
 #define EMR_CREATEPEN 38
 #define EMR_CREATEBRUSHINDIRECT 39
 #define EMR_DELETEOBJECT 40
 #define EMR_ELLIPSE 42
 #define EMR_RECTANGLE 43
+#define EMR_ROUNDRECT 44
+#define EMR_LINETO 54
+#define EMR_BEGINPATH 59
+#define EMR_ENDPATH 60
+#define EMR_CLOSEFIGURE 61
+#define EMR_FILLPATH 62
+#define EMR_STROKEANDFILLPATH 63
+#define EMR_STROKEPATH 64
+#define EMR_ABORTPATH 68
+#define EMR_EXTSELECTCLIPRGN 75
+#define EMR_BITBLT 76
+#define EMR_STRETCHBLT 77
+#define EMR_STRETCHDIBITS 81
 #define EMR_EXTCREATEFONTINDIRECTW 82
 #define EMR_EXTTEXTOUTW 84
+#define EMR_POLYBEZIER16 85
 #define EMR_POLYGON16 86
 #define EMR_POLYLINE16 87
+#define EMR_POLYBEZIERTO16 88
+#define EMR_POLYLINETO16 89
+#define EMR_POLYPOLYLINE16 90
+#define EMR_POLYPOLYGON16 91
+#define EMR_EXTCREATEPEN 95
+// Mapping modes of the picture's page: its units as the reference device's
+// pixels, tenths and hundredths of millimetres, hundredths and thousandths
+// of inches, twips (y upward in these), or a window mapped onto a viewport
+// keeping its aspect or not.
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+// Where a text's reference point lies: left, right or centre, and top,
+// bottom or baseline.
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+// How EMR_MODIFYWORLDTRANSFORM combines its transform with the current one.
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+#define MWT_SET 4
 #define ENHMETA_SIGNATURE 0x464D4520
 
 // The file's metafile, or NULL (ERROR_INVALID_DATA for one that fails a

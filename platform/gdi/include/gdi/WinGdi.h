@@ -128,6 +128,16 @@ GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // FALSE for a bitmap, brush or pen that is still selected into a DC; TRUE,
 // doing nothing, for the stock bitmap and the stock objects.
 GDIP_API BOOL DeleteObject(HGDIOBJ ho);
+// ---- the DC's state kept and brought back: its pen, brush and font, text
+// and background colours, background mode, raster operation and colour
+// management (the selected bitmap stays). SaveDC answers the state's number
+// (1 for the first), 0 for an invalid DC. RestoreDC takes a number, or a
+// negative one counting back from the last (-1: the last); that state and
+// those saved after it are gone after it. An object deleted since is not
+// selected again. FALSE with ERROR_INVALID_PARAMETER for no such state.
+GDIP_API int SaveDC(HDC hdc);
+GDIP_API BOOL RestoreDC(HDC hdc, int nSavedDC);
+// ----
 GDIP_API int GetDeviceCaps(HDC hdc, int index);
 // BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds
 // one; LOGPEN for a pen, LOGBRUSH for a brush, LOGFONTW for a font. A null
@@ -323,14 +333,29 @@ typedef HRGN__* HRGN;
 #define BLACK_PEN 7
 #define NULL_PEN 8
 
-// Pen styles.
+// Pen styles. The styled ones draw one pixel wide in runs of pixels along
+// the figure: dashes 18 on and 6 off, dots 3 and 3, dash-dot 9, 6, 3, 6,
+// dash-dot-dot 9, 3, 3, 3, 3, 3.
 #define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
 #define PS_NULL 5
 
 // Brush styles.
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+// Hatches: lines one pixel wide every 8 pixels of the DC (from its origin),
+// horizontal, vertical, "\", "/", both straight ones, both diagonal ones.
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
 
 // GetObjectW's records of pens and brushes, in their 64-bit Windows layouts.
 // Every pen here is a CreatePen pen, so GetObjectW gives a LOGPEN even into
@@ -409,9 +434,21 @@ static_assert(sizeof(RGNDATAHEADER) == 32 && sizeof(XFORM) == 24);
 // nothing and succeeds.
 GDIP_API HGDIOBJ GetStockObject(int i);
 GDIP_API HBRUSH CreateSolidBrush(COLORREF color);
-// PS_SOLID or PS_NULL (other styles: NULL with ERROR_INVALID_PARAMETER). A
-// width of 0 or less is 1 pixel. A pen draws the frame inside the shape's
-// bounds, so a wide pen does not reach past them.
+// A brush of the hatch (HS_HORIZONTAL to HS_DIAGCROSS; another: NULL with
+// ERROR_INVALID_PARAMETER) in the colour. Its lines are drawn where fills
+// of this layer paint (rectangles, rounded rectangles, polygons, regions;
+// polygons put them whatever the raster operation); between them the
+// background colour when the background mode is OPAQUE, nothing when it is
+// TRANSPARENT.
+GDIP_API HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
+// PS_SOLID to PS_NULL (other styles: NULL with ERROR_INVALID_PARAMETER). A
+// width of 0 or less is 1 pixel; a styled pen wider than that draws solid,
+// as GDI's. A pen draws the frame inside the shape's bounds, so a wide pen
+// does not reach past them. A styled pen's pattern runs on from segment to
+// segment of one figure (from its first point; a rectangle's from its top
+// left corner, clockwise) and starts afresh with the next call; its gaps
+// take the background colour when the background mode is OPAQUE and are
+// left alone when it is TRANSPARENT. Rounded corners frame solid.
 GDIP_API HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 
 // Fills [left, right) x [top, bottom) with the brush; a rectangle whose right

@@ -201,6 +201,51 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   return previous;
 }
 
+int SaveDC(HDC hdc) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  dc->saved.push_back({dc->penHandle, dc->brushHandle, dc->fontHandle, dc->textColor, dc->bkColor, dc->bkMode, dc->rop2,
+                       dc->icmMode, dc->icmTransform, dc->icmProfile});
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int nSavedDC) {
+  plat::gdi::DeviceContext::SavedState state{};
+  {
+    auto& table = ObjectTable::Get();
+    std::lock_guard guard(table.Lock());
+    auto dc = table.DcLocked(hdc);
+    if (!dc) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    const long long count = static_cast<long long>(dc->saved.size());
+    const long long index = nSavedDC < 0 ? count + nSavedDC : static_cast<long long>(nSavedDC) - 1;
+    if (nSavedDC == 0 || index < 0 || index >= count) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    state = dc->saved[static_cast<size_t>(index)];
+    dc->saved.resize(static_cast<size_t>(index));
+    dc->textColor = state.textColor;
+    dc->bkColor = state.bkColor;
+    dc->bkMode = state.bkMode;
+    dc->rop2 = state.rop2;
+    dc->icmMode = state.icmMode;
+    dc->icmTransform = state.icmTransform;
+    dc->icmProfile = state.icmProfile;
+  }
+  // The objects as SelectObject selects them (one deleted since stays out).
+  for (HGDIOBJ object : {state.pen, state.brush, state.font})
+    if (object) SelectObject(hdc, object);
+  return TRUE;
+}
+
 BOOL DeleteObject(HGDIOBJ ho) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
@@ -278,15 +323,16 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
   }
   if (pen) {
     LOGPEN record{};
-    record.lopnStyle = pen->null ? PS_NULL : PS_SOLID;
+    record.lopnStyle = pen->null ? PS_NULL : static_cast<UINT>(pen->style);
     record.lopnWidth.x = pen->givenWidth;
     record.lopnColor = pen->color;
     return DeviceContextsGiveRecord(record, c, pv);
   }
   if (brush) {
     LOGBRUSH record{};
-    record.lbStyle = brush->null ? BS_NULL : BS_SOLID;
+    record.lbStyle = brush->null ? BS_NULL : brush->hatch >= 0 ? BS_HATCHED : BS_SOLID;
     record.lbColor = brush->color;
+    record.lbHatch = brush->hatch >= 0 ? static_cast<ULONG_PTR>(brush->hatch) : 0;
     return DeviceContextsGiveRecord(record, c, pv);
   }
   if (font) {

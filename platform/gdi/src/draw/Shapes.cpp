@@ -1,5 +1,5 @@
 // FillRect, FillRgn, RoundRect, FrameRect, Rectangle, DrawFocusRect and the solid fills: our own loops over the
-// 32-bit rows, one pixel value per shape part, no anti-aliasing.
+// 32-bit rows, one pixel value per shape part, no anti-aliasing; styled pens walk their figures pixel by pixel.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +23,13 @@ struct ShapesTarget {
   std::shared_ptr<plat::gdi::Brush> brush;
   std::shared_ptr<plat::gdi::Pen> pen;
   int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;  // the gaps of a styled pen
+  COLORREF bkColor = COLORREF(0xFFFFFF);
+  std::shared_ptr<const plat::gdi::ColorTransform> managed;  // the DC's colour management, when on
+  // The pixel a colour is drawn as on the DC.
+  uint32_t Pixel(COLORREF color) const {
+    return plat::gdi::PixelOfColor(managed ? plat::gdi::TransformColor(*managed, color) : color);
+  }
 };
 
 bool ShapesResolve(HDC hdc, ShapesTarget& target) {
@@ -37,6 +44,9 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   target.brush = dc->brush;
   target.pen = dc->pen;
   target.rop2 = dc->rop2;
+  target.bkMode = dc->bkMode;
+  target.bkColor = dc->bkColor;
+  target.managed = dc->ManagedColors();
   return true;
 }
 
@@ -97,12 +107,61 @@ void ShapesMerge(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel)
   bitmap.EndPixels(wrote);
 }
 
+// Whether a hatch draws the pixel of the DC.
+bool ShapesHatchOn(int hatch, LONG x, LONG y) {
+  const bool across = (y & 7) == 0, down = (x & 7) == 0;
+  const bool forward = ((x - y) & 7) == 0, backward = ((x + y) & 7) == 0;
+  switch (hatch) {
+    case HS_HORIZONTAL: return across;
+    case HS_VERTICAL: return down;
+    case HS_FDIAGONAL: return forward;
+    case HS_BDIAGONAL: return backward;
+    case HS_CROSS: return across || down;
+    case HS_DIAGCROSS: return forward || backward;
+    default: return true;
+  }
+}
+
+// A fill of the rectangles with the brush: its colour, or its hatch's lines
+// with the background colour between them when the mode is opaque.
+void ShapesBrushPaint(const ShapesTarget& target, const plat::gdi::Brush& brush, const RECT* rects, size_t count) {
+  if (brush.null || count == 0) return;
+  if (brush.hatch < 0) {
+    ShapesPaint(*target.bitmap, rects, count, target.Pixel(brush.color));
+    return;
+  }
+  Bitmap& bitmap = *target.bitmap;
+  const uint32_t line = target.Pixel(brush.color), gap = target.Pixel(target.bkColor);
+  const bool opaque = target.bkMode == OPAQUE;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  bool wrote = false;
+  for (const RECT& r : std::span(rects, count)) {
+    const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
+    const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
+    for (LONG y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(y));
+      for (LONG x = x0; x < x1; ++x) {
+        if (ShapesHatchOn(brush.hatch, x, y))
+          row[x] = line;
+        else if (opaque)
+          row[x] = gap;
+      }
+      wrote = wrote || x0 < x1;
+    }
+  }
+  bitmap.EndPixels(wrote);
+}
+void ShapesBrushPaint(const ShapesTarget& target, const plat::gdi::Brush& brush, const std::vector<RECT>& rects) {
+  ShapesBrushPaint(target, brush, rects.data(), rects.size());
+}
+
 // The shapes' pixels by the DC's raster operation.
 void ShapesPut(const ShapesTarget& target, const std::vector<RECT>& rects, COLORREF color) {
   if (target.rop2 == R2_MERGEPEN)
-    ShapesMerge(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
+    ShapesMerge(*target.bitmap, rects, target.Pixel(color));
   else
-    ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
+    ShapesPaint(*target.bitmap, rects, target.Pixel(color));
 }
 
 // The pixels [x0, x1) of row y that lie inside the rectangle [left, right) x
@@ -183,6 +242,81 @@ void ShapesLinePixels(POINT a, POINT b, int width, std::vector<RECT>& to) {
     }
   }
 }
+
+// The runs of a styled pen (on, off, on ...) in pixels; empty for a pen
+// that draws solid.
+std::span<const int> ShapesPattern(const plat::gdi::Pen& pen) {
+  static constexpr int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                       kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  if (pen.null || pen.width > 1) return {};
+  switch (pen.style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return {};
+  }
+}
+
+// A styled pen's pixels along one figure: the pattern runs on from segment
+// to segment, each pixel in turn drawn (on) or a gap (off).
+class ShapesStyledFigure {
+ public:
+  explicit ShapesStyledFigure(std::span<const int> runs) : m_runs(runs) {
+    for (const int run : runs) m_period += run;
+  }
+  // The segment from a to b, Bresenham's pixels in that order; the first
+  // (the previous segment's end) or the last (a closed figure's start) left
+  // out when asked.
+  void Segment(POINT a, POINT b, bool skipFirst, bool skipLast) {
+    const long long dx = std::llabs(static_cast<long long>(b.x) - a.x);
+    const long long dy = -std::llabs(static_cast<long long>(b.y) - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    long long err = dx + dy;
+    long long x = a.x, y = a.y;
+    for (bool first = true;; first = false) {
+      const bool last = x == b.x && y == b.y;
+      if (!(first && skipFirst) && !(last && skipLast && !first)) Put(x, y);
+      if (last) break;
+      const long long twice = 2 * err;
+      if (twice >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (twice <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+  // The closed outline through the points.
+  void Closed(const POINT* points, int count) {
+    for (int i = 0; i < count; ++i) Segment(points[i], points[(i + 1) % count], i > 0, i == count - 1);
+  }
+  // Gaps first, so that a pixel drawn twice (a figure crossing itself)
+  // keeps the pen's colour.
+  void Draw(const ShapesTarget& target) const {
+    if (target.bkMode == OPAQUE) ShapesPut(target, m_off, target.bkColor);
+    ShapesPut(target, m_on, target.pen->color);
+  }
+
+ private:
+  void Put(long long x, long long y) {
+    long long at = m_at++ % m_period;
+    bool on = true;
+    for (const int run : m_runs) {
+      if (at < run) break;
+      at -= run;
+      on = !on;
+    }
+    (on ? m_on : m_off)
+        .push_back(RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1), static_cast<LONG>(y + 1)});
+  }
+  std::span<const int> m_runs;
+  long long m_period = 0;
+  long long m_at = 0;
+  std::vector<RECT> m_on, m_off;
+};
 // ----
 
 }  // namespace
@@ -190,7 +324,7 @@ void ShapesLinePixels(POINT a, POINT b, int width, std::vector<RECT>& to) {
 BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
-  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, PixelOfColor(color));
+  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, target.Pixel(color));
   return TRUE;
 }
 
@@ -225,9 +359,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesTarget target;
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
-  if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
-    ShapesPaint(*target.bitmap, lprc, 1, plat::gdi::PixelOfColor(brush->color));
-  }
+  if (lprc->left < lprc->right && lprc->top < lprc->bottom) ShapesBrushPaint(target, *brush, lprc, 1);
   return 1;
 }
 
@@ -275,7 +407,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     cairo_region_get_rectangle(value.get(), static_cast<int>(i), &r);
     rects[i] = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   }
-  ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(brush->color));
+  ShapesBrushPaint(target, *brush, rects);
   return TRUE;
 }
 
@@ -294,7 +426,27 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   // Negative ellipse sizes round nothing; the ellipse is never larger than the shape.
   const long long ew = std::min<long long>(std::max(width, 0), r - l);
   const long long eh = std::min<long long>(std::max(height, 0), b - t);
-  const long long frame = pen.null ? 0 : pen.width;
+  const std::span<const int> pattern = ew == 0 && eh == 0 ? ShapesPattern(pen) : std::span<const int>();
+  // A styled frame is the figure round the edge pixels, the inside filled as
+  // for a one-pixel pen.
+  const long long frame = pen.null ? 0 : pattern.empty() ? pen.width : 0;
+  if (!pattern.empty()) {
+    if (!brush.null && r - l > 2 && b - t > 2) {
+      const RECT inside{static_cast<LONG>(l + 1), static_cast<LONG>(t + 1), static_cast<LONG>(r - 1),
+                        static_cast<LONG>(b - 1)};
+      ShapesBrushPaint(target, brush, &inside, 1);
+    }
+    ShapesTarget put = target;  // rectangles put their pixels whatever the raster operation
+    put.rop2 = R2_COPYPEN;
+    const POINT corners[4] = {{static_cast<LONG>(l), static_cast<LONG>(t)},
+                              {static_cast<LONG>(r - 1), static_cast<LONG>(t)},
+                              {static_cast<LONG>(r - 1), static_cast<LONG>(b - 1)},
+                              {static_cast<LONG>(l), static_cast<LONG>(b - 1)}};
+    ShapesStyledFigure figure(pattern);
+    figure.Closed(corners, 4);
+    figure.Draw(put);
+    return TRUE;
+  }
   std::vector<RECT> frameRects, insideRects;
   // Only the rows of the bitmap are worked out.
   const long long firstRow = std::max(t, 0LL), endRow = std::min<long long>(b, target.bitmap->height);
@@ -322,8 +474,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
       add(frameRects, y, ox0, ox1);
     }
   }
-  if (!brush.null) ShapesPaint(*target.bitmap, insideRects, plat::gdi::PixelOfColor(brush.color));
-  if (frame) ShapesPaint(*target.bitmap, frameRects, plat::gdi::PixelOfColor(pen.color));
+  ShapesBrushPaint(target, brush, insideRects);
+  if (frame) ShapesPaint(*target.bitmap, frameRects, target.Pixel(pen.color));
   return TRUE;
 }
 
@@ -337,7 +489,7 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesPaint(*target.bitmap,
               {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
                RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}},
-              plat::gdi::PixelOfColor(brush->color));
+              target.Pixel(brush->color));
   return 1;
 }
 
@@ -378,9 +530,16 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
     std::vector<RECT> inside;
     for (long long y = std::max(top, 0LL); y < std::min<long long>(bottom, bitmap.height); ++y)
       ShapesPolygonRow(apt, cpt, y, 0, bitmap.width, inside);
-    ShapesPut(target, inside, brush.color);
+    if (brush.hatch >= 0)
+      ShapesBrushPaint(target, brush, inside);
+    else
+      ShapesPut(target, inside, brush.color);
   }
-  if (!pen.null) {
+  if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {
+    ShapesStyledFigure figure(pattern);
+    figure.Closed(apt, cpt);
+    figure.Draw(target);
+  } else if (!pen.null) {
     std::vector<RECT> outline;
     for (int i = 0; i < cpt; ++i) ShapesLinePixels(apt[i], apt[(i + 1) % cpt], std::max(pen.width, 1), outline);
     ShapesPut(target, outline, pen.color);
@@ -393,6 +552,12 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
   const plat::gdi::Pen& pen = *target.pen;
   if (pen.null) return TRUE;
+  if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {
+    ShapesStyledFigure figure(pattern);
+    for (int i = 0; i + 1 < cpt; ++i) figure.Segment(apt[i], apt[i + 1], i > 0, false);
+    figure.Draw(target);
+    return TRUE;
+  }
   std::vector<RECT> outline;
   for (int i = 0; i + 1 < cpt; ++i) ShapesLinePixels(apt[i], apt[i + 1], std::max(pen.width, 1), outline);
   ShapesPut(target, outline, pen.color);

@@ -1,10 +1,13 @@
-// The ICC profiles of display DCs and the system's colour folder.
+// The output profiles and colour management of DCs (over LittleCMS), the
+// ICC profiles of display DCs and the system's colour folder.
 #include "gdi/Icm.h"
 
+#include <lcms2.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,23 +62,101 @@ BOOL IcmHandOut(const std::u16string& text, LPWSTR buffer, LPDWORD size, bool co
   return TRUE;
 }
 
+std::shared_ptr<plat::gdi::DeviceContext> IcmDc(HDC hdc) {
+  auto& table = plat::gdi::ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
 }  // namespace
 
-BOOL GetICMProfileW(HDC hdc, LPDWORD pBufSize, LPWSTR pszFilename) {
-  std::shared_ptr<plat::gdi::DeviceContext> dc;
-  {
-    auto& table = plat::gdi::ObjectTable::Get();
-    std::lock_guard guard(table.Lock());
-    dc = table.DcLocked(hdc);
+// Made without LittleCMS's one-colour cache, so that any thread may use it.
+struct plat::gdi::ColorTransform {
+  explicit ColorTransform(cmsHTRANSFORM made) : transform(made) {}
+  ~ColorTransform() { cmsDeleteTransform(transform); }
+  ColorTransform(const ColorTransform&) = delete;
+  ColorTransform& operator=(const ColorTransform&) = delete;
+  cmsHTRANSFORM transform;
+};
+
+COLORREF plat::gdi::TransformColor(const ColorTransform& transform, COLORREF color) {
+  const BYTE in[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+  BYTE out[3] = {in[0], in[1], in[2]};
+  cmsDoTransform(transform.transform, in, out, 1);
+  return RGB(out[0], out[1], out[2]);
+}
+
+int SetICMMode(HDC hdc, int mode) {
+  auto& table = plat::gdi::ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
   }
+  if (mode == ICM_QUERY) return dc->icmMode;
+  if (mode != ICM_ON && mode != ICM_OFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int before = dc->icmMode;
+  dc->icmMode = mode;
+  return before;
+}
+
+BOOL SetICMProfileW(HDC hdc, LPWSTR lpFileName) {
+  if (!IcmDc(hdc)) return FALSE;
+  const auto posix =
+      lpFileName ? plat::ToPosixPath(reinterpret_cast<const char16_t*>(lpFileName)) : std::nullopt;
+  if (!posix || !IcmIsFile(*posix)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  cmsHPROFILE profile = cmsOpenProfileFromFile(posix->c_str(), "r");
+  cmsHTRANSFORM made = nullptr;
+  if (profile) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    if (cmsGetColorSpace(profile) == cmsSigRgbData) {
+      made = cmsCreateTransform(srgb, TYPE_RGB_8, profile, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    } else {
+      cmsHPROFILE through[3] = {srgb, profile, srgb};
+      made = cmsCreateMultiprofileTransform(through, 3, TYPE_RGB_8, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    }
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(profile);
+  }
+  if (!made) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  auto transform = std::make_shared<const plat::gdi::ColorTransform>(made);
+  auto& table = plat::gdi::ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  dc->icmTransform = std::move(transform);
+  dc->icmProfile = reinterpret_cast<const char16_t*>(lpFileName);
+  return TRUE;
+}
+
+BOOL GetICMProfileW(HDC hdc, LPDWORD pBufSize, LPWSTR pszFilename) {
+  std::shared_ptr<plat::gdi::DeviceContext> dc = IcmDc(hdc);
+  if (!dc) return FALSE;
   if (!pBufSize) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::u16string own;
+  {
+    std::lock_guard guard(plat::gdi::ObjectTable::Get().Lock());
+    own = dc->icmProfile;
+  }
+  if (!own.empty()) return IcmHandOut(own, pszFilename, pBufSize, false);
   std::string profile;
   if (dc->screen) {
     plat::ui::MonitorEntry monitor;

@@ -177,6 +177,7 @@ CXTPMarkupDrawingContext::CXTPMarkupDrawingContext(HDC hdc) : CXTPMarkupDrawingC
   m_state->target = table.TargetLocked(*dc);
   m_state->dpi = dc->dpi;
   if (dc->font) m_state->font = dc->font->logFont;
+  m_state->managed = dc->ManagedColors();
 }
 
 CXTPMarkupDrawingContext::~CXTPMarkupDrawingContext() = default;

@@ -29,12 +29,12 @@ void RenderRoundedPath(cairo_t* cr, double x, double y, double w, double h, doub
 }
 
 // The border: a uniform one as a ring of the radius, others as four sides.
-void RenderBorder(cairo_t* cr, const ElementData& e) {
+void RenderBorder(cairo_t* cr, const ElementData& e, const ColorTransform* managed) {
   const ElementProperties& p = PropsOf(e);
   const Thickness& t = p.borderThickness;
   if (!p.borderBrush || (t.left <= 0 && t.top <= 0 && t.right <= 0 && t.bottom <= 0)) return;
   const CRect& b = e.final;
-  SetSource(cr, *p.borderBrush, b);
+  SetSource(cr, *p.borderBrush, b, managed);
   cairo_new_path(cr);
   if (t.left == t.top && t.left == t.right && t.left == t.bottom) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -52,11 +52,11 @@ void RenderBorder(cairo_t* cr, const ElementData& e) {
   cairo_fill(cr);
 }
 
-void RenderBackground(cairo_t* cr, const ElementData& e) {
+void RenderBackground(cairo_t* cr, const ElementData& e, const ColorTransform* managed) {
   const ElementProperties& p = PropsOf(e);
   if (!p.background || IsInline(e.kind)) return;
   const CRect& b = e.final;
-  SetSource(cr, *p.background, b);
+  SetSource(cr, *p.background, b, managed);
   cairo_new_path(cr);
   RenderRoundedPath(cr, b.left, b.top, b.Width(), b.Height(), e.kind == Kind::Border ? e.cornerRadius : 0);
   cairo_fill(cr);
@@ -134,9 +134,9 @@ const ElementProperties& PropsOf(const ElementData& e) {
   return e;
 }
 
-void SetSource(cairo_t* cr, const Brush& brush, const CRect& box) {
+void SetSource(cairo_t* cr, const Brush& brush, const CRect& box, const ColorTransform* managed) {
   if (brush.type == Brush::Type::Solid || brush.stops.empty()) {
-    const uint32_t c = brush.type == Brush::Type::Solid ? brush.argb : 0;
+    const uint32_t c = ManagedArgb(managed, brush.type == Brush::Type::Solid ? brush.argb : 0);
     cairo_set_source_rgba(cr, RenderChannel(c, 16), RenderChannel(c, 8), RenderChannel(c, 0), RenderChannel(c, 24));
     return;
   }
@@ -145,7 +145,8 @@ void SetSource(cairo_t* cr, const Brush& brush, const CRect& box) {
                                                    box.left + brush.x1 * box.Width(), box.top + brush.y1 * box.Height());
   auto stops = brush.stops;
   std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [offset, c] : stops) {
+  for (auto [offset, c] : stops) {
+    c = ManagedArgb(managed, c);
     cairo_pattern_add_color_stop_rgba(p, std::clamp(offset, 0.0, 1.0), RenderChannel(c, 16), RenderChannel(c, 8),
                                       RenderChannel(c, 0), RenderChannel(c, 24));
   }
@@ -156,13 +157,13 @@ void SetSource(cairo_t* cr, const Brush& brush, const CRect& box) {
 void RenderElement(ElementData& e, DrawingState& state) {
   if (e.visibility != Visibility::Visible || !state.cr || e.final.Width() <= 0 || e.final.Height() <= 0) return;
   cairo_t* cr = state.cr;
-  RenderBackground(cr, e);
+  RenderBackground(cr, e, state.managed.get());
   switch (e.kind) {
     case Kind::TextBlock: RenderText(e, state); break;
     case Kind::Image: RenderImage(cr, e); break;
     case Kind::Rectangle:
       if (e.fill) {
-        SetSource(cr, *e.fill, e.final);
+        SetSource(cr, *e.fill, e.final, state.managed.get());
         cairo_rectangle(cr, e.final.left, e.final.top, e.final.Width(), e.final.Height());
         cairo_fill(cr);
       }
@@ -179,7 +180,7 @@ void RenderElement(ElementData& e, DrawingState& state) {
       cairo_restore(cr);
     }
   }
-  RenderBorder(cr, e);
+  RenderBorder(cr, e, state.managed.get());
 }
 
 }  // namespace plat::gdi::markup

@@ -35,6 +35,7 @@ struct TextLayout {
   int x = 0, y = 0;  // where the layout's origin lies once arranged
   // What the layout was built for; kept only when it may be measured again.
   bool reusable = false;
+  std::shared_ptr<const plat::gdi::ColorTransform> managed;  // the colour management its colours were made for
   LOGFONTW font{};
   int dpi = 0;
   std::thread::id thread;
@@ -134,7 +135,7 @@ class TextBuilder {
     Insert(pango_attr_font_desc_new(d), start, end);
     pango_font_description_free(d);
     const auto* fg = TextInherited(run, &ElementData::foreground);
-    const uint32_t color = fg ? (*fg)->argb : 0xFF000000;
+    const uint32_t color = ManagedArgb(m_state.managed.get(), fg ? (*fg)->argb : 0xFF000000);
     auto c16 = [](uint32_t v, int shift) { return static_cast<guint16>(((v >> shift) & 0xFF) * 257); };
     Insert(pango_attr_foreground_new(c16(color, 16), c16(color, 8), c16(color, 0)), start, end);
     Insert(pango_attr_foreground_alpha_new(c16(color, 24)), start, end);
@@ -142,7 +143,7 @@ class TextBuilder {
     for (const ElementData* at = &run; at && IsInline(at->kind); at = at->parent ? &DataOf(at->parent) : nullptr) {
       const ElementProperties& p = PropsOf(*at);
       if (!p.background) continue;
-      const uint32_t b = p.background->argb;
+      const uint32_t b = ManagedArgb(m_state.managed.get(), p.background->argb);
       Insert(pango_attr_background_new(c16(b, 16), c16(b, 8), c16(b, 0)), start, end);
       Insert(pango_attr_background_alpha_new(c16(b, 24)), start, end);
       break;
@@ -222,6 +223,7 @@ bool TextHoverWithin(const ElementData& e) {
 bool TextLayoutKept(const ElementData& block, const DrawingState& state) {
   const TextLayout* kept = block.layout.get();
   return kept && kept->reusable && kept->dpi == state.dpi && kept->thread == std::this_thread::get_id() &&
+         kept->managed == state.managed &&
          std::memcmp(&kept->font, &state.font, sizeof(LOGFONTW)) == 0;
 }
 
@@ -238,6 +240,7 @@ void TextBuild(ElementData& block, DrawingState& state) {
   built.reusable = built.embedded.empty() && !TextHoverAround(block) && !TextHoverWithin(block);
   built.font = state.font;
   built.dpi = state.dpi;
+  built.managed = state.managed;
   built.thread = std::this_thread::get_id();
 }
 

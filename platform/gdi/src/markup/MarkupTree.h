@@ -125,7 +125,18 @@ struct DrawingState {
   int dpi = 96;
   std::shared_ptr<Bitmap> target;
   cairo_t* cr = nullptr;
+  // The DC's colour management when it is on: colours drawn are its
+  // output profile's.
+  std::shared_ptr<const ColorTransform> managed;
 };
+
+// A colour (0xAARRGGBB) as the transform makes it, its alpha kept; as it is
+// without one.
+inline uint32_t ManagedArgb(const ColorTransform* managed, uint32_t argb) {
+  if (!managed) return argb;
+  const COLORREF c = TransformColor(*managed, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+  return (argb & 0xFF000000u) | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 // ---- values (MarkupValues.cpp): false for text outside the language
 bool ParseColor(std::u16string_view text, uint32_t& argb);
@@ -151,7 +162,7 @@ CXTPMarkupInputElement* HitText(ElementData& block, POINT pt);
 CString TextOf(const ElementData& block);
 // ---- drawing (MarkupRender.cpp)
 void RenderElement(ElementData& e, DrawingState& state);
-void SetSource(cairo_t* cr, const Brush& brush, const CRect& box);
+void SetSource(cairo_t* cr, const Brush& brush, const CRect& box, const ColorTransform* managed = nullptr);
 // The picture file (a Windows path) read through the image layer's checked
 // loaders; null when it cannot be read.
 std::shared_ptr<cairo_surface_t> LoadPicture(const std::u16string& path);

@@ -69,6 +69,7 @@ struct Brush {
   bool stock = false;
   bool null = false;  // paints nothing
   COLORREF color = COLORREF(0);
+  int hatch = -1;  // HS_HORIZONTAL .. HS_DIAGCROSS, -1 for a solid brush
   int selections = 0;  // DCs it is selected into
 };
 
@@ -77,6 +78,7 @@ struct Pen {
   bool null = false;  // draws no frame, and shapes lose a pixel on the right and bottom
   int width = 1;
   int givenWidth = 0;  // what GetObjectW reports: 0 for a one-pixel pen made so
+  int style = PS_SOLID;  // as made; PS_DASH to PS_DASHDOTDOT draw styled only one pixel wide
   COLORREF color = COLORREF(0);
   int selections = 0;
 };
@@ -116,6 +118,11 @@ class Region {
  private:
   SharedRegion m_value;
 };
+
+// The transform of a DC's output profile (made by SetICMProfileW): the
+// sRGB colours the DC is asked to draw in, as that profile has them.
+struct ColorTransform;
+COLORREF TransformColor(const ColorTransform& transform, COLORREF color);
 
 // The pixel GDI's drawing writes for a colour: alpha 0 and the colour's bytes.
 inline uint32_t PixelOfColor(COLORREF color) {
@@ -190,6 +197,24 @@ struct DeviceContext {
   // page, which it draws on in place of a selected bitmap.
   std::shared_ptr<print::PrinterDevice> printer;
   std::shared_ptr<Bitmap> printerPage;
+  // SaveDC's states, the last saved last.
+  struct SavedState {
+    HGDIOBJ pen, brush, font;
+    COLORREF textColor, bkColor;
+    int bkMode, rop2, icmMode;
+    std::shared_ptr<const ColorTransform> icmTransform;
+    std::u16string icmProfile;
+  };
+  std::vector<SavedState> saved;
+  // ---- colour management: while the mode is ICM_ON (2) the colours of
+  // pens, brushes, fills and text go through the output profile's
+  // transform (none: unchanged); icmProfile is the profile's path as set
+  int icmMode = 1;  // ICM_OFF
+  std::shared_ptr<const ColorTransform> icmTransform;
+  std::u16string icmProfile;
+  // The transform drawn colours go through now; null for none.
+  std::shared_ptr<const ColorTransform> ManagedColors() const { return icmMode == 2 ? icmTransform : nullptr; }
+  // ----
 };
 
 struct Icon;

@@ -55,8 +55,10 @@ bool DrawTextResolve(HDC hdc, DrawTextState& state, bool drawing) {
   if (drawing) state.target = table.TargetLocked(*dc);
   state.font = dc->font->logFont;
   state.dpi = dc->dpi;
-  state.textColor = dc->textColor;
-  state.bkColor = dc->bkColor;
+  // Colour management makes the colours the output profile's.
+  const auto managed = dc->ManagedColors();
+  state.textColor = managed ? plat::gdi::TransformColor(*managed, dc->textColor) : dc->textColor;
+  state.bkColor = managed ? plat::gdi::TransformColor(*managed, dc->bkColor) : dc->bkColor;
   state.bkMode = dc->bkMode;
   return true;
 }

@@ -420,7 +420,7 @@ TEST(Shapes, StockObjectsBrushesAndPensAreSelectedAndDeletedAsInGdi) {
 
   // What is not offered fails plainly.
   SetLastError(0);
-  EXPECT_EQ(CreatePen(1 /* dashes */, 1, RGB(0, 0, 0)), nullptr);
+  EXPECT_EQ(CreatePen(6 /* inside the frame */, 1, RGB(0, 0, 0)), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   HDC dc = CreateCompatibleDC(nullptr);
   HRGN region = CreateRectRgn(0, 0, 1, 1);
@@ -483,4 +483,145 @@ TEST(Shapes, MergePenOrsPolygonsIntoThePixelsAndPolylinesStayOpen) {
   dc.SelectObject(oldPen);
   dc.Detach();
   EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}}), (std::vector<std::string>{"RRRR.", "...R.", "...R.", "...R."}));
+}
+
+// Styled pens draw their runs of pixels along the figure, the pattern
+// running on round corners; their gaps take the background colour only
+// when it is opaque; wider than a pixel they draw solid; a rectangle's
+// frame runs clockwise from its top left corner round a filled inside.
+TEST(Shapes, StyledPensDrawTheirRunsAlongTheFigureAndFillTheGapsWhenOpaque) {
+  struct Case {
+    const char* name;
+    int style, width, bkMode;
+    int canvasWidth, canvasHeight;
+    std::function<BOOL(CDC&)> draw;
+    std::vector<std::string> expected;
+  };
+  auto line = [](std::vector<POINT> points) {
+    return [points](CDC& dc) { return dc.Polyline(points.data(), static_cast<int>(points.size())); };
+  };
+  const std::vector<Case> cases = {
+      {"dots", PS_DOT, 1, TRANSPARENT, 14, 1, line({{0, 0}, {13, 0}}), {"RRR...RRR...RR"}},
+      {"dashes", PS_DASH, 0, TRANSPARENT, 30, 1, line({{0, 0}, {29, 0}}),
+       {std::string(18, 'R') + std::string(6, '.') + std::string(6, 'R')}},
+      {"dash and dot", PS_DASHDOT, 1, TRANSPARENT, 26, 1, line({{0, 0}, {25, 0}}),
+       {"RRRRRRRRR......RRR......RR"}},
+      {"dash and two dots", PS_DASHDOTDOT, 1, TRANSPARENT, 26, 1, line({{0, 0}, {25, 0}}),
+       {"RRRRRRRRR...RRR...RRR...RR"}},
+      {"the pattern runs on round a corner", PS_DOT, 1, TRANSPARENT, 5, 5, line({{0, 0}, {4, 0}, {4, 4}}),
+       {"RRR..", ".....", "....R", "....R", "....R"}},
+      {"opaque gaps in the background colour", PS_DOT, 1, OPAQUE, 8, 1, line({{0, 0}, {7, 0}}), {"RRRWWWRR"}},
+      {"a wide dotted pen draws solid", PS_DOT, 2, TRANSPARENT, 8, 4, line({{1, 1}, {6, 1}}),
+       {"........", ".RRRRRRR", ".RRRRRRR", "........"}},
+      {"a rectangle frames clockwise round its inside", PS_DOT, 1, TRANSPARENT, 7, 5,
+       [](CDC& dc) { return ::Rectangle(dc.GetSafeHdc(), 0, 0, 7, 5); },
+       {"RRR...R", "RWWWWWR", "RWWWWWR", ".WWWWW.", "..RRR.."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(c.canvasWidth, c.canvasHeight);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    CPen pen(c.style, c.width, RGB(255, 0, 0));
+    ASSERT_NE(pen.GetSafeHandle(), nullptr);
+    CPen* oldPen = dc.SelectObject(&pen);
+    ::SetBkMode(dc.GetSafeHdc(), c.bkMode);
+    dc.SetBkColor(RGB(255, 255, 255));
+    EXPECT_TRUE(c.draw(dc));
+    dc.SelectObject(oldPen);
+    dc.Detach();
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'W', kShapeTestsWhite}}), c.expected);
+    LOGPEN record{};
+    EXPECT_EQ(::GetObjectW(pen.GetSafeHandle(), sizeof record, &record), static_cast<int>(sizeof record));
+    EXPECT_EQ(record.lopnStyle, static_cast<UINT>(c.style));
+  }
+}
+
+// Hatched brushes draw their lines every 8 pixels of the DC, the
+// background colour between them when it is opaque and nothing when it is
+// transparent; a rectangle's pen frames the hatched inside. SaveDC and
+// RestoreDC bring back the objects, colours and modes of a state, by number
+// or counted back, and forget the states after it.
+TEST(Shapes, HatchedBrushesDrawTheirLinesAndSavedStatesComeBack) {
+  struct Case {
+    const char* name;
+    int hatch, bkMode;
+    RECT rect;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"backward diagonals, transparent", HS_BDIAGONAL, TRANSPARENT, {0, 0, 10, 3},
+       {"R.......R.", ".......R..", "......R..."}},
+      {"forward diagonals, opaque", HS_FDIAGONAL, OPAQUE, {0, 0, 10, 3}, {"RWWWWWWWRW", "WRWWWWWWWR", "WWRWWWWWWW"}},
+      {"a cross, from the DC's origin not the rectangle's", HS_CROSS, TRANSPARENT, {6, 0, 10, 2},
+       {"......RRRR", "........R."}},
+      {"horizontal, vertical and both diagonals", HS_DIAGCROSS, TRANSPARENT, {0, 0, 10, 2},
+       {"R.......R.", ".R.....R.R"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(10, static_cast<int>(c.expected.size()));
+    HDC dc = canvas.dc();
+    HBRUSH hatch = CreateHatchBrush(c.hatch, RGB(255, 0, 0));
+    ASSERT_NE(hatch, nullptr);
+    SetBkMode(dc, c.bkMode);
+    SetBkColor(dc, RGB(255, 255, 255));
+    EXPECT_EQ(FillRect(dc, &c.rect, hatch), 1);
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'W', kShapeTestsWhite}}), c.expected);
+    LOGBRUSH record{};
+    EXPECT_EQ(GetObjectW(hatch, sizeof record, &record), static_cast<int>(sizeof record));
+    EXPECT_EQ(record.lbStyle, static_cast<UINT>(BS_HATCHED));
+    EXPECT_EQ(record.lbHatch, static_cast<ULONG_PTR>(c.hatch));
+    DeleteObject(hatch);
+  }
+  SetLastError(0);
+  EXPECT_EQ(CreateHatchBrush(6, RGB(0, 0, 0)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  // A hatched inside framed by the pen.
+  {
+    Canvas canvas(10, 5);
+    HDC dc = canvas.dc();
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(255, 0, 0));
+    const HGDIOBJ oldBrush = SelectObject(dc, hatch);
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_TRUE(Rectangle(dc, 0, 0, 10, 5));
+    SelectObject(dc, oldBrush);
+    DeleteObject(hatch);
+    EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}, {'B', kShapeTestsBlack}}),
+              (std::vector<std::string>{"BBBBBBBBBB", "B.......RB", "B.......RB", "B.......RB", "BBBBBBBBBB"}));
+  }
+
+  // Saved states.
+  Canvas canvas(4, 1);
+  HDC dc = canvas.dc();
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH teal = CreateSolidBrush(RGB(10, 20, 30));
+  EXPECT_EQ(SaveDC(dc), 1);  // the stock pen and brush, black text, opaque
+  SelectObject(dc, red);
+  SelectObject(dc, teal);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_EQ(SaveDC(dc), 2);
+  SetTextColor(dc, RGB(4, 5, 6));
+  EXPECT_EQ(SaveDC(dc), 3);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(RestoreDC(dc, -1));  // state 3
+  EXPECT_EQ(GetTextColor(dc), RGB(4, 5, 6));
+  EXPECT_EQ(SelectObject(dc, red), red);  // the red pen was selected again
+  EXPECT_TRUE(RestoreDC(dc, 2));
+  EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  SetLastError(0);
+  EXPECT_FALSE(RestoreDC(dc, 2)) << "gone with its restoring";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(RestoreDC(dc, 0));
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(DeleteObject(red)) << "no longer selected";
+  EXPECT_TRUE(DeleteObject(teal));
+  EXPECT_FALSE(RestoreDC(dc, -1)) << "no state left";
 }

@@ -72,7 +72,7 @@ TEST(AfxShapes, PensAndBrushesComeBackAsTheirWrappersAndAreDeletedWithThem) {
     EXPECT_EQ(canvas.Rows({{'R', gditest::Px(0, 255, 0, 0)}, {'U', gditest::Px(0, 0, 0, 255)}}),
               (std::vector<std::string>{"RRRR", "RUUR", "RUUR", "RRRR"}));
     dc.Detach();
-    CPen refused(3, 1, RGB(0, 0, 0));
+    CPen refused(6 /* inside the frame */, 1, RGB(0, 0, 0));
     EXPECT_EQ(refused.GetSafeHandle(), nullptr);
     CRgn region;
     region.CreateRectRgn(0, 0, 1, 1);

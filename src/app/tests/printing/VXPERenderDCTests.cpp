@@ -5,7 +5,8 @@
 //   aspect; a half-scale page centred on the paper with its crop marks;
 //   gradients left to right and top to bottom, and flat for equal colours;
 //   a border of width 0; an auto-suppressed file container without a file;
-//   an abort before the page;
+//   the designer's dotted outline of a generated copy; an abort before the
+//   page;
 // - texts: the pass a text is drawn in (covered, alone), the box a turned
 //   text is laid out in, and the markup of the font styles;
 // - codes and pictures: a QR code read back by a decoder, an empty one
@@ -13,16 +14,26 @@
 //   and clipped, a broken one cached as missing, a picture named as a
 //   metafile kept from the picture loader; a file container's cross on the
 //   screen, and its picture at once when memory is low;
+// - pictures, file pictures, overlays and a metafile on a page at half and
+//   double scale, fitted into a render rectangle and centred on paper, each
+//   with its edges where its box is, one engine's cache serving all scales;
+// - colour management: texts drawn straight on the device through the
+//   output profile (as LittleCMS's own tool maps the colour), the page
+//   image as drawn, a profile that does not load logged;
 // - a page that throws makes the engine's render false and leaves the
 //   context with its own device.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
@@ -41,8 +52,10 @@
 #include "src/app/tests/printing/QRDecode.h"
 #include "testsupport/EmfBytes.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ToolOutput.h"
 #include "win32/Gdi.h"
 #include "win32/Memory.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -100,6 +113,7 @@ class RenderDC : public ::testing::Test {
     context.Resolution = CSize(96, 96);
     VXPrintEngine own(nullptr, m_doc.document);
     RenderDCProbe renderer(withEngine ? withEngine : &own);
+    renderer.SetDesigner(m_designer);
     auto page = std::make_shared<VXPrintPage>();
     page->TemplatePage = m_doc.page;
     page->Position = 1;
@@ -142,6 +156,7 @@ class RenderDC : public ::testing::Test {
   COrvidaApp m_app;
   printtest::OnePage m_doc;
   std::vector<UINT> m_files;
+  bool m_designer = false;  // the designer's back-end
   bool m_pageResult = false;
   std::vector<RenderDCProbe::Markup> m_drawn;
   VXPIP m_read;
@@ -243,6 +258,20 @@ TEST_F(RenderDC, PagesAsTheTableOfSmallDocumentsDrawsThem) {
          f->Data.Border.Color = u"#ff0000";
        },
        192, 96, {{{24, 40}, blue}, {{60, 48}, blue}}},
+      {"the designer outlines a generated copy with dots between its hatching, another container solid",
+       [](RenderDC& t, VXPERenderContext& c) {
+         c.FitMode = VXPERenderContext::eFitScale;
+         c.Flags = VXPERenderContext::eFlagContainerOutlines;
+         t.m_designer = true;
+         auto copy = t.Add<VXPrintTemplateContainerRect>(0.25f, 0.25f, 1.0f, 0.5f);  // (24, 24) - (120, 72)
+         copy->Data.Flags = VXPrintTemplateContainer::eFlagGenerated;
+         t.Add<VXPrintTemplateContainerRect>(1.5f, 0.25f, 0.25f, 0.5f);  // (144, 24) - (168, 72)
+       },
+       192, 96,
+       {{{60, 24}, {200, 200, 200}}, {{62, 24}, {200, 200, 200}}, {{63, 24}, blue}, {{65, 24}, blue},
+        {{66, 24}, {200, 200, 200}}, {{64, 24}, {200, 200, 200}},  // a hatching line meets the edge
+        {{70, 26}, {200, 200, 200}}, {{71, 26}, blue}, {{69, 26}, blue},  // hatching: x + y a multiple of 8
+        {{155, 24}, {255, 200, 200}}, {{156, 24}, {255, 200, 200}}, {{157, 24}, {255, 200, 200}}}},
       {"an abort before the page copies the page image only",
        [](RenderDC& t, VXPERenderContext& c) {
          c.FitMode = VXPERenderContext::eFitScale;
@@ -258,6 +287,7 @@ TEST_F(RenderDC, PagesAsTheTableOfSmallDocumentsDrawsThem) {
     m_doc.page->Containers.clear();
     m_doc.page->Data.Margins = {};
     m_doc.document->Props.DocumentType = VXPrintTemplateDocument::eDocumentStatic;
+    m_designer = false;
     VXPERenderContext context(nullptr);
     c.build(*this, context);
     std::vector<CPoint> points;
@@ -521,6 +551,227 @@ TEST_F(RenderDC, CodesPicturesAndOverlaysDrawWhatTheyShow) {
     EXPECT_EQ(At(60, 70), c.offDiagonal);
     ASSERT_EQ(engine.queued.size(), c.queued);
     if (c.queued) EXPECT_EQ(engine.queued[0] & 0x3F, 0x39u);
+  }
+}
+
+// An engine whose file pictures are one picture file of the test, processed
+// for the request as the loaders process a catalogue file.
+class RenderDCFileEngine : public VXPrintEngine {
+ public:
+  RenderDCFileEngine(const std::shared_ptr<VXPrintTemplateDocument>& document, const CString& picture)
+      : VXPrintEngine(nullptr, document), m_picture(picture) {}
+  bool LoadImage(const SImageRequest& request, VXPIP& image, bool asynchronous, UINT cookie) override {
+    if (request.FileId == 0 || asynchronous) return VXPrintEngine::LoadImage(request, image, asynchronous, cookie);
+    if (!image.Load(m_picture)) return false;
+    return !(request.Flags & SImageRequest::eFlagPreCrop) || PreCropImage(image, request);
+  }
+
+ private:
+  CString m_picture;
+};
+
+TEST_F(RenderDC, PicturesLandInTheirBoxesOnAScaledPage) {
+  // A 200 x 100 pixel page; each picture a colour of its own on the blue
+  // background, at the rectangle of the page it covers at scale 1.
+  m_doc.document->Props.Unit = ePrintUnitPixel;
+  m_doc.document->Props.Width = 200.0f;
+  m_doc.document->Props.Height = 100.0f;
+  const RenderDCPixel blue{0, 0, 200}, red{255, 0, 0}, green{0, 255, 0}, magenta{255, 0, 255},
+      yellow{255, 255, 0}, cyan{0, 255, 255}, grey{128, 128, 128};
+  auto picture = [&](const char16_t* name, int width, int height, COLORREF colour) {
+    VXPIP image;
+    EXPECT_TRUE(image.Create(width, height, 24, colour));
+    const CString file = m_folder.Win(name).c_str();
+    EXPECT_TRUE(image.Save(file, VXPIP::eFormatPNG, false, 100, 0.0, false));
+    return file;
+  };
+  // 40 x 20 fitted into 60 x 30; the same kept at its size (dont-grow, top
+  // left); a file's 20 x 20 fitted into 40 x 40.
+  auto graphic = Add<VXPrintTemplateContainerGraphic>(10.0f, 10.0f, 60.0f, 30.0f);
+  graphic->FileName = picture(u"red.png", 40, 20, RGB(255, 0, 0));
+  graphic->Data.Guid = u"{fitted}";
+  auto small = Add<VXPrintTemplateContainerGraphic>(80.0f, 10.0f, 60.0f, 30.0f);
+  small->FileName = picture(u"grey.png", 40, 20, RGB(128, 128, 128));
+  small->Data.Guid = u"{small}";
+  small->ImageData.Flags = VXPrintTemplateContainerImageBase::eImageDontGrow;
+  small->ImageData.Align = VXPrintTemplateContainer::eAlignLeft | VXPrintTemplateContainer::eAlignTop;
+  auto file = Add<VXPrintTemplateContainerFile>(150.0f, 10.0f, 40.0f, 40.0f);
+  file->FileId = 7;
+  file->Data.Guid = u"{file}";
+  const CString filePicture = picture(u"green.png", 20, 20, RGB(0, 255, 0));
+  // Overlays: 20 x 20 centred in 60 x 40; a metafile's 19 x 19 square (as
+  // its bounds measure it) centred in 50 x 40; 20 x 20 tiles with a 4 x 4
+  // cyan corner in 50 x 40.
+  auto overlay = [&](float x, float y, float w, float h, const CString& name, int align, const char16_t* guid) {
+    auto r = Add<VXPrintTemplateContainerRect>(x, y, w, h);
+    r->Data.Guid = guid;
+    r->Data.Overlay.Type = SPrintOverlay::eOverlay;
+    r->Data.Overlay.Align = align;
+    r->Data.Overlay.FileName = name;
+  };
+  overlay(10.0f, 50.0f, 60.0f, 40.0f, picture(u"magenta.png", 20, 20, RGB(255, 0, 255)), SPrintOverlay::eAlignCenter,
+          u"{centred}");
+  testsupport::EmfBytes emf(20, 20);
+  emf.Brush(1, RGB(255, 255, 0)).Select(1).Select(0x80000000u | NULL_PEN).Polygon16({{0, 0}, {19, 0}, {19, 19}, {0, 19}});
+  const auto& bytes = emf.Finish();
+  std::ofstream(m_folder.Posix("square.emf"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  overlay(80.0f, 50.0f, 50.0f, 40.0f, m_folder.Win(u"square.emf").c_str(), SPrintOverlay::eAlignCenter, u"{metafile}");
+  VXPIP tile;
+  ASSERT_TRUE(tile.Create(20, 20, 24, RGB(255, 0, 0)));
+  {
+    VXPIPDC dc(&tile, nullptr, true);
+    dc.FillSolidRect(0, 0, 4, 4, RGB(0, 255, 255));
+    dc.Update();
+  }
+  const CString tiles = m_folder.Win(u"tile.png").c_str();
+  ASSERT_TRUE(tile.Save(tiles, VXPIP::eFormatPNG, false, 100, 0.0, false));
+  overlay(140.0f, 55.0f, 50.0f, 40.0f, tiles, SPrintOverlay::eAlignTile, u"{tiles}");
+
+  struct Covered {
+    CRect rect;  // on the page at scale 1
+    RenderDCPixel colour;
+  };
+  const std::vector<Covered> covered = {
+      {CRect(10, 10, 70, 40), red},      {CRect(80, 10, 120, 30), grey},   {CRect(150, 10, 190, 50), green},
+      {CRect(30, 60, 50, 80), magenta},  {CRect(95, 60, 114, 79), yellow},
+  };
+  struct Case {
+    const char* name;
+    std::function<void(VXPERenderContext&)> build;
+    int width, height;
+    double scale;
+    CPoint origin;  // of the page on the canvas
+  };
+  const std::vector<Case> cases = {
+      {"half scale", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; c.Scale = 0.5; }, 200, 100,
+       0.5, {0, 0}},
+      {"double scale", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; c.Scale = 2.0; }, 400, 200,
+       2.0, {0, 0}},
+      {"fitted into a render rectangle", [](VXPERenderContext& c) { c.RenderRect = CRect(20, 10, 320, 160); }, 340,
+       170, 1.5, {20, 10}},
+      {"half scale centred on paper",
+       [](VXPERenderContext& c) {
+         c.Target = VXPERenderContext::eTargetPrinter;
+         c.FitMode = VXPERenderContext::eFitScale;
+         c.Scale = 0.5;
+       },
+       300, 200, 0.5, {100, 75}},
+      {"scale 1", [](VXPERenderContext& c) { c.FitMode = VXPERenderContext::eFitScale; }, 200, 100, 1.0, {0, 0}},
+  };
+  // One engine for all: what its cache keeps from one scale serves the next.
+  RenderDCFileEngine engine(m_doc.document, filePicture);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXPERenderContext context(nullptr);
+    context.Target = VXPERenderContext::eTargetImageFiles;
+    c.build(context);
+    auto x = [&](int v) { return c.origin.x + static_cast<int>(std::lround(v * c.scale)); };
+    auto y = [&](int v) { return c.origin.y + static_cast<int>(std::lround(v * c.scale)); };
+    std::vector<CPoint> points;
+    std::vector<RenderDCPixel> expected;
+    for (const Covered& p : covered) {
+      const int left = x(p.rect.left), top = y(p.rect.top), right = x(p.rect.right), bottom = y(p.rect.bottom);
+      const int mx = (left + right) / 2, my = (top + bottom) / 2;
+      // Inside each edge the picture, outside it the page, a pixel either way
+      // left for rounding.
+      for (const CPoint in : {CPoint(left + 1, my), CPoint(right - 2, my), CPoint(mx, top + 1), CPoint(mx, bottom - 2)}) {
+        points.push_back(in);
+        expected.push_back(p.colour);
+      }
+      for (const CPoint out : {CPoint(left - 2, my), CPoint(right + 1, my), CPoint(mx, top - 2), CPoint(mx, bottom + 1)}) {
+        points.push_back(out);
+        expected.push_back(blue);
+      }
+    }
+    // The tiles' corners every 20 page pixels, red just before each.
+    for (const int tx : {140, 160, 180})
+      for (const int ty : {55, 75}) {
+        points.push_back(CPoint(x(tx), y(ty)));
+        expected.push_back(cyan);
+        points.push_back(CPoint(x(tx) - 1, y(ty) + static_cast<int>(std::lround(8 * c.scale))));
+        expected.push_back(tx == 140 ? blue : red);
+      }
+    const auto pixels = Draw(context, c.width, c.height, points, &engine);
+    EXPECT_TRUE(m_pageResult);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_TRUE(RenderDCNear(pixels[i], expected[i], 40))
+          << "at (" << points[i].x << ", " << points[i].y << "): " << pixels[i] << ", expected " << expected[i];
+  }
+}
+
+// transicc's colour of sRGB's in the profile, perceptual.
+RenderDCPixel RenderDCTransicc(const testsupport::TestFolder& folder, const std::string& profile, COLORREF c) {
+  folder.Write("colour.txt", std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " +
+                                 std::to_string(GetBValue(c)) + "\n");
+  std::istringstream out(
+      testsupport::ToolOutput({"transicc", "-n", "-s", "-t0", "-i*sRGB", "-o" + profile}, folder.Posix("colour.txt")));
+  double r = -1, g = -1, b = -1;
+  out >> r >> g >> b;
+  return {static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)), static_cast<int>(std::lround(b))};
+}
+
+TEST_F(RenderDC, AColourManagedPageDrawsItsDirectTextsThroughTheOutputProfile) {
+  // Texts drawn straight on the device go through its profile; the page
+  // image (background, fills) is copied as it was drawn; a profile that
+  // does not load is logged and leaves the colours alone.
+  m_doc.document->Props.Unit = ePrintUnitPixel;
+  m_doc.document->Props.Width = 200.0f;
+  m_doc.document->Props.Height = 100.0f;
+  const std::string clay = "/usr/share/color/argyll/ref/ClayRGB1998.icm";
+  const COLORREF ink = RGB(200, 100, 50);
+  const RenderDCPixel asked = RenderDCRgb(ink), managed = RenderDCTransicc(m_folder, clay, ink);
+  ASSERT_FALSE(RenderDCNear(asked, managed, 3)) << "the profile changes the colour";
+  auto text = Add<VXPrintTemplateContainerText>(10.0f, 10.0f, 120.0f, 60.0f);
+  text->TextData.Content = u"\u2588\u2588\u2588";  // full blocks: solid ink
+  text->TextData.FontSize = 30.0f;
+  text->TextData.Color = u"#c86432";
+  auto fill = Add<VXPrintTemplateContainerRect>(150.0f, 10.0f, 40.0f, 40.0f);
+  fill->Data.Fill.Type = SPrintFill::eSolid;
+  fill->Data.Fill.Color = u"#c86432";
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::u16string profile;
+    RenderDCPixel text;
+    bool warned;
+  };
+  const std::u16string missing = m_folder.Win(u"missing.icc");
+  for (const Case& c : {Case{"managed", VXPERenderContext::eFlagColorManaged, *plat::ToWindowsPath(clay), managed, false},
+                        Case{"not managed", 0, *plat::ToWindowsPath(clay), asked, false},
+                        Case{"a profile that does not load", VXPERenderContext::eFlagColorManaged, missing, asked,
+                             true}}) {
+    SCOPED_TRACE(c.name);
+    CTZLLogfile log;
+    const std::u16string logFile = m_folder.Win(u"render.log");
+    ASSERT_TRUE(log.Open(logFile, 10));
+    VXPrintEngine engine(&log, m_doc.document);
+    VXPERenderContext context(nullptr);
+    context.Target = VXPERenderContext::eTargetImageFiles;
+    context.FitMode = VXPERenderContext::eFitScale;
+    context.Flags = c.flags;
+    context.ColorProfile = VXPERenderContext::eProfileCustom;
+    context.CustomProfile = c.profile.c_str();
+    Draw(context, 200, 100, {}, &engine);
+    ASSERT_EQ(m_drawn.size(), 1u);
+    EXPECT_FALSE(m_drawn[0].pageImage);
+    // The middle of the first block.
+    CRect ink;
+    for (int y = 10; y < 70; ++y)
+      for (int x = 10; x < 130; ++x)
+        if (RenderDCNear(At(x, y), asked, 3) || RenderDCNear(At(x, y), managed, 3)) ink.UnionRect(ink, CRect(x, y, x + 1, y + 1));
+    ASSERT_FALSE(ink.IsRectEmpty());
+    EXPECT_TRUE(RenderDCNear(At(ink.left + 4, ink.CenterPoint().y), c.text, 2)) << At(ink.left + 4, ink.CenterPoint().y);
+    EXPECT_EQ(At(170, 30), asked);                  // the page image's fill as drawn
+    EXPECT_EQ(At(100, 90), (RenderDCPixel{0, 0, 200}));  // and its background
+    log.Close();
+    std::ifstream in(m_folder.Posix("render.log"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string logged = CTZLLogfile::TextOfFile(bytes);
+    EXPECT_EQ(logged.find("Failed to load color profile '" + m_folder.Posix("missing.icc") + "': [2] ") !=
+                  std::string::npos,
+              c.warned)
+        << logged;
   }
 }
 
