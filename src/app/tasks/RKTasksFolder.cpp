@@ -51,6 +51,17 @@ bool TaskFolderRenameBack(CTZLLogfile* log, const CString& current, const CStrin
   return VXFileSystem::RenameFolder(current, former, allowUndo);
 }
 
+// Windows refuses these as a whole name, also with an extension ("con.txt").
+bool TaskFolderIsDeviceName(const CString& name) {
+  CString stem = name;
+  if (const int dot = stem.Find(u'.'); dot >= 0) stem = stem.Left(dot);
+  stem.MakeUpper();
+  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
+    if (stem == device) return true;
+  return stem.GetLength() == 4 && (stem.Left(3) == u"COM" || stem.Left(3) == u"LPT") && stem[3] >= u'1' &&
+         stem[3] <= u'9';
+}
+
 }  // namespace
 
 struct CRKTaskFolder::SState {
@@ -73,6 +84,15 @@ CRKTaskFolder::~CRKTaskFolder() {
   } catch (...) {
     if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
+}
+
+bool CRKTaskFolder::IsPlainFolderName(const CString& strName) {
+  if (strName.IsEmpty() || strName == u"." || strName == u"..") return false;
+  if (strName.FindOneOf(u"\\/:*?\"<>|") >= 0) return false;
+  for (int i = 0; i < strName.GetLength(); ++i)
+    if (strName[i] < 0x20) return false;
+  const char16_t last = strName[strName.GetLength() - 1];
+  return last != u'.' && last != u' ' && !TaskFolderIsDeviceName(strName);
 }
 
 DWORD CRKTaskFolder::GetMemorySize() const {

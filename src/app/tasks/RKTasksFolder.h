@@ -45,6 +45,12 @@ class CRKTaskFolder : public CRKTaskBase {
   explicit CRKTaskFolder(bool bInteractive = true);
   ~CRKTaskFolder() override;
 
+  // A name that makes exactly one folder inside its parent on every file
+  // system the program reaches: not empty, not "." or "..", no path
+  // separator, drive colon or character Windows refuses in a name, no
+  // trailing dot or space, no device name.
+  static bool IsPlainFolderName(const CString& strName);
+
   // Each name relative to the parent's location (a Windows path), or
   // absolute when it holds a colon or starts with two backslashes; the
   // levels that do not exist are made, parent first. A network path's
