@@ -4,10 +4,12 @@
 // afterwards, the trash, the catalogue in memory and its rows as the
 // database shell reads them, the result and the error text); no question is
 // asked (a scripted answer would say so); a task of the user's stays on top
-// of the undo list after every member.
+// of the undo list after every member. A folder deleted with its
+// sub-folders, on disk and in the catalogue, as quietly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -203,4 +205,35 @@ TEST(DatabaseFileOps, EachMemberDoesWhatTheProgramsCommandDoesWithoutAQuestionAn
     EXPECT_EQ(program.Manager().UndoQueueLength(), 1u);
     EXPECT_EQ(program.Manager().GetTopUndo(), user);
   }
+}
+
+TEST(DatabaseFileOps, AFolderIsDeletedWithItsSubFoldersOnDiskAndInTheCatalogueWithoutAQuestion) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1");
+  filetaskstest::Program program;
+  ASSERT_TRUE(program.ready);
+  CRegisteredLibraryForTesting library(program.db.Folder().Posix("classes.reg"));
+  _com_ptr_t<IDatabase> database;
+  database.Attach(RKNewScriptObject<CDatabase>());
+  const UINT top = program.db.AddFolder("gone");
+  const UINT sub = program.db.AddFolder("gone/sub", top);
+  const std::vector<UINT> files = {program.db.AddFile(top, "gone/a.jpg"), program.db.AddFile(sub, "gone/sub/b.jpg")};
+  const UINT other = program.db.AddFolder("stays");
+  const UINT kept = program.db.AddFile(other, "stays/c.jpg");
+
+  HRESULT hr = E_UNEXPECTED;
+  const std::string said = program.Said([&] { hr = database->DeleteFolder(DatabaseFileOpsFolder(top)); });
+  EXPECT_EQ(hr, S_OK) << plat::ToUtf8(filescripttest::TakeThreadError().description);
+  EXPECT_EQ(said, "") << "no question";
+  EXPECT_FALSE(std::filesystem::exists(program.db.Folder().Posix("gone")));
+  EXPECT_EQ(program.Disk("stays"), Strings{"c.jpg"});
+  for (UINT id : files) EXPECT_FALSE(program.Engine().FileExists(id)) << id;
+  EXPECT_FALSE(program.Engine().FolderExists(top));
+  EXPECT_FALSE(program.Engine().FolderExists(sub));
+  EXPECT_TRUE(program.Engine().FileExists(kept));
+  std::vector<UINT> all;
+  program.Engine().GetFiles(all);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(DatabaseFileOpsStoredIds(program), DatabaseFileOpsIds(all));
+  EXPECT_EQ(program.Manager().UndoQueueLength(), 0u);
 }
