@@ -4,7 +4,8 @@
 // below the test's folder; a disk folder added alone or with its tree; a
 // folder removed with or without its sub-folders (the disk untouched); a
 // relocation without a target; a file's record relocated with and without a
-// name, and onto its own place.
+// name, and onto its own place; the members' omitted arguments through
+// Invoke, as a script leaves them out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKStack.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
 #include "win32/TextConv.h"
@@ -204,6 +207,57 @@ TEST_F(DatabaseFolders, AFilesRecordIsRelocatedUnderItsOwnOrTheGivenName) {
   // The disk is not touched: the files stay where they were.
   EXPECT_TRUE(std::filesystem::exists(Posix("batch/IMG_003.jpg")));
   EXPECT_FALSE(std::filesystem::exists(Posix("v1.0/moved.jpg")));
+}
+
+// Objects as a script hands them in: one reference each, for the variant.
+VARIANT DatabaseFoldersArgument(IDispatch* object) {
+  VARIANT argument;
+  argument.AttachDispatch(object);
+  return argument;
+}
+
+TEST_F(DatabaseFolders, ThroughInvokeTheOmittedArgumentsTakeTheirDefaults) {
+  WriteJpeg("omitted/x.jpg");
+  WriteJpeg("omitted/sub/y.jpg");
+  ASSERT_EQ(m_database->AddFolder(DatabaseFoldersText(Win(u"omitted").str()), VARIANT_TRUE), S_OK) << ErrorText();
+  const UINT top = FolderId(u"omitted");
+  ASSERT_NE(FolderId(u"omitted\\sub"), 0u);
+  const auto invoke = [&](DISPID member, std::vector<VARIANT> reversed, VARIANT* result) {
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    return m_database->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  };
+  VARIANT result;
+  // RemoveFolder(Folder): KeepSubFolders false, the sub-folders go too.
+  ASSERT_EQ(invoke(115, {DatabaseFoldersArgument(RKNewScriptObject<CFolder>(top))}, &result), S_OK) << ErrorText();
+  EXPECT_EQ(FolderId(u"omitted\\sub"), 0u);
+
+  // RelocateFile(File, Folder): the file keeps its name.
+  const UINT id = Id(u"batch\\IMG_007.jpg");
+  ASSERT_EQ(invoke(111,
+                   {DatabaseFoldersArgument(RKNewScriptObject<CFolder>(FolderId(u"v1.0"))),
+                    DatabaseFoldersArgument(RKNewScriptObject<CFileScript>(id))},
+                   &result),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(FileId(u"v1.0\\IMG_007.jpg"), id);
+
+  // CreateStack(Files): no chosen top, the first file heads it.
+  const std::vector<UINT> files = {Id(u"batch\\IMG_010.jpg"), Id(u"batch\\IMG_011.jpg")};
+  VARIANT stack;
+  ASSERT_EQ(invoke(150, {DatabaseFoldersArgument(RKNewScriptObject<CFilesScript>(files))}, &stack), S_OK)
+      << ErrorText();
+  ASSERT_EQ(stack.vt, VT_DISPATCH);
+  UINT stackId = 0;
+  ASSERT_TRUE(Engine().RelationManager().StackGetStack(files[1], eRelationStack, stackId));
+  CRKStack* made = nullptr;
+  ASSERT_EQ(RKGetScriptObject(stack.pdispVal, IID_IRKStack, &made), S_OK);
+  EXPECT_EQ(made->StackId(), stackId);
+
+  // Rescan(Files): the normal check, nothing to do for unchanged files.
+  ASSERT_EQ(invoke(30, {DatabaseFoldersArgument(RKNewScriptObject<CFilesScript>(files))}, &result), S_OK)
+      << ErrorText();
 }
 
 }  // namespace
