@@ -18,6 +18,7 @@
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
+#include "sq/RKSQLiteTesting.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ToolOutput.h"
@@ -320,8 +321,10 @@ TEST_F(DatabaseChanges, ARescanTheEngineCouldNotDoIsAFailureWithItsText) {
   const std::vector<UINT> ids = Batch(1, 2);
   testsupport::SQLiteWriteLock lock(dir_.Posix("db.rkd5"), "DELETE FROM updqueue WHERE oid = 0");
   ASSERT_TRUE(lock.Held());
+  const DWORD busy = plat::sq::SetBusyTimeForTesting(Engine().DB(), 200);
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(m_database->Rescan(Files(ids), frmForce), E_FAIL);
+  plat::sq::SetBusyTimeForTesting(Engine().DB(), busy);
   const filescripttest::ThreadError error = filescripttest::TakeThreadError();
   EXPECT_EQ(plat::ToUtf8(error.description).rfind("[10000] '", 0), 0u) << plat::ToUtf8(error.description);
   EXPECT_EQ(error.helpContext, 46000u);
