@@ -14,6 +14,8 @@
 // text of the code itself for most members ("own"), the text of the code
 // minus 10000 for CopyFilesToNamedFolder and the rescans ("shifted"). A
 // rescan that fails is reported: a rescan never queued must not read as done.
+// A named target that is not a full path (a null one is empty) is refused
+// as the task's failure, 10002, before anything moves.
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/tasks/RKTasksFile.h"
+#include "src/app/tasks/RKTasksFolder.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/tasks/RKTasksRelations.h"
 
@@ -115,8 +118,16 @@ HRESULT FileOpsToFolder(Selection* selection, IRKFolder* target, bool copy) {
   });
 }
 
+// Only a full path: the engine would take an empty target as the drive's
+// root and a relative one against the current folder, and put the files
+// there.
 template <class Selection>
 HRESULT FileOpsToPath(Selection* selection, const CString& target, bool copy, FileOpsText text) {
+  if (!CRKTaskFolder::IsFullFolderPath(target)) {
+    std::vector<UINT> ids;
+    const HRESULT hr = FileOpsIdsOf(selection, ids);
+    return FAILED(hr) ? hr : FileOpsReportCode(kFileOpsTaskFailed, text);
+  }
   return FileOpsOnFiles(selection, text, [&](CRKTaskFile& task, const std::vector<UINT>& ids) {
     return copy ? task.CopyFiles(ids, target, nullptr, false) : task.MoveFiles(ids, target, nullptr, false);
   });

@@ -16,7 +16,8 @@
 // be a plain folder name below the parent or a full Windows path (a drive
 // or a share) of plain names; ".", "..", a relative path and a name the
 // disk cannot hold as typed (a trailing dot or blank) refuse the whole call
-// as an argument error before any folder is made.
+// as an argument error before any folder is made. AddFolder takes a full path
+// only, for the same reason.
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -76,40 +77,11 @@ HRESULT FoldersOnFolder(IRKFolder* folder, bool ownText, Operation&& operation) 
       ownText);
 }
 
-// "X:\a\b" or "\\server\share\a": the parts after the drive (or the server
-// and share, which must be plain names themselves) all plain names; one
-// trailing backslash allowed.
-bool FoldersIsFullPath(const CString& path) {
-  std::vector<CString> parts;
-  int start = 0;
-  if (path.GetLength() >= 3 && path[1] == u':' && path[2] == u'\\' &&
-      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'))) {
-    start = 3;
-  } else if (path.Left(2) == u"\\\\") {
-    start = 2;
-  } else {
-    return false;
-  }
-  CString rest = path.Mid(start);
-  if (rest.Right(1) == u"\\") rest = rest.Left(rest.GetLength() - 1);
-  if (rest.IsEmpty()) return start == 3;
-  int from = 0;
-  for (int cut = rest.Find(u'\\'); from <= rest.GetLength(); cut = rest.Find(u'\\', from)) {
-    const int end = cut < 0 ? rest.GetLength() : cut;
-    parts.push_back(rest.Mid(from, end - from));
-    from = end + 1;
-  }
-  if (start == 2 && parts.size() < 2) return false;
-  for (const CString& part : parts)
-    if (!CRKTaskFolder::IsPlainFolderName(part)) return false;
-  return true;
-}
-
 // Each ";"-part as the task takes it: a name below the parent, or a full path.
 bool FoldersNamesAreSound(const std::vector<CString>& names) {
   for (const CString& name : names) {
     const bool path = name.Find(u':') >= 0 || name.Find(u'\\') >= 0;
-    if (path ? !FoldersIsFullPath(name) : !CRKTaskFolder::IsPlainFolderName(name)) return false;
+    if (path ? !CRKTaskFolder::IsFullFolderPath(name) : !CRKTaskFolder::IsPlainFolderName(name)) return false;
   }
   return true;
 }
@@ -188,8 +160,11 @@ HRESULT CDatabase::CreateFolders(IRKFolder* ParentFolder, BSTR NewFolderName, IR
   });
 }
 
+// A name that is no full path is refused as an argument: the engine would
+// scan the drive's root for an empty one, the current folder for a relative one.
 HRESULT CDatabase::AddFolder(BSTR FolderName, VARIANT_BOOL IncludeSubFolders) {
-  return FoldersChanging(nullptr, __LINE__, FolderName != nullptr, [&] {
+  const bool valid = FolderName != nullptr && CRKTaskFolder::IsFullFolderPath(FoldersString(FolderName));
+  return FoldersChanging(nullptr, __LINE__, valid, [&] {
     CRKEngine5* engine = RKGetEngine();
     if (engine == nullptr) return ReportReadOnly();
     CRKEngine5::SScanFolderOptions options = engine->GetScanFolderOptions();

@@ -95,6 +95,32 @@ bool CRKTaskFolder::IsPlainFolderName(const CString& strName) {
   return last != u'.' && last != u' ' && !TaskFolderIsDeviceName(strName);
 }
 
+bool CRKTaskFolder::IsFullFolderPath(const CString& strPath) {
+  std::vector<CString> parts;
+  int start = 0;
+  if (strPath.GetLength() >= 3 && strPath[1] == u':' && strPath[2] == u'\\' &&
+      ((strPath[0] >= u'A' && strPath[0] <= u'Z') || (strPath[0] >= u'a' && strPath[0] <= u'z'))) {
+    start = 3;
+  } else if (strPath.Left(2) == u"\\\\") {
+    start = 2;
+  } else {
+    return false;
+  }
+  CString rest = strPath.Mid(start);
+  if (rest.Right(1) == u"\\") rest = rest.Left(rest.GetLength() - 1);
+  if (rest.IsEmpty()) return start == 3;
+  int from = 0;
+  for (int cut = rest.Find(u'\\'); from <= rest.GetLength(); cut = rest.Find(u'\\', from)) {
+    const int end = cut < 0 ? rest.GetLength() : cut;
+    parts.push_back(rest.Mid(from, end - from));
+    from = end + 1;
+  }
+  if (start == 2 && parts.size() < 2) return false;
+  for (const CString& part : parts)
+    if (!IsPlainFolderName(part)) return false;
+  return true;
+}
+
 DWORD CRKTaskFolder::GetMemorySize() const {
   return CRKTaskBase::GetMemorySize() + 56 + static_cast<DWORD>(ProtocolSize() * 104);
 }

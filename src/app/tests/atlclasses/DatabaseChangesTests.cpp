@@ -3,6 +3,7 @@
 // anything on disk changes (RelocateFile alone is not refused); the
 // arguments that are not ours or not there; stacks made with a top, with a
 // number as the top, with Nothing and with no files, and dissolved twice;
+// the texts of a copy or move the task refuses, each member's own;
 // the rescans by mode, as the update queue's rows and the stored values
 // read back show them, and a rescan the engine could not do.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKStack.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
 #include "sq/RKSQLiteTesting.h"
 #include "testsupport/Eventually.h"
@@ -200,6 +202,50 @@ TEST_F(DatabaseChanges, ArgumentsThatAreNullNotOursOrNotThereAnswerAsThePatternS
   }
   EXPECT_EQ(DiskTree(), disk);
   EXPECT_EQ(Engine().GetFile(Win(u"batch\\IMG_001.jpg"), 0), ids[0]);
+}
+
+// The task's code in the brackets; the text is that of the code itself for
+// the single-file members and CopyFiles, that of the code minus 10000 for
+// CopyFilesToNamedFolder.
+TEST_F(DatabaseChanges, ACopyOrMoveTheTaskRefusesGivesTheCodeWithTheMembersText) {
+  Build(false);
+  const std::vector<UINT> ids = Batch(1, 2);
+  const DatabaseChangesText nowhere(Win(u"nowhere\\deeper").str());
+  struct Case {
+    const char* member;
+    std::function<HRESULT(IDatabase&)> call;
+    int shift;  // added to the code for the text's number
+  };
+  const Case cases[] = {
+      {"CopyFileToNamedFolder", [&](IDatabase& d) { return d.CopyFileToNamedFolder(File(ids[0]), nowhere); }, 10000},
+      {"CopyFilesToNamedFolder", [&](IDatabase& d) { return d.CopyFilesToNamedFolder(Files(ids), nowhere); }, 0},
+      {"MoveFileToNamedFolder of Nothing", [&](IDatabase& d) { return d.MoveFileToNamedFolder(File(ids[0]), nullptr); },
+       10000},
+      {"MoveFilesToNamedFolder", [&](IDatabase& d) { return d.MoveFilesToNamedFolder(Files(ids), nowhere); }, 10000},
+      // No full path: refused before the engine could read it as the root or the current folder.
+      {"MoveFilesToNamedFolder to an empty path",
+       [&](IDatabase& d) { return d.MoveFilesToNamedFolder(Files(ids), DatabaseChangesText(u"")); }, 10000},
+      {"CopyFilesToNamedFolder to a relative path",
+       [&](IDatabase& d) { return d.CopyFilesToNamedFolder(Files(ids), DatabaseChangesText(u"batch")); }, 0},
+      {"CopyFileToNamedFolder to the parent folder",
+       [&](IDatabase& d) { return d.CopyFileToNamedFolder(File(ids[0]), DatabaseChangesText(u"..")); }, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(c.call(*m_database), E_FAIL);
+    const std::string text = ErrorText();
+    ASSERT_EQ(text.rfind("[", 0), 0u) << text;
+    const DWORD code = static_cast<DWORD>(std::stoul(text.substr(1)));
+    EXPECT_NE(code, 10001u);
+    EXPECT_EQ(text, "[" + std::to_string(code) + "] '" +
+                        plat::ToUtf8(CRKResManager::Instance()->GetErrorMessage(code + c.shift).view()) + "'");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Posix("nowhere")));
+  EXPECT_FALSE(std::filesystem::exists("/IMG_001.jpg")) << "the root of the drive";
+  EXPECT_FALSE(std::filesystem::exists("IMG_001.jpg")) << "the current folder";
+  EXPECT_EQ(Engine().GetFile(Win(u"batch\\IMG_001.jpg"), 0), ids[0]);
+  EXPECT_EQ(Engine().GetFile(Win(u"batch\\IMG_002.jpg"), 0), ids[1]);
 }
 
 TEST_F(DatabaseChanges, StacksAreMadeWithTheTopAsked) {

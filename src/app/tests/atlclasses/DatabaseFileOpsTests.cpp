@@ -162,7 +162,7 @@ TEST(DatabaseFileOps, EachMemberDoesWhatTheProgramsCommandDoesWithoutAQuestionAn
     place.dst = program.db.AddFolder(place.dir + "/dst");
     place.a = program.db.AddFile(place.src, place.dir + "/src/a.jpg", "first");
     place.b = program.db.AddFile(place.src, place.dir + "/src/b.jpg", "second");
-    const DatabaseFileOpsText target(program.db.Win(place.dir + "/dst").str());
+    const DatabaseFileOpsText target(program.db.Win(place.dir + "\\dst").str());
     place.path = target;
     const std::string before = DatabaseFileOpsStoredIds(program);
 

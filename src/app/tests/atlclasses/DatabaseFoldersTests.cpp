@@ -138,6 +138,13 @@ TEST_F(DatabaseFolders, AFolderIsAddedAloneOrWithItsTree) {
   EXPECT_EQ(FileId(u"added\\sub\\two.jpg"), 0u) << "1 is not -1: the folder alone";
   ASSERT_EQ(m_database->AddFolder(path, VARIANT_TRUE), S_OK) << ErrorText();
   EXPECT_NE(FileId(u"added\\sub\\two.jpg"), 0u);
+  // No full path: not the drive's root, not the current folder.
+  for (const char16_t* name : {u"", u"added", u"..\\added"}) {
+    SCOPED_TRACE(plat::ToUtf8(name));
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(m_database->AddFolder(DatabaseFoldersText(name), VARIANT_TRUE), E_INVALIDARG);
+    EXPECT_EQ(ErrorText(), "Unknown Error");
+  }
 }
 
 TEST_F(DatabaseFolders, RemovingKeepsTheSubFoldersOnlyForMinusOneAndNeverTouchesTheDisk) {
