@@ -112,9 +112,12 @@ HRESULT CDatabase::RelocateFile(IFile* File, IRKFolder* Folder, VARIANT NewName,
   });
 }
 
+// A target that is no full path is refused as the task refuses an empty
+// one: the engine would point the folder at a place below the current folder.
 HRESULT CDatabase::RelocateFolder(IRKFolder* Folder, BSTR TargetFolder) {
   return FoldersChanging(u"CDatabase::RelocateFolder", __LINE__, Folder && TargetFolder, [&] {
     CString target = FoldersString(TargetFolder);
+    if (!target.IsEmpty() && !CRKTaskFolder::IsFullFolderPath(target)) target.Empty();
     return FoldersOnFolder(Folder, true, [&](CRKTaskFolder& task, UINT folderId) {
       return task.RelocateFolder(folderId, target, nullptr);
     });

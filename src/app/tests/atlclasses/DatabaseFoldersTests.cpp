@@ -174,13 +174,18 @@ TEST_F(DatabaseFolders, RemovingKeepsTheSubFoldersOnlyForMinusOneAndNeverTouches
   }
 }
 
+// A relative target counts as none: it would name a place below the current folder.
 TEST_F(DatabaseFolders, ARelocationWithoutATargetIsTheTasksRefusal) {
-  SetErrorInfo(0, nullptr);
-  EXPECT_EQ(m_database->RelocateFolder(FolderObject(FolderId(u"named")), DatabaseFoldersText(u"")), E_FAIL);
+  const UINT folder = FolderId(u"named");
   const std::string expected =
       "[10002] '" + plat::ToUtf8(CRKResManager::Instance()->GetErrorMessage(20002).view()) + "'";
-  EXPECT_EQ(ErrorText(), expected);
-  EXPECT_NE(FolderId(u"named"), 0u);
+  for (const char16_t* target : {u"", u"elsewhere", u"..\\elsewhere"}) {
+    SCOPED_TRACE(plat::ToUtf8(target));
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(m_database->RelocateFolder(FolderObject(folder), DatabaseFoldersText(target)), E_FAIL);
+    EXPECT_EQ(ErrorText(), expected);
+    EXPECT_EQ(FolderId(u"named"), folder);
+  }
 }
 
 TEST_F(DatabaseFolders, AFilesRecordIsRelocatedUnderItsOwnOrTheGivenName) {
