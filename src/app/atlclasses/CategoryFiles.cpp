@@ -14,7 +14,7 @@
 #include "src/app/atlclasses/Category.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
-#include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 
@@ -113,10 +113,7 @@ HRESULT CCategory::HasFileReference(IFile* pFile, VARIANT_BOOL* pResult) {
 // ---- changes through the category task
 
 void CCategory::WithTask(const std::function<void(CRKTaskGroup&)>& operation) {
-  RKOnGuiThread([&] {
-    CRKTaskGroup task(false);
-    operation(task);
-  });
+  RKRunScriptTask<CRKTaskGroup>(operation);
 }
 
 template <typename Work>

@@ -11,7 +11,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
-#include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/tasks/RKTasksCollection.h"
 
 namespace {
@@ -154,13 +154,8 @@ HRESULT CCollectionScript::ChangeFiles(const char16_t* tracked, int line, bool a
       if (FAILED(hr)) return hr;
       ids = files->List();
     }
-    bool done = false;
-    // Made for this one operation and never handed to the task manager:
-    // a script's change is not the user's to undo.
-    RKOnGuiThread([&] {
-      CRKTaskCollection task(false);
-      done = add ? task.AddFiles(m_id, ids) : task.RemoveFiles(m_id, ids);
-    });
+    const bool done = RKRunScriptTask<CRKTaskCollection>(
+        [&](CRKTaskCollection& task) { return add ? task.AddFiles(m_id, ids) : task.RemoveFiles(m_id, ids); });
     return done ? S_OK : ReportEngineError(RKEngineErrorText(kCollectionTaskFailed));
   });
 }

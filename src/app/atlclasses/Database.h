@@ -50,24 +50,23 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT CategoryFormula(BSTR Formula, IFiles** pFiles, BSTR* ErrorMessage, VARIANT_BOOL* Result) override;
   HRESULT get_MetadataLangID(BSTR* Lang) override;
 
-  // ---- file operations, stacks and rescans: they wait for the task
-  // runners and the Stack object of the model.
-  HRESULT Rescan(IFiles*, FileRescanMode) override { return E_NOTIMPL; }
-  HRESULT DeleteFile(IFile*) override { return E_NOTIMPL; }
-  HRESULT DeleteFiles(IFiles*) override { return E_NOTIMPL; }
-  HRESULT CopyFile(IFile*, IRKFolder*) override { return E_NOTIMPL; }
-  HRESULT CopyFileToNamedFolder(IFile*, BSTR) override { return E_NOTIMPL; }
-  HRESULT CopyFiles(IFiles*, IRKFolder*) override { return E_NOTIMPL; }
-  HRESULT CopyFilesToNamedFolder(IFiles*, BSTR) override { return E_NOTIMPL; }
-  HRESULT MoveFile(IFile*, IRKFolder*) override { return E_NOTIMPL; }
-  HRESULT MoveFileToNamedFolder(IFile*, BSTR) override { return E_NOTIMPL; }
-  HRESULT MoveFiles(IFiles*, IRKFolder*) override { return E_NOTIMPL; }
-  HRESULT MoveFilesToNamedFolder(IFiles*, BSTR) override { return E_NOTIMPL; }
-  HRESULT RenameFile(IFile*, BSTR) override { return E_NOTIMPL; }
-  HRESULT RemoveFile(IFile*) override { return E_NOTIMPL; }
-  HRESULT RemoveFiles(IFiles*) override { return E_NOTIMPL; }
-  HRESULT CreateStack(IFiles*, VARIANT, IRKStack**) override { return E_NOTIMPL; }
-  HRESULT DeleteStack(IRKStack*) override { return E_NOTIMPL; }
+  // ---- file operations, stacks and rescans (DatabaseFileOps.cpp)
+  HRESULT Rescan(IFiles* Files, FileRescanMode Mode) override;
+  HRESULT DeleteFile(IFile* File) override;
+  HRESULT DeleteFiles(IFiles* Files) override;
+  HRESULT CopyFile(IFile* File, IRKFolder* TargetFolder) override;
+  HRESULT CopyFileToNamedFolder(IFile* File, BSTR TargetFolder) override;
+  HRESULT CopyFiles(IFiles* Files, IRKFolder* TargetFolder) override;
+  HRESULT CopyFilesToNamedFolder(IFiles* Files, BSTR TargetFolder) override;
+  HRESULT MoveFile(IFile* File, IRKFolder* TargetFolder) override;
+  HRESULT MoveFileToNamedFolder(IFile* File, BSTR TargetFolder) override;
+  HRESULT MoveFiles(IFiles* Files, IRKFolder* TargetFolder) override;
+  HRESULT MoveFilesToNamedFolder(IFiles* Files, BSTR TargetFolder) override;
+  HRESULT RenameFile(IFile* File, BSTR NewName) override;
+  HRESULT RemoveFile(IFile* File) override;
+  HRESULT RemoveFiles(IFiles* Files) override;
+  HRESULT CreateStack(IFiles* Files, VARIANT Top, IRKStack** Stack) override;
+  HRESULT DeleteStack(IRKStack* Stack) override;
   // ---- selection dialogs and images: they wait for the dialogs and the
   // Image object.
   HRESULT SelectCategoriesDialog(ICategories*, ULONG, ICategories**) override { return E_NOTIMPL; }
@@ -77,13 +76,13 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT GetCacheImage(IFile*, IRKImage**) override { return E_NOTIMPL; }
   HRESULT SelectVariablesDialog(VARIANT, BSTR*) override { return E_NOTIMPL; }
   HRESULT SelectTagsDialog(VARIANT_BOOL, VARIANT_BOOL, VARIANT*) override { return E_NOTIMPL; }
-  // ---- folder members: they wait for the folder operations' runners.
-  HRESULT RelocateFile(IFile*, IRKFolder*, VARIANT, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT RelocateFolder(IRKFolder*, BSTR) override { return E_NOTIMPL; }
-  HRESULT DeleteFolder(IRKFolder*) override { return E_NOTIMPL; }
-  HRESULT RemoveFolder(IRKFolder*, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT CreateFolders(IRKFolder*, BSTR, IRKFolders**) override { return E_NOTIMPL; }
-  HRESULT AddFolder(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+  // ---- folder members (DatabaseFolders.cpp)
+  HRESULT RelocateFile(IFile* File, IRKFolder* Folder, VARIANT NewName, VARIANT_BOOL* Result) override;
+  HRESULT RelocateFolder(IRKFolder* Folder, BSTR TargetFolder) override;
+  HRESULT DeleteFolder(IRKFolder* Folder) override;
+  HRESULT RemoveFolder(IRKFolder* Folder, VARIANT_BOOL KeepSubFolders) override;
+  HRESULT CreateFolders(IRKFolder* ParentFolder, BSTR NewFolderName, IRKFolders** NewFolders) override;
+  HRESULT AddFolder(BSTR FolderName, VARIANT_BOOL IncludeSubFolders) override;
   // ---- category members and transforms: they wait for the Category
   // objects and the Image object.
   HRESULT RemoveCategory(ICategory*) override { return E_NOTIMPL; }

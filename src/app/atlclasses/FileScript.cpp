@@ -22,6 +22,7 @@
 #include "src/app/atlclasses/RKAttributeItems.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/TagData.h"
@@ -374,8 +375,9 @@ HRESULT CFileScript::put_Rating(DOUBLE newVal) {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CFileScript::put_Rating", __LINE__, kSource);
   return RKGuarded(kSource, __LINE__, [&] {
     // A script's change stays off the undo stack: the task goes with the call.
-    CRKTaskMetabaseRating task(false);
-    return task.SetRating({m_fileId}, newVal) ? S_OK : ReportTaskFailure();
+    const bool set = RKRunScriptTask<CRKTaskMetabaseRating>(
+        [&](CRKTaskMetabaseRating& task) { return task.SetRating({m_fileId}, newVal); });
+    return set ? S_OK : ReportTaskFailure();
   });
 }
 
@@ -396,8 +398,10 @@ HRESULT CFileScript::put_Label(BSTR newVal) {
   const CRKModuleState moduleState;
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CFileScript::put_Label", __LINE__, kSource);
   return RKGuarded(kSource, __LINE__, [&] {
-    CRKTaskMetabaseLabel task(false);
-    return task.SetLabel({m_fileId}, FileScriptText(newVal)) ? S_OK : ReportTaskFailure();
+    const CString label = FileScriptText(newVal);
+    const bool set =
+        RKRunScriptTask<CRKTaskMetabaseLabel>([&](CRKTaskMetabaseLabel& task) { return task.SetLabel({m_fileId}, label); });
+    return set ? S_OK : ReportTaskFailure();
   });
 }
 
@@ -507,7 +511,8 @@ HRESULT CFileScript::Propagate(VARIANT Versions) {
     if (SUCCEEDED(VariantCopyInd(&argument, &Versions)) && argument.vt == VT_DISPATCH && argument.pdispVal &&
         SUCCEEDED(RKGetScriptObject(argument.pdispVal, IID_IFiles, &files)))
       scope = std::make_unique<CBitVector>(files->List());
-    CRKTaskRelations task(false, nullptr);
-    return task.Propagate({m_fileId}, false, scope.get(), nullptr) ? S_OK : ReportTaskFailure();
+    const bool propagated = RKRunScriptTask<CRKTaskRelations>(
+        [&](CRKTaskRelations& task) { return task.Propagate({m_fileId}, false, scope.get(), nullptr); }, nullptr);
+    return propagated ? S_OK : ReportTaskFailure();
   });
 }

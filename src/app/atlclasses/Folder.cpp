@@ -11,6 +11,7 @@
 #include "engine/core/RKURI.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/tasks/RKTasksFolder.h"
 
 namespace {
@@ -99,8 +100,9 @@ HRESULT CFolder::put_Name(BSTR newVal) {
   return RKGuarded(kSource, __LINE__, [&] {
     // A script's rename stays off the undo stack: the task goes with the call.
     // The engine refuses a name that is not a plain name in the parent.
-    CRKTaskFolder task(false);
-    const DWORD renamed = task.RenameFolder(m_folderId, FolderText(newVal));
+    const CString name = FolderText(newVal);
+    const DWORD renamed =
+        RKRunScriptTask<CRKTaskFolder>([&](CRKTaskFolder& task) { return task.RenameFolder(m_folderId, name); });
     return renamed == rk::kEngineSuccess ? S_OK : ReportEngineCode(renamed);
   });
 }

@@ -10,7 +10,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
-#include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/tasks/RKTasksRelations.h"
 
 namespace {
@@ -121,13 +121,8 @@ HRESULT CRKStack::IdsOf(IUnknown* argument, bool single, std::vector<UINT>& ids)
 
 HRESULT CRKStack::WithTask(bool (*operation)(CRKTaskRelations&, UINT, const std::vector<UINT>&),
                            const std::vector<UINT>& ids) {
-  bool done = false;
-  // Made for this one operation and never handed to the task manager: a
-  // script's change is not the user's to undo.
-  RKOnGuiThread([&] {
-    CRKTaskRelations task(false, nullptr);
-    done = operation(task, m_stackId, ids);
-  });
+  const bool done = RKRunScriptTask<CRKTaskRelations>(
+      [&](CRKTaskRelations& task) { return operation(task, m_stackId, ids); }, nullptr);
   return done ? S_OK : ReportEngineError(RKEngineErrorText(kStackTaskFailed));
 }
 

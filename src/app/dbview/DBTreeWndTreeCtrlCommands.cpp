@@ -77,17 +77,6 @@ int TreeCmdAsk(const char16_t* id, CWnd* pParent, UINT buttons, CRKTaskDialogPar
 
 CString TreeCmdPath(const CRKFolder5& record) { return CString(record.URI().WindowsPath().c_str()); }
 
-// Windows refuses these as a whole name, also with an extension ("con.txt").
-bool TreeCmdIsDeviceName(const CString& name) {
-  CString stem = name;
-  if (const int dot = stem.Find(u'.'); dot >= 0) stem = stem.Left(dot);
-  stem.MakeUpper();
-  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
-    if (stem == device) return true;
-  return stem.GetLength() == 4 && (stem.Left(3) == u"COM" || stem.Left(3) == u"LPT") && stem[3] >= u'1' &&
-         stem[3] <= u'9';
-}
-
 // The ids of the selected folders; drives, media and the root left out.
 std::vector<UINT> TreeCmdFolderIds(const CDBTreeWndTreeCtrl& tree) {
   std::vector<UINT> ids, folders;
@@ -147,14 +136,7 @@ void CDBTreeWndTreeCtrlVal::OnValueChanged(VXPropertyXTPGridItem* pItem) {
 
 // ---- shared steps
 
-bool CDBTreeWndTreeCtrl::IsPlainFolderName(const CString& strName) {
-  if (strName.IsEmpty() || strName == u"." || strName == u"..") return false;
-  if (strName.FindOneOf(u"\\/:*?\"<>|") >= 0) return false;
-  for (int i = 0; i < strName.GetLength(); ++i)
-    if (strName[i] < 0x20) return false;
-  const char16_t last = strName[strName.GetLength() - 1];
-  return last != u'.' && last != u' ' && !TreeCmdIsDeviceName(strName);
-}
+bool CDBTreeWndTreeCtrl::IsPlainFolderName(const CString& strName) { return CRKTaskFolder::IsPlainFolderName(strName); }
 
 bool CDBTreeWndTreeCtrl::IsWritable() const {
   CRKEngine5* engine = TreeCmdEngine();

@@ -69,6 +69,10 @@ class CRKTaskBase : public VXTask {
 
   CRKEngine5* Engine() const { return m_pEngine; }
   bool IsInteractive() const { return m_bInteractive; }
+  // For a task that runs one operation and is destroyed (a script's change):
+  // it never joins the program's history, so nothing it does may empty the
+  // history either.
+  void DetachFromHistory() { m_pTaskManager = nullptr; }
 
  protected:
   // The engine's log, else the program's (null: none).

@@ -51,6 +51,17 @@ bool TaskFolderRenameBack(CTZLLogfile* log, const CString& current, const CStrin
   return VXFileSystem::RenameFolder(current, former, allowUndo);
 }
 
+// Windows refuses these as a whole name, also with an extension ("con.txt").
+bool TaskFolderIsDeviceName(const CString& name) {
+  CString stem = name;
+  if (const int dot = stem.Find(u'.'); dot >= 0) stem = stem.Left(dot);
+  stem.MakeUpper();
+  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
+    if (stem == device) return true;
+  return stem.GetLength() == 4 && (stem.Left(3) == u"COM" || stem.Left(3) == u"LPT") && stem[3] >= u'1' &&
+         stem[3] <= u'9';
+}
+
 }  // namespace
 
 struct CRKTaskFolder::SState {
@@ -73,6 +84,41 @@ CRKTaskFolder::~CRKTaskFolder() {
   } catch (...) {
     if (CTZLLogfile* log = Log()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
+}
+
+bool CRKTaskFolder::IsPlainFolderName(const CString& strName) {
+  if (strName.IsEmpty() || strName == u"." || strName == u"..") return false;
+  if (strName.FindOneOf(u"\\/:*?\"<>|") >= 0) return false;
+  for (int i = 0; i < strName.GetLength(); ++i)
+    if (strName[i] < 0x20) return false;
+  const char16_t last = strName[strName.GetLength() - 1];
+  return last != u'.' && last != u' ' && !TaskFolderIsDeviceName(strName);
+}
+
+bool CRKTaskFolder::IsFullFolderPath(const CString& strPath) {
+  std::vector<CString> parts;
+  int start = 0;
+  if (strPath.GetLength() >= 3 && strPath[1] == u':' && strPath[2] == u'\\' &&
+      ((strPath[0] >= u'A' && strPath[0] <= u'Z') || (strPath[0] >= u'a' && strPath[0] <= u'z'))) {
+    start = 3;
+  } else if (strPath.Left(2) == u"\\\\") {
+    start = 2;
+  } else {
+    return false;
+  }
+  CString rest = strPath.Mid(start);
+  if (rest.Right(1) == u"\\") rest = rest.Left(rest.GetLength() - 1);
+  if (rest.IsEmpty()) return start == 3;
+  int from = 0;
+  for (int cut = rest.Find(u'\\'); from <= rest.GetLength(); cut = rest.Find(u'\\', from)) {
+    const int end = cut < 0 ? rest.GetLength() : cut;
+    parts.push_back(rest.Mid(from, end - from));
+    from = end + 1;
+  }
+  if (start == 2 && parts.size() < 2) return false;
+  for (const CString& part : parts)
+    if (!IsPlainFolderName(part)) return false;
+  return true;
 }
 
 DWORD CRKTaskFolder::GetMemorySize() const {

@@ -45,6 +45,17 @@ class CRKTaskFolder : public CRKTaskBase {
   explicit CRKTaskFolder(bool bInteractive = true);
   ~CRKTaskFolder() override;
 
+  // A name that makes exactly one folder inside its parent on every file
+  // system the program reaches: not empty, not "." or "..", no path
+  // separator, drive colon or character Windows refuses in a name, no
+  // trailing dot or space, no device name.
+  static bool IsPlainFolderName(const CString& strName);
+  // A full Windows path of plain names: "X:\a\b" or "\\server\share\a"
+  // (the server and share plain names too), one trailing backslash allowed.
+  // An empty or relative path, or one with "." or "..", would name a place
+  // that depends on the current folder or on how the path is read.
+  static bool IsFullFolderPath(const CString& strPath);
+
   // Each name relative to the parent's location (a Windows path), or
   // absolute when it holds a colon or starts with two backslashes; the
   // levels that do not exist are made, parent first. A network path's

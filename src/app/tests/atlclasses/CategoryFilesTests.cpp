@@ -21,6 +21,7 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/tests/atlclasses/CategoryCatalogue.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
 #include "win32/ScopeExit.h"
@@ -304,7 +305,10 @@ TEST_F(CategoryFiles, RefreshOfAnOrdinaryCategoryAndOfNothingPendingChangesNothi
 // An HTML template's script calls from a worker thread: the member runs
 // there, its task on the GUI thread (where every task runs) while the
 // worker waits.
+// In a process of its own: the road's closing ends the process's service
+// of other programs' calls, which later tests of this program rely on.
 TEST_F(CategoryFiles, AWorkersAssignmentRunsItsTaskOnTheGuiThread) {
+  if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
   ASSERT_TRUE(CRKGuiThreadRoad::Open());
   auto closeRoad = plat::MakeScopeExit([] { CRKGuiThreadRoad::Close(); });
