@@ -17,6 +17,8 @@
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
+#include "src/app/atlclasses/RKQueryResult.h"
+#include "src/app/atlclasses/RKQueryScript.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -58,4 +60,8 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CBuddyFiles>();
   RKAddToObjectMap<CRelationLink>();
   RKAddToObjectMap<CRelationLinks>();
+  RKAddToObjectMap<CRKQueryScript>();
+  RKAddToObjectMap<CRKQueryResult>();
+  RKAddToObjectMap<CRKQueryResultGroup>();
+  RKAddToObjectMap<CRKQueryResultItem>();
 }
