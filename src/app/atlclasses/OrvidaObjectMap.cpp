@@ -19,6 +19,8 @@
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKQueryResult.h"
 #include "src/app/atlclasses/RKQueryScript.h"
+#include "src/app/atlclasses/RKSearchEngine.h"
+#include "src/app/atlclasses/RKSearchEngineResult.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -64,4 +66,7 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKQueryResult>();
   RKAddToObjectMap<CRKQueryResultGroup>();
   RKAddToObjectMap<CRKQueryResultItem>();
+  RKAddToObjectMap<CRKSearchEngine>();
+  RKAddToObjectMap<CRKSearchEngineResult>();
+  RKAddToObjectMap<CRKSearchEngineResultItem>();
 }
