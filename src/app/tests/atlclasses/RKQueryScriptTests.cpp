@@ -317,7 +317,9 @@ TEST_F(QueryObject, AResultReadBeforeTheNextSearchKeepsItsGroupsAndRefusesPositi
   for (const Outside& o : outside) {
     SCOPED_TRACE(o.name);
     VARIANT at = o.index, got(LONG(5));
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(first->Item(&at, &got), E_INVALIDARG);
+    EXPECT_FALSE(filescripttest::TakeThreadError().present);
     EXPECT_EQ(got.vt, VT_DISPATCH);
     EXPECT_EQ(got.pdispVal, nullptr);
   }

@@ -213,6 +213,8 @@ TEST_F(SearchEngineObject, SearchesFindTheStoredValuesTheirFiltersNameAndNoTermC
       {"separators around nothing in the tag filter", u"harbour", {}, u";;", {}, SearchTestOmitted(), harbour},
       {"a group naming nothing: no filter", u"harbour", u"NoSuchGroup", {}, {}, SearchTestOmitted(), harbour},
       {"a tag filter", u"harbour", {}, u"Caption", {}, SearchTestOmitted(), {{1, kCaption}}},
+      {"a tag filter before a group filter", u"harbour", u"EXIF", u"Caption", {}, SearchTestOmitted(),
+       {{1, kCaption}}},
       {"the search tags, the tag filter not looked at", u"harbour", u"@search_scope", u"ImageDescription", {},
        SearchTestOmitted(), {{1, kCaption}}},
       {"the special names with regard to case", u"harbour", u"@SEARCH_SCOPE", {}, {}, SearchTestOmitted(), harbour},
@@ -343,7 +345,9 @@ TEST_F(SearchEngineObject, RecordsAreHandedOutAsNewItemsOfTheirFileTagValueAndLa
   for (VARIANT bad : {VARIANT(LONG(0)), VARIANT(LONG(2)), VARIANT(CString(u"x"))}) {
     SCOPED_TRACE(plat::ToUtf8(bad.Text().GetString()));
     VARIANT got(LONG(9));
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(result->Item(bad, &got), E_INVALIDARG);
+    EXPECT_FALSE(filescripttest::TakeThreadError().present);
     EXPECT_EQ(got.vt, VT_DISPATCH);
     EXPECT_EQ(got.pdispVal, nullptr);
   }
