@@ -22,7 +22,15 @@
 #include "src/app/atlclasses/RKSearchEngineResult.h"
 #include "src/app/atlclasses/TagInfo.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
+#include "src/app/atlclasses/OrvidaModule.h"
+#include "src/app/atlclasses/OrvidaObjectMap.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/Gui.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -392,6 +400,43 @@ TEST_F(SearchEngineObject, TagsListsTheSearchTagsWithEmptyElementsForUnknownOnes
     read.push_back(filescripttest::Take(id));
   }
   EXPECT_EQ(read, (std::vector<std::u16string>{u"Caption-Abstract", u"<empty>", u"title"}));
+}
+
+// Other programs make both objects by their class ids through the program's
+// object map; their calls arrive through this thread's messages.
+TEST_F(SearchEngineObject, AnotherProgramMakesSearchAndQueryObjectsByTheirClassIds) {
+  Engine().Metabase().SetSearchScopeForTesting({kCaption, 987654});
+  // The program serves other programs on its GUI thread, woken by the road's window.
+  ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+  ASSERT_TRUE(CRKGuiThreadRoad::Open());
+  auto closeRoad = plat::MakeScopeExit([] { CRKGuiThreadRoad::Close(); });
+  RKFillObjectMap();
+  struct Call {
+    const char* name;
+    CLSID clsid;
+    std::vector<std::string> calls;
+    std::string printed;
+  };
+  const Call calls[] = {
+      {"search object", CLSID_RKSearchEngine, {"Tags", "ClearScope", "GetScope"}, "{(object), (empty)}\n(empty)\n(object)\n"},
+      {"query object", CLSID_RKQuery, {"AddFilter(\"No such filter\")", "ClearFilters"}, "False\n(empty)\n"},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    const COutsideCallerForTesting caller(dir_, c.clsid);
+    // Served in the caller's runtime folder.
+    ASSERT_EQ(COrvidaModule::Instance().RegisterClassObjects(), S_OK);
+    const std::string out = dir_.Posix(std::string("automate-") + (c.clsid == CLSID_RKQuery ? "query" : "search"));
+    const std::unique_ptr<testsupport::ProgramChild> tool = caller.Start(c.calls, out);
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      const std::string printed = testsupport::FileBytes(out + ".out");
+      return std::count(printed.begin(), printed.end(), '\n') == static_cast<long>(c.calls.size()) ||
+             !tool->Err().empty();
+    })) << tool->Err();
+    EXPECT_EQ(tool->Wait(), 0) << tool->Err();
+    EXPECT_EQ(testsupport::FileBytes(out + ".out"), c.printed);
+    EXPECT_EQ(COrvidaModule::Instance().RevokeClassObjects(), S_OK);
+  }
 }
 
 TEST(SearchEngineResultObjects, MadeByTheirClassObjectsTheyAreEmpty) {
