@@ -416,8 +416,9 @@ TEST_F(QueryObject, NamedFiltersLoadOnceByTheirExactNamesAndRunAsAChain) {
   ASSERT_EQ(query->ApplyFilters(Files(All())), S_OK);
   EXPECT_EQ(QueryTestGroups(query), (std::vector<QueryTestGroup>{{0, {{big, 100.0}}}}));
   ASSERT_EQ(query->ApplyFilters(Files({b})), S_OK);
-  const std::vector<QueryTestGroup> within = QueryTestGroups(query);
-  EXPECT_TRUE(within.empty() || within[0].entries.empty()) << within[0];
+  size_t left = 0;
+  for (const QueryTestGroup& group : QueryTestGroups(query)) left += group.entries.size();
+  EXPECT_EQ(left, 0u);
 
   ASSERT_EQ(query->ClearFilters(), S_OK);
   EXPECT_TRUE(Object().LoadedFilters().empty());
@@ -437,6 +438,62 @@ TEST_F(QueryObject, ALateBoundSearchTakesTheDefaultsOfTheOmittedArguments) {
   const std::vector<QueryTestGroup> groups = QueryTestGroups(late);
   EXPECT_EQ(Similar((*this)[u"big.jpg"], rkvqtShapeandColorFavorSameOrientation, rkvqswBalanced, 50),
             groups.empty() ? std::vector<QueryTestEntry>() : groups[0].entries);
+}
+
+TEST(QueryObjects, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
+  _com_ptr_t<IRKQuery> query;
+  query.Attach(RKNewScriptObject<CRKQueryScript>());
+  _com_ptr_t<IFiles> files;
+  files.Attach(RKNewScriptObject<CFilesScript>(std::vector<UINT>{1}));
+  VARIANT_BOOL found = VARIANT_FALSE;
+  filescripttest::ExpectPointersRefused(
+      {
+          {"Result", [&](void* p) { return query->get_Result(static_cast<IRKQueryResult**>(p)); }},
+          {"FindBinaryDuplicates result",
+           [&](void* p) { return query->FindBinaryDuplicates(files, VARIANT(), static_cast<VARIANT_BOOL*>(p)); }},
+          {"FindBinaryDuplicates files",
+           [&](void* p) { return query->FindBinaryDuplicates(static_cast<IFiles*>(p), VARIANT(), &found); }, false},
+          {"FindVisuallySimilarFiles result",
+           [&](void* p) {
+             return query->FindVisuallySimilarFiles(files, VARIANT(), rkvqtShapeandColor, rkvqswBalanced, 50,
+                                                    static_cast<VARIANT_BOOL*>(p));
+           }},
+          {"GetFilters", [&](void* p) { return query->GetFilters(static_cast<VARIANT*>(p)); }},
+          {"AddFilter result",
+           [&](void* p) { return query->AddFilter(apptest::Bstr(u"x"), static_cast<VARIANT_BOOL*>(p)); }},
+          {"AddFilter name", [&](void* p) { return query->AddFilter(static_cast<BSTR>(p), &found); }, false},
+          {"ApplyFilters", [&](void* p) { return query->ApplyFilters(static_cast<IFiles*>(p)); }, false},
+      },
+      IID_IRKQuery);
+  _com_ptr_t<IRKQueryResult> result;
+  result.Attach(RKNewScriptObject<CRKQueryResult>());
+  VARIANT index(LONG(1));
+  filescripttest::ExpectPointersRefused(
+      {
+          {"Count", [&](void* p) { return result->get_Count(static_cast<LONG*>(p)); }},
+          {"__NewEnum", [&](void* p) { return result->__NewEnum(static_cast<IUnknown**>(p)); }},
+          {"Item", [&](void* p) { return result->Item(&index, static_cast<VARIANT*>(p)); }},
+      },
+      IID_IRKQueryResult);
+  _com_ptr_t<IRKQueryResultGroup> group;
+  group.Attach(RKNewScriptObject<CRKQueryResultGroup>());
+  filescripttest::ExpectPointersRefused(
+      {
+          {"Original", [&](void* p) { return group->get_Original(static_cast<IFile**>(p)); }},
+          {"Count", [&](void* p) { return group->get_Count(static_cast<LONG*>(p)); }},
+          {"Files", [&](void* p) { return group->get_Files(static_cast<IFiles**>(p)); }},
+          {"__NewEnum", [&](void* p) { return group->__NewEnum(static_cast<IUnknown**>(p)); }},
+          {"Item", [&](void* p) { return group->Item(&index, static_cast<VARIANT*>(p)); }},
+      },
+      IID_IRKQueryResultGroup);
+  _com_ptr_t<IRKQueryResultItem> item;
+  item.Attach(RKNewScriptObject<CRKQueryResultItem>());
+  filescripttest::ExpectPointersRefused(
+      {
+          {"File", [&](void* p) { return item->get_File(static_cast<IFile**>(p)); }},
+          {"Similarity", [&](void* p) { return item->get_Similarity(static_cast<double*>(p)); }},
+      },
+      IID_IRKQueryResultItem);
 }
 
 TEST(QueryResultObjects, MadeByTheirClassObjectsTheyAreEmpty) {

@@ -439,6 +439,47 @@ TEST_F(SearchEngineObject, AnotherProgramMakesSearchAndQueryObjectsByTheirClassI
   }
 }
 
+TEST(SearchEngineObjects, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
+  _com_ptr_t<IRKSearchEngine> engine;
+  engine.Attach(RKNewScriptObject<CRKSearchEngine>());
+  const VARIANT none = SearchTestOmitted();
+  filescripttest::ExpectPointersRefused(
+      {
+          {"Query",
+           [&](void* p) {
+             return engine->Query(apptest::Bstr(u"x"), none, none, none, none,
+                                  static_cast<IRKSearchEngineResult**>(p));
+           }},
+          {"QueryFiles",
+           [&](void* p) {
+             return engine->QueryFiles(apptest::Bstr(u"x"), none, none, none, none, static_cast<IFiles**>(p));
+           }},
+          {"Tags", [&](void* p) { return engine->Tags(static_cast<VARIANT*>(p)); }},
+          {"SetScope", [&](void* p) { return engine->SetScope(static_cast<IFiles*>(p)); }, false},
+          {"GetScope", [&](void* p) { return engine->GetScope(static_cast<IFiles**>(p)); }},
+      },
+      IID_IRKSearchEngine);
+  _com_ptr_t<IRKSearchEngineResult> result;
+  result.Attach(RKNewScriptObject<CRKSearchEngineResult>());
+  filescripttest::ExpectPointersRefused(
+      {
+          {"Count", [&](void* p) { return result->get_Count(static_cast<LONG*>(p)); }},
+          {"__NewEnum", [&](void* p) { return result->__NewEnum(static_cast<IUnknown**>(p)); }},
+          {"Item", [&](void* p) { return result->Item(VARIANT(LONG(1)), static_cast<VARIANT*>(p)); }},
+      },
+      IID_IRKSearchEngineResult);
+  _com_ptr_t<IRKSearchEngineResultItem> item;
+  item.Attach(RKNewScriptObject<CRKSearchEngineResultItem>());
+  filescripttest::ExpectPointersRefused(
+      {
+          {"File", [&](void* p) { return item->get_File(static_cast<IFile**>(p)); }},
+          {"TagInfo", [&](void* p) { return item->get_TagInfo(static_cast<ITagInfo**>(p)); }},
+          {"Data", [&](void* p) { return item->get_Data(static_cast<VARIANT*>(p)); }},
+          {"LangID", [&](void* p) { return item->get_LangID(static_cast<BSTR*>(p)); }},
+      },
+      IID_IRKSearchEngineResultItem);
+}
+
 TEST(SearchEngineResultObjects, MadeByTheirClassObjectsTheyAreEmpty) {
   void* made = nullptr;
   IClassFactory* factory = CRKSearchEngineResult::MakeClassFactory();
