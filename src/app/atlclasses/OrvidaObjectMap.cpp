@@ -42,6 +42,13 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CXMLWriter>();
   RKAddToObjectMap<CResourceFile>();
   RKAddToObjectMap<CScriptSettings>();
+  RKAddToObjectMap<CRKQueryScript>();
+  RKAddToObjectMap<CRKQueryResult>();
+  RKAddToObjectMap<CRKQueryResultGroup>();
+  RKAddToObjectMap<CRKQueryResultItem>();
+  RKAddToObjectMap<CRKSearchEngine>();
+  RKAddToObjectMap<CRKSearchEngineResult>();
+  RKAddToObjectMap<CRKSearchEngineResultItem>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CFolder>();
@@ -62,11 +69,4 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CBuddyFiles>();
   RKAddToObjectMap<CRelationLink>();
   RKAddToObjectMap<CRelationLinks>();
-  RKAddToObjectMap<CRKQueryScript>();
-  RKAddToObjectMap<CRKQueryResult>();
-  RKAddToObjectMap<CRKQueryResultGroup>();
-  RKAddToObjectMap<CRKQueryResultItem>();
-  RKAddToObjectMap<CRKSearchEngine>();
-  RKAddToObjectMap<CRKSearchEngineResult>();
-  RKAddToObjectMap<CRKSearchEngineResultItem>();
 }
