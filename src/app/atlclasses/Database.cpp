@@ -37,30 +37,6 @@ BSTR DatabaseText(const CString& text) { return SysAllocStringLen(text.GetString
 
 CString DatabaseString(BSTR text) { return text ? CString(std::u16string_view(text, SysStringLen(text))) : CString(); }
 
-// The texts as the array type with a one-dimensional array of strings; no
-// texts give the type with a null array, as scripts test for it.
-HRESULT DatabaseTextArray(const std::vector<CString>& texts, VARIANT* out) {
-  *out = VARIANT();
-  if (texts.empty()) {
-    out->vt = VT_ARRAY | VT_BSTR;
-    out->parray = nullptr;
-    return S_OK;
-  }
-  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
-  if (array == nullptr) return E_OUTOFMEMORY;
-  for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
-    BSTR text = DatabaseText(texts[static_cast<size_t>(i)]);
-    const HRESULT hr = SafeArrayPutElement(array, &i, text);
-    SysFreeString(text);
-    if (FAILED(hr)) {
-      SafeArrayDestroy(array);
-      return hr;
-    }
-  }
-  out->AttachArray(array);
-  return S_OK;
-}
-
 // Ascending by the texts' code units, with regard to case.
 void DatabaseSortByCodeUnits(std::vector<CString>& texts) {
   std::sort(texts.begin(), texts.end(), [](const CString& a, const CString& b) { return a.view() < b.view(); });
@@ -131,7 +107,7 @@ HRESULT CDatabase::GetMetadataShortCodes(BSTR LangID, VARIANT* ShortCodes) {
       }
     }
     DatabaseSortByCodeUnits(codes);
-    return DatabaseTextArray(codes, ShortCodes);
+    return RKTextArray(codes, ShortCodes);
   });
 }
 
@@ -161,7 +137,7 @@ HRESULT CDatabase::GetMetadataTags(VARIANT GroupPattern, VARIANT TagPattern, VAR
           [&](const VXMetabase::STag& tag) { return !failed && accepts(tagPattern, tag.tag); }, keys);
     if (failed) return E_INVALIDARG;
     DatabaseSortByCodeUnits(keys);
-    return DatabaseTextArray(keys, Tags);
+    return RKTextArray(keys, Tags);
   });
 }
 

@@ -26,6 +26,10 @@
 #include "src/app/atlclasses/RKAttributes.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
+#include "src/app/atlclasses/RKQueryResult.h"
+#include "src/app/atlclasses/RKQueryScript.h"
+#include "src/app/atlclasses/RKSearchEngine.h"
+#include "src/app/atlclasses/RKSearchEngineResult.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RelationLink.h"
 #include "src/app/atlclasses/RKRegExp.h"
@@ -47,6 +51,13 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CXMLWriter>();
   RKAddToObjectMap<CResourceFile>();
   RKAddToObjectMap<CScriptSettings>();
+  RKAddToObjectMap<CRKQueryScript>();
+  RKAddToObjectMap<CRKQueryResult>();
+  RKAddToObjectMap<CRKQueryResultGroup>();
+  RKAddToObjectMap<CRKQueryResultItem>();
+  RKAddToObjectMap<CRKSearchEngine>();
+  RKAddToObjectMap<CRKSearchEngineResult>();
+  RKAddToObjectMap<CRKSearchEngineResultItem>();
   RKAddToObjectMap<CFileScript>();
   RKAddToObjectMap<CFilesScript>();
   RKAddToObjectMap<CFolder>();

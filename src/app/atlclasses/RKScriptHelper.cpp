@@ -328,6 +328,29 @@ HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
   return hr;
 }
 
+HRESULT RKTextArray(const std::vector<CString>& texts, VARIANT* out) {
+  *out = VARIANT();
+  if (texts.empty()) {
+    out->vt = VT_ARRAY | VT_BSTR;
+    out->parray = nullptr;
+    return S_OK;
+  }
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+  if (array == nullptr) return E_OUTOFMEMORY;
+  for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
+    const CString& text = texts[static_cast<size_t>(i)];
+    BSTR copy = SysAllocStringLen(text.GetString(), static_cast<UINT>(text.GetLength()));
+    const HRESULT hr = SafeArrayPutElement(array, &i, copy);
+    SysFreeString(copy);
+    if (FAILED(hr)) {
+      SafeArrayDestroy(array);
+      return hr;
+    }
+  }
+  out->AttachArray(array);
+  return S_OK;
+}
+
 HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item) {
   VARIANT copy;
   if (FAILED(VariantCopyInd(&copy, &index))) return E_INVALIDARG;

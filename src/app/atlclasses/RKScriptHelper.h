@@ -101,6 +101,11 @@ HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIn
 // IUnknown into the out pointer; the enumerator's own failure otherwise.
 HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
 
+// The texts as a string array (VT_ARRAY | VT_BSTR, lower bound 0) into the
+// out value; no texts give the array type with a null array, as scripts
+// test for it. E_OUTOFMEMORY, the out value empty, when it cannot be made.
+HRESULT RKTextArray(const std::vector<CString>& texts, VARIANT* out);
+
 // The pointer check of the pattern: an out value the member may write
 // (false for null and for memory the process may not write).
 template <class T>
