@@ -30,6 +30,7 @@
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKScriptHelper.h"
 #include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/tasks/RKTasksFile.h"
@@ -118,9 +119,9 @@ HRESULT FileOpsToFolder(Selection* selection, IRKFolder* target, bool copy) {
   });
 }
 
-// Only a full path: the engine would take an empty target as the drive's
-// root and a relative one against the current folder, and put the files
-// there.
+// Only a full path (a POSIX one as its Windows form): the engine would take
+// an empty target as the drive's root and a relative one against the
+// current folder, and put the files there.
 template <class Selection>
 HRESULT FileOpsToPath(Selection* selection, const CString& target, bool copy, FileOpsText text) {
   if (!CRKTaskFolder::IsFullFolderPath(target)) {
@@ -209,13 +210,13 @@ HRESULT CDatabase::CopyFiles(IFiles* Files, IRKFolder* TargetFolder) {
 
 HRESULT CDatabase::CopyFileToNamedFolder(IFile* File, BSTR TargetFolder) {
   return FileOpsChanging(u"CDatabase::CopyFileToNamedFolder", __LINE__, File && TargetFolder, [&] {
-    return FileOpsToPath(File, FileOpsString(TargetFolder), true, FileOpsText::kOwn);
+    return FileOpsToPath(File, RKScriptFullPath(FileOpsString(TargetFolder)), true, FileOpsText::kOwn);
   });
 }
 
 HRESULT CDatabase::CopyFilesToNamedFolder(IFiles* Files, BSTR TargetFolder) {
   return FileOpsChanging(u"CDatabase::CopyFilesToNamedFolder", __LINE__, Files && TargetFolder, [&] {
-    return FileOpsToPath(Files, FileOpsString(TargetFolder), true, FileOpsText::kShifted);
+    return FileOpsToPath(Files, RKScriptFullPath(FileOpsString(TargetFolder)), true, FileOpsText::kShifted);
   });
 }
 
@@ -234,13 +235,13 @@ HRESULT CDatabase::MoveFiles(IFiles* Files, IRKFolder* TargetFolder) {
 // A null target is an empty path, which the task refuses with its code.
 HRESULT CDatabase::MoveFileToNamedFolder(IFile* File, BSTR TargetFolder) {
   return FileOpsChanging(u"CDatabase::MoveFileToNamedFolder", __LINE__, File != nullptr, [&] {
-    return FileOpsToPath(File, FileOpsString(TargetFolder), false, FileOpsText::kOwn);
+    return FileOpsToPath(File, RKScriptFullPath(FileOpsString(TargetFolder)), false, FileOpsText::kOwn);
   });
 }
 
 HRESULT CDatabase::MoveFilesToNamedFolder(IFiles* Files, BSTR TargetFolder) {
   return FileOpsChanging(u"CDatabase::MoveFilesToNamedFolder", __LINE__, Files && TargetFolder, [&] {
-    return FileOpsToPath(Files, FileOpsString(TargetFolder), false, FileOpsText::kOwn);
+    return FileOpsToPath(Files, RKScriptFullPath(FileOpsString(TargetFolder)), false, FileOpsText::kOwn);
   });
 }
 

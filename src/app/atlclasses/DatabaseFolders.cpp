@@ -13,8 +13,8 @@
 // code itself, the others with the text of the code minus 10000.
 //
 // CreateFolders makes nothing outside what its names say: every name must
-// be a plain folder name below the parent or a full Windows path (a drive
-// or a share) of plain names; ".", "..", a relative path and a name the
+// be a plain folder name below the parent or a full path (a drive or a
+// share, or a POSIX path as its Windows form) of plain names; ".", "..", a relative path and a name the
 // disk cannot hold as typed (a trailing dot or blank) refuse the whole call
 // as an argument error before any folder is made. AddFolder takes a full path
 // only, for the same reason.
@@ -31,6 +31,7 @@
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKScriptHelper.h"
 #include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/tasks/RKTasksFile.h"
 #include "src/app/tasks/RKTasksFolder.h"
@@ -116,7 +117,7 @@ HRESULT CDatabase::RelocateFile(IFile* File, IRKFolder* Folder, VARIANT NewName,
 // one: the engine would point the folder at a place below the current folder.
 HRESULT CDatabase::RelocateFolder(IRKFolder* Folder, BSTR TargetFolder) {
   return FoldersChanging(u"CDatabase::RelocateFolder", __LINE__, Folder && TargetFolder, [&] {
-    CString target = FoldersString(TargetFolder);
+    CString target = RKScriptFullPath(FoldersString(TargetFolder));
     if (!target.IsEmpty() && !CRKTaskFolder::IsFullFolderPath(target)) target.Empty();
     return FoldersOnFolder(Folder, true, [&](CRKTaskFolder& task, UINT folderId) {
       return task.RelocateFolder(folderId, target, nullptr);
@@ -150,6 +151,7 @@ HRESULT CDatabase::CreateFolders(IRKFolder* ParentFolder, BSTR NewFolderName, IR
     std::vector<CString> names;
     VXStringHelper::Split(FoldersString(NewFolderName), u";", names, false);
     std::erase_if(names, [](const CString& name) { return name.IsEmpty(); });
+    for (CString& name : names) name = RKScriptFullPath(name);
     if (names.empty()) return E_INVALIDARG;
     if (!FoldersNamesAreSound(names)) return ReportInvalidArgument();
     std::vector<UINT> made;
@@ -166,7 +168,8 @@ HRESULT CDatabase::CreateFolders(IRKFolder* ParentFolder, BSTR NewFolderName, IR
 // A name that is no full path is refused as an argument: the engine would
 // scan the drive's root for an empty one, the current folder for a relative one.
 HRESULT CDatabase::AddFolder(BSTR FolderName, VARIANT_BOOL IncludeSubFolders) {
-  const bool valid = FolderName != nullptr && CRKTaskFolder::IsFullFolderPath(FoldersString(FolderName));
+  const CString folder = RKScriptFullPath(FoldersString(FolderName));
+  const bool valid = FolderName != nullptr && CRKTaskFolder::IsFullFolderPath(folder);
   return FoldersChanging(nullptr, __LINE__, valid, [&] {
     CRKEngine5* engine = RKGetEngine();
     if (engine == nullptr) return ReportReadOnly();
@@ -175,7 +178,7 @@ HRESULT CDatabase::AddFolder(BSTR FolderName, VARIANT_BOOL IncludeSubFolders) {
       options.flags |= CRKEngine5::SScanFolderOptions::eSubFolders;
     else
       options.flags &= ~DWORD(CRKEngine5::SScanFolderOptions::eSubFolders);
-    const std::vector<CString> paths = {FoldersString(FolderName)};
+    const std::vector<CString> paths = {folder};
     return FoldersResult(engine->ScanFolders(paths, false, nullptr, &options, nullptr, 0), false);
   });
 }

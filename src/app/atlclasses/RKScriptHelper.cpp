@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "win32/Paths.h"
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 #include "com/Connect.h"
@@ -326,6 +329,13 @@ HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
   enumerator->Release();
   if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
   return hr;
+}
+
+CString RKScriptFullPath(const CString& text) {
+  const std::u16string_view typed = text.view();
+  if (!(typed.starts_with(u"/") || typed.starts_with(u"~/"))) return text;
+  const std::optional<std::u16string> windows = plat::PathFromUser(typed);
+  return windows ? CString(windows->c_str()) : text;
 }
 
 HRESULT RKTextArray(const std::vector<CString>& texts, VARIANT* out) {

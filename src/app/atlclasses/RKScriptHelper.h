@@ -106,6 +106,12 @@ HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
 // test for it. E_OUTOFMEMORY, the out value empty, when it cannot be made.
 HRESULT RKTextArray(const std::vector<CString>& texts, VARIANT* out);
 
+// A full path a script gave in its POSIX form ("/home/ann/x", "~/x") as the
+// Windows path the tasks take; any other text as it is, for the member's own
+// checks to judge (a relative path is never resolved here: the tasks would
+// place files below whatever the current folder is).
+CString RKScriptFullPath(const CString& text);
+
 // The pointer check of the pattern: an out value the member may write
 // (false for null and for memory the process may not write).
 template <class T>

@@ -83,6 +83,8 @@ struct DatabaseFileOpsPlace {
   UINT a = 0, b = 0;
   BSTR DstPath() const { return path; }
   BSTR path = nullptr;
+  // The same folder as a script on this system writes it: "/tmp/.../dst".
+  BSTR posixPath = nullptr;
 };
 
 struct DatabaseFileOpsCase {
@@ -147,6 +149,9 @@ TEST(DatabaseFileOps, EachMemberDoesWhatTheProgramsCommandDoesWithoutAQuestionAn
       {"MoveFilesToNamedFolder",
        [&](IDatabase& d, const DatabaseFileOpsPlace& p) { return d.MoveFilesToNamedFolder(both(p), p.DstPath()); },
        {}, {"a.jpg", "b.jpg"}, {}, {"a=dst\\a.jpg", "b=dst\\b.jpg"}},
+      {"MoveFilesToNamedFolder, its POSIX path",
+       [&](IDatabase& d, const DatabaseFileOpsPlace& p) { return d.MoveFilesToNamedFolder(both(p), p.posixPath); },
+       {}, {"a.jpg", "b.jpg"}, {}, {"a=dst\\a.jpg", "b=dst\\b.jpg"}},
       {"RenameFile",
        [&](IDatabase& d, const DatabaseFileOpsPlace& p) {
          return d.RenameFile(one(p.a), DatabaseFileOpsText(u"c.jpg"));
@@ -164,6 +169,8 @@ TEST(DatabaseFileOps, EachMemberDoesWhatTheProgramsCommandDoesWithoutAQuestionAn
     place.b = program.db.AddFile(place.src, place.dir + "/src/b.jpg", "second");
     const DatabaseFileOpsText target(program.db.Win(place.dir + "\\dst").str());
     place.path = target;
+    const DatabaseFileOpsText posixTarget(plat::FromUtf8(program.db.Folder().Posix(place.dir + "/dst")));
+    place.posixPath = posixTarget;
     const std::string before = DatabaseFileOpsStoredIds(program);
 
     HRESULT hr = E_UNEXPECTED;

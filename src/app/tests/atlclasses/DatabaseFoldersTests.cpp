@@ -87,6 +87,14 @@ TEST_F(DatabaseFolders, NamesMakeFoldersBelowTheParentAndFullPathsTheirLevels) {
       << ErrorText();
   EXPECT_EQ(Ids(levels), (std::vector<UINT>{FolderId(u"new"), FolderId(u"new\\deeper")}));
   EXPECT_TRUE(std::filesystem::is_directory(Posix("new/deeper")));
+  // The same as a script on this system writes it.
+  _com_ptr_t<IRKFolders> posix;
+  ASSERT_EQ(m_database->CreateFolders(FolderObject(parent), DatabaseFoldersText(plat::FromUtf8(Posix("new/posix"))),
+                                      &posix),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(Ids(posix), (std::vector<UINT>{FolderId(u"new\\posix")}));
+  EXPECT_TRUE(std::filesystem::is_directory(Posix("new/posix")));
 
   // Only separators: no names at all, no error information.
   _com_ptr_t<IRKFolders> none;
@@ -138,6 +146,11 @@ TEST_F(DatabaseFolders, AFolderIsAddedAloneOrWithItsTree) {
   EXPECT_EQ(FileId(u"added\\sub\\two.jpg"), 0u) << "1 is not -1: the folder alone";
   ASSERT_EQ(m_database->AddFolder(path, VARIANT_TRUE), S_OK) << ErrorText();
   EXPECT_NE(FileId(u"added\\sub\\two.jpg"), 0u);
+  // Its POSIX path, as a script on this system writes it.
+  WriteJpeg("posix/three.jpg");
+  ASSERT_EQ(m_database->AddFolder(DatabaseFoldersText(plat::FromUtf8(Posix("posix"))), VARIANT_TRUE), S_OK)
+      << ErrorText();
+  EXPECT_NE(FileId(u"posix\\three.jpg"), 0u);
   // No full path: not the drive's root, not the current folder.
   for (const char16_t* name : {u"", u"added", u"..\\added"}) {
     SCOPED_TRACE(plat::ToUtf8(name));
