@@ -9,8 +9,12 @@
 // database opened and closed; nothing is heard with the database-script
 // switch off, without a database script, or on a Database object made
 // through the class object; the loading overlay keeps events from the
-// views, not from the script.
+// views, not from the script. Another program (the client tool) takes the
+// application's Database object, advises a sink and hears a scan; once it
+// is killed the next firing drops its connection at once, and a sink of it
+// that sleeps is cut off at the shortened call limit and disconnected.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +41,10 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/atlclasses/DatabaseEventsSupport.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
+#include "src/app/atlclasses/Application.h"
+#include "com/LocalServer.h"
+#include "testsupport/FileBytes.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -337,4 +345,77 @@ TEST(DatabaseEventsRoad, OpenAndCloseComeOncePerDatabaseAndNothingWithoutTheScri
   road.Frame().CloseDatabase(false);
   EXPECT_EQ(road.sink->heard, (std::vector<std::string>{"Close()", "Open()", "Close()"}));
   EXPECT_TRUE(stranger->heard.empty());
+}
+
+TEST(DatabaseEventsRoad, AnotherProgramsSinkHearsAScanIsDroppedWhenItGoesAndCutOffWhenItSleeps) {
+  if (!testsupport::InFreshProcess()) return;
+  Road road;
+  ASSERT_TRUE(road.ready);
+  road.App().SetDBScriptForTesting(road.script);
+  ASSERT_TRUE(road.Show());
+  const COutsideCallerForTesting caller(road.framed.folder, CLSID_Application);
+  _com_ptr_t<IClassFactory> factory;
+  factory.Attach(CApplication::MakeClassFactory());
+  DWORD registered = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_Application, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &registered), S_OK);
+  // Waits for the tool to print the text; its calls arrive through this thread's messages.
+  auto said = [&](const std::string& out, const std::string& text, const testsupport::ProgramChild& tool) {
+    return testsupport::PumpUntil([&] {
+      return testsupport::FileBytes(out + ".out").find(text) != std::string::npos || !tool.Err().empty();
+    }) && testsupport::FileBytes(out + ".out").find(text) != std::string::npos;
+  };
+  const std::vector<std::string> listen = {"--events", "_IDatabaseEvents"};
+  const std::string first = road.framed.folder.Posix("listener");
+  auto tool = caller.Start({"Database"}, first, listen);
+  ASSERT_TRUE(said(first, "(listening)", *tool)) << tool->Err();
+  road.Picture("far/a.jpg");
+  ASSERT_EQ(road.Scan("far"), 10001u);
+  const UINT a = road.FileId("far/a.jpg");
+  ASSERT_TRUE(road.HeardInOrder({"FileAdded(" + RoadText("File", a) + ")"})) << road.Heard();
+  // The tool has no library of ours to read the names from: FileAdded by its id.
+  EXPECT_TRUE(said(first, "#10((object))", *tool)) << tool->Err();
+
+  // Killed: the next firing drops its connection without waiting for it.
+  tool->Signal(SIGKILL);
+  tool->Wait();
+  const auto killed = std::chrono::steady_clock::now();
+  road.Picture("far/b.jpg");
+  ASSERT_EQ(road.Scan("far"), 10001u);
+  ASSERT_TRUE(road.HeardInOrder({"FileAdded(" + RoadText("File", road.FileId("far/b.jpg")) + ")"})) << road.Heard();
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(20));
+  auto connections = [&] {
+    _com_ptr_t<IEnumConnections> all;
+    EXPECT_EQ(dbevents::EventsPoint(static_cast<IDatabase*>(road.App().GetDatabaseObject()))->EnumConnections(&all), S_OK);
+    CONNECTDATA data[4];
+    ULONG fetched = 0;
+    all->Next(4, data, &fetched);
+    for (ULONG i = 0; i < fetched; ++i) data[i].pUnk->Release();
+    return fetched;
+  };
+  EXPECT_EQ(connections(), 1u);
+  EXPECT_NE(road.framed.program.LogText().find("has gone; the connection was dropped"), std::string::npos);
+
+  // A sink that sleeps longer than the shortened limit is cut off and disconnected.
+  const std::string second = road.framed.folder.Posix("sleeper");
+  std::vector<std::string> sleepy = listen;
+  sleepy.insert(sleepy.end(), {"--sink-sleep", "8000"});
+  auto sleeper = caller.Start({"Database"}, second, sleepy);
+  ASSERT_TRUE(said(second, "(listening)", *sleeper)) << sleeper->Err();
+  EXPECT_EQ(connections(), 2u);
+  plat::com::SetCallLimit(500);
+  const auto fired = std::chrono::steady_clock::now();
+  road.Picture("far/c.jpg");
+  ASSERT_EQ(road.Scan("far"), 10001u);
+  ASSERT_TRUE(road.HeardInOrder({"FileAdded(" + RoadText("File", road.FileId("far/c.jpg")) + ")"})) << road.Heard();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return connections() == 1u; }));
+  const auto took = std::chrono::steady_clock::now() - fired;
+  plat::com::SetCallLimit(0);
+  EXPECT_GE(took, std::chrono::milliseconds(500));
+  EXPECT_LT(took, std::chrono::milliseconds(8000));
+  // It heard the first event of the scan, whichever that was, and no other.
+  EXPECT_TRUE(said(second, "((object))", *sleeper)) << sleeper->Err();
+  EXPECT_NE(road.framed.program.LogText().find("did not answer in time"), std::string::npos);
+  sleeper->Signal(SIGKILL);
+  sleeper->Wait();
+  EXPECT_EQ(CoRevokeClassObject(registered), S_OK);
 }
