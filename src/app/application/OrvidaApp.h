@@ -433,6 +433,8 @@ class COrvidaApp : public CWinApp {
   void DisconnectAppScript();
   // Takes the script in place of the loaded database script (a reference of its own; null unloads).
   void LoadDBScript(IDispatch* pScript);
+  // The object that stands for the database script's file (a test's), loaded now too.
+  void SetDBScriptStandIn(IDispatch* pScript);
   bool OpenSettings();
   bool NoteVersionChange();
   bool ChooseLanguage();
@@ -588,7 +590,7 @@ class COrvidaApp : public CWinApp {
   // none loaded), the test's object that stands for its file, and the event
   // class its Database object is registered as.
   IDispatch* m_pDBScript = nullptr;
-  IDispatch* m_pDBScriptForTesting = nullptr;
+  IDispatch* m_pDBScriptStandIn = nullptr;
   CString m_strDBEventClass;
   // The main thread's OLE message filter, from the OLE start to the end.
   std::unique_ptr<COleMessageFilter> m_messageFilter;

@@ -95,7 +95,7 @@ void COrvidaApp::CreateApplicationObject() {
 
 void COrvidaApp::ReleaseAutomationObjects() {
   DisconnectAppScript();
-  SetDBScriptForTesting(nullptr);
+  SetDBScriptStandIn(nullptr);
   if (CDatabase* database = std::exchange(m_pDatabaseObject, nullptr)) database->Release();
   if (CApplication* application = std::exchange(m_pApplicationObject, nullptr)) application->Release();
 }
@@ -131,11 +131,13 @@ void COrvidaApp::LoadDBScript(IDispatch* pScript) {
   if (IDispatch* loaded = std::exchange(m_pDBScript, pScript)) loaded->Release();
 }
 
-void COrvidaApp::SetDBScriptForTesting(IDispatch* pScript) {
+void COrvidaApp::SetDBScriptStandIn(IDispatch* pScript) {
   if (pScript) pScript->AddRef();
-  if (IDispatch* before = std::exchange(m_pDBScriptForTesting, pScript)) before->Release();
+  if (IDispatch* before = std::exchange(m_pDBScriptStandIn, pScript)) before->Release();
   LoadDBScript(pScript);
 }
+
+void COrvidaApp::SetDBScriptForTesting(IDispatch* pScript) { SetDBScriptStandIn(pScript); }
 
 bool COrvidaApp::AddDBEventClass(bool bEnable) {
   m_strDBEventClass.Empty();

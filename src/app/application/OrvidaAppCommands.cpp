@@ -131,8 +131,8 @@ bool COrvidaApp::EnableDBScript(bool bEnable) {
     return true;
   }
   // A test's object stands for the script file.
-  if (m_pDBScriptForTesting) {
-    LoadDBScript(m_pDBScriptForTesting);
+  if (m_pDBScriptStandIn) {
+    LoadDBScript(m_pDBScriptStandIn);
     return true;
   }
   return NoScriptEngine(u"COrvidaApp::EnableDBScript", bEnable);
