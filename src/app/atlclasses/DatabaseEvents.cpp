@@ -33,12 +33,11 @@ _com_ptr_t<ICollection> DbEventsCollection(UINT id) {
 ULONGLONG DbEventsOid(UINT id) { return static_cast<ULONGLONG>(id); }
 
 // The Attribute object of the definition the attribute database holds for
-// the id; nothing for an id it does not know. The Attribute objects are not
-// part of the program yet: until they are, the argument is nothing for a
-// known id too.
+// the id; nothing for an id it does not know.
 _com_ptr_t<IRKAttribute> DbEventsAttribute(CRKEngine5& engine, UINT id) {
-  const VXSimpleDB::AttributePtr definition = engine.SimpleDB().GetAttribute(id);
-  (void)definition;
+  if (!engine.SimpleDB().GetAttribute(id)) return nullptr;
+  // The Attribute objects are not part of the program yet: until their
+  // class is, a known definition is handed on as nothing too.
   return nullptr;
 }
 
