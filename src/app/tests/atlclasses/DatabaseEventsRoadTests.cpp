@@ -358,11 +358,10 @@ TEST(DatabaseEventsRoad, AnotherProgramsSinkHearsAScanIsDroppedWhenItGoesAndCutO
   factory.Attach(CApplication::MakeClassFactory());
   DWORD registered = 0;
   ASSERT_EQ(CoRegisterClassObject(CLSID_Application, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &registered), S_OK);
-  // Waits for the tool to print the text; its calls arrive through this thread's messages.
-  auto said = [&](const std::string& out, const std::string& text, const testsupport::ProgramChild& tool) {
-    return testsupport::PumpUntil([&] {
-      return testsupport::FileBytes(out + ".out").find(text) != std::string::npos || !tool.Err().empty();
-    }) && testsupport::FileBytes(out + ".out").find(text) != std::string::npos;
+  // Waits for the tool to print the text (what else it says on standard
+  // error does not end the wait); its calls arrive through this thread's messages.
+  auto said = [&](const std::string& out, const std::string& text, const testsupport::ProgramChild&) {
+    return testsupport::PumpUntil([&] { return testsupport::FileBytes(out + ".out").find(text) != std::string::npos; });
   };
   const std::vector<std::string> listen = {"--events", "_IDatabaseEvents"};
   const std::string first = road.framed.folder.Posix("listener");
