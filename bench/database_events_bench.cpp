@@ -6,9 +6,9 @@
 // advised on the application's Database object (every FileAdded and
 // FolderAdded fired with its argument object), and once, as the anchor in
 // the same run, with no database script loaded (the same road, no event
-// fired). Goal: the events add at most 20% to the scan. Rounds alternate
-// the two; the fastest of each counts. ORVIDA_DBEVENTS_BENCH_FILES sets the
-// count.
+// fired). Goal: the events add at most 20% to the scan. After a warm-up
+// round, rounds alternate the two (each round in the other order); the
+// fastest of each counts. ORVIDA_DBEVENTS_BENCH_FILES sets the count.
 #include <stdio.h>
 
 #include <algorithm>
@@ -179,16 +179,20 @@ int main(int argc, char** argv) {
   DbEventsBenchTree(bench.framed.folder, files);
   double best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
   size_t heard = 0;
-  for (int round = 0; round < kDbEventsBenchRounds; ++round)
-    for (int script = 0; script < 2; ++script) {
+  // Round 0 warms up and is not counted (the first scan of a run is faster
+  // than every later one, whichever comes first); the order alternates.
+  for (int round = 0; round <= kDbEventsBenchRounds; ++round)
+    for (int turn = 0; turn < 2; ++turn) {
+      const int script = (round + turn) % 2;
       const double ms = bench.Round(round, script == 1);
       if (ms < 0) {
         std::fprintf(stderr, "database_events_bench: round %d could not open its database\n", round);
         return 1;
       }
-      best[script] = std::min(best[script], ms);
+      if (round > 0) best[script] = std::min(best[script], ms);
       if (script == 1) heard = bench.heard;
-      std::printf("round %d, %s: %.1f ms\n", round, script ? "script and sink" : "no script", ms);
+      std::printf("round %d, %s: %.1f ms%s\n", round, script ? "script and sink" : "no script", ms,
+                  round == 0 ? " (warm-up)" : "");
     }
   std::printf("scan of %d new files with one sink: %.1f ms (%zu events heard); without a database script "
               "(anchor): %.1f ms; ratio %.2f (goal at most 1.20)\n",
