@@ -117,11 +117,14 @@ class COMP_API ConnectionPoint final : public IConnectionPoint {
   HRESULT Fire(DISPID dispid, DISPPARAMS* params, std::vector<SinkFailure>* failures = nullptr);
   // Drops the sinks and the container (which is going).
   void Detach();
+  // Empties the slots of sinks whose process has gone (the runtime calls it
+  // on the point's thread when a connection to another process closes).
+  void DropGoneSinks(std::vector<SinkFailure>* failures = nullptr);
+  // The occupied slots.
+  size_t SinkCountForTesting() const;
 
  private:
   ~ConnectionPoint() override;
-  // Empties the slots of sinks whose process has gone.
-  void DropGoneSinks(std::vector<SinkFailure>* failures);
   void DropSlot(size_t slot, IDispatch* sink);
 
   IConnectionPointContainer* m_container;

@@ -1,5 +1,8 @@
 // Connection points and the enumerators of connections and values.
+#include <algorithm>
+#include <mutex>
 #include <new>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -139,6 +142,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
   }
   m_sinks[slot] = events;
   *pdwCookie = DWORD(slot + 1);
+  if (ConnectRemoteSink(events)) remote::NoteRemoteSinkHolder(this);
   return S_OK;
 }
 
@@ -222,7 +226,12 @@ void ConnectionPoint::DropSlot(size_t slot, IDispatch* sink) {
   if (slot < m_sinks.size() && m_sinks[slot] == sink) Unadvise(DWORD(slot + 1));
 }
 
+size_t ConnectionPoint::SinkCountForTesting() const {
+  return size_t(std::count_if(m_sinks.begin(), m_sinks.end(), [](IDispatch* sink) { return sink != nullptr; }));
+}
+
 void ConnectionPoint::Detach() {
+  remote::ForgetRemoteSinkHolder(this);
   m_container = nullptr;
   for (IDispatch*& sink : m_sinks)
     if (IDispatch* s = std::exchange(sink, nullptr)) s->Release();
@@ -230,6 +239,53 @@ void ConnectionPoint::Detach() {
 }
 
 ConnectionPoint::~ConnectionPoint() { Detach(); }
+
+namespace remote {
+namespace {
+
+std::mutex& ConnectHoldersLock() {
+  static std::mutex* lock = new std::mutex;  // lives as long as the process
+  return *lock;
+}
+
+std::set<ConnectionPoint*>& ConnectHolders() {
+  static std::set<ConnectionPoint*>* holders = new std::set<ConnectionPoint*>;
+  return *holders;
+}
+
+}  // namespace
+
+void NoteRemoteSinkHolder(ConnectionPoint* point) {
+  std::lock_guard<std::mutex> guard(ConnectHoldersLock());
+  ConnectHolders().insert(point);
+}
+
+void ForgetRemoteSinkHolder(ConnectionPoint* point) {
+  std::lock_guard<std::mutex> guard(ConnectHoldersLock());
+  ConnectHolders().erase(point);
+}
+
+// On the apartment's thread, where the points and their sinks live: no
+// point goes while this runs, and dropping a sink only sends a notice.
+void DropSinksOfClosedConnections() {
+  std::vector<ConnectionPoint*> points;
+  {
+    std::lock_guard<std::mutex> guard(ConnectHoldersLock());
+    points.assign(ConnectHolders().begin(), ConnectHolders().end());
+  }
+  for (ConnectionPoint* point : points) {
+    {
+      std::lock_guard<std::mutex> guard(ConnectHoldersLock());
+      if (!ConnectHolders().count(point)) continue;
+    }
+    std::vector<SinkFailure> dropped;
+    point->DropGoneSinks(&dropped);
+    for (const SinkFailure& d : dropped)
+      LogRemote("the sink of connection %lu belonged to a program that has gone and was dropped", (unsigned long)d.cookie);
+  }
+}
+
+}  // namespace remote
 
 HRESULT CreateEnumVARIANT(std::vector<VARIANT> items, IEnumVARIANT** ppEnum) {
   if (!ppEnum) return E_POINTER;

@@ -257,12 +257,12 @@ TEST_F(LocalServerTest, ASinkThatNeverAnswersHoldsTheApartmentOnlyForItsLimit) {
   EXPECT_EQ(FireOnApartment(2), (Fired{S_OK, {}, 0}));
 }
 
-// A client that goes while its sink is connected: the next fire drops its
-// connection without calling it and returns at once.
-TEST_F(LocalServerTest, AClientThatWentHasItsSinkDroppedAtTheNextFire) {
+// A client that goes while its sink is connected: its connection is
+// dropped at once, before any fire, and the next fire calls nobody and
+// returns at once.
+TEST_F(LocalServerTest, AClientThatGoesHasItsSinkDroppedWithoutWaitingForAFire) {
   auto client = Client({"silent-sink"});
   ASSERT_TRUE(ClientSaid("advised=00000000")) << client->Err();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Connections() == 1u; }));
   // The probe is the client's: held here, it outlives the client's connection.
   _com_ptr_t<CTestProbe> probe;
   std::atomic<bool> taken{false};
@@ -272,17 +272,24 @@ TEST_F(LocalServerTest, AClientThatWentHasItsSinkDroppedAtTheNextFire) {
   });
   ASSERT_TRUE(testsupport::Eventually([&] { return taken.load(); }));
   ASSERT_TRUE(probe);
+  auto sinks = [&] {
+    std::atomic<size_t> count{size_t(-1)};
+    std::atomic<bool> counted{false};
+    m_apartment->Post([&] {
+      count = probe->Sinks();
+      counted = true;
+    });
+    EXPECT_TRUE(testsupport::Eventually([&] { return counted.load(); }));
+    return count.load();
+  };
+  ASSERT_EQ(sinks(), 1u);
   client->Signal(SIGKILL);
   client->Wait();
+  EXPECT_TRUE(testsupport::Eventually([&] { return sinks() == 0u; }));
   // The limit is the default minute: a fire that waited would fail the test by its bound.
   const auto start = std::chrono::steady_clock::now();
-  const Fired fired = FireOnApartment(3, 0, probe);
+  EXPECT_EQ(FireOnApartment(3, 0, probe), (Fired{S_OK, {}, 0}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(fired.hr, S_OK);
-  ASSERT_EQ(fired.failures.size(), 1u);
-  EXPECT_EQ(fired.failures[0].kind, plat::com::SinkFailure::Kind::kGone);
-  EXPECT_EQ(fired.failures[0].cookie, 1u);
-  EXPECT_EQ(fired.connections, 0u);
   m_apartment->Post([&] { probe = nullptr; });
   EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
 }

@@ -153,6 +153,8 @@ class CTestProbe : public plat::com::IDispatchImpl<IProbe>, public IConnectionPo
     return hr;
   }
 
+  // The sinks in the point's slots, without looking at them.
+  size_t Sinks() const { return m_point->SinkCountForTesting(); }
   // How many sinks are connected.
   ULONG Connections() {
     _com_ptr_t<IEnumConnections> all;

@@ -11,7 +11,7 @@
 // through the class object; the loading overlay keeps events from the
 // views, not from the script. Another program (the client tool) takes the
 // application's Database object, advises a sink and hears a scan; once it
-// is killed the next firing drops its connection at once, and a sink of it
+// is killed its connection is dropped and no firing waits for it, and a sink of it
 // that sleeps is cut off at the shortened call limit and disconnected.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -374,7 +374,8 @@ TEST(DatabaseEventsRoad, AnotherProgramsSinkHearsAScanIsDroppedWhenItGoesAndCutO
   // The tool has no library of ours to read the names from: FileAdded by its id.
   EXPECT_TRUE(said(first, "#10((object))", *tool)) << tool->Err();
 
-  // Killed: the next firing drops its connection without waiting for it.
+  // Killed: its connection goes (as the connection closes, or at the next
+  // firing at the latest), and that firing does not wait for it.
   tool->Signal(SIGKILL);
   tool->Wait();
   const auto killed = std::chrono::steady_clock::now();
@@ -392,7 +393,6 @@ TEST(DatabaseEventsRoad, AnotherProgramsSinkHearsAScanIsDroppedWhenItGoesAndCutO
     return fetched;
   };
   EXPECT_EQ(connections(), 1u);
-  EXPECT_NE(road.framed.program.LogText().find("has gone; the connection was dropped"), std::string::npos);
 
   // A sink that sleeps longer than the shortened limit is cut off and disconnected.
   const std::string second = road.framed.folder.Posix("sleeper");
