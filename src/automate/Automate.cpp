@@ -2,7 +2,7 @@
 // ProgID or class id in braces), calls members by name and prints each
 // result on a line of its own.
 //
-//   orvida-automate [--limit MS] [--repeat N] CLASS CALL...
+//   orvida-automate [--limit MS] [--repeat N] [--events INTERFACE [--sink-sleep MS]] CLASS CALL...
 //   CALL: Member            a property read or a method without arguments
 //         Member(a, b, ...) a method with arguments
 //         Member=value      a property write
@@ -12,15 +12,26 @@
 // its result and the error information's description; the exit code is 1.
 // --repeat runs the calls N times (each member's id asked once) and tells
 // on standard error how long that took.
+// --events connects a sink of the named event interface (a dispatch
+// interface of a registered library) to the object the last call gave (the
+// class's object when it gave none), prints "(listening)", then each event
+// as it comes as "Name(argument, ...)" ("#<id>(...)" when the library
+// cannot be read here), until the tool is ended; with
+// --sink-sleep the sink takes that long over every event before it answers.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com/ClassRegistry.h"
+#include "com/Connect.h"
+#include "com/TypeInfo.h"
 #include "com/ErrorInfo.h"
 #include "com/LocalServer.h"
 #include "win32/TextConv.h"
@@ -190,9 +201,97 @@ HRESULT AutomateInvoke(IDispatch* object, AutomateCall& call, VARIANT* result, s
   return hr;
 }
 
+// The event interface of the name, and its library's description of it.
+HRESULT AutomateEventInterface(const std::string& name, IID* iid, _com_ptr_t<ITypeInfo>& info) {
+  const std::u16string wide = AutomateWide(name);
+  plat::com::ClassRegistry registry;
+  registry.Load();
+  for (const std::u16string& key : registry.SubKeys(u"Interface")) {
+    std::u16string described, libid, version;
+    if (!registry.GetValue(u"Interface\\" + key, u"", &described) || described != wide) continue;
+    GUID lib = GUID_NULL;
+    if (FAILED(CLSIDFromString(key.c_str(), iid)) ||
+        !registry.GetValue(u"Interface\\" + key + u"\\TypeLib", u"", &libid) ||
+        !registry.GetValue(u"Interface\\" + key + u"\\TypeLib", u"Version", &version) ||
+        FAILED(CLSIDFromString(libid.c_str(), &lib)))
+      return REGDB_E_IIDNOTREG;
+    const std::string text(version.begin(), version.end());
+    const size_t dot = text.find('.');
+    // Without the library (its program not at hand) the events go by their ids.
+    _com_ptr_t<ITypeLib> library;
+    if (SUCCEEDED(LoadRegTypeLib(lib, WORD(std::atoi(text.c_str())),
+                                 WORD(dot == std::string::npos ? 0 : std::atoi(text.c_str() + dot + 1)), 0, &library)))
+      library->GetTypeInfoOfGuid(*iid, &info);
+    return S_OK;
+  }
+  return REGDB_E_IIDNOTREG;
+}
+
+// Prints each event it hears; answers after its pause.
+class AutomateSink final : public IDispatch {
+ public:
+  AutomateSink(REFIID iid, _com_ptr_t<ITypeInfo> info, DWORD pause) : m_iid(iid), m_info(std::move(info)), m_pause(pause) {}
+  using IUnknown::QueryInterface;
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv && riid == m_iid) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IDispatch::QueryInterface(riid, ppv);
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    BSTR name = nullptr;
+    std::string line = m_info && SUCCEEDED(m_info->GetDocumentation(id, &name, nullptr, nullptr, nullptr))
+                           ? AutomateNarrow(CString(std::u16string_view(name, SysStringLen(name))))
+                           : "#" + std::to_string(id);
+    SysFreeString(name);
+    line += "(";
+    for (UINT i = params ? params->cArgs : 0; i > 0; --i)
+      line += AutomateShow(params->rgvarg[i - 1]) + (i > 1 ? ", " : "");
+    std::printf("%s)\n", line.c_str());
+    std::fflush(stdout);
+    if (m_pause) std::this_thread::sleep_for(std::chrono::milliseconds(m_pause));
+    return S_OK;
+  }
+
+ private:
+  IID m_iid;
+  _com_ptr_t<ITypeInfo> m_info;
+  DWORD m_pause;
+};
+
+int AutomateListen(IDispatch* object, const std::string& events, DWORD pause) {
+  IID iid;
+  _com_ptr_t<ITypeInfo> info;
+  HRESULT hr = AutomateEventInterface(events, &iid, info);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "orvida-automate: no event interface \"%s\" is registered (0x%08X)\n", events.c_str(), unsigned(hr));
+    return 1;
+  }
+  void* asked = nullptr;
+  _com_ptr_t<IConnectionPointContainer> container;
+  hr = object->QueryInterface(IID_IConnectionPointContainer, &asked);
+  if (SUCCEEDED(hr)) container.Attach(static_cast<IConnectionPointContainer*>(asked));
+  _com_ptr_t<IConnectionPoint> point;
+  if (SUCCEEDED(hr)) hr = container->FindConnectionPoint(iid, &point);
+  _com_ptr_t<AutomateSink> sink(new AutomateSink(iid, info, pause));
+  DWORD cookie = 0;
+  if (SUCCEEDED(hr)) hr = point->Advise(static_cast<IDispatch*>(sink), &cookie);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "orvida-automate: the object has no \"%s\" events (0x%08X)\n", events.c_str(), unsigned(hr));
+    return 1;
+  }
+  std::printf("(listening)\n");
+  std::fflush(stdout);
+  // The events come on the runtime's own thread; this one waits to be ended.
+  for (;;) ::pause();
+}
+
 int AutomateUsage() {
   std::fprintf(stderr,
-               "usage: orvida-automate [--limit MS] [--repeat N] CLASS CALL...\n"
+               "usage: orvida-automate [--limit MS] [--repeat N] [--events INTERFACE [--sink-sleep MS]] CLASS CALL...\n"
                "  CLASS  a class's name, ProgID or id in braces, served by the running program\n"
                "  CALL   Member | Member(a, b, ...) | Member=value\n");
   return 2;
@@ -203,10 +302,14 @@ int AutomateUsage() {
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   long repeat = 1;
+  std::string events;
+  DWORD sinkPause = 0;
   size_t at = 0;
   for (; at + 1 < words.size() && words[at].rfind("--", 0) == 0; at += 2) {
     if (words[at] == "--limit") plat::com::SetCallLimit(DWORD(std::strtoul(words[at + 1].c_str(), nullptr, 10)));
     else if (words[at] == "--repeat") repeat = std::max(1L, std::strtol(words[at + 1].c_str(), nullptr, 10));
+    else if (words[at] == "--events") events = words[at + 1];
+    else if (words[at] == "--sink-sleep") sinkPause = DWORD(std::strtoul(words[at + 1].c_str(), nullptr, 10));
     else return AutomateUsage();
   }
   if (at >= words.size() || words[at] == "--help") return AutomateUsage();
@@ -236,6 +339,7 @@ int main(int argc, char** argv) {
   object.Attach(raw);
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> shown(calls.size());
+  _variant_t last;  // the last call's result, the source of the events
   for (long round = 0; round < repeat; ++round)
     for (size_t i = 0; i < calls.size(); ++i) {
       _variant_t result;
@@ -250,8 +354,15 @@ int main(int argc, char** argv) {
         shown[i] = AutomateShow(result);
         for (const _variant_t& out : calls[i].outValues) shown[i] += " | " + AutomateShow(out);
       }
+      last = std::move(result);
     }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!events.empty()) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].flags != DISPATCH_PROPERTYPUT) std::printf("%s\n", shown[i].c_str());
+    IDispatch* source = last.vt == VT_DISPATCH && last.pdispVal ? last.pdispVal : static_cast<IDispatch*>(object);
+    return AutomateListen(source, events, sinkPause);
+  }
   for (size_t i = 0; i < calls.size(); ++i)
     if (calls[i].flags != DISPATCH_PROPERTYPUT) std::printf("%s\n", shown[i].c_str());
   if (repeat > 1) std::fprintf(stderr, "orvida-automate: %ld rounds of %zu calls in %.1f ms\n", repeat, calls.size(), ms);

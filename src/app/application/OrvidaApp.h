@@ -298,8 +298,15 @@ class COrvidaApp : public CWinApp {
   // Load (true) or unload the application script, the database script and
   // its events; false while the program has no script engine.
   bool EnableAppScript(bool bEnable);
+  // Loads the open database's script (true, also when there is no script
+  // file) or unloads it (false: the loaded script's dispatch pointer is let go).
   bool EnableDBScript(bool bEnable);
   bool EnableDBScriptEvents(bool bEnable);
+  // The Database object as the event class "<database script file>|-Database"
+  // of the application script (with false: nothing registered, the class
+  // dropped); false, logged, when it cannot be registered.
+  bool AddDBEventClass(bool bEnable);
+  const CString& GetDBEventClass() const { return m_strDBEventClass; }
   // Shows or hides protected files (application event 65); showing asks
   // for the file-protection password when one is set.
   void ShowProtectedFiles(bool bShow);
@@ -344,6 +351,13 @@ class COrvidaApp : public CWinApp {
   // application script is loaded and the application-script setting is
   // on; null otherwise.
   CApplication* GetAppEventSource() const;
+  // The same for the database's events: the application's Database object
+  // while a database script is loaded and the database-script switch
+  // (setting 12) is on; null otherwise.
+  CDatabase* GetDBEventSource() const;
+  bool IsDBScriptLoaded() const { return m_pDBScript != nullptr; }
+  // Whether the database-script switch (setting 12) is on.
+  bool IsDBScriptSwitchOn() const;
   // Start-up's first automation steps alone (the object made and its type
   // information asked for), and their end at shutdown, for the tests.
   void CreateApplicationObjectForTesting() { CreateApplicationObject(); }
@@ -357,6 +371,10 @@ class COrvidaApp : public CWinApp {
   // to the application object's events, it is the loaded application script
   // until null replaces it. False when there is no object to connect to.
   bool SetAppScriptForTesting(IDispatch* pScript);
+  // A test's dispatch object in the database script's place: loaded at
+  // once and by every EnableDBScript(true) after, as the script file would
+  // be, until null replaces it (which unloads it too).
+  void SetDBScriptForTesting(IDispatch* pScript);
   bool TypeLibNotRegistered() const { return m_bTypeLibNotRegistered; }
   // ----
 
@@ -418,6 +436,10 @@ class COrvidaApp : public CWinApp {
   void ReleaseAutomationObjects();
   // The application script's connection to the object's events ends.
   void DisconnectAppScript();
+  // Takes the script in place of the loaded database script (a reference of its own; null unloads).
+  void LoadDBScript(IDispatch* pScript);
+  // The object that stands for the database script's file (a test's), loaded now too.
+  void SetDBScriptStandIn(IDispatch* pScript);
   bool OpenSettings();
   bool NoteVersionChange();
   bool ChooseLanguage();
@@ -570,6 +592,12 @@ class COrvidaApp : public CWinApp {
   CDatabase* m_pDatabaseObject = nullptr;
   // The application script's connection to the object's events; 0: none.
   DWORD m_dwAppScriptCookie = 0;
+  // The loaded database script's dispatch object (its one reference; null:
+  // none loaded), the test's object that stands for its file, and the event
+  // class its Database object is registered as.
+  IDispatch* m_pDBScript = nullptr;
+  IDispatch* m_pDBScriptStandIn = nullptr;
+  CString m_strDBEventClass;
   // The main thread's OLE message filter, from the OLE start to the end.
   std::unique_ptr<COleMessageFilter> m_messageFilter;
   // The standard folders start-up found missing, one a line, and whether

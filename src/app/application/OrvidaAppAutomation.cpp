@@ -18,6 +18,7 @@
 #include "src/app/atlclasses/OrvidaModule.h"
 #include "src/app/atlclasses/OrvidaObjectMap.h"
 #include "src/app/atlclasses/RKGuiThreadRoad.h"
+#include "src/app/scripting/RKScriptManager.h"
 #include "src/app/settings/AppSettings.h"
 
 bool COrvidaApp::StartAutomation() {
@@ -94,6 +95,7 @@ void COrvidaApp::CreateApplicationObject() {
 
 void COrvidaApp::ReleaseAutomationObjects() {
   DisconnectAppScript();
+  SetDBScriptStandIn(nullptr);
   if (CDatabase* database = std::exchange(m_pDatabaseObject, nullptr)) database->Release();
   if (CApplication* application = std::exchange(m_pApplicationObject, nullptr)) application->Release();
 }
@@ -113,6 +115,40 @@ CApplication* COrvidaApp::GetAppEventSource() const {
   if (!m_pApplicationObject || !IsAppScriptLoaded() || !m_appSettings) return nullptr;
   const VXProperty* enabled = m_appSettings->VXPGetProperty(CAppSettings::ePrefAppScript);
   return enabled && enabled->GetBool() ? m_pApplicationObject : nullptr;
+}
+
+bool COrvidaApp::IsDBScriptSwitchOn() const {
+  const VXProperty* enabled = m_appSettings ? m_appSettings->VXPGetProperty(CAppSettings::ePrefDatabaseScript) : nullptr;
+  return enabled && enabled->GetBool();
+}
+
+CDatabase* COrvidaApp::GetDBEventSource() const {
+  return m_pDatabaseObject && IsDBScriptLoaded() && IsDBScriptSwitchOn() ? m_pDatabaseObject : nullptr;
+}
+
+void COrvidaApp::LoadDBScript(IDispatch* pScript) {
+  if (pScript) pScript->AddRef();
+  if (IDispatch* loaded = std::exchange(m_pDBScript, pScript)) loaded->Release();
+}
+
+void COrvidaApp::SetDBScriptStandIn(IDispatch* pScript) {
+  if (pScript) pScript->AddRef();
+  if (IDispatch* before = std::exchange(m_pDBScriptStandIn, pScript)) before->Release();
+  LoadDBScript(pScript);
+}
+
+void COrvidaApp::SetDBScriptForTesting(IDispatch* pScript) { SetDBScriptStandIn(pScript); }
+
+bool COrvidaApp::AddDBEventClass(bool bEnable) {
+  m_strDBEventClass.Empty();
+  if (!bEnable) return true;
+  m_strDBEventClass.Format(u"%s|-Database", RKGetDatabaseScriptFileName(GetEngine()).GetString());
+  // The application script's engine is the script editor's, which the
+  // program does not have yet: the class waits for it.
+  if (m_log)
+    m_log->AddFormat(u"Scripting: Failed to add database event class for application script (LR: %lu)", 1, __LINE__,
+                     RK_SOURCE_FILE, static_cast<ULONG>(E_NOTIMPL));
+  return false;
 }
 
 void COrvidaApp::DisconnectAppScript() {

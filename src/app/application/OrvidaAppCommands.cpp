@@ -125,7 +125,18 @@ void COrvidaApp::OnHelpTutorial() {
 
 bool COrvidaApp::EnableAppScript(bool bEnable) { return NoScriptEngine(u"COrvidaApp::EnableAppScript", bEnable); }
 
-bool COrvidaApp::EnableDBScript(bool bEnable) { return NoScriptEngine(u"COrvidaApp::EnableDBScript", bEnable); }
+bool COrvidaApp::EnableDBScript(bool bEnable) {
+  if (!bEnable) {
+    LoadDBScript(nullptr);
+    return true;
+  }
+  // A test's object stands for the script file.
+  if (m_pDBScriptStandIn) {
+    LoadDBScript(m_pDBScriptStandIn);
+    return true;
+  }
+  return NoScriptEngine(u"COrvidaApp::EnableDBScript", bEnable);
+}
 
 bool COrvidaApp::EnableDBScriptEvents(bool bEnable) {
   return NoScriptEngine(u"COrvidaApp::EnableDBScriptEvents", bEnable);

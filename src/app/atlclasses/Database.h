@@ -27,6 +27,7 @@
 #include "win32/WinString.h"
 
 class CRKEngine5;
+struct SAppEvent;
 
 class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProxy_IDatabaseEvents> {
  public:
@@ -49,6 +50,14 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT GetFiles(BSTR Name, VARIANT_BOOL IsRegExp, IFiles** pFiles) override;
   HRESULT CategoryFormula(BSTR Formula, IFiles** pFiles, BSTR* ErrorMessage, VARIANT_BOOL* Result) override;
   HRESULT get_MetadataLangID(BSTR* Lang) override;
+
+  // ---- the events (DatabaseEvents.cpp)
+  // The bridge of the engine's change events (a record of type 15) to the
+  // sinks: each event fired with fresh argument objects made from its ids,
+  // one of each for all sinks, let go once the last sink heard it. Called by
+  // the main frame on the main thread while the database script is loaded;
+  // never throws (an event that fails is logged and the next goes on).
+  void OnAppEvent(const SAppEvent& event);
 
   // ---- file operations, stacks and rescans (DatabaseFileOps.cpp)
   HRESULT Rescan(IFiles* Files, FileRescanMode Mode) override;

@@ -287,6 +287,12 @@ class CMainFrame : public CXTPFrameWnd {
   void ShowDatabaseUpdateNotes(WORD nVersion);
   void AfterDatabaseFailed();
   void CloseInEngine();
+  // With the database-script switch on, the database's script loaded (its
+  // Database object registered as the script's event class) and, once it
+  // is loaded, its Open event fired; on close, its Close event while the
+  // database is still open, then the script unloaded and its class dropped.
+  void OpenDatabaseScript();
+  void CloseDatabaseScript();
   // The file dialog of the database commands; empty when cancelled.
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;

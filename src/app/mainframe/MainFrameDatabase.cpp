@@ -32,6 +32,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Database.h"
 #include "src/app/dialogs/DlgNewDB.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -176,8 +177,7 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
     UpdateTitle();
     DatabasePaneVisible(m_pStatusBar.get(), kPaneReadOnly, success && engine->IsReadOnly());
     if (success && !bAttachOnly) DatabaseGuarded(__LINE__, [&] { ArmDiagnosisPrompt(*engine); });
-    // The database script and the automation Database object's Open event
-    // join here once the program's scripts exist.
+    if (success) DatabaseGuarded(__LINE__, [&] { OpenDatabaseScript(); });
     // Only damage is called damage: the engine is in panic for an unclean
     // end (the diagnosis prompt asks about it), a full disk or a portable
     // configuration too, each of which has its own message.
@@ -336,8 +336,32 @@ void CMainFrame::AfterDatabaseFailed() {
   SwitchViews(false, true);
 }
 
+// The database script is loaded with the database it belongs to, and told
+// that the database opened.
+void CMainFrame::OpenDatabaseScript() {
+  COrvidaApp* app = DatabaseApp();
+  if (!app) return;
+  if (app->IsDBScriptSwitchOn()) {
+    app->AddDBEventClass(true);
+    app->EnableDBScript(true);
+  }
+  if (CDatabase* database = app->GetDBEventSource()) database->Fire_Open();
+}
+
+// The script hears Close while its database is still open, then goes with it.
+void CMainFrame::CloseDatabaseScript() {
+  COrvidaApp* app = DatabaseApp();
+  CRKEngine5* engine = GetEngine();
+  if (!app) return;
+  if (engine && engine->IsOpen())
+    if (CDatabase* database = app->GetDBEventSource()) DatabaseGuarded(__LINE__, [&] { database->Fire_Close(); });
+  app->EnableDBScript(false);
+  app->AddDBEventClass(false);
+}
+
 void CMainFrame::CloseDatabase(bool bInterfaceOnly) {
   DatabaseLog(false, u"CMainFrame::CloseDatabase", __LINE__);
+  if (!bInterfaceOnly) CloseDatabaseScript();
   m_bDatabaseReady = false;
   // A running script is stopped here once scripts run from the frame.
   for (UINT_PTR timer : {24u, 25u, 15u, 14u, 11u, 9u, 8u}) ::KillTimer(m_hWnd, timer);
@@ -360,8 +384,6 @@ void CMainFrame::CloseDatabase(bool bInterfaceOnly) {
 // The engine's close under the frame's progress dialog; a failing close is
 // only logged, the user interface is closed regardless.
 void CMainFrame::CloseInEngine() {
-  // The automation Database object's Close event and the database script's
-  // unloading join here once the program's scripts exist.
   CRKEngine5* engine = GetEngine();
   if (!engine) return;
   if (engine->IsOpen()) {

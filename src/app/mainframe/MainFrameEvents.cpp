@@ -15,6 +15,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/atlclasses/Database.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/LoadScreenWnd.h"
@@ -80,8 +81,11 @@ void CMainFrame::OnAppEvent(const SAppEvent* pEvent, bool bOwned) {
   const SAppEvent& event = *pEvent;
   ReactToAppEvent(event);
   ForwardAppEvent(event);
-  // The database script hears the engine's events here (its object fires
-  // them) once the scripting kit and the automation database exist.
+  // The database script hears the engine's events, also while the loading
+  // overlay keeps them from the views.
+  if (event.m_nType == eAppEventEngine)
+    if (COrvidaApp* app = EventsApp())
+      if (CDatabase* database = app->GetDBEventSource()) database->OnAppEvent(event);
   if (event.m_nType == eAppEventScripts && event.m_nParam == eAppEventScriptsWindowChanged)
     ::SetTimer(m_hWnd, kTimerScriptMenus, 200, nullptr);
   if (m_bLoaderOverlay && m_pLoadScreen && m_pLoadScreen->GetScreen() && m_pLoadScreen->GetScreen()->GetSafeHwnd())

@@ -69,10 +69,23 @@ class COMP_API IEnumVARIANT : public virtual IUnknown {
 
 namespace plat::com {
 
+// What a fire tells of a sink beyond its result: it threw while it was
+// called (the fire went on with the next), or it was a sink of another
+// process that did not answer within the call limit or whose process went,
+// and was disconnected as Unadvise would.
+struct SinkFailure {
+  enum class Kind { kThrew, kNoAnswer, kGone };
+  DWORD cookie = 0;
+  Kind kind = Kind::kThrew;
+  HRESULT hr = S_OK;
+};
+
 // The connection point of a container for one dispatch event interface.
-// The sinks sit in slots; a connection's cookie is its slot's index + 1 (a
-// freed slot is taken again by the next Advise). The container keeps a
-// reference to it and calls Detach when it goes.
+// The sinks sit in an array of slots: 4 at the first Advise, doubled when
+// none is free; a slot that Unadvise empties stays in the array and is
+// taken again by the next Advise. A connection's cookie is its slot's
+// index + 1. The container keeps a reference to it and calls Detach when it
+// goes. Like its container it belongs to one thread and takes no lock.
 class COMP_API ConnectionPoint final : public IConnectionPoint {
  public:
   ConnectionPoint(IConnectionPointContainer* container, REFIID iid) : m_container(container), m_iid(iid) {}
@@ -81,20 +94,38 @@ class COMP_API ConnectionPoint final : public IConnectionPoint {
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   HRESULT GetConnectionInterface(IID* pIID) override;
   HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+  // E_POINTER for a null argument; a sink that does not answer the event
+  // interface is CONNECT_E_CANNOTCONNECT (another failure of its
+  // QueryInterface is returned as it is); CONNECT_E_ADVISELIMIT when the
+  // slots cannot grow.
   HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+  // CONNECT_E_NOCONNECTION for a cookie of 0, past the slots or of an empty slot.
   HRESULT Unadvise(DWORD dwCookie) override;
+  // Over a snapshot of the occupied slots in slot order; E_OUTOFMEMORY
+  // when it cannot be made.
   HRESULT EnumConnections(IEnumConnections** ppEnum) override;
 
-  // Calls Invoke of every sink connected when the fire starts, in slot
-  // order, with the event's id, DISPATCH_METHOD and the user's default
-  // locale; the result of the last call, S_OK with no sink. A sink may
-  // unadvise itself or others meanwhile.
-  HRESULT Fire(DISPID dispid, DISPPARAMS* params);
+  // Calls Invoke of the sink in each slot, in slot order, over the slots
+  // there were when the fire started (a slot emptied meanwhile is skipped):
+  // the event's id, DISPATCH_METHOD, the user's default locale and a copy of
+  // the arguments of its own for each sink (its references and texts freed
+  // once it returned), each sink held for its call. The result of the last
+  // Invoke; S_OK with no sink. A sink that fails or throws does not keep
+  // the next from being called; a sink of another process that does not
+  // answer, or whose process has gone, is disconnected. Failures beyond a
+  // result are told in `failures` when given.
+  HRESULT Fire(DISPID dispid, DISPPARAMS* params, std::vector<SinkFailure>* failures = nullptr);
   // Drops the sinks and the container (which is going).
   void Detach();
+  // Empties the slots of sinks whose process has gone (the runtime calls it
+  // on the point's thread when a connection to another process closes).
+  void DropGoneSinks(std::vector<SinkFailure>* failures = nullptr);
+  // The occupied slots.
+  size_t SinkCountForTesting() const;
 
  private:
   ~ConnectionPoint() override;
+  void DropSlot(size_t slot, IDispatch* sink);
 
   IConnectionPointContainer* m_container;
   IID m_iid;

@@ -64,6 +64,10 @@ thread_local uint64_t t_chain = 0;
 thread_local DWORD t_callLimit = 0;
 
 void ServeWork(IncomingWork& work) {
+  if (work.sweep) {
+    DropSinksOfClosedConnections();
+    return;
+  }
   if (!work.releases.empty()) {
     for (IUnknown* object : work.releases) object->Release();
     return;
@@ -81,8 +85,13 @@ void ApartmentOwnThread() {
     a.queue.pop_front();
     const bool closed = a.closed;
     lock.unlock();
-    if (closed && work.releases.empty()) RefuseRequest(work);
-    else ServeWork(work);
+    // The connection points belong to the apartment's thread, which has ended.
+    if (closed && work.sweep) {
+    } else if (closed && work.releases.empty()) {
+      RefuseRequest(work);
+    } else {
+      ServeWork(work);
+    }
     work = IncomingWork();
     lock.lock();
   }
@@ -389,6 +398,8 @@ void Channel::Closing() {
     m_heldIds.clear();
   }
   if (!releases.empty()) PostIncoming(IncomingWork{nullptr, {}, std::move(releases)});
+  // The peer's sinks leave the connection points now, not at their next fire.
+  PostIncoming(IncomingWork{nullptr, {}, {}, true});
 }
 
 void Channel::ReleaseExport(uint64_t id, uint64_t count) {

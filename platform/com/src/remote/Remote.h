@@ -121,6 +121,7 @@ struct IncomingWork {
   std::shared_ptr<Channel> channel;
   WireMessage message;
   std::vector<IUnknown*> releases;  // when not empty: only these to release
+  bool sweep = false;               // a connection closed: its sinks leave the connection points
 };
 void PostIncoming(IncomingWork&& work);
 // The chain the calling thread's calls belong to (a thread's own, or the
@@ -131,6 +132,13 @@ void SetCurrentChain(uint64_t chain);
 // the apartment's thread has ended.
 void ServeRequest(IncomingWork& work);
 void RefuseRequest(IncomingWork& work);
+// The connection points that hold sinks of other processes
+// (ConnectionPoint.cpp): each is noted at such an Advise and forgotten when
+// it goes; when a connection closes, the apartment's thread empties their
+// slots of the sinks whose process has gone.
+void NoteRemoteSinkHolder(ConnectionPoint* point);
+void ForgetRemoteSinkHolder(ConnectionPoint* point);
+void DropSinksOfClosedConnections();
 // Counts the references held for other processes.
 extern std::atomic<size_t> g_heldForPeers;
 

@@ -102,6 +102,46 @@ class LocalServerTest : public ::testing::Test {
     (void)child;
     return lines;
   }
+  // A fire of the newest probe from the apartment's thread (with the call
+  // limit given), what it told, and the connections left after it.
+  struct Fired {
+    HRESULT hr = E_POINTER;
+    std::vector<plat::com::SinkFailure> failures;
+    ULONG connections = 0;
+    bool operator==(const Fired& o) const {
+      return hr == o.hr && failures.size() == o.failures.size() && connections == o.connections;
+    }
+  };
+  Fired FireOnApartment(LONG what, DWORD limit = 0, _com_ptr_t<CTestProbe> held = nullptr) {
+    std::atomic<bool> done{false};
+    Fired fired;
+    m_apartment->Post([&] {
+      _com_ptr_t<CTestProbe> probe = held ? held : Newest();
+      plat::com::SetCallLimit(limit);
+      if (probe) {
+        fired.hr = probe->Fire(what, &fired.failures);
+        fired.connections = probe->Connections();
+      }
+      plat::com::SetCallLimit(0);
+      done = true;
+    });
+    EXPECT_TRUE(testsupport::Eventually([&] { return done.load(); }));
+    return fired;
+  }
+  ULONG Connections() {
+    std::atomic<ULONG> count{ULONG(-1)};
+    std::atomic<bool> done{false};
+    m_apartment->Post([&] {
+      if (_com_ptr_t<CTestProbe> probe = Newest()) count = probe->Connections();
+      done = true;
+    });
+    EXPECT_TRUE(testsupport::Eventually([&] { return done.load(); }));
+    return count;
+  }
+  static _com_ptr_t<CTestProbe> Newest() {
+    std::lock_guard<std::mutex> guard(TheProbeState().lock);
+    return _com_ptr_t<CTestProbe>(TheProbeState().newest);
+  }
   std::string OutPath() const { return m_folder.Posix("client" + std::to_string(m_clients)); }
   bool ClientSaid(const std::string& text) const {
     return testsupport::Eventually([&] { return testsupport::FileBytes(OutPath() + ".out").find(text) != std::string::npos; });
@@ -213,6 +253,45 @@ TEST_F(LocalServerTest, ASinkThatNeverAnswersHoldsTheApartmentOnlyForItsLimit) {
   // Given up at its limit, well before the default minute.
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_LT(took, std::chrono::seconds(20));
+  // The sink that did not answer was disconnected: the next fire calls nobody.
+  EXPECT_EQ(FireOnApartment(2), (Fired{S_OK, {}, 0}));
+}
+
+// A client that goes while its sink is connected: its connection is
+// dropped at once, before any fire, and the next fire calls nobody and
+// returns at once.
+TEST_F(LocalServerTest, AClientThatGoesHasItsSinkDroppedWithoutWaitingForAFire) {
+  auto client = Client({"silent-sink"});
+  ASSERT_TRUE(ClientSaid("advised=00000000")) << client->Err();
+  // The probe is the client's: held here, it outlives the client's connection.
+  _com_ptr_t<CTestProbe> probe;
+  std::atomic<bool> taken{false};
+  m_apartment->Post([&] {
+    probe = Newest();
+    taken = true;
+  });
+  ASSERT_TRUE(testsupport::Eventually([&] { return taken.load(); }));
+  ASSERT_TRUE(probe);
+  auto sinks = [&] {
+    std::atomic<size_t> count{size_t(-1)};
+    std::atomic<bool> counted{false};
+    m_apartment->Post([&] {
+      count = probe->Sinks();
+      counted = true;
+    });
+    EXPECT_TRUE(testsupport::Eventually([&] { return counted.load(); }));
+    return count.load();
+  };
+  ASSERT_EQ(sinks(), 1u);
+  client->Signal(SIGKILL);
+  client->Wait();
+  EXPECT_TRUE(testsupport::Eventually([&] { return sinks() == 0u; }));
+  // The limit is the default minute: a fire that waited would fail the test by its bound.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FireOnApartment(3, 0, probe), (Fired{S_OK, {}, 0}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  m_apartment->Post([&] { probe = nullptr; });
+  EXPECT_TRUE(testsupport::Eventually([&] { return TheProbeState().live.load() == m_base; }));
 }
 
 TEST_F(LocalServerTest, ASinkThatCallsBackDoesNotDeadlock) {

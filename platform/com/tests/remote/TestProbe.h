@@ -142,15 +142,28 @@ class CTestProbe : public plat::com::IDispatchImpl<IProbe>, public IConnectionPo
   }
 
   // Fires Changed to the sinks; the result of the last sink.
-  HRESULT Fire(LONG what) {
+  HRESULT Fire(LONG what, std::vector<plat::com::SinkFailure>* failures = nullptr) {
     VARIANT arg = _variant_t::Of(VT_I4, what);
     DISPPARAMS params;
     params.rgvarg = &arg;
     params.cArgs = 1;
-    const HRESULT hr = m_point->Fire(1, &params);
+    const HRESULT hr = m_point->Fire(1, &params, failures);
     std::lock_guard<std::mutex> guard(TheProbeState().lock);
     TheProbeState().lastFire = hr;
     return hr;
+  }
+
+  // The sinks in the point's slots, without looking at them.
+  size_t Sinks() const { return m_point->SinkCountForTesting(); }
+  // How many sinks are connected.
+  ULONG Connections() {
+    _com_ptr_t<IEnumConnections> all;
+    if (FAILED(m_point->EnumConnections(&all))) return ULONG(-1);
+    CONNECTDATA data[8];
+    ULONG fetched = 0;
+    all->Next(8, data, &fetched);
+    for (ULONG i = 0; i < fetched; ++i) data[i].pUnk->Release();
+    return fetched;
   }
 
  private:

@@ -47,10 +47,13 @@ class COutsideCallerForTesting {
   COutsideCallerForTesting(const COutsideCallerForTesting&) = delete;
   COutsideCallerForTesting& operator=(const COutsideCallerForTesting&) = delete;
 
-  // orvida-automate on the class with the calls; what it prints goes to
-  // out + ".out".
-  std::unique_ptr<testsupport::ProgramChild> Start(const std::vector<std::string>& calls, const std::string& out) const {
-    std::vector<std::string> arguments = {testsupport::OwnProgramFolder() + "/orvida-automate", m_clsid};
+  // orvida-automate on the class with the calls (the tool's options
+  // before the class); what it prints goes to out + ".out".
+  std::unique_ptr<testsupport::ProgramChild> Start(const std::vector<std::string>& calls, const std::string& out,
+                                                   const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> arguments = {testsupport::OwnProgramFolder() + "/orvida-automate"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(m_clsid);
     arguments.insert(arguments.end(), calls.begin(), calls.end());
     return std::make_unique<testsupport::ProgramChild>(
         arguments,
