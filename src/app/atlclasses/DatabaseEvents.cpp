@@ -17,6 +17,7 @@
 #include "src/app/atlclasses/CollectionScript.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/RKAttribute.h"
 
 namespace {
 
@@ -35,10 +36,9 @@ ULONGLONG DbEventsOid(UINT id) { return static_cast<ULONGLONG>(id); }
 // The Attribute object of the definition the attribute database holds for
 // the id; nothing for an id it does not know.
 _com_ptr_t<IRKAttribute> DbEventsAttribute(CRKEngine5& engine, UINT id) {
-  if (!engine.SimpleDB().GetAttribute(id)) return nullptr;
-  // The Attribute objects are not part of the program yet: until their
-  // class is, a known definition is handed on as nothing too.
-  return nullptr;
+  const VXSimpleDB::AttributePtr definition = engine.SimpleDB().GetAttribute(id);
+  if (!definition) return nullptr;
+  return _com_ptr_t<IRKAttribute>(CRKAttribute::Create(*definition));
 }
 
 using DbEventsFire = void (*)(CDatabase& db, CRKEngine5& engine, const VXEvent& e);

@@ -2,7 +2,7 @@
 // A sink of the database's events for the tests: each event it hears noted
 // as "Name(argument, ...)", its name read from the registered library, an
 // object argument as its class and id ("File 24", "Folder 3",
-// "Category 4", "Collection 2", "Attribute") or "Nothing", a 64-bit id as
+// "Category 4", "Collection 2", "Attribute note") or "Nothing", a 64-bit id as
 // "oid 5", flags as "flags 4", a text in quotes. A test may act while an
 // event is heard (unadvise, throw, read the argument objects).
 #include <functional>
@@ -38,7 +38,16 @@ inline std::string ArgumentText(const VARIANT& v) {
         return "Category " + std::to_string(category->CategoryId());
       if (RKGetScriptObject(object, IID_ICollection, &collection) == S_OK)
         return "Collection " + std::to_string(collection->CollectionId());
-      return "Attribute";
+      // An Attribute object by the name of its definition.
+      _com_ptr_t<IRKAttribute> attribute;
+      BSTR name = nullptr;
+      if (object->QueryInterface(IID_IRKAttribute, reinterpret_cast<void**>(&attribute)) == S_OK &&
+          attribute->get_Name(&name) == S_OK) {
+        const std::string text = "Attribute " + plat::ToUtf8(std::u16string_view(name, SysStringLen(name)));
+        SysFreeString(name);
+        return text;
+      }
+      return "kind object";
     }
     case VT_UI8: return "oid " + std::to_string(v.ullVal);
     case VT_UI4: return "flags " + std::to_string(v.ulVal);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/VXEvent.h"
+#include "engine/attributes/VXSimpleDB.h"
+#include "engine/core/RKEngine5.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/OrvidaModule.h"
@@ -198,6 +200,25 @@ TEST_F(DatabaseEvents, EachEngineEventGivesTheEventOfTheBridgesTable) {
   Raise(10000, 200, 24);
   EXPECT_TRUE(sink->heard.empty());
   EXPECT_EQ(COrvidaModule::Instance().GetLockCount(), locks);
+}
+
+// An attribute event of a definition the attribute database holds hands its
+// Attribute object on; one it does not know, nothing (the cases above).
+TEST_F(DatabaseEvents, AnAttributeEventOfAKnownDefinitionGivesItsAttributeObject) {
+  VXSimpleDB& attributes = m_engine->SimpleDB();
+  ASSERT_TRUE(attributes.DomainCreate(u"Notes", 10, u"", 0));
+  VXSimpleDB::SAttribute note;
+  note.domain_oid = attributes.GetDomainOid(u"Notes");
+  note.name = u"note";
+  note.dtype = VXSimpleDB::DataTypeString;
+  ASSERT_TRUE(attributes.AttributeCreate(note));
+  _com_ptr_t<dbevents::Sink> sink(new dbevents::Sink);
+  dbevents::Advised advised(static_cast<IDatabase*>(m_database), sink);
+  ASSERT_NE(advised.Cookie(), 0u);
+  const LONG locks = COrvidaModule::Instance().GetLockCount();
+  Raise(5700, 300, 24, note.oid);
+  EXPECT_EQ(sink->heard, std::vector<std::string>{"AttributeFileDataAdd(File 24, Attribute note)"});
+  EXPECT_EQ(COrvidaModule::Instance().GetLockCount(), locks) << "the Attribute object went after the event";
 }
 
 // Three sinks of one event: the first notes the File object and unadvises
