@@ -12,6 +12,7 @@
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 #include "com/Connect.h"
+#include "com/ObjectCast.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -302,7 +303,7 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   void* identity = nullptr;
   if (FAILED(pScriptObject->QueryInterface(IID_IUnknown, &identity)) || identity == nullptr) return E_POINTER;
   auto* unknown = static_cast<IUnknown*>(identity);
-  auto* object = dynamic_cast<CRKScriptHelper*>(unknown);
+  auto* object = plat::com::ObjectCast<CRKScriptHelper>(unknown);
   if (object == nullptr || !CRKScriptHelper::IsLive(object)) {
     unknown->Release();
     return E_POINTER;

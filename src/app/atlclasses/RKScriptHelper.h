@@ -15,6 +15,7 @@
 #include "base/RKException.h"
 #include "com/Dispatch.h"
 #include "com/ErrorInfo.h"
+#include "com/ObjectCast.h"
 #include "com/Variant.h"
 #include "win32/Afx.h"
 #include "win32/VirtualMemory.h"
@@ -143,7 +144,7 @@ HRESULT RKGetScriptObject(IUnknown* pScriptObject, REFIID riid, T** ppObject) {
   CRKScriptHelper* found = nullptr;
   const HRESULT hr = RKFindScriptObject(pScriptObject, riid, &found);
   if (FAILED(hr)) return hr;
-  T* object = dynamic_cast<T*>(found);
+  T* object = plat::com::ObjectCast<T>(found);
   if (object == nullptr) return E_POINTER;
   *ppObject = object;
   return S_OK;
