@@ -318,15 +318,13 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   return S_OK;
 }
 
+// The enumerator's one reference goes to the out pointer, as its IUnknown.
 HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
   IEnumVARIANT* enumerator = nullptr;
   const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
   if (FAILED(made)) return made;
-  void* unknown = nullptr;
-  const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-  enumerator->Release();
-  if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-  return hr;
+  *ppEnum = enumerator;
+  return S_OK;
 }
 
 HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item) {

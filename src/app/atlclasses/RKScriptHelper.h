@@ -14,6 +14,7 @@
 
 #include "base/RKException.h"
 #include "com/Dispatch.h"
+#include "com/EnumOnDemand.h"
 #include "com/ErrorInfo.h"
 #include "com/ObjectCast.h"
 #include "com/Variant.h"
@@ -101,6 +102,18 @@ HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIn
 // A collection's enumerator over its items (it owns them: a snapshot), its
 // IUnknown into the out pointer; the enumerator's own failure otherwise.
 HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
+// The same over count items made as the script comes to them (make(i, item)
+// hands the i-th out into the empty item, from a snapshot it holds): a
+// collection of objects makes none that the script does not reach, and the
+// objects go when the script drops them.
+template <class Make>
+HRESULT RKMakeEnumerator(size_t count, Make make, IUnknown** ppEnum) {
+  IEnumVARIANT* enumerator = nullptr;
+  const HRESULT made = plat::com::CreateEnumVARIANT(count, std::move(make), &enumerator);
+  if (FAILED(made)) return made;
+  *ppEnum = enumerator;
+  return S_OK;
+}
 
 // The pointer check of the pattern: an out value the member may write
 // (false for null and for memory the process may not write).
