@@ -16,8 +16,8 @@
 // have set it to 0, Folder to Nothing). The rating, label and propagation
 // tasks' failures are E_FAIL with error information ([45010] on a read-only
 // database, else the engine's [10000]). Members whose objects come with
-// later classes of the model (History, Categories, Collections and the
-// attribute members) answer E_NOTIMPL with
+// later classes of the model (History, Categories and the attribute
+// members) answer E_NOTIMPL with
 // error information and hand out Nothing.
 #include "Orvida.h"
 #include "src/app/atlclasses/RKComClass.h"
