@@ -104,7 +104,8 @@ HRESULT CTagData::get___NewEnum(IUnknown** ppEnum) {
           for (; next < i; ++next) ++at;
           // The script reads the tag's texts next: asked for together here,
           // they come from memory at once instead of one after the other.
-          for (const VXMetabase::STagValue& value : at->second.values) __builtin_prefetch(value.value.Value().GetString());
+          for (const VXMetabase::STagValue& value : at->second.values)
+            __builtin_prefetch(value.value.Value().GetString());
           ITagValues* values = nullptr;
           if (SUCCEEDED(TagDataHandOut(at->first, {set, &at->second}, &values)) && values) item->AttachDispatch(values);
           ++at;

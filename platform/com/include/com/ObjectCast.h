@@ -6,8 +6,12 @@
 // object argument. Where one interface lies from another depends only on the
 // object's class, which the virtual table of the part cast from names, so
 // each thread keeps the last few classes' answers and casts only new ones.
+// A freed library's tables may be another's at the same address later: the
+// answers are forgotten when a library goes.
 #include <cstddef>
 #include <cstdint>
+
+#include "win32/Module.h"
 
 namespace plat::com {
 
@@ -22,6 +26,11 @@ To* ObjectCast(From* from) {
   };
   constexpr std::size_t kKnown = 16;
   thread_local Known known[kKnown];
+  thread_local unsigned freedSeen = 0;
+  if (const unsigned freed = plat::LibrariesFreed(); freed != freedSeen) {
+    for (Known& forget : known) forget = Known{};
+    freedSeen = freed;
+  }
   const void* table = *reinterpret_cast<const void* const*>(from);
   Known& entry = known[(reinterpret_cast<std::uintptr_t>(table) >> 4) % kKnown];
   char* const at = reinterpret_cast<char*>(from);
