@@ -75,8 +75,13 @@ class COMP_API _variant_t {
     if (this != &other) _variant_t(other).Swap(*this);
     return *this;
   }
+  // The old value goes after the new one is in place.
   _variant_t& operator=(_variant_t&& other) noexcept {
-    if (this != &other) _variant_t(std::move(other)).Swap(*this);
+    if (this == &other) return *this;
+    _variant_t old(std::move(*this));
+    vt = std::exchange(other.vt, VT_EMPTY);
+    llVal = other.llVal;
+    m_text = std::move(other.m_text);
     return *this;
   }
   ~_variant_t() {
