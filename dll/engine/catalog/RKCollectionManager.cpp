@@ -930,6 +930,24 @@ bool CRKCollectionManager::CollectionContainsFile(int id, UINT oid) {
   return collection->Data().Oids.Test(oid);
 }
 
+CRKCollectionManager::EFileMembership CRKCollectionManager::FileMembership(int id, UINT oid) {
+  SettleHeldCopies();
+  VXCriticalSectionLock lock(&m_cs);
+  CRKCollection* collection = FindCollection(id);
+  if (collection != nullptr && (collection->Data().Flags & CRKCollection::eFlagNeedsRecalc)) {
+    // Calculated without the lock, as CollectionContainsFile does, then
+    // found again: the calculation may have rebuilt it.
+    lock.Leave();
+    collection = GetCollection(id, false);
+    if (collection != nullptr && collection->NeedsRecalc()) collection->Calculate(true);
+    lock.Enter();
+    collection = FindCollection(id);
+  }
+  if (collection == nullptr) return EFileMembership::eUnknown;
+  if (!(collection->Data().Flags & CRKCollection::eFlagMutable)) return EFileMembership::eNotMutable;
+  return collection->Data().Oids.Test(oid) ? EFileMembership::eIn : EFileMembership::eOut;
+}
+
 bool CRKCollectionManager::CollectionNeedsRecalc(int id, bool recalculateNow) {
   CRKCollection* collection = GetCollection(id, true);
   if (!collection || !collection->NeedsRecalc()) return false;

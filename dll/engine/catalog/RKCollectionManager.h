@@ -112,6 +112,11 @@ class RKENGINE_API CRKCollectionManager {
   bool CollectionAddFiles(int id, const std::vector<UINT>& oids, bool store);
   bool CollectionRemoveFiles(int id, const std::vector<UINT>& oids, bool store);
   bool CollectionContainsFile(int id, UINT oid);
+  // A membership test that also tells whether the collection is known and
+  // its files can be changed, in one look-up under the lock (a stale
+  // collection is calculated first): what a script's test of one file asks.
+  enum class EFileMembership { eUnknown, eNotMutable, eOut, eIn };
+  EFileMembership FileMembership(int id, UINT oid);
   bool CollectionNeedsRecalc(int id, bool recalculateNow);
   bool CollectionRecalc(int id);
   // Tests only: CollectionRecalc of the id answers false without looking,

@@ -108,14 +108,18 @@ HRESULT CCollectionScript::Contains(IFile* File, VARIANT_BOOL* Result) {
   if (File == nullptr || !RKIsWritableOut(Result)) return ReportInvalidArgument();
   *Result = VARIANT_FALSE;
   return RKGuarded(kSource, __LINE__, [&] {
-    CRKCollectionManager* manager = nullptr;
-    bool isMutable = false;
-    const HRESULT checked = CheckCollection(manager, true, isMutable);
-    if (FAILED(checked)) return checked;
+    CRKCollectionManager* manager = CollectionScriptManager();
+    if (manager == nullptr) return ReportRefusal(kCollectionUnknown);
+    // The file is looked for first, so that the collection is looked up
+    // once; its refusals still come before a File that is not ours.
     CFileScript* file = nullptr;
-    const HRESULT hr = RKGetScriptObject(File, IID_IFile, &file);
-    if (FAILED(hr)) return hr;
-    *Result = manager->CollectionContainsFile(m_id, file->FileId()) ? VARIANT_TRUE : VARIANT_FALSE;
+    const HRESULT found = RKGetScriptObject(File, IID_IFile, &file);
+    using EMembership = CRKCollectionManager::EFileMembership;
+    const EMembership membership = manager->FileMembership(m_id, file != nullptr ? file->FileId() : 0);
+    if (membership == EMembership::eUnknown) return ReportRefusal(kCollectionUnknown);
+    if (membership == EMembership::eNotMutable) return ReportRefusal(kCollectionNotMutable);
+    if (FAILED(found)) return found;
+    *Result = membership == EMembership::eIn ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   });
 }

@@ -75,15 +75,10 @@ HRESULT CCollectionsScript::__NewEnum(IUnknown** pVal) {
   if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
   *pVal = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
-    // The enumerator owns its copies: the list may be gone before the loop ends.
-    std::vector<VARIANT> items(m_ids.size());
-    for (size_t i = 0; i < m_ids.size(); ++i) {
-      const HRESULT hr = CollectionsHandOutItem(m_ids[i], &items[i]);
-      // An object that could not be made ends the filling; the rest stay empty.
-      if (hr == E_OUTOFMEMORY) break;
-      if (FAILED(hr)) return E_FAIL;
-    }
-    return RKMakeEnumerator(std::move(items), pVal);
+    // The enumerator owns a copy of the ids: the list may be gone before the
+    // loop ends. An object that cannot be made stays an empty item.
+    return RKMakeEnumerator(
+        m_ids.size(), [ids = m_ids](size_t i, VARIANT* item) { CollectionsHandOutItem(ids[i], item); }, pVal);
   });
 }
 

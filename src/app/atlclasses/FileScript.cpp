@@ -10,6 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -17,11 +18,12 @@
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/BuddyFile.h"
+#include "src/app/atlclasses/CollectionsScript.h"
+#include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKAttributeCommon.h"
 #include "src/app/atlclasses/RKAttributeItem.h"
 #include "src/app/atlclasses/RKAttributeItems.h"
-#include "src/app/atlclasses/FilesScript.h"
-#include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKScriptTask.h"
 #include "src/app/atlclasses/RKStack.h"
 #include "src/app/atlclasses/RelationLink.h"
@@ -259,8 +261,26 @@ HRESULT CFileScript::Categories(VARIANT_BOOL, VARIANT_BOOL, ICategories** pVal) 
   return NotYet(pVal, u"File.Categories");
 }
 
-// The collection list comes with the database's collection classes.
-HRESULT CFileScript::Collections(ICollections** pVal) { return NotYet(pVal, u"File.Collections"); }
+// The deepest collections below the root that hold the file (each stands
+// for its parents), in ascending id order; none without an open database.
+HRESULT CFileScript::Collections(ICollections** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    std::vector<int> ids;
+    CRKEngine5* engine = RKGetEngine();
+    CBitVector held;
+    if (engine != nullptr && engine->IsOpen() &&
+        engine->CollectionManager().GetFileCollections(m_fileId, CRKCollectionManager::eTypeRoot, held)) {
+      std::vector<UINT> found;
+      held.Convert(found);
+      ids.assign(found.begin(), found.end());
+    }
+    CCollectionsScript* list = CCollectionsScript::Create(ids);
+    return list ? RKHandOut(list, IID_ICollections, pVal) : E_OUTOFMEMORY;
+  });
+}
 
 HRESULT CFileScript::get_IsMaster(VARIANT_BOOL* pVal) {
   return StatusBit(pVal, CRKRelationManager::eStatusMaster, __LINE__);

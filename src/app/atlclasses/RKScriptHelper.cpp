@@ -15,6 +15,7 @@
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 #include "com/Connect.h"
+#include "com/ObjectCast.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -305,7 +306,7 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   void* identity = nullptr;
   if (FAILED(pScriptObject->QueryInterface(IID_IUnknown, &identity)) || identity == nullptr) return E_POINTER;
   auto* unknown = static_cast<IUnknown*>(identity);
-  auto* object = dynamic_cast<CRKScriptHelper*>(unknown);
+  auto* object = plat::com::ObjectCast<CRKScriptHelper>(unknown);
   if (object == nullptr || !CRKScriptHelper::IsLive(object)) {
     unknown->Release();
     return E_POINTER;
@@ -320,15 +321,13 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
   return S_OK;
 }
 
+// The enumerator's one reference goes to the out pointer, as its IUnknown.
 HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum) {
   IEnumVARIANT* enumerator = nullptr;
   const HRESULT made = plat::com::CreateEnumVARIANT(std::move(items), &enumerator);
   if (FAILED(made)) return made;
-  void* unknown = nullptr;
-  const HRESULT hr = enumerator->QueryInterface(IID_IUnknown, &unknown);
-  enumerator->Release();
-  if (SUCCEEDED(hr)) *ppEnum = static_cast<IUnknown*>(unknown);
-  return hr;
+  *ppEnum = enumerator;
+  return S_OK;
 }
 
 CString RKScriptFullPath(const CString& text) {

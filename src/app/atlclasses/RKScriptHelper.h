@@ -14,7 +14,9 @@
 
 #include "base/RKException.h"
 #include "com/Dispatch.h"
+#include "com/EnumOnDemand.h"
 #include "com/ErrorInfo.h"
+#include "com/ObjectCast.h"
 #include "com/Variant.h"
 #include "win32/Afx.h"
 #include "win32/VirtualMemory.h"
@@ -100,6 +102,18 @@ HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIn
 // A collection's enumerator over its items (it owns them: a snapshot), its
 // IUnknown into the out pointer; the enumerator's own failure otherwise.
 HRESULT RKMakeEnumerator(std::vector<VARIANT> items, IUnknown** ppEnum);
+// The same over count items made as the script comes to them (make(i, item)
+// hands the i-th out into the empty item, from a snapshot it holds): a
+// collection of objects makes none that the script does not reach, and the
+// objects go when the script drops them.
+template <class Make>
+HRESULT RKMakeEnumerator(size_t count, Make make, IUnknown** ppEnum) {
+  IEnumVARIANT* enumerator = nullptr;
+  const HRESULT made = plat::com::CreateEnumVARIANT(count, std::move(make), &enumerator);
+  if (FAILED(made)) return made;
+  *ppEnum = enumerator;
+  return S_OK;
+}
 
 // The texts as a string array (VT_ARRAY | VT_BSTR, lower bound 0) into the
 // out value; no texts give the array type with a null array, as scripts
@@ -154,7 +168,7 @@ HRESULT RKGetScriptObject(IUnknown* pScriptObject, REFIID riid, T** ppObject) {
   CRKScriptHelper* found = nullptr;
   const HRESULT hr = RKFindScriptObject(pScriptObject, riid, &found);
   if (FAILED(hr)) return hr;
-  T* object = dynamic_cast<T*>(found);
+  T* object = plat::com::ObjectCast<T>(found);
   if (object == nullptr) return E_POINTER;
   *ppObject = object;
   return S_OK;

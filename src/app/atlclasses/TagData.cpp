@@ -91,15 +91,27 @@ HRESULT CTagData::get___NewEnum(IUnknown** ppEnum) {
   if (!RKIsWritableOut(ppEnum)) return ReportInvalidArgument();
   *ppEnum = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
-    std::vector<VARIANT> items;
-    items.reserve(m_values->Data().size());
-    for (const auto& [tagOid, record] : m_values->Data()) {
-      ITagValues* values = nullptr;
-      if (FAILED(TagDataHandOut(tagOid, SharedRecord(record), &values))) return E_FAIL;
-      items.emplace_back();
-      if (values) items.back().AttachDispatch(values);
-    }
-    return RKMakeEnumerator(std::move(items), ppEnum);
+    // The value set as it is now (a change copies it first), walked on as
+    // the script comes to each tag, from the start again after a reset.
+    const std::shared_ptr<const VXMetabase::CTagValues> set = m_values;
+    return RKMakeEnumerator(
+        set->Data().size(),
+        [set, at = set->Data().begin(), next = size_t{0}](size_t i, VARIANT* item) mutable {
+          if (i < next) {
+            at = set->Data().begin();
+            next = 0;
+          }
+          for (; next < i; ++next) ++at;
+          // The script reads the tag's texts next: asked for together here,
+          // they come from memory at once instead of one after the other.
+          for (const VXMetabase::STagValue& value : at->second.values)
+            __builtin_prefetch(value.value.Value().GetString());
+          ITagValues* values = nullptr;
+          if (SUCCEEDED(TagDataHandOut(at->first, {set, &at->second}, &values)) && values) item->AttachDispatch(values);
+          ++at;
+          ++next;
+        },
+        ppEnum);
   });
 }
 

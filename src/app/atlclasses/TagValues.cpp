@@ -256,10 +256,11 @@ HRESULT CTagValues::get___NewEnum(IUnknown** ppEnum) {
   if (!RKIsWritableOut(ppEnum)) return ReportInvalidArgument();
   *ppEnum = nullptr;
   return RKGuarded(kSource, __LINE__, [&] {
-    std::vector<VARIANT> items(m_record->values.size());
-    for (size_t i = 0; i < items.size(); ++i)
-      if (FAILED(TagValuesHandOut(ValueAt(i), &items[i]))) return E_FAIL;
-    return RKMakeEnumerator(std::move(items), ppEnum);
+    // The record as it is now: a change copies it first.
+    return RKMakeEnumerator(
+        m_record->values.size(),
+        [record = m_record](size_t i, VARIANT* item) { TagValuesHandOut({record, &record->values[i]}, item); },
+        ppEnum);
   });
 }
 

@@ -187,6 +187,38 @@ TEST(RKCollectionManager, StoredCollectionsChangeByHandAndMarkTheirNoneSets) {
   EXPECT_FALSE(db.Manager().CollectionAddFile(4242, 1, true));
 }
 
+// A script's membership test in one look-up: whether the collection is
+// known and changeable, and whether it holds the file, a stale set
+// calculated first.
+TEST(RKCollectionManager, FileMembershipTellsTheCollectionAndTheFileInOneLookUp) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  ASSERT_TRUE(manager.CollectionAddFile(2, 3, true));
+  ASSERT_TRUE(manager.CollectionAddFile(11, 2, true));
+  ASSERT_TRUE(manager.CollectionNeedsRecalc(13, false));
+  using EMembership = CRKCollectionManager::EFileMembership;
+  const struct {
+    const char* what;
+    int id;
+    UINT file;
+    EMembership expected;
+  } cases[] = {
+      {"a bookmarked file", 2, 3, EMembership::eIn},
+      {"a file without a bookmark", 2, 4, EMembership::eOut},
+      {"a stale set, calculated first, without the flagged file", 13, 2, EMembership::eOut},
+      {"the calculated set with an unflagged file", 13, 1, EMembership::eIn},
+      {"a computed collection", 5, 1, EMembership::eNotMutable},
+      {"an unknown id", 4242, 1, EMembership::eUnknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(manager.FileMembership(c.id, c.file), c.expected) << c.what;
+    // The same as the three separate look-ups answer.
+    if (c.expected == EMembership::eIn || c.expected == EMembership::eOut)
+      EXPECT_EQ(manager.CollectionContainsFile(c.id, c.file), c.expected == EMembership::eIn) << c.what;
+  }
+  EXPECT_FALSE(manager.CollectionNeedsRecalc(13, false));
+}
+
 TEST(RKCollectionManager, AFailedStoreKeepsTheModifiedMarkForTheNextStoreAll) {
   collectiontest::CollectionDatabase db;
   CRKCollectionManager& manager = db.Manager();

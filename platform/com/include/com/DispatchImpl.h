@@ -13,6 +13,7 @@
 
 #include "com/Dispatch.h"
 #include "com/Export.h"
+#include "com/ObjectCast.h"
 #include "com/TypeInfo.h"
 
 namespace plat::com {
@@ -50,10 +51,10 @@ class COMP_API DispatchCall {
   // runs (the caller's argument keeps its reference).
   template <typename I>
   bool ArgObject(UINT i, I** out) {
-    VARIANT v;
-    if (!Arg(i, VT_UNKNOWN, &v)) return false;
-    *out = v.punkVal ? dynamic_cast<I*>(v.punkVal) : nullptr;
-    if (v.punkVal && !*out) return Fail(i, DISP_E_TYPEMISMATCH);
+    IUnknown* object = nullptr;
+    if (!ArgUnknown(i, &object)) return false;
+    *out = ObjectCast<I>(object);
+    if (object && !*out) return Fail(i, DISP_E_TYPEMISMATCH);
     return true;
   }
   // An in-out VARIANT: the caller's own one (the referenced one when it came
@@ -75,6 +76,9 @@ class COMP_API DispatchCall {
 
  private:
   bool Fail(UINT i, HRESULT hr);
+  // An in object argument as the caller's own pointer, unreferenced: the
+  // argument as Arg converts it to VT_UNKNOWN, read in place when it is one.
+  bool ArgUnknown(UINT i, IUnknown** out);
 
   VARIANT** m_slots;
   const UINT* m_rgIndex;

@@ -75,8 +75,13 @@ class COMP_API _variant_t {
     if (this != &other) _variant_t(other).Swap(*this);
     return *this;
   }
+  // The old value goes after the new one is in place.
   _variant_t& operator=(_variant_t&& other) noexcept {
-    if (this != &other) _variant_t(std::move(other)).Swap(*this);
+    if (this == &other) return *this;
+    _variant_t old(std::move(*this));
+    vt = std::exchange(other.vt, VT_EMPTY);
+    llVal = other.llVal;
+    m_text = std::move(other.m_text);
     return *this;
   }
   ~_variant_t() {
@@ -109,7 +114,11 @@ class COMP_API _variant_t {
   template <typename T>
   static _variant_t Of(VARTYPE kind, T value);
 
-  void Clear() { *this = _variant_t(); }
+  // Empty, the old value released after the variant has become empty.
+  void Clear() {
+    _variant_t old(std::move(*this));
+    llVal = 0;
+  }
   void Swap(_variant_t& other) noexcept {
     std::swap(vt, other.vt);
     std::swap(llVal, other.llVal);
@@ -127,6 +136,11 @@ class COMP_API _variant_t {
     Clear();
     vt = VT_BSTR;
     m_text = text;
+  }
+  void SetText(CString&& text) {
+    Clear();
+    vt = VT_BSTR;
+    m_text = std::move(text);
   }
   // Takes an object's reference over (no AddRef), as an out argument hands it.
   void AttachDispatch(IDispatch* object) {

@@ -66,6 +66,25 @@ bool DispatchCall::Arg(UINT i, VARTYPE vt, VARIANT* out, const VARIANT* defaultV
   return true;
 }
 
+bool DispatchCall::ArgUnknown(UINT i, IUnknown** out) {
+  *out = nullptr;
+  const VARIANT* in = m_slots[i];
+  if (in != nullptr && in->vt == VT_UNKNOWN) {
+    *out = in->punkVal;
+    return true;
+  }
+  if (in != nullptr && in->vt == VT_DISPATCH) {
+    if (in->pdispVal != nullptr) *out = in->pdispVal;
+    return true;
+  }
+  // Any other kind converts as Arg does; the converted copy's reference
+  // goes with it, the caller's argument keeps the object for the call.
+  VARIANT v;
+  if (!Arg(i, VT_UNKNOWN, &v)) return false;
+  *out = v.punkVal;
+  return true;
+}
+
 bool DispatchCall::CheckOut(UINT i, VARTYPE vt) {
   const VARIANT* in = m_slots[i];
   if (in == nullptr) return true;  // an omitted optional out argument: the value is dropped

@@ -49,6 +49,10 @@ namespace plat {
 // paths, each as the loader opened it (a link is not resolved); objects
 // without a file (the kernel's) are left out.
 WIN32P_API std::vector<std::u16string> LoadedModulePaths();
+// How often FreeLibrary has let a library go (its last count): what is
+// remembered about a library's classes by their addresses (their virtual
+// tables) may name another library's once this has changed.
+WIN32P_API unsigned LibrariesFreed();
 // A layer library that stands in for a Windows system library ("user32.dll",
 // "msimg32.dll") registers the functions callers look up there at run time,
 // under their Windows names; GetModuleHandleW then answers the module name

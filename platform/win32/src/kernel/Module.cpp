@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,6 +21,9 @@
 #include "win32/WinString.h"
 
 namespace {
+
+// FreeLibrary's last frees (plat::LibrariesFreed).
+std::atomic<unsigned> g_librariesFreed{0};
 
 // The platform library: its base address (its module handle) and file name.
 bool PlatformModule(Dl_info& info) {
@@ -217,6 +221,7 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
 BOOL FreeLibrary(HMODULE hLibModule) {
   ModuleTable& table = LoadedModules();
   void* handle = nullptr;
+  bool last = false;
   {
     std::lock_guard<std::mutex> guard(table.lock);
     auto it = table.loaded.find(static_cast<void*>(hLibModule));
@@ -225,10 +230,12 @@ BOOL FreeLibrary(HMODULE hLibModule) {
       return FALSE;
     }
     handle = it->second.handle;
-    if (--it->second.count == 0) table.loaded.erase(it);
+    last = --it->second.count == 0;
+    if (last) table.loaded.erase(it);
   }
   // Outside the lock: the library's destructors may load or free others.
   ::dlclose(handle);
+  if (last) g_librariesFreed.fetch_add(1, std::memory_order_release);
   return TRUE;
 }
 
@@ -243,6 +250,8 @@ BOOL Wow64RevertWow64FsRedirection(LPVOID) {
 }
 
 namespace plat {
+
+unsigned LibrariesFreed() { return g_librariesFreed.load(std::memory_order_acquire); }
 
 std::vector<std::u16string> LoadedModulePaths() {
   std::vector<std::string> files;

@@ -56,9 +56,12 @@ TEST_F(ModuleTest, LoadsByWindowsPathWithoutRegardToCaseAndCountsEachLoad) {
   EXPECT_EQ(GetProcAddress(first, "NoSuchFunction"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 
+  const unsigned freed = plat::LibrariesFreed();
   EXPECT_TRUE(FreeLibrary(first));
   EXPECT_NE(GetProcAddress(first, "zlibVersion"), nullptr);  // loaded twice: still there
+  EXPECT_EQ(plat::LibrariesFreed(), freed);
   EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(plat::LibrariesFreed(), freed + 1);
   EXPECT_FALSE(FreeLibrary(first));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(GetProcAddress(first, "zlibVersion"), nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "src/app/atlclasses/CollectionScript.h"
 #include "src/app/atlclasses/CollectionsScript.h"
@@ -285,6 +286,53 @@ TEST_F(CollectionObjects, ArgumentsThatAreNoObjectsOfOursAreRefused) {
           {"Get", [&](void* p) { return all->Get(ctypeBookmark, nullptr, static_cast<ICollection**>(p)); }},
       },
       IID_ICollections);
+}
+
+// A File's Collections: the deepest collections that hold the file, each
+// standing for its parents, in ascending id order; a snapshot.
+TEST_F(CollectionObjects, AFilesCollectionsAreTheDeepestThatHoldIt) {
+  ASSERT_TRUE(Manager().CollectionAddFiles(kBookmarks, {files[0]}, true));
+  ASSERT_TRUE(Manager().CollectionContainsFile(kAddedToday, files[1]));
+  const CRKCollection* today = Manager().GetCollection(kAddedToday, false);
+  ASSERT_TRUE(today != nullptr && today->Parent() != nullptr);
+  const int addedRoot = today->Parent()->ID();
+  auto collectionsOf = [&](UINT id) {
+    _com_ptr_t<ICollections> list;
+    EXPECT_EQ(File(id)->Collections(&list), S_OK) << ErrorText();
+    std::vector<int> ids;
+    LONG count = 0;
+    if (list) EXPECT_EQ(list->get_Count(&count), S_OK);
+    for (LONG i = 1; i <= count; ++i) {
+      VARIANT item;
+      EXPECT_EQ(list->Item(_variant_t(i), &item), S_OK);
+      ids.push_back(IdOf(item.pdispVal));
+    }
+    return ids;
+  };
+  const struct {
+    const char* what;
+    UINT file;
+    bool bookmarked;
+  } cases[] = {{"a bookmarked file", files[0], true}, {"a file without a bookmark", files[1], false}};
+  for (const auto& c : cases) {
+    const std::vector<int> ids = collectionsOf(c.file);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << c.what;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kBookmarks), c.bookmarked ? 1 : 0) << c.what;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kAddedToday), 1) << c.what;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), addedRoot), 0) << c.what << ": a parent stands behind its child";
+    for (int id : ids) EXPECT_TRUE(Manager().CollectionContainsFile(id, c.file)) << c.what << " in " << id;
+  }
+  // Taken when asked: a bookmark set afterwards is not in the list.
+  _com_ptr_t<ICollections> before;
+  ASSERT_EQ(File(files[1])->Collections(&before), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(before->get_Count(&count), S_OK);
+  ASSERT_TRUE(Manager().CollectionAddFiles(kBookmarks, {files[1]}, true));
+  LONG later = 0;
+  ASSERT_EQ(before->get_Count(&later), S_OK);
+  EXPECT_EQ(later, count);
+  const std::vector<int> now = collectionsOf(files[1]);
+  EXPECT_EQ(std::count(now.begin(), now.end(), kBookmarks), 1);
 }
 
 }  // namespace

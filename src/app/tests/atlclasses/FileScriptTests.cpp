@@ -300,7 +300,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
   const Case cases[] = {
       {"History", [&](void** p) { return file->History(reinterpret_cast<IFileHistory**>(p)); }},
       {"Categories", [&](void** p) { return file->Categories(0, 0, reinterpret_cast<ICategories**>(p)); }},
-      {"Collections", [&](void** p) { return file->Collections(reinterpret_cast<ICollections**>(p)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -338,6 +337,7 @@ TEST_F(FileObject, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
       {"Height", [&](void* p) { return file->get_Height(static_cast<ULONG*>(p)); }},
       {"BPP", [&](void* p) { return file->get_BPP(static_cast<USHORT*>(p)); }},
       {"Folder", [&](void* p) { return file->Folder(static_cast<IRKFolder**>(p)); }},
+      {"Collections", [&](void* p) { return file->Collections(static_cast<ICollections**>(p)); }},
       {"IsMaster", [&](void* p) { return file->get_IsMaster(vb(p)); }},
       {"IsVersion", [&](void* p) { return file->get_IsVersion(vb(p)); }},
       {"IsManualMaster", [&](void* p) { return file->get_IsManualMaster(vb(p)); }},
