@@ -9,6 +9,7 @@
 // unit giving the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "annotations/VXAnnoContainer.h"
+#include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoShape.h"
+#include "annotations/VXAnnoText.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
@@ -457,13 +463,13 @@ TEST_F(BatchDrawingTest, AQROverlayShowsItsExpandedTextAndAnEmptyExpansionDrawsN
 
 // ---- text overlays
 
-// The bounding box of the pixels darker than the background's middle.
+// The bounding box of the dark pixels (every channel under 100).
 CRect DrawingInk(VXPIP& image) {
   CRect ink(image.Width(), image.Height(), 0, 0);
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x) {
       COLORREF c{};
-      if (image.GetPixelColor(CPoint(x, y), c) && GetRValue(c) < 128) {
+      if (image.GetPixelColor(CPoint(x, y), c) && std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 100) {
         ink.left = std::min<LONG>(ink.left, x);
         ink.top = std::min<LONG>(ink.top, y);
         ink.right = std::max<LONG>(ink.right, x + 1);
@@ -548,6 +554,57 @@ TEST_F(BatchDrawingTest, ARotatedTextTurnsItsBox) {
   EXPECT_GT(inks[0].Width(), inks[0].Height() * 3);
   EXPECT_GT(inks[1].Height(), inks[1].Width() * 3);
   EXPECT_NEAR(inks[1].Height(), inks[0].Width(), 4) << "the same text, turned";
+}
+
+// ---- annotations
+
+TEST_F(BatchDrawingTest, AFilesStoredAnnotationsAreBurntInAtTheirPlacesAtTheImagesSize) {
+  engine_ = apptest::OpenFixtureCatalogue(&log_, &fs_, dir_, u"Holiday Pictures", 3);
+  ASSERT_NE(engine_, nullptr);
+  // Drawn on a picture of 400 x 300, exported at 800 x 600.
+  VXAnnoContainer container(nullptr);
+  container.Properties().ImageSize = Gdiplus::SizeF(400, 300);
+  VXAnnoLayer* layer = container.AddLayer(u"Notes", nullptr, false);
+  const auto add = [&](float x, float y, Gdiplus::Color fill) {
+    auto* shape = static_cast<VXAnnoShape*>(
+        VXAnnoContainer::CreateInstance(layer, VXAnnoObject::classShape, u"68AAFB62-6CB1-49D3-ACF1-D2EBC4E3BC87"));
+    EXPECT_NE(shape, nullptr);
+    shape->SetLocation(Gdiplus::PointF(x, y));  // 100 x 100 about the point
+    shape->SetFillColor(fill);
+    shape->SetFrameColor(fill);
+    layer->AddObject(shape, nullptr, true);
+    return shape;
+  };
+  add(0.25f, 0.5f, Gdiplus::Color(255, 255, 0, 0));
+  VXAnnoShape* note = add(0.75f, 0.5f, Gdiplus::Color(255, 255, 255, 255));
+  note->Text()->SetExpression(u"NOTE");
+  note->Text()->SetFontFace(u"DejaVu Sans");
+  note->Text()->SetFontSize(24);
+  note->Text()->SetFillColor(Gdiplus::Color(255, 0, 0, 0));
+  ASSERT_TRUE(engine_->AnnoManager().SetContainer(1, container, CRKAnnoManager::eUpdateNone, 0, 0));
+
+  VXPIP image;
+  ASSERT_TRUE(image.Create(800, 600, 24, RGB(0, 0, 255)));
+  CRKBatchProcessor::SData data;
+  ASSERT_TRUE(Processor().ProcessAnnotations(1, data, image));
+  const std::string file = Save(image);
+  EXPECT_EQ(DrawingText(At(file, 200, 300)), DrawingText({255, 0, 0, 255})) << "the rectangle's middle";
+  EXPECT_EQ(DrawingText(At(file, 110, 210)), DrawingText({255, 0, 0, 255})) << "inside its corner, scaled";
+  EXPECT_EQ(DrawingText(At(file, 90, 300)), DrawingText(kBlue)) << "left of it";
+  EXPECT_EQ(DrawingText(At(file, 200, 410)), DrawingText(kBlue)) << "below it";
+  // The text: dark pixels inside the white note, none outside it.
+  CRect ink = DrawingInk(image);
+  EXPECT_GT(ink.left, 500);
+  EXPECT_LT(ink.right, 700);
+  EXPECT_GT(ink.top, 200);
+  EXPECT_LT(ink.bottom, 400);
+  EXPECT_FALSE(ink.IsRectEmpty());
+
+  // A file without annotations is left as it is.
+  VXPIP plain;
+  ASSERT_TRUE(plain.Create(80, 60, 24, RGB(0, 0, 255)));
+  EXPECT_TRUE(Processor().ProcessAnnotations(2, data, plain));
+  EXPECT_EQ(DrawingText(At(Save(plain, "plain.png"), 40, 30)), DrawingText(kBlue));
 }
 
 // ---- lengths in every unit
