@@ -259,6 +259,71 @@ TEST_F(BatchDrawingTest, ACanvasSideOver10000PixelsIsRefusedAndThePictureStays) 
   EXPECT_EQ(image.Width(), kPhotoWidth);
 }
 
+TEST_F(BatchDrawingTest, TheCanvasPictureIsCentredFittedStretchedOrTiledAndTurnedForTheCanvas) {
+  // 40 x 20: its left half green, its right half yellow.
+  testsupport::Picture halves = testsupport::Picture::Filled(40, 20, 0xFFFFFF00u);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) halves.At(x, y) = 0xFF00FF00u;
+  DrawingWrite(dir_.Posix("halves.png"), halves);
+  const DrawingRgba green{0, 255, 0, 255}, yellow{255, 255, 0, 255}, black{0, 0, 0, 255};
+  struct Case {
+    const char* name;
+    int mode;
+    int width, height;
+    DWORD turn;
+    std::vector<std::pair<std::pair<int, int>, DrawingRgba>> probes;
+  };
+  const Case cases[] = {
+      {"centred", 0, 400, 100, 0, {{{185, 45}, green}, {{215, 45}, yellow}, {{175, 45}, black}, {{225, 45}, black}}},
+      {"fitted keeping proportions", 2, 400, 100, 0, {{{50, 50}, green}, {{150, 50}, yellow}, {{300, 50}, black}}},
+      {"stretched", 3, 400, 100, 0, {{{100, 50}, green}, {{300, 50}, yellow}}},
+      {"tiled", 1, 400, 100, 0, {{{45, 5}, green}, {{65, 5}, yellow}, {{5, 25}, green}, {{395, 95}, yellow}}},
+      {"turned right for a portrait canvas", 3, 100, 400, 0x8, {{{50, 100}, green}, {{50, 300}, yellow}}},
+      {"turned left for a portrait canvas", 3, 100, 400, 0x4, {{{50, 100}, yellow}, {{50, 300}, green}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKBatchProcessor::SData data;
+    data.CanvasMode = 1;
+    data.CanvasWidth = static_cast<float>(c.width);
+    data.CanvasHeight = static_cast<float>(c.height);
+    data.CanvasColor = RGB(0, 0, 0);
+    data.CanvasFlags = CRKBatchProcessor::SData::CanvasOn | CRKBatchProcessor::SData::CanvasBitmap | c.turn;
+    data.CanvasBitmapFile = CString(dir_.Win(u"halves.png").c_str());
+    data.CanvasBitmapMode = c.mode;
+    CRKBatchProcessor processor;
+    VXPIP canvas;
+    ASSERT_TRUE(processor.CreateCanvas(data, canvas, Load(u"photo.png")));
+    const std::string file = Save(canvas);
+    EXPECT_EQ(Size(file), std::make_pair(c.width, c.height));
+    for (const auto& [at, colour] : c.probes)
+      EXPECT_TRUE(DrawingNear(At(file, at.first, at.second), colour))
+          << at.first << "," << at.second << " " << DrawingText(At(file, at.first, at.second));
+  }
+}
+
+TEST_F(BatchDrawingTest, ATemplatePictureIsLoadedIntoItsSizeHintAndOneWiderThan10000PixelsIsRefused) {
+  const std::u16string wide = WriteSolid("wide.png", 10001, 2, 0xFF000000u);
+  struct Case {
+    const char* name;
+    unsigned hint;
+    bool loaded;
+    int width;
+  };
+  const Case cases[] = {
+      {"whole: wider than 10000 pixels", 0, false, 0},
+      {"into a box of 100", 100, true, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXPIP picture;
+    EXPECT_EQ(Processor().LoadTemplatePicture(CString(wide.c_str()), c.hint, picture), c.loaded);
+    EXPECT_EQ(picture.HasImage() ? picture.Width() : 0, c.width);
+  }
+  VXPIP missing;
+  EXPECT_FALSE(Processor().LoadTemplatePicture(CString(dir_.Win(u"none.png").c_str()), 0, missing));
+}
+
 // ---- borders
 
 TEST_F(BatchDrawingTest, LineBordersLieOnTheFramesOutermostPixels) {
