@@ -36,6 +36,7 @@
 #include "testsupport/PictureFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -619,6 +620,60 @@ TEST_F(BatchDrawingTest, ARotatedTextTurnsItsBox) {
   EXPECT_GT(inks[0].Width(), inks[0].Height() * 3);
   EXPECT_GT(inks[1].Height(), inks[1].Width() * 3);
   EXPECT_NEAR(inks[1].Height(), inks[0].Width(), 4) << "the same text, turned";
+}
+
+// The reference was drawn by this test on DejaVu Sans (ORVIDA_WRITE_REFERENCES
+// set writes it again): a two-line caption in its box on a grey background.
+TEST_F(BatchDrawingTest, ATextOverlaysAreaMatchesItsReferencePicture) {
+  CRKBatchProcessor::STextOverlay o = DrawingCaption(u"Orvida 2027\r\n{Application.Variables.title}");
+  o.FontSize = 16;
+  o.Flags = CRKBatchProcessor::STextOverlay::RelativeToImage;
+  o.BoxAlign = CRKBatchProcessor::eAlignAbsoluteX | CRKBatchProcessor::eAlignAbsoluteY;
+  o.Left = 20;
+  o.Top = 10;
+  o.Width = 220;
+  o.Height = 70;
+  o.TextAlign = CRKBatchProcessor::eAlignCenter | CRKBatchProcessor::eAlignMiddle;
+  o.BackColor = RGB(230, 230, 230);
+  o.Weight = 2;
+  CRKBatchProcessor::SData data;
+  data.TextOverlays = {o};
+  VXPIP image;
+  ASSERT_TRUE(image.Create(240, 80, 24, RGB(255, 255, 255)));
+  ASSERT_TRUE(Processor().DrawTextOverlays(data, image, CRKBatchProcessor::SPlacedRect{0, 0, 240, 80}));
+  Save(image, "caption.png");
+  const std::string reference = std::string(IMPORTEXPORT_TEST_DATA) + "/text-overlay.png";
+  if (std::getenv("ORVIDA_WRITE_REFERENCES")) {
+    ASSERT_TRUE(image.Save(CString(plat::ToWindowsPath(reference).value_or(u"").c_str()), VXPIP::eFormatPNG, false, 0,
+                           0.1, true));
+    GTEST_SKIP() << "reference written";
+  }
+  VXPIP expected;
+  ASSERT_TRUE(expected.Load(CString(plat::ToWindowsPath(reference).value_or(u"").c_str())));
+  ASSERT_EQ(std::make_pair(expected.Width(), expected.Height()), std::make_pair(240, 80));
+  int worst = 0;
+  long total = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 240; ++x) {
+      COLORREF a{}, b{};
+      ASSERT_TRUE(image.GetPixelColor(CPoint(x, y), a));
+      ASSERT_TRUE(expected.GetPixelColor(CPoint(x, y), b));
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(static_cast<int>((static_cast<DWORD>(a) >> shift) & 0xFF) -
+                               static_cast<int>((static_cast<DWORD>(b) >> shift) & 0xFF));
+        worst = std::max(worst, d);
+        total += d;
+      }
+    }
+  EXPECT_LE(worst, 48) << "a pixel far from the reference";
+  EXPECT_LT(static_cast<double>(total) / (240 * 80 * 3), 1.0) << "the mean difference per channel";
+  // Not a blank picture: the box and the text are there.
+  EXPECT_FALSE(DrawingInk(image).IsRectEmpty());
+  COLORREF corner{}, box{};
+  ASSERT_TRUE(image.GetPixelColor(CPoint(5, 5), corner));
+  ASSERT_TRUE(image.GetPixelColor(CPoint(25, 15), box));
+  EXPECT_EQ(static_cast<DWORD>(corner), static_cast<DWORD>(RGB(255, 255, 255)));
+  EXPECT_EQ(static_cast<DWORD>(box), static_cast<DWORD>(RGB(230, 230, 230)));
 }
 
 // ---- annotations
