@@ -174,9 +174,15 @@ CString CRKBatchProcessor::ExpandTemplate(const CString& text, bool escapeForMar
 bool CRKBatchProcessor::LoadTemplatePicture(const CString& path, unsigned sizeHint, VXPIP& picture) const {
   ULONG width = 0, height = 0;
   const short hint = static_cast<short>(std::min<unsigned>(sizeHint, static_cast<unsigned>(kMaxSide)));
-  // A huge picture is loaded into the box it is drawn in, never whole.
-  const bool loaded = (hint > 0 && picture.GetImageDimensions(path.GetString(), width, height) &&
-                       (width > static_cast<ULONG>(hint) || height > static_cast<ULONG>(hint)))
+  const bool known = picture.GetImageDimensions(path.GetString(), width, height);
+  const ULONG limit = hint > 0 ? static_cast<ULONG>(hint) : static_cast<ULONG>(kMaxSide);
+  // A huge picture is loaded into the box it is drawn in, never whole; one
+  // that keeps its size is refused before it is decoded.
+  if (known && hint == 0 && (width > limit || height > limit)) {
+    OverlaysWarn(u"An export picture is larger than 10000 pixels and is left out: " + path, __LINE__);
+    return false;
+  }
+  const bool loaded = known && (width > limit || height > limit)
                           ? picture.LoadThumbnail(path, hint, hint, VXPIP::eResampleSmooth)
                           : picture.Load(path, 0);
   if (!loaded || !picture.HasImage()) {

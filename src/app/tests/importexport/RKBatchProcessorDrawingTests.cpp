@@ -33,6 +33,7 @@
 #include "src/app/settings/AppVariables.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
@@ -323,6 +324,9 @@ TEST_F(BatchDrawingTest, ATemplatePictureIsLoadedIntoItsSizeHintAndOneWiderThan1
   }
   VXPIP missing;
   EXPECT_FALSE(Processor().LoadTemplatePicture(CString(dir_.Win(u"none.png").c_str()), 0, missing));
+  const std::string log = testsupport::LogFileAsUtf8(dir_.Posix("log.txt"));
+  EXPECT_NE(log.find("larger than 10000 pixels and is left out"), std::string::npos) << log;
+  EXPECT_NE(log.find("could not be loaded"), std::string::npos) << log;
 }
 
 // ---- borders
