@@ -606,6 +606,52 @@ TEST_F(BatchDrawingTest, ACaptionFromAVariableShowsItsCharactersAsWrittenAndTheU
   EXPECT_NE(markup.Find(u">Tom &amp; Jerry &lt;2024&gt;<"), -1) << plat::ToUtf8(markup.GetString());
 }
 
+TEST_F(BatchDrawingTest, TheBackgroundAndTheTextAreBlendedAtTheirOwnOpacities) {
+  struct Case {
+    const char* name;
+    BYTE backAlpha, textAlpha;
+    DrawingRgba back;            // the box beside the text
+    int darkestFrom, darkestTo;  // the darkest red value inside the text
+  };
+  const Case cases[] = {
+      {"both opaque", 255, 255, {255, 0, 0, 255}, 0, 40},
+      {"a half transparent background", 128, 255, {255, 127, 127, 255}, 0, 40},
+      {"a half transparent text", 255, 128, {255, 0, 0, 255}, 110, 145},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKBatchProcessor::STextOverlay o = DrawingCaption(u"MMMM");
+    o.FontSize = 40;
+    o.Flags = CRKBatchProcessor::STextOverlay::RelativeToImage;
+    o.BoxAlign = CRKBatchProcessor::eAlignAbsoluteX | CRKBatchProcessor::eAlignAbsoluteY;
+    o.TextAlign = CRKBatchProcessor::eAlignLeft | CRKBatchProcessor::eAlignTop;
+    o.BackColor = RGB(255, 0, 0);
+    o.BackAlpha = c.backAlpha;
+    o.TextAlpha = c.textAlpha;
+    o.TextColor = RGB(0, 0, 0);
+    o.Left = 10;
+    o.Top = 10;
+    o.Width = 390;
+    o.Height = 290;
+    CRKBatchProcessor::SData data;
+    data.TextOverlays = {o};
+    VXPIP image;
+    ASSERT_TRUE(image.Create(400, 300, 24, RGB(255, 255, 255)));
+    ASSERT_TRUE(Processor().DrawTextOverlays(data, image, CRKBatchProcessor::SPlacedRect{0, 0, 400, 300}));
+    const std::string file = Save(image);
+    EXPECT_TRUE(DrawingNear(At(file, 380, 280), c.back)) << DrawingText(At(file, 380, 280));
+    EXPECT_EQ(DrawingText(At(file, 5, 5)), DrawingText({255, 255, 255, 255})) << "outside the box";
+    int darkest = 255;
+    for (int y = 10; y < 80; ++y)
+      for (int x = 10; x < 200; ++x) {
+        COLORREF p{};
+        if (image.GetPixelColor(CPoint(x, y), p)) darkest = std::min<int>(darkest, GetRValue(p));
+      }
+    EXPECT_GE(darkest, c.darkestFrom);
+    EXPECT_LE(darkest, c.darkestTo);
+  }
+}
+
 TEST_F(BatchDrawingTest, ARotatedTextTurnsItsBox) {
   CRect inks[2];
   for (int k = 0; k < 2; ++k) {
