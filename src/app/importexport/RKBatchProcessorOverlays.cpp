@@ -376,16 +376,8 @@ bool CRKBatchProcessor::DrawTextOverlayTurned(const SData& data, const STextOver
     drawn = RenderMarkup(&dc, layout, BuildTextMarkup(data, o, layout.Width(), layout.Height()));
     dc.Flush(false);
   }
-  if (o.Rotation != 0) {
-    area.Rotate(o.Rotation, false);
-    // Turning back may leave slack about the box: the box is what is drawn.
-    if (area.Width() != box.Width() || area.Height() != box.Height()) {
-      VXPIP cut;
-      const int dx = std::max(0, (area.Width() - box.Width()) / 2),
-                dy = std::max(0, (area.Height() - box.Height()) / 2);
-      if (cut.Copy(area, CRect(dx, dy, dx + box.Width(), dy + box.Height()))) area.Swap(cut);
-    }
-  }
+  // Turning back leaves slack about the box: the box is what is drawn.
+  if (o.Rotation != 0) area.RotateToSize(o.Rotation, false, box.Width(), box.Height());
   if (drawn) OverlaysBlend(image, area, box.left, box.top, o.TextAlpha, false);
   return drawn;
 }
