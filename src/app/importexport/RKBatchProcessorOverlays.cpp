@@ -66,10 +66,37 @@ CRect OverlaysRect(const CRKBatchProcessor::SPlacedRect& r) {
                OverlaysTruncate(r.y + r.height));
 }
 
-void OverlaysBlend(VXPIP& image, const VXPIP& picture, int x, int y, BYTE alpha, bool perPixel) {
-  VXPIPDC dc(&image, nullptr, true);
-  picture.AlphaBlend(&dc, x, y, alpha, perPixel);
-  dc.Flush(false);
+// Drawing keeps the image's mask: on a transparent canvas what is drawn
+// outside the picture would not show. The mask under the drawn picture
+// becomes what laying it over gives: a + s x (1 - a), s the picture's own
+// mask at the opacity.
+void OverlaysCoverMask(VXPIP& image, const VXPIP& picture, int x, int y, BYTE alpha, bool perPixel) {
+  VXBlob mask, own;
+  if (!CRKBatchProcessor::HasAlphaMask(image) || !image.GetAlphaMask(mask)) return;
+  const bool hasOwn = perPixel && CRKBatchProcessor::HasAlphaMask(picture) && picture.GetAlphaMask(own);
+  const int iw = image.Width(), ih = image.Height(), pw = picture.Width(), ph = picture.Height();
+  bool changed = false;
+  for (int row = std::max(0, -y); row < ph && y + row < ih; ++row)
+    for (int col = std::max(0, -x); col < pw && x + col < iw; ++col) {
+      BYTE& a = mask.Buffer()[static_cast<size_t>(y + row) * iw + (x + col)];
+      if (a == 255) continue;
+      const int s = (hasOwn ? own.Buffer()[static_cast<size_t>(row) * pw + col] : 255) * alpha / 255;
+      const BYTE covered = static_cast<BYTE>(a + s * (255 - a) / 255);
+      changed = changed || covered != a;
+      a = covered;
+    }
+  if (changed) image.SetAlphaMask(mask);
+}
+
+// coverMask false: the picture is a copy of the image's own area (a turned
+// text), whose mask stays the image's.
+void OverlaysBlend(VXPIP& image, const VXPIP& picture, int x, int y, BYTE alpha, bool perPixel, bool coverMask = true) {
+  {
+    VXPIPDC dc(&image, nullptr, true);
+    picture.AlphaBlend(&dc, x, y, alpha, perPixel);
+    dc.Flush(false);
+  }
+  if (coverMask) OverlaysCoverMask(image, picture, x, y, alpha, perPixel);
 }
 
 bool OverlaysHasContent(const CRKBatchProcessor::SImageOverlay& o) {
@@ -342,9 +369,12 @@ bool CRKBatchProcessor::DrawOneTextOverlay(const SData& data, const STextOverlay
   if (box.Width() < 1 || box.Height() < 1) return false;
   if (o.BackColor != kOverlaysNoColor) {
     if (o.BackAlpha == 255) {
-      VXPIPDC dc(&image, nullptr, true);
-      dc.FillSolidRect(&box, o.BackColor);
-      dc.Flush(false);
+      {
+        VXPIPDC dc(&image, nullptr, true);
+        dc.FillSolidRect(&box, o.BackColor);
+        dc.Flush(false);
+      }
+      if (HasAlphaMask(image)) image.FillAlphaMask(box, 255);
     } else {
       VXPIP back;
       if (back.Create(box.Width(), box.Height(), 24, o.BackColor))
@@ -378,7 +408,7 @@ bool CRKBatchProcessor::DrawTextOverlayTurned(const SData& data, const STextOver
   }
   // Turning back leaves slack about the box: the box is what is drawn.
   if (o.Rotation != 0) area.RotateToSize(o.Rotation, false, box.Width(), box.Height());
-  if (drawn) OverlaysBlend(image, area, box.left, box.top, o.TextAlpha, false);
+  if (drawn) OverlaysBlend(image, area, box.left, box.top, o.TextAlpha, false, false);
   return drawn;
 }
 

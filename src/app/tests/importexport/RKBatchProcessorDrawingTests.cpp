@@ -726,6 +726,45 @@ TEST_F(BatchDrawingTest, ATextOverlaysAreaMatchesItsReferencePicture) {
   EXPECT_EQ(static_cast<DWORD>(box), static_cast<DWORD>(RGB(230, 230, 230)));
 }
 
+TEST_F(BatchDrawingTest, OverlaysOnATransparentCanvasShowWhereTheyAreDrawn) {
+  CRKBatchProcessor::SImageOverlay qr;
+  qr.Kind = CRKBatchProcessor::SImageOverlay::eKindQRCode;
+  qr.QrText = u"Orvida";
+  qr.QrSize = 120;
+  qr.Flags = CRKBatchProcessor::SImageOverlay::RelativeToImage;
+  qr.Align = CRKBatchProcessor::eAlignLeft | CRKBatchProcessor::eAlignTop;
+  CRKBatchProcessor::SImageOverlay logo;
+  logo.File = CString(WriteSolid("logo.png", 20, 20, 0xFF000000u).c_str());
+  logo.Flags = CRKBatchProcessor::SImageOverlay::RelativeToImage;
+  logo.Align = CRKBatchProcessor::eAlignRight | CRKBatchProcessor::eAlignBottom;
+  logo.Alpha = 128;
+  CRKBatchProcessor::STextOverlay box = DrawingCaption(u"x");
+  box.Flags = CRKBatchProcessor::STextOverlay::RelativeToImage;
+  box.BoxAlign = CRKBatchProcessor::eAlignAbsoluteX | CRKBatchProcessor::eAlignAbsoluteY;
+  box.Left = 460;
+  box.Top = 0;
+  box.Width = 500;
+  box.Height = 30;
+  box.BackColor = RGB(0, 255, 0);
+  CRKBatchProcessor::SData data;
+  data.CanvasMargins = {50, 50, 50, 50};
+  data.CanvasColor = kTransparent;
+  data.ImageOverlays = {qr, logo};
+  data.TextOverlays = {box};
+  VXPIP image = Load(u"photo.png");
+  CRKBatchProcessor::SPlacedRect placed;
+  ASSERT_TRUE(Processor().PlaceOnCanvas(data, image, placed));
+  ASSERT_TRUE(Processor().DrawImageOverlays(data, image, placed, false));
+  ASSERT_TRUE(Processor().DrawTextOverlays(data, image, placed));
+  const std::string file = Save(image);
+  EXPECT_EQ(At(file, 2, 2)[3], 255) << "the QR code in the margin";
+  EXPECT_EQ(At(file, 300, 5)[3], 0) << "the margin beside it";
+  EXPECT_NEAR(At(file, 495, 395)[3], 128, 2) << "the half transparent logo";
+  EXPECT_EQ(DrawingText(At(file, 480, 10)), DrawingText({0, 255, 0, 255})) << "the text's background";
+  EXPECT_EQ(At(file, 480, 40)[3], 0) << "below the background";
+  EXPECT_EQ(testsupport::ToolOutput({"zbarimg", "--raw", "-q", file}), "Orvida\n");
+}
+
 // ---- annotations
 
 TEST_F(BatchDrawingTest, AFilesStoredAnnotationsAreBurntInAtTheirPlacesAtTheImagesSize) {
