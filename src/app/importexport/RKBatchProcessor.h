@@ -280,7 +280,9 @@ class CRKBatchProcessor {
   bool PlaceOnCanvas(const SData& data, VXPIP& image, SPlacedRect& placed, bool keepTransparency = true);
   bool DrawBorder(const SData& data, VXPIP& image, const SPlacedRect& rect);
   // The picture and QR-code overlays of one pass: those with DrawUnder in
-  // the under pass, the others in the normal pass.
+  // the under pass, the others in the normal pass. On an image with a
+  // transparent part (a transparent canvas) an overlay, and a text's
+  // background, make the mask under them as opaque as they are.
   bool DrawImageOverlays(const SData& data, VXPIP& image, const SPlacedRect& rect, bool underPass);
   bool DrawTextOverlays(const SData& data, VXPIP& image, const SPlacedRect& rect);
   // The markup of a text overlay in a box of the size; the values of
