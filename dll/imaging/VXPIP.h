@@ -439,6 +439,10 @@ class VXPIF_API VXPIP : public CObject {
   // background colour, transparent where there is a mask; transparentCorners
   // gives a picture without mask one for them (angles that are no multiple of 90).
   bool Rotate(double degrees, bool transparentCorners);
+  // Rotate, then only the middle width x height is kept: a picture turned
+  // one way for drawing and back again gets the size it had before, the
+  // slack of the two turns cut off evenly. A side already smaller stays.
+  bool RotateToSize(double degrees, bool transparentCorners, int width, int height);
   bool RotateFix(int degrees);
   bool Flip();    // upside down
   bool Mirror();  // left and right exchanged

@@ -65,6 +65,16 @@ bool VXPIP::ResizeToNewImage(VXPIP& target, int width, int height, EResampleType
   return false;
 }
 
+bool VXPIP::RotateToSize(double degrees, bool transparentCorners, int width, int height) {
+  if (!Rotate(degrees, transparentCorners)) return false;
+  if (Width() <= width && Height() <= height) return true;
+  const int keepWidth = std::min(width, Width()), keepHeight = std::min(height, Height());
+  const int dx = (Width() - keepWidth) / 2, dy = (Height() - keepHeight) / 2;
+  VXPIP middle(m_pLog);
+  if (!middle.Copy(*this, CRect(dx, dy, dx + keepWidth, dy + keepHeight))) return false;
+  return Swap(middle);
+}
+
 bool VXPIP::RotateFix(int degrees) {
   if (degrees == 0) return true;
   if (!NeedImage()) return false;

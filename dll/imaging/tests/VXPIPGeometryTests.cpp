@@ -177,6 +177,32 @@ TEST(VXPIPGeometry, RotateKeepsAMaskOfItsOwnAndTurnsIt) {
   EXPECT_EQ(vxpipops::MaskAt(pip, pip.Width() / 2, pip.Height() / 2 + 8), 100);
 }
 
+TEST(VXPIPGeometry, RotateToSizeTurnsBackIntoTheSizeBeforeTheFirstTurn) {
+  for (double degrees : {30.0, 90.0, 45.0, -15.0}) {
+    SCOPED_TRACE(testing::Message() << degrees << " degrees");
+    VXPIP pip;
+    ASSERT_TRUE(GeometryTestsQuadrants(pip, 80, 60));
+    ASSERT_TRUE(pip.Rotate(-degrees, false));
+    ASSERT_TRUE(pip.RotateToSize(degrees, false, 80, 60));
+    EXPECT_EQ(pip.Width(), 80);
+    EXPECT_EQ(pip.Height(), 60);
+    // Each quadrant is back in its place.
+    const std::pair<CPoint, COLORREF> probes[] = {
+        {CPoint(20, 15), kRed}, {CPoint(60, 15), kGreen}, {CPoint(20, 45), kBlue}, {CPoint(60, 45), kWhite}};
+    for (const auto& [at, expected] : probes) {
+      COLORREF colour{};
+      ASSERT_TRUE(pip.GetPixelColor(at, colour));
+      EXPECT_EQ(static_cast<DWORD>(colour), static_cast<DWORD>(expected)) << at.x << "," << at.y;
+    }
+  }
+  // A size the turned picture does not reach keeps the whole of it.
+  VXPIP pip;
+  ASSERT_TRUE(GeometryTestsQuadrants(pip, 80, 60));
+  ASSERT_TRUE(pip.RotateToSize(45.0, false, 500, 500));
+  EXPECT_NEAR(pip.Width(), 99, 2);
+  EXPECT_NEAR(pip.Height(), 99, 2);
+}
+
 TEST(VXPIPGeometry, CropToTheOperationRectangleKeepsTheMask) {
   VXPIP pip;
   ASSERT_TRUE(GeometryTestsQuadrants(pip, 40, 20));

@@ -10,7 +10,10 @@
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
+#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/markup/MarkupHelper.h"
+#include "src/app/settings/RKVarContext.h"
 
 namespace {
 
@@ -324,6 +327,16 @@ void CRKBatchProcessor::SData::ConvertUnits(float oldResolution, int oldUnit, in
     v = BatchProcessorPixelsToUnit(BatchProcessorUnitToPixels(v, oldUnit, oldResolution), newUnit, newResolution);
   });
 }
+
+// ---- the processor
+
+CRKBatchProcessor::CRKBatchProcessor(CRKEngine5* engine, bool interactive)
+    : m_engine(engine),
+      m_interactive(interactive),
+      m_varContext(std::make_unique<CRKVarContext>(engine, CRKVarContext::eContextEngine | CRKVarContext::eContextApp)),
+      m_markup(std::make_unique<CMarkupHelper>()) {}
+
+CRKBatchProcessor::~CRKBatchProcessor() = default;
 
 // ---- lengths in pixels
 

@@ -22,14 +22,31 @@
 // bytes left, and then leaves the record as it was. Neither throws, so a
 // damaged preset is dropped by its caller rather than run at a garbage size.
 // The records are values, used by one thread at a time.
+//
+// The drawing steps (RKBatchProcessorCanvas.cpp, RKBatchProcessorOverlays.cpp)
+// work on the picture of the file being exported: the canvas it is placed
+// on, its border, the picture, QR-code and text overlays and its burnt-in
+// annotations. They run on the user-interface thread (the markup engine's);
+// failures are logged and answered with false, the picture left as far as
+// it was drawn; nothing throws. Templates are expanded with the processor's
+// variable context, whose current file the run sets; what a variable puts
+// into a text overlay is escaped for the markup.
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "imaging/VXPIPEffectQueue.h"
+#include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CDC;
+class CMarkupHelper;
+class CRKEngine5;
 class CRKFile;
+class CRKVarContext;
+class VXPIP;
+
 
 class CRKBatchProcessor {
  public:
@@ -225,4 +242,85 @@ class CRKBatchProcessor {
   // does not know and (logged once) for a resolution of 0 or below.
   static float ToPixels(const SData& data, float value);
   static void ToPixels(const SData& data, float& x, float& y);
+
+  // ---- drawing (RKBatchProcessorCanvas.cpp, RKBatchProcessorOverlays.cpp)
+
+  // No side of a made or loaded picture may pass it.
+  static constexpr int kMaxSide = 10000;
+
+  // The picture's place on the output image, handed from step to step:
+  // the whole picture, or where it lies on its canvas.
+  struct SPlacedRect {
+    float x = 0, y = 0, width = 0, height = 0;
+  };
+
+  // The engine may be null (no engine variables then).
+  explicit CRKBatchProcessor(CRKEngine5* engine = nullptr, bool interactive = false);
+  ~CRKBatchProcessor();
+  CRKBatchProcessor(const CRKBatchProcessor&) = delete;
+  CRKBatchProcessor& operator=(const CRKBatchProcessor&) = delete;
+
+  bool IsInteractive() const { return m_interactive; }
+  // The engine and application variables (mask 3) every template is expanded with.
+  CRKVarContext* VarContext() const { return m_varContext.get(); }
+  // The template expanded; escapeForMarkup escapes what the variables put in.
+  CString ExpandTemplate(const CString& text, bool escapeForMarkup) const;
+  // A fixed-size canvas is made once and kept; a new run forgets it.
+  void ForgetCanvas();
+
+  // The empty canvas for the picture: fixed (CanvasMode 1) or the
+  // picture's size plus the margins, filled, Adobe RGB, transparent for
+  // CanvasColor 0xFFFFFFFF, with its CanvasBitmap. False when a side would
+  // pass kMaxSide or the canvas cannot be made.
+  bool CreateCanvas(const SData& data, VXPIP& canvas, const VXPIP& picture);
+  // The picture becomes the canvas with the under overlays, the shadow and
+  // the picture placed on it; placed becomes the picture's place. Without
+  // keepTransparency the picture's mask is not blended. False (the picture
+  // as it was) when the canvas cannot be made.
+  bool PlaceOnCanvas(const SData& data, VXPIP& image, SPlacedRect& placed, bool keepTransparency = true);
+  bool DrawBorder(const SData& data, VXPIP& image, const SPlacedRect& rect);
+  // The picture and QR-code overlays of one pass: those with DrawUnder in
+  // the under pass, the others in the normal pass. On an image with a
+  // transparent part (a transparent canvas) an overlay, and a text's
+  // background, make the mask under them as opaque as they are.
+  bool DrawImageOverlays(const SData& data, VXPIP& image, const SPlacedRect& rect, bool underPass);
+  bool DrawTextOverlays(const SData& data, VXPIP& image, const SPlacedRect& rect);
+  // The markup of a text overlay in a box of the size; the values of
+  // variables escaped, the user's own text as written.
+  CString BuildTextMarkup(const SData& data, const STextOverlay& overlay, int boxWidth, int boxHeight) const;
+  // False, nothing drawn, for a text that does not parse.
+  bool RenderMarkup(CDC* dc, const CRect& rect, const CString& markup);
+  // The file's stored annotations drawn over the picture at its size;
+  // true when the file has none.
+  bool ProcessAnnotations(UINT fileId, const SData& data, VXPIP& image);
+
+  // A mask of the picture's size, whatever its values.
+  static bool HasAlphaMask(const VXPIP& picture);
+  // A length in whole pixels: truncated, but a value within a thousandth
+  // of a pixel of a whole number is that number, so that a length in
+  // another unit gives the pixels of the same length in pixels.
+  static int WholePixels(float pixels);
+  // The source's mask (opaque without one) stamped into the target's at
+  // (x, y); a target without a mask gets an opaque one first.
+  static bool MergeAlphaMask(VXPIP& target, const VXPIP& source, int x, int y);
+  // A picture a template names, with the size hint (0: none) as a box it
+  // is loaded into; false (logged) when it cannot be loaded or a side would
+  // pass kMaxSide.
+  bool LoadTemplatePicture(const CString& path, unsigned sizeHint, VXPIP& picture) const;
+
+ private:
+  bool DrawCanvasBitmap(const SData& data, VXPIP& canvas);
+  void DrawBorderBitmap(const SData& data, VXPIP& image, const CRect& frame);
+  void DrawShadow(const SData& data, VXPIP& canvas, VXPIP& picture, int x, int y);
+  bool DrawOneImageOverlay(const SData& data, const SImageOverlay& overlay, VXPIP& image, const SPlacedRect& rect);
+  bool DrawOneTextOverlay(const SData& data, const STextOverlay& overlay, VXPIP& image, const SPlacedRect& rect);
+  // The overlay's box before it is placed: its size, measured when placed by alignment.
+  CRect TextOverlayBox(const SData& data, const STextOverlay& overlay, const VXPIP& image, const CRect& ref);
+  bool DrawTextOverlayTurned(const SData& data, const STextOverlay& overlay, VXPIP& image, const CRect& box);
+
+  CRKEngine5* m_engine = nullptr;
+  bool m_interactive = false;
+  std::unique_ptr<CRKVarContext> m_varContext;
+  std::unique_ptr<VXPIP> m_canvas;  // the fixed-size canvas of the run
+  std::unique_ptr<CMarkupHelper> m_markup;
 };

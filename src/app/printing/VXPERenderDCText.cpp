@@ -155,16 +155,8 @@ void VXPERenderDC::RenderText(VXPERenderContext* context, const std::shared_ptr<
     RenderMarkup(context, &canvasDC, layout, markup, false);
     canvasDC.Update();
   }
-  if (angle != 0) {
-    canvas.Rotate(-angle, true);
-    // Turning back may leave a pixel of slack: the box is what is drawn.
-    if (canvas.Width() != box.Width() || canvas.Height() != box.Height()) {
-      VXPIP cut;
-      const int dx = (canvas.Width() - box.Width()) / 2, dy = (canvas.Height() - box.Height()) / 2;
-      if (dx >= 0 && dy >= 0 && cut.Copy(canvas, CRect(dx, dy, dx + box.Width(), dy + box.Height())))
-        canvas.Swap(cut);
-    }
-  }
+  // Turning back may leave a pixel of slack: the box is what is drawn.
+  if (angle != 0) canvas.RotateToSize(-angle, true, box.Width(), box.Height());
   if (context->CanAlphaBlend() || !m_pageDC)
     canvas.AlphaBlend(dc, box.left, box.top, box.Width(), box.Height(), 0, 0, colour.Alpha(), false);
   else
