@@ -109,9 +109,18 @@ void CMainFrame::ShowScriptIDE(bool bShow) {
   if (bShow) m_pScriptEditor->BringWindowToTop();
 }
 
+// The idle pump of a running script delivers messages that close the
+// editor (a reload of the database): the host that runs the script is not
+// deleted under its run, only hidden.
 void CMainFrame::CloseScriptIDE() {
   ScriptsTrace(u"CMainFrame::CloseScriptIDE", __LINE__);
   if (!m_pScriptEditor) return;
+  if (IsScriptRunning()) {
+    ShowScriptIDE(false);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+      log->AddWarning(u"The script editor runs a script and stays open.", 1, __LINE__, RK_SOURCE_FILE);
+    return;
+  }
   try {
     if (m_pScriptEditor->GetSafeHwnd()) m_pScriptEditor->DestroyWindow();
     delete m_pScriptEditor;

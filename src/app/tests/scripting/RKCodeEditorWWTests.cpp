@@ -439,3 +439,23 @@ TEST(CodeEditorHost, TheFrameRunsPlugInScriptsAndShowsWhatFailed) {
   EXPECT_FALSE(frame.IsScriptIDEVisible());
   EXPECT_FALSE(frame.IsScriptRunning());
 }
+
+// A script that asks for the reload of the database while it runs: its own
+// idle pump delivers the frame's reload message, which closes the script
+// editor. The host that runs the script stays (hidden) until the run ended,
+// and the run ends well.
+TEST(CodeEditorHost, AReloadAskedByTheRunningScriptLeavesItsHostInPlace) {
+  if (!testsupport::InFreshProcess()) return;
+  CodeEditorTestsProgram program;
+  ASSERT_TRUE(program.ready);
+  const CString reload = program.Script(
+      "reload.bas", {"Sub Main", "  Dim i", "  Application.ReloadDatabase", "  For i = 1 To 200", "    DoEvents",
+                     "  Next", "End Sub"});
+  CMainFrame& frame = program.framed.frame;
+  EXPECT_TRUE(frame.RunScript(reload)) << program.LogText();
+  EXPECT_NE(frame.GetScriptHost(), nullptr);
+  EXPECT_NE(program.LogText().find("The script editor runs a script and stays open."), std::string::npos);
+  EXPECT_FALSE(frame.IsScriptRunning());
+  frame.CloseScriptIDE();
+  EXPECT_EQ(frame.GetScriptHost(), nullptr);
+}
