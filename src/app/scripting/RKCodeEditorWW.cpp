@@ -302,8 +302,9 @@ void CRKCodeEditorWW::AttachObjectModel() {
                    kCodeEditorSource, static_cast<ULONG>(::GetLastError()));
 }
 
+// The engine's window is asked to close first: its settings are read back
+// from it afterwards.
 void CRKCodeEditorWW::OnDestroy() {
-  CodeEditorTracePath(u"CRKCodeEditorWW::OnDestroy", CString(), __LINE__);
   try {
     if (HasEditor()) ::SendMessageW(m_pEditor->GetSafeHwnd(), WM_CLOSE, 0, 0);
     ReadBackSettings();
@@ -360,10 +361,6 @@ BOOL CRKCodeEditorWW::PreTranslateMessage(MSG* pMsg) {
     UpdateBars();
   }
   return CRKCodeEditor::PreTranslateMessage(pMsg);
-}
-
-BOOL CRKCodeEditorWW::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  return CRKCodeEditor::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 // ---- engine requests

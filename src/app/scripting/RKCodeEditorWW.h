@@ -92,8 +92,6 @@ class CRKCodeEditorWW : public CRKCodeEditor {
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  // The engine's editor first, then the host's own map.
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   // Design mode switched, and the application's and the database's
   // scripts unloaded in it, loaded again out of it.
@@ -128,7 +126,6 @@ class CRKCodeEditorWW : public CRKCodeEditor {
   void OnSetFocus(CWnd* pOldWnd);
   BOOL OnEraseBkgnd(CDC* pDC);
   LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
-  LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -94,7 +94,8 @@ std::string CodeEditorTestsMessages() {
 
 struct CodeEditorTestsProgram {
   CodeEditorTestsProgram()
-      : framed(appevents::String("VXR_SCRIPTS_ALREADY_RUNNING", "A script is already running."),
+      : framed(appevents::String("VXR_SCRIPTS_ALREADY_RUNNING", "A script is already running.") +
+                   appevents::String("VXR_PANEL_SCRIPTS_IDE_CAPTION", "Scripts"),
                CodeEditorTestsMessages()),
         library(framed.folder) {
     COrvidaApp& app = framed.program.App();
@@ -338,13 +339,20 @@ TEST(CodeEditorHost, RecentFilesAndSettingsSurviveTheHost) {
   EXPECT_EQ(program.host->GetRecentFiles(), expected);
   EXPECT_FALSE(program.host->OpenFile(CString(program.framed.folder.Win(u"scripts\\missing.bas").c_str()), true));
 
-  // A sheet without a file is neither entered nor announced.
+  // The window around the host names the active sheet's file.
+  CString caption;
+  program.frame.GetWindowText(caption);
+  EXPECT_EQ(CodeEditorTestsUtf8(caption), "Scripts: s11.bas");
+
+  // A sheet without a file is neither entered nor announced, and named empty.
   CRKCodeEditorWWBE& editor = *program.host->GetEditorControl();
   const size_t events = opened.size();
   editor.Send(req::kEditorCommand, plat::script::cmd::kNew, 1);
   const int untitled = static_cast<int>(editor.Send(req::kSheetCount));
   program.host->OnSheetFile(untitled);
   EXPECT_EQ(opened.size(), events);
+  program.frame.GetWindowText(caption);
+  EXPECT_EQ(CodeEditorTestsUtf8(caption), "Scripts: ");
   EXPECT_EQ(program.host->GetRecentFiles(), expected);
   EXPECT_EQ(opened.front(), files[0]);
   EXPECT_EQ(opened.size(), 12u);  // each opening, the same file's too
