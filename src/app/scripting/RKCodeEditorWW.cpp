@@ -27,6 +27,7 @@
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "win32/ScopeExit.h"
 
 namespace req = plat::script::req;
 
@@ -437,8 +438,8 @@ bool CRKCodeEditorWW::RunPlugIn(const CString& strPath, const SExecutionContext*
     if (pContext) object->SetContext(*pContext);
     EXCEPINFO info = EXCEPINFO();
     ++m_nRuns;
+    const auto ended = plat::MakeScopeExit([this] { --m_nRuns; });
     const HRESULT hr = CodeEditorCallRun(module, context, info);
-    --m_nRuns;
     if (SUCCEEDED(hr)) return true;
     strError = CodeEditorAutomationMessage(hr, info);
   } catch (...) {
