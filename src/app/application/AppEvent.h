@@ -44,6 +44,8 @@ enum EAppEventType : int {
   eAppEventScriptsWindowChanged = 59,  // the parameter of type 54
   eAppEventScriptEditor = 60,
   eAppEventScriptEditorGone = 62,
+  // A script file was loaded into a sheet of the script editor (text: its path).
+  eAppEventScriptFileOpened = 64,
   eAppEventProtectedFiles = 65,
 };
 

@@ -29,7 +29,7 @@ class CRKScriptDialogManager {
   void Remove(const std::shared_ptr<CDlgScriptBase>& dialog);
   // Ends the dialogs of the thread (0: of every thread) that have a window
   // with Cancel and drops their entries; the others stay in their order.
-  void CloseDialogs(uint32_t nOwnerThread);
+  virtual void CloseDialogs(uint32_t nOwnerThread);
 
   // The program's manager, which the script dialogs register with: the main
   // frame's while its window exists (it sets and clears it), else null.

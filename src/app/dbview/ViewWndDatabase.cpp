@@ -306,3 +306,10 @@ void CViewWndDatabase::OnDestroy() {
   GetHotKeyManager().Enable(false);
   CViewWndBase::OnDestroy();
 }
+
+// The output pane's window (its two channel windows) comes with the output
+// pane's own class; until then the text goes nowhere but to a test's writer.
+void CViewWndDatabase::WriteOutput(int nChannel, const CString& strText, bool bAppend) {
+  if (strText.IsEmpty() && bAppend) return;
+  if (m_outputWriterForTesting) m_outputWriterForTesting(nChannel, strText, bAppend);
+}

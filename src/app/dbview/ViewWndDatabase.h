@@ -27,6 +27,7 @@
 // or destroying panes are logged as errors under the source name
 // "ViewWndDatabase" and swallowed; a failed split falls back to one client.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -259,6 +260,17 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   // would.
   void SetSplitFaultForTesting(bool bFail) { m_bSplitFaultForTesting = bFail; }
 
+  // ---- the output pane (ViewWndDatabase.cpp)
+  // The output pane's channels: 0 the metadata tool's, 1 the scripts'.
+  static constexpr int kOutputChannelTool = 0, kOutputChannelScripts = 1;
+  // The one door to the output pane: the text into the channel, after what
+  // it holds (append) or in its place. An empty text with append changes
+  // nothing. The pane is not shown. The output pane's window is not made
+  // yet: until it is, the text goes nowhere, or to the test's writer.
+  void WriteOutput(int nChannel, const CString& strText, bool bAppend);
+  using OutputWriter = std::function<void(int nChannel, const CString& strText, bool bAppend)>;
+  void SetOutputWriterForTesting(OutputWriter writer) { m_outputWriterForTesting = std::move(writer); }
+
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -330,6 +342,7 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   bool m_bDefaultPanesCreated = false;
   std::map<int, std::unique_ptr<CWnd>> m_panes;
   bool m_bSplitFaultForTesting = false;
+  OutputWriter m_outputWriterForTesting;
   // ---- events
   std::unique_ptr<VXEventQueueListenerWnd> m_pListener;
   CRKEngine5* m_pListenerEngine = nullptr;  // the engine whose queue it joined

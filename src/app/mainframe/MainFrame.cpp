@@ -248,6 +248,7 @@ CMainFrame::~CMainFrame() {
   delete m_pLoadScreen;
   m_pLoadScreen = nullptr;
   if (m_hWnd) DestroyWindow();
+  CloseScriptIDE();
   DestroyViews();
   delete m_pIDPlate;
   m_pIDPlate = nullptr;

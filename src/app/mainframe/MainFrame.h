@@ -41,9 +41,8 @@ class CXTPMenuBar;
 class CRKEngine5;
 class VXFileSystem;
 class VXRMHotKeyManager;
-namespace plat::script {
-class Engine;
-}
+class CRKCodeEditor;
+struct SExecutionContext;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
 class CUpdateCheckerDelegate;
@@ -439,26 +438,30 @@ class CMainFrame : public CXTPFrameWnd {
   // database that is not open is left alone both ways. True.
   bool SetScriptRunning(bool bRunning);
   bool IsScriptQueueHeld() const { return m_bScriptQueueHeld; }
-  // True while a script runs (in the frame's own engine until the script
-  // editor's code editor runs them).
+  // True while the script editor host runs a script.
   bool IsScriptRunning() const;
   bool IsScriptIDEVisible() const;
+  // Makes the script editor (the host of the engine's editor, a hidden
+  // window of the frame's until the script IDE window holds it) when there
+  // is none, opens the file in it when given and existing, then shows or
+  // hides it. False when the editor cannot be made.
+  bool OpenScriptIDE(const CString* pPath, bool bShow);
   // Shows (enabled) or hides (disabled) the script editor's window; without
   // one nothing.
   void ShowScriptIDE(bool bShow);
   // Destroys the script editor and its window.
   void CloseScriptIDE();
-  // Runs the script file's Main. Until the script editor exists the frame
-  // runs it in an engine of its own with the Application object as the
-  // application class, inside this call; false, logged, for a file that
-  // does not load or a script error. A plug-in script waits for the editor
-  // (false, logged).
+  // The script editor's host, or null (none yet, or a test's plain window).
+  CRKCodeEditor* GetScriptHost() const;
+  // Runs the script file's Main in the script editor host, with the
+  // Application object attached, inside this call; false for a file the
+  // engine cannot open, while another script runs, or without a host.
   bool RunScript(const CString& strPath);
-  bool RunPlugInScript(const CString& strPath, const CString& strArgument);
-  bool RunScriptInFrame(const CString& strPath);
-  // Stops the running script: the frame's engine ends it at its next
-  // statement; true without a script editor; with one the code editor's
-  // answer, false when it has none.
+  // Runs the plug-in script's Run with an execution context of the record
+  // (an empty one for null); a failure is shown with its error text.
+  bool RunPlugInScript(const CString& strPath, const SExecutionContext* pContext);
+  // Stops the running script: true without a script editor; with one the
+  // host's answer, false when it has none.
   bool StopScript();
   // The work of timers 14 (a script menu command's script), 15 (hide the
   // script editor) and 18 (the schedules of the application script).
@@ -471,7 +474,10 @@ class CMainFrame : public CXTPFrameWnd {
   static constexpr UINT_PTR kTimerScheduler = 18;
   // A test's window in the script editor's place, owned by the frame from
   // then on as its script editor is (CloseScriptIDE deletes it).
-  void SetScriptEditorForTesting(CWnd* pEditor) { m_pScriptEditor = pEditor; }
+  void SetScriptEditorForTesting(CWnd* pEditor) {
+    CloseScriptIDE();
+    m_pScriptEditor = pEditor;
+  }
 
  private:
   void ShowScriptPane(bool bRunning);
@@ -603,8 +609,6 @@ class CMainFrame : public CXTPFrameWnd {
   std::unique_ptr<CRKStatusBar> m_pStatusBar;
   CMFOverlayWnd* m_pBusyOverlay = nullptr;
   CWnd* m_pScriptEditor = nullptr;
-  // The engine of the script RunScript runs now, or null.
-  plat::script::Engine* m_pRunningScript = nullptr;
   CString m_strReady;
   CRKProgressDialog* m_pProgressDialog = nullptr;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeyManager;

@@ -72,8 +72,6 @@ bool CMainFrame::CloseUnderGuard() {
   CWaitCursor wait;
   for (UINT_PTR timer : std::initializer_list<UINT_PTR>{kTimerScriptMenus, kTimerReloadDB, kTimerStartup, kTimerScheduler})
     ::KillTimer(m_hWnd, timer);
-  // The script editor is hidden and closed here (ShowScriptIDE with false,
-  // CloseScriptIDE) once scripts run from the frame.
   if (!LetScriptEditorsGo()) return false;
   CloseInfoPopup();
   StopFrameWork();
@@ -114,11 +112,21 @@ bool CMainFrame::CloseUnderGuard() {
 // print queue exists.
 bool CMainFrame::AskPrintQueue() { return true; }
 
-// The scripting kit's editor windows of the frame are asked here whether
-// they can close once the kit exists; a busy one arms kTimerCloseRetry
-// (500 ms), logs "    Scripting IDE (OnClose) pending, waiting for IDE to
-// shut-down" and answers false.
-bool CMainFrame::LetScriptEditorsGo() { return true; }
+// A script that runs keeps the close waiting: the close is tried again
+// (kTimerCloseRetry, 500 ms) until it ended. Otherwise the script editor
+// is hidden and closed.
+bool CMainFrame::LetScriptEditorsGo() {
+  if (IsScriptRunning()) {
+    ::SetTimer(m_hWnd, kTimerCloseRetry, 500, nullptr);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+      log->AddInformal(u"    Scripting IDE (OnClose) pending, waiting for IDE to shut-down", 2, __LINE__,
+                       RK_SOURCE_FILE);
+    return false;
+  }
+  ShowScriptIDE(false);
+  CloseScriptIDE();
+  return true;
+}
 
 // The four status-pane workers are stopped here (506, 507, 505, then 514,
 // each killed and awaited while the frame's messages are served) once they

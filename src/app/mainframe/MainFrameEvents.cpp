@@ -240,7 +240,8 @@ void CMainFrame::DropPostedAppEvents() {
 }
 
 LRESULT CMainFrame::OnReloadDatabaseMessage(WPARAM, LPARAM) {
-  // The script editor is hidden and closed here once it exists.
+  ShowScriptIDE(false);
+  CloseScriptIDE();
   ::SetTimer(m_hWnd, kTimerReloadDB, kEventsReloadAfterMessage, nullptr);
   return 0;
 }

@@ -77,6 +77,8 @@ void CMainFrame::OnDestroy() {
   CTZLogfileMethodTracker tracker(MessagesApp() ? MessagesApp()->GetLog() : nullptr, 2, u"CMainFrame::OnDestroy",
                                   __LINE__, RK_SOURCE_FILE);
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
+  // The script editor stores its settings while the settings store is open.
+  CloseScriptIDE();
   for (UINT_PTR timer : std::initializer_list<UINT_PTR>{kTimerRepairNotice, kTimerMetricsRefresh, kTimerCompactPopup, kTimerEngineIdle,
                          kTimerIdleReport, kTimerScheduler, kTimerStartup, kTimerDiagnosisPrompt})
     ::KillTimer(m_hWnd, timer);

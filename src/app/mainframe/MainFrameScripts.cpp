@@ -3,12 +3,10 @@
 // the work of the script timers 14, 15 and 18. The rest of the frame is in
 // MainFrame.cpp and the files it names.
 //
-// The script editor (its window with the code editor of the scripting
-// engine) comes with the program's scripting: until then the frame has no
-// script editor, so no script runs, StopScript has nothing to stop, and the
-// scheduler's timer fires only for an object that a test put in the
-// application script's place. The script library's menus and hot keys are
-// loaded here with each database (LoadScripts).
+// The script editor is the host of the scripting engine's editor
+// (CRKCodeEditorWW); until the script IDE window holds it, it is a hidden
+// window of the frame's own, made on the first run. The script library's
+// menus and hot keys are loaded here with each database (LoadScripts).
 #include <vector>
 
 #include "base/RKException.h"
@@ -20,11 +18,10 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Application.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKCodeEditorWW.h"
 #include "src/app/scripting/RKScriptManager.h"
 #include "resources/VXRMHotKeyManager.h"
-#include "script/ScriptEngine.h"
-#include "ui/MessageBox.h"
-#include "win32/ScopeExit.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
@@ -46,49 +43,6 @@ void ScriptsLogException(int line) {
 void ScriptsNoEditor(const char16_t* method, const CString& path, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog())
     log->AddFormat(u"%s: no script editor is available, '%s' was not run", 1, line, RK_SOURCE_FILE, method, path);
-}
-
-// What the frame's own engine tells: the busy pane and the held update
-// queue while the script runs, its errors into the log, and the frame as
-// the owner of the script's message boxes.
-class ScriptsFrameHost : public plat::script::IScriptHost {
- public:
-  explicit ScriptsFrameHost(CMainFrame& frame) : m_frame(frame) {}
-  void OnRunBegin() override { m_frame.SetScriptRunning(true); }
-  void OnRunEnd() override { m_frame.SetScriptRunning(false); }
-  void OnError(const plat::script::ScriptErrorInfo& error) override {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-      log->AddFormat(u"Script error %ld at line %ld of '%s': %s", 0, __LINE__, RK_SOURCE_FILE, error.number, error.line,
-                     error.file, error.text);
-  }
-  HWND OwnerWindow() override { return m_frame.GetSafeHwnd(); }
-  plat::script::ScriptDialogAnswer ShowDialog(const plat::script::ScriptDialog& dialog) override {
-    plat::script::ScriptDialogAnswer answer;
-    answer.text = dialog.defaultText;
-    if (dialog.kind == plat::script::ScriptDialog::Kind::kMessage)
-      answer.button = ::MessageBoxW(dialog.owner, dialog.prompt.GetString(), dialog.title.GetString(),
-                                    static_cast<UINT>(dialog.buttons));
-    return answer;
-  }
-
- private:
-  CMainFrame& m_frame;
-};
-
-// The Application object's members become the script's global names, and
-// its type library the names of the script's types.
-void ScriptsAttach(plat::script::Engine& engine, CApplication& object) {
-  IDispatch* dispatch = static_cast<IApplication*>(&object);
-  engine.SetApplicationClass(dispatch);
-  ITypeInfo* info = nullptr;
-  if (FAILED(dispatch->GetTypeInfo(0, 1033, &info)) || !info) return;
-  ITypeLib* library = nullptr;
-  UINT index = 0;
-  if (SUCCEEDED(info->GetContainingTypeLib(&library, &index)) && library) {
-    engine.SetTypeLibrary(library);
-    library->Release();
-  }
-  info->Release();
 }
 
 }  // namespace
@@ -116,7 +70,31 @@ bool CMainFrame::SetScriptRunning(bool bRunning) {
   return true;
 }
 
-bool CMainFrame::IsScriptRunning() const { return m_pRunningScript != nullptr; }
+bool CMainFrame::IsScriptRunning() const {
+  auto* host = dynamic_cast<CRKCodeEditorWW*>(m_pScriptEditor);
+  return host && host->GetSafeHwnd() && host->IsRunUnderWay();
+}
+
+CRKCodeEditor* CMainFrame::GetScriptHost() const { return dynamic_cast<CRKCodeEditor*>(m_pScriptEditor); }
+
+bool CMainFrame::OpenScriptIDE(const CString* pPath, bool bShow) {
+  ScriptsTrace(u"CMainFrame::OpenScriptIDE", __LINE__);
+  SetScriptRunning(false);
+  if (!m_pScriptEditor) m_pScriptEditor = new CRKCodeEditorWW;
+  if (!m_pScriptEditor->GetSafeHwnd() && GetScriptHost()) {
+    const CString caption = CRKResManager::Instance()->GetString(u"VXR_PANEL_SCRIPTS_IDE_CAPTION");
+    if (!m_pScriptEditor->CreateEx(0, nullptr, caption.GetString(), WS_POPUP | WS_CAPTION | WS_THICKFRAME,
+                                   CRect(0, 0, 800, 600), this, 0)) {
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+        log->AddError(u"The script editor's window could not be made.", __LINE__, RK_SOURCE_FILE);
+      return false;
+    }
+  }
+  if (pPath && !pPath->IsEmpty() && ::GetFileAttributesW(pPath->GetString()) != INVALID_FILE_ATTRIBUTES)
+    if (CRKCodeEditor* host = GetScriptHost()) host->OpenFile(*pPath, true);
+  ShowScriptIDE(bShow);
+  return true;
+}
 
 bool CMainFrame::IsScriptIDEVisible() const {
   return m_pScriptEditor && m_pScriptEditor->GetSafeHwnd() && m_pScriptEditor->IsWindowVisible();
@@ -131,9 +109,18 @@ void CMainFrame::ShowScriptIDE(bool bShow) {
   if (bShow) m_pScriptEditor->BringWindowToTop();
 }
 
+// The idle pump of a running script delivers messages that close the
+// editor (a reload of the database): the host that runs the script is not
+// deleted under its run, only hidden.
 void CMainFrame::CloseScriptIDE() {
   ScriptsTrace(u"CMainFrame::CloseScriptIDE", __LINE__);
   if (!m_pScriptEditor) return;
+  if (IsScriptRunning()) {
+    ShowScriptIDE(false);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+      log->AddWarning(u"The script editor runs a script and stays open.", 1, __LINE__, RK_SOURCE_FILE);
+    return;
+  }
   try {
     if (m_pScriptEditor->GetSafeHwnd()) m_pScriptEditor->DestroyWindow();
     delete m_pScriptEditor;
@@ -147,56 +134,56 @@ bool CMainFrame::RunScript(const CString& strPath) {
   ScriptsTrace(u"CMainFrame::RunScript", __LINE__);
   try {
     SetScriptRunning(false);
-    // With the script editor: OpenScriptIDE with its present visibility,
-    // then its code editor runs the file.
-    if (m_pScriptEditor) {
+    // The editor keeps its visibility; a new one stays hidden.
+    OpenScriptIDE(nullptr, IsScriptIDEVisible());
+    CRKCodeEditor* host = GetScriptHost();
+    if (!host || !host->GetSafeHwnd()) {
       ScriptsNoEditor(u"CMainFrame::RunScript", strPath, __LINE__);
       return false;
     }
-    // One script at a time: a second would run inside the first one's idle time.
-    if (m_pRunningScript) return false;
-    return RunScriptInFrame(strPath);
+    return host->RunFile(strPath);
   } catch (...) {
     ScriptsLogException(__LINE__);
   }
   return false;
 }
 
-bool CMainFrame::RunScriptInFrame(const CString& strPath) {
-  ScriptsFrameHost host(*this);
-  plat::script::Engine engine(&host);
-  COrvidaApp* app = ScriptsApp();
-  if (CApplication* object = app ? app->GetApplicationObject() : nullptr) ScriptsAttach(engine, *object);
-  m_pRunningScript = &engine;
-  const auto done = plat::MakeScopeExit([this] { m_pRunningScript = nullptr; });
-  const HRESULT result = engine.RunFile(strPath);
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-    log->AddFormat(u"Script '%s' ran: 0x%08lX", 2, __LINE__, RK_SOURCE_FILE, strPath, static_cast<ULONG>(result));
-  return SUCCEEDED(result);
-}
-
-bool CMainFrame::RunPlugInScript(const CString& strPath, const CString&) {
+// The error text may be markup of the engine's: it goes in as it is.
+bool CMainFrame::RunPlugInScript(const CString& strPath, const SExecutionContext* pContext) {
   ScriptsTrace(u"CMainFrame::RunPlugInScript", __LINE__);
   try {
     SetScriptRunning(false);
-    // With the script editor: its code editor runs the plug-in script with
-    // the argument, and a failure shows "VXR_MSG_APP_PLUGINSCRIPT_ERROR"
-    // with the error text and the script's name.
-    ScriptsNoEditor(u"CMainFrame::RunPlugInScript", strPath, __LINE__);
+    OpenScriptIDE(nullptr, IsScriptIDEVisible());
+    CRKCodeEditor* host = GetScriptHost();
+    if (!host || !host->GetSafeHwnd()) {
+      ScriptsNoEditor(u"CMainFrame::RunPlugInScript", strPath, __LINE__);
+      return false;
+    }
+    CString error;
+    if (host->RunPlugIn(strPath, pContext, error)) return true;
+    CRKTaskDialogParams params;
+    params.SetParam(u"{err}", error, true);
+    COrvidaApp* app = ScriptsApp();
+    CRKScriptManager::PScriptInfo script;
+    if (CRKScriptManager* scripts = app ? app->GetScriptManager() : nullptr;
+        scripts && scripts->FindScript(strPath, script, true) && script)
+      params.SetParam(u"{name}", script->Name, true);
+    else
+      params.SetParam(u"{name}", CString(u"?"));
+    CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_APP_PLUGINSCRIPT_ERROR", this, CRKResManager::kButtonOK,
+                                              &params);
+    return true;
   } catch (...) {
     ScriptsLogException(__LINE__);
   }
   return false;
 }
 
-// An editor window without its code editor cannot stop what it runs.
 bool CMainFrame::StopScript() {
   ScriptsTrace(u"CMainFrame::StopScript", __LINE__);
-  if (m_pRunningScript) {
-    m_pRunningScript->Stop();
-    return true;
-  }
-  return !m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd();
+  if (!m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd()) return true;
+  CRKCodeEditor* host = GetScriptHost();
+  return host && host->Stop();
 }
 
 void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {

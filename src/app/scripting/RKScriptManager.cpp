@@ -391,10 +391,10 @@ bool CRKScriptManager::RunMenuCommand(UINT nCommandId) {
   return RunScript(script);
 }
 
-bool CRKScriptManager::RunPlugInScript(const PScriptInfo& script, const CString& strArgument) {
+bool CRKScriptManager::RunPlugInScript(const PScriptInfo& script, const SExecutionContext* pContext) {
   return ManagerGuarded(u"CRKScriptManager::RunPlugInScript", __LINE__, [&] {
     CMainFrame* frame = ManagerFrame();
-    return script && frame && frame->RunPlugInScript(script->SourceFile, strArgument);
+    return script && frame && frame->RunPlugInScript(script->SourceFile, pContext);
   });
 }
 

@@ -32,6 +32,7 @@
 class CRKEngine5;
 class VXFSFolder;
 class VXRMHotKeyManager;
+struct SExecutionContext;
 
 class CRKScriptManager : public CObject {
  public:
@@ -121,7 +122,9 @@ class CRKScriptManager : public CObject {
   virtual bool RunScript(const PScriptInfo& script);
   // False for an id no menu command has.
   virtual bool RunMenuCommand(UINT nCommandId);
-  virtual bool RunPlugInScript(const PScriptInfo& script, const CString& strArgument);
+  // The plug-in script's Run with an execution context of the record (an
+  // empty one for null), through the main frame.
+  virtual bool RunPlugInScript(const PScriptInfo& script, const SExecutionContext* pContext);
   virtual bool StopScript();
 
   // The menu commands anew from the list.

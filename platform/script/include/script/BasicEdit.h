@@ -159,6 +159,18 @@ class SCRIPT_API CWW_Basic {
   HWND m_hWnd = nullptr;
 };
 
+// While one lives, request 1280 of every editor window fails (nonzero, the
+// last error ERROR_NOT_SUPPORTED) and adds nothing, as for an object the
+// engine cannot take: hosts test their way without the object model.
+class SCRIPT_API AddObjectFaultForTesting {
+ public:
+  AddObjectFaultForTesting();
+  ~AddObjectFaultForTesting();
+  AddObjectFaultForTesting(const AddObjectFaultForTesting&) = delete;
+  AddObjectFaultForTesting& operator=(const AddObjectFaultForTesting&) = delete;
+  static bool Active();
+};
+
 // The editor window: create as a child of a window or as a hidden window.
 class SCRIPT_API CWW_BasicEdit : public CWW_Basic {
  public:

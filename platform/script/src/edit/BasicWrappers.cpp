@@ -8,6 +8,7 @@ namespace plat::script {
 
 namespace {
 std::atomic<int> g_basicWrappersLoads{0};
+std::atomic<int> g_basicWrappersAddObjectFaults{0};
 }  // namespace
 
 bool CWW_Basic::LoadEngine() {
@@ -20,6 +21,10 @@ void CWW_Basic::UnloadEngine() {
 }
 
 int CWW_Basic::EngineLoadsForTesting() { return g_basicWrappersLoads.load(); }
+
+AddObjectFaultForTesting::AddObjectFaultForTesting() { ++g_basicWrappersAddObjectFaults; }
+AddObjectFaultForTesting::~AddObjectFaultForTesting() { --g_basicWrappersAddObjectFaults; }
+bool AddObjectFaultForTesting::Active() { return g_basicWrappersAddObjectFaults.load() > 0; }
 
 LRESULT CWW_Basic::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
   return m_hWnd ? SendMessageW(m_hWnd, message, wParam, lParam) : 0;

@@ -284,6 +284,10 @@ LRESULT EditorWindow::RequestOfSettings(UINT message, WPARAM wParam, LPARAM lPar
 // type library (their `As` types).
 LRESULT EditorWindow::AddObject(WPARAM kind, IDispatch* object) {
   const std::u16string text = std::exchange(m_extension, std::u16string());
+  if (AddObjectFaultForTesting::Active()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 1;
+  }
   if (kind == 0 && EditorWindowIsUtf16Feature(text) && !object) {
     m_storeUtf16 = true;
     return 0;

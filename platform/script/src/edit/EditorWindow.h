@@ -43,6 +43,7 @@ class EditorWindow final : public IScriptHost, public plat::ui::CodeEditInput {
   LRESULT RequestOfSheets(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
   LRESULT RequestOfRuns(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
   LRESULT RequestOfSettings(UINT message, WPARAM wParam, LPARAM lParam, bool* known);
+  // Refused while an AddObjectFaultForTesting (BasicEdit.h) lives.
   LRESULT AddObject(WPARAM kind, IDispatch* object);
   LRESULT Close();
 

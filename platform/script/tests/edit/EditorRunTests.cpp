@@ -212,3 +212,20 @@ TEST(EditorRun, AHiddenWindowOnAWorkerThreadWithoutADisplayLoadsBindsAndCalls) {
 }
 
 }  // namespace
+
+// The hook a host tests its way without the object model by: while it
+// lives, every object is refused with the last error ERROR_NOT_SUPPORTED;
+// once it goes, the same object is taken.
+TEST(EditorRun, TheObjectFaultRefusesObjectsWhileItLives) {
+  scripttest::ScriptTestClasses classes;
+  _com_ptr_t<scripttest::CTestApplication> application(new scripttest::CTestApplication);
+  edittest::EditorProbe editor;
+  ASSERT_TRUE(editor.Create(0, RECT{0, 0, 0, 0}, nullptr, 0));
+  {
+    AddObjectFaultForTesting refused;
+    ::SetLastError(0);
+    EXPECT_FALSE(editor.AddExtension(CString(u"{}"), application.GetInterfacePtr(), false));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  }
+  EXPECT_TRUE(editor.AddExtension(CString(u"{}"), application.GetInterfacePtr(), false));
+}

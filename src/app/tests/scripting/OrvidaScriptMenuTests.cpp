@@ -105,5 +105,5 @@ TEST_F(OrvidaScriptMenu, TheToolsMenuAndTheF8HotKeyRunTheUsersScripts) {
   ASSERT_TRUE(AnswerMessage("The second script ran")) << child->Err();
 
   ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, pid, frame.id, "alt+f", "x")) << Shown();
-  EXPECT_EQ(child->Wait(), 0) << child->Err() << Shown();
+  EXPECT_EQ(child->Wait(), 0) << child->Err() << Shown() << Log();
 }
