@@ -28,6 +28,7 @@
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
 #include "src/app/tests/atlclasses/OutsideCaller.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
 #include "win32/ScopeExit.h"
@@ -404,7 +405,10 @@ TEST_F(SearchEngineObject, TagsListsTheSearchTagsWithEmptyElementsForUnknownOnes
 
 // Other programs make both objects by their class ids through the program's
 // object map; their calls arrive through this thread's messages.
+// In a process of its own: the road's closing ends the process's service
+// of other programs' calls, which later tests of this program rely on.
 TEST_F(SearchEngineObject, AnotherProgramMakesSearchAndQueryObjectsByTheirClassIds) {
+  if (!testsupport::InFreshProcess()) return;
   Engine().Metabase().SetSearchScopeForTesting({kCaption, 987654});
   // The program serves other programs on its GUI thread, woken by the road's window.
   ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
