@@ -304,18 +304,14 @@ void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected,
   if (item.bFilled) {
     pDC->FillSolidRect(&cell, bHot ? CRKPaintManager::LightenColor(item.crColor, 32) : item.crColor);
   } else {
-    // Backward diagonal hatching over the lightened background.
+    // The backward-diagonal hatch brush over the lightened background.
     pDC->FillSolidRect(&cell, CRKPaintManager::LightenColor(back, 32));
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, bHot ? CRKPaintManager::LightenColor(text, 32) : text);
-    CPen* old = pDC->SelectObject(&pen);
-    for (int d = -cell.Height(); d < cell.Width(); d += 4) {
-      const int x0 = std::max(0, d), y0 = x0 - d;
-      const int x1 = std::min(cell.Width(), d + cell.Height()), y1 = x1 - d;
-      const POINT line[] = {{cell.left + x0, cell.top + y0}, {cell.left + x1, cell.top + y1}};
-      pDC->Polyline(line, 2);
+    CBrush hatch;
+    if (hatch.Attach(::CreateHatchBrush(HS_BDIAGONAL, bHot ? CRKPaintManager::LightenColor(text, 32) : text))) {
+      const int mode = ::SetBkMode(pDC->GetSafeHdc(), TRANSPARENT);
+      pDC->FillRect(&cell, &hatch);
+      ::SetBkMode(pDC->GetSafeHdc(), mode);
     }
-    pDC->SelectObject(old);
   }
   if (bSelected)
     pDC->Draw3dRect(&cell, CRKPaintManager::DarkenColor(item.crColor, 64), CRKPaintManager::LightenColor(item.crColor, 50));

@@ -98,8 +98,10 @@ class CRKControlLabel : public CRKMBControl {
   explicit CRKControlLabel(CRKControlPanel* pPanel, int nControlID = kControlID)
       : CRKMBControl(pPanel, nControlID, nullptr) {}
   const CString& GetLabelText() const { return m_strLabelText; }
-  // Sets the label and repaints.
+  // Sets the label and repaints; tells no one.
   void SetLabelText(const CString& strText);
+  CString GetLabel() const { return m_strLabelText; }
+  void SetLabel(const CString& strText) { SetLabelText(strText); }
   // The user picked the label: set, marked changed, the panel told.
   void PickLabel(const CString& strText);
   // The swatches after the first row's two extra ones, per row.
