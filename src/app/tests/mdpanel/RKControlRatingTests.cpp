@@ -4,7 +4,8 @@
 // rejected file (the theme's gold star at full strength up to the rating
 // and faint after it, the red reject symbol at full strength only when
 // rejected), and what a press, a move and the release over the stars and
-// the reject symbol set, write into the files or leave alone.
+// the reject symbol set, post to the panel, write into the files or leave
+// alone.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -198,6 +199,10 @@ TEST(ControlRating, APressPointsAtARatingAndTheReleaseSetsIt) {
         default: return centre;
       }
     };
+    const UINT told = RegisterWindowMessageW(u"CRKControlBase_Msg");
+    MSG posted{};
+    while (PeekMessageW(&posted, rig.panel->GetSafeHwnd(), told, told, PM_REMOVE)) {
+    }
     CPoint last = point(c.press);
     rig.Send(WM_LBUTTONDOWN, MK_LBUTTON, last);
     ASSERT_TRUE(rig.Row().IsPressed());
@@ -208,6 +213,13 @@ TEST(ControlRating, APressPointsAtARatingAndTheReleaseSetsIt) {
     EXPECT_EQ(rig.Row().GetRating(), c.after);
     EXPECT_EQ(rig.Row().IsModified(), c.changed);
     EXPECT_EQ(rig.container->IsModified(), c.changed);
+    // The panel is told by a posted message naming the row, only of a change.
+    const bool wasTold = PeekMessageW(&posted, rig.panel->GetSafeHwnd(), told, told, PM_REMOVE) != FALSE;
+    EXPECT_EQ(wasTold, c.changed);
+    if (wasTold) {
+      EXPECT_EQ(posted.lParam, LPARAM(Rating::kControlID));
+      DispatchMessageW(&posted);
+    }
     if (c.after == Rating::kRejected) {
       ASSERT_TRUE(rig.container->WriteBack(0, 0));
       for (UINT file : {1u, 2u})
