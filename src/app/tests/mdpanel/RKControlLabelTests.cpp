@@ -12,6 +12,7 @@
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/mdpanel/RKControlLabelWnd.h"
 #include "src/app/mdpanel/RKControlPanelRLI.h"
 #include "src/app/mdpanel/RKControlRating.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
@@ -226,4 +227,47 @@ TEST(ControlLabel, SwatchesShowHatchingSelectionAndTheMouse) {
     EXPECT_TRUE(mdpaneltest::Near(grab.At(cell.left - 1, mid.y), back)) << "the background inside the frame";
     EXPECT_TRUE(mdpaneltest::Near(grab.At(cell.right + 1, mid.y), text)) << "the frame's right edge";
   }
+}
+
+// The row's own child window (the row's id) over the value column shows the
+// swatches where the row places them, and a click on it picks the label
+// under it and tells the panel.
+TEST(ControlLabel, TheRowsWindowShowsTheSwatchesAndTakesTheClick) {
+  if (!testsupport::InFreshProcess()) return;
+  LabelRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.panel, nullptr);
+  rig.Define(16, 8);
+  CRKControlLabel& row = rig.Row();
+  CRKControlLabelWnd* wnd = row.GetWnd();
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_EQ(wnd->GetDlgCtrlID(), CRKControlLabel::kControlID);
+  const CPoint origin = wnd->ToPanel(CPoint(0, 0));
+  CRect client;
+  wnd->GetClientRect(&client);
+  client.OffsetRect(origin.x, origin.y);
+  for (int item : {0, 9, 10, 17}) EXPECT_TRUE(client.PtInRect(row.CellRect(item).CenterPoint())) << item;
+  row.SetLabel(u"");
+  wnd->Invalidate(FALSE);
+  wnd->UpdateWindow();
+  const mdpaneltest::Grab grab(wnd->GetSafeHwnd(), rig.program.framed.folder.Posix("label-window.png"));
+  ASSERT_TRUE(grab.Valid());
+  for (int item : {0, 12}) {
+    const CPoint mid = row.CellRect(item).CenterPoint();
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(mid.x - origin.x, mid.y - origin.y), row.GetItems()[item].crColor))
+        << item;
+  }
+  const UINT message = RegisterWindowMessageW(u"CRKControlBase_Msg");
+  MSG posted{};
+  while (PeekMessageW(&posted, rig.panel->GetSafeHwnd(), message, message, PM_REMOVE)) {
+  }
+  const CPoint at = rig.Lower(12);
+  wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x - origin.x, at.y - origin.y));
+  EXPECT_EQ(row.GetHotItem(), 12);
+  wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x - origin.x, at.y - origin.y));
+  EXPECT_EQ(row.GetLabel(), CString(u"L13"));
+  ASSERT_TRUE(PeekMessageW(&posted, rig.panel->GetSafeHwnd(), message, message, PM_REMOVE));
+  EXPECT_EQ(posted.lParam, LPARAM(CRKControlLabel::kControlID));
+  wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(row.GetHotItem(), -1);
 }
