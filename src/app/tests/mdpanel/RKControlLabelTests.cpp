@@ -230,8 +230,8 @@ TEST(ControlLabel, SwatchesShowHatchingSelectionAndTheMouse) {
 }
 
 // The row's own child window (the row's id) over the value column shows the
-// swatches where the row places them, and a click on it picks the label
-// under it and tells the panel.
+// swatches where the row places them, a click on it picks the label under
+// it and tells the panel, and its tool tips name the swatches.
 TEST(ControlLabel, TheRowsWindowShowsTheSwatchesAndTakesTheClick) {
   if (!testsupport::InFreshProcess()) return;
   LabelRig rig;
@@ -270,4 +270,15 @@ TEST(ControlLabel, TheRowsWindowShowsTheSwatchesAndTakesTheClick) {
   EXPECT_EQ(posted.lParam, LPARAM(CRKControlLabel::kControlID));
   wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(row.GetHotItem(), -1);
+
+  // The tool tip of a swatch is its text over its cell; none past the grid.
+  CRect tip;
+  CString text;
+  EXPECT_EQ(wnd->GetToolTipAt(CPoint(at.x - origin.x, at.y - origin.y), tip, text), 12);
+  EXPECT_EQ(text, CString(u"L13"));
+  CRect cell = row.CellRect(12);
+  cell.OffsetRect(-origin.x, -origin.y);
+  EXPECT_EQ(tip, cell);
+  const CRect last = row.CellRect(17);
+  EXPECT_EQ(wnd->GetToolTipAt(CPoint(last.right + 8 - origin.x, last.CenterPoint().y - origin.y), tip, text), -1);
 }
