@@ -92,16 +92,16 @@ bool MatchControlRule(const CString& strText, int nCompare, const CString& strCo
   text.MakeUpper();
   compare.MakeUpper();
   const int at = text.Find(compare);
-  const int endsAt = text.GetLength() - compare.GetLength();
+  const bool ends = text.GetLength() >= compare.GetLength() && text.Right(compare.GetLength()) == compare;
   switch (nCompare) {
     case 10: return text == compare;
     case 20: return at >= 0;
     case 30: return at == 0;
-    case 40: return at >= 0 && at == endsAt;
+    case 40: return ends;
     case 50: return text != compare;
     case 60: return at < 0;
     case 70: return at > 0;
-    case 80: return at < 0 || at != endsAt;
+    case 80: return !ends;
     default: return false;
   }
 }

@@ -9,7 +9,9 @@
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
+#include "src/app/mdpanel/RKControlLabelWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
+#include "src/app/mdpanel/RKControlRatingWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/MessageBox.h"
 
@@ -25,8 +27,35 @@ int LabelRowLeastHeight() {
 
 }  // namespace
 
+CRKControlRating::CRKControlRating(CRKControlPanel* pPanel, int nControlID)
+    : CRKMBControl(pPanel, nControlID, nullptr), m_pWnd(std::make_unique<CRKControlRatingWnd>(this)) {
+  m_pWnd->CreateFor(m_pPanel, static_cast<UINT>(m_nControlID));
+}
+
+CRKControlRating::~CRKControlRating() {
+  if (m_pWnd && m_pWnd->GetSafeHwnd()) m_pWnd->DestroyWindow();
+}
+
+CRKControlRatingWnd* CRKControlRating::GetWnd() const { return m_pWnd->GetSafeHwnd() ? m_pWnd.get() : nullptr; }
+
+void CRKControlRating::Layout() {
+  CRKMBControl::Layout();
+  if (m_pWnd->CreateFor(m_pPanel, static_cast<UINT>(m_nControlID))) m_pWnd->Place(ValueArea());
+}
+
+void CRKControlRating::SetPos(POINT pt) {
+  CRKMBControl::SetPos(pt);
+  Layout();
+}
+
+void CRKControlRating::SetSize(SIZE size) {
+  CRKMBControl::SetSize(size);
+  Layout();
+}
+
 void CRKControlRating::Repaint() {
   if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  if (m_pWnd->GetSafeHwnd()) m_pWnd->Invalidate(FALSE);
 }
 
 void CRKControlRating::SetRating(int nRating) {
@@ -151,27 +180,64 @@ void CRKControlRating::OnLButtonUp(UINT /*nFlags*/, CPoint point) {
 void CRKControlRating::DrawBackground(CDC* pDC) {
   CRKMBControl::DrawBackground(pDC);
   DrawDecorations(pDC);
+  DrawValue(pDC, CPoint(0, 0));
+  if (m_pWnd->GetSafeHwnd()) m_pWnd->Invalidate(FALSE);
+}
+
+void CRKControlRating::DrawValue(CDC* pDC, CPoint shift) {
   if (const CRKControlContainerWnd* container = GetContainer()) {
-    const CRect area = ValueArea();
+    CRect area = ValueArea();
+    area.OffsetRect(shift.x, shift.y);
     pDC->FillSolidRect(&area, container->GetPalette().crBackground);
   }
   int width = 0;
   VXPIP* strip = Strip(&width);
   if (!strip) return;
   const int shown = GetShownRating();
-  for (int star = 1; star <= kMaxRating; ++star) {
-    const CRect at = SymbolRect(star);
-    strip->AlphaBlendSlice(pDC, kStarSlice, width, at.left, at.top, shown >= star ? kAlphaSet : kAlphaUnset, true);
+  for (int place = 1; place <= kRejectPlace; ++place) {
+    const CRect at = SymbolRect(place);
+    const bool set = place == kRejectPlace ? shown < 0 : shown >= place;
+    strip->AlphaBlendSlice(pDC, place == kRejectPlace ? kRejectSlice : kStarSlice, width, at.left + shift.x,
+                           at.top + shift.y, set ? kAlphaSet : kAlphaUnset, true);
   }
-  const CRect at = SymbolRect(kRejectPlace);
-  strip->AlphaBlendSlice(pDC, kRejectSlice, width, at.left, at.top, shown < 0 ? kAlphaSet : kAlphaUnset, true);
 }
 
 // ---- the label row
 
+CRKControlLabel::CRKControlLabel(CRKControlPanel* pPanel, int nControlID)
+    : CRKMBControl(pPanel, nControlID, nullptr), m_pWnd(std::make_unique<CRKControlLabelWnd>(this)) {
+  m_pWnd->CreateFor(m_pPanel, static_cast<UINT>(m_nControlID));
+}
+
+CRKControlLabel::~CRKControlLabel() {
+  if (m_pWnd && m_pWnd->GetSafeHwnd()) m_pWnd->DestroyWindow();
+}
+
+CRKControlLabelWnd* CRKControlLabel::GetWnd() const { return m_pWnd->GetSafeHwnd() ? m_pWnd.get() : nullptr; }
+
+void CRKControlLabel::Layout() {
+  CRKMBControl::Layout();
+  if (m_pWnd->CreateFor(m_pPanel, static_cast<UINT>(m_nControlID))) m_pWnd->Place(WindowArea());
+}
+
+void CRKControlLabel::SetPos(POINT pt) {
+  CRKMBControl::SetPos(pt);
+  Layout();
+}
+
+void CRKControlLabel::SetSize(SIZE size) {
+  CRKMBControl::SetSize(size);
+  Layout();
+}
+
+void CRKControlLabel::Repaint() {
+  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  if (m_pWnd->GetSafeHwnd()) m_pWnd->Invalidate(FALSE);
+}
+
 void CRKControlLabel::SetLabelText(const CString& strText) {
   m_strLabelText = strText;
-  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  Repaint();
 }
 
 void CRKControlLabel::PickLabel(const CString& strText) {
@@ -203,7 +269,7 @@ void CRKControlLabel::BuildItems() {
     m_items.push_back(item);
   }
   m_nItemSize = GetIconSize() <= 16 ? 12 : 24;
-  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  Repaint();
 }
 
 int CRKControlLabel::GetGridRows() const {
@@ -220,6 +286,13 @@ CRect CRKControlLabel::GridArea() {
   CRect rect = GetRect();
   rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 4;
   rect.DeflateRect(2, 2);
+  return rect;
+}
+
+CRect CRKControlLabel::WindowArea() {
+  CRect rect = GetRect();
+  rect.DeflateRect(2, 2);
+  rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 2;
   return rect;
 }
 
@@ -254,7 +327,7 @@ void CRKControlLabel::TrackHot(const CPoint* pPoint) {
   const int hot = pPoint ? ItemAt(*pPoint) : -1;
   if (hot == m_nHot) return;
   m_nHot = hot;
-  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  Repaint();
 }
 
 bool CRKControlLabel::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
@@ -265,18 +338,17 @@ bool CRKControlLabel::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
     PickLabel(CString());
   } else if (item.nKind == SLabelItem::eKindUnmapped) {
     ::MessageBeep(MB_OK);
-    if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+    Repaint();
   } else {
     PickLabel(item.strText);
   }
   return true;
 }
 
-void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected, bool bHot) {
+void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, CRect cell, bool bSelected, bool bHot) {
   const CRKControlContainerWnd* container = GetContainer();
   const COLORREF text = container ? container->GetPalette().crText : RGB(0, 0, 0);
   const COLORREF back = container ? container->GetPalette().crBackground : RGB(255, 255, 255);
-  CRect cell = item.rcCell;
   // A hot swatch lifts by a pixel; a selected one stays where its frame is.
   if (bHot && !bSelected) cell.OffsetRect(-1, -1);
   if (item.nKind == SLabelItem::eKindClear) {
@@ -304,18 +376,14 @@ void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected,
   if (item.bFilled) {
     pDC->FillSolidRect(&cell, bHot ? CRKPaintManager::LightenColor(item.crColor, 32) : item.crColor);
   } else {
-    // Backward diagonal hatching over the lightened background.
+    // The backward-diagonal hatch brush over the lightened background.
     pDC->FillSolidRect(&cell, CRKPaintManager::LightenColor(back, 32));
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, bHot ? CRKPaintManager::LightenColor(text, 32) : text);
-    CPen* old = pDC->SelectObject(&pen);
-    for (int d = -cell.Height(); d < cell.Width(); d += 4) {
-      const int x0 = std::max(0, d), y0 = x0 - d;
-      const int x1 = std::min(cell.Width(), d + cell.Height()), y1 = x1 - d;
-      const POINT line[] = {{cell.left + x0, cell.top + y0}, {cell.left + x1, cell.top + y1}};
-      pDC->Polyline(line, 2);
+    CBrush hatch;
+    if (hatch.Attach(::CreateHatchBrush(HS_BDIAGONAL, bHot ? CRKPaintManager::LightenColor(text, 32) : text))) {
+      const int mode = ::SetBkMode(pDC->GetSafeHdc(), TRANSPARENT);
+      pDC->FillRect(&cell, &hatch);
+      ::SetBkMode(pDC->GetSafeHdc(), mode);
     }
-    pDC->SelectObject(old);
   }
   if (bSelected)
     pDC->Draw3dRect(&cell, CRKPaintManager::DarkenColor(item.crColor, 64), CRKPaintManager::LightenColor(item.crColor, 50));
@@ -326,6 +394,18 @@ void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected,
 void CRKControlLabel::DrawBackground(CDC* pDC) {
   CRKMBControl::DrawBackground(pDC);
   DrawDecorations(pDC);
+  DrawValue(pDC, CPoint(0, 0));
+  if (m_pWnd->GetSafeHwnd()) m_pWnd->Invalidate(FALSE);
+}
+
+void CRKControlLabel::DrawValue(CDC* pDC, CPoint shift) {
+  if (const CRKControlContainerWnd* container = GetContainer()) {
+    CRect area = WindowArea();
+    area.OffsetRect(shift.x, shift.y);
+    pDC->FillSolidRect(&area, container->GetPalette().crBackground);
+  }
+  // No row (no label defined) draws nothing.
+  if (GetGridRows() == 0) return;
   const bool unmatched =
       !m_strLabelText.IsEmpty() && std::none_of(m_items.begin(), m_items.end(), [&](const SLabelItem& item) {
         return item.nKind == SLabelItem::eKindLabel && item.strText == m_strLabelText;
@@ -333,8 +413,10 @@ void CRKControlLabel::DrawBackground(CDC* pDC) {
   for (size_t k = 0; k < m_items.size(); ++k) {
     SLabelItem& item = m_items[k];
     item.rcCell = CellRect(static_cast<int>(k));
+    CRect cell = item.rcCell;
+    cell.OffsetRect(shift.x, shift.y);
     const bool selected = (item.nKind == SLabelItem::eKindLabel && item.strText == m_strLabelText) ||
                           (item.nKind == SLabelItem::eKindUnmapped && unmatched);
-    DrawItem(pDC, item, selected, static_cast<int>(k) == m_nHot);
+    DrawItem(pDC, item, cell, selected, static_cast<int>(k) == m_nHot);
   }
 }

@@ -16,13 +16,20 @@
 // not the user's pick). The current label's swatch is framed; a label the
 // database lacks frames the unmapped item.
 //
-// User-interface thread only; windowless rows of their panel. The panel
-// reads their values and writes them into the display values.
+// User-interface thread only. Each row owns a child window of its panel
+// over its value column (CRKControlRatingWnd, CRKControlLabelWnd) that
+// draws the value and hands the mouse to the row; the row keeps the value,
+// the geometry and the rules, and the panel's own mouse messages reach it
+// too. The panel reads their values and writes them into the display
+// values.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "src/app/mdpanel/RKMBControl.h"
 
+class CRKControlLabelWnd;
+class CRKControlRatingWnd;
 class VXPIP;
 
 class CRKControlRating : public CRKMBControl {
@@ -38,8 +45,9 @@ class CRKControlRating : public CRKMBControl {
   static constexpr int kSymbolGap = 4;
   static constexpr BYTE kAlphaSet = 255, kAlphaUnset = 64;
 
-  explicit CRKControlRating(CRKControlPanel* pPanel, int nControlID = kControlID)
-      : CRKMBControl(pPanel, nControlID, nullptr) {}
+  // With its value window, made as the panel's child once the panel has a window.
+  explicit CRKControlRating(CRKControlPanel* pPanel, int nControlID = kControlID);
+  ~CRKControlRating() override;
   // The rating (-1 rejected, 0 none, 1 to 5 stars).
   int GetRating() const { return m_nRating; }
   // Sets the rating (clamped to -1 to 5) and repaints.
@@ -54,10 +62,21 @@ class CRKControlRating : public CRKMBControl {
   // panel client coordinates.
   CRect SymbolRect(int nPlace);
 
+  // The window over the value column that shows the symbols and takes the
+  // mouse; null before the panel has a window.
+  CRKControlRatingWnd* GetWnd() const;
+  // The symbols over the value column's background, with the panel's
+  // coordinates moved by the shift.
+  void DrawValue(CDC* pDC, CPoint shift);
+
   CSize GetLineSize() override;
   bool OnLButtonDown(UINT nFlags, CPoint point) override;
   void OnLButtonUp(UINT nFlags, CPoint point) override;
   void TrackHot(const CPoint* pPoint) override;
+  // The value window follows the row wherever it is placed.
+  void Layout() override;
+  void SetPos(POINT pt) override;
+  void SetSize(SIZE size) override;
   void DrawBackground(CDC* pDC) override;
 
  private:
@@ -75,6 +94,7 @@ class CRKControlRating : public CRKMBControl {
   int m_nRating = 0;
   bool m_bPressed = false;
   int m_nTracked = 0;
+  std::unique_ptr<CRKControlRatingWnd> m_pWnd;
 };
 
 class CRKControlLabel : public CRKMBControl {
@@ -95,11 +115,14 @@ class CRKControlLabel : public CRKMBControl {
     CRect rcCell;
   };
 
-  explicit CRKControlLabel(CRKControlPanel* pPanel, int nControlID = kControlID)
-      : CRKMBControl(pPanel, nControlID, nullptr) {}
+  // With its value window, made as the panel's child once the panel has a window.
+  explicit CRKControlLabel(CRKControlPanel* pPanel, int nControlID = kControlID);
+  ~CRKControlLabel() override;
   const CString& GetLabelText() const { return m_strLabelText; }
-  // Sets the label and repaints.
+  // Sets the label and repaints; tells no one.
   void SetLabelText(const CString& strText);
+  CString GetLabel() const { return m_strLabelText; }
+  void SetLabel(const CString& strText) { SetLabelText(strText); }
   // The user picked the label: set, marked changed, the panel told.
   void PickLabel(const CString& strText);
   // The swatches after the first row's two extra ones, per row.
@@ -121,20 +144,36 @@ class CRKControlLabel : public CRKMBControl {
   int GetHotItem() const { return m_nHot; }
   void TrackHot(const CPoint* pPoint) override;
 
+  // The window over the value column that shows the swatches and takes the
+  // mouse; null before the panel has a window.
+  CRKControlLabelWnd* GetWnd() const;
+  // The swatches, with the panel's coordinates moved by the shift; records
+  // each swatch's cell (unshifted).
+  void DrawValue(CDC* pDC, CPoint shift);
+
   CSize GetLineSize() override;
   bool OnLButtonDown(UINT nFlags, CPoint point) override;
+  // The value window follows the row wherever it is placed.
+  void Layout() override;
+  void SetPos(POINT pt) override;
+  void SetSize(SIZE size) override;
   void DrawBackground(CDC* pDC) override;
 
  private:
   // The grid's area: the value column less 2 on every side.
   CRect GridArea();
+  // Where the value window lies: the row less 2 on every side, right of the
+  // label column and 2 more.
+  CRect WindowArea();
   // The first row's top below the area's top: a single row is centred.
   int RowOffset();
-  void DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected, bool bHot);
+  void DrawItem(CDC* pDC, const SLabelItem& item, CRect cell, bool bSelected, bool bHot);
+  void Repaint();
 
   CString m_strLabelText;
   int m_nHot = -1;
   int m_nPerRow = 8;
   int m_nItemSize = 12;
   std::vector<SLabelItem> m_items;
+  std::unique_ptr<CRKControlLabelWnd> m_pWnd;
 };

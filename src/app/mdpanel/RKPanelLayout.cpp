@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
@@ -12,6 +13,7 @@
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -49,7 +51,16 @@ void PanelLayoutReadCondition(CRKFile& file, SControlCondition& condition) {
   condition.nTagID = tag;
 }
 
-void PanelLayoutWriteControl(CRKFile& file, const SControlDef& def) {
+std::unique_ptr<SPanelRecord> PanelLayoutNewPanel(int nKind, const char16_t* pszCaption) {
+  auto panel = SPanelRecord::CreateNew();
+  panel->nKind = nKind;
+  if (pszCaption) panel->strCaption = PanelLayoutText(pszCaption);
+  return panel;
+}
+
+}  // namespace
+
+CRKFile& WriteControlDef(CRKFile& file, const SControlDef& def) {
   file << kPanelLayoutControlVersion << static_cast<UINT>(def.nTagID) << def.strTagKey << def.strCaption
        << static_cast<UINT>(def.nFlags) << def.nLines << static_cast<UINT>(def.crText)
        << static_cast<UINT>(def.crBack) << static_cast<UINT>(def.crHighlightText)
@@ -58,10 +69,10 @@ void PanelLayoutWriteControl(CRKFile& file, const SControlDef& def) {
   PanelLayoutWriteCondition(file, def.rule);
   file << static_cast<UINT>(SControlDef::kConditions);
   for (const SControlCondition& condition : def.conditions) PanelLayoutWriteCondition(file, condition);
-  file << def.strHint;
+  return file << def.strHint;
 }
 
-void PanelLayoutReadControl(CRKFile& file, SControlDef& def) {
+CRKFile& ReadControlDef(CRKFile& file, SControlDef& def) {
   def.Reset();
   WORD version = 0;
   UINT tag = 0, flags = 0, text = 0, back = 0, highText = 0, highBack = 0;
@@ -85,22 +96,21 @@ void PanelLayoutReadControl(CRKFile& file, SControlDef& def) {
     if (n < static_cast<DWORD>(SControlDef::kConditions)) def.conditions[n] = condition;
   }
   if (version >= 2) file >> def.strHint;
+  return file;
 }
 
-void PanelLayoutWritePanel(CRKFile& file, const SPanelRecord& panel) {
+CRKFile& WritePanelDef(CRKFile& file, const SPanelRecord& panel) {
   file << kPanelLayoutPanelVersion << panel.strID << panel.nKind << static_cast<UINT>(panel.nFlags) << panel.nShowMode
        << panel.strFormatClass << panel.extensions << panel.strCaption << panel.reservedA << panel.reservedB
        << static_cast<UINT>(panel.controls.size());
-  for (const SControlDef& def : panel.controls) PanelLayoutWriteControl(file, def);
+  for (const SControlDef& def : panel.controls) WriteControlDef(file, def);
   for (int height : panel.nKeywordHeights) file << height;
-  file << panel.nReserved << panel.nISOWarning << static_cast<int>(panel.nOptions)
-       << static_cast<UINT>(panel.nGroupMask) << panel.nOrder;
+  return file << panel.nReserved << panel.nISOWarning << static_cast<int>(panel.nOptions)
+              << static_cast<UINT>(panel.nGroupMask) << panel.nOrder;
 }
 
-void PanelLayoutReadPanel(CRKFile& file, SPanelRecord& panel) {
-  const CString id = panel.strID;
-  panel = SPanelRecord();
-  panel.strID = id;
+CRKFile& ReadPanelDef(CRKFile& file, SPanelRecord& panel) {
+  panel.Reset();
   WORD version = 0;
   UINT flags = 0, mask = 0;
   int options = 0;
@@ -110,7 +120,7 @@ void PanelLayoutReadPanel(CRKFile& file, SPanelRecord& panel) {
   const DWORD count = file.ReadCount(kPanelLayoutMinControl);
   for (DWORD n = 0; n < count; ++n) {
     SControlDef def;
-    PanelLayoutReadControl(file, def);
+    ReadControlDef(file, def);
     panel.controls.push_back(def);
   }
   for (int& height : panel.nKeywordHeights) {
@@ -122,17 +132,16 @@ void PanelLayoutReadPanel(CRKFile& file, SPanelRecord& panel) {
   panel.nGroupMask = mask;
   if (version >= 2) file >> panel.nOrder;
   panel.strName = panel.strID;
+  return file;
 }
 
-// Built-in kinds first, then by order, then by caption in natural order.
-bool PanelLayoutComesBefore(const std::unique_ptr<SPanelRecord>& a, const std::unique_ptr<SPanelRecord>& b) {
-  if (a->nKind != b->nKind) return a->nKind < b->nKind;
-  if (a->nOrder != b->nOrder) return a->nOrder < b->nOrder;
-  return VXStringHelper::Compare(a->strCaption, b->strCaption, static_cast<VXStringHelper::ECompareMode>(0), true) <
-         0;
+bool PanelDefLess(const SPanelRecord& a, const SPanelRecord& b) {
+  if (a.nKind != b.nKind) return a.nKind < b.nKind;
+  if (a.nOrder != b.nOrder) return a.nOrder < b.nOrder;
+  return VXStringHelper::Compare(a.strCaption, b.strCaption, static_cast<VXStringHelper::ECompareMode>(0), true) < 0;
 }
 
-void PanelLayoutRead(CRKFile& file, CRKPanelLayout& layout) {
+CRKFile& ReadPanelLayout(CRKFile& file, CRKPanelLayout& layout) {
   layout.m_strName.Empty();
   layout.m_strDescription.Empty();
   layout.m_nFlags = 0;
@@ -147,8 +156,8 @@ void PanelLayoutRead(CRKFile& file, CRKPanelLayout& layout) {
   layout.m_nFlags = flags;
   const DWORD count = file.ReadCount(kPanelLayoutMinPanel);
   for (DWORD n = 0; n < count; ++n) {
-    auto panel = std::make_unique<SPanelRecord>();
-    PanelLayoutReadPanel(file, *panel);
+    auto panel = SPanelRecord::CreateNew();
+    ReadPanelDef(file, *panel);
     layout.m_panels.push_back(std::move(panel));
   }
   VXMetabase* metabase = layout.m_pMetabase;
@@ -165,30 +174,106 @@ void PanelLayoutRead(CRKFile& file, CRKPanelLayout& layout) {
       panel->controls = std::move(kept);
     }
   }
-  std::stable_sort(layout.m_panels.begin(), layout.m_panels.end(), PanelLayoutComesBefore);
+  std::stable_sort(layout.m_panels.begin(), layout.m_panels.end(),
+                   [](const auto& a, const auto& b) { return PanelDefLess(*a, *b); });
   int order = 0;
   for (auto& panel : layout.m_panels)
     if (panel->nKind == SPanelRecord::eKindTags) panel->nOrder = order++;
+  return file;
 }
 
-void PanelLayoutWrite(CRKFile& file, const CRKPanelLayout& layout) {
+CRKFile& WritePanelLayout(CRKFile& file, const CRKPanelLayout& layout) {
   VXMetabase* metabase = layout.m_pMetabase;
   const CString database = metabase && metabase->Engine() ? metabase->Engine()->GetUniqueIDString() : CString();
   file << kPanelLayoutVersion << database << layout.m_strName << layout.m_strDescription
        << static_cast<UINT>(layout.m_nFlags) << layout.m_dRatio << static_cast<UINT>(layout.m_panels.size());
-  for (const auto& panel : layout.m_panels) PanelLayoutWritePanel(file, *panel);
+  for (const auto& panel : layout.m_panels) WritePanelDef(file, *panel);
+  return file;
 }
 
-std::unique_ptr<SPanelRecord> PanelLayoutNewPanel(int nKind, const char16_t* pszCaption) {
+
+std::unique_ptr<SPanelRecord> SPanelRecord::CreateNew() {
   auto panel = std::make_unique<SPanelRecord>();
-  panel->strID = PanelLayoutNewID();
-  panel->strName = panel->strID;
-  panel->nKind = nKind;
-  if (pszCaption) panel->strCaption = PanelLayoutText(pszCaption);
+  panel->strID = panel->strName = PanelLayoutNewID();
+  panel->Reset();
   return panel;
 }
 
-}  // namespace
+void SPanelRecord::Reset() {
+  nKind = eKindTags;
+  nShowMode = eShowAlways;
+  strFormatClass.Empty();
+  extensions.clear();
+  nFlags = 0x0C00;
+  nISOWarning = 400;
+  strCaption.Empty();
+  controls.clear();
+  std::fill(std::begin(nKeywordHeights), std::end(nKeywordHeights), 0);
+  nReserved = 0;
+  nOptions = 0;
+  nGroupMask = eGroupAll;
+  nOrder = 0;
+}
+
+void SPanelRecord::GetTagIds(VXMetabase* pMetabase, CBitVector& out) const {
+  out.Reset();
+  if (nKind == eKindTags) {
+    // Tag id 0 names no tag.
+    for (const SControlDef& def : controls)
+      if (def.nTagID) out.Set(def.nTagID, 32);
+    return;
+  }
+  if (!pMetabase) return;
+  if (nKind == eKindRLI) {
+    for (UINT tag : {pMetabase->GetTagOid(mbslot::kRating), pMetabase->GetTagOid(mbslot::kLabel)})
+      if (tag) out.Set(tag, 32);
+  } else if (nKind == eKindKeywords) {
+    const UINT keywords = pMetabase->GetTagOid(mbslot::kSubject);
+    VXMetabase::STag tag;
+    if (keywords && pMetabase->GetTag(keywords, tag, nullptr, false)) out.Set(keywords, 32);
+  }
+}
+
+bool CRKPanelLayout::GetTagIds(CBitVector& out) const {
+  out.Reset();
+  for (const auto& panel : m_panels) {
+    if (panel->nShowMode == SPanelRecord::eShowNever) continue;
+    CBitVector tags;
+    panel->GetTagIds(m_pMetabase, tags);
+    std::vector<unsigned int> ids;
+    tags.Convert(ids);
+    for (unsigned int id : ids) out.Set(id, 32);
+  }
+  return true;
+}
+
+void ClearPanelLayouts(CRKPanelLayoutList& layouts) { layouts.clear(); }
+
+void CopyPanelLayouts(const CRKPanelLayoutList& source, CRKPanelLayoutList& target) {
+  ClearPanelLayouts(target);
+  AppendPanelLayoutCopies(source, target);
+}
+
+void AppendPanelLayoutCopies(const CRKPanelLayoutList& source, CRKPanelLayoutList& target) {
+  const auto named = [&target](const CString& name) {
+    return std::any_of(target.begin(), target.end(), [&name](const auto& layout) { return layout->m_strName == name; });
+  };
+  try {
+    for (const auto& original : source) {
+      auto copy = std::make_unique<CRKPanelLayout>(*original);
+      for (LONG counter = 1; named(copy->m_strName); ++counter)
+        copy->m_strName.Format(u"%s%ld", original->m_strName.GetString(), counter);
+      for (auto& panel : copy->m_panels) panel->strID = panel->strName = PanelLayoutNewID();
+      target.push_back(std::move(copy));
+    }
+  } catch (...) {
+    // The copies appended so far stay.
+  }
+}
+
+bool MatchControlCondition(const CString& strValue, const SControlCondition& condition) {
+  return MatchControlRule(strValue, condition.nCompare, condition.strCompare);
+}
 
 void CRKPanelLayout::CopyFrom(const CRKPanelLayout& other) {
   if (&other == this) return;
@@ -261,7 +346,7 @@ bool RKReadPanelLayouts(CRKFile& file, VXMetabase* pMetabase, CRKPanelLayoutList
     if (count > 0x7FFFFFFFu) return false;
     for (DWORD n = 0; n < count; ++n) {
       auto layout = std::make_unique<CRKPanelLayout>(pMetabase);
-      PanelLayoutRead(file, *layout);
+      ReadPanelLayout(file, *layout);
       layouts.push_back(std::move(layout));
     }
     return true;
@@ -273,7 +358,7 @@ bool RKReadPanelLayouts(CRKFile& file, VXMetabase* pMetabase, CRKPanelLayoutList
 bool RKWritePanelLayouts(CRKFile& file, const CRKPanelLayoutList& layouts) {
   try {
     file << kPanelLayoutListVersion << static_cast<int>(layouts.size());
-    for (const auto& layout : layouts) PanelLayoutWrite(file, *layout);
+    for (const auto& layout : layouts) WritePanelLayout(file, *layout);
     return true;
   } catch (...) {
     return false;

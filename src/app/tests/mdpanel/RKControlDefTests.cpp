@@ -57,8 +57,9 @@ TEST(ControlDef, MatchControlRuleByKind) {
       {20, u"Canon EOS", u"eos", true}, {20, u"Canon", u"Nikon", false},
       {30, u"Canon EOS", u"can", true}, {30, u"Canon EOS", u"EOS", false},
       {40, u"Canon EOS", u"eos", true}, {40, u"Canon EOS", u"Canon", false},
-      // The first occurrence decides where the text "ends with" it.
-      {40, u"abab", u"ab", false},
+      // A text that also occurs earlier still ends the value.
+      {40, u"abab", u"AB", true},       {40, u"b", u"AB", false},
+      {80, u"abab", u"AB", false},
       {50, u"Canon", u"nikon", true},   {50, u"Canon", u"canon", false},
       {60, u"Canon", u"nikon", true},   {60, u"Canon", u"ANO", false},
       {70, u"Canon", u"ano", true},     {70, u"Canon", u"can", false},

@@ -4,7 +4,8 @@
 // rejected file (the theme's gold star at full strength up to the rating
 // and faint after it, the red reject symbol at full strength only when
 // rejected), and what a press, a move and the release over the stars and
-// the reject symbol set, write into the files or leave alone.
+// the reject symbol set, post to the panel, write into the files or leave
+// alone.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/mdpanel/RKControlPanelRLI.h"
 #include "src/app/mdpanel/RKControlRating.h"
+#include "src/app/mdpanel/RKControlRatingWnd.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OwnProgram.h"
@@ -147,7 +149,48 @@ TEST(ControlRating, StarsAreGoldUpToTheRatingAndFaintAfterItAndTheRejectSymbolSh
     // The symbols stand apart: the gap after the first star shows the panel.
     const CRect first = rig.Row().SymbolRect(1);
     EXPECT_TRUE(mdpaneltest::Near(grab.At(first.right + Rating::kSymbolGap / 2, first.top + star.offset.y), back, 4));
+
+    // The row's own child window (the row's id) shows the same symbols.
+    CRKControlRatingWnd* wnd = rig.Row().GetWnd();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(wnd->GetDlgCtrlID(), Rating::kControlID);
+    wnd->Invalidate(FALSE);
+    wnd->UpdateWindow();
+    const mdpaneltest::Grab own(wnd->GetSafeHwnd(), shots.Posix(std::string("window") + c.text + ".png"));
+    ASSERT_TRUE(own.Valid());
+    const CPoint origin = wnd->ToPanel(CPoint(0, 0));
+    for (int place = 1; place <= Rating::kRejectPlace; ++place) {
+      const bool isReject = place == Rating::kRejectPlace;
+      const RatingInk& ink = isReject ? reject : star;
+      const CRect at = rig.Row().SymbolRect(place);
+      const CPoint p(at.left + ink.offset.x, at.top + ink.offset.y);
+      EXPECT_TRUE(mdpaneltest::Near(own.At(p.x - origin.x, p.y - origin.y), grab.At(p.x, p.y), 4)) << "place " << place;
+    }
   }
+}
+
+// A press on the row's window points at the star under it; the moves and
+// the release reach the row through the panel, which holds the capture.
+TEST(ControlRating, APressOnTheRowsWindowSetsTheRatingUnderIt) {
+  if (!testsupport::InFreshProcess()) return;
+  RatingRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.panel, nullptr);
+  rig.Show(u"3");
+  CRKControlRatingWnd* wnd = rig.Row().GetWnd();
+  ASSERT_NE(wnd, nullptr);
+  const CPoint origin = wnd->ToPanel(CPoint(0, 0));
+  const CPoint four = rig.Row().SymbolRect(4).CenterPoint(), two = rig.Row().SymbolRect(2).CenterPoint();
+  wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(four.x - origin.x, four.y - origin.y));
+  ASSERT_TRUE(rig.Row().IsPressed());
+  EXPECT_EQ(::GetCapture(), rig.panel->GetSafeHwnd());
+  EXPECT_EQ(rig.Row().GetShownRating(), 4);
+  rig.Send(WM_MOUSEMOVE, MK_LBUTTON, two);
+  EXPECT_EQ(rig.Row().GetShownRating(), 2);
+  rig.Send(WM_LBUTTONUP, 0, two);
+  EXPECT_EQ(rig.Row().GetRating(), 2);
+  EXPECT_TRUE(rig.Row().IsModified());
+  EXPECT_NE(::GetCapture(), rig.panel->GetSafeHwnd());
 }
 
 TEST(ControlRating, APressPointsAtARatingAndTheReleaseSetsIt) {
@@ -198,6 +241,10 @@ TEST(ControlRating, APressPointsAtARatingAndTheReleaseSetsIt) {
         default: return centre;
       }
     };
+    const UINT told = RegisterWindowMessageW(u"CRKControlBase_Msg");
+    MSG posted{};
+    while (PeekMessageW(&posted, rig.panel->GetSafeHwnd(), told, told, PM_REMOVE)) {
+    }
     CPoint last = point(c.press);
     rig.Send(WM_LBUTTONDOWN, MK_LBUTTON, last);
     ASSERT_TRUE(rig.Row().IsPressed());
@@ -208,6 +255,13 @@ TEST(ControlRating, APressPointsAtARatingAndTheReleaseSetsIt) {
     EXPECT_EQ(rig.Row().GetRating(), c.after);
     EXPECT_EQ(rig.Row().IsModified(), c.changed);
     EXPECT_EQ(rig.container->IsModified(), c.changed);
+    // The panel is told by a posted message naming the row, only of a change.
+    const bool wasTold = PeekMessageW(&posted, rig.panel->GetSafeHwnd(), told, told, PM_REMOVE) != FALSE;
+    EXPECT_EQ(wasTold, c.changed);
+    if (wasTold) {
+      EXPECT_EQ(posted.lParam, LPARAM(Rating::kControlID));
+      DispatchMessageW(&posted);
+    }
     if (c.after == Rating::kRejected) {
       ASSERT_TRUE(rig.container->WriteBack(0, 0));
       for (UINT file : {1u, 2u})
