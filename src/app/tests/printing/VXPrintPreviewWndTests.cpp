@@ -28,6 +28,7 @@
 #include "src/app/printing/VXPrintTemplateContainerGraphic.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "src/app/tests/printing/PrintingTestSupport.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -293,4 +294,161 @@ TEST(PrintPreviewWnd, TheGridFitsTheWindowAndAZoomedPageScrolls) {
   EXPECT_EQ(zoomed.window->GetFirstPage(), 1);
   zoomed.Settle();
   EXPECT_EQ(PreviewTestRgb(zoomed.At(CPoint(100, 150))), PreviewTestRgb(PreviewTestPageColour(1)));
+}
+
+namespace {
+
+CString PreviewTestPicture(const testsupport::TestFolder& folder, const char16_t* name, int width, int height,
+                           COLORREF colour, VXPIP::EFormat format) {
+  VXPIP picture;
+  EXPECT_TRUE(picture.Create(width, height, 24, colour));
+  const CString path = folder.Win(name).c_str();
+  EXPECT_TRUE(picture.Save(path, format, false, 90, 0.0, false));
+  return path;
+}
+
+// Reports of loaded pictures from a thread of their own, as loaders make them.
+void PreviewTestReport(VXPrintPreviewWnd::VXPrintWndEngine* engine, const std::vector<UINT>& pages) {
+  std::thread loader([&] {
+    for (UINT page : pages) engine->OnImageLoaded(0, CString(), page);
+  });
+  loader.join();
+}
+
+}  // namespace
+
+TEST(PrintPreviewWnd, APageIsRenderedAgainOnceWhenItsPicturesArrive) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_printing_tests"));
+  PreviewTestRig rig(CSize(300, 300));
+  constexpr COLORREF kPicture = RGB(0, 220, 0);
+  const CString picture = PreviewTestPicture(rig.folder, u"green.png", 40, 40, kPicture, VXPIP::eFormatPNG);
+  rig.Show(PreviewTestDocument(3, picture), 1, 1);
+  // The picture's box (20, 20, 60, 60 on the page) as the window maps it.
+  const CPoint inBox = rig.window->LayoutToClient(CRect(60, 60, 61, 61)).TopLeft();
+  const CPoint outside = rig.window->LayoutToClient(CRect(100, 140, 101, 141)).TopLeft();
+  // The screen's render only asks for the picture; its arrival brings it.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.At(inBox) == kPicture; })) << PreviewTestRgb(rig.At(inBox));
+  EXPECT_EQ(PreviewTestRgb(rig.At(outside)), PreviewTestRgb(PreviewTestPageColour(0)));
+  EXPECT_FALSE(rig.window->GetEngine()->IsRendering()) << "each paint finishes its render";
+  const int before = rig.window->renders[0];
+
+  // Page 3 is not on the screen; page 1 reported twice before the tick.
+  PreviewTestReport(rig.window->GetEngine(), {3, 1, 1});
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.window->renders[0] == before + 1; }));
+  // One more report afterwards is one more render: none was left over.
+  PreviewTestReport(rig.window->GetEngine(), {1});
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.window->renders[0] >= before + 2; }));
+  EXPECT_EQ(rig.window->renders[0], before + 2);
+  EXPECT_EQ(rig.window->renders.size(), 1u) << "only the page on the screen is rendered";
+  EXPECT_EQ(rig.At(inBox), kPicture);
+  EXPECT_EQ(testsupport::LogLinesWith(rig.Log(), "Failed to load"), 0u) << rig.Log();
+}
+
+TEST(PrintPreviewWnd, EscapeLeavesTheRestGreyUntilAResize) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_printing_tests"));
+  PreviewTestRig rig(CSize(400, 300));
+  rig.Show(PreviewTestDocument(6), 2, 3);
+  // Escape comes while the third page renders.
+  rig.window->RecalcLayout(false);
+  rig.frame.escapeAtPage = 3;
+  rig.window->UpdateWindow();
+  ASSERT_TRUE(rig.window->IsDrawingAborted());
+  const std::string png = rig.folder.Posix("preview.png");
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  const auto pixel = [&](int position) {
+    const CPoint p = rig.window->LayoutToClient(rig.window->GetSlots()[static_cast<size_t>(position)].Rect).CenterPoint();
+    const uint32_t argb = pixels[static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)];
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+  };
+  const auto shows = [&](const std::vector<COLORREF>& expected) {
+    pixels = plat::ui::GrabWidgetForTesting(rig.window->m_hWnd, png, &width, &height);
+    if (pixels.empty()) return false;
+    for (int i = 0; i < 6; ++i)
+      if (pixel(i) != expected[static_cast<size_t>(i)]) return false;
+    return true;
+  };
+  const auto c = PreviewTestPageColour;
+  const COLORREF grey = VXPrintPreviewWnd::kPlaceholderColor;
+  const std::vector<COLORREF> stopped = {c(0), c(1), c(2), grey, grey, grey};
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return shows(stopped); }))
+      << PreviewTestRgb(pixel(2)) << " " << PreviewTestRgb(pixel(3));
+  // A resize lays out and renders all six again.
+  rig.window->MoveWindow(0, 0, 420, 320);
+  const std::vector<COLORREF> all = {c(0), c(1), c(2), c(3), c(4), c(5)};
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return shows(all); })) << PreviewTestRgb(pixel(3));
+  EXPECT_FALSE(rig.window->IsDrawingAborted());
+}
+
+TEST(PrintPreviewWnd, SoftProofingChangesASaturatedColourAndAnEmptyProfileOnlyTheFlag) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_printing_tests"));
+  PreviewTestRig rig(CSize(200, 250));
+  constexpr COLORREF kRed = RGB(255, 0, 0);
+  // Pictures are converted to the screen's profile, the proof's while proofing.
+  const CString picture = PreviewTestPicture(rig.folder, u"red.png", 40, 40, kRed, VXPIP::eFormatPNG);
+  rig.Show(PreviewTestDocument(1, picture), 1, 1);
+  const CPoint inBox = rig.window->LayoutToClient(CRect(60, 60, 61, 61)).TopLeft();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.At(inBox) == kRed; })) << PreviewTestRgb(rig.At(inBox));
+  // A profile of a wider space than the screen's moves pure red inwards.
+  const VXBlob& wide = VXPIP::GetProPhotoProfile();
+  rig.folder.Write("proof.icc", std::string(reinterpret_cast<const char*>(wide.Buffer()), wide.Size()));
+  const CString proof = rig.folder.Win(u"proof.icc").c_str();
+  struct Step {
+    const char* what;
+    bool enable;
+    const char16_t* profile;  // "*": the written profile; null: left as it is
+    bool flag;
+    bool red;
+  };
+  const Step steps[] = {
+      {"a profile without soft proofing", false, u"*", false, true},
+      {"soft proofing with the profile", true, nullptr, true, false},
+      {"soft proofing with an empty path", true, u"", true, true},
+      {"the profile again", true, u"*", true, false},
+      {"soft proofing off", false, nullptr, false, true},
+  };
+  VXPERenderContext& context = *rig.window->GetRenderContext();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.profile) rig.window->SetSoftProofProfile(CString(s.profile) == u"*" ? proof : CString(s.profile));
+    if (s.enable != rig.window->IsSoftProofing()) rig.window->EnableSoftProof(s.enable);
+    EXPECT_EQ((context.Flags & VXPERenderContext::eFlagSoftProof) != 0, s.flag);
+    if (s.flag) EXPECT_EQ(printtest::Utf8(context.ProofProfile), printtest::Utf8(s.profile && !*s.profile ? CString() : proof));
+    // The cache was dropped: the picture comes again, converted anew.
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      const COLORREF now = rig.At(inBox);
+      return s.red ? now == kRed : now != kRed && now != PreviewTestPageColour(0) && GetRValue(now) > GetGValue(now);
+    })) << PreviewTestRgb(rig.At(inBox));
+  }
+}
+
+TEST(PrintPreviewWnd, ClosingWhilePicturesLoadEndsCleanly) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_printing_tests"));
+  testsupport::TestFolder folder;
+  COrvidaApp app;
+  PreviewTestFrame frame;
+  frame.CreateEx(0, nullptr, u"preview frame", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 600, 600), nullptr, 0);
+  const CString picture = PreviewTestPicture(folder, u"big.jpg", 1600, 1200, RGB(200, 40, 40), VXPIP::eFormatJPG);
+  const auto document = PreviewTestDocument(1, picture, 100);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    auto window = std::make_unique<PreviewTestWindow>(nullptr, true);
+    ASSERT_TRUE(window->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), &frame, 1));
+    window->LoadTemplate(document);
+    window->UpdateWindow();
+    // The loaders have begun on the 100 pictures, and most are still queued.
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+      const size_t queued = window->GetEngine()->GetQueuedRequestCount();
+      return queued > 0 && queued < 100;
+    }));
+    window.reset();
+    // What loaders posted before they stopped finds no window.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+  }
+  frame.DestroyWindow();
 }
