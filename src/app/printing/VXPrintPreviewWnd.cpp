@@ -95,6 +95,7 @@ VXPrintPreviewWnd::~VXPrintPreviewWnd() {
   if (m_hWnd) DestroyWindow();
   m_slots.clear();
   ClearRefreshList();
+  m_paintBuffer.reset();
   m_engine.reset();
   m_context.reset();
 }
@@ -508,9 +509,13 @@ void VXPrintPreviewWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(&dc, client);
-  Draw(offscreen.DC());
-  offscreen.BitBlt(&dc, 0, 0, client.Width(), client.Height(), 0, 0);
+  // One bitmap for every paint of this size: a scroll step allocates nothing.
+  if (!m_paintBuffer || m_paintBuffer->Rect() != client) {
+    m_paintBuffer.reset();
+    m_paintBuffer = std::make_unique<VXGUIOffScreenDC>(&dc, client);
+  }
+  Draw(m_paintBuffer->DC());
+  m_paintBuffer->BitBlt(&dc, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
 void VXPrintPreviewWnd::PrepareDC(CDC* dc) {

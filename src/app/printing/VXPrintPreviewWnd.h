@@ -34,6 +34,7 @@
 
 class CBitmap;
 class CDC;
+class VXGUIOffScreenDC;
 class VXPERenderContext;
 class VXPrintTemplateDocument;
 class VXPrintTemplatePage;
@@ -205,4 +206,5 @@ class VXPrintPreviewWnd : public CWnd {
   VXCriticalSection m_refreshLock;
   std::vector<UINT> m_refreshList;
   HWND m_ownerWindow = nullptr;
+  std::unique_ptr<VXGUIOffScreenDC> m_paintBuffer;
 };

@@ -416,7 +416,10 @@ TEST(PrintPreviewWnd, SoftProofingChangesASaturatedColourAndAnEmptyProfileOnlyTh
     if (s.profile) rig.window->SetSoftProofProfile(CString(s.profile) == u"*" ? proof : CString(s.profile));
     if (s.enable != rig.window->IsSoftProofing()) rig.window->EnableSoftProof(s.enable);
     EXPECT_EQ((context.Flags & VXPERenderContext::eFlagSoftProof) != 0, s.flag);
-    if (s.flag) EXPECT_EQ(printtest::Utf8(context.ProofProfile), printtest::Utf8(s.profile && !*s.profile ? CString() : proof));
+    if (s.flag) {
+      const CString expected = s.profile && !*s.profile ? CString() : proof;
+      EXPECT_EQ(printtest::Utf8(context.ProofProfile), printtest::Utf8(expected));
+    }
     // The cache was dropped: the picture comes again, converted anew.
     EXPECT_TRUE(testsupport::PumpUntil([&] {
       const COLORREF now = rig.At(inBox);
