@@ -520,6 +520,8 @@ void VXPrintPreviewWnd::OnPaint() {
 
 void VXPrintPreviewWnd::PrepareDC(CDC* dc) {
   if (m_softProof) ::SetICMMode(dc->GetSafeHdc(), ICM_ON);
+  // Pages drawn at another size than they were rendered are filtered.
+  ::SetStretchBltMode(dc->GetSafeHdc(), HALFTONE);
   CRect client;
   GetClientRect(&client);
   if (m_fitToWindow) {
