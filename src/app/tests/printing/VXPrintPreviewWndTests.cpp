@@ -22,6 +22,7 @@
 #include "base/TZLLogfile.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/printing/PrintUnits.h"
 #include "src/app/printing/VXPERenderContext.h"
 #include "src/app/printing/VXPrintPreviewWnd.h"
@@ -454,4 +455,55 @@ TEST(PrintPreviewWnd, ClosingWhilePicturesLoadEndsCleanly) {
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
   }
   frame.DestroyWindow();
+}
+
+TEST(PrintPreviewWnd, TemplatePagesDocumentEventsAndFocus) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_printing_tests"));
+  PreviewTestRig rig(CSize(300, 300));
+  const auto document = PreviewTestDocument(6);
+  rig.Show(document, 1, 2);
+  const auto& pages = document->Props.Sections[VXPrintTemplateDocument::eSectionPages].Pages;
+  // A template page of another document makes no layout page.
+  const auto stranger = PreviewTestDocument(1)->Props.Sections[VXPrintTemplateDocument::eSectionPages].Pages[0];
+  struct Case {
+    const char* what;
+    std::shared_ptr<VXPrintTemplatePage> page;
+    bool found;
+    int index;  // FindLayoutPage's answer
+    int first;  // after GoToTemplatePage, from first page 1
+  };
+  const Case cases[] = {
+      {"the fourth page", pages[3], true, 3, 3},
+      {"the first page", pages[0], true, 0, 0},
+      {"a page of no layout", stranger, false, 6, 1},
+      {"no page", nullptr, false, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int index = -1;
+    EXPECT_EQ(rig.window->FindLayoutPage(c.page, index), c.found);
+    EXPECT_EQ(index, c.index);
+    rig.window->GoToPage(1);
+    rig.window->GoToTemplatePage(c.page);
+    EXPECT_EQ(rig.window->GetFirstPage(), c.first);
+    rig.Settle();
+    EXPECT_EQ(PreviewTestRgb(rig.At(rig.window->LayoutToClient(rig.window->GetSlots()[0].Rect).CenterPoint())),
+              PreviewTestRgb(PreviewTestPageColour(c.first)));
+  }
+  // Document events 10, 14 and 15 ask for a relayout; others do not.
+  for (int kind : {10, 14, 15}) {
+    SCOPED_TRACE(kind);
+    rig.window->OnTemplateEvent(kind);
+    rig.Settle();
+  }
+  int x = 0, y = 0;
+  rig.window->GetResolution(x, y);
+  EXPECT_EQ(CSize(x, y), rig.window->GetRenderContext()->Resolution);
+  EXPECT_GT(x, 0);
+  // The focus makes the preview the program's context.
+  rig.window->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return ::GetFocus() == rig.window->m_hWnd; }));
+  EXPECT_EQ(rig.m_app.AppContext().GetContext(), VXPrintPreviewWnd::kContextId);
+  EXPECT_EQ(rig.window->SendMessage(WM_GETDLGCODE), 0x85);
 }
