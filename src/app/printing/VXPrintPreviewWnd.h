@@ -5,7 +5,9 @@
 // reports the render to the window's owner) and a screen render context.
 // Pages are rendered when first drawn into bitmaps kept per position until
 // the next relayout; relayouts after a resize, a move or a document event
-// wait for timer 2, so a burst of them costs one.
+// wait for timer 2, so a burst of them costs one. The class is split by area:
+// the window, navigation, layout and refresh (VXPrintPreviewWnd.cpp) and
+// painting (VXPrintPreviewWndPaint.cpp).
 //
 // Threads: everything runs on the window's thread except the engine's
 // page-image reports, which come from its loader threads: they only queue
