@@ -5,6 +5,7 @@
 // (platform_gdi_anchor); nothing in the system uses it.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::gdi {
@@ -26,6 +27,14 @@ bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* de
 // the display window draws an image. False when Cairo fails.
 bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
                        int targetHeight, double zoom, double x, double y);
+
+// Fills a frame of targetWidth x targetHeight opaque 32-bit pixels with the
+// background (0xRRGGBB) and copies each tile (opaque 32-bit pixels of
+// tileWidth x tileHeight) unscaled to its place, as a window of cached page
+// pictures paints a frame. False when Cairo fails.
+bool AnchorBlitTiles(const std::vector<const uint8_t*>& tiles, int tileWidth, int tileHeight,
+                     const std::vector<std::pair<int, int>>& places, uint32_t background, uint8_t* destination,
+                     int targetWidth, int targetHeight);
 
 // ---- the chart control's anchor
 // One shape of a chart: a filled rectangle, a filled slice of a ring (a

@@ -130,13 +130,25 @@ GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 GDIP_API BOOL DeleteObject(HGDIOBJ ho);
 // ---- the DC's state kept and brought back: its pen, brush and font, text
 // and background colours, background mode, raster operation and colour
-// management (the selected bitmap stays). SaveDC answers the state's number
+// management and stretch mode (the selected bitmap stays). SaveDC answers the state's number
 // (1 for the first), 0 for an invalid DC. RestoreDC takes a number, or a
 // negative one counting back from the last (-1: the last); that state and
 // those saved after it are gone after it. An object deleted since is not
 // selected again. FALSE with ERROR_INVALID_PARAMETER for no such state.
 GDIP_API int SaveDC(HDC hdc);
 GDIP_API BOOL RestoreDC(HDC hdc, int nSavedDC);
+// ----
+// ---- how StretchBlt into the DC scales: BLACKONWHITE (a DC's first mode),
+// WHITEONBLACK and COLORONCOLOR pick the nearest pixel; HALFTONE filters
+// (Cairo's good filter) when the copy is scaled and not mirrored. The answer
+// is the mode before; 0 with ERROR_INVALID_PARAMETER for another mode or
+// ERROR_INVALID_HANDLE for an invalid DC.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+GDIP_API int SetStretchBltMode(HDC hdc, int mode);
+GDIP_API int GetStretchBltMode(HDC hdc);
 // ----
 GDIP_API int GetDeviceCaps(HDC hdc, int index);
 // BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds

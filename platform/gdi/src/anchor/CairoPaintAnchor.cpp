@@ -43,6 +43,30 @@ bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* de
   return ok;
 }
 
+bool AnchorBlitTiles(const std::vector<const uint8_t*>& tiles, int tileWidth, int tileHeight,
+                     const std::vector<std::pair<int, int>>& places, uint32_t background, uint8_t* destination,
+                     int targetWidth, int targetHeight) {
+  cairo_surface_t* dst = cairo_image_surface_create_for_data(destination, CAIRO_FORMAT_RGB24, targetWidth,
+                                                             targetHeight, targetWidth * 4);
+  cairo_t* cr = cairo_create(dst);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, ((background >> 16) & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
+                       (background & 0xFF) / 255.0);
+  cairo_paint(cr);
+  for (size_t i = 0; i < tiles.size() && i < places.size(); ++i) {
+    cairo_surface_t* tile = cairo_image_surface_create_for_data(const_cast<uint8_t*>(tiles[i]), CAIRO_FORMAT_RGB24,
+                                                                tileWidth, tileHeight, tileWidth * 4);
+    cairo_set_source_surface(cr, tile, places[i].first, places[i].second);
+    cairo_rectangle(cr, places[i].first, places[i].second, tileWidth, tileHeight);
+    cairo_fill(cr);
+    cairo_surface_destroy(tile);
+  }
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(dst);
+  return ok;
+}
+
 bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
                        int targetHeight, double zoom, double x, double y) {
   cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(source), CAIRO_FORMAT_ARGB32, width,

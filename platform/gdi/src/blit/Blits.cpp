@@ -118,6 +118,48 @@ BOOL BlitsStretch(const BlitsPair& pair, int xd, int yd, int wd, int hd, int xs,
   return TRUE;
 }
 
+// HALFTONE's scaled copy: the source rectangle filtered onto the
+// destination's. False (nothing drawn) where it does not apply: a copy within
+// one bitmap, a mirrored one, or a source rectangle outside the source.
+bool BlitsStretchFiltered(const BlitsPair& pair, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
+                          BOOL& result) {
+  Bitmap& dst = *pair.dst;
+  Bitmap& src = *pair.src;
+  if (&src == &dst || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0 || xs < 0 || ys < 0 ||
+      static_cast<long long>(xs) + ws > src.width || static_cast<long long>(ys) + hs > src.height)
+    return false;
+  BlitsPixelLocks locks(dst, src);
+  dst.BeginPixels();
+  src.BeginPixels();
+  cairo_surface_t* source = cairo_image_surface_create_for_data(src.Row(ys) + static_cast<size_t>(xs) * 4,
+                                                                CAIRO_FORMAT_RGB24, ws, hs,
+                                                                static_cast<int>(src.Stride()));
+  result = FALSE;
+  if (cairo_surface_status(source) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* cr = cairo_create(dst.surface);
+    cairo_rectangle(cr, xd, yd, wd, hd);
+    cairo_clip(cr);
+    cairo_translate(cr, xd, yd);
+    cairo_scale(cr, static_cast<double>(wd) / ws, static_cast<double>(hd) / hs);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    result = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(source);
+  dst.EndPixels(true);
+  if (!result) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+
+int BlitsStretchModeOf(HDC hdc) {
+  const int mode = plat::gdi::ReadDcMode(hdc, &plat::gdi::DeviceContext::stretchMode);
+  return mode ? mode : BLACKONWHITE;
+}
+
 bool BlitsRopIsCopy(DWORD rop) {
   if (rop == SRCCOPY) return true;
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -136,8 +178,19 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
                 int hSrc, DWORD rop) {
   BlitsPair pair;
   if (!BlitsResolve(hdcDest, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
+  BOOL filtered = FALSE;
+  if ((wDest != wSrc || hDest != hSrc) && BlitsStretchModeOf(hdcDest) == HALFTONE &&
+      BlitsStretchFiltered(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, filtered))
+    return filtered;
   return BlitsStretch(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
 }
+
+int SetStretchBltMode(HDC hdc, int mode) {
+  return plat::gdi::ExchangeDcMode(hdc, &plat::gdi::DeviceContext::stretchMode, mode,
+                                   mode >= BLACKONWHITE && mode <= HALFTONE);
+}
+
+int GetStretchBltMode(HDC hdc) { return plat::gdi::ReadDcMode(hdc, &plat::gdi::DeviceContext::stretchMode); }
 
 namespace {
 

@@ -210,7 +210,7 @@ int SaveDC(HDC hdc) {
     return 0;
   }
   dc->saved.push_back({dc->penHandle, dc->brushHandle, dc->fontHandle, dc->textColor, dc->bkColor, dc->bkMode, dc->rop2,
-                       dc->icmMode, dc->icmTransform, dc->icmProfile});
+                       dc->icmMode, dc->stretchMode, dc->icmTransform, dc->icmProfile});
   return static_cast<int>(dc->saved.size());
 }
 
@@ -237,6 +237,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
     dc->bkMode = state.bkMode;
     dc->rop2 = state.rop2;
     dc->icmMode = state.icmMode;
+    dc->stretchMode = state.stretchMode;
     dc->icmTransform = state.icmTransform;
     dc->icmProfile = state.icmProfile;
   }
@@ -427,4 +428,28 @@ BOOL SetDcResolutionForTesting(HDC hdc, int dpi) {
   if (!dc || dpi <= 0) return FALSE;
   dc->dpi = dpi;
   return TRUE;
+}
+
+int plat::gdi::ExchangeDcMode(HDC hdc, int DeviceContext::*mode, int value, bool valid) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc || !valid) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const int before = (*dc).*mode;
+  (*dc).*mode = value;
+  return before;
+}
+
+int plat::gdi::ReadDcMode(HDC hdc, int DeviceContext::*mode) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return (*dc).*mode;
 }

@@ -565,26 +565,9 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 }
 
 int SetROP2(HDC hdc, int rop2) {
-  auto& table = ObjectTable::Get();
-  std::lock_guard guard(table.Lock());
-  auto dc = table.DcLocked(hdc);
-  if (!dc || (rop2 != R2_COPYPEN && rop2 != R2_MERGEPEN)) {
-    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  const int before = dc->rop2;
-  dc->rop2 = rop2;
-  return before;
+  return plat::gdi::ExchangeDcMode(hdc, &plat::gdi::DeviceContext::rop2, rop2,
+                                   rop2 == R2_COPYPEN || rop2 == R2_MERGEPEN);
 }
 
-int GetROP2(HDC hdc) {
-  auto& table = ObjectTable::Get();
-  std::lock_guard guard(table.Lock());
-  auto dc = table.DcLocked(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return dc->rop2;
-}
+int GetROP2(HDC hdc) { return plat::gdi::ReadDcMode(hdc, &plat::gdi::DeviceContext::rop2); }
 // ----

@@ -191,6 +191,8 @@ struct DeviceContext {
   int bkMode = OPAQUE;
   // SetROP2's mode: R2_COPYPEN, or R2_MERGEPEN for the shapes that honour it.
   int rop2 = 13;
+  // SetStretchBltMode's mode: BLACKONWHITE (1) to HALFTONE (4).
+  int stretchMode = 1;
   // GetLayout's answer (LAYOUT_RTL); nothing is drawn mirrored.
   DWORD layout = 0;
   // A printer DC: its device (documents, pages, caps) and the raster of its
@@ -202,6 +204,7 @@ struct DeviceContext {
     HGDIOBJ pen, brush, font;
     COLORREF textColor, bkColor;
     int bkMode, rop2, icmMode;
+    int stretchMode;
     std::shared_ptr<const ColorTransform> icmTransform;
     std::u16string icmProfile;
   };
@@ -304,5 +307,12 @@ class ObjectTable {
   static constexpr int kStockObjects = 18;  // up to DEFAULT_GUI_FONT
   HGDIOBJ m_stockObjects[kStockObjects] = {};
 };
+
+// A mode of a DC (its raster operation, its stretch mode) set under the
+// table's lock: the mode before, or 0 with ERROR_INVALID_HANDLE for an
+// invalid DC or ERROR_INVALID_PARAMETER when the caller found the value
+// invalid. ReadDcMode answers the mode, 0 with ERROR_INVALID_HANDLE.
+int ExchangeDcMode(HDC hdc, int DeviceContext::*mode, int value, bool valid);
+int ReadDcMode(HDC hdc, int DeviceContext::*mode);
 
 }  // namespace plat::gdi

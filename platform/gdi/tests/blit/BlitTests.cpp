@@ -314,3 +314,48 @@ TEST(SetDIBitsToDevice, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
+
+TEST(StretchBlt, HalftoneFiltersAScaledCopyAndTheModeGoesWithTheState) {
+  const uint32_t black = Px(0xFF, 0, 0, 0), white = Px(0xFF, 0xFF, 0xFF, 0xFF);
+  Canvas from(2, 1, {black, white});
+  Canvas to(8, 1, 0u);
+  EXPECT_EQ(GetStretchBltMode(to.dc()), BLACKONWHITE) << "a new DC's mode";
+  ASSERT_TRUE(StretchBlt(to.dc(), 0, 0, 8, 1, from.dc(), 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(to.Pixels(), std::vector<uint32_t>({black, black, black, black, white, white, white, white}))
+      << "the nearest pixels";
+
+  EXPECT_EQ(SetStretchBltMode(to.dc(), HALFTONE), BLACKONWHITE);
+  ASSERT_TRUE(StretchBlt(to.dc(), 0, 0, 8, 1, from.dc(), 0, 0, 2, 1, SRCCOPY));
+  const std::vector<uint32_t> filtered = to.Pixels();
+  ASSERT_EQ(filtered.size(), 8u);
+  int between = 0;
+  for (size_t i = 0; i < filtered.size(); ++i) {
+    const uint32_t red = (filtered[i] >> 16) & 0xFF;
+    if (red > 0x10 && red < 0xF0) ++between;
+    if (i > 0) {
+      EXPECT_GE(red, (filtered[i - 1] >> 16) & 0xFF) << "from black to white, pixel " << i;
+    }
+  }
+  EXPECT_GE(between, 2) << "greys between the two";
+  EXPECT_LT((filtered[0] >> 16) & 0xFF, 0x40u);
+  EXPECT_GT((filtered[7] >> 16) & 0xFF, 0xC0u);
+
+  // A copy at its size stays a copy of every byte.
+  const std::vector<uint32_t> numbered = Numbered(4, 1);
+  Canvas exact(4, 1, numbered);
+  Canvas copy(4, 1, 0u);
+  SetStretchBltMode(copy.dc(), HALFTONE);
+  ASSERT_TRUE(StretchBlt(copy.dc(), 0, 0, 4, 1, exact.dc(), 0, 0, 4, 1, SRCCOPY));
+  EXPECT_EQ(copy.Pixels(), numbered);
+
+  // The mode is part of the saved state; other modes are refused.
+  const int saved = SaveDC(to.dc());
+  EXPECT_EQ(SetStretchBltMode(to.dc(), COLORONCOLOR), HALFTONE);
+  ASSERT_TRUE(RestoreDC(to.dc(), saved));
+  EXPECT_EQ(GetStretchBltMode(to.dc()), HALFTONE);
+  SetLastError(0);
+  EXPECT_EQ(SetStretchBltMode(to.dc(), 5), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(SetStretchBltMode(nullptr, HALFTONE), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
