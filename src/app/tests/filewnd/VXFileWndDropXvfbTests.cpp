@@ -5,8 +5,10 @@
 // a drag with Ctrl held copies into the focused file's folder and one
 // without moves; answered No, the file stays on the desktop; the database
 // holds the files that arrived once the host has closed. A drag that has a
-// picture shows it beside the pointer as it travels.
+// picture shows it beside the pointer as it travels. A source that takes
+// its press only after the release (a busy machine) ends its drag at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -97,8 +99,7 @@ class DropXvfb {
   }
   // One drag of the desktop file from a new source window; the drag's effect.
   int DragFile(const std::string& file, const DropXvfbRect& target, bool ctrl) {
-    std::remove(Posix("source-ready").c_str());
-    std::remove(Posix("source-done").c_str());
+    for (const char* name : {"source-ready", "source-pressed", "source-done"}) std::remove(Posix(name).c_str());
     auto source = Start("app_filewnd_drag_source", {Posix(""), Posix(file)}, "");
     DropXvfbRect from;
     if (!testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); })) {
@@ -216,6 +217,35 @@ TEST(FileWndDropUnderXvfb, ADragsPictureTravelsBesideThePointer) {
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_EQ(source->Wait(), 0) << source->Err();
   EXPECT_TRUE(testsupport::Eventually([&] { return magenta() == 0; })) << "the picture stays after the drop";
+}
+
+// The source stopped while the pointer presses in it, travels out onto the
+// bare desktop and lets go: going on, it takes the press with the release
+// already in, and the drag it starts ends at once, dropping nothing, where
+// it waited for a release that had passed.
+TEST(FileWndDropUnderXvfb, ADragWhosePressComesAfterItsReleaseEndsAtOnce) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  DropXvfb t(server.Display());
+  t.Picture("desktop/late.jpg");
+  auto source = t.Start("app_filewnd_drag_source", {t.Posix(""), t.Posix("desktop/late.jpg")}, "");
+  DropXvfbRect from;
+  ASSERT_TRUE(t.SourceShown(from)) << source->Err();
+  ASSERT_EQ(::kill(source->Pid(), SIGSTOP), 0);
+  const bool dragged = t.Xdotool({"mousemove", "--sync", std::to_string(from.CentreX()), std::to_string(from.CentreY()),
+                                  "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + from.width + 150),
+                                  std::to_string(from.CentreY()), "mouseup", "1"});
+  ASSERT_EQ(::kill(source->Pid(), SIGCONT), 0);
+  ASSERT_TRUE(dragged);
+  int effect = -1;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::ifstream in(t.Posix("source-done"));
+    return static_cast<bool>(in >> effect);
+  })) << "the drag did not end: " << source->Err();
+  EXPECT_TRUE(t.Exists("source-pressed"));
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(source->Wait(), 0) << source->Err();
+  EXPECT_TRUE(t.Exists("desktop/late.jpg"));
 }
 
 }  // namespace
