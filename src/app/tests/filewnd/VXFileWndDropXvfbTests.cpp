@@ -76,21 +76,38 @@ class DropXvfb {
     arguments.insert(arguments.begin(), testsupport::OwnProgramFolder() + "/" + program);
     return std::make_unique<testsupport::ProgramChild>(arguments, Environment(answers), Posix(program + ".err"));
   }
-  // The pointer presses in the source, travels to the target and lets go
-  // there, Ctrl held from before the end of the way when asked (the caller
-  // lets it go once the drop is done: the target reads the keys as it drops).
-  bool Drag(const DropXvfbRect& from, const DropXvfbRect& to, bool ctrl) {
-    std::vector<std::string> steps = {"mousemove", "--sync", std::to_string(from.CentreX()),
-                                      std::to_string(from.CentreY()), "mousedown", "1"};
+  // The pointer presses in the source and, once the source has taken the
+  // press (its drag started from it), travels to the target, Ctrl held
+  // from before the end of the way when asked (the caller lets it go once
+  // the drop is done: the target reads the keys as it drops); it lets go
+  // once the target has answered the drag over it with the effect the keys
+  // ask for.
+  testing::AssertionResult Drag(const DropXvfbRect& from, const DropXvfbRect& to, bool ctrl) {
+    if (!Xdotool({"mousemove", "--sync", std::to_string(from.CentreX()), std::to_string(from.CentreY()),
+                  "mousedown", "1"}))
+      return testing::AssertionFailure() << "the press failed";
+    if (!testsupport::Eventually([&] { return Exists("source-pressed"); }))
+      return testing::AssertionFailure() << "the source never took the press";
+    std::vector<std::string> steps;
     for (int i = 1; i <= 8; ++i) {
       const int x = from.CentreX() + (to.CentreX() - from.CentreX()) * i / 8;
       const int y = from.CentreY() + (to.CentreY() - from.CentreY()) * i / 8;
+      // Paced as a hand moves it: the toolkit sees a travelling pointer.
       steps.insert(steps.end(), {"sleep", "0.05", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
     }
-    if (ctrl) steps.insert(steps.end(), {"keydown", "ctrl", "sleep", "0.1", "mousemove", "--sync",
-                                         std::to_string(to.CentreX() + 2), std::to_string(to.CentreY())});
-    steps.insert(steps.end(), {"sleep", "0.1", "mouseup", "1"});
-    return Xdotool(steps);
+    if (ctrl)
+      steps.insert(steps.end(), {"keydown", "ctrl", "mousemove", "--sync", std::to_string(to.CentreX() + 2),
+                                 std::to_string(to.CentreY())});
+    if (!Xdotool(steps)) return testing::AssertionFailure() << "the pointer did not travel";
+    const DROPEFFECT wanted = ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    DROPEFFECT answered = DROPEFFECT_NONE;
+    if (!testsupport::Eventually([&] {
+          std::ifstream in(Posix("host-over"));
+          return static_cast<bool>(in >> answered) && answered == wanted;
+        }))
+      return testing::AssertionFailure() << "the target answered " << answered << ", not " << wanted;
+    if (!Xdotool({"mouseup", "1"})) return testing::AssertionFailure() << "the release failed";
+    return testing::AssertionSuccess();
   }
   bool Xdotool(std::vector<std::string> steps) {
     steps.insert(steps.begin(), "/usr/bin/xdotool");
@@ -99,7 +116,8 @@ class DropXvfb {
   }
   // One drag of the desktop file from a new source window; the drag's effect.
   int DragFile(const std::string& file, const DropXvfbRect& target, bool ctrl) {
-    for (const char* name : {"source-ready", "source-pressed", "source-done"}) std::remove(Posix(name).c_str());
+    for (const char* name : {"source-ready", "source-pressed", "source-done", "host-over"})
+      std::remove(Posix(name).c_str());
     auto source = Start("app_filewnd_drag_source", {Posix(""), Posix(file)}, "");
     DropXvfbRect from;
     if (!testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); })) {
