@@ -211,6 +211,12 @@ TEST_F(OrvidaNewDatabase, EveryWayToTheDialogMakesTheCatalogueTypedThere) {
   const std::optional<testsupport::MappedPart> button = Desktop().AwaitPart(
       "button", "New Database... (Ctrl+N)", [](const testsupport::MappedPart& p) { return !p.Has("disabled"); });
   ASSERT_TRUE(button) << Shown();
+  // The welcome view shows before the close runs under its progress dialog,
+  // which stands in the middle of the screen over the button: the button is
+  // clicked once the close has ended (the frame's title no longer names the
+  // catalogue) and no dialog stands over it.
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(pid) != "second.rkd5" && !MappedBox(); }, kStartLimit))
+      << Title(pid) << Shown();
   ASSERT_TRUE(Desktop().Click(*button));
   ASSERT_TRUE(AwaitDialog(dir_.Posix("data"), &dialog)) << child->Err();
   ASSERT_TRUE(Create(pid, dialog, Data("third"), false)) << child->Err();

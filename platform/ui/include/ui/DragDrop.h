@@ -63,7 +63,9 @@ UIP_API void RevokeWindowDropTarget(HWND hwnd);
 UIP_API WindowDropTarget* WindowDropTargetOf(HWND hwnd);
 // On the GUI thread: drags the object until it is dropped or given up,
 // with its picture beside the pointer when one is given; the effect the
-// drop had. DROPEFFECT_NONE without a GUI.
+// drop had. DROPEFFECT_NONE without a GUI, and at once when no mouse button
+// is down any more (the press that asked for the drag was handled after its
+// release).
 UIP_API DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed, const DragImage* image = nullptr);
 
 }  // namespace plat::ui

@@ -1,11 +1,12 @@
 // The windows registered as drop targets; the drags themselves are the GUI
-// host's.
+// host's, each while a button holds it.
 #include "ui/DragDrop.h"
 
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
+#include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "user/GuiHost.h"
 
@@ -75,7 +76,16 @@ WindowDropTarget* WindowDropTargetOf(HWND hwnd) {
 
 DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed, const DragImage* image) {
   auto* host = detail::GuiThreadHost();
-  return host ? host->DragDrop(data, allowed, image && !image->Empty() ? image : nullptr) : DROPEFFECT_NONE;
+  if (!host) return DROPEFFECT_NONE;
+  // A drag runs while the button that started it is held. On a busy machine
+  // the press that starts one may be handled after its release has come in:
+  // the toolkit's drag would wait for a release that has passed, holding the
+  // program in its loop until the next click. It ends at once, dropping
+  // nothing.
+  const bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
+                    (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
+  if (!held) return DROPEFFECT_NONE;
+  return host->DragDrop(data, allowed, image && !image->Empty() ? image : nullptr);
 }
 
 }  // namespace plat::ui

@@ -132,6 +132,8 @@ void QueueMouseInput(HWND hwnd, const MouseInput& input) {
   PostInputMessage(target, message, wParam, MAKELPARAM(at.x, at.y), input.deliver);
 }
 
+void MousePressedOutsideWindows() { t_mouseLastPress = {}; }
+
 void MouseLeftWindow(HWND hwnd) {
   if (t_mouseUnder == hwnd) t_mouseUnder = nullptr;
   // Under a capture the pointer still belongs to the window.

@@ -40,6 +40,10 @@ struct MouseInput {
 UIP_API void QueueMouseInput(HWND hwnd, const MouseInput& input);
 // The cursor position follows the pointer.
 void MouseSetPosition(POINT screen);
+// A press in a window of the toolkit's own (a menu's item, its file
+// dialog): the press before it and the one after it make no double click,
+// as a click in another window between them breaks one on Windows.
+UIP_API void MousePressedOutsideWindows();
 // The pointer left the window's widget: WM_MOUSELEAVE when it is tracked.
 UIP_API void MouseLeftWindow(HWND hwnd);
 // The window the pointer is over as the input reported it last (null when

@@ -8,7 +8,9 @@
 // (an open menu, the file dialog) sets the key state only, and one Qt
 // gives our windows while an activation the program asked for is on its
 // way goes where the program put the focus, until a click in another
-// window makes that one the user's (ScreenWindows).
+// window makes that one the user's (ScreenWindows). A press in a window of
+// the toolkit's own (a menu's item) stands between the presses of ours
+// before and after it, so that they make no double click.
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "mouse/MouseInput.h"
 #include "qt/GuiQt.h"
 #include "qt/ScrollBarWidgets.h"
 
@@ -101,9 +104,12 @@ class ControlInputFilter final : public QObject {
     auto* widget = static_cast<QWidget*>(object);
     const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
     ScreenWindows* windows = GuiScreenWindows();
-    if (windows && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
-        ControlInputIsOurs(*windows, widget))
-      windows->Pressed(widget);
+    if (windows && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+      if (ControlInputIsOurs(*windows, widget))
+        windows->Pressed(widget);
+      else
+        detail::MousePressedOutsideWindows();
+    }
     if (key && windows) {
       if (!ControlInputIsOurs(*windows, widget)) {
         NoteToolkitKeyEvent(*static_cast<QKeyEvent*>(e));

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPixmap>
@@ -209,6 +210,30 @@ void GuiTestSendKeysIntoPopup(std::vector<KeyEventForTesting> keys, int roundsLe
 
 void SendKeyEventsIntoPopupMenuForTesting(std::vector<KeyEventForTesting> keys) {
   PostToolkitCallForTesting([keys = std::move(keys)] { GuiTestSendKeysIntoPopup(keys, 10000); });
+}
+
+namespace {
+void GuiTestClickPopupItem(int item, unsigned long timestamp, int roundsLeft) {
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!open) {
+    if (roundsLeft > 0)
+      PostToolkitCallForTesting([=] { GuiTestClickPopupItem(item, timestamp, roundsLeft - 1); });
+    return;
+  }
+  const QList<QAction*> actions = open->actions();
+  if (item < 0 || item >= actions.size()) return;
+  const QPoint centre = open->mapToGlobal(open->actionGeometry(actions[item]).center());
+  const QPointer<QMenu> menu(open);
+  for (const int type : {2, 3}) {
+    if (!menu) return;
+    qt::DeliverMouseEventForTesting(
+        menu, MouseEventForTesting{type, 1, type == 2 ? 1u : 0u, POINT{centre.x(), centre.y()}, timestamp});
+  }
+}
+}  // namespace
+
+void ClickPopupMenuItemForTesting(int item, unsigned long timestamp) {
+  PostToolkitCallForTesting([=] { GuiTestClickPopupItem(item, timestamp, 10000); });
 }
 
 bool GiveFocusAsDesktopForTesting(HWND hwnd) {

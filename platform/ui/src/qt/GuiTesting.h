@@ -88,6 +88,10 @@ UIQT_API bool SendKeyEventForTesting(HWND hwnd, const KeyEventForTesting& key);
 // TypeIntoPopupMenuForTesting waits), the key events, each as it stands (a
 // release alone too), to the pop-up open at that moment.
 UIQT_API void SendKeyEventsIntoPopupMenuForTesting(std::vector<KeyEventForTesting> keys);
+// Once a pop-up menu of the toolkit is open (waited for as above), a click
+// of the left button in the middle of its item (from 0), the press and the
+// release at the time given, as the platform delivers them.
+UIQT_API void ClickPopupMenuItemForTesting(int item, unsigned long timestamp);
 // The keyboard focus the desktop hands the window's widget, as Qt tells a
 // widget when the desktop gives its window the keyboard (whatever the
 // window core did meanwhile). False without a widget.

@@ -293,6 +293,50 @@ TEST_F(GuiProcess, InputQueuedBeforeAPressTookTheCaptureComesToTheCapture) {
   EXPECT_EQ(g_mouseEventsLog, (std::vector<std::string>{"B SETCURSOR 0200", "B MOUSEMOVE 0000 (50,30)"}));
 }
 
+// A click on the menu bar, its menu's item chosen with the pointer, and the
+// next click on the bar at the same place soon after: the press in the
+// toolkit's menu stands between the two, which are two presses, as a click
+// in another window between them makes them on Windows. A menu closed by
+// its key leaves a double click as it was.
+TEST_F(GuiProcess, APressInAToolkitMenuBetweenTwoPressesMakesThemNoDoubleClick) {
+  if (!StartGuiProcess()) return;
+  HWND a = MouseEventsWindow("A", 100);
+  ASSERT_NE(a, nullptr);
+  SetForegroundWindow(a);
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 7, u"Item"));
+  const auto click = [&](unsigned long time) {
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(a, MouseEventForTesting{kQtPress, kQtLeft, kQtLeft, POINT{110, 120}, time}));
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(a, MouseEventForTesting{kQtRelease, kQtLeft, 0, POINT{110, 120}, time + 10}));
+  };
+  const auto presses = [] {
+    std::vector<std::string> heard;
+    for (const std::string& line : g_mouseEventsLog)
+      if (line.find("BUTTON") != std::string::npos) heard.push_back(line);
+    return heard;
+  };
+  click(1000);
+  MouseEventsPump();
+  plat::ui::ClickPopupMenuItemForTesting(0, 1100);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 50, 0, a, nullptr), 7) << "the item clicked is chosen";
+  g_mouseEventsLog.clear();
+  click(1300);
+  MouseEventsPump();
+  EXPECT_EQ(presses(), (std::vector<std::string>{"A LBUTTONDOWN 0001 (10,20)", "A LBUTTONUP 0000 (10,20)"}));
+
+  click(5000);
+  MouseEventsPump();
+  // Escape (Qt's key code, X11's key code).
+  plat::ui::SendKeyEventsIntoPopupMenuForTesting({{true, 0x01000000, 0, 9, u"\x1b"}});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 50, 0, a, nullptr), 0) << "Escape closes it";
+  g_mouseEventsLog.clear();
+  click(5300);
+  MouseEventsPump();
+  EXPECT_EQ(presses(), (std::vector<std::string>{"A LBUTTONDBLCLK 0001 (10,20)", "A LBUTTONUP 0000 (10,20)"}));
+  DestroyMenu(menu);
+  DestroyWindow(a);
+}
+
 TEST_F(GuiProcess, SetCursorGivesTheWidgetUnderThePointerEachStandardShape) {
   if (!StartGuiProcess()) return;
   HWND a = MouseEventsWindow("A", 100);

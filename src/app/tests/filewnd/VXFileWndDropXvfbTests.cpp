@@ -5,8 +5,10 @@
 // a drag with Ctrl held copies into the focused file's folder and one
 // without moves; answered No, the file stays on the desktop; the database
 // holds the files that arrived once the host has closed. A drag that has a
-// picture shows it beside the pointer as it travels.
+// picture shows it beside the pointer as it travels. A source that takes
+// its press only after the release (a busy machine) ends its drag at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -74,21 +76,38 @@ class DropXvfb {
     arguments.insert(arguments.begin(), testsupport::OwnProgramFolder() + "/" + program);
     return std::make_unique<testsupport::ProgramChild>(arguments, Environment(answers), Posix(program + ".err"));
   }
-  // The pointer presses in the source, travels to the target and lets go
-  // there, Ctrl held from before the end of the way when asked (the caller
-  // lets it go once the drop is done: the target reads the keys as it drops).
-  bool Drag(const DropXvfbRect& from, const DropXvfbRect& to, bool ctrl) {
-    std::vector<std::string> steps = {"mousemove", "--sync", std::to_string(from.CentreX()),
-                                      std::to_string(from.CentreY()), "mousedown", "1"};
+  // The pointer presses in the source and, once the source has taken the
+  // press (its drag started from it), travels to the target, Ctrl held
+  // from before the end of the way when asked (the caller lets it go once
+  // the drop is done: the target reads the keys as it drops); it lets go
+  // once the target has answered the drag over it with the effect the keys
+  // ask for.
+  testing::AssertionResult Drag(const DropXvfbRect& from, const DropXvfbRect& to, bool ctrl) {
+    if (!Xdotool({"mousemove", "--sync", std::to_string(from.CentreX()), std::to_string(from.CentreY()),
+                  "mousedown", "1"}))
+      return testing::AssertionFailure() << "the press failed";
+    if (!testsupport::Eventually([&] { return Exists("source-pressed"); }))
+      return testing::AssertionFailure() << "the source never took the press";
+    std::vector<std::string> steps;
     for (int i = 1; i <= 8; ++i) {
       const int x = from.CentreX() + (to.CentreX() - from.CentreX()) * i / 8;
       const int y = from.CentreY() + (to.CentreY() - from.CentreY()) * i / 8;
+      // Paced as a hand moves it: the toolkit sees a travelling pointer.
       steps.insert(steps.end(), {"sleep", "0.05", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
     }
-    if (ctrl) steps.insert(steps.end(), {"keydown", "ctrl", "sleep", "0.1", "mousemove", "--sync",
-                                         std::to_string(to.CentreX() + 2), std::to_string(to.CentreY())});
-    steps.insert(steps.end(), {"sleep", "0.1", "mouseup", "1"});
-    return Xdotool(steps);
+    if (ctrl)
+      steps.insert(steps.end(), {"keydown", "ctrl", "mousemove", "--sync", std::to_string(to.CentreX() + 2),
+                                 std::to_string(to.CentreY())});
+    if (!Xdotool(steps)) return testing::AssertionFailure() << "the pointer did not travel";
+    const DROPEFFECT wanted = ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    DROPEFFECT answered = DROPEFFECT_NONE;
+    if (!testsupport::Eventually([&] {
+          std::ifstream in(Posix("host-over"));
+          return static_cast<bool>(in >> answered) && answered == wanted;
+        }))
+      return testing::AssertionFailure() << "the target answered " << answered << ", not " << wanted;
+    if (!Xdotool({"mouseup", "1"})) return testing::AssertionFailure() << "the release failed";
+    return testing::AssertionSuccess();
   }
   bool Xdotool(std::vector<std::string> steps) {
     steps.insert(steps.begin(), "/usr/bin/xdotool");
@@ -97,8 +116,8 @@ class DropXvfb {
   }
   // One drag of the desktop file from a new source window; the drag's effect.
   int DragFile(const std::string& file, const DropXvfbRect& target, bool ctrl) {
-    std::remove(Posix("source-ready").c_str());
-    std::remove(Posix("source-done").c_str());
+    for (const char* name : {"source-ready", "source-pressed", "source-done", "host-over"})
+      std::remove(Posix(name).c_str());
     auto source = Start("app_filewnd_drag_source", {Posix(""), Posix(file)}, "");
     DropXvfbRect from;
     if (!testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); })) {
@@ -216,6 +235,35 @@ TEST(FileWndDropUnderXvfb, ADragsPictureTravelsBesideThePointer) {
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_EQ(source->Wait(), 0) << source->Err();
   EXPECT_TRUE(testsupport::Eventually([&] { return magenta() == 0; })) << "the picture stays after the drop";
+}
+
+// The source stopped while the pointer presses in it, travels out onto the
+// bare desktop and lets go: going on, it takes the press with the release
+// already in, and the drag it starts ends at once, dropping nothing, where
+// it waited for a release that had passed.
+TEST(FileWndDropUnderXvfb, ADragWhosePressComesAfterItsReleaseEndsAtOnce) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  DropXvfb t(server.Display());
+  t.Picture("desktop/late.jpg");
+  auto source = t.Start("app_filewnd_drag_source", {t.Posix(""), t.Posix("desktop/late.jpg")}, "");
+  DropXvfbRect from;
+  ASSERT_TRUE(t.SourceShown(from)) << source->Err();
+  ASSERT_EQ(::kill(source->Pid(), SIGSTOP), 0);
+  const bool dragged = t.Xdotool({"mousemove", "--sync", std::to_string(from.CentreX()), std::to_string(from.CentreY()),
+                                  "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + from.width + 150),
+                                  std::to_string(from.CentreY()), "mouseup", "1"});
+  ASSERT_EQ(::kill(source->Pid(), SIGCONT), 0);
+  ASSERT_TRUE(dragged);
+  int effect = -1;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::ifstream in(t.Posix("source-done"));
+    return static_cast<bool>(in >> effect);
+  })) << "the drag did not end: " << source->Err();
+  EXPECT_TRUE(t.Exists("source-pressed"));
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(source->Wait(), 0) << source->Err();
+  EXPECT_TRUE(t.Exists("desktop/late.jpg"));
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // test's own that starts a drag of the files named (a file list, as the
 // desktop's file manager offers one) when the left button goes down in it.
 // It writes its window's place on the screen to FOLDER/source-ready
-// ("x y width height"), and FOLDER/source-done with the drag's effect once
-// the drag ended (0 none, 1 copy, 2 move). With --picture the drag shows
+// ("x y width height"), FOLDER/source-pressed as it takes the press that
+// starts the drag, and FOLDER/source-done with the drag's effect once the
+// drag ended (0 none, 1 copy, 2 move). With --picture the drag shows
 // a magenta square of 24 x 24 held by its lower left corner.
 //   app_filewnd_drag_source FOLDER [--picture] FILE...
 // Exits 0 when the drag ended, 1 when it could not start, 2 for a wrong call.
@@ -34,6 +35,9 @@ class DragSourceWindow : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != WM_LBUTTONDOWN || ended) return CWnd::WindowProc(message, wParam, lParam);
+    // The test moves the pointer on once the drag has its press: a press
+    // taken after the release would start a drag with no button held.
+    std::ofstream(folder + "/source-pressed").close();
     HGLOBAL block = plat::ui::MakeDropFiles(paths);
     const plat::ui::DragFormats formats{{CF_HDROP, plat::ui::GlobalBlockBytes(block)}};
     ::GlobalFree(block);

@@ -4,7 +4,9 @@
 // (its two sub-folders as groups, the last file of "b" focused) in a
 // top-level window, writes the file window's place on the screen to
 // FOLDER/host-ready ("x y width height") and runs until FOLDER/quit
-// appears. Its question is answered from ORVIDA_MESSAGEBOX_ANSWERS.
+// appears. As a drag enters or moves over the file window it writes the
+// window's answer to FOLDER/host-over ("effect control": the effect, and 1
+// when the key state held Ctrl). Its question is answered from ORVIDA_MESSAGEBOX_ANSWERS.
 //   app_filewnd_drop_host FOLDER
 // Exits 0, 1 when something could not be set up (said on standard error).
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/AfxWin.h"
+#include "ui/DragDrop.h"
 #include "ui/Gui.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -48,6 +51,36 @@ class DropHostGroup : public CRKFileGroup {
     ID() = static_cast<int>(oid);
     Oid() = oid;
     if (!files.empty()) SetFiles(files, 100.0);
+  }
+};
+
+// Stands before the file window's own drop target and tells the test what
+// the window answered, so that the test lets go only once the window has
+// seen the drag with the keys held.
+class DropHostWatch : public plat::ui::WindowDropTarget {
+ public:
+  plat::ui::WindowDropTarget* inner = nullptr;
+  std::string folder;
+
+  DROPEFFECT DragEnter(HWND hwnd, const plat::ui::DragFormats& data, DWORD keyState, POINT point,
+                       DROPEFFECT allowed) override {
+    return Said(inner->DragEnter(hwnd, data, keyState, point, allowed), keyState);
+  }
+  DROPEFFECT DragOver(HWND hwnd, const plat::ui::DragFormats& data, DWORD keyState, POINT point,
+                      DROPEFFECT allowed) override {
+    return Said(inner->DragOver(hwnd, data, keyState, point, allowed), keyState);
+  }
+  void DragLeave(HWND hwnd) override { inner->DragLeave(hwnd); }
+  DROPEFFECT Drop(HWND hwnd, const plat::ui::DragFormats& data, DWORD keyState, POINT point,
+                  DROPEFFECT allowed) override {
+    return inner->Drop(hwnd, data, keyState, point, allowed);
+  }
+
+ private:
+  DROPEFFECT Said(DROPEFFECT effect, DWORD keyState) {
+    std::ofstream(folder + "/host-over.part") << effect << " " << ((keyState & MK_CONTROL) ? 1 : 0) << "\n";
+    std::rename((folder + "/host-over.part").c_str(), (folder + "/host-over").c_str());
+    return effect;
   }
 };
 
@@ -76,6 +109,7 @@ struct DropHost {
   DropHostWindow host;
   std::unique_ptr<VXFileWnd> window;
   std::unique_ptr<CRKFileGroup> tree;
+  DropHostWatch watch;
 
   CString Win(const std::string& relative) const {
     return CString(plat::ToWindowsPath(folder + "/" + relative).value_or(u"").c_str());
@@ -151,7 +185,12 @@ struct DropHost {
     const UINT focus = File("photos/b/b2.jpg");
     for (size_t i = 0; i < window->GetItems().size(); ++i)
       if (window->GetItems()[i]->m_nFileID == focus) window->FocusItem(static_cast<int>(i));
-    return window->GetFocusedItem() != nullptr || DropHostFail("no focused file");
+    if (!window->GetFocusedItem()) return DropHostFail("no focused file");
+    watch.folder = folder;
+    watch.inner = plat::ui::WindowDropTargetOf(window->m_hWnd);
+    if (!watch.inner) return DropHostFail("the file window takes no drops");
+    plat::ui::RevokeWindowDropTarget(window->m_hWnd);
+    return plat::ui::RegisterWindowDropTarget(window->m_hWnd, &watch) || DropHostFail("no watch of the drops");
   }
 
   // Where the window's items are on the screen, once it is shown there.
