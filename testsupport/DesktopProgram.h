@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/WindowMap.h"
 #include "testsupport/XvfbPixels.h"
@@ -90,23 +91,21 @@ class DesktopProgram {
   // A press of the pointer's first button in the window's middle; false
   // when xdotool failed.
   bool Click(const MappedWindow& window) { return ClickAt(window.CentreX(), window.CentreY()); }
-  bool ClickAt(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}); }
+  bool ClickAt(int x, int y) { return Xdotool(MoveSteps(x, y, {"click", "1"})); }
   // A part clicked in its middle as the user clicks it: the first button,
   // the third (a context menu's), or the first twice (a double click);
   // false when xdotool failed.
   bool Click(const MappedPart& part) { return ClickAt(part.CentreX(), part.CentreY()); }
   bool RightClick(const MappedPart& part) {
-    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click", "3"});
+    return Xdotool(MoveSteps(part.CentreX(), part.CentreY(), {"click", "3"}));
   }
   // A click with a modifier key held as xdotool names it ("ctrl" adds a
   // file to the selection).
   bool ClickWith(const std::string& modifier, const MappedPart& part) {
-    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "keydown",
-                    modifier, "click", "1", "keyup", modifier});
+    return Xdotool(MoveSteps(part.CentreX(), part.CentreY(), {"keydown", modifier, "click", "1", "keyup", modifier}));
   }
   bool DoubleClick(const MappedPart& part) {
-    return Xdotool({"mousemove", "--sync", std::to_string(part.CentreX()), std::to_string(part.CentreY()), "click",
-                    "--repeat", "2", "1"});
+    return Xdotool(MoveSteps(part.CentreX(), part.CentreY(), {"click", "--repeat", "2", "1"}));
   }
   // Keys pressed as xdotool names them ("Return", "ctrl+o", "Down"), one
   // after another, into the window with the focus; text typed a character
@@ -120,11 +119,22 @@ class DesktopProgram {
   // The wheel turned over the point by notches, down (towards the user)
   // when positive, as X sends it: the fifth button down, the fourth up.
   bool Wheel(int x, int y, int notches) {
-    return notches == 0 || Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
-                                    std::to_string(std::abs(notches)), notches > 0 ? "5" : "4"});
+    return notches == 0 ||
+           Xdotool(MoveSteps(x, y, {"click", "--repeat", std::to_string(std::abs(notches)), notches > 0 ? "5" : "4"}));
   }
   // The pointer moved to the point, no button pressed.
-  bool MoveTo(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+  bool MoveTo(int x, int y) { return Xdotool(MoveSteps(x, y)); }
+  // xdotool's steps that bring the pointer to the point, then the rest.
+  // "mousemove --sync" waits for the motion it caused, and when the pointer
+  // is there already none comes: it gives up only after some 15 s. So the
+  // wait is asked for only when the pointer is elsewhere.
+  std::vector<std::string> MoveSteps(int x, int y, const std::vector<std::string>& then = {}) {
+    std::vector<std::string> steps{"mousemove"};
+    if (!PointerIsAt(x, y)) steps.push_back("--sync");
+    steps.insert(steps.end(), {std::to_string(x), std::to_string(y)});
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+  }
   // A drag with the first button as a hand makes it: pressed at the start,
   // moved there in a few steps, released at the end.
   bool Drag(int fromX, int fromY, int toX, int toY) {
@@ -184,6 +194,13 @@ class DesktopProgram {
   }
 
  private:
+  bool PointerIsAt(int x, int y) {
+    const std::string path = m_folder + "/xdotool-" + std::to_string(++m_runs) + ".txt";
+    ProgramChild where({"/usr/bin/xdotool", "getmouselocation"}, {"DISPLAY=" + m_display}, path);
+    if (!where.Started() || where.Wait() != 0) return false;
+    // "x:100 y:200 screen:0 window:123"
+    return FileBytes(path + ".out").rfind("x:" + std::to_string(x) + " y:" + std::to_string(y) + " ", 0) == 0;
+  }
   bool Xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"/usr/bin/xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

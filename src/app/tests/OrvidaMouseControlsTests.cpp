@@ -156,14 +156,13 @@ TEST_F(OrvidaMouseControls, TheTreesArrowOpensAFolderAndTheZoomSliderAndCtrlWith
   // away from the user: larger again.
   const std::optional<testsupport::MappedPart> big = Tile(kControlsFirstTile);
   ASSERT_TRUE(big);
-  ASSERT_TRUE(X({"mousemove", "--sync", std::to_string(big->CentreX()), std::to_string(big->CentreY()), "keydown",
-                 "ctrl", "click", "5", "keyup", "ctrl"}));
+  ASSERT_TRUE(X(Desktop().MoveSteps(big->CentreX(), big->CentreY(), {"keydown", "ctrl", "click", "5", "keyup", "ctrl"})));
   const int smaller = AwaitTileWidth([&](int w) { return w < largest; });
   EXPECT_LT(smaller, largest) << Map();
   const std::optional<testsupport::MappedPart> shrunk = Tile(kControlsFirstTile);
   ASSERT_TRUE(shrunk);
-  ASSERT_TRUE(X({"mousemove", "--sync", std::to_string(shrunk->CentreX()), std::to_string(shrunk->CentreY()),
-                 "keydown", "ctrl", "click", "4", "keyup", "ctrl"}));
+  ASSERT_TRUE(
+      X(Desktop().MoveSteps(shrunk->CentreX(), shrunk->CentreY(), {"keydown", "ctrl", "click", "4", "keyup", "ctrl"})));
   EXPECT_GT(AwaitTileWidth([&](int w) { return w > smaller; }), smaller) << Map();
 
   EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
