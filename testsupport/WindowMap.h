@@ -39,7 +39,10 @@ struct MappedWindow {
 
 // One part shown inside a window: its window's handle (the map's handle of
 // a window; a pop-up menu's entry has its owner's), its kind ("tab",
-// "treeitem", "listitem", "header", "statuspane", "menuitem",
+// "treeitem", "listitem", "header", "statuspane", "statusshown" (one of
+// the last texts a status bar's panes painted, the latest last, its value
+// its place in the count of texts the bar painted: a text shown only
+// during a step of the program comes and goes between two maps), "menuitem",
 // "panecaption" and "panetab" (a docked pane group's caption and its panes'
 // tabs), "toolbutton" (a tool bar's button or pop-up, its value the command
 // id, "picture" in its state when it draws one), "toolcontrol" (a tool

@@ -7,7 +7,9 @@
 // every button of a tool bar draws its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -68,12 +70,24 @@ class OrvidaTextsAndButtons : public PhotographerSession {
                .value_or(*part)
                .Has("selected");
   }
-  // Every status pane's text shown while the condition is awaited.
-  std::set<std::string> StatusTextsUntil(const std::function<bool()>& condition) const {
+  // How many texts the status bar painted so far, as the map counts them.
+  long StatusTextsPainted() const {
+    long count = 0;
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "statusshown") count = std::max(count, std::atol(p.value.c_str()));
+    return count;
+  }
+  // Every status pane's text shown while the condition is awaited: those
+  // each map shows and those the bar painted after the count given (a
+  // folder's load may come and go between two maps, or between two looks
+  // at them).
+  std::set<std::string> StatusTextsUntil(long paintedBefore, const std::function<bool()>& condition) const {
     std::set<std::string> texts;
     testsupport::Eventually([&] {
       for (const testsupport::MappedPart& p : Desktop().Parts())
-        if (p.kind == "statuspane" && !p.text.empty()) texts.insert(p.text);
+        if (!p.text.empty() && (p.kind == "statuspane" ||
+                                (p.kind == "statusshown" && std::atol(p.value.c_str()) > paintedBefore)))
+          texts.insert(p.text);
       return condition();
     });
     return texts;
@@ -100,10 +114,11 @@ TEST_F(OrvidaTextsAndButtons, EveryPaneAndBarOfTheMainFrameShowsItsTextsAndEvery
   // the status bar names the folder as it loads.
   const std::optional<testsupport::MappedWindow> tree = MappedWindowOf("SysTreeView32");
   ASSERT_TRUE(tree) << testsupport::FileBytes(desktop.MapPath());
+  const long paintedBefore = StatusTextsPainted();
   ASSERT_TRUE(desktop.ClickAt(tree->CentreX(), tree->y + tree->height - 20));
   ASSERT_TRUE(desktop.Key({"Home"}));
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(desktop.Key({"Right"}));
-  const std::set<std::string> status = StatusTextsUntil([&] {
+  const std::set<std::string> status = StatusTextsUntil(paintedBefore, [&] {
     return testsupport::PartOf(desktop.Parts(), "tile", "IMG_4001.jpg").has_value();
   });
   ASSERT_TRUE(testsupport::PartOf(desktop.Parts(), "tile", "IMG_4001.jpg")) << testsupport::FileBytes(desktop.MapPath());

@@ -27,6 +27,7 @@
 //
 // Error rule: members that name a pane by index or id answer FALSE, null
 // or -1 when there is none; nothing else fails once the bar's window exists.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -202,4 +203,17 @@ class UIP_API CXTPStatusBar : public CControlBar {
   // Set while an idle pass updates the panes: their layout waits for its end.
   bool m_layoutDeferred = false;
   bool m_layoutPending = false;
+  // With the map of shown windows on, the last texts the panes painted, the
+  // latest last, each with its place in the count of all painted: a text
+  // shown only while a long step runs on the bar's thread comes and goes
+  // between two maps, and a map's reader may miss a map.
+  struct ShownText {
+    UINT id = 0;
+    CString text;
+    CRect rect;
+    unsigned serial = 0;
+  };
+  void KeepShownText(const CXTPStatusBarPane& pane);
+  std::deque<ShownText> m_shown;
+  unsigned m_shownCount = 0;
 };

@@ -28,6 +28,8 @@ constexpr COLORREF kStatusBarProgressFill = RGB(6, 176, 37);
 // The room an icon takes left of the text.
 constexpr int kStatusBarIconGap = 2;
 constexpr UINT kStatusBarTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+// How many painted texts the map of shown windows lists.
+constexpr size_t kStatusBarShownKept = 32;
 
 // The CCmdUI of a pane: enabling shows or hides its text, a handler's text
 // becomes its text.
@@ -294,6 +296,13 @@ BOOL CXTPStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
       if (pane->IsVisible() && !pane->GetRect().IsRectEmpty())
         parts.push_back({"statuspane", std::u16string(pane->GetText().GetString()), {},
                          pane->IsEnabled() ? "" : "disabled", pane->GetRect()});
+    // Then each text painted lately as "statusshown", its value its place
+    // in the count of texts painted.
+    for (const ShownText& shown : m_shown) {
+      const std::string serial = std::to_string(shown.serial);
+      parts.push_back({"statusshown", std::u16string(shown.text.GetString()),
+                       std::u16string(serial.begin(), serial.end()), "", shown.rect});
+    }
     return parts;
   });
   return TRUE;
@@ -481,9 +490,22 @@ void CXTPStatusBar::Paint(CDC* pDC) {
     // A divider on the left of each pane after the first.
     if (last) pDC->FillSolidRect(pane->GetRect().left, client.top + 3, 1, client.Height() - 6, kStatusBarDivider);
     pane->OnDraw(pDC, pane->GetRect());
+    KeepShownText(*pane);
     last = pane.get();
   }
   ::SelectObject(*pDC, oldFont);
+}
+
+void CXTPStatusBar::KeepShownText(const CXTPStatusBarPane& pane) {
+  if (!plat::ui::WindowMapFile() || !pane.IsEnabled() || pane.GetText().IsEmpty()) return;
+  // A repaint of the same text is no new text shown.
+  for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
+    if (it->id == pane.GetID()) {
+      if (it->text == pane.GetText()) return;
+      break;
+    }
+  m_shown.push_back({pane.GetID(), pane.GetText(), pane.GetRect(), ++m_shownCount});
+  if (m_shown.size() > kStatusBarShownKept) m_shown.pop_front();
 }
 
 void CXTPStatusBar::KeepWindowText() {

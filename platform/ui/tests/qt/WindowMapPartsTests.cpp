@@ -5,11 +5,13 @@
 // parts through its provider and an open pop-up menu's entries, each where
 // the screen shows it with its text and state; the nine-field window lines
 // read as before, an edit's and a drop-down list's with what they show (a
-// password edit's never its text).
+// password edit's never its text); the texts a status bar's panes painted
+// between two maps.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,11 +26,13 @@
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxDtCtl.h"
+#include "ui/AfxRes.h"
 #include "ui/AfxWin.h"
 #include "ui/HeaderCtrl.h"
 #include "ui/PopupMenusTesting.h"
 #include "ui/WindowPartsTesting.h"
 #include "ui/WinUser.h"
+#include "ui/XTPStatusBar.h"
 #include "ui/XTPTabControl.h"
 
 namespace {
@@ -300,4 +304,72 @@ TEST_F(WindowMapParts, AnOpenPopupMenusEntriesShowWithTheirTextsAndStates) {
       [&] { return !testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), "menuitem", "Open"); }));
   DestroyMenu(menu);
   DestroyWindow(owner);
+}
+
+// The texts a status bar's panes painted, the GUI thread kept from its loop
+// meanwhile as by a long step of the program: each text painted once, in
+// order, with its place in the count of texts painted; a text replaced
+// before any paint, a repaint of the same text and a disabled pane's text
+// are none; only the last ones are kept.
+TEST_F(WindowMapParts, AStatusBarListsTheTextsItsPanesPaintedSinceTheLastMap) {
+  if (!Start()) return;
+  CFrameWnd frame;
+  CXTPStatusBar bar;
+  const UINT message = ID_SEPARATOR;
+  ASSERT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 620, 220)) &&
+              bar.Create(&frame) && bar.SetIndicators(&message, 1));
+  CXTPStatusBarPane* side = bar.AddIndicator(601);
+  ASSERT_TRUE(side);
+  side->SetText(u"Side");
+  frame.RecalcLayout();
+  const std::string handle = WindowMapPartsHandle(bar.GetSafeHwnd());
+  const auto paint = [&](int index, const char16_t* text) {
+    bar.SetPaneText(index, text);
+    ::RedrawWindow(bar.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  };
+  const auto shown = [&] {
+    std::vector<testsupport::MappedPart> parts;
+    for (const testsupport::MappedPart& p : testsupport::ReadWindowParts(MapPath()))
+      if (p.kind == "statusshown" && p.window == handle) parts.push_back(p);
+    return parts;
+  };
+  ASSERT_TRUE(AwaitPart("statuspane", "Side"));
+  const std::vector<testsupport::MappedPart> before = shown();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before.back().text, "Side");
+  const long first = std::atol(before.back().value.c_str());
+
+  paint(0, u"Loading Alpha...");
+  paint(0, u"Loading Alpha...");
+  bar.SetPaneText(0, u"Never painted");
+  paint(0, u"Loading Beta...");
+  paint(1, u"Other side");
+  side->SetEnabled(FALSE);
+  paint(1, u"Disabled side");
+  paint(0, u"Ready");
+  ASSERT_TRUE(AwaitPart("statuspane", "Ready"));
+  std::vector<testsupport::MappedPart> after = shown();
+  ASSERT_GE(after.size(), 4u);
+  after.erase(after.begin(), after.end() - 4);
+  const char* texts[] = {"Loading Alpha...", "Loading Beta...", "Other side", "Ready"};
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].text, texts[i]);
+    EXPECT_EQ(std::atol(after[i].value.c_str()), first + 1 + static_cast<long>(i)) << texts[i];
+    EXPECT_GT(after[i].width, 0) << texts[i];
+  }
+  // The side pane's texts where it shows, right of the message pane.
+  EXPECT_GT(after[2].x, after[3].x);
+
+  // Of many texts only the last ones.
+  for (int i = 0; i < 100; ++i) paint(0, (u"Text " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                          std::u16string(1, static_cast<char16_t>(u'a' + i / 26))).c_str());
+  paint(0, u"Done");
+  ASSERT_TRUE(AwaitPart("statuspane", "Done"));
+  const std::vector<testsupport::MappedPart> many = shown();
+  ASSERT_FALSE(many.empty());
+  EXPECT_LT(many.size(), 100u);
+  EXPECT_EQ(many.back().text, "Done");
+  EXPECT_EQ(std::atol(many.back().value.c_str()), first + 105);
+  for (size_t i = 1; i < many.size(); ++i)
+    EXPECT_EQ(std::atol(many[i].value.c_str()), std::atol(many[i - 1].value.c_str()) + 1) << many[i].text;
 }
