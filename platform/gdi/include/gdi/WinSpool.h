@@ -286,4 +286,22 @@ GDIP_API void SetFilePrintersForTesting(const std::u16string& list);
 GDIP_API void SetPrintServerForTesting(const std::string& server);
 GDIP_API void SetPrintServerTimeoutForTesting(int milliseconds);
 
+// Tests: the n-th call of the kind (counted from here, over every printer
+// DC of the process, 1 the first) fails with SP_ERROR and ERROR_WRITE_FAULT:
+// a failing StartPage starts no page, a failing EndPage drops its page, a
+// failing EndDoc discards the document. 0 lets every call through again.
+enum class PrintCallForTesting { StartPage, EndPage, EndDoc };
+GDIP_API void FailPrintCallForTesting(PrintCallForTesting call, int nth);
+// The same for the life of the guard.
+class PrintCallFaultForTesting {
+ public:
+  PrintCallFaultForTesting(PrintCallForTesting call, int nth) : m_call(call) { FailPrintCallForTesting(call, nth); }
+  ~PrintCallFaultForTesting() { FailPrintCallForTesting(m_call, 0); }
+  PrintCallFaultForTesting(const PrintCallFaultForTesting&) = delete;
+  PrintCallFaultForTesting& operator=(const PrintCallFaultForTesting&) = delete;
+
+ private:
+  PrintCallForTesting m_call;
+};
+
 }  // namespace plat::gdi
