@@ -1,0 +1,345 @@
+// The print queue's jobs, against a file printer and a real catalogue, with
+// a status window of the test's own that records every message it gets
+// (and frees its record):
+// - a three-page job to the printer lands as one PDF of three pages of the
+//   printer's paper; messages 0, 4, 5, 7 three times and 6 with success
+//   arrive in that order; each used file has one 'printed' event; the
+//   template copy is gone;
+// - a page or a document the printer does not take ends the job with the
+//   printer's failure, no event and no document;
+// - Stop during a twenty-page job ends it at the next page as cancelled
+//   (then message 1), and the pending jobs go with their copies;
+// - Start discards jobs added while stopped, and ids begin again at 1;
+// - Print through the test's chooser: OK queues a job that prints, Cancel
+//   queues nothing, no chooser refuses; no temporary copy stays;
+// - records posted to a window that is gone, or with no window, are freed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
+#include "gdi/PopplerPdfWitness.h"
+#include "gdi/WinSpool.h"
+#include "sq/RKSQLite.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/printing/VXPERenderContext.h"
+#include "src/app/printing/VXPrintQueue.h"
+#include "src/app/printing/VXPrintTemplateContainerFile.h"
+#include "src/app/printing/VXPrintTemplateDocument.h"
+#include "src/app/printing/VXPrintTemplateLoader.h"
+#include "src/app/printing/VXPrintTemplatePage.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/printing/PrintingTestSupport.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogFile.h"
+#include "testsupport/LoopbackPort.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/Dialogs.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// What the status window heard, as "event:job,value1,value2,text".
+std::vector<std::string> g_printQueueHeard;
+
+LRESULT CALLBACK PrintQueueStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const UINT queueMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPrintQueueMsg);
+  if (message != queueMessage) return DefWindowProcW(window, message, wParam, lParam);
+  std::unique_ptr<SPrintQueueMsg> record(reinterpret_cast<SPrintQueueMsg*>(lParam));
+  std::string line = std::to_string(wParam);
+  if (record)
+    line += ":" + std::to_string(record->JobId) + "," + std::to_string(record->Value1) + "," +
+            std::to_string(record->Value2) + "," + printtest::Utf8(record->Text) + (record->Posted ? "" : " unposted");
+  g_printQueueHeard.push_back(line);
+  return 0;
+}
+
+// One file container a page, each taking the next file: a page a file.
+std::shared_ptr<VXPrintTemplateDocument> PrintQueueDocument() {
+  auto document = std::make_shared<VXPrintTemplateDocument>();
+  document->Props.DocumentType = VXPrintTemplateDocument::eDocumentDynamic;
+  document->Props.PaperId = 0;
+  document->Props.Width = 5.8f;
+  document->Props.Height = 8.3f;
+  document->FilePath = u"C:\\templates\\Cards.rkptx";
+  document->Props.Names = {VXLangString(u"en", u"Cards")};
+  auto page = std::make_shared<VXPrintTemplatePage>(document);
+  page->Data.Section = VXPrintTemplateDocument::eSectionGroupPage;
+  page->Data.Guid = u"{cards}";
+  auto picture = std::make_shared<VXPrintTemplateContainerFile>(page);
+  picture->Data.Guid = u"{picture}";
+  picture->Data.Flags |= VXPrintTemplateContainer::eFlagConsumesFile;
+  EXPECT_TRUE(page->AddContainer(picture, true));
+  document->Props.Sections[VXPrintTemplateDocument::eSectionGroupPage].Pages.push_back(page);
+  return document;
+}
+
+VXPrintEngine::SFileSource PrintQueueFiles(UINT count) {
+  VXPrintEngine::SFileSource source;
+  source.SourceType = VXPrintEngine::eSourceFiles;
+  for (UINT id = 1; id <= count; ++id) source.Ids.push_back(id);
+  return source;
+}
+
+class PrintQueueJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_printQueueHeard.clear();
+    ASSERT_TRUE(m_log.Open(m_folder.Win(u"log.txt"), 10));
+    plat::gdi::SetPrintServerForTesting("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
+    plat::gdi::SetFilePrintersForTesting(u"Proofs=" + plat::FromUtf8(m_proofs.Posix().string()) + u",A5");
+    m_catalogue = apptest::OpenFixtureCatalogue(&m_log, &m_files, m_folder, u"Prints", 24);
+    ASSERT_NE(m_catalogue, nullptr);
+    if (!m_catalogue->FileHistory()) ASSERT_EQ(m_catalogue->OpenFileHistoryForTesting(), 10001u);
+    m_app.LendEngineForTesting(m_catalogue.get());
+    m_app.LendPrintQueueForTesting(&m_queue);
+    m_window = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, PrintQueueStatusProc);
+    ASSERT_NE(m_window, nullptr);
+    m_queue.SetStatusWindow(m_window);
+  }
+  void TearDown() override {
+    m_queue.Stop();
+    m_queue.SetStatusWindow(nullptr);
+    Pump();
+    if (m_window) DestroyWindow(m_window);
+    m_app.LendPrintQueueForTesting(nullptr);
+    m_app.LendEngineForTesting(nullptr);
+    m_catalogue.reset();
+    plat::gdi::SetFilePrintersForTesting(u"");
+    plat::gdi::SetPrintServerForTesting("");
+    m_log.Close();
+  }
+  static void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  // Pumps until the window has heard a message that starts with the text.
+  static bool HeardEventually(const std::string& start) {
+    return testsupport::Eventually([&] {
+      Pump();
+      for (const auto& line : g_printQueueHeard)
+        if (line.rfind(start, 0) == 0) return true;
+      return false;
+    });
+  }
+  std::string Log() {
+    m_log.Flush();
+    return testsupport::LogFileAsUtf8(m_folder.Posix("log.txt"));
+  }
+  // A template copy in the program's temporary folder, as Print writes it.
+  CString TemplateCopy() {
+    CString path;
+    EXPECT_TRUE(VXFileSystem::GetTempFileNameW(VXFileSystem::GetTempPathW(), u"rkp", path));
+    VXPrintTemplateLoader writer(&m_log);
+    EXPECT_TRUE(writer.StoreTemplate(path, PrintQueueDocument(), false, nullptr, nullptr));
+    return path;
+  }
+  std::unique_ptr<VXPERenderContext> PrinterTarget(const char16_t* document) {
+    auto target = std::make_unique<VXPERenderContext>(&m_log);
+    target->Target = VXPERenderContext::eTargetPrinter;
+    target->PrinterName = u"Proofs";
+    target->DocumentName = document;
+    return target;
+  }
+  bool AddJob(const char16_t* document, UINT files, CString* copy = nullptr) {
+    const CString path = TemplateCopy();
+    if (copy) *copy = path;
+    return m_queue.AddNewJob(PrinterTarget(document), u"C:\\templates\\Cards.rkptx", path, PrintQueueFiles(files));
+  }
+  // The 'printed' events of the catalogue, as "file|type".
+  std::vector<std::string> PrintedEvents() {
+    m_catalogue->FileHistory()->Flush(false);
+    std::vector<std::string> rows;
+    CRKSQLite::CStatement statement(&m_catalogue->DB());
+    EXPECT_EQ(statement.Prepare(u"SELECT oid, type FROM filehist WHERE type = 101 ORDER BY oid"), 0);
+    for (int step = statement.Step(); step == 100; step = statement.Step())
+      rows.push_back(std::to_string(statement.GetInt(0)) + "|" + std::to_string(statement.GetInt(1)));
+    return rows;
+  }
+  // The template copies ("rkp...") left in the temporary folder.
+  static std::vector<std::string> TemplateCopiesLeft() {
+    std::vector<std::string> left;
+    std::error_code ec;
+    const auto folder = plat::ToPosixPath(VXFileSystem::GetTempPathW().GetString());
+    for (const auto& e : std::filesystem::directory_iterator(*folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > 3 && (name.rfind("rkp", 0) == 0 || name.rfind("RKP", 0) == 0)) left.push_back(name);
+    }
+    return left;
+  }
+
+  testsupport::TestFolder m_folder;
+  testsupport::TestFolder m_proofs;
+  CTZLLogfile m_log;
+  VXFileSystem m_files;
+  COrvidaApp m_app;
+  std::unique_ptr<CRKEngine5> m_catalogue;
+  VXPrintQueue m_queue{&m_log};
+  HWND m_window = nullptr;
+};
+
+TEST_F(PrintQueueJobs, AThreePageJobLandsAsOnePdfWithItsMessagesInOrderAndAPrintedEventPerFile) {
+  ASSERT_TRUE(m_queue.Start());
+  CString copy;
+  ASSERT_TRUE(AddJob(u"Cards", 3, &copy));
+  ASSERT_TRUE(HeardEventually("6:"));
+  const std::vector<std::string> expected{"0",
+                                          "4:1,0,0,",
+                                          "5:1,3,0,C:\\templates\\Cards.rkptx",
+                                          "7:1,1,3,",
+                                          "7:1,2,3,",
+                                          "7:1,3,3,",
+                                          "6:1,0,0,C:\\templates\\Cards.rkptx"};
+  EXPECT_EQ(g_printQueueHeard, expected) << Log();
+  ASSERT_EQ(m_proofs.Entries(), std::vector<std::string>{"Cards.pdf"});
+  const plat::gdi::WitnessPdf pdf = plat::gdi::WitnessReadPdf(m_proofs.Posix("Cards.pdf"));
+  ASSERT_EQ(pdf.pages.size(), 3u);
+  for (const auto& page : pdf.pages) {  // A5
+    EXPECT_NEAR(page.width, 148 / 25.4 * 72, 0.5);
+    EXPECT_NEAR(page.height, 210 / 25.4 * 72, 0.5);
+  }
+  EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101", "3|101"}));
+  EXPECT_FALSE(VXFileSystem::FileExistsStatic(copy));
+  EXPECT_FALSE(m_queue.IsBusy());
+  EXPECT_NE(Log().find("PrintQueue: Printing 3 pages."), std::string::npos);
+}
+
+// A job the printer did not take whole is no printed job: no event, no file.
+TEST_F(PrintQueueJobs, APageOrDocumentThePrinterRefusesEndsTheJobAsAPrinterFailureWithoutEvents) {
+  struct Case {
+    plat::gdi::PrintCallForTesting call;
+    int nth;
+    const char* name;
+  };
+  const Case cases[] = {
+      {plat::gdi::PrintCallForTesting::StartPage, 2, "StartPage on page 2"},
+      {plat::gdi::PrintCallForTesting::EndPage, 3, "EndPage on page 3"},
+      {plat::gdi::PrintCallForTesting::EndDoc, 1, "EndDoc"},
+  };
+  ASSERT_TRUE(m_queue.Start());
+  UINT job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::gdi::PrintCallFaultForTesting fault(c.call, c.nth);
+    ASSERT_TRUE(AddJob(u"Refused", 3));
+    ++job;
+    const std::string ended = "6:" + std::to_string(job) + ",";
+    ASSERT_TRUE(HeardEventually(ended));
+    EXPECT_EQ(g_printQueueHeard.back(), ended + std::to_string(VXPrintQueue::eJobPrinterFailed) +
+                                            ",0,C:\\templates\\Cards.rkptx");
+    EXPECT_TRUE(m_proofs.Entries().empty());
+    EXPECT_TRUE(PrintedEvents().empty());
+  }
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+}
+
+TEST_F(PrintQueueJobs, StopDuringALongJobCancelsItAtTheNextPageAndDropsThePendingJobs) {
+  std::atomic<bool> reached{false};
+  m_queue.SetPageHookForTesting([&](UINT page) {
+    if (page != 3) return;
+    reached = true;
+    // Holds the page until Stop has cleared running.
+    testsupport::Eventually([&] { return !m_queue.IsRunning(); });
+  });
+  ASSERT_TRUE(m_queue.Start());
+  CString pendingCopy;
+  ASSERT_TRUE(AddJob(u"Long", 20));
+  ASSERT_TRUE(AddJob(u"Waiting", 2, &pendingCopy));
+  ASSERT_TRUE(testsupport::Eventually([&] { return reached.load(); }));
+  EXPECT_EQ(m_queue.GetPendingJobCount(), 1u);
+  EXPECT_TRUE(m_queue.IsBusy());
+  ASSERT_TRUE(m_queue.Stop());
+  EXPECT_FALSE(m_queue.IsBusy());
+  EXPECT_EQ(m_queue.GetPendingJobCount(), 0u);
+  ASSERT_TRUE(HeardEventually("1"));
+  // Pages 1 and 2 were reported, the third never began; then the end, then the stop.
+  const std::vector<std::string> tail(g_printQueueHeard.end() - 4, g_printQueueHeard.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"7:1,1,20,", "7:1,2,20,",
+                                            "6:1," + std::to_string(VXPrintQueue::eJobCancelled) +
+                                                ",0,C:\\templates\\Cards.rkptx",
+                                            "1"}));
+  EXPECT_EQ(m_queue.GetJobsTakenForTesting(), 1u);
+  EXPECT_TRUE(m_proofs.Entries().empty());
+  EXPECT_TRUE(PrintedEvents().empty());
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+  EXPECT_NE(Log().find("PrintQueue: Job 1 cancelled."), std::string::npos);
+}
+
+TEST_F(PrintQueueJobs, StartDiscardsTheJobsAddedWhileStoppedAndIdsBeginAgain) {
+  ASSERT_TRUE(AddJob(u"Early", 1));
+  ASSERT_TRUE(AddJob(u"Earlier", 1));
+  EXPECT_EQ(m_queue.GetPendingJobCount(), 2u);
+  ASSERT_TRUE(m_queue.Start());
+  EXPECT_EQ(m_queue.GetPendingJobCount(), 0u);
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+  ASSERT_TRUE(AddJob(u"Late", 1));
+  ASSERT_TRUE(HeardEventually("6:"));
+  EXPECT_EQ(g_printQueueHeard, (std::vector<std::string>{"4:1,0,0,", "4:2,0,0,", "0", "4:1,0,0,", "5:1,1,0,C:\\templates\\Cards.rkptx",
+                                                         "7:1,1,1,", "6:1,0,0,C:\\templates\\Cards.rkptx"}));
+  EXPECT_EQ(m_queue.GetJobsTakenForTesting(), 1u);
+  EXPECT_EQ(m_proofs.Entries(), std::vector<std::string>{"Late.pdf"});
+}
+
+TEST_F(PrintQueueJobs, PrintQueuesThroughTheChooserAndLeavesNoTemporaryCopy) {
+  auto document = PrintQueueDocument();
+  // No target dialog: refused, logged, nothing left.
+  EXPECT_FALSE(m_queue.Print(nullptr, document, PrintQueueFiles(2)));
+  EXPECT_NE(Log().find("PrintQueue: no print target dialog"), std::string::npos);
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+
+  ASSERT_TRUE(m_queue.Start());
+  UINT askedPages = 0;
+  int answer = IDCANCEL;
+  m_queue.SetTargetChooser([&](CWnd*, UINT pages, std::unique_ptr<VXPERenderContext>& target) {
+    askedPages = pages;
+    if (answer == IDOK) target = PrinterTarget(u"Chosen");
+    return answer;
+  });
+  EXPECT_TRUE(m_queue.Print(nullptr, document, PrintQueueFiles(2)));
+  EXPECT_EQ(askedPages, 2u);
+  EXPECT_EQ(m_queue.GetPendingJobCount(), 0u);
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+
+  answer = IDOK;
+  ASSERT_TRUE(m_queue.Print(nullptr, document, PrintQueueFiles(2)));
+  ASSERT_TRUE(HeardEventually("6:1,0,"));
+  EXPECT_EQ(m_proofs.Entries(), std::vector<std::string>{"Chosen.pdf"});
+  EXPECT_EQ(plat::gdi::WitnessReadPdf(m_proofs.Posix("Chosen.pdf")).pages.size(), 2u);
+  EXPECT_TRUE(TemplateCopiesLeft().empty());
+  EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101"}));
+}
+
+// A record nobody receives is freed by the queue: checked by the leak
+// checker, which sees an unreachable record at once.
+TEST_F(PrintQueueJobs, RecordsForAWindowThatIsGoneOrForNoWindowAreFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a leak before the test";
+  HWND gone = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, PrintQueueStatusProc);
+  ASSERT_TRUE(DestroyWindow(gone));
+  m_queue.SetStatusWindow(gone);
+  ASSERT_TRUE(AddJob(u"Unseen", 1));
+  m_queue.SetStatusWindow(nullptr);
+  ASSERT_TRUE(AddJob(u"Unseen", 1));
+  m_queue.Clear();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  Pump();
+  EXPECT_TRUE(g_printQueueHeard.empty());
+#else
+  GTEST_SKIP() << "the leak checker is not built in";
+#endif
+}
+
+}  // namespace
