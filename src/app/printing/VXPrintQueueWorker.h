@@ -3,11 +3,13 @@
 // (VXPrintQueueJobs.cpp, VXPrintQueueOutput.cpp); only the queue's own
 // sources include this file.
 #include <memory>
+#include <vector>
 
 #include "base/VXDelegate.h"
 #include "src/app/printing/VXPrintEngine.h"
 #include "win32/AfxMt.h"
 
+class VXPIP;
 class VXPrintQueue;
 struct SPrintJob;
 
@@ -27,6 +29,23 @@ class CPQDelegate : public VXDelegate {
   bool ProcessPrinter(VXPrintEngine& engine, SPrintJob& job);
   bool ProcessFile(VXPrintEngine& engine, SPrintJob& job);
   void RecordPrintedFiles(const VXPrintEngine& engine);
+  // ---- page image files (VXPrintQueueFiles.cpp): each false ends the job
+  bool WritePage(VXPrintEngine& engine, SPrintJob& job, VXPIP& image, std::vector<CString>& cleaned);
+  bool PrepareOutputFolder(VXPrintEngine& engine, SPrintJob& job, CString& folder, std::vector<CString>& cleaned);
+  // The page's file, taken by an exclusive create under a unique name.
+  bool TakeOutputFile(VXPrintEngine& engine, SPrintJob& job, const CString& folder, CString& path);
+  void ApplyImageOptions(const VXPERenderContext& target, VXPIP& image);
+
+ public:
+  // Empties the folder (files to the trash, then its sub-folders); refused,
+  // logged and false for a drive root, the home folder and its standard
+  // folders, and a folder that holds catalogued folders (in it or below).
+  bool CleanFolder(const CString& folder);
+  // The folder the target names, expanded: false when it climbs above the
+  // folder as typed (a ".." from a variable).
+  static bool ExpandedFolderStaysInside(const CString& typed, const CString& expanded);
+  // Characters a Windows name cannot hold, and a ".." name, made "_".
+  static CString SafeFileName(const CString& name);
 
   VXPrintQueue* m_queue;
   CEvent m_newJob{FALSE, TRUE};

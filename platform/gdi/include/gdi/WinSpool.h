@@ -290,18 +290,18 @@ GDIP_API void SetPrintServerTimeoutForTesting(int milliseconds);
 // DC of the process, 1 the first) fails with SP_ERROR and ERROR_WRITE_FAULT:
 // a failing StartPage starts no page, a failing EndPage drops its page, a
 // failing EndDoc discards the document. 0 lets every call through again.
-enum class PrintCallForTesting { StartPage, EndPage, EndDoc };
-GDIP_API void FailPrintCallForTesting(PrintCallForTesting call, int nth);
+enum class PrintCall { StartPage, EndPage, EndDoc };
+GDIP_API void FailPrintCall(PrintCall call, int nth);
 // The same for the life of the guard.
 class PrintCallFaultForTesting {
  public:
-  PrintCallFaultForTesting(PrintCallForTesting call, int nth) : m_call(call) { FailPrintCallForTesting(call, nth); }
-  ~PrintCallFaultForTesting() { FailPrintCallForTesting(m_call, 0); }
+  PrintCallFaultForTesting(PrintCall call, int nth) : m_call(call) { FailPrintCall(call, nth); }
+  ~PrintCallFaultForTesting() { FailPrintCall(m_call, 0); }
   PrintCallFaultForTesting(const PrintCallFaultForTesting&) = delete;
   PrintCallFaultForTesting& operator=(const PrintCallFaultForTesting&) = delete;
 
  private:
-  PrintCallForTesting m_call;
+  PrintCall m_call;
 };
 
 }  // namespace plat::gdi

@@ -26,7 +26,7 @@ namespace {
 
 std::atomic<int> g_printerJobs{0};
 
-// The faults of FailPrintCallForTesting: per kind the call that fails and
+// The faults of FailPrintCall: per kind the call that fails and
 // the calls counted since it was set.
 struct PrinterDevicesFault {
   std::atomic<int> failing{0};
@@ -34,7 +34,7 @@ struct PrinterDevicesFault {
 };
 PrinterDevicesFault g_printerFaults[3];
 
-bool PrinterDevicesFaulted(plat::gdi::PrintCallForTesting call) {
+bool PrinterDevicesFaulted(plat::gdi::PrintCall call) {
   PrinterDevicesFault& fault = g_printerFaults[static_cast<int>(call)];
   const int failing = fault.failing.load();
   return failing > 0 && ++fault.calls == failing;
@@ -199,7 +199,7 @@ int PrinterDevice::StartPage() {
     return SP_ERROR;
   }
   if (m_inPage) EndPageLocked();
-  if (PrinterDevicesFaulted(PrintCallForTesting::StartPage)) {
+  if (PrinterDevicesFaulted(PrintCall::StartPage)) {
     SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
   }
@@ -233,7 +233,7 @@ int PrinterDevice::EndPage() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (PrinterDevicesFaulted(PrintCallForTesting::EndPage)) {
+  if (PrinterDevicesFaulted(PrintCall::EndPage)) {
     m_inPage = false;
     SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
@@ -273,7 +273,7 @@ int PrinterDevice::EndDoc() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (PrinterDevicesFaulted(PrintCallForTesting::EndDoc)) {
+  if (PrinterDevicesFaulted(PrintCall::EndDoc)) {
     DiscardLocked();
     SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
@@ -349,7 +349,7 @@ std::shared_ptr<PrinterDevice> MakePrinterDevice(LPCWSTR deviceName, const void*
 
 }  // namespace plat::gdi::print
 
-void plat::gdi::FailPrintCallForTesting(PrintCallForTesting call, int nth) {
+void plat::gdi::FailPrintCall(PrintCall call, int nth) {
   auto& fault = print::g_printerFaults[static_cast<int>(call)];
   fault.failing = 0;
   fault.calls = 0;

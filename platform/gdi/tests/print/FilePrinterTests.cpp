@@ -260,13 +260,13 @@ TEST_F(FilePrinters, OutputFileTakesTheDocumentAndAbortLeavesNothing) {
 // what a failure of its kind leaves of the document.
 TEST_F(FilePrinters, AFaultedPageOrDocumentCallFailsOnceAndLeavesWhatItsKindLeaves) {
   struct Case {
-    plat::gdi::PrintCallForTesting call;
+    plat::gdi::PrintCall call;
     const char* name;
     size_t pagesLanded;  // of three, the second call of the kind failing
   };
   const Case cases[] = {
-      {plat::gdi::PrintCallForTesting::StartPage, "StartPage", 2},
-      {plat::gdi::PrintCallForTesting::EndPage, "EndPage", 2},
+      {plat::gdi::PrintCall::StartPage, "StartPage", 2},
+      {plat::gdi::PrintCall::EndPage, "EndPage", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,7 +293,7 @@ TEST_F(FilePrinters, AFaultedPageOrDocumentCallFailsOnceAndLeavesWhatItsKindLeav
   ASSERT_NE(dc, nullptr);
   DOCINFOW info{sizeof(DOCINFOW), u"Lost", nullptr, nullptr, 0};
   {
-    plat::gdi::PrintCallFaultForTesting fault(plat::gdi::PrintCallForTesting::EndDoc, 1);
+    plat::gdi::PrintCallFaultForTesting fault(plat::gdi::PrintCall::EndDoc, 1);
     ASSERT_GT(StartDocW(dc, &info), 0);
     ASSERT_TRUE(printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 0, 0, 10));
     EXPECT_EQ(EndDoc(dc), SP_ERROR);

@@ -111,14 +111,14 @@ TEST_F(RenderPrinter, AThreePageDocumentLandsWholeOnThePrintersPaperWithTheDevic
 // A page or a document the spooler did not take is no printed document.
 TEST_F(RenderPrinter, APageOrADocumentTheSpoolerRefusesMakesTheRenderFalseAndLandsNothing) {
   struct Case {
-    plat::gdi::PrintCallForTesting call;
+    plat::gdi::PrintCall call;
     int nth;
     const char* warning;
   };
   const Case cases[] = {
-      {plat::gdi::PrintCallForTesting::StartPage, 2, "Print: StartPage failed."},
-      {plat::gdi::PrintCallForTesting::EndPage, 2, "Print: EndPage failed."},
-      {plat::gdi::PrintCallForTesting::EndDoc, 1, "Print: EndDoc failed."},
+      {plat::gdi::PrintCall::StartPage, 2, "Print: StartPage failed."},
+      {plat::gdi::PrintCall::EndPage, 2, "Print: EndPage failed."},
+      {plat::gdi::PrintCall::EndDoc, 1, "Print: EndDoc failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);

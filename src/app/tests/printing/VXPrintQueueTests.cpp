@@ -15,7 +15,9 @@
 // - records posted to a window that is gone, or with no window, are freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "engine/history/RKFileHistory.h"
 #include "gdi/PopplerPdfWitness.h"
 #include "gdi/WinSpool.h"
+#include "imaging/VXPIP.h"
+#include "imgsdk/ImagingSdk.h"
 #include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
@@ -35,7 +39,10 @@
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplateLoader.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "engine/core/RKURI.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/panes/TreeModelsTestSupport.h"
+#include "testsupport/CatalogFixture.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogFile.h"
@@ -87,6 +94,15 @@ std::shared_ptr<VXPrintTemplateDocument> PrintQueueDocument() {
   return document;
 }
 
+// The names in the folder, sorted.
+std::vector<std::string> PrintQueueEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 VXPrintEngine::SFileSource PrintQueueFiles(UINT count) {
   VXPrintEngine::SFileSource source;
   source.SourceType = VXPrintEngine::eSourceFiles;
@@ -98,6 +114,7 @@ class PrintQueueJobs : public ::testing::Test {
  protected:
   void SetUp() override {
     g_printQueueHeard.clear();
+    m_copiesBefore = TemplateCopies();
     ASSERT_TRUE(m_log.Open(m_folder.Win(u"log.txt"), 10));
     plat::gdi::SetPrintServerForTesting("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
     plat::gdi::SetFilePrintersForTesting(u"Proofs=" + plat::FromUtf8(m_proofs.Posix().string()) + u",A5");
@@ -154,6 +171,33 @@ class PrintQueueJobs : public ::testing::Test {
     target->DocumentName = document;
     return target;
   }
+  // A target of page image files at 100 dots an inch into the folder.
+  std::unique_ptr<VXPERenderContext> FileTarget(const std::u16string& folder, const char16_t* name, int format) {
+    auto target = std::make_unique<VXPERenderContext>(&m_log);
+    target->Target = VXPERenderContext::eTargetImageFiles;
+    target->Resolution = CSize(100, 100);
+    target->OutputFolder = folder.c_str();
+    target->FileName = name;
+    target->OutputFormat = format;
+    target->ColorProfile = VXPERenderContext::eProfileNone;
+    return target;
+  }
+  // The job run to its end; the status it ended with.
+  int RunJob(std::unique_ptr<VXPERenderContext> target, UINT files) {
+    const size_t before = g_printQueueHeard.size();
+    EXPECT_TRUE(m_queue.AddNewJob(std::move(target), u"C:\\templates\\Cards.rkptx", TemplateCopy(), PrintQueueFiles(files)));
+    int status = -1;
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      Pump();
+      for (size_t i = before; i < g_printQueueHeard.size(); ++i)
+        if (g_printQueueHeard[i].rfind("6:", 0) == 0) {
+          status = std::stoi(g_printQueueHeard[i].substr(g_printQueueHeard[i].find(',') + 1));
+          return true;
+        }
+      return false;
+    }));
+    return status;
+  }
   bool AddJob(const char16_t* document, UINT files, CString* copy = nullptr) {
     const CString path = TemplateCopy();
     if (copy) *copy = path;
@@ -169,8 +213,15 @@ class PrintQueueJobs : public ::testing::Test {
       rows.push_back(std::to_string(statement.GetInt(0)) + "|" + std::to_string(statement.GetInt(1)));
     return rows;
   }
-  // The template copies ("rkp...") left in the temporary folder.
-  static std::vector<std::string> TemplateCopiesLeft() {
+  // The template copies ("rkp...") in the temporary folder that were not
+  // there when the test began (other programs of the user share the folder).
+  std::vector<std::string> TemplateCopiesLeft() const {
+    std::vector<std::string> left;
+    for (const auto& name : TemplateCopies())
+      if (std::find(m_copiesBefore.begin(), m_copiesBefore.end(), name) == m_copiesBefore.end()) left.push_back(name);
+    return left;
+  }
+  static std::vector<std::string> TemplateCopies() {
     std::vector<std::string> left;
     std::error_code ec;
     const auto folder = plat::ToPosixPath(VXFileSystem::GetTempPathW().GetString());
@@ -189,6 +240,7 @@ class PrintQueueJobs : public ::testing::Test {
   std::unique_ptr<CRKEngine5> m_catalogue;
   VXPrintQueue m_queue{&m_log};
   HWND m_window = nullptr;
+  std::vector<std::string> m_copiesBefore;
 };
 
 TEST_F(PrintQueueJobs, AThreePageJobLandsAsOnePdfWithItsMessagesInOrderAndAPrintedEventPerFile) {
@@ -220,14 +272,14 @@ TEST_F(PrintQueueJobs, AThreePageJobLandsAsOnePdfWithItsMessagesInOrderAndAPrint
 // A job the printer did not take whole is no printed job: no event, no file.
 TEST_F(PrintQueueJobs, APageOrDocumentThePrinterRefusesEndsTheJobAsAPrinterFailureWithoutEvents) {
   struct Case {
-    plat::gdi::PrintCallForTesting call;
+    plat::gdi::PrintCall call;
     int nth;
     const char* name;
   };
   const Case cases[] = {
-      {plat::gdi::PrintCallForTesting::StartPage, 2, "StartPage on page 2"},
-      {plat::gdi::PrintCallForTesting::EndPage, 3, "EndPage on page 3"},
-      {plat::gdi::PrintCallForTesting::EndDoc, 1, "EndDoc"},
+      {plat::gdi::PrintCall::StartPage, 2, "StartPage on page 2"},
+      {plat::gdi::PrintCall::EndPage, 3, "EndPage on page 3"},
+      {plat::gdi::PrintCall::EndDoc, 1, "EndDoc"},
   };
   ASSERT_TRUE(m_queue.Start());
   UINT job = 0;
@@ -320,6 +372,82 @@ TEST_F(PrintQueueJobs, PrintQueuesThroughTheChooserAndLeavesNoTemporaryCopy) {
   EXPECT_EQ(plat::gdi::WitnessReadPdf(m_proofs.Posix("Chosen.pdf")).pages.size(), 2u);
   EXPECT_TRUE(TemplateCopiesLeft().empty());
   EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101"}));
+}
+
+// Page files: the types and size of every format (read back by the imaging
+// layer: 5.8 x 8.3 inches at 100 dots an inch), names that exist moving on
+// to the next counter, and names from the target that would leave the folder.
+TEST_F(PrintQueueJobs, PageFilesHaveTheirFormatsTypeAndSizeAndUniqueNamesInsideTheirFolder) {
+  ASSERT_TRUE(m_queue.Start());
+  struct Case {
+    int format;
+    const char* file;
+    int code;
+  };
+  const Case cases[] = {{10, "f10.jpg", plat::img::kFormatJPEG},
+                        {100, "f100.tif", plat::img::kFormatTIFF},
+                        {110, "f110.tif", plat::img::kFormatTIFFLZW},
+                        {120, "f120.tif", plat::img::kFormatTIFFDeflate},
+                        {200, "f200.png", plat::img::kFormatPNG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
+    ASSERT_EQ(RunJob(FileTarget(m_folder.Win(u"out\\"), plat::FromUtf8(name).c_str(), c.format), 1), 0) << Log();
+    VXPIP back;
+    ASSERT_TRUE(back.Load(m_folder.Win(u"out\\" + plat::FromUtf8(c.file)).c_str()));
+    EXPECT_EQ(back.ImageInfo().m_nFormat, c.code);
+    EXPECT_EQ(back.Width(), 580);
+    EXPECT_EQ(back.Height(), 830);
+  }
+  // p.jpg is there: the two pages take p-1.jpg and p-1-2.jpg; the name from
+  // the target cannot climb out of the folder (".._x" with its extension
+  // "._x" replaced).
+  std::filesystem::create_directories(m_folder.Posix("names"));
+  { std::ofstream(m_folder.Posix("names/p.jpg")) << "kept"; }
+  ASSERT_EQ(RunJob(FileTarget(m_folder.Win(u"names\\"), u"p", 10), 2), 0);
+  ASSERT_EQ(RunJob(FileTarget(m_folder.Win(u"names\\"), u"..\\x", 10), 1), 0);
+  std::vector<std::string> names = PrintQueueEntries(m_folder.Posix("names"));
+  EXPECT_EQ(names, (std::vector<std::string>{"..jpg", "p-1-2.jpg", "p-1.jpg", "p.jpg"}));
+  EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("x.jpg")));
+  EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101"}));
+}
+
+TEST_F(PrintQueueJobs, AnOutputFolderThatCannotBeMadeOrMayNotBeEmptiedEndsTheJob) {
+  ASSERT_TRUE(m_queue.Start());
+  { std::ofstream(m_folder.Posix("plain")) << "a file"; }
+  EXPECT_EQ(RunJob(FileTarget(m_folder.Win(u"plain\\sub\\"), u"p", 10), 1), VXPrintQueue::eJobOutputFolderFailed);
+  EXPECT_NE(Log().find("PrintQueue: Failed to create or access output folder."), std::string::npos);
+
+  // A folder the queue writes to, with what an earlier job left: emptied once, before the first page.
+  std::filesystem::create_directories(m_folder.Posix("made/old"));
+  { std::ofstream(m_folder.Posix("made/left.jpg")) << "left"; }
+  auto emptied = FileTarget(m_folder.Win(u"made\\"), u"p", 10);
+  emptied->EmptyOutputFolder = true;
+  ASSERT_EQ(RunJob(std::move(emptied), 2), 0);
+  EXPECT_EQ(PrintQueueEntries(m_folder.Posix("made")), (std::vector<std::string>{"p-1.jpg", "p.jpg"}));
+
+  // A folder of the catalogue, or one above it, is never emptied: the job
+  // ends before its first page and the photos stay.
+  std::filesystem::create_directories(m_folder.Posix("photos"));
+  { std::ofstream(m_folder.Posix("photos/IMG_1.jpg")) << "a photo"; }
+  testsupport::CatalogFixtureRoot root;
+  root.location = CRKURI(m_folder.Win(u"photos") + u"\\", true).AsString();
+  root.serial = u"";
+  auto photos = treemodelstest::OpenWrittenCatalogue(&m_log, &m_files, m_folder, u"photos", [&](CRKSQLite& db) {
+    return testsupport::WriteCatalogFixture(db, 1, 1, 0, {}, root);
+  });
+  ASSERT_NE(photos, nullptr);
+  m_app.LendEngineForTesting(photos.get());
+  for (const std::u16string& folder : {m_folder.Win(u"photos\\"), m_folder.Win(u"")}) {
+    SCOPED_TRACE(plat::ToUtf8(folder));
+    auto catalogued = FileTarget(folder, u"p", 10);
+    catalogued->EmptyOutputFolder = true;
+    EXPECT_EQ(RunJob(std::move(catalogued), 1), VXPrintQueue::eJobOutputFolderFailed);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Posix("photos/IMG_1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Posix("made/p.jpg")));
+  }
+  EXPECT_NE(Log().find("PrintQueue: The output folder is not emptied: "), std::string::npos);
+  m_app.LendEngineForTesting(m_catalogue.get());
 }
 
 // A record nobody receives is freed by the queue: checked by the leak
