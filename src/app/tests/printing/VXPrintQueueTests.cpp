@@ -43,6 +43,7 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/CupsTestServer.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogFile.h"
@@ -267,6 +268,26 @@ TEST_F(PrintQueueJobs, AThreePageJobLandsAsOnePdfWithItsMessagesInOrderAndAPrint
   EXPECT_FALSE(VXFileSystem::FileExistsStatic(copy));
   EXPECT_FALSE(m_queue.IsBusy());
   EXPECT_NE(Log().find("PrintQueue: Printing 3 pages."), std::string::npos);
+}
+
+// The same job to a queue of the CUPS server the test starts.
+TEST_F(PrintQueueJobs, AThreePageJobReachesTheCupsServerAsOneDocumentOfThreePages) {
+  if (!printtest::CupsTestServer::Installed()) GTEST_SKIP() << "cupsd or lpadmin is not installed";
+  printtest::CupsTestServer server;
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  plat::gdi::SetFilePrintersForTesting(u"");
+  plat::gdi::SetPrintServerForTesting(server.Address());
+  ASSERT_TRUE(m_queue.Start());
+  auto target = PrinterTarget(u"Cards");
+  target->PrinterName = u"Capture";
+  ASSERT_TRUE(m_queue.AddNewJob(std::move(target), u"C:\\templates\\Cards.rkptx", TemplateCopy(), PrintQueueFiles(3)));
+  ASSERT_TRUE(HeardEventually("6:"));
+  EXPECT_EQ(g_printQueueHeard.back(), "6:1,0,0,C:\\templates\\Cards.rkptx") << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return server.Jobs().size() == 1; })) << server.Log();
+  const plat::gdi::WitnessPdf pdf = plat::gdi::WitnessReadPdf(server.CaptureFolder() + "/" + server.Jobs()[0]);
+  ASSERT_EQ(pdf.pages.size(), 3u);
+  EXPECT_EQ(pdf.title, "Cards");
+  EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101", "3|101"}));
 }
 
 // A job the printer did not take whole is no printed job: no event, no file.
