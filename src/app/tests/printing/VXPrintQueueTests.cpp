@@ -14,10 +14,12 @@
 //   queues nothing, no chooser refuses; no temporary copy stays;
 // - records posted to a window that is gone, or with no window, are freed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,8 @@ LRESULT CALLBACK PrintQueueStatusProc(HWND window, UINT message, WPARAM wParam, 
   return 0;
 }
 
+std::string PrintQueueMarker() { return "Cards of process " + std::to_string(::getpid()); }
+
 // One file container a page, each taking the next file: a page a file.
 std::shared_ptr<VXPrintTemplateDocument> PrintQueueDocument() {
   auto document = std::make_shared<VXPrintTemplateDocument>();
@@ -83,7 +87,9 @@ std::shared_ptr<VXPrintTemplateDocument> PrintQueueDocument() {
   document->Props.Width = 5.8f;
   document->Props.Height = 8.3f;
   document->FilePath = u"C:\\templates\\Cards.rkptx";
-  document->Props.Names = {VXLangString(u"en", u"Cards")};
+  // The process's number in the name tells this test's copies from those of
+  // other test processes in the shared temporary folder.
+  document->Props.Names = {VXLangString(u"en", plat::FromUtf8(PrintQueueMarker()).c_str())};
   auto page = std::make_shared<VXPrintTemplatePage>(document);
   page->Data.Section = VXPrintTemplateDocument::eSectionGroupPage;
   page->Data.Guid = u"{cards}";
@@ -214,12 +220,18 @@ class PrintQueueJobs : public ::testing::Test {
       rows.push_back(std::to_string(statement.GetInt(0)) + "|" + std::to_string(statement.GetInt(1)));
     return rows;
   }
-  // The template copies ("rkp...") in the temporary folder that were not
-  // there when the test began (other programs of the user share the folder).
+  // The template copies ("rkp...") of this process in the temporary folder
+  // that were not there when the test began (other programs of the user
+  // share the folder).
   std::vector<std::string> TemplateCopiesLeft() const {
     std::vector<std::string> left;
-    for (const auto& name : TemplateCopies())
-      if (std::find(m_copiesBefore.begin(), m_copiesBefore.end(), name) == m_copiesBefore.end()) left.push_back(name);
+    const auto folder = plat::ToPosixPath(VXFileSystem::GetTempPathW().GetString());
+    for (const auto& name : TemplateCopies()) {
+      if (std::find(m_copiesBefore.begin(), m_copiesBefore.end(), name) != m_copiesBefore.end()) continue;
+      std::ifstream file(*folder + "/" + name);
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (text.find(PrintQueueMarker()) != std::string::npos) left.push_back(name);
+    }
     return left;
   }
   static std::vector<std::string> TemplateCopies() {
