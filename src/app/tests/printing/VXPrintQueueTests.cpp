@@ -37,6 +37,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/printing/VXPERenderContext.h"
 #include "src/app/printing/VXPrintQueue.h"
+#include "src/app/printing/VXPrintQueueWorker.h"
 #include "src/app/printing/VXPrintTemplateContainerFile.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplateLoader.h"
@@ -443,6 +444,32 @@ TEST_F(PrintQueueJobs, PageFilesHaveTheirFormatsTypeAndSizeAndUniqueNamesInsideT
   EXPECT_EQ(names, (std::vector<std::string>{"..jpg", "p-1-2.jpg", "p-1.jpg", "p.jpg"}));
   EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("x.jpg")));
   EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101"}));
+}
+
+// What variables put into a page's folder or name cannot lead out of the
+// folder the target names.
+TEST(PrintQueueNames, ExpandedNamesAndFoldersStayInsideTheTargetsFolder) {
+  const struct {
+    const char16_t* name;
+    const char16_t* safe;
+  } names[] = {{u"p", u"p"},           {u"..", u"_"},         {u".", u"_"},
+               {u"..\\x", u".._x"},    {u"a/b:c*d?", u"a_b_c_d_"}, {u"<\"|>", u"____"}};
+  for (const auto& c : names)
+    EXPECT_EQ(printtest::Utf8(CPQDelegate::SafeFileName(c.name)), plat::ToUtf8(c.safe)) << plat::ToUtf8(c.name);
+  const struct {
+    const char16_t* typed;
+    const char16_t* expanded;
+    bool inside;
+  } folders[] = {
+      {u"C:\\out\\{Folder}\\", u"C:\\out\\2024\\", true},
+      {u"C:\\out\\{Folder}\\", u"C:\\out\\a\\b\\", true},
+      {u"C:\\out\\", u"C:\\out\\", true},
+      {u"C:\\out\\{Folder}\\", u"C:\\out\\..\\home\\", false},
+      {u"C:\\out\\{Folder}\\", u"C:\\out\\a\\..\\..\\", false},
+      {u"C:\\out\\x{Folder}\\", u"C:\\out\\x\\..\\..\\", false},
+  };
+  for (const auto& c : folders)
+    EXPECT_EQ(CPQDelegate::ExpandedFolderStaysInside(c.typed, c.expanded), c.inside) << plat::ToUtf8(c.expanded);
 }
 
 TEST_F(PrintQueueJobs, AnOutputFolderThatCannotBeMadeOrMayNotBeEmptiedEndsTheJob) {
