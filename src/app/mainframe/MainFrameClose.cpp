@@ -21,6 +21,8 @@
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/printing/VXPrintQueue.h"
+#include "ui/Dialogs.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/Mouse.h"
@@ -107,10 +109,18 @@ bool CMainFrame::CloseUnderGuard() {
   return true;
 }
 
-// The print queue's running jobs are asked about here
-// ("VXR_MSG_PRINTUI_QUEUE_JOBSRUNNING", No keeps the program) once the
-// print queue exists.
-bool CMainFrame::AskPrintQueue() { return true; }
+// Jobs that print or wait would be cancelled by the close: the user is
+// asked first, and No keeps the program.
+bool CMainFrame::AskPrintQueue() {
+  COrvidaApp* app = CloseApp();
+  VXPrintQueue* queue = app ? app->GetPrintQueue() : nullptr;
+  if (!queue || (!queue->IsBusy() && queue->GetPendingJobCount() == 0)) return true;
+  CRKResManager* resources = CRKResManager::Instance();
+  const int answer = resources ? resources->ShowTaskDialog(u"VXR_MSG_PRINTUI_QUEUE_JOBSRUNNING", this,
+                                                           CRKResManager::kButtonYes | CRKResManager::kButtonNo)
+                               : IDYES;
+  return answer != IDNO;
+}
 
 // A script that runs keeps the close waiting: the close is tried again
 // (kTimerCloseRetry, 500 ms) until it ended. Otherwise the script editor

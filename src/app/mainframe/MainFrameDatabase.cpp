@@ -39,6 +39,7 @@
 #include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -314,8 +315,11 @@ void CMainFrame::AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath,
     DatabaseMessage(this, u"VXR_MSG_DB_CACHEFOLDER_DOESNOTEXIST", CRKResManager::kButtonOK, &params, 500);
   }
   if (!bAttachOnly) ShowDatabaseUpdateNotes(engine.DBVersion());
-  // The print queue starts here, with the frame as its notification
-  // window, once printing exists.
+  // Each opening lists the printers afresh; the frame hears the jobs.
+  if (VXPrintQueue* queue = DatabaseApp() ? DatabaseApp()->GetPrintQueue() : nullptr) {
+    queue->Start();
+    queue->SetStatusWindow(m_hWnd);
+  }
 }
 
 void CMainFrame::ShowDatabaseUpdateNotes(WORD nVersion) {
@@ -370,9 +374,11 @@ void CMainFrame::CloseDatabase(bool bInterfaceOnly) {
   CRKBusyScope busy(true, true, false);
   SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_CLOSEDB");
   ShowFocusedFileInfo(0);
-  // The private clipboard formats are emptied and the print queue stopped
-  // here once both exist; the workspace is stored once workspaces do.
+  // The private clipboard formats are emptied here once they exist; the
+  // workspace is stored once workspaces do.
   COrvidaApp* app = DatabaseApp();
+  // Jobs print the open catalogue's files: they end with it.
+  if (VXPrintQueue* queue = app ? app->GetPrintQueue() : nullptr) queue->Stop();
   if (app) app->DispatchAppEvent(SAppEvent(eAppEventDatabaseClosing, 0, 0), false);
   SwitchViews(false, true);
   if (!bInterfaceOnly) CloseInEngine();

@@ -6,6 +6,7 @@
 //
 // Everything runs on the main thread. No handler throws.
 #include <initializer_list>
+#include <memory>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -25,6 +26,7 @@
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/preferences/PSPrefs.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/Mouse.h"
@@ -159,10 +161,14 @@ LRESULT CMainFrame::OnPropertyEditorMessage(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-// The pane's worker is woken and put to sleep here, and the status record
-// the queue posted is freed when it says so, once the print queue exists.
-LRESULT CMainFrame::OnPrintQueueMessage(WPARAM wParam, LPARAM) {
+// The pane shows while a job prints; every record the queue posted is the
+// frame's to free.
+LRESULT CMainFrame::OnPrintQueueMessage(WPARAM wParam, LPARAM lParam) {
+  std::unique_ptr<SPrintQueueMsg> record(reinterpret_cast<SPrintQueueMsg*>(lParam));
+  if (record && !record->Posted) (void)record.release();  // a sender's own record, not ours
   CXTPStatusBarPane* pane = m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPanePrintQueue) : nullptr;
+  if (m_pPrintQueueWorker && (wParam == kMessagesPrintQueuePrinting || wParam == kMessagesPrintQueueEnded))
+    m_pPrintQueueWorker->SetBusy(wParam == kMessagesPrintQueuePrinting);
   if (wParam == kMessagesPrintQueuePrinting && m_pPrintQueueWorker && pane) {
     pane->SetVisible(TRUE);
     ::RedrawWindow(m_pStatusBar->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);

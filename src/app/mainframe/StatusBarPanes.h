@@ -74,8 +74,8 @@ class CStatusBarBusyPaneDelegate : public VXDelegate {
   std::atomic<ULONG> m_nRepaints{0};
 };
 
-// The print queue is not part of the program yet: its pane stays hidden and
-// its worker idles, since nobody sets its busy event.
+// The print-queue pane's worker: busy from a job's start to its end (the
+// frame sets it from the queue's messages 5 and 6).
 class CStatusBarPrintQueuePaneDel : public CStatusBarBusyPaneDelegate {
  public:
   CStatusBarPrintQueuePaneDel(CXTPStatusBarPane* pPane, HWND hWndStatusBar);
@@ -83,10 +83,11 @@ class CStatusBarPrintQueuePaneDel : public CStatusBarBusyPaneDelegate {
 
 class CStatusBarPrintQueuePane : public CXTPStatusBarPane {
  public:
-  // Without a print queue there is nothing printing to draw.
+  // The page and job texts are drawn here once the pane's texts exist; until
+  // then the pane only shows while a job prints.
   void OnDraw(CDC* pDC, CRect rcItem) override;
-  // An idle queue without jobs asks nothing; without a print queue it is
-  // always idle.
+  // The cancel question is asked here once the pane's texts exist; until
+  // then a click asks nothing.
   void OnLButtonDown(CPoint point) override;
 };
 

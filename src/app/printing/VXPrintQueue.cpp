@@ -1,5 +1,6 @@
 // VXPrintQueue: the printer list, its enumeration thread, the last printer
-// and the device cache (see VXPrintQueue.h).
+// and the device cache (see VXPrintQueue.h; the jobs are in
+// VXPrintQueueJobs.cpp).
 #include "src/app/printing/VXPrintQueue.h"
 
 #include <mutex>
@@ -9,6 +10,8 @@
 #include "base/VXCriticalSection.h"
 #include "base/VXDelegate.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/printing/VXPERenderContext.h"
+#include "src/app/printing/VXPrintQueueWorker.h"
 
 struct VXPrintQueue::SPrinterShelf {
   mutable VXCriticalSection lock;
@@ -60,21 +63,21 @@ void PrintQueueReapAbandoned() {
 
 }  // namespace
 
-VXPrintQueue::VXPrintQueue(CTZLLogfile* log) : m_log(log), m_printers(std::make_shared<SPrinterShelf>()) {}
+VXPrintQueue::VXPrintQueue(CTZLLogfile* log)
+    : m_log(log), m_worker(std::make_unique<CPQDelegate>(this)), m_printers(std::make_shared<SPrinterShelf>()) {}
 
 VXPrintQueue::~VXPrintQueue() { Stop(); }
 
-bool VXPrintQueue::Start() {
-  Stop();
+void VXPrintQueue::StartEnumeration() {
+  StopEnumeration();
   m_enumerator = std::make_unique<CVXPrinterEnumDelegate>(m_printers, m_log);
-  if (m_enumerator->BeginInvoke(-1, false)) return true;
+  if (m_enumerator->BeginInvoke(-1, false)) return;
   if (m_log) m_log->AddWarning(u"Print: The printer list cannot be read: its thread did not start.", 1, __LINE__,
                                RK_SOURCE_FILE);
   m_enumerator.reset();
-  return false;
 }
 
-void VXPrintQueue::Stop() {
+void VXPrintQueue::StopEnumeration() {
   PrintQueueReapAbandoned();
   if (!m_enumerator) return;
   if (m_enumerator->KillAndWait(m_stopWait) && m_enumerator->WaitForThreadEnd(m_stopWait)) {
@@ -116,14 +119,17 @@ CString VXPrintQueue::GetLastPrinter() const {
 }
 
 SPrinterDevice* VXPrintQueue::GetPrinterDevice(const CString& printer) {
+  std::lock_guard<std::mutex> hold(m_devicesLock);
   if (auto found = m_devices.find(printer); found != m_devices.end()) return found->second.get();
   HGLOBAL devNames = nullptr, devMode = nullptr;
   VXPrinter spooler(m_log);
   if (!spooler.GetPrinterDevice(printer, &devNames, &devMode)) return nullptr;
-  SetPrinterDevice(printer, std::make_unique<SPrinterDevice>(devMode, devNames));
-  return m_devices[printer].get();
+  auto& entry = m_devices[printer];
+  entry = std::make_unique<SPrinterDevice>(devMode, devNames);
+  return entry.get();
 }
 
 void VXPrintQueue::SetPrinterDevice(const CString& printer, std::unique_ptr<SPrinterDevice> entry) {
+  std::lock_guard<std::mutex> hold(m_devicesLock);
   m_devices[printer] = std::move(entry);
 }

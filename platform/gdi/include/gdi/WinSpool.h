@@ -286,4 +286,22 @@ GDIP_API void SetFilePrintersForTesting(const std::u16string& list);
 GDIP_API void SetPrintServerForTesting(const std::string& server);
 GDIP_API void SetPrintServerTimeoutForTesting(int milliseconds);
 
+// Tests: the n-th call of the kind (counted from here, over every printer
+// DC of the process, 1 the first) fails with SP_ERROR and ERROR_WRITE_FAULT:
+// a failing StartPage starts no page, a failing EndPage drops its page, a
+// failing EndDoc discards the document. 0 lets every call through again.
+enum class PrintCall { StartPage, EndPage, EndDoc };
+GDIP_API void FailPrintCall(PrintCall call, int nth);
+// The same for the life of the guard.
+class PrintCallFaultForTesting {
+ public:
+  PrintCallFaultForTesting(PrintCall call, int nth) : m_call(call) { FailPrintCall(call, nth); }
+  ~PrintCallFaultForTesting() { FailPrintCall(m_call, 0); }
+  PrintCallFaultForTesting(const PrintCallFaultForTesting&) = delete;
+  PrintCallFaultForTesting& operator=(const PrintCallFaultForTesting&) = delete;
+
+ private:
+  PrintCall m_call;
+};
+
 }  // namespace plat::gdi

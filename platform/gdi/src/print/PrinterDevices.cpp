@@ -26,6 +26,20 @@ namespace {
 
 std::atomic<int> g_printerJobs{0};
 
+// The faults of FailPrintCall: per kind the call that fails and
+// the calls counted since it was set.
+struct PrinterDevicesFault {
+  std::atomic<int> failing{0};
+  std::atomic<int> calls{0};
+};
+PrinterDevicesFault g_printerFaults[3];
+
+bool PrinterDevicesFaulted(plat::gdi::PrintCall call) {
+  PrinterDevicesFault& fault = g_printerFaults[static_cast<int>(call)];
+  const int failing = fault.failing.load();
+  return failing > 0 && ++fault.calls == failing;
+}
+
 int PrinterDevicesPixels(int tenthsMm, int dpi) {
   return static_cast<int>(std::lround(tenthsMm * static_cast<double>(dpi) / 254.0));
 }
@@ -185,6 +199,10 @@ int PrinterDevice::StartPage() {
     return SP_ERROR;
   }
   if (m_inPage) EndPageLocked();
+  if (PrinterDevicesFaulted(PrintCall::StartPage)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return SP_ERROR;
+  }
   PrinterDevicesWhiten(*page);
   m_inPage = true;
   return 1;
@@ -213,6 +231,11 @@ int PrinterDevice::EndPage() {
   std::lock_guard guard(m_lock);
   if (!m_pdf || !m_inPage) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  if (PrinterDevicesFaulted(PrintCall::EndPage)) {
+    m_inPage = false;
+    SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
   }
   if (!EndPageLocked()) {
@@ -248,6 +271,11 @@ int PrinterDevice::EndDoc() {
   std::lock_guard guard(m_lock);
   if (!m_pdf) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  if (PrinterDevicesFaulted(PrintCall::EndDoc)) {
+    DiscardLocked();
+    SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
   }
   bool ok = !m_inPage || EndPageLocked();
@@ -320,6 +348,13 @@ std::shared_ptr<PrinterDevice> MakePrinterDevice(LPCWSTR deviceName, const void*
 }
 
 }  // namespace plat::gdi::print
+
+void plat::gdi::FailPrintCall(PrintCall call, int nth) {
+  auto& fault = print::g_printerFaults[static_cast<int>(call)];
+  fault.failing = 0;
+  fault.calls = 0;
+  fault.failing = nth;
+}
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "gdi/PopplerPdfWitness.h"
-#include "print/CupsTestServer.h"
+#include "testsupport/CupsTestServer.h"
 #include "print/PrintTestTools.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"

@@ -256,6 +256,57 @@ TEST_F(FilePrinters, OutputFileTakesTheDocumentAndAbortLeavesNothing) {
   DeleteDC(memory);
 }
 
+// The fault hook of the callers' tests: the chosen call fails once, with
+// what a failure of its kind leaves of the document.
+TEST_F(FilePrinters, AFaultedPageOrDocumentCallFailsOnceAndLeavesWhatItsKindLeaves) {
+  struct Case {
+    plat::gdi::PrintCall call;
+    const char* name;
+    size_t pagesLanded;  // of three, the second call of the kind failing
+  };
+  const Case cases[] = {
+      {plat::gdi::PrintCall::StartPage, "StartPage", 2},
+      {plat::gdi::PrintCall::EndPage, "EndPage", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = PrinterDc(u"Proofs", nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::u16string output = m_archive.Win(plat::FromUtf8(std::string(c.name) + ".pdf"));
+    DOCINFOW info{sizeof(DOCINFOW), u"Faulted", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    plat::gdi::PrintCallFaultForTesting fault(c.call, 2);
+    std::vector<bool> answered;
+    for (int page = 0; page < 3; ++page) {
+      const bool started = StartPage(dc) > 0;
+      const bool ended = started && EndPage(dc) > 0;
+      answered.push_back(ended);
+      if (!started || !ended) EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    }
+    EXPECT_EQ(answered, (std::vector<bool>{true, false, true}));
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_EQ(plat::gdi::WitnessReadPdf(m_archive.Posix(std::string(c.name) + ".pdf")).pages.size(), c.pagesLanded);
+    DeleteDC(dc);
+  }
+  // A failed EndDoc: nothing lands, nothing stays behind, and the next document goes through.
+  HDC dc = PrinterDc(u"Proofs", nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), u"Lost", nullptr, nullptr, 0};
+  {
+    plat::gdi::PrintCallFaultForTesting fault(plat::gdi::PrintCall::EndDoc, 1);
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    ASSERT_TRUE(printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 0, 0, 10));
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  }
+  EXPECT_TRUE(m_proofs.Entries().empty());
+  EXPECT_TRUE(LeftTemporaryFiles().empty());
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_TRUE(printtest::DrawTestPage(dc, COLORREF(0xFFFFFF), 0, 0, 10));
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(m_proofs.Entries(), std::vector<std::string>{"Lost.pdf"});
+  DeleteDC(dc);
+}
+
 // A block shorter than the record it claims to hold is refused before any
 // read past its end (AddressSanitizer watches the reads).
 TEST_F(FilePrinters, DevModeLongerThanItsBlockIsRefused) {

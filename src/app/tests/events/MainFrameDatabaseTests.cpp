@@ -52,8 +52,11 @@
 #include "engine/places/RKGeoLocationManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKBlobStore.h"
+#include "gdi/WinSpool.h"
 #include "sq/RKSQLite.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/printing/VXPERenderContext.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dialogs/DlgNewDBTestSupport.h"
@@ -61,12 +64,14 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -265,6 +270,42 @@ TEST(MainFrameDatabase, TheQueuesTimerLetsTheImportWorkersTakeTheImportsWaitingS
   EXPECT_TRUE(queue.Enabled());
   EXPECT_TRUE(opened.Heard(eAppEventQueuesStarted));
   ASSERT_TRUE(testsupport::Eventually([&] { return queue.Empty(); })) << queue.Count(CRKEngineUpdateQueue::eMeta);
+}
+
+// The print queue runs while a database is open and reports to the frame,
+// which frees every record it is posted (the process's leak check sees one
+// that is not).
+TEST(MainFrameDatabase, AnOpenStartsThePrintQueueForTheFrameAndAClosingStopsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  plat::gdi::SetPrintServerForTesting("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
+  plat::gdi::SetFilePrintersForTesting(u"");
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  auto queue = std::make_unique<VXPrintQueue>(&opened.log);
+  opened.framed.program.App().LendPrintQueueForTesting(queue.get());
+  auto unlend = plat::MakeScopeExit([&] {
+    opened.framed.program.App().LendPrintQueueForTesting(nullptr);
+    queue.reset();
+  });
+  EXPECT_FALSE(queue->IsRunning());
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  EXPECT_TRUE(queue->IsRunning());
+  EXPECT_EQ(queue->GetStatusWindow(), frame.GetSafeHwnd());
+  // A job whose template copy is gone: its records reach the frame, which frees them.
+  auto target = std::make_unique<VXPERenderContext>(&opened.log);
+  target->Target = VXPERenderContext::eTargetPrinter;
+  ASSERT_TRUE(queue->AddNewJob(std::move(target), u"C:\\templates\\Gone.rkptx",
+                               opened.framed.folder.Win(u"gone.tmp").c_str(), {}));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    return queue->GetJobsTakenForTesting() == 1 && !queue->IsBusy();
+  }));
+  frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseClose);
+  EXPECT_FALSE(queue->IsRunning());
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
 TEST(MainFrameDatabase, ClosingRaisesClosingThenClosedWithTheProgressDialogUpWhileTheEngineCloses) {
