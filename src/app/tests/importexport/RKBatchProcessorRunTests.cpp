@@ -524,3 +524,55 @@ TEST_F(BatchRunTest, WhatVariablesInsertCannotLeaveTheChosenFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RunExifTag(const std::string& file, const char* tag) {
+  std::string value = testsupport::ToolOutput({"exiftool", "-s3", std::string("-") + tag, file});
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+TEST_F(BatchRunTest, QualityProfilesAndFormatsReachTheSavedFile) {
+  WritePicture("src/deep.tif", 300, 200, "");
+  testsupport::ToolOutput({"vips", "cast", dir_.Posix("src/deep.tif"), dir_.Posix("src/deep16.tif"), "ushort"});
+  struct Case {
+    const char* what;
+    const char* source;
+    std::function<void(Data&)> shape;
+    int status;
+    const char* tag;
+    const char* value;  // found in the tag's text
+  };
+  const std::vector<Case> cases = {
+      {"quality 71 keeps every chroma sample", "src/a.jpg", [](Data& d) { d.Quality = 71; }, 10, "YCbCrSubSampling",
+       "4:4:4"},
+      {"quality 70 halves the chroma both ways", "src/a.jpg", [](Data& d) { d.Quality = 70; }, 10,
+       "YCbCrSubSampling", "4:2:0"},
+      {"converted to sRGB with the profile embedded", "src/b.png",
+       [](Data& d) {
+         d.Flags |= Data::ConvertProfile | Data::EmbedProfile;
+         d.Profile = 1;
+       },
+       10, "ProfileDescription", "sRGB"},
+      {"the palette format", "src/b.png", [](Data& d) { d.Format = VXPIP::eFormatGIF; }, 10, "FileType", "GIF"},
+      {"a 16-bit picture saved at 8 bits", "src/deep16.tif", [](Data&) {}, 12, "BitsPerSample", "8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.Flags &= ~DWORD(Data::EmbedProfile);
+    c.shape(d);
+    std::vector<Rec> files = {Source(c.source)};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(files[0].Status, c.status);
+    const std::string out = dir_.Posix(Relative(files[0].OutputPath));
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_NE(RunExifTag(out, c.tag).find(c.value), std::string::npos) << RunExifTag(out, c.tag);
+  }
+}
+
+}  // namespace
