@@ -323,6 +323,13 @@ class CRKBatchProcessor {
   // The written files (status 10) into the catalogue: NewFileId, or status
   // 60 when their folder could not be added. Always true.
   virtual bool AddToDatabase(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
+  // Metadata from each written file's originals into it through the
+  // metadata tool, by MetadataGroups and CustomMetadata; with neither, all
+  // but the colour profile, thumbnail, preview and first-IFD tags removed.
+  // A line break a variable puts into a custom line stays inside its value.
+  virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
+  virtual CString GetExifArgs(const SData& data);
+  virtual CString GetXmpArgs(const SData& data);
   // Every file and sub-folder of the folder to the trash; refused (false,
   // nothing touched) for a folder CleanFolderRefusal names a reason for.
   bool CleanFolder(const CString& folder);

@@ -327,6 +327,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
 
     if (cancelled) notify(eNotifyCancelling, nullptr, 100);
     AddToDatabase(files, data, callback, user);
+    if (!(data.MetadataFlags & SData::SkipMetadata)) ProcessMetadata(files, data, callback, user);
   } catch (const CRKException& e) {
     if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
     return eResultFailed;

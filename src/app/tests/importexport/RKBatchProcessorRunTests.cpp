@@ -576,3 +576,89 @@ TEST_F(BatchRunTest, QualityProfilesAndFormatsReachTheSavedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The original's metadata, written by the tool before the source is scanned.
+class BatchMetadataTest : public BatchRunTest {
+ public:
+  void SetUp() override {
+    BatchRunTest::SetUp();
+    testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ann", "-GPSLatitude=10",
+                             "-GPSLatitudeRef=N", "-IPTC:Keywords=harbour", "-XMP-dc:Title=Boats", dir_.Posix("src/a.jpg")});
+    const std::string tool = testsupport::ToolOutput({"sh", "-c", "command -v exiftool"});
+    const auto win = plat::ToWindowsPath(tool.substr(0, tool.find('\n')));
+    ASSERT_TRUE(win.has_value());
+    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(win->c_str()));
+  }
+  std::string Tag(const std::string& file, const char* tag) { return RunExifTag(file, tag); }
+};
+
+TEST_F(BatchMetadataTest, EachGroupCopiesItsTagsAndTheRestIsRemoved) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned> groups;
+    const char16_t* custom;
+    std::vector<std::pair<const char*, const char*>> tags;  // tag and its value, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"no groups", {}, u"", {{"Artist", ""}, {"GPSLatitudeRef", ""}, {"Keywords", ""}, {"Title", ""}}},
+      {"all but EXIF, GPS back",
+       {8000, 3000},
+       u"",
+       {{"Artist", ""}, {"GPSLatitudeRef", "North"}, {"Keywords", "harbour"}, {"Title", "Boats"}}},
+      {"EXIF", {1000}, u"", {{"Artist", "Ann"}, {"Keywords", ""}, {"Title", ""}, {"ResolutionUnit", "inches"}}},
+      {"IPTC", {5000}, u"", {{"Artist", ""}, {"Keywords", "harbour"}, {"Title", ""}}},
+      {"XMP", {900}, u"", {{"Artist", ""}, {"Keywords", ""}, {"Title", "Boats"}}},
+      {"only custom lines",
+       {},
+       u"-XMP-dc:Title={Application.Variables.title}\r\n-XMP-dc:Description=A & B",
+       {{"Artist", ""}, {"Title", "Trip"}, {"Description", "A & B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.MetadataGroups = c.groups;
+    d.CustomMetadata = c.custom;
+    std::vector<Rec> files = {Source("src/a.jpg")};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    const std::string out = dir_.Posix("out/a.jpg");
+    for (const auto& [tag, value] : c.tags) EXPECT_EQ(Tag(out, tag), value) << tag;
+    if (!c.groups.empty() && c.groups[0] == 1000) {
+      EXPECT_NE(Tag(out, "Software").find("(Linux)"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(BatchMetadataTest, SkippedTargetsAreUntouchedAndALineBreakInAValueAddsNoArgument) {
+  // A skipped target keeps its own metadata.
+  fs::create_directories(dir_.Posix("out"));
+  fs::copy_file(dir_.Posix("src/a.jpg"), dir_.Posix("out/a.jpg"));
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Kept", dir_.Posix("out/a.jpg")});
+  Data d = Options();
+  d.DuplicateMode = 3;
+  std::vector<Rec> files = {Source("src/a.jpg")};
+  int counter = 0;
+  ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(files[0].Status, 20);
+  EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Kept");
+
+  fs::remove_all(dir_.Posix("out"));
+  processor_.reset();
+  SetTitle(u"x\n-execute\n-all=");
+  d = Options();
+  d.MetadataGroups = {1000};
+  d.CustomMetadata = u"-XMP-dc:Title={Application.Variables.title}";
+  files = {Source("src/a.jpg")};
+  ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(files[0].Status, 10);
+  EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Title", dir_.Posix("out/a.jpg")}),
+            "x\n-execute\n-all=");
+  EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Ann") << "nothing removed";
+}
+
+}  // namespace
