@@ -411,6 +411,8 @@ class CRKBatchProcessor {
   // cannot hold replaced by "_".
   CString ExpandPathTemplate(const CString& text, const CString& sourcePath, const CString& sequence) const;
   bool SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image);
+  // Each written copy stacked with its original, by StackOriginalTop and StackCopyTop.
+  void StackCopies(const std::vector<SFileRec>& files, const SData& data);
 
   CRKEngine5* m_engine = nullptr;
   bool m_interactive = false;

@@ -5,12 +5,14 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKBatchProcessor.h"
 #include "src/app/settings/RKVarContext.h"
+#include "sq/RKSQLite.h"
 #include "win32/Guid.h"
 
 namespace {
@@ -90,8 +92,39 @@ CString CRKBatchProcessor::GetXmpArgs(const SData&) {
          u"-xmp-photoshop:DateCreated<Now\r\n-xmp-photoshop:DateCreated<xmp-photoshop:DateCreated\r\n";
 }
 
+void CRKBatchProcessor::StackCopies(const std::vector<SFileRec>& files, const SData& data) {
+  const bool copyTop = (data.MetadataFlags & SData::StackCopyTop) != 0;
+  if (!copyTop && !(data.MetadataFlags & SData::StackOriginalTop)) return;
+  if (!m_engine->IsOpen()) return;
+  CSQLiteTransaction transaction(&m_engine->DB(), u"CRKBatchProcessor::StackCopies", __LINE__);
+  if (!transaction.BeginOrJoin()) return;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  CTZLLogfile* log = COrvidaApp::CurrentLog();
+  const auto note = [log](const CString& text) {
+    if (log && log->GetLogLevel() > 49) log->AddInformal(text.GetString(), 50, __LINE__, RK_SOURCE_FILE);
+  };
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.NewFileId || !f.FileId) continue;
+    UINT stack = 0;
+    CString text;
+    if (relations.StackGetStack(f.FileId, eRelationStack, stack) && stack) {
+      if (relations.StackCreateElement(stack, f.NewFileId) && copyTop)
+        relations.StackSetTop(stack, eRelationStack, f.NewFileId, 0);
+      text.Format(u"    Added file %u to stack %u", f.NewFileId, stack);
+    } else {
+      const std::vector<UINT> pair = copyTop ? std::vector<UINT>{f.NewFileId, f.FileId}
+                                             : std::vector<UINT>{f.FileId, f.NewFileId};
+      relations.StackStackFiles(pair, pair[0], &stack);
+      text.Format(u"    Created stack %u for file original %u and copy: %u", stack, f.FileId, f.NewFileId);
+    }
+    note(text);
+  }
+  transaction.Commit();
+}
+
 bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback, UINT) {
   if (!m_engine) return true;
+  StackCopies(files, data);
   const bool anyWritten = std::any_of(files.begin(), files.end(), [](const SFileRec& f) { return IsWrittenStatus(f.Status); });
   if (!anyWritten) return true;
   const auto has = [&data](unsigned code) { return data.HasMetadataGroup(code); };

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
@@ -67,8 +69,12 @@ class BatchRunTest : public ::testing::Test {
     WritePicture("src2/a.png", 200, 100);
     engine_ = apptest::OpenTestCatalogue(&log_, &fs_, dir_, u"Export", false);
     ASSERT_NE(engine_, nullptr);
-    ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{Win("src"), Win("src2")}, true, nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{Win("src/"), Win("src2/")}, true, nullptr, nullptr, nullptr,
+                                   0),
               10001u);
+    engine_->ScanFiles(std::vector<CString>{Win("src/a.jpg"), Win("src/b.png"), Win("src/c.tif"), Win("src2/a.png")},
+                       false);
+    ASSERT_NE(Source("src/a.jpg").FileId, 0u);
   }
   void TearDown() override {
     processor_.reset();
@@ -99,7 +105,10 @@ class BatchRunTest : public ::testing::Test {
     testsupport::ToolOutput({"vips", "copy", png, dir_.Posix(relative) + vipsSuffix});
     fs::remove(png);
   }
-  CString Win(const std::string& relative) const { return CString(dir_.Win(plat::FromUtf8(relative)).c_str()); }
+  CString Win(std::string relative) const {
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return CString(dir_.Win(plat::FromUtf8(relative)).c_str());
+  }
   Rec Source(const std::string& relative) const {
     Rec r;
     r.SourcePath = Win(relative);
@@ -659,6 +668,57 @@ TEST_F(BatchMetadataTest, SkippedTargetsAreUntouchedAndALineBreakInAValueAddsNoA
   EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Title", dir_.Posix("out/a.jpg")}),
             "x\n-execute\n-all=");
   EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Ann") << "nothing removed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchRunTest, CopiesAreStackedWithTheirOriginalsWithTheChosenTop) {
+  struct Case {
+    const char* what;
+    DWORD flag;
+    bool originalStackedBefore;
+    bool copyOnTop;
+  };
+  const std::vector<Case> cases = {
+      {"copy on top of a new stack", Data::StackCopyTop, false, true},
+      {"original on top of a new stack", Data::StackOriginalTop, false, false},
+      {"copy added to the original's stack and put on top", Data::StackCopyTop, true, true},
+  };
+  CRKRelationManager& relations = engine_->RelationManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    const Rec original = Source("src/a.jpg");
+    const Rec other = Source("src/b.png");
+    UINT before = 0;
+    if (c.originalStackedBefore) {
+      ASSERT_TRUE(relations.StackStackFiles({original.FileId, other.FileId}, original.FileId, &before));
+    }
+    Data d = Options();
+    d.MetadataFlags |= c.flag;
+    d.Flags &= ~DWORD(Data::KeepName);
+    d.NameTemplate = u"{n}-stacked";
+    std::vector<Rec> files = {original};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    ASSERT_NE(files[0].NewFileId, 0u);
+    UINT stack = 0, top = 0;
+    ASSERT_TRUE(relations.StackGetStack(files[0].NewFileId, eRelationStack, stack));
+    ASSERT_NE(stack, 0u);
+    if (c.originalStackedBefore) {
+      EXPECT_EQ(stack, before);
+    }
+    std::vector<UINT> elements;
+    ASSERT_TRUE(relations.StackGetElements(stack, elements));
+    EXPECT_NE(std::find(elements.begin(), elements.end(), original.FileId), elements.end());
+    ASSERT_TRUE(relations.StackGetTop(stack, top));
+    EXPECT_EQ(top, c.copyOnTop ? files[0].NewFileId : original.FileId);
+    relations.StackUnstackFiles({original.FileId, other.FileId, files[0].NewFileId});
+  }
 }
 
 }  // namespace
