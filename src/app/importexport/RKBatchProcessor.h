@@ -307,8 +307,8 @@ class CRKBatchProcessor {
   // The files rendered with the options; counter holds the next sequence
   // value on return (SequenceStart again when no template holds {seq}).
   // Safety rules over the options: a target equal to a source of the run is
-  // always made unique; a target is saved beside itself under a temporary
-  // name and renamed over the old file only when whole; CleanFolder refuses
+  // always made unique; a failed save leaves an old target as it was (the
+  // image layer renames only a whole file over it); CleanFolder refuses
   // (result 2, nothing written) a folder that holds a source of the run, is
   // a folder of the open catalogue or an ancestor of one, or is the home
   // folder or one of its ancestors; what variables put into the folder and

@@ -436,26 +436,15 @@ bool CRKBatchProcessor::ProcessFile(SFileRec& file, const SData& data) {
   return saved;
 }
 
-// The picture goes to a fresh name beside the target and replaces it only
-// when it is whole: a failed save leaves the old file as it was.
+// The image layer writes beside the target and renames only a whole file
+// over it, so a failed save leaves the old file as it was.
 bool CRKBatchProcessor::SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image) {
-  CString drive, dir, name, ext;
-  VXFileSystem::FileSplit(file.OutputPath, &drive, &dir, &name, &ext);
-  CString temp;
-  for (int n = 0;; ++n) {
-    temp.Format(u"%s%s.%s.saving%d%s", drive.GetString(), dir.GetString(), name.GetString(), n, ext.GetString());
-    if (!VXFileSystem::FileExistsStatic(temp)) break;
-  }
-  const bool saved =
-      image.Save(temp, static_cast<VXPIP::EFormat>(data.Format), false, data.Quality, 0.1, true) &&
-      VXFileSystem::RenameFile(temp, file.OutputPath, false);
-  if (!saved) {
-    file.Status = eStatusSaveFailed;
-    file.Error = image.GetLastErrorMessage();
-    if (file.Error.IsEmpty()) file.Error = u"The picture could not be saved to " + file.OutputPath;
-    if (VXFileSystem::FileExistsStatic(temp)) VXFileSystem::DeleteFileW(temp, false);
-  }
-  return saved;
+  if (image.Save(file.OutputPath, static_cast<VXPIP::EFormat>(data.Format), false, data.Quality, 0.1, true))
+    return true;
+  file.Status = eStatusSaveFailed;
+  file.Error = image.GetLastErrorMessage();
+  if (file.Error.IsEmpty()) file.Error = u"The picture could not be saved to " + file.OutputPath;
+  return false;
 }
 
 // ---- resizing
