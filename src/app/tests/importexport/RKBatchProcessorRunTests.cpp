@@ -616,6 +616,11 @@ TEST_F(BatchMetadataTest, EachGroupCopiesItsTagsAndTheRestIsRemoved) {
        {8000, 3000},
        u"",
        {{"Artist", ""}, {"GPSLatitudeRef", "North"}, {"Keywords", "harbour"}, {"Title", "Boats"}}},
+      {"everything",
+       {8010},
+       u"",
+       {{"Artist", "Ann"}, {"GPSLatitudeRef", "North"}, {"Keywords", "harbour"}, {"Title", "Boats"}}},
+      {"all but EXIF", {8000}, u"", {{"Artist", ""}, {"GPSLatitudeRef", ""}, {"Title", "Boats"}}},
       {"EXIF", {1000}, u"", {{"Artist", "Ann"}, {"Keywords", ""}, {"Title", ""}, {"ResolutionUnit", "inches"}}},
       {"IPTC", {5000}, u"", {{"Artist", ""}, {"Keywords", "harbour"}, {"Title", ""}}},
       {"XMP", {900}, u"", {{"Artist", ""}, {"Keywords", ""}, {"Title", "Boats"}}},
@@ -637,8 +642,12 @@ TEST_F(BatchMetadataTest, EachGroupCopiesItsTagsAndTheRestIsRemoved) {
     ASSERT_EQ(files[0].Status, 10);
     const std::string out = dir_.Posix("out/a.jpg");
     for (const auto& [tag, value] : c.tags) EXPECT_EQ(Tag(out, tag), value) << tag;
-    if (!c.groups.empty() && c.groups[0] == 1000) {
+    if (!c.groups.empty() && (c.groups[0] == 1000 || c.groups[0] == 8010)) {
       EXPECT_NE(Tag(out, "Software").find("(Linux)"), std::string::npos);
+    }
+    if (!c.groups.empty() && (c.groups[0] == 900 || c.groups[0] == 8010)) {
+      EXPECT_NE(Tag(out, "CreatorTool").find("(Linux)"), std::string::npos);
+      EXPECT_EQ(Tag(out, "InstanceID").rfind("xmp.iid:", 0), 0u);
     }
   }
 }
