@@ -1,9 +1,10 @@
 #pragma once
 // CRKBatchProcessor: the batch image processor of the image export and the
-// e-mail module. This header holds what its callers keep of it so far: the
-// options record of one run (SData) with its text and picture overlays,
-// their defaults, comparison, copies and stored form, and the conversion of
-// the record's lengths between units and into pixels.
+// e-mail module: the options record of one run (SData) with its text and
+// picture overlays, their defaults, comparison, copies and stored form, and
+// the conversion of the record's lengths between units and into pixels; the
+// run itself (Process), which names, loads, resizes, draws and saves each
+// file and catalogues what it wrote.
 //
 // Lengths are 32-bit floats in the record's unit (Unit): 1 pixels, 10
 // centimetres, 20 inches, 30 millimetres; the record's resolution is per
@@ -33,6 +34,7 @@
 // into a text overlay is escaped for the markup.
 #include <array>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "imaging/VXPIPEffectQueue.h"
@@ -41,6 +43,7 @@
 #include "win32/WinTypes.h"
 
 class CDC;
+class CWnd;
 class CMarkupHelper;
 class CRKEngine5;
 class CRKFile;
@@ -254,9 +257,94 @@ class CRKBatchProcessor {
     float x = 0, y = 0, width = 0, height = 0;
   };
 
+  // ---- the run (RKBatchProcessorRun.cpp, RKBatchProcessorDatabase.cpp)
+
+  // One file of a run; the caller fills FileId and SourcePath.
+  struct SFileRec {
+    UINT FileId = 0;
+    CString SourcePath;
+    int Status = 0;
+    UINT NewFileId = 0;
+    CString OutputPath;
+    CString Error;  // the image layer's text for statuses 200 and 210
+    int OutWidth = 0, OutHeight = 0;
+  };
+  enum EStatus : int {
+    eStatusNone = 0,
+    eStatusWritten = 10,
+    eStatusWrittenSeparated = 11,  // the source was CMYK
+    eStatusWrittenDepth = 12,      // the bit depth changed on the way
+    eStatusSkipped = 20,
+    eStatusNoName = 30,
+    eStatusNoFolder = 40,
+    eStatusFolderFailed = 50,
+    eStatusFolderNotAdded = 60,
+    eStatusLoadFailed = 200,
+    eStatusSaveFailed = 210,
+    eStatusSizeLimit = 1010,
+  };
+  static bool IsWrittenStatus(int status) { return status >= eStatusWritten && status <= eStatusWrittenDepth; }
+
+  // What the callback is told.
+  enum ENotify : int {
+    eNotifyStart = 1,       // false cancels the run
+    eNotifyEnd = 2,
+    eNotifyCancelled = 3,   // the end of a cancelled run
+    eNotifyProgress = 4,    // after each file; false cancels the run
+    eNotifyExists = 5,      // DuplicateMode 1: true overwrites, false skips
+    eNotifyCancelling = 6,  // a cancelled run is ending
+  };
+  struct SCallbackData {
+    int Kind = 0;
+    UINT User = 0;
+    SFileRec* File = nullptr;
+    UINT Percent = 0;
+  };
+  using Callback = bool (*)(SCallbackData* data);
+
+  enum EResult : int { eResultDone = 0, eResultCancelled = 1, eResultStopped = 2, eResultFailed = 3 };
+
+  // The files rendered with the options; counter holds the next sequence
+  // value on return (SequenceStart again when no template holds {seq}).
+  // Safety rules over the options: a target equal to a source of the run is
+  // always made unique; a failed save leaves an old target as it was (the
+  // image layer renames only a whole file over it); CleanFolder refuses
+  // (result 2, nothing written) a folder that holds a source of the run, is
+  // a folder of the open catalogue or an ancestor of one, or is the home
+  // folder or one of its ancestors; what variables put into the folder and
+  // name templates cannot add path separators, and a folder with a ".."
+  // component gets status 40.
+  virtual int Process(std::vector<SFileRec>& files, const SData& data, int& counter, CWnd* parent, Callback callback,
+                      UINT user);
+  virtual bool LoadFile(VXPIP& image, const SData& data, const CString& path, UINT fileId, bool originalOnly);
+  virtual bool ProcessFile(SFileRec& file, const SData& data);
+  // Sizes over kMaxSide give status 1010 and false.
+  virtual bool Resize(SFileRec& file, const SData& data, VXPIP& image);
+  // The written files (status 10) into the catalogue: NewFileId, or status
+  // 60 when their folder could not be added. Always true.
+  virtual bool AddToDatabase(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
+  // Metadata from each written file's originals into it through the
+  // metadata tool, by MetadataGroups and CustomMetadata; with neither, all
+  // but the colour profile, thumbnail, preview and first-IFD tags removed.
+  // A line break a variable puts into a custom line stays inside its value.
+  virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
+  virtual CString GetExifArgs(const SData& data);
+  virtual CString GetXmpArgs(const SData& data);
+  // Every file and sub-folder of the folder to the trash; refused (false,
+  // nothing touched) for a folder CleanFolderRefusal names a reason for.
+  bool CleanFolder(const CString& folder);
+  // Why the folder may not be emptied for the run's sources; empty when it may.
+  CString CleanFolderRefusal(const CString& folder, const std::vector<SFileRec>& files) const;
+
+  // For subclasses: false from the first three ends the file.
+  virtual bool OnPrepareFile(SFileRec&) { return true; }
+  virtual bool OnFileLoaded(SFileRec&, VXPIP&) { return true; }
+  virtual bool OnBeforeSave(SFileRec&, VXPIP&) { return true; }
+  virtual void OnFileDone(SFileRec&) {}
+
   // The engine may be null (no engine variables then).
   explicit CRKBatchProcessor(CRKEngine5* engine = nullptr, bool interactive = false);
-  ~CRKBatchProcessor();
+  virtual ~CRKBatchProcessor();
   CRKBatchProcessor(const CRKBatchProcessor&) = delete;
   CRKBatchProcessor& operator=(const CRKBatchProcessor&) = delete;
 
@@ -318,8 +406,18 @@ class CRKBatchProcessor {
   CRect TextOverlayBox(const SData& data, const STextOverlay& overlay, const VXPIP& image, const CRect& ref);
   bool DrawTextOverlayTurned(const SData& data, const STextOverlay& overlay, VXPIP& image, const CRect& box);
 
+  // A template with the path's tokens and {seq} replaced, then variables;
+  // what variables insert has path separators and characters a file name
+  // cannot hold replaced by "_".
+  CString ExpandPathTemplate(const CString& text, const CString& sourcePath, const CString& sequence) const;
+  bool SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image);
+  // Each written copy stacked with its original, by StackOriginalTop and StackCopyTop.
+  void StackCopies(const std::vector<SFileRec>& files, const SData& data);
+
   CRKEngine5* m_engine = nullptr;
   bool m_interactive = false;
+  CWnd* m_parent = nullptr;
+  std::set<CString> m_cleanedFolders;  // upper case, of the current run
   std::unique_ptr<CRKVarContext> m_varContext;
   std::unique_ptr<VXPIP> m_canvas;  // the fixed-size canvas of the run
   std::unique_ptr<CMarkupHelper> m_markup;

@@ -15,6 +15,9 @@ size_t AnchorDecodeFile(const char* path);
 // size x size box (shrink-on-load), saved as JPEG into jpeg. False when
 // libvips fails.
 bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>& jpeg);
+// The same thumbnail saved at the quality into the target file, without
+// the source's metadata. False when libvips fails.
+bool AnchorThumbnailJpegFile(const char* path, int size, int quality, const char* target);
 // The whole picture of an opaque file decoded into 32-bit pixels with an
 // alpha of 255 (the pre-multiplied form of an opaque picture is the
 // picture itself), as a display bitmap holds it; its size in bytes, 0 when

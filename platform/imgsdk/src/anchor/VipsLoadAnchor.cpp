@@ -66,6 +66,21 @@ bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>&
   return true;
 }
 
+bool AnchorThumbnailJpegFile(const char* path, int size, int quality, const char* target) {
+  if (!AnchorLoadStarted()) return false;
+  VipsImage* out = nullptr;
+  if (vips_thumbnail(path, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> thumbnail(out);
+  if (vips_jpegsave(thumbnail.get(), target, "Q", quality, "strip", TRUE, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  return true;
+}
+
 size_t AnchorDecodeOpaqueArgb(const char* path) {
   if (!AnchorLoadStarted()) return 0;
   std::unique_ptr<VipsImage, AnchorUnref> image(

@@ -1,0 +1,245 @@
+// The batch processor's metadata step: what the options' groups name is
+// copied from each original into its copy through the metadata tool, or
+// everything but the picture's own tags removed.
+#include <algorithm>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXETWrapper.h"
+#include "engine/metabase/VXMetabase.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/RKBatchProcessor.h"
+#include "src/app/settings/RKVarContext.h"
+#include "sq/RKSQLite.h"
+#include "win32/Guid.h"
+
+namespace {
+
+using MetaLines = std::u16string;
+
+void MetaAdd(MetaLines& block, std::initializer_list<const char16_t*> lines) {
+  for (const char16_t* line : lines) {
+    block += line;
+    block += u"\r\n";
+  }
+}
+
+// One id for the copies of a run: lower case, without braces.
+std::u16string MetaInstanceId() {
+  GUID guid{};
+  CoCreateGuid(&guid);
+  char16_t text[64] = {};
+  StringFromGUID2(guid, text, 64);
+  std::u16string id(text);
+  id.erase(std::remove_if(id.begin(), id.end(), [](char16_t c) { return c == u'{' || c == u'}'; }), id.end());
+  std::transform(id.begin(), id.end(), id.begin(), [](char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; });
+  return id;
+}
+
+// The program as it names itself in the copies.
+std::u16string MetaSoftwareName() {
+  std::u16string name = VXETWrapper::CreatorTool();
+  const size_t at = name.rfind(u"(Windows)");
+  if (at != std::u16string::npos) name.replace(at, 9, u"(Linux)");
+  return name;
+}
+
+// The argument lines of custom text whose variables are expanded: the text
+// is cut into lines first, so a value with a line break stays inside its
+// line; an assigned value goes with character references (read under -ex),
+// and a line without one loses its control characters.
+std::u16string MetaCustomLines(const CString& custom, const std::function<CString(const CString&)>& expand) {
+  std::u16string out;
+  std::u16string_view rest = custom.view();
+  while (!rest.empty()) {
+    const size_t cut = rest.find_first_of(u"\r\n");
+    const std::u16string_view line = rest.substr(0, cut);
+    rest = cut == std::u16string_view::npos ? std::u16string_view() : rest.substr(cut + 1);
+    if (line.empty()) continue;
+    std::u16string expanded(expand(CString(std::u16string(line).c_str())).view());
+    const size_t eq = expanded.find(u'=');
+    if (eq != std::u16string::npos) {
+      std::u16string value = expanded.substr(eq + 1);
+      VXETWrapper::Writer(nullptr, 0).CleanValue(value);
+      expanded = expanded.substr(0, eq + 1) + value;
+    } else {
+      std::replace_if(expanded.begin(), expanded.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u' ');
+    }
+    if (expanded.empty()) continue;
+    out += expanded + u"\r\n";
+  }
+  return out.empty() ? out : u"-ex\r\n" + out;
+}
+
+void MetaReplaceAll(std::u16string& text, std::u16string_view from, const std::u16string& to) {
+  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+CString CRKBatchProcessor::GetExifArgs(const SData& data) {
+  const double perInch = data.ResolutionPerCm == 1 ? data.Resolution * 2.54 : data.Resolution;
+  CString text;
+  text.Format(u"-xresolution=%d\r\n-yresolution=%d\r\n", static_cast<int>(perInch), static_cast<int>(perInch));
+  return text + u"-ResolutionUnit#=2\r\n-EXIF:orientation#=1\r\n-exif:modifydate<Now\r\n";
+}
+
+CString CRKBatchProcessor::GetXmpArgs(const SData&) {
+  return u"-XMP-xmp:ModifyDate<Now\r\n-XMP-xmp:CreateDate<Now\r\n-XMP-xmp:CreateDate<xmp:CreateDate\r\n"
+         u"-xmp-photoshop:DateCreated<Now\r\n-xmp-photoshop:DateCreated<xmp-photoshop:DateCreated\r\n";
+}
+
+void CRKBatchProcessor::StackCopies(const std::vector<SFileRec>& files, const SData& data) {
+  const bool copyTop = (data.MetadataFlags & SData::StackCopyTop) != 0;
+  if (!copyTop && !(data.MetadataFlags & SData::StackOriginalTop)) return;
+  if (!m_engine->IsOpen()) return;
+  CSQLiteTransaction transaction(&m_engine->DB(), u"CRKBatchProcessor::StackCopies", __LINE__);
+  if (!transaction.BeginOrJoin()) return;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  CTZLLogfile* log = COrvidaApp::CurrentLog();
+  const auto note = [log](const CString& text) {
+    if (log && log->GetLogLevel() > 49) log->AddInformal(text.GetString(), 50, __LINE__, RK_SOURCE_FILE);
+  };
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.NewFileId || !f.FileId) continue;
+    UINT stack = 0;
+    CString text;
+    if (relations.StackGetStack(f.FileId, eRelationStack, stack) && stack) {
+      if (relations.StackCreateElement(stack, f.NewFileId) && copyTop)
+        relations.StackSetTop(stack, eRelationStack, f.NewFileId, 0);
+      text.Format(u"    Added file %u to stack %u", f.NewFileId, stack);
+    } else {
+      const std::vector<UINT> pair = copyTop ? std::vector<UINT>{f.NewFileId, f.FileId}
+                                             : std::vector<UINT>{f.FileId, f.NewFileId};
+      relations.StackStackFiles(pair, pair[0], &stack);
+      text.Format(u"    Created stack %u for file original %u and copy: %u", stack, f.FileId, f.NewFileId);
+    }
+    note(text);
+  }
+  transaction.Commit();
+}
+
+bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback, UINT) {
+  if (!m_engine) return true;
+  StackCopies(files, data);
+  const bool anyWritten = std::any_of(files.begin(), files.end(), [](const SFileRec& f) { return IsWrittenStatus(f.Status); });
+  if (!anyWritten) return true;
+  const auto has = [&data](unsigned code) { return data.HasMetadataGroup(code); };
+  const std::u16string exifLines(GetExifArgs(data).view()), xmpLines(GetXmpArgs(data).view());
+  MetaLines C, X;
+  bool exif = false, xmp = false;
+  if (has(8010)) {
+    MetaAdd(C, {u"-all:all"});
+    C += exifLines + xmpLines;
+    MetaAdd(X, {u"-XMP:all"});
+    exif = xmp = true;
+  } else if (has(8000)) {
+    // The tool deletes a whole group whatever follows, GPS inside EXIF
+    // with it: to keep GPS, EXIF is left out of the copy from the original
+    // instead, and GPS copied from it.
+    if (has(3000))
+      MetaAdd(C, {u"-all:all", u"--EXIF:All", u"-GPS:All"});
+    else
+      MetaAdd(C, {u"-all:all", u"-EXIF="});
+    MetaAdd(X, {u"-XMP:all"});
+  } else {
+    if (has(1000) || (!has(1001) && has(2000))) {
+      MetaAdd(C, {u"-EXIF:All"});
+      C += exifLines;
+      exif = true;
+    } else if (has(1001)) {
+      C += exifLines;
+    }
+    if (has(3000)) MetaAdd(C, {u"-GPS:All"});
+    if (has(5000)) {
+      MetaAdd(C, {u"-IPTC:All"});
+    } else {
+      static const std::pair<unsigned, const char16_t*> kIptc[] = {
+          {4000, u"-IPTC:CopyrightNotice"}, {4010, u"-IPTC:Credit"},         {4020, u"-IPTC:Contact"},
+          {4030, u"-IPTC:Keywords"},        {4040, u"-IPTC:ObjectName"},     {4050, u"-IPTC:Caption-Abstract"},
+          {4060, u"-IPTC:Headline"},        {4070, u"-IPTC:By-line"},        {4080, u"-IPTC:By-lineTitle"}};
+      for (const auto& [code, line] : kIptc)
+        if (has(code)) MetaAdd(C, {line});
+    }
+    if (has(900)) {
+      MetaAdd(C, {u"-XMP:All"});
+      C += xmpLines;
+      MetaAdd(X, {u"-XMP:all"});
+      X += xmpLines;
+      xmp = true;
+    } else {
+      static const std::pair<unsigned, std::initializer_list<const char16_t*>> kXmp[] = {
+          {10, {u"-xmp-dc:rights", u"-xmp-xmpRights:WebStatement", u"-xmp-xmpRights:Marked",
+                u"-xmp-xmpRights:UsageTerms"}},
+          {20, {u"-XMP:CreatorContactInfo"}},
+          {30, {u"-XMP-dc:subject", u"-XMP-lr:hierarchicalsubject"}},
+          {40, {u"-XMP-dc:Title"}},
+          {50, {u"-XMP-dc:Description"}},
+          {60, {u"-XMP-dc:Creator", u"-XMP-photoshop:AuthorsPosition"}}};
+      for (const auto& [code, lines] : kXmp)
+        if (has(code)) {
+          MetaAdd(C, lines);
+          MetaAdd(X, lines);
+          xmp = true;
+        }
+    }
+  }
+  const bool onlyCustom = C.empty();
+  const bool custom = !data.CustomMetadata.IsEmpty();
+  if (custom) {
+    MetaAdd(C, {u"{customspec}"});
+    MetaAdd(X, {u"{customspec}"});
+  }
+
+  const CString toolPath = m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->GetString();
+  VXETWrapper tool(COrvidaApp::CurrentLog(), toolPath.IsEmpty() ? nullptr : toolPath.GetString());
+  tool.SetLangID(std::u16string(m_engine->VXPGetProperty(CRKEngine5::eOptLangID)->GetString().view()));
+
+  if (C.empty()) {
+    const std::u16string keep = u"-icc_profile\r\n-ThumbnailImage\r\n-PreviewImage\r\n-ifd1:all";
+    for (const SFileRec& f : files)
+      if (IsWrittenStatus(f.Status)) tool.Remove(std::u16string(f.OutputPath.view()), &keep);
+    return true;
+  }
+
+  MetaAdd(C, {u"-TagsFromFile", u"@", u"-icc_profile"});
+  MetaAdd(X, {u"-TagsFromFile", u"@"});
+  if (has(2000)) MetaAdd(C, {u"-makernotes="});
+  MetaAdd(C, {u"-ThumbnailImage=", u"-PreviewImage=", u"-ifd1:all="});
+  if (exif || xmp) {
+    const std::u16string name = MetaSoftwareName();
+    if (exif) C += u"-exif:software=" + name + u"\r\n";
+    if (xmp) {
+      const std::u16string lines = u"-xmp:creatortool=" + name + u"\r\n-xmp:instanceID=xmp.iid:" + MetaInstanceId() +
+                                   u"\r\n-xmp-crs:HasCrop=false\r\n" + (has(950) ? u"-xmp-mwg-rs:all=\r\n" : u"") +
+                                   (has(955) ? u"-xmp-crs:all=\r\n" : u"") + (has(960) ? u"-xmp-lr:all=\r\n" : u"");
+      C += lines;
+      X += lines;
+    }
+  }
+
+  for (const SFileRec& f : files) {
+    if (!IsWrittenStatus(f.Status)) continue;
+    std::vector<CString> sources;
+    if (f.FileId) m_engine->Metabase().GetImportFileNames(f.FileId, sources);
+    if (sources.empty()) sources.push_back(f.SourcePath);
+    const std::u16string target = VXETWrapper::GetSafePathName(f.OutputPath.GetString());
+    if (target.empty()) continue;
+    std::u16string customLines;
+    if (custom) {
+      m_varContext->SetFile(f.FileId, true);
+      customLines = MetaCustomLines(data.CustomMetadata, [this](const CString& line) { return ExpandTemplate(line, false); });
+    }
+    for (const CString& source : sources) {
+      const bool sidecar = VXFileSystem::GetExtFromFileName(source).CompareNoCase(u".XMP") == 0;
+      std::u16string block = sidecar ? X : C;
+      MetaReplaceAll(block, u"{srcname}", VXETWrapper::GetSafePathName(source.GetString()));
+      MetaReplaceAll(block, u"{customspec}\r\n", customLines);
+      tool.Copy(std::u16string(source.view()), target, block, false, onlyCustom);
+    }
+  }
+  return true;
+}
