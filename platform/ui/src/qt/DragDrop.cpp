@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,19 @@ DWORD DragKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return state;
 }
 
+// The keys of the drag's last position over each window, on the GUI
+// thread. The drop takes its modifiers from there: the effect the target
+// answered at that position is the one the user saw, and a drop from
+// another program carries no keys of its own (the toolkit reads the
+// keyboard as it handles the drop, which on a busy machine can be after
+// the user let go of Ctrl, turning a copy into a move).
+std::map<HWND, DWORD>& DragOverKeys() {
+  static std::map<HWND, DWORD> keys;
+  return keys;
+}
+
+constexpr DWORD kDragModifierKeys = MK_SHIFT | MK_CONTROL;
+
 }  // namespace
 
 void DeliverDragEvent(HWND hwnd, QDropEvent* e) {
@@ -76,15 +90,22 @@ void DeliverDragEvent(HWND hwnd, QDropEvent* e) {
   const DragFormats data = FormatsOfMimeData(e->mimeData());
   const QPoint at = e->position().toPoint();
   const POINT point{at.x(), at.y()};
-  const DWORD keyState = DragKeyState(e->buttons(), e->modifiers());
+  DWORD keyState = DragKeyState(e->buttons(), e->modifiers());
   const DROPEFFECT allowed = DropEffects(e->possibleActions());
   DROPEFFECT effect = DROPEFFECT_NONE;
-  if (e->type() == QEvent::DragEnter)
+  if (e->type() == QEvent::DragEnter) {
+    DragOverKeys()[hwnd] = keyState;
     effect = target->DragEnter(hwnd, data, keyState, point, allowed);
-  else if (e->type() == QEvent::DragMove)
+  } else if (e->type() == QEvent::DragMove) {
+    DragOverKeys()[hwnd] = keyState;
     effect = target->DragOver(hwnd, data, keyState, point, allowed);
-  else
+  } else {
+    if (const auto last = DragOverKeys().find(hwnd); last != DragOverKeys().end()) {
+      keyState = (keyState & ~kDragModifierKeys) | (last->second & kDragModifierKeys);
+      DragOverKeys().erase(last);
+    }
     effect = target->Drop(hwnd, data, keyState, point, allowed);
+  }
   const Qt::DropAction action = OneAction(effect & allowed);
   if (action == Qt::IgnoreAction) {
     e->ignore();
@@ -95,6 +116,7 @@ void DeliverDragEvent(HWND hwnd, QDropEvent* e) {
 }
 
 void DeliverDragLeave(HWND hwnd) {
+  DragOverKeys().erase(hwnd);
   if (WindowDropTarget* target = WindowDropTargetOf(hwnd)) {
     GuiHandlerScope scope;
     target->DragLeave(hwnd);
@@ -158,7 +180,9 @@ DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const Dr
     QApplication::sendEvent(widget, &left);
     return DROPEFFECT_NONE;
   }
-  QDropEvent dropped(QPointF(over), actions, mime, buttons, modifiers);
+  const auto dropModifiers =
+      steps.dropModifiers < 0 ? modifiers : Qt::KeyboardModifiers::fromInt(steps.dropModifiers);
+  QDropEvent dropped(QPointF(over), actions, mime, buttons, dropModifiers);
   QApplication::sendEvent(widget, &dropped);
   return dropped.isAccepted() ? qt::DropEffects(dropped.dropAction()) : DROPEFFECT_NONE;
 }

@@ -133,6 +133,8 @@ struct DragStepsForTesting {
   DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   unsigned buttons = 0x01;
   unsigned modifiers = 0;
+  // The modifiers the drop event itself carries; -1: the same as the drag's.
+  int dropModifiers = -1;
   bool leave = false;
   std::vector<std::string> otherProgramUrls;
 };

@@ -141,6 +141,26 @@ TEST_F(GuiProcess, DropOnARegisteredTargetCarriesThePathsAndBytesAndTakesItsEffe
     }
   }
 
+  // Ctrl let go before the drop is handled (another program's drop carries
+  // no keys; the toolkit reads the keyboard when it handles it): the drop
+  // takes the keys of the drag's last position, whose effect the user saw.
+  {
+    COleDataSource source;
+    source.CacheGlobalData(CF_HDROP, plat::ui::MakeDropFiles(paths));
+    DragDropRecorder target;
+    target.answer = DROPEFFECT_COPY;
+    ASSERT_TRUE(target.Register(&wnd));
+    DragStepsForTesting steps;
+    steps.enter = {10, 20};
+    steps.over = {30, 40};
+    steps.modifiers = kDragDropQtCtrl;
+    steps.dropModifiers = 0;
+    EXPECT_EQ(plat::ui::DragOverWindowForTesting(wnd.m_hWnd, source.CachedFormats(), steps),
+              static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+    EXPECT_EQ(target.log, (std::vector<std::string>{"enter files 9 (10,20)", "over 9 (30,40)", "over 9 (30,40)",
+                                                    "drop 1 (30,40)"}));
+  }
+
   // Revoked (here by the target's end above): the window takes no drop.
   COleDataSource source;
   source.CacheGlobalData(CF_HDROP, plat::ui::MakeDropFiles(paths));
