@@ -29,22 +29,13 @@ constexpr WORD kBatchProcessorEffectsVersion = 3;
 constexpr WORD kBatchProcessorTextReservedVersion = 2;
 constexpr WORD kBatchProcessorTextRotationVersion = 3;
 
-void BatchProcessorWarn(const char16_t* text, int line) {
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text, 1, line, RK_SOURCE_FILE);
-}
+void BatchProcessorWarn(const char16_t* text, int line) { CRKBatchProcessor::LogWarning(text, RK_SOURCE_FILE, line); }
 
 // Runs one stream operation: the stream's failures (an exception of any
 // kind) become false and a log entry.
 template <typename Step>
 bool BatchProcessorStreamStep(Step step, int line) {
-  try {
-    return step();
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
-  }
-  return false;
+  return CRKBatchProcessor::Guarded(step, RK_SOURCE_FILE, line);
 }
 
 // A record's version word; false (logged) for one newer than this program
@@ -339,6 +330,22 @@ CRKBatchProcessor::CRKBatchProcessor(CRKEngine5* engine, bool interactive)
 CRKBatchProcessor::~CRKBatchProcessor() = default;
 
 // ---- lengths in pixels
+
+void CRKBatchProcessor::LogCurrentException(const char16_t* source, int line) {
+  CTZLLogfile* log = COrvidaApp::CurrentLog();
+  if (!log) return;
+  try {
+    throw;
+  } catch (const CRKException& e) {
+    log->AddError(&e, line, source);
+  } catch (...) {
+    log->AddCurrentException(line, source);
+  }
+}
+
+void CRKBatchProcessor::LogWarning(const CString& text, const char16_t* source, int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text.GetString(), 1, line, source);
+}
 
 float CRKBatchProcessor::ToPixels(const SData& data, float value) {
   if (data.Unit == eUnitPixels) return value;

@@ -382,6 +382,21 @@ class CRKBatchProcessor {
   // true when the file has none.
   bool ProcessAnnotations(UINT fileId, const SData& data, VXPIP& image);
 
+  // The processor's one rule for a step that may throw: an exception of
+  // any kind becomes false and one log entry at the caller's source file
+  // and line (RK_SOURCE_FILE, __LINE__); warnings go to the same log.
+  template <typename Step>
+  static bool Guarded(Step&& step, const char16_t* source, int line) {
+    try {
+      return step();
+    } catch (...) {
+      LogCurrentException(source, line);
+      return false;
+    }
+  }
+  // Inside a handler only: the exception being handled, logged.
+  static void LogCurrentException(const char16_t* source, int line);
+  static void LogWarning(const CString& text, const char16_t* source, int line);
   // A mask of the picture's size, whatever its values.
   static bool HasAlphaMask(const VXPIP& picture);
   // A length in whole pixels: truncated, but a value within a thousandth

@@ -20,21 +20,12 @@ constexpr COLORREF kCanvasTransparent = COLORREF(0xFFFFFFFF);
 constexpr DWORD kCanvasTurnLeft = 0x4, kCanvasTurnRight = 0x8;
 constexpr DWORD kBorderTurnLeft = 0x8, kBorderTurnRight = 0x10;
 
-void CanvasLogError(const char16_t* text, int line) {
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text, 1, line, RK_SOURCE_FILE);
-}
+void CanvasLogError(const char16_t* text, int line) { CRKBatchProcessor::LogWarning(text, RK_SOURCE_FILE, line); }
 
 // Runs a drawing step: its exceptions become false and a log entry.
 template <typename Step>
 bool CanvasGuarded(Step step, int line) {
-  try {
-    return step();
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
-  }
-  return false;
+  return CRKBatchProcessor::Guarded(step, RK_SOURCE_FILE, line);
 }
 
 int CanvasTruncate(float v) { return CRKBatchProcessor::WholePixels(v); }

@@ -34,20 +34,11 @@ constexpr DWORD kOverlaysAbsolute = CRKBatchProcessor::eAlignAbsoluteX | CRKBatc
 // The face labels' font size below which the floor is taken.
 constexpr int kOverlaysFaceFontFloor = 5;
 
-void OverlaysWarn(const CString& text, int line) {
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text, 1, line, RK_SOURCE_FILE);
-}
+void OverlaysWarn(const CString& text, int line) { CRKBatchProcessor::LogWarning(text, RK_SOURCE_FILE, line); }
 
 template <typename Step>
 bool OverlaysGuarded(Step step, int line) {
-  try {
-    return step();
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
-  }
-  return false;
+  return CRKBatchProcessor::Guarded(step, RK_SOURCE_FILE, line);
 }
 
 int OverlaysTruncate(float v) { return CRKBatchProcessor::WholePixels(v); }
