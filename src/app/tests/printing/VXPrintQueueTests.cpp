@@ -351,8 +351,14 @@ TEST_F(PrintQueueJobs, StopDuringALongJobCancelsItAtTheNextPageAndDropsThePendin
   EXPECT_FALSE(m_queue.IsBusy());
   EXPECT_EQ(m_queue.GetPendingJobCount(), 0u);
   ASSERT_TRUE(HeardEventually("1"));
-  // Pages 1 and 2 were reported, the third never began; then the end, then the stop.
-  const std::vector<std::string> tail(g_printQueueHeard.end() - 4, g_printQueueHeard.end());
+  // Pages 1 and 2 were reported, the third never began; then the end, then
+  // the stop. (The waiting job's "added" message goes out from this thread
+  // while the worker reports pages, so it may fall among them: left out.)
+  std::vector<std::string> heard;
+  for (const std::string& message : g_printQueueHeard)
+    if (message.rfind("4:", 0) != 0) heard.push_back(message);
+  ASSERT_GE(heard.size(), 4u);
+  const std::vector<std::string> tail(heard.end() - 4, heard.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"7:1,1,20,", "7:1,2,20,",
                                             "6:1," + std::to_string(VXPrintQueue::eJobCancelled) +
                                                 ",0,C:\\templates\\Cards.rkptx",
