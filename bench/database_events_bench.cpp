@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchGui.h"
+#include "bench/BenchPlugInConfig.h"
 #include "bench/BenchRounds.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
@@ -72,16 +73,6 @@ class DbEventsBenchSink final : public IDispatch {
   size_t heard = 0;
 };
 
-void DbEventsBenchPlugInConfig(const testsupport::TestFolder& folder) {
-  std::filesystem::create_directories(folder.Posix("plugins"));
-  std::ofstream(folder.Posix("plugins/vxpiconfig.xml"))
-      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
-         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
-         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
-         "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
-         "</vxpiconfig>";
-}
-
 void DbEventsBenchTree(const testsupport::TestFolder& folder, int files) {
   std::string bytes(2048, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
@@ -94,7 +85,7 @@ void DbEventsBenchTree(const testsupport::TestFolder& folder, int files) {
 
 struct DbEventsBench {
   DbEventsBench() {
-    DbEventsBenchPlugInConfig(framed.folder);
+    benchplugins::WriteJpegPlugInConfig(framed.folder);
     ready = framed.ready && manager.Startup(&log, CString(framed.folder.Win(u"plugins").c_str()), nullptr);
     engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
     engine->VXPGetProperty(1100)->SetString(CString(framed.folder.Win(u"cache").c_str()));

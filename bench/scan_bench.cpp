@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "BenchCatalogRead.h"
+#include "BenchPlugInConfig.h"
 #include "BenchTools.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
@@ -152,16 +153,6 @@ std::vector<int> ScanBenchCounts(const char* name, std::vector<int> fallback) {
 bool ScanBenchPart(const char* part) {
   const char* parts = std::getenv("ORVIDA_SCAN_BENCH_PARTS");
   return !parts || !*parts || std::string(parts).find(part) != std::string::npos;
-}
-
-void ScanBenchPlugInConfig(const testsupport::TestFolder& folder) {
-  std::filesystem::create_directories(folder.Posix("plugins"));
-  std::ofstream(folder.Posix("plugins/vxpiconfig.xml"))
-      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
-         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
-         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
-         "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
-         "</vxpiconfig>";
 }
 
 // The place of the i-th of the generated folders below the tree: 100 under
@@ -552,7 +543,7 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
 
 int main() {
   testsupport::TestFolder folder;
-  ScanBenchPlugInConfig(folder);
+  benchplugins::WriteJpegPlugInConfig(folder);
   CTZLLogfile log;
   log.Open(folder.Win(u"engine.log"), 1);
   ScanBenchPlugIns manager;

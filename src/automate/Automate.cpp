@@ -252,6 +252,8 @@ class AutomateSink final : public IDispatch {
       line += AutomateShow(params->rgvarg[i - 1]) + (i > 1 ? ", " : "");
     std::printf("%s)\n", line.c_str());
     std::fflush(stdout);
+    // --sink-sleep: a sink slow to answer, as a busy client's is (the
+    // program's waiting limit is what this tries).
     if (m_pause) std::this_thread::sleep_for(std::chrono::milliseconds(m_pause));
     return S_OK;
   }
