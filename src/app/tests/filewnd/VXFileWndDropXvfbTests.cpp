@@ -124,12 +124,7 @@ class DropXvfb {
       ADD_FAILURE() << "the source did not show: " << source->Err();
       return -1;
     }
-    // Shown by the server too, not only made.
-    if (!testsupport::Eventually([&] {
-          for (const testsupport::MappedWindow& w : desktop_.Map())
-            if (w.topLevel && w.text == "Drag source") return true;
-          return false;
-        })) {
+    if (!SourceViewable()) {
       ADD_FAILURE() << "the source's window is not on the screen";
       return -1;
     }
@@ -147,11 +142,16 @@ class DropXvfb {
   const std::string& Display() const { return desktop_.Display(); }
   bool SourceShown(DropXvfbRect& from) {
     return testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); }) &&
-           testsupport::Eventually([&] {
-             for (const testsupport::MappedWindow& w : desktop_.Map())
-               if (w.topLevel && w.text == "Drag source") return true;
-             return false;
-           });
+           SourceViewable();
+  }
+  // The source's window shown by the server, not only made by the program:
+  // the window manager maps it in its frame a while after the toolkit asked,
+  // and a press before lands on the bare desktop, lost to the source. (The
+  // window map cannot tell: the program writes it as it asks, and the host
+  // writes the same file.)
+  bool SourceViewable() {
+    return testsupport::Eventually(
+        [&] { return Xdotool({"search", "--onlyvisible", "--name", "^Drag source$"}); });
   }
   UINT Catalogued(CRKEngine5& engine, const std::string& relative) const {
     return engine.GetFile(CString(plat::ToWindowsPath(Posix(relative)).value_or(u"").c_str()), 0);
