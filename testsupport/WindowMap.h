@@ -22,7 +22,9 @@ namespace testsupport {
 inline constexpr char kWindowMapVariable[] = "ORVIDA_WINDOW_MAP_FOR_TESTING";
 
 // One shown window of a program on an X server, as the program's window
-// map gives it: its client area on the screen as the toolkit maps it, its
+// map gives it once the server has put its top-level window on the screen
+// (a click there reaches it): its client area on the screen as the toolkit
+// maps it, its
 // text (an edit's and a drop-down list's: what it shows, a password as its
 // bullets).
 struct MappedWindow {

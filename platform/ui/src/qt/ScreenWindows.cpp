@@ -41,6 +41,7 @@
 #include <QTabBar>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -528,7 +529,9 @@ class WindowMapWatch final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     const QEvent::Type type = e->type();
-    if ((type == QEvent::Paint || type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType())
+    // A top-level window's expose comes to its QWindow, not its widget.
+    if (((type == QEvent::Paint || type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) ||
+        (type == QEvent::Expose && watched->isWindowType()))
       if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
     return false;
   }
@@ -545,6 +548,14 @@ QString WindowMapFieldText(QWidget* control) {
     if (auto* date = control->findChild<QDateTimeEdit*>(QStringLiteral("date"), Qt::FindDirectChildrenOnly))
       return shown(date->text());
   return QString();
+}
+
+// Whether the window's top-level window is on the screen: the display
+// server has mapped it (on a desktop the window manager does so a while
+// after the program asked), so that a click there reaches it.
+bool WindowMapOnScreen(QWidget* widget) {
+  const QWindow* top = widget->window()->windowHandle();
+  return top && top->isExposed();
 }
 
 // One line a part: "part", its window's handle, its kind, its rectangle on
@@ -664,7 +675,7 @@ void ScreenWindows::WindowMapChanged() {
       Qt::QueuedConnection);
 }
 
-// One line a shown window: its handle, its client area on the screen as
+// One line a shown window (on the screen: WindowMapOnScreen): its handle, its client area on the screen as
 // Qt maps it, whether it is a top-level window, its class, its check state
 // (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
 // part of it that shows (WindowMapLine), and the entries of open pop-up
@@ -676,7 +687,7 @@ void ScreenWindows::WriteWindowMap() {
   if (!out) return;
   std::vector<std::pair<HWND, ScreenWindowWidget*>> shown;
   for (const auto& [hwnd, widget] : m_widgets) {
-    if (!widget->isVisible()) continue;
+    if (!widget->isVisible() || !WindowMapOnScreen(widget)) continue;
     shown.emplace_back(hwnd, widget);
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     WCHAR className[64] = {};
