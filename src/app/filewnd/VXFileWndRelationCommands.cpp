@@ -20,6 +20,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksRelations.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPBrowseDialog.h"

@@ -309,9 +309,10 @@ class CRKBatchProcessor {
   // Safety rules over the options: a target equal to a source of the run is
   // always made unique; a failed save leaves an old target as it was (the
   // image layer renames only a whole file over it); CleanFolder refuses
-  // (result 2, nothing written) a folder that holds a source of the run, is
-  // a folder of the open catalogue or an ancestor of one, or is the home
-  // folder or one of its ancestors; what variables put into the folder and
+  // (result 2, nothing written) a folder RKOutputFolderRefusal names a
+  // reason for (one that holds a source of the run, a catalogued folder,
+  // the home folder or one of its named folders, a drive's root or a
+  // share); what variables put into the folder and
   // name templates cannot add path separators, and a folder with a ".."
   // component gets status 40.
   virtual int Process(std::vector<SFileRec>& files, const SData& data, int& counter, CWnd* parent, Callback callback,
@@ -330,8 +331,8 @@ class CRKBatchProcessor {
   virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
   virtual CString GetExifArgs(const SData& data);
   virtual CString GetXmpArgs(const SData& data);
-  // Every file and sub-folder of the folder to the trash; refused (false,
-  // nothing touched) for a folder CleanFolderRefusal names a reason for.
+  // Every file and sub-folder of the folder to the trash; false (and a
+  // warning) when something stayed. Callers ask CleanFolderRefusal first.
   bool CleanFolder(const CString& folder);
   // Why the folder may not be emptied for the run's sources; empty when it may.
   CString CleanFolderRefusal(const CString& folder, const std::vector<SFileRec>& files) const;

@@ -1,7 +1,6 @@
 // The batch processor's run: targets named from templates, collisions
 // settled, each file loaded, resized, drawn and saved; the clean-folder step
 // with its refusals.
-#include <cstdlib>
 #include <map>
 
 #include "base/RKException.h"
@@ -9,11 +8,10 @@
 #include "base/VXFileSystem.h"
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/core/RKURI.h"
-#include "engine/catalog/RKFolder5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/OutputFolders.h"
 #include "src/app/importexport/RKBatchProcessor.h"
 #include "src/app/settings/RKVarContext.h"
 #include "win32/FileApi.h"
@@ -85,12 +83,6 @@ CString BatchRunPathKey(const CString& path) {
   return key;
 }
 
-// The path lies in the folder, or is it.
-bool BatchRunInside(const CString& folder, const CString& path) {
-  const CString f = BatchRunPathKey(folder), p = BatchRunPathKey(path);
-  return p == f || (p.GetLength() > f.GetLength() && p.Left(f.GetLength()) == f && p[f.GetLength()] == u'\\');
-}
-
 CString BatchRunFolderOf(const CString& path) { return VXFileSystem::GetPathFromFileName(path); }
 
 // name-n.ext for the first n whose file does not exist and is no source.
@@ -143,53 +135,15 @@ CString CRKBatchProcessor::ExpandPathTemplate(const CString& text, const CString
 // ---- the clean-folder step
 
 CString CRKBatchProcessor::CleanFolderRefusal(const CString& folder, const std::vector<SFileRec>& files) const {
-  for (const SFileRec& f : files)
-    if (!f.SourcePath.IsEmpty() && BatchRunInside(folder, f.SourcePath))
-      return u"it holds the source file " + f.SourcePath;
-  if (const char* home = std::getenv("HOME")) {
-    if (const auto winHome = plat::ToWindowsPath(home); winHome && BatchRunInside(folder, CString(winHome->c_str())))
-      return u"it holds the home folder";
-  }
-  if (m_engine && m_engine->IsOpen()) {
-    std::vector<UINT> folders;
-    m_engine->GetFolders(folders);
-    for (UINT id : folders) {
-      CRKFolder5 record;
-      if (m_engine->GetFolder(id, &record) != 10001) continue;
-      const CString path(record.URI().WindowsPath().c_str());
-      if (!path.IsEmpty() && BatchRunInside(folder, path)) return u"it holds the catalogued folder " + path;
-    }
-  }
-  return CString();
+  std::vector<CString> sources;
+  for (const SFileRec& f : files) sources.push_back(f.SourcePath);
+  return RKOutputFolderRefusal(folder, m_engine, sources);
 }
 
 bool CRKBatchProcessor::CleanFolder(const CString& folder) {
-  try {
-    CString pattern = folder;
-    VXFileSystem::AppendBackslash(pattern);
-    const CString base = pattern;
-    pattern += u"*.*";
-    WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(pattern.GetString(), &found);
-    if (find == INVALID_HANDLE_VALUE) return true;
-    std::vector<std::pair<CString, bool>> entries;
-    do {
-      const CString name(found.cFileName);
-      if (name == u"." || name == u"..") continue;
-      entries.emplace_back(base + name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    bool all = true;
-    for (const auto& [path, isFolder] : entries)
-      all = (isFolder ? VXFileSystem::DeleteFolder(path, true) : VXFileSystem::DeleteFileW(path, true)) && all;
-    if (!all) BatchRunWarn(u"Not everything in the export folder could be moved to the trash: " + folder, __LINE__);
-    return all;
-  } catch (const CRKException& e) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-  }
-  return false;
+  const bool all = RKEmptyOutputFolder(folder, COrvidaApp::CurrentLog());
+  if (!all) BatchRunWarn(u"Not everything in the export folder could be moved to the trash: " + folder, __LINE__);
+  return all;
 }
 
 // ---- the run

@@ -17,6 +17,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/fileops/OutputFolders.h"
 #include "src/app/printing/VXPERenderContext.h"
 #include "src/app/printing/VXPrintPage.h"
 #include "src/app/printing/VXPrintQueue.h"
@@ -68,20 +69,6 @@ bool QueueFilesSameFolder(const CString& a, const CString& b) {
   return QueueFilesFolderForm(a).CompareNoCase(QueueFilesFolderForm(b)) == 0;
 }
 
-// A pattern that matches the folder's path and everything below it.
-CString QueueFilesBelowPattern(const CString& folder) {
-  CString pattern = u"^";
-  CString form = folder;
-  VXFileSystem::RemoveBackslash(form);
-  for (char16_t c : std::u16string_view(form.GetString())) {
-    if (std::u16string_view(u"\\^$.|?*+()[]{}").find(c) != std::u16string_view::npos) pattern += u'\\';
-    pattern += c;
-  }
-  // A catalogue folder's path may or may not end in a backslash.
-  pattern += u"(\\\\.*)?$";
-  return pattern;
-}
-
 // The display DC the page image draws against, deleted with the scope.
 struct QueueFilesDisplay {
   QueueFilesDisplay() { dc.Attach(::CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr)); }
@@ -117,34 +104,15 @@ bool CPQDelegate::CleanFolder(const CString& folder) {
   CTZLLogfile* log = m_queue->m_log;
   CTZLogfileMethodTracker track(log, kQueueFilesTrackLevel, u"CPQDelegate::CleanFolder", __LINE__, RK_SOURCE_FILE);
   const CString target = QueueFilesFolderForm(VXFileSystem::FullPath(folder));
-  bool refused = target.GetLength() <= 3 || VXFileSystem::GetPathFromFileName(target).GetLength() <= 3 ||
-                 VXFileSystem::IsUNCPath(target);
-  for (int csidl : {CSIDL_PROFILE, CSIDL_PERSONAL, CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO, CSIDL_DESKTOPDIRECTORY}) {
-    CString special;
-    if (VXFileSystem::GetSpecialFolder(nullptr, csidl, special) && !special.IsEmpty() &&
-        QueueFilesSameFolder(special, target))
-      refused = true;
-  }
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  CRKEngine5* catalogue = app ? app->GetEngine() : nullptr;
-  if (!refused && catalogue && catalogue->IsOpen()) {
-    std::vector<UINT> held;
-    catalogue->FindFoldersRegEx(QueueFilesBelowPattern(target), held, 0, true);
-    refused = !held.empty();
-  }
-  if (refused) {
-    if (log) log->AddError(CString(u"PrintQueue: The output folder is not emptied: ") + target, __LINE__, RK_SOURCE_FILE);
+  if (const CString why = RKOutputFolderRefusal(target, app ? app->GetEngine() : nullptr); !why.IsEmpty()) {
+    if (log)
+      log->AddError(CString(u"PrintQueue: The output folder is not emptied: ") + target + u" (" + why + u")", __LINE__,
+                    RK_SOURCE_FILE);
     return false;
   }
-  try {
-    VXFileSystem files;
-    VXFSFolder listing;
-    files.ScanFolder(target, VXFSFolder::LoadRecursive | VXFSFolder::SkipFolderLinks, {u"*.*"}, false, listing, 1);
-    for (const auto& file : listing.Files()) VXFileSystem::DeleteFileW(target + file.Name(), true);
-    for (const auto& sub : listing.Subfolders()) VXFileSystem::DeleteFolder(target + sub.Name(), true);
-  } catch (...) {
-    if (log) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-  }
+  // What stays (a file another program holds open) is logged; the pages are written beside it.
+  RKEmptyOutputFolder(target, log);
   return true;
 }
 

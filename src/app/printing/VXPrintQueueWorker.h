@@ -38,8 +38,9 @@ class CPQDelegate : public VXDelegate {
 
  public:
   // Empties the folder (files to the trash, then its sub-folders); refused,
-  // logged and false for a drive root, the home folder and its standard
-  // folders, and a folder that holds catalogued folders (in it or below).
+  // logged and false for a folder RKOutputFolderRefusal names a reason for
+  // (a drive's root, the home folder or one of its named folders or a
+  // folder above them, one that holds catalogued folders).
   bool CleanFolder(const CString& folder);
   // The folder the target names, expanded: false when it climbs above the
   // folder as typed (a ".." from a variable).
