@@ -30,11 +30,13 @@
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/printing/VXPrintPageTemplateManager.h"
 #include "src/app/printing/VXPrintTemplateDocument.h"
 #include "src/app/printing/VXPrintTemplateLoader.h"
 #include "src/app/printing/VXPrintTemplateManager.h"
 #include "src/app/printing/VXPrintTemplatePage.h"
+#include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "src/app/tests/printing/PrintingTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
@@ -454,6 +456,31 @@ TEST_F(TemplateCatalogue, TheProgramsOwnTemplatesAreListedFirstUsedAndLoadWhole)
   // The manager's page layouts are loaded with it.
   ASSERT_NE(manager.GetPageTemplateManager(), nullptr);
   EXPECT_EQ(manager.GetPageTemplateManager()->GetTemplates().size(), 43u);
+}
+
+TEST(TemplateCatalogueProgress, TheProgressDialogHandlesItsMessagesWhileTheFilesAreRead) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  fs::create_directories(dir.Posix("shared/Quelltar/Orvida5/printing"));
+  fs::create_directories(dir.Posix("config"));
+  testsupport::ScopedEnv shared("XDG_DATA_DIRS", dir.Posix("shared").c_str());
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir.Posix("config").c_str());
+  dir.Write("shared/Quelltar/Orvida5/printing/One.rkptx",
+            CatalogueText({true, true, {{"en", "One"}}, {}, {{"en", "Set"}}, {}}));
+  busytest::Program program(dir);
+  ASSERT_TRUE(program.Started());
+  CRKProgressDialogHelper helper(true, false, 500, true, &program.Frame());
+  ASSERT_NE(helper.GetDialog(), nullptr);
+  const HWND dialog = helper.GetDialog()->GetSafeHwnd();
+  const UINT probe = ::RegisterWindowMessageW(u"TemplateCatalogueProbe");
+  ASSERT_TRUE(::PostMessageW(dialog, probe, 0, 0));
+  MSG msg;
+  ASSERT_TRUE(::PeekMessageW(&msg, dialog, probe, probe, PM_NOREMOVE));
+
+  Manager manager;
+  ASSERT_TRUE(manager.LoadTemplates(&helper));
+  EXPECT_EQ(manager.GetTemplateGroups().size(), 1u);
+  EXPECT_FALSE(::PeekMessageW(&msg, dialog, probe, probe, PM_NOREMOVE)) << "the dialog's message waits still";
 }
 
 }  // namespace
