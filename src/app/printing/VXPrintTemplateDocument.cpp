@@ -133,9 +133,22 @@ CString VXPrintTemplateDocument::MakeContainerName(const VXPrintTemplateContaine
       if (page)
         for (const auto& c : page->Containers)
           if (c && c->GetObjectType() == type && !c->Data.Name.IsEmpty()) ++n;
+  return FormatContainerName(container, n);
+}
+
+CString VXPrintTemplateDocument::MakeContainerName(const VXPrintTemplateContainer& container,
+                                                   const VXPrintTemplatePage& page) {
+  const int type = container.GetObjectType();
+  UINT n = 1;
+  for (const auto& c : page.Containers)
+    if (c && c->GetObjectType() == type) ++n;
+  return FormatContainerName(container, n);
+}
+
+CString VXPrintTemplateDocument::FormatContainerName(const VXPrintTemplateContainer& container, UINT index) {
   CString name = CRKResManager::Instance()->GetString(u"IDS_VXPRINTUI_CONTAINER_NAME_MASK");
   name.Replace(u"{name}", container.GetObjectTypeName(true).GetString());
-  name.Replace(u"{index}", VXNLSLocale().Number(n, 1024, 0, nullptr).GetString());
+  name.Replace(u"{index}", VXNLSLocale().Number(index, 1024, 0, nullptr).GetString());
   return name;
 }
 

@@ -137,6 +137,9 @@ class VXPrintTemplateDocument : public VXPrintTemplateBase,
   // localised type name and 1 + the number of named containers of its type
   // on every page of the document.
   CString MakeContainerName(const VXPrintTemplateContainer& container) const;
+  // The same counting only the containers of its type on that page, named
+  // or not: the name a ready-made layout gives the containers it makes.
+  static CString MakeContainerName(const VXPrintTemplateContainer& container, const VXPrintTemplatePage& page);
   // Clears the placeholder mark of every container.
   void ClearContainerMarks();
 
@@ -151,6 +154,8 @@ class VXPrintTemplateDocument : public VXPrintTemplateBase,
   CString FilePath;  // the file the document was loaded from
 
  private:
+  // The resource mask filled with the container's type name and the index.
+  static CString FormatContainerName(const VXPrintTemplateContainer& container, UINT index);
   // Points every page of every section at this document.
   void AdoptPages();
   void StoreProperties(CRKFile& file) const;
