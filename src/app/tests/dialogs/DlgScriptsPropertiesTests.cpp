@@ -18,13 +18,16 @@
 //   icon reduced to its file name, the drop objects in list order) and
 //   Cancel, and how the properties dialog opens it;
 // - a new script created by the library from the result has the
-//   descriptor its fields describe.
+//   descriptor its fields describe;
+// - both dialogs' texts in English and in German, none a key of the
+//   resource file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -310,6 +313,70 @@ TEST_F(ScriptsDialogs, OpeningShowsTheRecordWithTheLibrarysCategoriesTheMenusAnd
   std::vector<CString> known(CRKScriptManager::kMenuNames, CRKScriptManager::kMenuNames + CRKScriptManager::kMenuCount);
   std::sort(known.begin(), known.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
   EXPECT_EQ(ScriptsJoined(names), ScriptsJoined(known));
+}
+
+// The caption, every control's text and the lists' entries of a dialog
+// that is up.
+std::vector<std::string> ScriptsShownTexts(CWnd& dialog, std::initializer_list<int> lists) {
+  std::vector<std::string> texts;
+  CString caption;
+  dialog.GetWindowText(caption);
+  texts.push_back(ScriptsUtf8(caption));
+  for (HWND child = ::GetWindow(dialog.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    CString text;
+    CWnd::FromHandle(child)->GetWindowText(text);
+    if (!text.IsEmpty()) texts.push_back(ScriptsUtf8(text));
+  }
+  for (const int id : lists) texts.push_back(ScriptsEntries(dialog, id));
+  return texts;
+}
+
+TEST_F(ScriptsDialogs, TheirTextsAreTheResourceFilesInEnglishAndGerman) {
+  std::vector<std::vector<std::string>> languages;
+  for (const char16_t* language : {u"en", u"de"}) {
+    SCOPED_TRACE(ScriptsUtf8(std::u16string(language)));
+    CRKResManager::Instance()->SetLanguage(language);
+    CString error;
+    const std::string resources =
+        testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
+    ASSERT_TRUE(
+        CRKResManager::Instance()->Load(CString(plat::ToWindowsPath(resources).value_or(u"").c_str()), error, false));
+    std::vector<std::string> shown;
+    Props dialog(true, nullptr, nullptr);
+    Run(dialog, {[&] {
+                   scriptsdlgtest::Type(dialog, Props::kIDName, u"a/b");
+                   return true;
+                 },
+                 [&] {
+                   if (dialog.NameChecksForTesting() == 0) return false;
+                   shown = ScriptsShownTexts(dialog, {Props::kIDMenus});
+                   scriptsdlgtest::PostClick(dialog, Props::kIDPlugIn);
+                   return true;
+                 },
+                 [&] {
+                   PlugIn* plugIn = PlugIn::OpenForTesting();
+                   if (!scriptsdlgtest::IsUp(plugIn)) return false;
+                   for (const std::string& text : ScriptsShownTexts(*plugIn, {PlugIn::kIDFormats}))
+                     shown.push_back(text);
+                   scriptsdlgtest::Press(*plugIn, IDCANCEL);
+                   return true;
+                 },
+                 [&] {
+                   if (PlugIn::OpenForTesting()) return false;
+                   scriptsdlgtest::Press(dialog, IDCANCEL);
+                   return true;
+                 }});
+    for (const std::string& text : shown) EXPECT_EQ(text.find('#'), std::string::npos) << "a key shows: " << text;
+    languages.push_back(shown);
+  }
+  ASSERT_EQ(languages.size(), 2u);
+  ASSERT_EQ(languages[0].size(), languages[1].size());
+  // What German writes as English does, and what was typed; the rest is
+  // translated.
+  std::string same;
+  for (size_t i = 0; i < languages[0].size(); ++i)
+    if (languages[0][i] == languages[1][i]) same += (same.empty() ? "" : "|") + languages[0][i];
+  EXPECT_EQ(same, "Name:|a/b|Copyright:|Plug-in...|OK|Version:|1.0|OK");
 }
 
 // ---- enabling
