@@ -83,18 +83,20 @@ BOOL CDlgScriptsProperties::OnInitDialog() {
   return TRUE;
 }
 
+// Shown only: the record changes at OK, so Cancel leaves it as it was.
 void CDlgScriptsProperties::ShowTexts() {
+  CString author = m_script->Author, copyright = m_script->Copyright;
   if (m_bNewScript) {
     VXSettingsStore& settings = *VXSettingsStore::Instance();
-    if (m_script->Author.IsEmpty()) m_script->Author = settings.GetStringU(kKeyAuthor, u"");
-    if (m_script->Copyright.IsEmpty()) m_script->Copyright = settings.GetStringU(kKeyCopyright, u"");
+    if (author.IsEmpty()) author = settings.GetStringU(kKeyAuthor, u"");
+    if (copyright.IsEmpty()) copyright = settings.GetStringU(kKeyCopyright, u"");
   }
-  // Set before the edit's change handler can start the name timer: the
-  // shown name needs no check.
+  // Showing the name changes the edit, which starts the name's timer; the
+  // name as it stands needs no check.
   SetDlgItemTextW(kIDName, m_script->Name);
   ::KillTimer(m_hWnd, kNameTimer);
-  SetDlgItemTextW(kIDAuthor, m_script->Author);
-  SetDlgItemTextW(kIDCopyright, m_script->Copyright);
+  SetDlgItemTextW(kIDAuthor, author);
+  SetDlgItemTextW(kIDCopyright, copyright);
   SetDlgItemTextW(kIDDescription, m_script->Description);
 }
 
@@ -248,6 +250,16 @@ void CDlgScriptsProperties::DoDataExchange(CDataExchange* pDX) {
     pDX->PrepareEditCtrl(kIDName);
     pDX->Fail();
   }
+  TakeTexts();
+  TakeMenusAndHotKey();
+  if (!IsChecked(kIDPlugIn)) m_script->Flags &= ~CRKScriptManager::kPlugInMask;
+  VXSettingsStore& settings = *VXSettingsStore::Instance();
+  settings.SetStringU(kKeyAuthor, m_script->Author);
+  settings.SetStringU(kKeyCopyright, m_script->Copyright);
+  m_bCreateFolder = m_bNewScript && IsChecked(kIDOwnFolder);
+}
+
+void CDlgScriptsProperties::TakeTexts() {
   CRKScriptManager::SScriptInfo& script = *m_script;
   CString text;
   GetDlgItemTextW(kIDName, text);
@@ -255,8 +267,14 @@ void CDlgScriptsProperties::DoDataExchange(CDataExchange* pDX) {
   GetDlgItemTextW(kIDAuthor, script.Author);
   GetDlgItemTextW(kIDCopyright, script.Copyright);
   GetDlgItemTextW(kIDDescription, script.Description);
+  // The library keeps categories trimmed, as it reads them.
   GetDlgItemTextW(kIDCategory, script.Category);
   script.Category.Trim();
+}
+
+// A script in no menu has no command a hot key could start.
+void CDlgScriptsProperties::TakeMenusAndHotKey() {
+  CRKScriptManager::SScriptInfo& script = *m_script;
   const int hotKey = m_wndHotKey.GetSafeHwnd() ? m_wndHotKey.GetCurSel() : CB_ERR;
   const auto letter = hotKey == CB_ERR ? 0 : static_cast<char16_t>(m_wndHotKey.GetItemData(hotKey));
   script.HotKey = letter ? CString(letter) : CString();
@@ -264,9 +282,4 @@ void CDlgScriptsProperties::DoDataExchange(CDataExchange* pDX) {
   m_bMenusChanged = menus != script.Menus;
   script.Menus = std::move(menus);
   if (script.Menus.empty()) script.HotKey.Empty();
-  if (!IsChecked(kIDPlugIn)) script.Flags &= ~CRKScriptManager::kPlugInMask;
-  VXSettingsStore& settings = *VXSettingsStore::Instance();
-  settings.SetStringU(kKeyAuthor, script.Author);
-  settings.SetStringU(kKeyCopyright, script.Copyright);
-  m_bCreateFolder = m_bNewScript && IsChecked(kIDOwnFolder);
 }

@@ -86,6 +86,9 @@ class CDlgScriptsProperties : public CRKDialogBase {
   ENameProblem ValidateName();
   bool IsChecked(int nID) const { return IsDlgButtonChecked(nID) == BST_CHECKED; }
   bool AnyMenuChecked() const;
+  // The OK's parts: the texts; the menus, their change and the hot key.
+  void TakeTexts();
+  void TakeMenusAndHotKey();
   std::vector<CString> CheckedMenus() const;
   // Opens the plug-in dialog over this one; true after its OK.
   bool RunPlugInDialog();

@@ -569,6 +569,8 @@ TEST_F(ScriptsDialogs, OKWritesTheFieldsBackAndCancelStoresNothing) {
       {"Cancel after changes", false, alpha,
        {menus({}), hotKey(5), type(Props::kIDAuthor, u"Someone"), box(Props::kIDPlugIn, true)}, IDCANCEL, "tools",
        "K", false, CRKScriptManager::SIF_USER, false},
+      // The stored author shows, but stays out of the record.
+      {"Cancel of a new script", true, nullptr, {type(Props::kIDName, u"Fresh")}, IDCANCEL, "", "", false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -596,6 +598,7 @@ TEST_F(ScriptsDialogs, OKWritesTheFieldsBackAndCancelStoresNothing) {
     const CString author = Store().GetStringU(Props::kKeyAuthor, u"");
     if (c.end == IDCANCEL) {
       EXPECT_EQ(ScriptsUtf8(script->Author), ScriptsUtf8(before.Author));
+      EXPECT_EQ(ScriptsUtf8(script->Name), ScriptsUtf8(before.Name));
       EXPECT_EQ(ScriptsUtf8(author), "Stored author");
     } else {
       EXPECT_EQ(ScriptsUtf8(author), ScriptsUtf8(script->Author));
