@@ -17,9 +17,12 @@
 // new script's name whose file name another user script's files have. Both
 // clear m_bOKAllowed and show why under the name.
 //
-// Cancel stores nothing of this dialog's; what an accepted plug-in dialog
-// changed stays in the record (the record is shared), and reaches the
-// descriptor only when the caller writes it.
+// Checking the plug-in box opens the plug-in dialog at once; when that is
+// cancelled for a script that is no plug-in yet, the box is unchecked again.
+// A script in no menu loses its hot key at OK. Cancel stores nothing of
+// this dialog's; what an accepted plug-in dialog changed stays in the
+// record (the record is shared), and reaches the descriptor only when the
+// caller writes it.
 //
 // GUI thread only. Error rule: a template that cannot be made ends DoModal
 // with -1; nothing throws.
