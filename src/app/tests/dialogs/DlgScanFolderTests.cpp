@@ -150,8 +150,10 @@ class ScanFolderDialog : public ::testing::Test {
     for (const char16_t* note : {u"mainfrm.keepoffline", u"mainfrm.bgtaskinfo"}) frame_.DisableInfoPopup(note);
   }
   void TearDown() override {
-    if (frame_.m_hWnd) frame_.DestroyWindow();
+    // No longer the main window first: the main window's end posts the
+    // quit, which would end the next test's first modal loop at once.
     app_.m_pMainWnd = nullptr;
+    if (frame_.m_hWnd) frame_.DestroyWindow();
     app_.LendEngineForTesting(nullptr);
     if (engine_) engine_->Close(nullptr, 0);
     CRKResManager::Instance()->SetLanguage(language_);
