@@ -508,7 +508,12 @@ LRESULT CRKViewerWnd::OnImageWndMessage(WPARAM wParam, LPARAM lParam) {
           zoom->SetReal(record->value1 ? 0.0 : double(record->zoom));
       break;
     case eViewerWndPicked:
-      if (record && record->sender) {
+      // A picture given the focus becomes current a moment later: a choice
+      // among the pictures of a grid. One picture shows the current file
+      // already, or one it failed to load (then its file is not the one to
+      // go back to).
+      if (record && record->sender && m_imageWnds.size() > 1 && record->sender->GetCurrentId() != 0 &&
+          record->sender->GetCurrentId() != GetCurrentFileId()) {
         m_nPendingFile = record->sender->GetCurrentId();
         ::SetTimer(m_hWnd, eTimerPendingFile, kViewerWndPendingMs, nullptr);
       }

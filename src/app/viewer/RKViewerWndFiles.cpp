@@ -87,6 +87,9 @@ void CRKViewerWnd::ShowCurrentFile(bool bReload) {
 
 void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStrip) {
   (void)bSelectInStrip;
+  // A pick still waiting would undo this choice (a step made meanwhile).
+  if (m_nPendingFile && m_hWnd) ::KillTimer(m_hWnd, eTimerPendingFile);
+  m_nPendingFile = 0;
   bool found = false;
   for (size_t i = 0; i < m_files.size(); ++i) {
     if (m_files[i].fileId == nFileId) {

@@ -277,6 +277,25 @@ TEST_F(ViewerWndTest, RemovingTheCurrentFileMakesAnotherCurrentAndRemovingAnothe
   }
 }
 
+// The picture takes the focus as the viewer opens, and the user steps on
+// at once: the step stays, on a busy machine too (where the focus's pick
+// came due after the step and took the viewer back to the first file).
+TEST_F(ViewerWndTest, AStepMadeAsThePictureTakesTheFocusStays) {
+  CRKViewerWnd& viewer = Make();
+  viewer.SetDisplayMode(CRKViewerWnd::eModeNormal, false);
+  viewer.SetFiles(ids_, ids_[0], nullptr);
+  viewer.GetImageWnds().front()->SetFocus();
+  Command(CRKViewerWnd::eCmdNavNext);
+  ASSERT_EQ(viewer.GetCurrentFileId(), ids_[1]);
+  const auto pickDue = [&] {
+    plat::ui::WindowTimerStateForTesting timer{};
+    return plat::ui::WindowTimerForTesting(viewer.m_hWnd, CRKViewerWnd::eTimerPendingFile, &timer);
+  };
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return !pickDue(); }));
+  EXPECT_EQ(viewer.GetCurrentFileId(), ids_[1]);
+  EXPECT_EQ(viewer.GetImageWnds().front()->GetCurrentId(), ids_[1]);
+}
+
 TEST_F(ViewerWndTest, MovingOntoTheSecondMonitorEmptiesTheCacheOnceAndShowsTheCurrentFileAgain) {
   CRKViewerWnd& viewer = Make();
   viewer.SetDisplayMode(CRKViewerWnd::eModeNormal, false);
