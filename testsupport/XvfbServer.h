@@ -68,12 +68,15 @@ class XvfbServer {
     if (m_pid == 0) {
       ::close(fds[0]);
       ::dup2(fds[1], 3);
+      // "-r": no auto-repeat. A key the test input presses and lets go is
+      // one press however long a busy machine keeps it down; with repeat,
+      // an F11 held past the repeat delay toggled the viewer twice more.
       if (authFile.empty())
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-r",
                  static_cast<char*>(nullptr));
       else
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-auth",
-                 authFile.c_str(), static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-r",
+                 "-auth", authFile.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
