@@ -81,7 +81,10 @@ bool FoldersIntegrityHolds(CTZLLogfile& log, VXSettingsStore& store) {
 }  // namespace
 
 CString COrvidaApp::GetUserAppDataFolder() {
-  CString folder = FoldersSpecial(CSIDL_APPDATA);
+  // A new account has no configuration folder yet: made, or the user's
+  // folder would be one below the root.
+  CString folder = FoldersSpecial(CSIDL_APPDATA | CSIDL_FLAG_CREATE);
+  if (folder.IsEmpty()) m_log->AddError(u"The user's configuration folder cannot be made", __LINE__, RK_SOURCE_FILE);
   if (!folder.IsEmpty()) folder = FoldersWithBackslash(folder) + kFoldersProduct;
   folder = FoldersWithBackslash(folder);
   if (!VXFileSystem::DirectoryExistsStatic(folder)) {
