@@ -212,8 +212,8 @@ BOOL CDlgImpExpImageExportResult::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT
 }
 
 CString CDlgImpExpImageExportResult::CopiedText() {
-  CString text = DialogText(u"cap_orgname") + u"\t" + DialogText(u"cap_destname") + u"\t" +
-                 DialogText(u"cap_result") + u"\r\n";
+  CString text =
+      DialogText(u"cap_orgname") + u"\t" + DialogText(u"cap_destname") + u"\t" + DialogText(u"cap_result") + u"\r\n";
   CXTPReportSelectedRows* selected = m_pReport ? m_pReport->GetSelectedRows() : nullptr;
   for (int i = 0; selected && i < selected->GetCount(); ++i) {
     CXTPReportRow* row = selected->GetAt(i);

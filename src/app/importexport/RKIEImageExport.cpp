@@ -121,8 +121,7 @@ bool CRKIEImageExport::Run(CRKIEManager* manager, CWnd* parent, SNavigation* nav
   if (!preset) {
     // The image export property sheet chooses the preset of an interactive
     // run; until the program has it, such a run does not start.
-    ImageExportLog(u"The image export was asked for without a preset; choosing one is not available yet.",
-                   __LINE__);
+    ImageExportLog(u"The image export was asked for without a preset; choosing one is not available yet.", __LINE__);
     return false;
   }
   auto* own = dynamic_cast<SMyPreset*>(preset);
@@ -197,7 +196,8 @@ void CRKIEImageExport::MakeRecords(const std::vector<UINT>& fileIds, std::vector
       continue;
     }
     record.Status = CRKBatchProcessor::eStatusLoadFailed;
-    record.Error = ImageExportString(located ? u"VXR_IMPEXP_IMAGEEXPORT_OFFLINE" : u"VXR_IMPEXP_IMAGEEXPORT_NOLOCATION");
+    record.Error =
+        ImageExportString(located ? u"VXR_IMPEXP_IMAGEEXPORT_OFFLINE" : u"VXR_IMPEXP_IMAGEEXPORT_NOLOCATION");
     unreachable.push_back(record);
     order.push_back(1);
   }

@@ -39,7 +39,8 @@ namespace {
 using ResultTestsRec = CRKBatchProcessor::SFileRec;
 using imageexporttest::Row;
 
-ResultTestsRec ResultTestsRecord(const std::u16string& source, int status, UINT copy = 0, const std::u16string& error = u"") {
+ResultTestsRec ResultTestsRecord(const std::u16string& source, int status, UINT copy = 0,
+                                 const std::u16string& error = u"") {
   ResultTestsRec r;
   r.FileId = 1;
   r.SourcePath = (u"C:\\photos\\" + source).c_str();
@@ -118,7 +119,7 @@ TEST_F(ResultDialogTest, StatusTextsByCodeAndTheSummaryCountWrittenFilesApart) {
 
 TEST_F(ResultDialogTest, GoToFollowsTheFocusedRecordsCopyAndEndsTheDialogWithIt) {
   const std::vector<ResultTestsRec> records = {ResultTestsRecord(u"a.jpg", 10, 0), ResultTestsRecord(u"b.jpg", 10, 42),
-                                    ResultTestsRecord(u"c.jpg", 20)};
+                                               ResultTestsRecord(u"c.jpg", 20)};
   CDlgImpExpImageExportResult dialog(records, nullptr);
   struct Seen {
     bool goTo, open;
@@ -155,7 +156,8 @@ TEST_F(ResultDialogTest, CopyPutsTheHeaderAndTheSelectedRowsOnTheClipboard) {
     std::vector<int> selected;
     std::string copied;
   } cases[] = {
-      {"three rows apart", {0, 3, 4},
+      {"three rows apart",
+       {0, 3, 4},
        header + "/photos/a.jpg\t/out/a.jpg\tWritten\r\n/photos/d.jpg\t/out/d.jpg\tSkipped: the file exists\r\n"
                 "/photos/e.jpg\t/out/e.jpg\tWritten\r\n"},
       {"no row: the header alone", {}, header},

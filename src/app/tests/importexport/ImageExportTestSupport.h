@@ -26,8 +26,7 @@ namespace imageexporttest {
 inline bool StartGuiWithProgramTexts() {
   static const bool gui = plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_importexport_tests");
   if (!gui) return false;
-  const std::string resources =
-      testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
+  const std::string resources = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
   CRKResManager::Instance()->SetLanguage(u"en-us");
   CString error;
   const bool loaded =

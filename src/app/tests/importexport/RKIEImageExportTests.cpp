@@ -130,8 +130,7 @@ class ImageExportTest : public apptest::SettingsStoreTest {
   }
   // Runs the stored preset on the files; step answers what comes up (a
   // prompt, the result dialog) until it is done.
-  bool Run(const char16_t* presetName, const std::vector<UINT>& ids, CWnd* parent,
-           const std::function<bool()>& step) {
+  bool Run(const char16_t* presetName, const std::vector<UINT>& ids, CWnd* parent, const std::function<bool()>& step) {
     auto preset = Stored(presetName);
     if (!preset) return false;
     const SExecutionContext context = Files(ids);
@@ -185,7 +184,8 @@ TEST_F(ImageExportTest, APresetStoredThroughTheManagerReadsBackEqualInItsStoredL
   // The list: its version and count, then each record in preset order.
   ietest::Writer expected;
   expected.Word(0x0501).Dword(2);
-  for (const auto& [name, data] : {std::pair<std::u16string, ImageExportData>{u"", ImageExportData()}, {u"Web", options}}) {
+  for (const auto& [name, data] :
+       {std::pair<std::u16string, ImageExportData>{u"", ImageExportData()}, {u"Web", options}}) {
     expected.Word(0x0501).Text(CRKIEImageExport::kModuleId).Text(name).Text(u"").Dword(0).Word(0x0001);
     const ietest::Bytes stored = ImageExportStoredOptions(data);
     expected.Raw(stored.data(), stored.size());
