@@ -11,6 +11,8 @@
 //   answers the later ones of the run, Yes and No alike;
 // - a preset that remembers its sequence continues the numbering in the
 //   next run;
+// - a file on a drive that is gone (its mapping taken out of the drive
+//   table) is listed off-line, beside a file gone from its folder;
 // - a run without a preset does not start.
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@
 #include "src/app/tests/SettingsStoreTestSupport.h"
 #include "src/app/tests/importexport/IETestModule.h"
 #include "src/app/tests/importexport/ImageExportTestSupport.h"
+#include "testsupport/DriveTable.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ToolOutput.h"
@@ -317,4 +320,30 @@ TEST_F(ImageExportTest, ARunWithoutAPresetDoesNotStart) {
   }
   EXPECT_FALSE(fs::exists(dir_.Posix("out")));
   owner.DestroyWindow();
+}
+
+TEST_F(ImageExportTest, AFileOnADriveThatIsGoneIsListedOffLine) {
+  fs::create_directories(dir_.Posix("card/DCIM"));
+  WriteJpeg("card/DCIM/d.jpg", 400, 300);
+  auto card = std::make_unique<testsupport::ScopedDriveTable>(u"D:=" + plat::FromUtf8(dir_.Posix("card")));
+  ASSERT_TRUE(card->ok());
+  ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{u"D:\\DCIM\\"}, true, nullptr, nullptr, nullptr, 0), 10001u);
+  engine_->ScanFiles(std::vector<CString>{u"D:\\DCIM\\d.jpg"}, false);
+  const UINT onCard = engine_->GetFile(u"D:\\DCIM\\d.jpg", 0);
+  ASSERT_NE(onCard, 0u);
+  ASSERT_TRUE(engine_->IsFileOnline(onCard));
+  // The card is taken out: its drive is no longer in the table.
+  card.reset();
+  ASSERT_FALSE(engine_->IsFileOnline(onCard));
+
+  ASSERT_TRUE(StorePreset(u"Half", Options()));
+  SeenResult seen;
+  EXPECT_TRUE(
+      Run(u"Half", {onCard, ids_[0], ids_[3]}, nullptr, [&] { return imageexporttest::ReadAndCloseResult(seen); }));
+  ASSERT_EQ(seen.rows.size(), 3u);
+  EXPECT_EQ(seen.rows[0].status, "The file could not be loaded: The file is off-line.");
+  EXPECT_EQ(seen.rows[1], (Row{"Written", Shown("src/a.jpg"), Shown("out/a.jpg")}));
+  EXPECT_EQ(seen.rows[2].status, "The file could not be loaded: The file is off-line.");
+  EXPECT_EQ(seen.summary, "1 files written, 2 not written");
+  EXPECT_FALSE(fs::exists(dir_.Posix("out/d.jpg")));
 }
