@@ -145,6 +145,14 @@ void CRKDialogBase::StoreWindowPlacement() {
   }
 }
 
+CString CRKDialogBase::GetCodeText(int nCode) const {
+  CString key;
+  key.Format(u"%d", nCode);
+  CString text;
+  if (!GetResData().GetTextData(key, text)) GetResData().GetTextData(u"0", text);
+  return text;
+}
+
 void CRKDialogBase::OnDestroy() {
   if (m_bStorePlacement && !m_strPlacementKey.IsEmpty()) StoreWindowPlacement();
   if (m_bContextPushed) {

@@ -50,6 +50,12 @@ class CRKDialogBase : public VXRMDialog {
   virtual void LoadWindowPlacement();
   virtual void StoreWindowPlacement();
 
+  // The dialog text whose key is the code in decimal ("10", "200"); the
+  // text under "0" when the dialog has none for it. A result list shows a
+  // status code through it, so a code added later still reads as a text.
+  // Reads the dialog's record, which OnInitDialog fills.
+  CString GetCodeText(int nCode) const;
+
   CString m_strPlacementKey;
   bool m_bStorePlacement = false;
 

@@ -136,12 +136,13 @@ class CRKIEManager {
   // collation (its own item first); between modules by rank, then module
   // name in the locale's collation.
   static bool ViewItemLess(const SViewItem& a, const SViewItem& b);
-  // Load makes these modules after the built-in ones (until the built-in
-  // modules exist, the tests' own); ends with the scope.
+  // Load makes these modules in place of the built-in ones, or after them
+  // with withBuiltIns (a test's modules stay the only ones it counts as the
+  // built-in ones grow); ends with the scope.
   class ModulesForTesting {
    public:
     using Factory = std::function<std::vector<std::unique_ptr<CRKImportExport>>()>;
-    explicit ModulesForTesting(Factory factory);
+    explicit ModulesForTesting(Factory factory, bool withBuiltIns = false);
     ~ModulesForTesting();
     ModulesForTesting(const ModulesForTesting&) = delete;
     ModulesForTesting& operator=(const ModulesForTesting&) = delete;

@@ -11,6 +11,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
 #include "ui/AfxWin.h"
@@ -21,17 +22,28 @@ constexpr UINT kIEModulesStreamSize = 4096;
 
 using IEModulesFactory = CRKIEManager::ModulesForTesting::Factory;
 
-// A test's modules, made by Load after the built-in ones.
+// A test's modules, made by Load in place of the built-in ones or after them.
 IEModulesFactory& IEModulesTestFactory() {
   static IEModulesFactory factory;
   return factory;
 }
 
+bool& IEModulesTestWithBuiltIns() {
+  static bool withBuiltIns = false;
+  return withBuiltIns;
+}
+
 }  // namespace
 
-CRKIEManager::ModulesForTesting::ModulesForTesting(Factory factory) { IEModulesTestFactory() = std::move(factory); }
+CRKIEManager::ModulesForTesting::ModulesForTesting(Factory factory, bool withBuiltIns) {
+  IEModulesTestFactory() = std::move(factory);
+  IEModulesTestWithBuiltIns() = withBuiltIns;
+}
 
-CRKIEManager::ModulesForTesting::~ModulesForTesting() { IEModulesTestFactory() = nullptr; }
+CRKIEManager::ModulesForTesting::~ModulesForTesting() {
+  IEModulesTestFactory() = nullptr;
+  IEModulesTestWithBuiltIns() = false;
+}
 
 CRKIEManager::CRKIEManager() {
   if (const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) m_pEngine = app->GetEngine();
@@ -76,7 +88,9 @@ void CRKIEManager::Load() {
     // The built-in modules (printing, e-mail, category import and export,
     // text and image export) and the script modules join here in that order
     // as they are written.
-    if (const auto& factory = IEModulesTestFactory())
+    const auto& factory = IEModulesTestFactory();
+    if (!factory || IEModulesTestWithBuiltIns()) AddModule(std::make_unique<CRKIEImageExport>());
+    if (factory)
       for (auto& module : factory()) AddModule(std::move(module));
     return true;
   });
