@@ -9,7 +9,8 @@
 // - engine events 650 and 651 of group 10000, raised in the engine, reach
 //   channel 0 with their non-empty texts; other codes and groups do not;
 // - the selected tab comes back with the pane and per workspace;
-// - clear-all empties only the channel whose edit has the focus.
+// - clear-all empties only the channel whose edit has the focus;
+// - the channels' colours and font, renewed when the settings change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "engine/core/RKEngine5.h"
+#include "gdi/WinGdi.h"
+#include "gui/RKPaintManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dbview/ViewWndDatabase.h"
@@ -25,6 +28,7 @@
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneOutput.h"
 #include "src/app/panes/RKPaneOutputWnd.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
@@ -269,5 +273,43 @@ TEST(PaneOutput, ClearAllEmptiesOnlyTheFocusedChannel) {
     pane.SendMessage(WM_COMMAND, ID_EDIT_CLEAR_ALL, 0);
     EXPECT_EQ(program.Text(focused), u"");
     EXPECT_EQ(program.Text(1 - focused), focused == 1 ? u"tool\r\n" : u"script\r\n");
+  }
+}
+
+// The channels paint in the output colours of the settings and the fixed
+// font; a change of the settings reaches both channels at once.
+TEST(PaneOutput, TheChannelsTakeTheOutputColoursAndFontAgainWhenTheSettingsChange) {
+  if (!testsupport::InFreshProcess()) return;
+  PaneOutputTestsProgram program;
+  ASSERT_TRUE(program.ready);
+  ASSERT_NE(program.MakeDockingPane(), nullptr);
+  CViewWndDatabase& view = *program.View();
+  view.WriteOutput(1, CString(u"x\tx"), true);
+  CAppSettings& settings = *program.framed.program.App().GetAppSettings();
+  const COLORREF back = RGB(10, 20, 30), text = RGB(200, 210, 220);
+  settings.VXPGetProperty(CAppSettings::ePrefPanelBackgroundDark)->SetColor(back);
+  settings.VXPGetProperty(CAppSettings::ePrefPanelTextDark)->SetColor(text);
+  SAppEvent changed(eAppEventSettingsChanged, 0, 0);
+  view.GetOutputPane()->OnAppEvent(changed);
+  const CFont* fixed = CRKPaintManager::Instance().GetFont(CRKPaintManager::FontFixed);
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel);
+    CEdit& edit = program.Channel(channel)->GetEdit();
+    edit.SendMessage(WM_PAINT);
+    const CEdit::PaintColors painted = edit.LastPaintForTesting();
+    ASSERT_TRUE(painted.painted);
+    EXPECT_EQ(painted.text, text);
+    EXPECT_EQ(painted.background, back);
+    // The brush the channel hands its edit is of the background colour.
+    HDC dc = ::GetDC(edit.m_hWnd);
+    const auto brush = reinterpret_cast<HBRUSH>(program.Channel(channel)->SendMessage(
+        WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit.m_hWnd)));
+    ::ReleaseDC(edit.m_hWnd, dc);
+    LOGBRUSH look{};
+    ASSERT_EQ(::GetObjectW(brush, sizeof look, &look), static_cast<int>(sizeof look));
+    EXPECT_EQ(look.lbColor, back);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(edit.SendMessage(WM_GETFONT)), fixed->GetSafeHandle());
+    EXPECT_EQ(edit.GetTabStopPixelsForTesting().size(), 1u);
   }
 }
