@@ -13,10 +13,14 @@
 //   checks the active one; the recent files' list shows ten at most in the
 //   host's order and choosing an open file activates its sheet;
 // - design mode on unloads the database script and off loads it again;
-//   the command is disabled while the application's scripts are off.
+//   the command is disabled while the application's scripts are off;
+// - the program's own menus hold the commands, and the context menu sends
+//   the chosen one to the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,12 @@
 #include "src/app/tests/scripting/CodeEditorTestSupport.h"
 #include "ui/AfxRes.h"
 #include "ui/Clipboard.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/OwnProgram.h"
+#include "ui/PopupMenusTesting.h"
+#include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 #include "win32/Paths.h"
 
@@ -329,4 +339,61 @@ TEST(CodeEditorCommands, DesignModeUnloadsTheDatabaseScriptAndIsGatedByTheScript
   scripts->SetBool(false);
   EXPECT_EQ(CommandsTestsEnabled(host, CommandsTestsHost::eCmdDesignMode), 0);
   app.SetDBScriptForTesting(nullptr);
+}
+
+// With the program's own resource file the host's menu bar holds the
+// commands and the host their hot keys, its File pop-up lists the recent files as
+// it opens, and the main menu shown as the context menu sends the chosen
+// command to the host.
+TEST(CodeEditorCommands, TheProgramsMenusReachTheCommands) {
+  if (!testsupport::InFreshProcess()) return;
+  CodeEditorTestsProgram program;
+  ASSERT_TRUE(program.ready);
+  const std::optional<std::u16string> own =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(own);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(own->c_str(), error, false)) << CodeEditorTestsUtf8(error);
+  ASSERT_TRUE(program.MakeHost());
+  CommandsTestsHost& host = *program.host;
+  CXTPCommandBars& bars = *host.GetCommandBars();
+  // Each command is in the menus; those with a hot key have it among the host's.
+  const std::pair<UINT, bool> commands[] = {{CommandsTestsHost::eCmdRun, true},  {46103, true},
+                                            {57643, true},                       {CommandsTestsHost::eCmdPause, false},
+                                            {CommandsTestsHost::eCmdSheetNext, true}, {45292, false}};
+  for (const auto& [id, hotKey] : commands) {
+    CXTPControl* control = bars.FindControl(xtpControlButton, static_cast<int>(id), FALSE, TRUE);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_FALSE(control->GetCaption().IsEmpty()) << id;
+    const auto& keys = host.GetHotKeys()->KeyData();
+    const bool found = std::any_of(keys.begin(), keys.end(), [id = id](const auto& k) {
+      return k.Command == static_cast<LONG>(id) && !k.HotKeys.empty();
+    });
+    EXPECT_EQ(found, hotKey) << id;
+  }
+
+  const CString script = program.Script("menu.bas", {"Sub Main", "End Sub"});
+  ASSERT_TRUE(host.OpenFile(script, true));
+  // The File pop-up: the one whose controls hold the editor's close.
+  CXTPControl* close = bars.FindControl(xtpControlButton, CommandsTestsHost::eCmdClose, FALSE, TRUE);
+  ASSERT_NE(close, nullptr);
+  CXTPControls* file = close->GetControls();
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(file->GetPopupBar(), nullptr);
+  host.SendMessage(CommandsTestsHost::kMsgInitPopup, reinterpret_cast<WPARAM>(file->GetPopupBar()), 0);
+  CXTPControl* recent = file->FindControl(static_cast<int>(CommandsTestsHost::eCmdFileList1));
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(CodeEditorTestsUtf8(recent->GetCaption()), "menu");
+
+  const LRESULT sheets = host.GetEditorControl()->Send(req::kSheetCount);
+  {
+    plat::ui::PopupMenuAnswerForTesting answer(46085);
+    host.ShowContextMenu(CPoint(20, 20));
+    ASSERT_EQ(answer.Shown().size(), 1u);
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    return host.GetEditorControl()->Send(req::kSheetCount) == sheets + 1;
+  }));
 }
