@@ -269,6 +269,10 @@ TEST(CodeEditorCommands, NextSheetAndTheSheetListKeepEachEntryOnItsOwnSheet) {
   EXPECT_EQ(editor.Send(req::kActiveSheet), 4);
   CommandsTestsGive(host, CommandsTestsHost::eCmdSheetNext);
   EXPECT_EQ(editor.Send(req::kActiveSheet), 1) << "after the last sheet comes the first";
+  // A recent-file entry past the three files is nobody's.
+  CommandsTestsGive(host, CommandsTestsHost::eCmdFileList1 + 3);
+  EXPECT_EQ(editor.Send(req::kActiveSheet), 1);
+  EXPECT_EQ(editor.Send(req::kSheetCount), 4);
 
   // A pop-up of the kit's own (no menu control) gets no list.
   CXTPPopupBar bare(nullptr);
