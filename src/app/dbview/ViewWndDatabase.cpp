@@ -20,9 +20,12 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/panes/RKPaneOutput.h"
+#include "src/app/panes/RKPaneOutputWnd.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
+#include "ui/XTPDockingPane.h"
 #include "ui/XTPSplitter.h"
 
 namespace {
@@ -307,9 +310,17 @@ void CViewWndDatabase::OnDestroy() {
   CViewWndBase::OnDestroy();
 }
 
-// The output pane's window (its two channel windows) comes with the output
-// pane's own class; until then the text goes nowhere but to a test's writer.
+// Output waits for nobody: the docking pane need not be shown, its window
+// is made on the first write. Without the docking pane the text is
+// dropped; a test's writer hears every write that is not an empty append.
 void CViewWndDatabase::WriteOutput(int nChannel, const CString& strText, bool bAppend) {
   if (strText.IsEmpty() && bAppend) return;
   if (m_outputWriterForTesting) m_outputWriterForTesting(nChannel, strText, bAppend);
+  CXTPDockingPane* pane = m_pPaneManager->m_hWnd ? m_pPaneManager->FindPane(ePaneOutput) : nullptr;
+  if (!pane) return;
+  if (!pane->GetChild()) OnPaneShowWindow(pane);
+  CRKPaneOutput* output = GetOutputPane();
+  if (CRKPaneOutputWnd* channel = output ? output->GetChannelWnd(nChannel) : nullptr) channel->WriteText(strText, bAppend);
 }
+
+CRKPaneOutput* CViewWndDatabase::GetOutputPane() const { return dynamic_cast<CRKPaneOutput*>(FindPaneWnd(ePaneOutput)); }

@@ -36,6 +36,7 @@
 #include "src/app/filewnd/VXFileWndPane.h"
 
 class CRKDPManager;
+class CRKPaneOutput;
 class CRKSlideShowWnd;
 class CRKViewerWnd;
 class VXEvent;
@@ -268,6 +269,8 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   // nothing. The pane is not shown. The output pane's window is not made
   // yet: until it is, the text goes nowhere, or to the test's writer.
   void WriteOutput(int nChannel, const CString& strText, bool bAppend);
+  // The output pane's window once it was made, else null.
+  CRKPaneOutput* GetOutputPane() const;
   using OutputWriter = std::function<void(int nChannel, const CString& strText, bool bAppend)>;
   void SetOutputWriterForTesting(OutputWriter writer) { m_outputWriterForTesting = std::move(writer); }
 

@@ -22,6 +22,8 @@
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneDBInfo.h"
 #include "src/app/panes/RKPaneFavs.h"
+#include "src/app/panes/RKPaneOutput.h"
+#include "src/app/panes/RKPaneOutputWnd.h"
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -58,15 +60,15 @@ CRKPaneBase* MakeHTMLPane() {
 }
 
 using V = CViewWndDatabase;
-// The general panes (import and export, output, script manager) come with
-// their own classes, and so do the versions and keywords panes; until then
-// their rows make no window.
+// The general panes (import and export, script manager) come with their
+// own classes, and so do the versions and keywords panes; until then their
+// rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", MakeSidePane<CRKPaneFavs>, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneViewer, u"VXR_PANEL_VIEWER", [] { return static_cast<CRKPaneBase*>(new CRKPaneViewer); }, {200, 400}, xtpPaneDockTop, 0, 0},
     {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneOutput, u"VXR_PANEL_OUTPUT", MakeSidePane<CRKPaneOutput>, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", MakeSidePane<CViewPaneFileWndContainerMetadata>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},

@@ -12,6 +12,16 @@
 // alive while a script runs, the IDE window's caption and the design-mode
 // hint. RKCodeEditorWWBE.cpp holds the callbacks.
 //
+// The commands of its menus, tool bar and context menu
+// (RKCodeEditorWWCommands.cpp): most are the engine editor's own commands,
+// enabled as the engine answers and performed by it; run, pause and end
+// follow the engine's run state (a paused run is continued, never started
+// again); end closes the script dialogs of the thread first; design mode
+// unloads the application's and the database's scripts and loads them
+// again; next sheet, the open sheets and the recent files (both lists
+// filled as their pop-up opens) and the help. Without the engine's window
+// every command is disabled or does nothing.
+//
 // GUI thread only: the engine runs scripts on it, inside RunFile and
 // RunPlugIn, and its idle callback pumps messages. One run at a time: a
 // RunFile or RunPlugIn that comes while a run lasts (through a hot key or a
@@ -29,7 +39,9 @@
 #include "src/app/scripting/RKCodeEditor.h"
 #include "win32/WinString.h"
 
+class CCmdUI;
 class CRKCodeEditorWW;
+class CXTPControls;
 class VXRMHotKeyManager;
 
 // The engine's editor window, the host's child: its callbacks go to the host.
@@ -73,6 +85,28 @@ class CRKCodeEditorWW : public CRKCodeEditor {
   // The application context of the host and its editor.
   static constexpr int kContextScriptIDE = 253755953;
   static constexpr const char16_t* kDesignModePrompt = u"scriptide.designmodeprompt";
+  // The host's own commands (the engine's are forwarded, see the table in
+  // RKCodeEditorWWCommands.cpp).
+  enum ECommand : UINT {
+    eCmdClose = 46094,           // ID_CMD_SCRIPTIDE_CLOSE
+    eCmdRun = 46100,             // ID_CMD_SCRIPTIDE_MACRORUN
+    eCmdPause = 46101,           // ID_CMD_SCRIPTIDE_MACROPAUSE
+    eCmdEnd = 46102,             // ID_CMD_SCRIPTIDE_MACROEND
+    eCmdDesignMode = 46112,      // ID_CMD_SCRIPTIDE_DESIGN_MODE
+    eCmdSheetNext = 46115,       // ID_CMD_SCRIPTIDE_SHEET_NEXT
+    eCmdSheetCloseAll = 46118,   // ID_CMD_SCRIPTIDE_SHEET_CLOSEALL
+    eCmdSheetList1 = 46122,      // ID_CMD_SCRIPTIDE_SHEET_LIST_1 to _10
+    eCmdSheetList10 = 46131,
+    eCmdFileList1 = 46132,       // ID_CMD_SCRIPTIDE_FILE_LIST_1 to _10
+    eCmdFileList10 = 46141,
+    eCmdHelp = 45292,            // ID_CMD_SCRIPT_HELP
+  };
+  static constexpr DWORD kHelpContext = 536870912;
+  // The command-bars kit's pop-up initialisation (wParam the pop-up bar).
+  static constexpr UINT kMsgInitPopup = 10331;
+  // The engine editor's command a forwarded command id stands for; -1 for
+  // any other id.
+  static int ForwardedCommand(UINT nID);
 
   CRKCodeEditorWW();
   ~CRKCodeEditorWW() override;
@@ -98,6 +132,9 @@ class CRKCodeEditorWW : public CRKCodeEditor {
   void ToggleDesignMode();
   // The main menu as a context menu at the screen point.
   void ShowContextMenu(CPoint point);
+  // Fills the open sheets' and the recent files' lists of a pop-up bar of
+  // the host's command bars (CXTPPopupBar* in wParam) as it opens.
+  LRESULT OnInitPopup(WPARAM wParam, LPARAM lParam);
 
   CRKCodeEditorWWBE* GetEditorControl() const { return m_pEditor.get(); }
   // Full paths, most recent first.
@@ -126,6 +163,26 @@ class CRKCodeEditorWW : public CRKCodeEditor {
   void OnSetFocus(CWnd* pOldWnd);
   BOOL OnEraseBkgnd(CDC* pDC);
   LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
+  // ---- the commands (RKCodeEditorWWCommands.cpp)
+  void OnForwardedCommand(UINT nID);
+  void OnUpdateForwardedCommand(CCmdUI* pCmdUI);
+  void OnCloseIDE();
+  void OnRun();
+  void OnUpdateRun(CCmdUI* pCmdUI);
+  void OnPauseCommand();
+  void OnUpdatePause(CCmdUI* pCmdUI);
+  void OnEnd();
+  void OnUpdateEnd(CCmdUI* pCmdUI);
+  void OnDesignMode();
+  void OnUpdateDesignMode(CCmdUI* pCmdUI);
+  void OnSheetNext();
+  void OnUpdateSheetNext(CCmdUI* pCmdUI);
+  void OnSheetList(UINT nID);
+  void OnUpdateSheetList(CCmdUI* pCmdUI);
+  void OnFileList(UINT nID);
+  void OnUpdateAlways(CCmdUI* pCmdUI);
+  void OnScriptHelp();
+  // ----
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -151,6 +208,10 @@ class CRKCodeEditorWW : public CRKCodeEditor {
   bool MayStartRun(CString& strError);
   void UpdateBars();
   void DispatchPending(HWND hWnd);
+  // Whether the engine has the editor command enabled (1344, lParam 0).
+  bool IsEditorCommandEnabled(int nCommand) const;
+  void FillSheetList(CXTPControls& controls);
+  void FillRecentFileList(CXTPControls& controls);
 
   std::unique_ptr<CRKCodeEditorWWBE> m_pEditor;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;

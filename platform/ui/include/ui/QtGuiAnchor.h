@@ -114,6 +114,18 @@ AnchorTreeWidgetTimes AnchorTreeWidgetFillAndUpdate(const std::vector<std::u16st
                                                     const std::vector<int>& updates, int width, int height);
 // ----
 
+// ---- the output pane's anchor
+// A bare visible QPlainTextEdit of that size (no wrapping) taking the lines
+// one after another as a log view does: when its document holds more than
+// bound characters the oldest go so that keep stay, then the line goes at
+// the end through a text cursor, the caret after it and kept in view. The
+// milliseconds for all the lines, a repaint at the end included. A CR LF
+// at a line's end is the document's one line break. The font is the family
+// at that many pixels (the toolkit's default font for an empty family).
+double AnchorPlainTextAppendMillis(const std::vector<std::u16string>& lines, int bound, int keep, int width,
+                                   int height, const std::u16string& fontFamily, int fontPixels);
+// ----
+
 // ---- the first start's anchor
 // A bare Qt program's start up to its first paint: makes the toolkit's
 // application from the program's arguments, shows a top-level window of

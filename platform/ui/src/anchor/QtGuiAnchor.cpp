@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFont>
 #include <QImage>
 #include <QAbstractItemView>
 #include <QListView>
@@ -18,6 +19,9 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 // ---- the report control's anchor
 #include <QAbstractTableModel>
@@ -167,6 +171,47 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
   times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
   times.scrollMillis = AnchorScrollEndToEnd(view);
   return times;
+}
+// ----
+
+// ---- the output pane's anchor
+double AnchorPlainTextAppendMillis(const std::vector<std::u16string>& lines, int bound, int keep, int width,
+                                   int height, const std::u16string& fontFamily, int fontPixels) {
+  QPlainTextEdit edit;
+  if (!fontFamily.empty()) {
+    QFont font(QString::fromUtf16(fontFamily.data(), static_cast<qsizetype>(fontFamily.size())));
+    if (fontPixels > 0) font.setPixelSize(fontPixels);
+    edit.setFont(font);
+  }
+  edit.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit.setGeometry(0, 0, width, height);
+  edit.show();
+  QCoreApplication::processEvents();
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::u16string& line : lines) {
+    QString text = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texts.append(text);
+  }
+  const auto start = AnchorClock::now();
+  QTextCursor cursor(edit.document());
+  for (const QString& text : texts) {
+    // The document counts one more character than it shows.
+    const int held = edit.document()->characterCount() - 1;
+    if (held > bound) {
+      cursor.setPosition(0);
+      cursor.setPosition(held - keep, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    edit.setTextCursor(cursor);
+    edit.ensureCursorVisible();
+  }
+  edit.repaint();
+  return std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
 }
 // ----
 

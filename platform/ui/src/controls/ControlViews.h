@@ -41,7 +41,12 @@ enum class ControlKind {
 // list's selection, its top index only, a combo box's dropped state.
 // ItemLook: one item's data or check changed, which changes how it is drawn
 // and nothing else (not the selection, the rows or the scrolling).
-enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped, ItemLook };
+// For an edit: Selection, its selection or caret moved, or the caret is to
+// be brought into view; TextEdited, a part of its text was replaced
+// (GetEditChange tells which), its selection set after it. A view may show
+// these without reading the whole text again: the edit of a long output
+// grows by replacements at its ends.
+enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped, ItemLook, TextEdited };
 
 class ControlViewHost {
  public:

@@ -108,9 +108,12 @@ void EditReplace(HWND hwnd, TextControlState& s, std::u16string text, bool typin
   s.text.replace(start, end - start, text);
   s.selStart = s.selEnd = start + text.size();
   s.modified = true;
+  s.editStart = start;
+  s.editRemoved = end - start;
+  s.editInserted = std::move(text);
   if (s.completes) EditSuggest(hwnd, s);
   NotifyControlParent(hwnd, EN_UPDATE);
-  EditChanged(hwnd);
+  ControlViewChanged(hwnd, ControlChange::TextEdited);
   NotifyControlParent(hwnd, EN_CHANGE);
 }
 
@@ -118,7 +121,7 @@ void EditSelect(HWND hwnd, TextControlState& s, size_t anchor, size_t caret) {
   s.typing = false;
   s.selStart = std::min(anchor, s.text.size());
   s.selEnd = std::min(caret, s.text.size());
-  EditChanged(hwnd);
+  ControlViewChanged(hwnd, ControlChange::Selection);
 }
 
 // Deletes the selection, or the character before (backspace) or after the
@@ -470,7 +473,7 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
       s.typing = false;
       return false;
     case EM_SCROLLCARET:
-      EditChanged(hwnd);
+      ControlViewChanged(hwnd, ControlChange::Selection);
       *result = TRUE;
       return true;
     case EM_LINESCROLL: {
@@ -519,6 +522,19 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
     default:
       return false;
   }
+}
+
+bool GetEditChange(HWND hwnd, EditChange* change) {
+  auto state = TextControlOf(hwnd);
+  if (!state || !change) return false;
+  change->start = state->editStart;
+  change->removed = state->editRemoved;
+  change->inserted = state->editInserted;
+  change->length = state->text.size();
+  change->selStart = state->selStart;
+  change->selEnd = state->selEnd;
+  change->firstVisibleLine = state->firstVisibleLine;
+  return true;
 }
 
 bool GetEditView(HWND hwnd, EditView* view) {

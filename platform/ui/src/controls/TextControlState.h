@@ -46,6 +46,11 @@ struct TextControlState {
   // The selection's anchor while the left button drags.
   size_t dragAnchor = 0;
   bool dragging = false;
+  // The last replacement of a part of the text, for the views
+  // (ControlChange::TextEdited): where, how much went, what came.
+  size_t editStart = 0;
+  size_t editRemoved = 0;
+  std::u16string editInserted;
   // ----
 };
 
@@ -84,5 +89,17 @@ struct EditView {
   int suggestion = -1;
 };
 UIP_API bool GetEditView(HWND hwnd, EditView* view);
+
+// A view's copy of the last replacement and of the state after it, without
+// the whole text (false for a window that is no edit control).
+struct EditChange {
+  size_t start = 0;
+  size_t removed = 0;
+  std::u16string inserted;
+  size_t length = 0;
+  size_t selStart = 0, selEnd = 0;
+  size_t firstVisibleLine = 0;
+};
+UIP_API bool GetEditChange(HWND hwnd, EditChange* change);
 
 }  // namespace plat::ui::controls

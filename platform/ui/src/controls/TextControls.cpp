@@ -159,7 +159,9 @@ LRESULT CALLBACK TextControlEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   LRESULT result = 0;
   if (plat::ui::controls::EditControlMessage(hwnd, *state, msg, wParam, lParam, &result)) return result;
   if (TextControlCommon(hwnd, *state, msg, wParam, lParam, result)) {
-    if (TextControlChangesView(msg)) plat::ui::controls::ControlViewChanged(hwnd);
+    using plat::ui::controls::ControlChange;
+    if (TextControlChangesView(msg))
+      plat::ui::controls::ControlViewChanged(hwnd, msg == EM_SETSEL ? ControlChange::Selection : ControlChange::All);
     return result;
   }
   switch (msg) {

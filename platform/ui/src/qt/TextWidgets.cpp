@@ -14,6 +14,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "controls/TextControlState.h"
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
@@ -28,25 +32,13 @@ UINT TextWidgetsColorMessage(HWND hwnd) {
   return (style & ES_READONLY) || (style & WS_DISABLED) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
 }
 
-// The document's text and position of a Windows text and index.
+// The document's text of a Windows text: a CR LF pair is one line break.
 QString TextWidgetsDocumentText(const std::u16string& text) {
   std::u16string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) shown += text[i];
   return ControlString(shown);
-}
-int TextWidgetsDocumentPosition(const std::u16string& text, size_t index) {
-  int position = 0;
-  for (size_t i = 0; i < std::min(index, text.size()); ++i)
-    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ++position;
-  return position;
-}
-size_t TextWidgetsWindowsIndex(const std::u16string& text, int position) {
-  size_t i = 0;
-  for (int at = 0; i < text.size() && at < position; ++i)
-    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ++at;
-  return i;
 }
 
 class TextWidgetsLine final : public QLineEdit, public ControlView {
@@ -123,47 +115,38 @@ class TextWidgetsLine final : public QLineEdit, public ControlView {
   QListWidget* m_suggestions = nullptr;
 };
 
+// The multi-line view keeps the control's text and the places of its CR LF
+// pairs (each the document's one line break) so that a replacement, the
+// usual change of a long output, reaches the document as that replacement
+// and positions map both ways by a binary search: the whole text is read
+// and set again only for the other changes.
 class TextWidgetsLines final : public QPlainTextEdit, public ControlView {
  public:
   TextWidgetsLines(HWND hwnd, QWidget* parent) : QPlainTextEdit(parent), m_hwnd(hwnd) {
     setContextMenuPolicy(Qt::NoContextMenu);
   }
   QWidget* Widget() override { return this; }
-  void Refresh(controls::ControlChange, int) override {
-    controls::EditView view;
-    if (!controls::GetEditView(m_hwnd, &view)) return;
-    const bool moved = view.selStart != m_view.selStart || view.selEnd != m_view.selEnd || view.text != m_view.text;
-    m_view = view;
-    const QString text = TextWidgetsDocumentText(view.text);
-    if (toPlainText() != text) setPlainText(text);
-    setReadOnly((view.style & ES_READONLY) != 0);
-    setPlaceholderText(ControlString(view.cueBanner));
-    // Without horizontal scrolling Windows wraps words at the edge.
-    setLineWrapMode((view.style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
-                                                                  : QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy((view.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy((view.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    if (!(view.style & WS_BORDER)) setFrameShape(QFrame::NoFrame);
-    ApplyControlFont(this, view.font);
-    QTextCursor cursor(document());
-    cursor.setPosition(TextWidgetsDocumentPosition(view.text, view.selStart));
-    cursor.setPosition(TextWidgetsDocumentPosition(view.text, view.selEnd), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-    // The caret stays in sight as it moves; EM_LINESCROLL scrolls otherwise.
-    if (moved) ensureCursorVisible();
-    else verticalScrollBar()->setValue(static_cast<int>(view.firstVisibleLine));
-    viewport()->update();
+  void Refresh(controls::ControlChange change, int) override {
+    switch (change) {
+      case controls::ControlChange::TextEdited:
+        if (!ShowEdit()) ShowAll();
+        break;
+      case controls::ControlChange::Selection:
+        if (!ShowCaret()) ShowAll();
+        break;
+      default: ShowAll(); break;
+    }
   }
   bool CharPosition(size_t index, POINT* at) override {
     QTextCursor cursor(document());
-    cursor.setPosition(TextWidgetsDocumentPosition(m_view.text, index));
+    cursor.setPosition(DocumentPosition(index));
     const QRect caret = cursorRect(cursor).translated(viewport()->pos());
     *at = POINT{caret.left(), caret.top()};
     return true;
   }
   bool CharAtPoint(POINT at, size_t* index) override {
     const QTextCursor cursor = cursorForPosition(QPoint(at.x, at.y) - viewport()->pos());
-    *index = TextWidgetsWindowsIndex(m_view.text, cursor.position());
+    *index = WindowsIndex(cursor.position());
     return true;
   }
 
@@ -174,8 +157,105 @@ class TextWidgetsLines final : public QPlainTextEdit, public ControlView {
   }
 
  private:
+  void ShowAll() {
+    controls::EditView view;
+    if (!controls::GetEditView(m_hwnd, &view)) return;
+    const bool moved = view.selStart != m_selStart || view.selEnd != m_selEnd || view.text != m_text;
+    m_text = std::move(view.text);
+    FindPairs();
+    const QString text = TextWidgetsDocumentText(m_text);
+    if (toPlainText() != text) setPlainText(text);
+    setReadOnly((view.style & ES_READONLY) != 0);
+    setPlaceholderText(ControlString(view.cueBanner));
+    // Without horizontal scrolling Windows wraps words at the edge.
+    setLineWrapMode((view.style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
+                                                                  : QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy((view.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy((view.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (!(view.style & WS_BORDER)) setFrameShape(QFrame::NoFrame);
+    ApplyControlFont(this, view.font);
+    ShowSelection(view.selStart, view.selEnd);
+    // The caret stays in sight as it moves; EM_LINESCROLL scrolls otherwise.
+    if (moved) ensureCursorVisible();
+    else verticalScrollBar()->setValue(static_cast<int>(view.firstVisibleLine));
+    viewport()->update();
+  }
+  // The replacement alone; false when the view cannot follow it so (it
+  // would split or join a CR LF pair, or the view missed a change).
+  bool ShowEdit() {
+    controls::EditChange change;
+    if (!controls::GetEditChange(m_hwnd, &change)) return false;
+    const size_t end = change.start + change.removed;
+    if (end > m_text.size() || m_text.size() - change.removed + change.inserted.size() != change.length) return false;
+    if ((change.start > 0 && m_text[change.start - 1] == u'\r') || (end < m_text.size() && m_text[end] == u'\n'))
+      return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(DocumentPosition(change.start));
+    cursor.setPosition(DocumentPosition(end), QTextCursor::KeepAnchor);
+    if (change.inserted.empty()) cursor.removeSelectedText();
+    else cursor.insertText(TextWidgetsDocumentText(change.inserted));
+    ReplacePairs(change.start, change.removed, change.inserted);
+    m_text.replace(change.start, change.removed, change.inserted);
+    ShowSelection(change.selStart, change.selEnd);
+    ensureCursorVisible();
+    viewport()->update();
+    return true;
+  }
+  bool ShowCaret() {
+    controls::EditChange change;
+    if (!controls::GetEditChange(m_hwnd, &change) || change.length != m_text.size()) return false;
+    ShowSelection(change.selStart, change.selEnd);
+    ensureCursorVisible();
+    viewport()->update();
+    return true;
+  }
+  void ShowSelection(size_t selStart, size_t selEnd) {
+    m_selStart = selStart;
+    m_selEnd = selEnd;
+    QTextCursor cursor(document());
+    cursor.setPosition(DocumentPosition(selStart));
+    cursor.setPosition(DocumentPosition(selEnd), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+  }
+  // ---- the CR LF pairs: the index of each pair's CR, ascending
+  void FindPairs() {
+    m_pairs.clear();
+    for (size_t i = 0; i + 1 < m_text.size(); ++i)
+      if (m_text[i] == u'\r' && m_text[i + 1] == u'\n') m_pairs.push_back(i);
+  }
+  void ReplacePairs(size_t start, size_t removed, const std::u16string& inserted) {
+    const auto first = std::lower_bound(m_pairs.begin(), m_pairs.end(), start);
+    const auto last = std::lower_bound(first, m_pairs.end(), start + removed);
+    const size_t at = static_cast<size_t>(first - m_pairs.begin());
+    m_pairs.erase(first, last);
+    for (auto it = m_pairs.begin() + static_cast<std::ptrdiff_t>(at); it != m_pairs.end(); ++it)
+      *it = *it - removed + inserted.size();
+    std::vector<size_t> added;
+    for (size_t i = 0; i + 1 < inserted.size(); ++i)
+      if (inserted[i] == u'\r' && inserted[i + 1] == u'\n') added.push_back(start + i);
+    m_pairs.insert(m_pairs.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  }
+  // A Windows index counts both characters of a pair; the document one.
+  int DocumentPosition(size_t index) const {
+    index = std::min(index, m_text.size());
+    const size_t before = static_cast<size_t>(std::lower_bound(m_pairs.begin(), m_pairs.end(), index) - m_pairs.begin());
+    return static_cast<int>(index - before);
+  }
+  size_t WindowsIndex(int position) const {
+    // Pair j's line break stands at document position m_pairs[j] - j.
+    size_t low = 0, high = m_pairs.size();
+    while (low < high) {
+      const size_t mid = (low + high) / 2;
+      if (m_pairs[mid] - mid < static_cast<size_t>(std::max(position, 0))) low = mid + 1;
+      else high = mid;
+    }
+    return std::min(static_cast<size_t>(std::max(position, 0)) + low, m_text.size());
+  }
+  // ----
   HWND m_hwnd;
-  controls::EditView m_view;
+  std::u16string m_text;
+  std::vector<size_t> m_pairs;
+  size_t m_selStart = 0, m_selEnd = 0;
 };
 
 // The rich edit shows what its stream-in read; the user reads and selects it.

@@ -140,6 +140,52 @@ TEST_F(TextWidgets, TheWidgetShowsTheEditsStylesSelectionAndCueBanner) {
   }
 }
 
+// A multi-line edit's view takes each replacement as it is, or the whole
+// text again where a replacement splits or joins a CR LF pair: either way
+// it shows the control's text with each pair one line break, and the
+// selection at the same characters.
+TEST_F(TextWidgets, AMultiLineEditShowsEachReplacementWithItsLineBreaksWhole) {
+  if (!Start()) return;
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, CRect(5, 5, 300, 120), &parent, 73));
+  struct Case {
+    const char* what;
+    int selStart, selEnd;
+    std::u16string text;
+    std::u16string windows;  // the control's text after it
+    bool shown;              // the view's text is compared (not with a lone CR)
+    std::vector<int> selected;
+  };
+  const Case cases[] = {
+      {"appended to the empty edit", 0, 0, u"one\r\n", u"one\r\n", true, {4, 4}},
+      {"appended at the end", 5, 5, u"two\r\nthree", u"one\r\ntwo\r\nthree", true, {13, 13}},
+      {"the oldest line cut off", 0, 5, u"", u"two\r\nthree", true, {0, 0}},
+      {"a word replaced", 5, 10, u"3", u"two\r\n3", true, {5, 5}},
+      {"a lone CR at the end", 6, 6, u"\r", u"two\r\n3\r", false, {}},
+      {"a LF joining it", 7, 7, u"\n4", u"two\r\n3\r\n4", true, {7, 7}},
+      {"a pair's CR removed", 3, 4, u"", u"two\n3\r\n4", true, {3, 3}},
+      {"lines put inside a line", 1, 2, u"a\r\nb\r\n", u"ta\r\nb\r\no\n3\r\n4", true, {5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit.SetSel(c.selStart, c.selEnd);
+    edit.ReplaceSel(c.text.c_str());
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(std::u16string(text.GetString()), c.windows);
+    if (!c.shown) continue;
+    std::u16string document = c.windows;
+    for (size_t at = document.find(u"\r\n"); at != std::u16string::npos; at = document.find(u"\r\n", at))
+      document.erase(at, 1);
+    const plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(edit.m_hWnd);
+    EXPECT_EQ(w.text, document);
+    EXPECT_EQ(w.selected, c.selected);
+  }
+  // A selection set afterwards maps over the pairs before it.
+  edit.SetSel(7, 9);
+  EXPECT_EQ(ControlWidgetOfWindowForTesting(edit.m_hWnd).selected, (std::vector<int>{5, 7}));
+}
+
 TEST_F(TextWidgets, PositionsComeFromTheWidgetAndAClickPlacesTheCaret) {
   if (!Start()) return;
   CEdit edit;
