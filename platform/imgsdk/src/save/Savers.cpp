@@ -85,10 +85,20 @@ void SaversSetBlob(VipsImage* image, const char* name, const std::vector<BYTE>& 
 }
 
 // The metadata segments a JPEG of the picture carries (the encoders' own
-// metadata writing rebuilds EXIF; the bytes go in unchanged instead).
+// metadata writing rebuilds EXIF; the bytes go in unchanged instead). Both
+// encoders leave their JFIF segment out, and with it the resolution: a
+// picture that has one gets a JFIF segment of its own, right after SOI.
 std::vector<BYTE> SaversJpegSegments(const SessionSettings& settings, const Picture& picture) {
-  return save::JpegMetadataSegments(picture.exif, picture.xmp,
-                                    settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc);
+  std::vector<BYTE> segments;
+  if (picture.resolutionX > 0 && picture.resolutionY > 0) {
+    const WORD x = picture.resolutionX, y = picture.resolutionY;
+    // Version 1.01, unit 1 (pixels per inch), the densities, no thumbnail.
+    segments = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, BYTE(x >> 8), BYTE(x), BYTE(y >> 8), BYTE(y), 0, 0};
+  }
+  const std::vector<BYTE> rest = save::JpegMetadataSegments(
+      picture.exif, picture.xmp, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc);
+  segments.insert(segments.end(), rest.begin(), rest.end());
+  return segments;
 }
 
 // libvips' two modes: luma factors of 1 x 1 keep full chroma (4:4:4),

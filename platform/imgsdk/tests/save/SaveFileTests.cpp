@@ -330,3 +330,37 @@ TEST(SdkSaveFile, ProgressGoesToTheSaveCallbackAndAnAbortStopsTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG keeps the picture's resolution in a JFIF segment right after SOI,
+// from the direct encoder (small pictures) and libvips' (larger ones) alike,
+// and the loaders read it back; a picture without one gets no segment.
+TEST(SdkSaveFile, AJpegKeepsThePicturesResolution) {
+  for (auto [width, height] : {std::pair{37, 23}, {300, 260}}) {
+    SCOPED_TRACE(width);
+    OwnedSession s;
+    ASSERT_TRUE(imaging_test::LoadRgb(s, width, height, SaveFilePattern(width, height)));
+    ASSERT_EQ(SetResolution(s, 300, 150), 1);
+    for (int code : {kFormatJPEG, kFormatJPEGProgressive}) {
+      std::vector<BYTE> jpeg;
+      ASSERT_EQ(SaveMemory(s, code, jpeg), 1) << save_test::ErrorOf(s);
+      ASSERT_GT(jpeg.size(), 20u);
+      EXPECT_EQ(std::vector<BYTE>(jpeg.begin() + 2, jpeg.begin() + 18),
+                SaveFileBytes({0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0, 150}));
+      OwnedSession back;
+      ASSERT_EQ(LoadMemory(back, jpeg.data(), jpeg.size(), 0, nullptr, 0, 0, kResampleNearest), 1);
+      WORD x = 0, y = 0;
+      ASSERT_EQ(GetResolution(back, x, y), 1);
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(WORD(300), WORD(150)));
+    }
+  }
+  OwnedSession none;
+  ASSERT_TRUE(imaging_test::LoadRgb(none, 8, 8, SaveFilePattern(8, 8)));
+  ASSERT_EQ(SetResolution(none, 0, 0), 1);
+  std::vector<BYTE> jpeg;
+  ASSERT_EQ(SaveMemory(none, kFormatJPEG, jpeg), 1);
+  EXPECT_FALSE(jpeg.size() > 4 && jpeg[2] == 0xFF && jpeg[3] == 0xE0);
+}
+
+}  // namespace
