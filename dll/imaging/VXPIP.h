@@ -251,6 +251,10 @@ class VXPIF_API VXPIP : public CObject {
   bool Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value, bool jpegFlag);
   bool Save(const CString& file, EFormat format, bool flag, int quality, double value, bool jpegFlag);
   bool SaveToMemory(VXBlob& out, EFormat format, BYTE bitsPerPixel, int quality, double value, bool jpegFlag);
+  // The picture as one more page at the end of an existing TIFF file, in
+  // the TIFF format's compression and depth; false, the file as it was, for
+  // a format that is no TIFF or a file that is none.
+  bool AppendPage(const CString& file, EFormat format, int quality, double value, bool jpegFlag);
   // False for a value that is no save format.
   static bool GetExtensionForFormat(EFormat format, CString& extension);
 
@@ -730,6 +734,10 @@ class VXPIF_API VXPIP : public CObject {
   void SetLastError(EError error, const char16_t* text) const;
   void InitRAWParameters();
   bool MapFormat(EFormat format, int& code, int& bitsPerPixel);
+  // A save at the depth (0: the picture's own) through write(session of the
+  // picture or of a copy at that depth); a failure is logged with the format.
+  bool SaveWith(BYTE bitsPerPixel, int quality, double value, bool jpegFlag,
+                const std::function<int(ULONG session)>& write, const char16_t* failureFormat);
 
  private:
   // The CMYK profile path of the profile cache (filled when needed).

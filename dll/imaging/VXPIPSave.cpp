@@ -1,5 +1,6 @@
 // Saving the picture to files and to memory in the save formats of EFormat.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -129,9 +130,8 @@ bool VXPIP::GetExtensionForFormat(EFormat format, CString& extension) {
   return true;
 }
 
-bool VXPIP::Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value,
-                 bool jpegFlag) {
-  CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPIP::Save", __LINE__, RK_SOURCE_FILE);
+bool VXPIP::SaveWith(BYTE bitsPerPixel, int quality, double value, bool jpegFlag,
+                     const std::function<int(ULONG session)>& write, const char16_t* failureFormat) {
   try {
     if (!NeedImage()) return false;
     std::unique_ptr<VXPIP> copy;
@@ -139,14 +139,14 @@ bool VXPIP::Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, in
       CString error;
       copy = VXPIPSaveCopyAtDepth(*this, bitsPerPixel, error);
       if (!copy) {
-        LogWarning(u"VXPIP::Save failed with %s", error, __LINE__);
+        LogWarning(failureFormat, error, __LINE__);
         return false;
       }
     }
     const VXPIP& saver = copy ? *copy : *this;
     VXPIPSaveSetJPEGParameters(saver.m_nSession, quality, value, jpegFlag);
-    if (img::SaveFile(saver.m_nSession, file, code, flag) != 1) {
-      saver.LogWarning(u"VXPIP::Save failed with %s", __LINE__);
+    if (write(saver.m_nSession) != 1) {
+      saver.LogWarning(failureFormat, __LINE__);
       return false;
     }
     return true;
@@ -154,6 +154,22 @@ bool VXPIP::Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, in
     LogCurrentException(__LINE__);
   }
   return false;
+}
+
+bool VXPIP::Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value,
+                 bool jpegFlag) {
+  CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPIP::Save", __LINE__, RK_SOURCE_FILE);
+  return SaveWith(bitsPerPixel, quality, value, jpegFlag,
+                  [&](ULONG session) { return img::SaveFile(session, file, code, flag); }, u"VXPIP::Save failed with %s");
+}
+
+bool VXPIP::AppendPage(const CString& file, EFormat format, int quality, double value, bool jpegFlag) {
+  CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPIP::AppendPage", __LINE__, RK_SOURCE_FILE);
+  int code = 0, bits = 0;
+  if (!MapFormat(format, code, bits)) return false;
+  return SaveWith(static_cast<BYTE>(bits), quality, value, jpegFlag,
+                  [&](ULONG session) { return img::AppendTiffPage(session, file, code); },
+                  u"VXPIP::AppendPage failed with %s");
 }
 
 bool VXPIP::Save(const CString& file, EFormat format, bool flag, int quality, double value, bool jpegFlag) {

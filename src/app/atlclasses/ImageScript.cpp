@@ -246,14 +246,16 @@ HRESULT CImageScript::SaveFile(BSTR FileName, RKImageSaveFormat Format, SHORT Qu
     else
       m_image->SetJPEGChromaSubsampling(1, 1, 1, 1, 1, 1);
     const int quality = std::clamp<int>(Quality, kImageScriptLowestQuality, kImageScriptHighestQuality);
-    // The layer writes pages only as whole files: a page appended to an
-    // existing file would replace it, so that is refused and the file kept.
-    if (Append != VARIANT_FALSE && VXFileSystem::FileExistsStatic(path))
-      return ReportLayerError(u"pages cannot be appended to an existing file");
     // The layer keeps its text of an unknown format to itself.
     CString extension;
     if (!VXPIP::GetExtensionForFormat(static_cast<VXPIP::EFormat>(Format), extension))
       return ReportLayerError(u"unknown save format");
+    // A page for a file that is not there yet is its first.
+    if (Append != VARIANT_FALSE && VXFileSystem::FileExistsStatic(path)) {
+      if (!m_image->AppendPage(path, static_cast<VXPIP::EFormat>(Format), quality, 0.1, true))
+        return LayerFailed(u"the page could not be appended");
+      return S_OK;
+    }
     if (!m_image->Save(path, static_cast<VXPIP::EFormat>(Format), false, quality, 0.1, true))
       return LayerFailed(u"the image could not be saved");
     return S_OK;

@@ -5,7 +5,8 @@
 // creating, copying and pasting change the picture inside that VXPIP.
 // Files load through the plug-in of their extension, as everywhere else in
 // the program; saves go through the image layer, which writes beside the
-// target and renames only a whole file over it.
+// target and renames only a whole file over it (a page appended to a TIFF
+// file too: the old file stays until the new one is whole).
 //
 // Used on the thread of the calling script; no locks. The clipboard
 // members run on the GUI thread (RKGuiThreadRoad.h).

@@ -149,16 +149,47 @@ TEST_F(ImageScript, AFailedSaveKeepsTheFileItWouldHaveReplaced) {
   EXPECT_EQ(testsupport::FileBytes(Posix("kept.png")), original);
   EXPECT_EQ(m_folder.Entries(), entries);
 
+  // A page appended to a file that is no TIFF, or in a format that is none, is refused.
   EXPECT_EQ(image->SaveFile(Win("kept.png"), rksfTIFF24RGB, 80, VARIANT_TRUE), E_FAIL);
-  EXPECT_EQ(ErrorText(), "pages cannot be appended to an existing file");
+  EXPECT_EQ(ErrorText(), "pages can be appended only to a TIFF file");
+  EXPECT_EQ(image->SaveFile(Win("kept.png"), rksfPNG24, 80, VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(ErrorText(), "pages can be appended only to a TIFF file");
   EXPECT_EQ(testsupport::FileBytes(Posix("kept.png")), original);
-  // A first page needs no file to append to.
-  EXPECT_EQ(image->SaveFile(Win("pages.tif"), rksfTIFF24RGB, 80, VARIANT_TRUE), S_OK);
-  EXPECT_EQ(PictureFacts(Posix("pages.tif")), "TIFF Uncompressed 8 8 8 RGB");
+  EXPECT_EQ(m_folder.Entries(), entries);
 
   // The save that works replaces it whole.
   ASSERT_EQ(image->SaveFile(Win("kept.png"), rksfPNG24, 80, VARIANT_FALSE), S_OK);
   EXPECT_EQ(VipsSize(Posix("kept.png")), "80x60");
+}
+
+// Append makes a multi-page TIFF: the first page where no file is, every
+// further one at its end, each page in its own size and compression; a
+// failed append leaves the file as it was.
+TEST_F(ImageScript, AppendedPagesMakeAMultiPageTiff) {
+  const struct {
+    ULONG width, height;
+    RKImageSaveFormat format;
+    const char* compression;
+  } pages[] = {{64, 48, rksfTIFF24RGB, "Uncompressed"}, {30, 20, rksfTIFF24RGB_LZW, "LZW"},
+               {10, 70, rksfTIFF32RGB_RLE, "PackBits"}};
+  for (const auto& page : pages)
+    ASSERT_EQ(Filled(page.width, page.height, RGB(40, 80, 120))->SaveFile(Win("pages.tif"), page.format, 80, VARIANT_TRUE),
+              S_OK)
+        << ErrorText();
+  EXPECT_EQ(testsupport::ToolOutput({"vipsheader", "-f", "n-pages", Posix("pages.tif")}), "3\n");
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string page = Posix("pages.tif") + "[page=" + std::to_string(n) + "]";
+    EXPECT_EQ(VipsSize(page), std::to_string(pages[n].width) + "x" + std::to_string(pages[n].height));
+    // Each page's pixels read back as written.
+    EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", page, "1", "1"}).substr(0, 9), "40 80 120");
+  }
+  EXPECT_EQ(imagescripttest::ExifFacts(Posix("pages.tif"), {"IFD1:Compression"})["Compression"], "LZW");
+  const std::string three = testsupport::FileBytes(Posix("pages.tif"));
+  plat::img::FailNextSaveForTesting();
+  EXPECT_EQ(Filled(8, 8, RGB(1, 1, 1))->SaveFile(Win("pages.tif"), rksfTIFF24RGB, 80, VARIANT_TRUE), E_FAIL);
+  EXPECT_NE(ErrorText(), "");
+  EXPECT_EQ(testsupport::FileBytes(Posix("pages.tif")), three);
 }
 
 // Loading, as one table: what a load that works gives, and every way a
@@ -373,6 +404,32 @@ TEST_F(ImageScript, GeometryKeepsToItsEdgeCases) {
   EXPECT_EQ(SizeOf(image), std::make_pair(ULONG(4000), ULONG(3000)));
   ASSERT_EQ(image->Copy(image), S_OK) << "a copy of itself";
   EXPECT_EQ(SizeOf(image), std::make_pair(ULONG(4000), ULONG(3000)));
+}
+
+// What travels with a saved file: the resolution always, the colour
+// profile only while SaveICCProfile is True.
+TEST_F(ImageScript, TheResolutionTravelsAndTheProfileOnlyWhenAsked) {
+  _com_ptr_t<IRKImage> image = Filled(64, 48, RGB(120, 60, 30));
+  ASSERT_TRUE(Object(image).Image().SetICCProfile(VXPIP::GetsRGBProfile()));
+  BSTR name = nullptr;
+  ASSERT_EQ(image->get_ColorProfileName(&name), S_OK);
+  const std::u16string profile = filescripttest::Take(name);
+  ASSERT_NE(profile, u"");
+  ASSERT_EQ(image->ExifSetDPI(300, 150), S_OK);
+  for (auto [value, embedded] : {std::pair{VARIANT_TRUE, true}, {VARIANT_BOOL(1), false}}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(image->put_SaveICCProfile(value), S_OK);
+    ASSERT_EQ(image->SaveFile(Win("profiled.jpg"), rksfJPEG24Standard, 90, VARIANT_FALSE), S_OK);
+    _com_ptr_t<IRKImage> loaded = NewImage();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(loaded->LoadFile(Win("profiled.jpg"), 0, nullptr, &result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    ASSERT_EQ(loaded->get_ColorProfileName(&name), S_OK);
+    EXPECT_EQ(filescripttest::Take(name), embedded ? profile : u"");
+    SHORT dpiX = 0, dpiY = 0;
+    ASSERT_EQ(loaded->get_DPI(&dpiX, &dpiY), S_OK);
+    EXPECT_EQ(std::make_pair(dpiX, dpiY), std::make_pair(SHORT(300), SHORT(150)));
+  }
 }
 
 // Sizes beyond the image layer's largest picture are refused before
