@@ -82,7 +82,7 @@ class VXPIF_API VXPIP : public CObject {
   };
 
   // Save formats: each stands for an SDK format code, a depth and an
-  // extension (MapFormat, GetExtensionForFormat). The image export names
+  // extension (MapFormat, GetExtensionForFormat); the 8-bit JPEGs are grey. The image export names
   // 1 "JPG", 113 "TIF", 117 "TIFLZW", 119 "TIFZIP" and 301 "PNG".
   enum EFormat {
     eFormatJPG = 1,
@@ -734,9 +734,10 @@ class VXPIF_API VXPIP : public CObject {
   void SetLastError(EError error, const char16_t* text) const;
   void InitRAWParameters();
   bool MapFormat(EFormat format, int& code, int& bitsPerPixel);
-  // A save at the depth (0: the picture's own) through write(session of the
-  // picture or of a copy at that depth); a failure is logged with the format.
-  bool SaveWith(BYTE bitsPerPixel, int quality, double value, bool jpegFlag,
+  // A save at the depth (0: the picture's own), grey when asked, through
+  // write(session of the picture or of a copy at that depth); a failure is
+  // logged with the format.
+  bool SaveWith(BYTE bitsPerPixel, bool grey, int quality, double value, bool jpegFlag,
                 const std::function<int(ULONG session)>& write, const char16_t* failureFormat);
 
  private:

@@ -31,9 +31,9 @@ class ImageScript : public imagescripttest::Fixture {
 
 // Every value of the save format: the file holds what the value's name
 // says (or what it stands in for), the picture in memory stays 24 bits.
-// The 8-bit JPEG, TIFF and Photoshop values reduce the picture to 256
-// colours, which their encoders write as 24-bit files: none of them writes
-// a colour table.
+// The 8-bit JPEGs are grey; the 8-bit TIFF and Photoshop values reduce the
+// picture to 256 colours, which their encoders write as 24-bit files:
+// neither writes a colour table.
 TEST_F(ImageScript, EverySaveFormatWritesWhatItsNameSays) {
   const struct {
     RKImageSaveFormat format;
@@ -43,9 +43,9 @@ TEST_F(ImageScript, EverySaveFormatWritesWhatItsNameSays) {
       {rksfJPEG24Standard, ".jpg", "JPEG baseline 3 YCbCr4:4:4 (1 1)"},
       {rksfJPEG24Progressive, ".jpg", "JPEG progressive 3 YCbCr4:4:4 (1 1)"},
       {rksfJPEG24Lossless, ".jpg", "JPEG baseline 3 YCbCr4:4:4 (1 1)"},
-      {rksfJPEG8Standard, ".jpg", "JPEG baseline 3 YCbCr4:4:4 (1 1)"},
-      {rksfJPEG8Progressive, ".jpg", "JPEG progressive 3 YCbCr4:4:4 (1 1)"},
-      {rksfJPEG8Lossless, ".jpg", "JPEG baseline 3 YCbCr4:4:4 (1 1)"},
+      {rksfJPEG8Standard, ".jpg", "JPEG baseline 1"},
+      {rksfJPEG8Progressive, ".jpg", "JPEG progressive 1"},
+      {rksfJPEG8Lossless, ".jpg", "JPEG baseline 1"},
       {rksfTIFF8RGB, ".tif", "TIFF Uncompressed 8 8 8 RGB"},
       {rksfTIFF8RGB_RLE, ".tif", "TIFF PackBits 8 8 8 RGB"},
       {rksfTIFF8RGB_LZW, ".tif", "TIFF LZW 8 8 8 RGB"},
