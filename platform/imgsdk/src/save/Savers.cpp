@@ -8,6 +8,7 @@
 #include "codec/VipsEngine.h"
 #include "imgsdk/ImagingCodec.h"
 #include "save/OwnWriters.h"
+#include "save/PaletteTiff.h"
 #include "save/SaveEngine.h"
 #include "save/SaveOutput.h"
 #include "save/SavedMetadata.h"
@@ -180,6 +181,19 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
           : code == kFormatTIFFPackBits ? VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS
           : code == kFormatTIFFDeflate  ? VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE
                                         : VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+      // A palette picture keeps its colour table: 8 bits a pixel in the file too.
+      if (save::TakesPaletteTiff(picture)) {
+        std::vector<BYTE> bytes;
+        if (!save::EncodePaletteTiff(picture, compression, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(),
+                                     bytes, error))
+          return false;
+        if (!progress(picture.Height())) {
+          error = u"the save was aborted";
+          return false;
+        }
+        result = out.Write(bytes.data(), bytes.size()) ? 0 : -1;
+        break;
+      }
       result = vips_tiffsave_target(image, target, "compression", compression, nullptr);
       break;
     }

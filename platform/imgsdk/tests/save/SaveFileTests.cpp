@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ImagingTestSession.h"
@@ -361,6 +362,37 @@ TEST(SdkSaveFile, AJpegKeepsThePicturesResolution) {
   std::vector<BYTE> jpeg;
   ASSERT_EQ(SaveMemory(none, kFormatJPEG, jpeg), 1);
   EXPECT_FALSE(jpeg.size() > 4 && jpeg[2] == 0xFF && jpeg[3] == 0xE0);
+}
+
+}  // namespace
+
+namespace {
+
+// A palette picture saved as TIFF keeps its table: 8 bits a pixel, the
+// photometric interpretation "palette", in every compression, and libvips
+// reads the colours back.
+TEST(SdkSaveFile, APalettePictureIsAPaletteTiff) {
+  TestFolder folder;
+  // Four fields of four colours, which the table holds exactly.
+  std::vector<BYTE> rgb;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) rgb.insert(rgb.end(), {BYTE(x < 4 ? 200 : 10), BYTE(y < 4 ? 30 : 140), BYTE(77)});
+  OwnedSession s;
+  ASSERT_TRUE(imaging_test::LoadRgb(s, 8, 8, rgb));
+  ASSERT_EQ(ReduceDepth(s, 8, 256), 1) << save_test::ErrorOf(s);
+  for (auto [code, name, compression] : {std::tuple{kFormatTIFF, "p.tif", "Uncompressed"},
+                                         {kFormatTIFFLZW, "q.tif", "LZW"},
+                                         {kFormatTIFFPackBits, "r.tif", "PackBits"},
+                                         {kFormatTIFFDeflate, "t.tif", "Adobe Deflate"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(SaveFile(s, Win(folder, name), code, false), 1) << save_test::ErrorOf(s);
+    const std::string facts = testsupport::ToolOutput(
+        {"exiftool", "-s", "-s", "-s", "-Compression", "-BitsPerSample", "-PhotometricInterpretation", Posix(folder, name)});
+    EXPECT_EQ(facts, std::string(compression) + "\n8\nRGB Palette\n");
+    // The fields' colours, through the table.
+    EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", Posix(folder, name), "1", "1"}), "200 30 77 \n");
+    EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", Posix(folder, name), "6", "6"}), "10 140 77 \n");
+  }
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ class ImageScript : public imagescripttest::Fixture {
 
 // Every value of the save format: the file holds what the value's name
 // says (or what it stands in for), the picture in memory stays 24 bits.
-// The 8-bit JPEGs are grey; the 8-bit TIFF and Photoshop values reduce the
-// picture to 256 colours, which their encoders write as 24-bit files:
-// neither writes a colour table.
+// The 8-bit JPEGs are grey; the 8-bit Photoshop value reduces the picture
+// to 256 colours, which its encoder writes as a 24-bit file without a
+// colour table.
 TEST_F(ImageScript, EverySaveFormatWritesWhatItsNameSays) {
   const struct {
     RKImageSaveFormat format;
@@ -46,9 +46,9 @@ TEST_F(ImageScript, EverySaveFormatWritesWhatItsNameSays) {
       {rksfJPEG8Standard, ".jpg", "JPEG baseline 1"},
       {rksfJPEG8Progressive, ".jpg", "JPEG progressive 1"},
       {rksfJPEG8Lossless, ".jpg", "JPEG baseline 1"},
-      {rksfTIFF8RGB, ".tif", "TIFF Uncompressed 8 8 8 RGB"},
-      {rksfTIFF8RGB_RLE, ".tif", "TIFF PackBits 8 8 8 RGB"},
-      {rksfTIFF8RGB_LZW, ".tif", "TIFF LZW 8 8 8 RGB"},
+      {rksfTIFF8RGB, ".tif", "TIFF Uncompressed 8 RGB Palette"},
+      {rksfTIFF8RGB_RLE, ".tif", "TIFF PackBits 8 RGB Palette"},
+      {rksfTIFF8RGB_LZW, ".tif", "TIFF LZW 8 RGB Palette"},
       {rksfTIFF24RGB, ".tif", "TIFF Uncompressed 8 8 8 RGB"},
       {rksfTIFF24CMYK, ".tif", "TIFF Uncompressed 8 8 8 RGB"},
       {rksfTIFF24RGB_RLE, ".tif", "TIFF PackBits 8 8 8 RGB"},
