@@ -706,6 +706,37 @@ TEST(OrvidaTypeLib, MembersTakeTheirSlotsInDeclarationOrder) {
   EXPECT_EQ(fallback.varDefaultValue.vt, VT_BSTR);
   EXPECT_TRUE(fallback.varDefaultValue.Text() == CString(u"en"));
   info->ReleaseFuncDesc(load);
+
+  // The image's defaults: the discard fractions as single precision reads
+  // 0.005, the resample method cubic, KeepAspect True, the font "Tahoma".
+  _com_ptr_t<ITypeInfo> image;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IRKImage, &image), S_OK);
+  const struct {
+    UINT slot;
+    SHORT param;
+    VARTYPE vt;
+    double number;
+    const char16_t* text;
+  } defaults[] = {{18, 0, VT_R8, double(0.005f), nullptr}, {20, 0, VT_R8, double(0.005f), nullptr},
+                  {6, 2, VT_I4, 4, nullptr},                  {6, 3, VT_BOOL, -1, nullptr},
+                  {3, 1, VT_I4, 0, nullptr},                  {4, 2, VT_I4, 80, nullptr},
+                  {4, 3, VT_BOOL, 0, nullptr},                {41, 2, VT_BSTR, 0, u"Tahoma"},
+                  {41, 1, VT_I4, 16777215, nullptr},          {39, 4, VT_I4, 1, nullptr}};
+  for (const auto& d : defaults) {
+    SCOPED_TRACE(testing::Message() << "slot " << d.slot << " parameter " << d.param);
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(image->GetFuncDesc(d.slot, &f), S_OK);
+    const ELEMDESC& param = f->lprgelemdescParam[d.param];
+    EXPECT_TRUE(param.wParamFlags & PARAMFLAG_FHASDEFAULT);
+    _variant_t value;
+    ASSERT_EQ(VariantChangeType(&value, &param.varDefaultValue, 0, d.vt == VT_BSTR ? VT_BSTR : VT_R8), S_OK);
+    if (d.text) {
+      EXPECT_TRUE(value.Text() == CString(d.text));
+    } else {
+      EXPECT_EQ(value.dblVal, d.number);
+    }
+    image->ReleaseFuncDesc(f);
+  }
 }
 
 }  // namespace
