@@ -4,6 +4,7 @@
 // script making a web copy through the scripting engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,7 +14,9 @@
 #include "imgsdk/ImagingCodec.h"
 #include "imgsdk/ImagingSdk.h"
 #include "script/ScriptEngine.h"
+#include "testsupport/OffscreenGui.h"
 #include "src/app/tests/atlclasses/ImageScriptSupport.h"
+#include "src/app/tests/atlclasses/OutsideCaller.h"
 #include "src/app/tests/atlclasses/TestScriptObject.h"
 
 namespace {
@@ -496,6 +499,37 @@ TEST_F(ImageScript, MembersAreTrackedUnderTheirNames) {
   const std::string log = AppLog();
   for (const char* name : {"CImageScript::Create", "CImageScript::get_Width", "CImageScript::put_SaveICCProfile"})
     EXPECT_NE(log.find(name), std::string::npos) << name;
+}
+
+// Another program makes its own image through the class object and works
+// on it; a bad argument of its is an error it is told, never a crash here.
+TEST_F(ImageScript, AnotherProgramMakesAndSavesAnImage) {
+  ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+  const COutsideCallerForTesting caller(m_folder, CLSID_RKImage);
+  _com_ptr_t<IClassFactory> factory;
+  factory.Attach(CImageScript::MakeClassFactory());
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_RKImage, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+
+  const std::string out = m_folder.Posix("automate");
+  const std::string target = "\"" + plat::ToUtf8(m_folder.Win(u"outside.png")) + "\"";
+  // The calls arrive through this thread's messages.
+  const std::unique_ptr<testsupport::ProgramChild> tool = caller.Start(
+      {"Create(40, 30, 255)", "Width", "Height", "GetPixel(3, 3)", "SaveFile(" + target + ", 301)"}, out);
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    const std::string printed = testsupport::FileBytes(out + ".out");
+    return std::count(printed.begin(), printed.end(), '\n') == 5 || !tool->Err().empty();
+  })) << tool->Err();
+  EXPECT_EQ(tool->Wait(), 0) << tool->Err();
+  EXPECT_EQ(testsupport::FileBytes(out + ".out"), "(empty)\n40\n30\n255\n(empty)\n");
+  EXPECT_EQ(VipsSize(Posix("outside.png")), "40x30");
+
+  const std::string refused = m_folder.Posix("refused");
+  const std::unique_ptr<testsupport::ProgramChild> bad = caller.Start({"Create(0, 5)"}, refused);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !bad->Err().empty(); }));
+  EXPECT_EQ(bad->Wait(), 1);
+  EXPECT_NE(bad->Err().find("the new size is below 1"), std::string::npos) << bad->Err();
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
 }
 
 // What a Basic script prints and its errors.
