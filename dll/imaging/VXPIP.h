@@ -82,7 +82,7 @@ class VXPIF_API VXPIP : public CObject {
   };
 
   // Save formats: each stands for an SDK format code, a depth and an
-  // extension (MapFormat, GetExtensionForFormat). The image export names
+  // extension (MapFormat, GetExtensionForFormat); the 8-bit JPEGs are grey. The image export names
   // 1 "JPG", 113 "TIF", 117 "TIFLZW", 119 "TIFZIP" and 301 "PNG".
   enum EFormat {
     eFormatJPG = 1,
@@ -113,8 +113,8 @@ class VXPIF_API VXPIP : public CObject {
     eFormatTIF32C = 150,
     eFormatTIF32LZWC = 151,
     eFormatTIF32ZIPC = 152,
-    eFormatGIF = 200,
-    eFormatGIFInterlaced = 201,
+    eFormatGIFInterlaced = 200,
+    eFormatGIF = 201,
     eFormatPNG8 = 300,
     eFormatPNG = 301,
     eFormatPNGInterlaced = 302,
@@ -122,10 +122,10 @@ class VXPIF_API VXPIP : public CObject {
     eFormatPNG48Interlaced = 304,
     eFormatPSD8 = 400,
     eFormatPSD = 401,
-    eFormatTGA8 = 500,
-    eFormatTGA8RLE = 501,
-    eFormatTGA = 502,
-    eFormatTGARLE = 503,
+    eFormatTGA8RLE = 500,
+    eFormatTGA8 = 501,
+    eFormatTGARLE = 502,
+    eFormatTGA = 503,
     eFormatBMP = 600,
     eFormatJP2 = 700,
   };
@@ -251,6 +251,10 @@ class VXPIF_API VXPIP : public CObject {
   bool Save(const CString& file, int code, BYTE bitsPerPixel, bool flag, int quality, double value, bool jpegFlag);
   bool Save(const CString& file, EFormat format, bool flag, int quality, double value, bool jpegFlag);
   bool SaveToMemory(VXBlob& out, EFormat format, BYTE bitsPerPixel, int quality, double value, bool jpegFlag);
+  // The picture as one more page at the end of an existing TIFF file, in
+  // the TIFF format's compression and depth; false, the file as it was, for
+  // a format that is no TIFF or a file that is none.
+  bool AppendPage(const CString& file, EFormat format, int quality, double value, bool jpegFlag);
   // False for a value that is no save format.
   static bool GetExtensionForFormat(EFormat format, CString& extension);
 
@@ -730,6 +734,11 @@ class VXPIF_API VXPIP : public CObject {
   void SetLastError(EError error, const char16_t* text) const;
   void InitRAWParameters();
   bool MapFormat(EFormat format, int& code, int& bitsPerPixel);
+  // A save at the depth (0: the picture's own), grey when asked, through
+  // write(session of the picture or of a copy at that depth); a failure is
+  // logged with the format.
+  bool SaveWith(BYTE bitsPerPixel, bool grey, int quality, double value, bool jpegFlag,
+                const std::function<int(ULONG session)>& write, const char16_t* failureFormat);
 
  private:
   // The CMYK profile path of the profile cache (filled when needed).

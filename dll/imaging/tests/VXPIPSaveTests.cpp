@@ -26,7 +26,8 @@ struct VXPIPSaveTestsRow {
   int bits;
   const char16_t* extension;
   // What the saved file loads as: palettes come back as true colour (GIF's
-  // with its transparency mask), and PNG reports no interlaced code.
+  // with its transparency mask), an 8-bit JPEG as grey, and PNG reports no
+  // interlaced code.
   int reloadedCode;
   int reloadedBits;
   int maxError;  // per channel, against the picture saved
@@ -39,9 +40,9 @@ const VXPIPSaveTestsRow kVXPIPSaveTestsRows[] = {
     {1, 4, 24, u".jpg", 4, 24, kJPEGError},
     {2, 5, 24, u".jpg", 5, 24, kJPEGError},
     {3, 4, 24, u".jpg", 4, 24, kJPEGError},
-    {10, 4, 8, u".jpg", 4, 24, kJPEGError},
-    {11, 5, 8, u".jpg", 5, 24, kJPEGError},
-    {12, 4, 8, u".jpg", 4, 24, kJPEGError},
+    {10, 4, 8, u".jpg", 4, 8, kJPEGError},
+    {11, 5, 8, u".jpg", 5, 8, kJPEGError},
+    {12, 4, 8, u".jpg", 4, 8, kJPEGError},
     {100, 18, 8, u".tif", 18, 24, 0},
     {101, 27, 8, u".tif", 27, 24, 0},
     {102, 24, 8, u".tif", 24, 24, 0},
@@ -122,6 +123,8 @@ TEST(VXPIPSave, EveryFormatSavesAndReloads) {
   // that reach other depths must keep it too.
   picture.SetJPEGChromaSubsampling(1, 1, 1, 1, 1, 1);
   const VXPIP before(picture);
+  VXPIP grey(picture);
+  ASSERT_TRUE(grey.GrayScale());
   for (const VXPIPSaveTestsRow& row : kVXPIPSaveTestsRows) {
     SCOPED_TRACE(row.format);
     CString extension;
@@ -139,7 +142,7 @@ TEST(VXPIPSave, EveryFormatSavesAndReloads) {
     EXPECT_EQ(reloaded.Width(), picture.Width());
     EXPECT_EQ(reloaded.Height(), picture.Height());
     EXPECT_EQ(reloaded.ImageInfo().m_strFileName, file);
-    EXPECT_LE(vxpiptest::MaxDifference(reloaded, picture), row.maxError);
+    EXPECT_LE(vxpiptest::MaxDifference(reloaded, row.reloadedBits == 8 ? grey : picture), row.maxError);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
+#include "src/app/atlclasses/ImageScript.h"
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKAttribute.h"
 #include "src/app/atlclasses/RKAttributeItem.h"
@@ -87,4 +88,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKAttributeItem>();
   RKAddToObjectMap<CRKAttributeValues>();
   RKAddToObjectMap<CRKAttributeValue>();
+  RKAddToObjectMap<CImageScript>();
 }

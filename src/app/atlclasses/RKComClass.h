@@ -204,6 +204,7 @@ class CRKComClass : public CRKComObjectRoot,
   static HRESULT ReportReadOnly() { return RKReportReadOnly(kClsid, Interface::kIID); }
   static HRESULT ReportEngineError(const CString& text) { return RKReportEngineError(kClsid, Interface::kIID, text); }
   static HRESULT ReportRefusal(DWORD code) { return RKReportRefusal(kClsid, Interface::kIID, code); }
+  static HRESULT ReportLayerError(const CString& text) { return RKReportLayerError(kClsid, Interface::kIID, text); }
   static HRESULT ReportNotImplemented(const char16_t* member) {
     return RKReportNotImplemented(kClsid, Interface::kIID, member);
   }

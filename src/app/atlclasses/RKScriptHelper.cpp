@@ -259,6 +259,11 @@ HRESULT RKReportEngineError(REFCLSID clsid, REFIID iid, const CString& text) {
   return E_FAIL;
 }
 
+HRESULT RKReportLayerError(REFCLSID clsid, REFIID iid, const CString& text) {
+  RKSetErrorInfo(clsid, iid, text, false);
+  return E_FAIL;
+}
+
 CString RKEngineErrorText(DWORD code) {
   CString text;
   text.Format(u"[%lu] '%s'", code, CRKResManager::Instance()->GetErrorMessage(code).GetString());

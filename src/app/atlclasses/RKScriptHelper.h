@@ -77,6 +77,9 @@ HRESULT RKReportInvalidArgument(REFCLSID clsid, REFIID iid);
 // The error information with the member's text, help context 46000 and the
 // help file; returns E_FAIL.
 HRESULT RKReportEngineError(REFCLSID clsid, REFIID iid, const CString& text);
+// The error information with a lower layer's own text alone (no help
+// file, no number): what the image layer says of a failed operation; E_FAIL.
+HRESULT RKReportLayerError(REFCLSID clsid, REFIID iid, const CString& text);
 // "[%lu] '%s'": the code and the resource manager's message for it.
 CString RKEngineErrorText(DWORD code);
 // The refusal of a changing member while the database is closed or read-only ([45010]); E_FAIL.

@@ -67,6 +67,11 @@ IMAGING_API int LoadNextGIFFrame(Session session, int& left, int& top, int& righ
 // the save fails with a text; false (what the system passes): it is replaced.
 IMAGING_API int SaveFile(Session session, const CString& path, int code, bool flag);
 IMAGING_API int SaveMemory(Session session, int code, std::vector<BYTE>& out);
+// The picture as one more page at the end of the TIFF file at the path, in
+// the TIFF code's compression; the file is written aside and replaced whole,
+// so a failure leaves it as it was. Fails with a text for a code that is no
+// TIFF, a file that is none (or a BigTIFF), and one of the other byte order.
+IMAGING_API int AppendTiffPage(Session session, const CString& path, int code);
 // Lowers the depth for saving: 24 (or 16 for grey 16-bit) drops precision and
 // alpha; 8 and below quantise to a palette of the given number of colours.
 IMAGING_API int ReduceDepth(Session session, int bitsPerPixel, int colors);

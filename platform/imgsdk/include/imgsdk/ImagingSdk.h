@@ -55,8 +55,8 @@ enum Format : int {
   kFormatJPEGProgressive = 5,
   kFormatPNG = 11,
   kFormatPNGInterlaced = 12,
-  kFormatTGARLE = 16,
-  kFormatTGA = 17,
+  kFormatTGA = 16,
+  kFormatTGARLE = 17,
   kFormatTIFF = 18,       // uncompressed
   kFormatTIFFCCITT = 19,  // loaded only: CCITT RLE, Group 3 or 4 fax
   kFormatTIFFJPEG = 20,   // loaded only: JPEG-compressed TIFF
@@ -66,8 +66,8 @@ enum Format : int {
   kFormatPSD = 31,
   kFormatTIFFDeflate = 54,
   kFormatJPEG2000 = 56,
-  kFormatGIF = 66,
-  kFormatGIFInterlaced = 67,
+  kFormatGIFInterlaced = 66,
+  kFormatGIF = 67,
   kFormatGeneric = 76,    // the generic loader
   kFormatWebP = 80,       // loaded only
   kFormatHEIF = 81,       // loaded only: HEIF and AVIF

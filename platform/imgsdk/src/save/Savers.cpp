@@ -8,6 +8,7 @@
 #include "codec/VipsEngine.h"
 #include "imgsdk/ImagingCodec.h"
 #include "save/OwnWriters.h"
+#include "save/PaletteTiff.h"
 #include "save/SaveEngine.h"
 #include "save/SaveOutput.h"
 #include "save/SavedMetadata.h"
@@ -85,10 +86,20 @@ void SaversSetBlob(VipsImage* image, const char* name, const std::vector<BYTE>& 
 }
 
 // The metadata segments a JPEG of the picture carries (the encoders' own
-// metadata writing rebuilds EXIF; the bytes go in unchanged instead).
+// metadata writing rebuilds EXIF; the bytes go in unchanged instead). Both
+// encoders leave their JFIF segment out, and with it the resolution: a
+// picture that has one gets a JFIF segment of its own, right after SOI.
 std::vector<BYTE> SaversJpegSegments(const SessionSettings& settings, const Picture& picture) {
-  return save::JpegMetadataSegments(picture.exif, picture.xmp,
-                                    settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc);
+  std::vector<BYTE> segments;
+  if (picture.resolutionX > 0 && picture.resolutionY > 0) {
+    const WORD x = picture.resolutionX, y = picture.resolutionY;
+    // Version 1.01, unit 1 (pixels per inch), the densities, no thumbnail.
+    segments = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, BYTE(x >> 8), BYTE(x), BYTE(y >> 8), BYTE(y), 0, 0};
+  }
+  const std::vector<BYTE> rest = save::JpegMetadataSegments(
+      picture.exif, picture.xmp, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc);
+  segments.insert(segments.end(), rest.begin(), rest.end());
+  return segments;
 }
 
 // libvips' two modes: luma factors of 1 x 1 keep full chroma (4:4:4),
@@ -170,6 +181,19 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
           : code == kFormatTIFFPackBits ? VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS
           : code == kFormatTIFFDeflate  ? VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE
                                         : VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+      // A palette picture keeps its colour table: 8 bits a pixel in the file too.
+      if (save::TakesPaletteTiff(picture)) {
+        std::vector<BYTE> bytes;
+        if (!save::EncodePaletteTiff(picture, compression, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(),
+                                     bytes, error))
+          return false;
+        if (!progress(picture.Height())) {
+          error = u"the save was aborted";
+          return false;
+        }
+        result = out.Write(bytes.data(), bytes.size()) ? 0 : -1;
+        break;
+      }
       result = vips_tiffsave_target(image, target, "compression", compression, nullptr);
       break;
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ImagingTestSession.h"
@@ -327,6 +328,71 @@ TEST(SdkSaveFile, ProgressGoesToTheSaveCallbackAndAnAbortStopsTheSave) {
     EXPECT_FALSE(AbortRequested(s, Phase::Save));
   }
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"p.img"});
+}
+
+}  // namespace
+
+namespace {
+
+// A JPEG keeps the picture's resolution in a JFIF segment right after SOI,
+// from the direct encoder (small pictures) and libvips' (larger ones) alike,
+// and the loaders read it back; a picture without one gets no segment.
+TEST(SdkSaveFile, AJpegKeepsThePicturesResolution) {
+  for (auto [width, height] : {std::pair{37, 23}, {300, 260}}) {
+    SCOPED_TRACE(width);
+    OwnedSession s;
+    ASSERT_TRUE(imaging_test::LoadRgb(s, width, height, SaveFilePattern(width, height)));
+    ASSERT_EQ(SetResolution(s, 300, 150), 1);
+    for (int code : {kFormatJPEG, kFormatJPEGProgressive}) {
+      std::vector<BYTE> jpeg;
+      ASSERT_EQ(SaveMemory(s, code, jpeg), 1) << save_test::ErrorOf(s);
+      ASSERT_GT(jpeg.size(), 20u);
+      EXPECT_EQ(std::vector<BYTE>(jpeg.begin() + 2, jpeg.begin() + 18),
+                SaveFileBytes({0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0, 150}));
+      OwnedSession back;
+      ASSERT_EQ(LoadMemory(back, jpeg.data(), jpeg.size(), 0, nullptr, 0, 0, kResampleNearest), 1);
+      WORD x = 0, y = 0;
+      ASSERT_EQ(GetResolution(back, x, y), 1);
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(WORD(300), WORD(150)));
+    }
+  }
+  OwnedSession none;
+  ASSERT_TRUE(imaging_test::LoadRgb(none, 8, 8, SaveFilePattern(8, 8)));
+  ASSERT_EQ(SetResolution(none, 0, 0), 1);
+  std::vector<BYTE> jpeg;
+  ASSERT_EQ(SaveMemory(none, kFormatJPEG, jpeg), 1);
+  EXPECT_FALSE(jpeg.size() > 4 && jpeg[2] == 0xFF && jpeg[3] == 0xE0);
+}
+
+}  // namespace
+
+namespace {
+
+// A palette picture saved as TIFF keeps its table: 8 bits a pixel, the
+// photometric interpretation "palette", in every compression, and libvips
+// reads the colours back.
+TEST(SdkSaveFile, APalettePictureIsAPaletteTiff) {
+  TestFolder folder;
+  // Four fields of four colours, which the table holds exactly.
+  std::vector<BYTE> rgb;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) rgb.insert(rgb.end(), {BYTE(x < 4 ? 200 : 10), BYTE(y < 4 ? 30 : 140), BYTE(77)});
+  OwnedSession s;
+  ASSERT_TRUE(imaging_test::LoadRgb(s, 8, 8, rgb));
+  ASSERT_EQ(ReduceDepth(s, 8, 256), 1) << save_test::ErrorOf(s);
+  for (auto [code, name, compression] : {std::tuple{kFormatTIFF, "p.tif", "Uncompressed"},
+                                         {kFormatTIFFLZW, "q.tif", "LZW"},
+                                         {kFormatTIFFPackBits, "r.tif", "PackBits"},
+                                         {kFormatTIFFDeflate, "t.tif", "Adobe Deflate"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(SaveFile(s, Win(folder, name), code, false), 1) << save_test::ErrorOf(s);
+    const std::string facts = testsupport::ToolOutput(
+        {"exiftool", "-s", "-s", "-s", "-Compression", "-BitsPerSample", "-PhotometricInterpretation", Posix(folder, name)});
+    EXPECT_EQ(facts, std::string(compression) + "\n8\nRGB Palette\n");
+    // The fields' colours, through the table.
+    EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", Posix(folder, name), "1", "1"}), "200 30 77 \n");
+    EXPECT_EQ(testsupport::ToolOutput({"vips", "getpoint", Posix(folder, name), "6", "6"}), "10 140 77 \n");
+  }
 }
 
 }  // namespace

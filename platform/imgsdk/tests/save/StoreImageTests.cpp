@@ -79,8 +79,8 @@ TEST(SdkStoreImage, EveryLayoutSavesResizesAndLoadsTurnedToTheSameBytes) {
        [](Session s) { return SetTransparentColor(s, COLORREF(RGB(8, 14, 198)), -1) == 1; }, "a7f7783a4bf94d1f", "b1658282ff0ed767", "705b5f9abfbb209b"},
       {"grey", [](Session s) { return ConvertToGrey(s) == 1; }, "5cfeac47acc519cb", "c540ca9d74b54990", "63353ec230006c03"},
       {"grey with mask", [](Session s) { return ConvertToGrey(s) == 1 && StoreImageMask(s); }, "f5a96f2be9ff75db", "3703d21568c8b896", "19f1f3772d5162ab"},
-      {"palette", reduce, "d41cb98a72b6ac5f", "980004c37c690716", "e2ffa531774f9c4b"},
-      {"palette with transparent index", [&](Session s) { return reduce(s) && SetTransparentIndex(s, 3) == 1; }, "b349a60739f86557", "980004c37c690716", "e2ffa531774f9c4b"},
+      {"palette", reduce, "5d71d0fa7a5f9dc2", "980004c37c690716", "e2ffa531774f9c4b"},
+      {"palette with transparent index", [&](Session s) { return reduce(s) && SetTransparentIndex(s, 3) == 1; }, "b7a4b2f3460c3620", "980004c37c690716", "e2ffa531774f9c4b"},
       {"48", [](Session s) { return IncreaseDepth(s, 48) == 1; }, "5357c7f5198f2f27", "ae929adc0d5694b1", "7f21bc6680195d43"},
       {"48 with mask", [](Session s) { return IncreaseDepth(s, 48) == 1 && StoreImageMask(s); }, "2e10505413e0c93f", "f8bd34fd65441c45", "1057bb317f9df633"},
       {"grey 16", [](Session s) { return IncreaseDepth(s, 48) == 1 && ConvertToGrey(s) == 1; }, "a543506a1fbe895f", "298f10e1c11cc782", "bfec4f495356e25b"},
@@ -92,7 +92,8 @@ TEST(SdkStoreImage, EveryLayoutSavesResizesAndLoadsTurnedToTheSameBytes) {
     OwnedSession s;
     ASSERT_TRUE(imaging_test::LoadRgb(s, kStoreWidth, kStoreHeight, StoreImagePattern()));
     ASSERT_TRUE(layout.make(s)) << save_test::ErrorOf(s);
-    // Every saver the store feeds: PNG and TIFF keep each layout, JPEG its colours.
+    // Every saver the store feeds: PNG and TIFF keep each layout (a palette
+    // TIFF its table), JPEG its colours.
     std::vector<BYTE> saved;
     for (int code : {kFormatPNG, kFormatTIFF, kFormatJPEG, kFormatGIF}) {
       std::vector<BYTE> bytes;

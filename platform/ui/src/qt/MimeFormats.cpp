@@ -4,9 +4,13 @@
 // table), "HTML Format" as HTML, a registered format by its name as
 // "application/x-orvida." and the name, a private format (CF_PRIVATEFIRST
 // to CF_PRIVATELAST) by its number as "application/x-orvida-format." and
-// the decimal number. Data of ours carries its formats
+// the decimal number, CF_DIB as a PNG image (and an image of another
+// program, PNG, BMP, JPEG or any the toolkit reads, as a CF_DIB of 24
+// bits, or 32 with its alpha). Data of ours carries its formats
 // as they are besides, so the program reads back exactly what it placed.
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMimeData>
 #include <QString>
@@ -136,6 +140,78 @@ std::optional<UINT> PrivateFormatOfType(const QString& type) {
   return IsPrivateFormat(format) ? std::optional<UINT>(format) : std::nullopt;
 }
 
+// A packed DIB (header, masks, colour table, bits) as the toolkit's image:
+// a BMP file of it; null for bytes no BMP reader takes.
+QImage ImageOfDib(const std::vector<BYTE>& dib) {
+  auto read32 = [&](size_t at) {
+    return at + 4 <= dib.size() ? uint32_t(dib[at]) | uint32_t(dib[at + 1]) << 8 | uint32_t(dib[at + 2]) << 16 |
+                                      uint32_t(dib[at + 3]) << 24
+                                : 0u;
+  };
+  const uint32_t headerSize = read32(0);
+  if (headerSize < 40 || dib.size() < headerSize) return QImage();
+  const uint32_t bits = dib[14] | uint32_t(dib[15]) << 8, compression = read32(16), used = read32(32);
+  const uint32_t colours = used ? used : (bits <= 8 ? 1u << bits : 0u);
+  const uint64_t offset = 14ull + headerSize + (compression == 3 && headerSize == 40 ? 12 : 0) + uint64_t(colours) * 4;
+  const uint64_t total = 14ull + dib.size();
+  if (offset > total || total > 0x7FFFFFFFull) return QImage();
+  QByteArray file;
+  file.reserve(qsizetype(total));
+  file.append("BM", 2);
+  for (uint64_t v : {total, uint64_t(0), offset})
+    for (int shift = 0; shift < 32; shift += 8) file.append(char((v >> shift) & 0xFF));
+  file.append(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
+  return QImage::fromData(file, "BMP");
+}
+
+// The image as a packed DIB: 24-bit rows, or 32-bit with its alpha, bottom up.
+std::vector<BYTE> DibOfImage(const QImage& picture) {
+  if (picture.isNull()) return {};
+  const bool alpha = picture.hasAlphaChannel();
+  const QImage image = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+  const int width = image.width(), height = image.height(), bytesPerPixel = alpha ? 4 : 3;
+  const size_t stride = (size_t(width) * bytesPerPixel + 3) & ~size_t(3);
+  std::vector<BYTE> dib(40 + stride * size_t(height), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + i] = BYTE(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, uint32_t(width));
+  put32(8, uint32_t(height));
+  dib[12] = 1;
+  dib[14] = BYTE(bytesPerPixel * 8);
+  put32(20, uint32_t(stride * size_t(height)));
+  for (int y = 0; y < height; ++y) {
+    const uchar* row = image.constScanLine(y);
+    BYTE* out = dib.data() + 40 + stride * size_t(height - 1 - y);
+    if (alpha) {
+      std::memcpy(out, row, size_t(width) * 4);  // ARGB32 is B, G, R, A in memory here
+    } else {
+      for (int x = 0; x < width; ++x) {
+        out[x * 3] = row[x * 3 + 2];
+        out[x * 3 + 1] = row[x * 3 + 1];
+        out[x * 3 + 2] = row[x * 3];
+      }
+    }
+  }
+  return dib;
+}
+
+// The first image among the mime data's: the toolkit's own, else any
+// image type it reads.
+QImage ImageOfMimeData(const QMimeData* mime) {
+  if (mime->hasImage()) {
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    if (!image.isNull()) return image;
+  }
+  for (const QString& type : mime->formats()) {
+    if (!type.startsWith(QStringLiteral("image/"))) continue;
+    const QImage image = QImage::fromData(mime->data(type));
+    if (!image.isNull()) return image;
+  }
+  return QImage();
+}
+
 }  // namespace
 
 QMimeData* MimeDataOfFormats(const DragFormats& formats) {
@@ -153,6 +229,12 @@ QMimeData* MimeDataOfFormats(const DragFormats& formats) {
       if (!urls.isEmpty()) mime->setUrls(urls);
     } else if (format == HtmlClipboardFormat()) {
       if (auto html = ReadHtmlFormat(bytes.data(), bytes.size())) mime->setHtml(QString::fromStdString(html->html));
+    } else if (format == CF_DIB) {
+      const QImage image = ImageOfDib(bytes);
+      QByteArray png;
+      QBuffer buffer(&png);
+      if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+        mime->setData(QStringLiteral("image/png"), png);
     } else if (IsPrivateFormat(format)) {
       mime->setData(QString::fromLatin1(kPrivateTypePrefix) + QString::number(format),
                     QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
@@ -181,6 +263,7 @@ DragFormats FormatsOfMimeData(const QMimeData* mime) {
   if (mime->hasUrls())
     if (auto files = DropFilesOfUrls(mime->urls())) formats.emplace_back(CF_HDROP, std::move(*files));
   if (mime->hasHtml()) formats.emplace_back(HtmlClipboardFormat(), BlockOfBytes(MakeHtmlFormat(mime->html().toStdString()), false));
+  if (std::vector<BYTE> dib = DibOfImage(ImageOfMimeData(mime)); !dib.empty()) formats.emplace_back(CF_DIB, std::move(dib));
   for (const QString& type : types)
     if (auto format = PrivateFormatOfType(type)) {
       const QByteArray data = mime->data(type);

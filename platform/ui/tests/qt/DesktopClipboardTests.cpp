@@ -138,3 +138,49 @@ TEST_F(GuiProcess, PrivateFormatsTravelAsTypesOfTheirNumberAndHtmlWithoutFragmen
   EXPECT_EQ(CountClipboardFormats(), 1);
   EXPECT_TRUE(CloseClipboard());
 }
+
+// A picture goes to the desktop as PNG, and another program's PNG comes
+// back as a 24-bit DIB of the same pixels.
+TEST_F(GuiProcess, APictureTravelsToTheDesktopAsPngAndComesBackAsADib) {
+  if (!StartGuiProcess()) return;
+  // 3 x 2 pixels, bottom row first, each row padded to 12 bytes.
+  std::string dib(40, '\0');
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + i] = char(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 3);
+  put32(8, 2);
+  dib[12] = 1;
+  dib[14] = 24;
+  const std::string pixels("\x00\x00\xFF" "\x00\xFF\x00" "\xFF\x00\x00" "\x00\x00\x00"
+                           "\x10\x20\x30" "\xFF\xFF\xFF" "\x80\x80\x80" "\x00\x00\x00", 24);
+  dib += pixels;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_DIB, DesktopClipboardBlock(dib.data(), dib.size()));
+  ASSERT_TRUE(CloseClipboard());
+  const std::string png = DesktopClipboardType(plat::ui::ReadDesktopClipboardForTesting(), "image/png");
+  ASSERT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1A\n"), 0) << png.substr(0, 16);
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x03\0\0\0\x02", 8)) << "3 x 2";
+
+  DesktopClipboardForTesting placed;
+  placed.types = {{"image/png", png}};
+  plat::ui::PlaceOnDesktopClipboardForTesting(placed);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const std::string back = DesktopClipboardBytes(CF_DIB);
+  EXPECT_TRUE(CloseClipboard());
+  ASSERT_EQ(back.size(), dib.size());
+  EXPECT_EQ(back.substr(4, 8), dib.substr(4, 8));
+  EXPECT_EQ(back[14], 24);
+  // The padding of each row may hold anything.
+  for (size_t row = 0; row < 2; ++row) EXPECT_EQ(back.substr(40 + row * 12, 9), dib.substr(40 + row * 12, 9)) << row;
+
+  // Text alone is no picture.
+  placed = {};
+  placed.text = "words";
+  plat::ui::PlaceOnDesktopClipboardForTesting(placed);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(CloseClipboard());
+}

@@ -444,8 +444,9 @@ TEST(OrvidaTypeLib, EveryEnumMemberReadsBackByNameWithItsValueAndHelp) {
 }
 
 // __GetThis leads the 46 interfaces whose objects a member may be handed back
-// (dispid 1, hidden and restricted, a 64-bit address), __NewEnum (dispid -4)
-// sits in the 18 collections.
+// (dispid 1, hidden and restricted, a 64-bit address), but for the image's,
+// whose member table has it in slot 27 with dispid 27 (dispid 1 is its
+// Width); __NewEnum (dispid -4) sits in the 18 collections.
 TEST(OrvidaTypeLib, GetThisAndNewEnumSitInExactlyTheirInterfaces) {
   _com_ptr_t<ITypeLib> lib = OrvidaTypeLibLoad();
   ASSERT_TRUE(lib);
@@ -476,8 +477,9 @@ TEST(OrvidaTypeLib, GetThisAndNewEnumSitInExactlyTheirInterfaces) {
       const std::u16string member = OrvidaTypeLibName(info, f->memid);
       if (member == u"__GetThis") {
         hasThis = true;
-        EXPECT_EQ(n, 0u) << label;
-        EXPECT_EQ(f->memid, 1) << label;
+        const bool image = name == u"IRKImage";
+        EXPECT_EQ(n, image ? 26u : 0u) << label;
+        EXPECT_EQ(f->memid, image ? 27 : 1) << label;
         EXPECT_EQ(f->invkind, INVOKE_FUNC) << label;
         EXPECT_EQ(f->wFuncFlags, FUNCFLAG_FHIDDEN | FUNCFLAG_FRESTRICTED) << label;
         ASSERT_EQ(f->cParams, 1) << label;
@@ -590,6 +592,65 @@ TEST(OrvidaTypeLib, MembersTakeTheirSlotsInDeclarationOrder) {
         {u"TagInfo", 3, INVOKE_PROPERTYGET, 1, 0},
         {u"Data", 4, INVOKE_PROPERTYGET, 1, 0},
         {u"LangID", 5, INVOKE_PROPERTYGET, 1, 0}}},
+      {IID_IRKImage,
+       {{u"Width", 1, INVOKE_PROPERTYGET, 1, 0},
+        {u"Height", 2, INVOKE_PROPERTYGET, 1, 0},
+        {u"BPP", 3, INVOKE_PROPERTYGET, 1, 0},
+        {u"LoadFile", 4, INVOKE_FUNC, 4, 2},
+        {u"SaveFile", 5, INVOKE_FUNC, 4, 2},
+        {u"LoadLowRes", 6, INVOKE_FUNC, 5, 1},
+        {u"Resize", 7, INVOKE_FUNC, 4, 2},
+        {u"ResizePercent", 8, INVOKE_FUNC, 2, 1},
+        {u"Rotate", 9, INVOKE_FUNC, 2, 1},
+        {u"Mirror", 10, INVOKE_FUNC, 0, 0},
+        {u"Flip", 11, INVOKE_FUNC, 0, 0},
+        {u"Grayscale", 12, INVOKE_FUNC, 0, 0},
+        {u"Tint", 13, INVOKE_FUNC, 2, 0},
+        {u"ConvertTo24BPP", 14, INVOKE_FUNC, 0, 0},
+        {u"AdjustHSV", 15, INVOKE_FUNC, 3, 0},
+        {u"AdjustRGB", 16, INVOKE_FUNC, 3, 0},
+        {u"AdjustGamma", 17, INVOKE_FUNC, 1, 0},
+        {u"AdjustContrast", 18, INVOKE_FUNC, 1, 0},
+        {u"AutoContrast", 19, INVOKE_FUNC, 1, 1},
+        {u"AdjustLevels", 20, INVOKE_FUNC, 3, 0},
+        {u"AutoLevel", 21, INVOKE_FUNC, 1, 1},
+        {u"AdjustBrightness", 22, INVOKE_FUNC, 1, 0},
+        {u"CopyToClipboard", 23, INVOKE_FUNC, 0, 0},
+        {u"PasteFromClipboard", 24, INVOKE_FUNC, 1, 0},
+        {u"Copy", 25, INVOKE_FUNC, 1, 0},
+        {u"CopyRect", 26, INVOKE_FUNC, 5, 0},
+        {u"__GetThis", 27, INVOKE_FUNC, 1, 0},
+        {u"UnsharpMask", 28, INVOKE_FUNC, 4, 1},
+        {u"NoiseRemoval", 29, INVOKE_FUNC, 1, 0},
+        {u"RemoveScratches", 30, INVOKE_FUNC, 1, 0},
+        {u"OriginalWidth", 31, INVOKE_PROPERTYGET, 1, 0},
+        {u"OriginalHeight", 32, INVOKE_PROPERTYGET, 1, 0},
+        {u"DPI", 33, INVOKE_PROPERTYGET, 2, 0},
+        {u"FileName", 34, INVOKE_PROPERTYGET, 1, 0},
+        {u"ColorProfileName", 35, INVOKE_PROPERTYGET, 1, 0},
+        {u"ConvertTosRGB", 36, INVOKE_FUNC, 0, 0},
+        {u"SetICCProfile", 37, INVOKE_FUNC, 1, 0},
+        {u"ApplyICCProfile", 38, INVOKE_FUNC, 1, 0},
+        {u"AddBorder", 39, INVOKE_FUNC, 5, 0},
+        {u"AddOverlay", 40, INVOKE_FUNC, 5, 4},
+        {u"RenderMarkup", 41, INVOKE_FUNC, 7, 1},
+        {u"RenderText", 42, INVOKE_FUNC, 6, 5},
+        {u"GetExtensionForFormat", 44, INVOKE_FUNC, 2, 0},
+        {u"CalculateSizeWithAspect", 45, INVOKE_FUNC, 2, 0},
+        {u"ExifSetDPI", 46, INVOKE_FUNC, 2, 0},
+        {u"StripMetadata", 47, INVOKE_FUNC, 0, 0},
+        {u"QRCode", 50, INVOKE_FUNC, 4, 2},
+        {u"Invert", 51, INVOKE_FUNC, 0, 0},
+        {u"Create", 100, INVOKE_FUNC, 3, 1},
+        {u"Fill", 101, INVOKE_FUNC, 1, 0},
+        {u"GaussianBlur", 102, INVOKE_FUNC, 1, 0},
+        {u"SaveICCProfile", 103, INVOKE_PROPERTYPUT, 1, 0},
+        {u"FillAlphaChannel", 110, INVOKE_FUNC, 1, 0},
+        {u"InvertAlphaChannel", 111, INVOKE_FUNC, 0, 0},
+        {u"SetAlphaChannel", 112, INVOKE_FUNC, 1, 0},
+        {u"CopyAlphaChannel", 113, INVOKE_FUNC, 1, 0},
+        {u"SaveBase64", 114, INVOKE_FUNC, 3, 1},
+        {u"GetPixel", 115, INVOKE_FUNC, 3, 0}}},
       {IID_IXMLWriter,
        {{u"__GetThis", 1, INVOKE_FUNC, 1, 0},
         {u"Pretty", 2, INVOKE_PROPERTYGET, 1, 0},
@@ -645,6 +706,37 @@ TEST(OrvidaTypeLib, MembersTakeTheirSlotsInDeclarationOrder) {
   EXPECT_EQ(fallback.varDefaultValue.vt, VT_BSTR);
   EXPECT_TRUE(fallback.varDefaultValue.Text() == CString(u"en"));
   info->ReleaseFuncDesc(load);
+
+  // The image's defaults: the discard fractions as single precision reads
+  // 0.005, the resample method cubic, KeepAspect True, the font "Tahoma".
+  _com_ptr_t<ITypeInfo> image;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IRKImage, &image), S_OK);
+  const struct {
+    UINT slot;
+    SHORT param;
+    VARTYPE vt;
+    double number;
+    const char16_t* text;
+  } defaults[] = {{18, 0, VT_R8, double(0.005f), nullptr}, {20, 0, VT_R8, double(0.005f), nullptr},
+                  {6, 2, VT_I4, 4, nullptr},                  {6, 3, VT_BOOL, -1, nullptr},
+                  {3, 1, VT_I4, 0, nullptr},                  {4, 2, VT_I4, 80, nullptr},
+                  {4, 3, VT_BOOL, 0, nullptr},                {41, 2, VT_BSTR, 0, u"Tahoma"},
+                  {41, 1, VT_I4, 16777215, nullptr},          {39, 4, VT_I4, 1, nullptr}};
+  for (const auto& d : defaults) {
+    SCOPED_TRACE(testing::Message() << "slot " << d.slot << " parameter " << d.param);
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(image->GetFuncDesc(d.slot, &f), S_OK);
+    const ELEMDESC& param = f->lprgelemdescParam[d.param];
+    EXPECT_TRUE(param.wParamFlags & PARAMFLAG_FHASDEFAULT);
+    _variant_t value;
+    ASSERT_EQ(VariantChangeType(&value, &param.varDefaultValue, 0, d.vt == VT_BSTR ? VT_BSTR : VT_R8), S_OK);
+    if (d.text) {
+      EXPECT_TRUE(value.Text() == CString(d.text));
+    } else {
+      EXPECT_EQ(value.dblVal, d.number);
+    }
+    image->ReleaseFuncDesc(f);
+  }
 }
 
 }  // namespace
