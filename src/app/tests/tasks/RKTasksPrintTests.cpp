@@ -6,6 +6,9 @@
 //   modified flag as they were;
 // - pages and anchors not found, the dialog forms and the index form of the
 //   z-order on a page of one container answer false;
+// - the list form of the z-order moves only the first container found, in
+//   each mode; a converted container keeps what its new kind can show (a
+//   file container's file as the graphic's path, from a real catalogue);
 // - containers pasted under format 526 onto their own and another page:
 //   the same-page flag, new ids, copy names, the order without append;
 // - attribute paste, one row per group, from a text and from a graphic onto
@@ -25,6 +28,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "engine/core/RKURI.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/printing/VXPERenderContext.h"
@@ -391,6 +395,91 @@ TEST(TaskPrint, PagesAnchorsAndContainersNotFoundAndTheDialogFormsGiveFalse) {
   EXPECT_EQ(out->Data.Section, VXPrintTemplateDocument::eSectionPages);
   EXPECT_FALSE(out->Data.Guid.IsEmpty());
   EXPECT_EQ(doc.document->Modified, 1);
+}
+
+TEST(TaskPrint, TheListFormOfTheZOrderMovesOnlyTheFirstContainerFoundOnItsPage) {
+  if (!testsupport::InFreshProcess()) return;
+  taskstest::Catalogued program(0, {}, PrintTaskStrings());
+  ASSERT_TRUE(program.ready);
+  struct Case {
+    int mode;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {CRKTaskPrint::eZForward, {"file1", "text1", "graphic1", "rect1", "qr1"}},
+      {CRKTaskPrint::eZBackward, {"file1", "rect1", "text1", "graphic1", "qr1"}},
+      {CRKTaskPrint::eZToTop, {"file1", "text1", "graphic1", "qr1", "rect1"}},
+      {CRKTaskPrint::eZToBottom, {"rect1", "file1", "text1", "graphic1", "qr1"}},
+      {4, {"file1", "text1", "rect1", "graphic1", "qr1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testsupport::TestFolder folder;
+    PrintDoc doc;
+    const PrintWritten before = PrintWriteDoc(doc.document, folder);
+    // A container that names the page but is not on it comes first in the list.
+    auto stray = std::make_shared<VXPrintTemplateContainerRect>(doc.Page(1));
+    CRKTaskPrint task(true, doc.document);
+    ASSERT_TRUE(task.ChangeZOrder(c.mode, {stray, doc.Named(u"rect1"), doc.Named(u"text1")}));
+    EXPECT_EQ(PrintNamesOn(doc.Page(1)), c.order);
+    EXPECT_EQ(task.RecordedPageCount(), 1u);
+    EXPECT_EQ(doc.document->Modified, 1);
+    ASSERT_TRUE(task.Undo());
+    EXPECT_EQ(PrintWriteDoc(doc.document, folder), before);
+    EXPECT_EQ(PrintU8(task.GetUndonePageIds()), "{page-1}");
+  }
+}
+
+TEST(TaskPrint, AConvertedContainerTakesOverTheSettingsItsNewKindCanShow) {
+  if (!testsupport::InFreshProcess()) return;
+  taskstest::Catalogued program(1, {}, PrintTaskStrings());
+  ASSERT_TRUE(program.ready);
+  CRKURI location;
+  ASSERT_EQ(program.engine->GetFileURI(1, location), 10001u);
+  testsupport::TestFolder folder;
+  PrintDoc doc;
+  auto file = std::static_pointer_cast<VXPrintTemplateContainerFile>(doc.Named(u"file1"));
+  file->FileId = 1;
+  file->Data.Border = SPrintBorder{SPrintBorder::eSolid, u"#123456", 1.5f};
+  auto graphic = std::static_pointer_cast<VXPrintTemplateContainerGraphic>(doc.Named(u"graphic2"));
+  graphic->ImageData.Scale = 3.0f;
+  const PrintWritten before = PrintWriteDoc(doc.document, folder);
+
+  // A file container becomes a graphic of the file's path, its picture
+  // settings and frame kept, no longer taking a file of the print set.
+  CRKTaskPrint toGraphic(true, doc.document);
+  PrintContainerPtr out;
+  ASSERT_TRUE(toGraphic.ConvertContainer(out, VXPrintTemplateBase::eObjectContainerGraphic, file));
+  ASSERT_EQ(out->GetObjectType(), VXPrintTemplateBase::eObjectContainerGraphic);
+  const auto& madeGraphic = static_cast<const VXPrintTemplateContainerGraphic&>(*out);
+  EXPECT_EQ(PrintU8(madeGraphic.FileName), plat::ToUtf8(location.WindowsPath()));
+  EXPECT_EQ(madeGraphic.ImageData, file->ImageData);
+  EXPECT_EQ(madeGraphic.Data.Border, file->Data.Border);
+  EXPECT_EQ(madeGraphic.Data.Rect, file->Data.Rect);
+  EXPECT_EQ(madeGraphic.Data.Flags & VXPrintTemplateContainer::eFlagConsumesFile, 0u);
+  EXPECT_NE(madeGraphic.Data.Name, file->Data.Name);
+  EXPECT_EQ(doc.Page(1)->Containers.front(), out);
+
+  // A graphic becomes a file container that takes a file, with its settings.
+  CRKTaskPrint toFile(true, doc.document);
+  ASSERT_TRUE(toFile.ConvertContainer(out, VXPrintTemplateBase::eObjectContainerFile, graphic));
+  const auto& madeFile = static_cast<const VXPrintTemplateContainerFile&>(*out);
+  EXPECT_EQ(madeFile.ImageData.Scale, 3.0f);
+  EXPECT_EQ(madeFile.FileId, 0u);
+  EXPECT_NE(madeFile.Data.Flags & VXPrintTemplateContainer::eFlagConsumesFile, 0u);
+  EXPECT_EQ(doc.Page(2)->Containers[3], out);
+
+  // A text becomes a rectangle of the same place and frame.
+  auto text = doc.Named(u"text2");
+  CRKTaskPrint toRect(true, doc.document);
+  ASSERT_TRUE(toRect.ConvertContainer(out, VXPrintTemplateBase::eObjectContainerRect, text));
+  EXPECT_EQ(out->Data.Rect, text->Data.Rect);
+  EXPECT_EQ(out->GetObjectType(), VXPrintTemplateBase::eObjectContainerRect);
+
+  ASSERT_TRUE(toRect.Undo());
+  ASSERT_TRUE(toFile.Undo());
+  ASSERT_TRUE(toGraphic.Undo());
+  EXPECT_EQ(PrintWriteDoc(doc.document, folder), before);
 }
 
 // ---- paste
