@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "base/RKMemFile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "src/app/printing/PrintUnits.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/printing/VXPrintQueue.h"
@@ -387,6 +389,37 @@ bool CRKTaskPrint::AddContainer(ContainerPtr& out, int type, const PagePtr& page
   return m_bCanUndo;
 }
 
+CRKTaskPrint::SCellProposal CRKTaskPrint::ProposeContainerCell(const PagePtr& page, int column, int row) {
+  SCellProposal proposal;
+  if (!page) return proposal;
+  const auto isGrid = [](const ContainerPtr& c) {
+    return c && c->Data.DisplayType == VXPrintTemplateContainer::eDisplayGridCell;
+  };
+  if (column >= 0 && row >= 0) {
+    proposal.Proposed = true;
+    proposal.Row = row;
+    proposal.Column = column;
+    proposal.GridPlaced = std::any_of(page->Containers.begin(), page->Containers.end(), isGrid);
+    return proposal;
+  }
+  const SPrintGrid grid = page->GetGrid();
+  for (DWORD r = 0; r < grid.Rows && r < VXPrintTemplatePage::kMaxGridLines; ++r) {
+    std::set<DWORD> columns;
+    for (const auto& container : page->Containers) {
+      if (!isGrid(container)) continue;
+      proposal.GridPlaced = true;
+      if (container->Data.GridRow == r) columns.insert(container->Data.GridCol);
+    }
+    if (!columns.empty() && columns.size() < grid.Columns) {
+      proposal.Proposed = true;
+      proposal.Row = static_cast<int>(r);
+      proposal.Column = static_cast<int>(*columns.rbegin()) + 1;
+      break;
+    }
+  }
+  return proposal;
+}
+
 bool CRKTaskPrint::AddContainerWithDialog(ContainerList& out, const PagePtr&, CWnd*, int, int) {
   out.clear();
   m_bCanUndo = false;
@@ -394,6 +427,150 @@ bool CRKTaskPrint::AddContainerWithDialog(ContainerList& out, const PagePtr&, CW
     log->AddError(u"CRKTaskPrint::AddContainerWithDialog: the new-container dialog is not available", __LINE__,
                   RK_SOURCE_FILE);
   return false;
+}
+
+namespace {
+
+// The height of a header or footer in the template's unit.
+bool PrintTaskBandHeight(int unit, float& height) {
+  switch (unit) {
+    case ePrintUnitPixel: height = 30.0f; return true;
+    case ePrintUnitCentimetre: height = 1.0f; return true;
+    case ePrintUnitInch: height = 0.5f; return true;
+    case ePrintUnitMillimetre: height = 10.0f; return true;
+    default: return false;
+  }
+}
+
+// Two by two bordered cells, each holding the default text with its number.
+CString PrintTaskTextGridMarkup() {
+  static const char16_t* const kLines[] = {
+      u"<Grid>",
+      u"<Grid.ColumnDefinitions>",
+      u"\t<ColumnDefinition Width='Auto'/>",
+      u"\t<ColumnDefinition Width='Auto'/>",
+      u"</Grid.ColumnDefinitions>",
+      u"<Grid.RowDefinitions>",
+      u"\t<RowDefinition />",
+      u"\t<RowDefinition />",
+      u"</Grid.RowDefinitions>",
+      u"",
+      u"<Border Grid.Row='0' Grid.Column='0' BorderBrush='#000000' BorderThickness='1' Padding='5,2,5,2' Margin='0,0,10,0'>",
+      u"<TextBlock FontSize='12pt'>{t1}</TextBlock>",
+      u"</Border>",
+      u"",
+      u"<Border Grid.Row='0' Grid.Column='1' BorderBrush='#000000' BorderThickness='1' Padding='5,2,5,2' Margin='0,0,10,0'>",
+      u"<TextBlock FontSize='12pt'>{t2}</TextBlock>",
+      u"</Border>",
+      u"",
+      u"<Border Grid.Row='1' Grid.Column='0' BorderBrush='#000000' BorderThickness='1' Padding='5,2,5,2' Margin='0,0,10,0'>",
+      u"<TextBlock FontSize='12pt'>{t3}</TextBlock>",
+      u"</Border>",
+      u"",
+      u"<Border Grid.Row='1' Grid.Column='1' BorderBrush='#000000' BorderThickness='1' Padding='5,2,5,2' Margin='0,0,10,0'>",
+      u"<TextBlock FontSize='12pt'>{t4}</TextBlock>",
+      u"</Border>",
+      u"</Grid>",
+  };
+  CString markup;
+  for (const char16_t* line : kLines) {
+    markup += line;
+    markup += u"\r\n";
+  }
+  const CString text = CRKResManager::Instance()->GetString(u"VXR_TASKMAN_PRINT_ADD_CONTAINER_GRID_DEFAULT_TEXT");
+  for (int n = 1; n <= 4; ++n) {
+    CString cell = text;
+    const std::u16string number(1, static_cast<char16_t>(u'0' + n));
+    cell.Replace(u"{n}", number.c_str());
+    const std::u16string placeholder = u"{t" + number + u"}";
+    markup.Replace(placeholder.c_str(), cell.GetString());
+  }
+  return markup;
+}
+
+DWORD PrintTaskClamp(int value, DWORD low, DWORD high) {
+  if (high < low) high = low;
+  if (value < static_cast<int>(low)) return low;
+  if (static_cast<DWORD>(value) > high) return high;
+  return static_cast<DWORD>(value);
+}
+
+}  // namespace
+
+bool CRKTaskPrint::AddChosenContainers(ContainerList& out, const PagePtr& page, const SContainerChoice& choice,
+                                       bool gridPlaced) {
+  out.clear();
+  m_bCanUndo = RK_PRINT_TASK_RUN(u"AddChosenContainers", [&] {
+    if (!page || !m_document) return false;
+    static const int kTypes[] = {Base::eObjectContainerFile, Base::eObjectContainerGraphic,
+                                 Base::eObjectContainerText, Base::eObjectContainerRect, Base::eObjectContainerQR};
+    if (choice.Choice >= eChoiceFile && choice.Choice <= eChoiceQR) {
+      ContainerPtr added;
+      if (!AddContainer(added, kTypes[choice.Choice], page)) return false;
+      if (choice.Choice == eChoiceRect) {
+        added->Data.Fill.Type = SPrintFill::eSolid;
+        added->Data.Fill.Color = u"rgba(0,0,255,1.0)";
+      }
+      auto& d = added->Data;
+      if (gridPlaced) {
+        const SPrintGrid grid = page->GetGrid();
+        const DWORD rows = std::max<DWORD>(grid.Rows, 1);
+        const DWORD columns = std::max<DWORD>(grid.Columns, 1);
+        d.DisplayType = VXPrintTemplateContainer::eDisplayGridCell;
+        d.GridRow = PrintTaskClamp(choice.Row, 0, rows - 1);
+        d.GridCol = PrintTaskClamp(choice.Column, 0, columns - 1);
+        d.GridRowSpan = PrintTaskClamp(choice.RowSpan, 1, rows - d.GridRow);
+        d.GridColSpan = PrintTaskClamp(choice.ColumnSpan, 1, columns - d.GridCol);
+      } else {
+        d.DisplayType = VXPrintTemplateContainer::eDisplayAbsolute;
+      }
+      out.push_back(added);
+      return true;
+    }
+    if (choice.Choice != eChoiceHeaderFooter && choice.Choice != eChoiceTextGrid) return false;
+    Begin(eKindAddContainer, u"VXR_TASKMAN_PRINT_ADD_CONTAINER");
+    SaveState(page);
+    if (choice.Choice == eChoiceTextGrid) {
+      ContainerPtr grid;
+      if (!InnerAddContainer(grid, Base::eObjectContainerText, page, nullptr)) return false;
+      auto& text = static_cast<VXPrintTemplateContainerText&>(*grid).TextData;
+      text.Flags |= VXPrintTemplateContainerText::eTextContentMarkup;
+      text.Content = PrintTaskTextGridMarkup();
+      out.push_back(grid);
+    } else {
+      float width = 0.0f;
+      float height = 0.0f;
+      m_document->Props.GetPageSize(width, height);
+      const SPrintEdges& margins = page->Data.Margins;
+      const struct {
+        const char16_t* text;
+        bool footer;
+        DWORD align;
+      } bands[] = {
+          {u"VXR_TASKMAN_PRINT_ADD_CONTAINER_HEADER_TEXT", false,
+           VXPrintTemplateContainer::eAlignRight | VXPrintTemplateContainer::eAlignTop},
+          {u"VXR_TASKMAN_PRINT_ADD_CONTAINER_FOOTER_TEXT", true,
+           VXPrintTemplateContainer::eAlignRight | VXPrintTemplateContainer::eAlignBottom},
+      };
+      for (const auto& band : bands) {
+        ContainerPtr added;
+        if (!InnerAddContainer(added, Base::eObjectContainerText, page, nullptr)) return false;
+        auto& r = added->Data.Rect;
+        PrintTaskBandHeight(m_document->Props.Unit, r.Height);
+        r.X = margins.Left;
+        r.Width = width - margins.Left - margins.Right;
+        r.Y = band.footer ? height - margins.Bottom - r.Height : margins.Top;
+        auto& text = static_cast<VXPrintTemplateContainerText&>(*added).TextData;
+        text.Content = CRKResManager::Instance()->GetString(band.text);
+        text.Align = band.align;
+        out.push_back(added);
+      }
+    }
+    // New containers are a change of the document like any other.
+    MarkModified();
+    return true;
+  });
+  return m_bCanUndo;
 }
 
 bool CRKTaskPrint::PutInPlaceOf(ContainerPtr& out, int type, const ContainerPtr& old) {

@@ -25,6 +25,9 @@
 // The designer's dialogs are not part of the program yet: the operations
 // that need one (NewTemplate, AddContainerWithDialog, a new page of the
 // group or pages sections with a parent window) answer false and log why.
+// What the new-container dialog's answer adds is AddChosenContainers, which
+// takes that answer as its arguments, from the cell ProposeContainerCell
+// gives the dialog to start from.
 //
 // Everything runs on the user-interface thread.
 //
@@ -125,8 +128,42 @@ class CRKTaskPrint : public CRKTaskBase {
   // before the anchor when that is on the page, else on top. No kind.
   bool InnerAddContainer(ContainerPtr& out, int type, const PagePtr& page, const ContainerPtr& anchor);
   bool AddContainer(ContainerPtr& out, int type, const PagePtr& page);
+  // What the new-container dialog yields: the choice (0 file, 1 graphic,
+  // 2 text, 3 rectangle, 4 QR code, 5 header and footer, 6 text grid) and
+  // the grid cell with its spans.
+  struct SContainerChoice {
+    int Choice = 0;
+    int Row = 0;
+    int Column = 0;
+    int RowSpan = 1;
+    int ColumnSpan = 1;
+  };
+  enum EContainerChoice : int {
+    eChoiceFile = 0,
+    eChoiceGraphic = 1,
+    eChoiceText = 2,
+    eChoiceRect = 3,
+    eChoiceQR = 4,
+    eChoiceHeaderFooter = 5,
+    eChoiceTextGrid = 6,
+  };
+  // The cell the dialog starts from: the caller's column and row when both
+  // are given (0 or more); else the first row of the page's grid that holds
+  // a grid-placed container and has a column free, at the column after the
+  // highest used in it; none (Proposed false) when no row has room.
+  struct SCellProposal {
+    bool Proposed = false;
+    int Row = 0;
+    int Column = 0;
+    bool GridPlaced = false;  // the page places containers in its grid
+  };
+  static SCellProposal ProposeContainerCell(const PagePtr& page, int column, int row);
+
   // The new-container dialog: false until it is part of the program.
   bool AddContainerWithDialog(ContainerList& out, const PagePtr& page, CWnd* pParent, int column, int row);
+  // What the dialog's OK adds to the page for the choice; choices 0 to 4
+  // go into the grid cell (clamped to the grid) on a grid-placed page.
+  bool AddChosenContainers(ContainerList& out, const PagePtr& page, const SContainerChoice& choice, bool gridPlaced);
   bool ReplaceContainer(ContainerPtr& out, int type, const ContainerPtr& old);
   // As ReplaceContainer, the new container taking over the old one's settings.
   bool ConvertContainer(ContainerPtr& out, int type, const ContainerPtr& old);

@@ -9,6 +9,8 @@
 // - the list form of the z-order moves only the first container found, in
 //   each mode; a converted container keeps what its new kind can show (a
 //   file container's file as the graphic's path, from a real catalogue);
+// - the cell offered to the new-container dialog, and what each of its
+//   choices adds (grid cells clamped, header and footer, the text grid);
 // - containers pasted under format 526 onto their own and another page:
 //   the same-page flag, new ids, copy names, the order without append;
 // - attribute paste, one row per group, from a text and from a graphic onto
@@ -20,7 +22,9 @@
 // - the designer's undo stack hears the restored ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,7 +62,10 @@ using PrintContainerList = CRKTaskPrint::ContainerList;
 std::string PrintU8(const CString& text) { return plat::ToUtf8(std::u16string(text.GetString())); }
 
 std::string PrintTaskStrings() {
-  return appevents::String("VXR_TASKMAN_PRINT_ADD_CONTAINER_NAME_COPY", " (copy)");
+  return appevents::String("VXR_TASKMAN_PRINT_ADD_CONTAINER_NAME_COPY", " (copy)") +
+         appevents::String("VXR_TASKMAN_PRINT_ADD_CONTAINER_HEADER_TEXT", "Head") +
+         appevents::String("VXR_TASKMAN_PRINT_ADD_CONTAINER_FOOTER_TEXT", "Foot") +
+         appevents::String("VXR_TASKMAN_PRINT_ADD_CONTAINER_GRID_DEFAULT_TEXT", "Cell {n}");
 }
 
 // A millimetre template of a custom 200 x 100 page with two pages in the
@@ -480,6 +487,145 @@ TEST(TaskPrint, AConvertedContainerTakesOverTheSettingsItsNewKindCanShow) {
   ASSERT_TRUE(toFile.Undo());
   ASSERT_TRUE(toGraphic.Undo());
   EXPECT_EQ(PrintWriteDoc(doc.document, folder), before);
+}
+
+// A page of its own 3 x 3 grid with grid-placed containers at the cells
+// (row, column) given.
+void PrintGridPage(PrintDoc& doc, const std::vector<std::pair<DWORD, DWORD>>& cells) {
+  const PrintPagePtr page = doc.Page(1);
+  page->Data.Flags |= VXPrintTemplatePage::eFlagOwnGrid;
+  page->Data.Grid.Rows = 3;
+  page->Data.Grid.Columns = 3;
+  for (size_t i = 0; i < cells.size() && i < page->Containers.size(); ++i) {
+    page->Containers[i]->Data.DisplayType = VXPrintTemplateContainer::eDisplayGridCell;
+    page->Containers[i]->Data.GridRow = cells[i].first;
+    page->Containers[i]->Data.GridCol = cells[i].second;
+  }
+}
+
+TEST(TaskPrint, TheNewContainerCellIsTheCallersOrTheFirstRowWithRoomAfterItsLastUsedColumn) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<DWORD, DWORD>> cells;
+    int column, row;
+    bool proposed;
+    int wantRow, wantColumn;
+    bool gridPlaced;
+  };
+  const Case cases[] = {
+      {"no grid-placed container", {}, -1, -1, false, 0, 0, false},
+      {"row 0 uses columns 0 and 1", {{0, 0}, {0, 1}}, -1, -1, true, 0, 2, true},
+      {"row 0 full, row 1 from column 0", {{0, 0}, {0, 1}, {0, 2}, {1, 0}}, -1, -1, true, 1, 1, true},
+      {"every used row full", {{0, 0}, {0, 1}, {0, 2}}, -1, -1, false, 0, 0, true},
+      {"the caller's cell on a free page", {}, 1, 2, true, 2, 1, false},
+      {"the caller's cell on a grid page", {{2, 2}}, 0, 1, true, 1, 0, true},
+      {"one of the two not given", {{0, 0}}, 2, -1, true, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintDoc doc;
+    PrintGridPage(doc, c.cells);
+    const auto proposal = CRKTaskPrint::ProposeContainerCell(doc.Page(1), c.column, c.row);
+    EXPECT_EQ(proposal.Proposed, c.proposed);
+    if (c.proposed) {
+      EXPECT_EQ(proposal.Row, c.wantRow);
+      EXPECT_EQ(proposal.Column, c.wantColumn);
+    }
+    EXPECT_EQ(proposal.GridPlaced, c.gridPlaced);
+  }
+}
+
+TEST(TaskPrint, TheDialogsChoicesAddTheirContainersInTheGridOrFreeAndUndoTakesThemAway) {
+  if (!testsupport::InFreshProcess()) return;
+  taskstest::Catalogued program(0, {}, PrintTaskStrings());
+  ASSERT_TRUE(program.ready);
+  using Choice = CRKTaskPrint::SContainerChoice;
+  struct Case {
+    const char* name;
+    Choice choice;
+    bool gridPlaced;
+    std::function<void(const PrintContainerList&)> check;
+  };
+  const Case cases[] = {
+      {"rectangle clamped into the grid", {CRKTaskPrint::eChoiceRect, 7, 1, 4, 5}, true,
+       [](const PrintContainerList& out) {
+         ASSERT_EQ(out.size(), 1u);
+         const auto& d = out[0]->Data;
+         EXPECT_EQ(out[0]->GetObjectType(), VXPrintTemplateBase::eObjectContainerRect);
+         EXPECT_EQ(d.DisplayType, VXPrintTemplateContainer::eDisplayGridCell);
+         EXPECT_EQ(d.GridRow, 2u);
+         EXPECT_EQ(d.GridRowSpan, 1u);
+         EXPECT_EQ(d.GridCol, 1u);
+         EXPECT_EQ(d.GridColSpan, 2u);
+         EXPECT_EQ(d.Fill.Type, SPrintFill::eSolid);
+         EXPECT_EQ(PrintU8(d.Fill.Color), "rgba(0,0,255,1.0)");
+       }},
+      {"QR code in the cell asked", {CRKTaskPrint::eChoiceQR, 1, 0, 1, 1}, true,
+       [](const PrintContainerList& out) {
+         ASSERT_EQ(out.size(), 1u);
+         EXPECT_EQ(out[0]->GetObjectType(), VXPrintTemplateBase::eObjectContainerQR);
+         EXPECT_EQ(out[0]->Data.GridRow, 1u);
+         EXPECT_EQ(out[0]->Data.GridCol, 0u);
+       }},
+      {"text placed freely", {CRKTaskPrint::eChoiceText, 2, 2, 1, 1}, false,
+       [](const PrintContainerList& out) {
+         ASSERT_EQ(out.size(), 1u);
+         EXPECT_EQ(out[0]->Data.DisplayType, VXPrintTemplateContainer::eDisplayAbsolute);
+         EXPECT_EQ(out[0]->Data.Rect, (SPrintRect{75.0f, 37.5f, 50.0f, 25.0f}));
+       }},
+      {"header and footer", {CRKTaskPrint::eChoiceHeaderFooter, 0, 0, 1, 1}, false,
+       [](const PrintContainerList& out) {
+         ASSERT_EQ(out.size(), 2u);
+         const auto& head = static_cast<const VXPrintTemplateContainerText&>(*out[0]);
+         const auto& foot = static_cast<const VXPrintTemplateContainerText&>(*out[1]);
+         EXPECT_EQ(head.Data.Rect, (SPrintRect{10.0f, 5.0f, 180.0f, 10.0f}));
+         EXPECT_EQ(foot.Data.Rect, (SPrintRect{10.0f, 82.0f, 180.0f, 10.0f}));
+         EXPECT_EQ(head.TextData.Align, 1028u);
+         EXPECT_EQ(foot.TextData.Align, 4100u);
+         EXPECT_EQ(PrintU8(head.TextData.Content), "Head");
+         EXPECT_EQ(PrintU8(foot.TextData.Content), "Foot");
+         EXPECT_EQ(head.Data.DisplayType, VXPrintTemplateContainer::eDisplayAbsolute);
+       }},
+      {"text grid", {CRKTaskPrint::eChoiceTextGrid, 0, 0, 1, 1}, true,
+       [](const PrintContainerList& out) {
+         ASSERT_EQ(out.size(), 1u);
+         const auto& grid = static_cast<const VXPrintTemplateContainerText&>(*out[0]);
+         EXPECT_NE(grid.TextData.Flags & VXPrintTemplateContainerText::eTextContentMarkup, 0u);
+         const std::string markup = PrintU8(grid.TextData.Content);
+         EXPECT_EQ(markup.rfind("<Grid>\r\n<Grid.ColumnDefinitions>\r\n\t<ColumnDefinition Width='Auto'/>\r\n", 0), 0u);
+         EXPECT_NE(markup.find("</Grid.RowDefinitions>\r\n\r\n<Border Grid.Row='0' Grid.Column='0' "), std::string::npos);
+         for (const char* cell : {"Cell 1", "Cell 2", "Cell 3", "Cell 4"})
+           EXPECT_NE(markup.find(std::string("<TextBlock FontSize='12pt'>") + cell + "</TextBlock>"), std::string::npos);
+         EXPECT_EQ(markup.find("{t"), std::string::npos);
+         EXPECT_EQ(std::count(markup.begin(), markup.end(), '\n'), 26);
+         EXPECT_EQ(markup.substr(markup.size() - 9), "</Grid>\r\n");
+         // Placed freely: the choices of ready-made layouts take no cell.
+         EXPECT_EQ(grid.Data.DisplayType, VXPrintTemplateContainer::eDisplayAbsolute);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TestFolder folder;
+    PrintDoc doc;
+    PrintGridPage(doc, {});
+    doc.Page(1)->Data.Margins = SPrintEdges{10.0f, 5.0f, 10.0f, 8.0f};
+    const PrintWritten before = PrintWriteDoc(doc.document, folder);
+    const size_t count = doc.Page(1)->Containers.size();
+    CRKTaskPrint task(true, doc.document);
+    PrintContainerList out;
+    ASSERT_TRUE(task.AddChosenContainers(out, doc.Page(1), c.choice, c.gridPlaced));
+    c.check(out);
+    EXPECT_EQ(doc.Page(1)->Containers.size(), count + out.size());
+    EXPECT_EQ(doc.document->Modified, 1);
+    ASSERT_TRUE(task.CanUndo());
+    ASSERT_TRUE(task.Undo());
+    EXPECT_EQ(PrintWriteDoc(doc.document, folder), before);
+  }
+  PrintDoc doc;
+  CRKTaskPrint task(true, doc.document);
+  PrintContainerList out;
+  EXPECT_FALSE(task.AddChosenContainers(out, doc.Page(1), {7, 0, 0, 1, 1}, false));
+  EXPECT_FALSE(task.CanUndo());
 }
 
 // ---- paste
