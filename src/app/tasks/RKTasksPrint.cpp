@@ -251,7 +251,6 @@ bool CRKTaskPrint::InnerAddPage(PagePtr& out, CWnd* pParent, const PagePtr& sour
     } else {
       page = std::make_shared<VXPrintTemplatePage>(m_document);
       page->Data.Guid = PrintTaskNewGuid();
-      page->Data.Section = section;
       if (m_bInteractive && pParent &&
           (section == VXPrintTemplateDocument::eSectionGroupPage || section == VXPrintTemplateDocument::eSectionPages)) {
         if (CTZLLogfile* log = Log())
