@@ -1,5 +1,5 @@
 // CRKControlKWCurrent: the current keywords' page, clicks, commands and
-// clipboard; and the keyword editor (see RKControlKWCurrent.h).
+// clipboard (see RKControlKWCurrent.h).
 #include "src/app/mdpanel/RKControlKWCurrent.h"
 
 #include <algorithm>
@@ -536,50 +536,4 @@ void CRKControlKWCurrent::PasteFromClipboard() {
       text.Replace(u",", u";");
   }
   m_pOwner->AddKeywords(text, false, nullptr);
-}
-
-// ---- the editor
-
-CString CRKControlKWCurrentEditor::GetText() const {
-  CString text;
-  if (GetSafeHwnd()) GetWindowText(text);
-  return text;
-}
-
-void CRKControlKWCurrentEditor::SetText(const CString& strText, bool bSelect) {
-  if (!GetSafeHwnd()) return;
-  SetWindowText(strText);
-  SetModify(FALSE);
-  if (!bSelect) return;
-  SetFocus();
-  SetSel(0, -1);
-}
-
-void CRKControlKWCurrentEditor::SetEditorReadOnly(bool bReadOnly) {
-  m_bReadOnly = bReadOnly;
-  if (GetSafeHwnd()) SetReadOnly(bReadOnly ? TRUE : FALSE);
-}
-
-void CRKControlKWCurrentEditor::OnAppEvent(const SAppEvent& /*event*/) {
-  if (GetSafeHwnd()) Invalidate(FALSE);
-}
-
-void CRKControlKWCurrentEditor::Commit() {
-  if (!m_pOwner || m_bReadOnly) return;
-  const CString text = GetText();
-  const bool textMode = m_bTextMode;
-  if (textMode) m_pOwner->RemoveAllKeywords();
-  m_pOwner->AddKeywords(text, true, nullptr);
-  SetText(CString());
-  if (textMode) m_pOwner->ToggleTextMode();
-  m_pOwner->UpdateFilter();
-}
-
-LRESULT CRKControlKWCurrentEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-    Commit();
-    return 0;
-  }
-  if (message == WM_CHAR && (wParam == u'\r' || wParam == u'\n')) return 0;
-  return CEdit::WindowProc(message, wParam, lParam);
 }

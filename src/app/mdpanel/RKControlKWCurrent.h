@@ -5,10 +5,8 @@
 // and whether it is marked for removal. A click promotes a keyword only
 // some files carry to all of them, a second click puts it into the input
 // line; its menu marks keywords for removal (with their synonyms), looks
-// them up, queries them, copies and pastes them. CRKControlKWCurrentEditor:
-// the text box below it where keywords are typed, or where all keywords
-// are edited as one text (text mode); its commit hands the text to the
-// keywords window.
+// them up, queries them, copies and pastes them. The input line below it
+// is CRKControlKWCurrentEditor (RKControlKWCurrentEditor.h).
 //
 // User-interface thread only. Both are children of the keywords window
 // (CRKControlKeywordsWnd), which owns them, outlives them, computes the
@@ -21,8 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "src/app/mdpanel/RKControlKWCurrentEditor.h"
 #include "src/app/mdpanel/RKControlKWListBase.h"
-#include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 
 class CRKControlKeywordsWnd;
@@ -149,40 +147,4 @@ class CRKControlKWCurrent : public CRKControlKWListBase {
   LONG m_nSelected = -1;
   CString m_strFilter;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
-};
-
-class CRKControlKWCurrentEditor : public CEdit {
- public:
-  explicit CRKControlKWCurrentEditor(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner) {}
-
-  CString GetText() const;
-  // Sets the text without marking the editor modified; with bSelect the
-  // editor takes the focus and all of it is selected.
-  void SetText(const CString& strText, bool bSelect = false);
-  bool IsModified() const { return GetSafeHwnd() && GetModify(); }
-  void SetModified(bool bModified) {
-    if (GetSafeHwnd()) SetModify(bModified ? TRUE : FALSE);
-  }
-  void SetEditorReadOnly(bool bReadOnly);
-  bool IsEditorReadOnly() const { return m_bReadOnly; }
-  // In text mode the editor holds every keyword as one text.
-  void SetTextMode(bool bTextMode) { m_bTextMode = bTextMode; }
-  bool IsTextMode() const { return m_bTextMode; }
-  // On: writing keeps every keyword of the list, not only the changed ones.
-  void SetEditModeMark(bool bOn) { m_bEditModeMark = bOn; }
-  bool GetEditModeMark() const { return m_bEditModeMark; }
-  void OnAppEvent(const SAppEvent& event);
-  // The typed text into the keywords window: in text mode every keyword is
-  // marked for removal first, so that the text replaces them; then the
-  // text's keywords are added with their synonyms and the editor emptied.
-  void Commit();
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  CRKControlKeywordsWnd* m_pOwner;
-  bool m_bReadOnly = false;
-  bool m_bTextMode = false;
-  bool m_bEditModeMark = false;
 };

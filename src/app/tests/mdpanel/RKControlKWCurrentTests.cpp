@@ -18,7 +18,7 @@
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/mdpanel/RKControlPanelKW.h"
-#include "src/app/tests/mdpanel/ContainerTestSupport.h"
+#include "src/app/tests/mdpanel/KeywordsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/Clipboard.h"
@@ -28,102 +28,13 @@ namespace {
 
 using containertest::Strings;
 
-std::string KWCurrentUtf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
-
-// The file's keywords written by the tool and, as an import would, into the catalogue.
-void KWCurrentPut(containertest::Program& program, UINT file, const std::vector<CString>& keywords) {
-  std::vector<std::string> args = {"exiftool", "-q", "-overwrite_original"};
-  for (const CString& keyword : keywords) args.push_back("-XMP-dc:Subject=" + KWCurrentUtf8(keyword));
-  args.push_back(program.db.Posix(file));
-  testsupport::ToolOutput(args);
-  containertest::Put(program.Store(), file, containertest::kSubject, keywords);
-}
-
-// "text" with "~" partial, "=" synonym, "+" set, "-" removed, in list order.
-Strings KWCurrentShown(const CRKControlKWCurrent& current) {
-  Strings out;
-  for (const SKWEntry& e : current.Entries())
-    out.push_back(KWCurrentUtf8(e.strText) + ((e.nDisplay & SKWEntry::eDisplayPartial) ? "~" : "") +
-                  ((e.nDisplay & SKWEntry::eDisplaySynonym) ? "=" : "") + ((e.nState & SKWEntry::eStateSet) ? "+" : "") +
-                  ((e.nState & SKWEntry::eStateRemove) ? "-" : ""));
-  return out;
-}
-
 // The hyperlink of the item written into the page, up to its end.
 std::string KWCurrentLink(const CRKControlKWCurrent& current, int index) {
-  const std::string page = KWCurrentUtf8(current.GetMarkup());
+  const std::string page = kwtest::Utf8(current.GetMarkup());
   const size_t at = page.find("Tag=\"" + std::to_string(index) + "\"");
   if (at == std::string::npos) return {};
   return page.substr(at, page.find("</Hyperlink>", at) - at);
 }
-
-struct KWCurrentRig {
-  explicit KWCurrentRig(const std::string& messages = {})
-      : program(3, {}, [messages](testsupport::ResourceFile& file) {
-          file.Set("message_table", "<message_group>" + containertest::ResourceMessages() + messages + "</message_group>");
-        }),
-        thesaurus(&program.Engine()) {
-    if (!program.ready) return;
-    container = containertest::MakeContainer(program, 10, &program.framed.frame, false);
-    if (!container) return;
-    container->SetDisplayLanguage(u"en");
-    thesaurus.SetLangID(u"en");
-    // "Paris" is a top-level element with the synonym "Lutetia".
-    VXThesaurus::STEntry entry;
-    entry.ID = VXThesaurus::VIRTUAL_KEYWORDS;
-    VXThesaurus::SElement paris;
-    paris.ID = paris.Key = u"PARIS";
-    paris.Names.emplace_back(u"en", u"Paris", u"");
-    paris.Synonyms.emplace_back(u"en", u"Lutetia");
-    entry.Elements.push_back(paris);
-    ready = thesaurus.AddEntry(entry) == VXThesaurus::Ok;
-    container->SetThesaurus(&thesaurus);
-  }
-  ~KWCurrentRig() {
-    if (container) container->SetThesaurus(nullptr);
-  }
-  void Load() { container->InnerSetValues(containertest::Ids(3), 1); }
-  // The files' keywords loaded into the keywords section.
-  bool Start() {
-    if (!program.ready || !ready) return false;
-    Load();
-    return Panel() != nullptr;
-  }
-  CRKControlPanelKW* Panel() {
-    return container && container->GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container->GetPanel(0)) : nullptr;
-  }
-  CRKControlKeywordsWnd& Wnd() { return *Panel()->GetKeywords()->GetWnd(); }
-  CRKControlKWCurrent& Current() { return *Wnd().GetCurrent(); }
-  // The keywords panel's flags in its layout record, the page rebuilt.
-  void PanelFlags(DWORD set, DWORD clear) {
-    SPanelRecord* record = nullptr;
-    ASSERT_TRUE(container->GetWorkingLayout()->FindPanel(Panel()->GetName(), record));
-    record->nFlags = (record->nFlags & ~clear) | set;
-    Current().Rebuild(false);
-  }
-  // A left click at the point of the current keywords' page.
-  void Click(CPoint point) {
-    CRKControlKWCurrent& current = Current();
-    current.UpdateWindow();
-    current.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
-    current.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
-    current.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
-  }
-  bool Enabled(UINT command) {
-    struct Probe : CCmdUI {
-      void Enable(BOOL bOn) override { on = bOn != FALSE; }
-      bool on = false;
-    } probe;
-    probe.m_nID = command;
-    probe.DoUpdate(&Current(), FALSE);
-    return probe.on;
-  }
-
-  containertest::Program program;
-  VXThesaurus thesaurus;
-  std::unique_ptr<CRKControlContainerWnd> container;
-  bool ready = false;
-};
 
 // Where the first keyword of the flowing page is drawn.
 const CPoint kKWCurrentFirstLink(10, 8);
@@ -136,18 +47,18 @@ const CPoint kKWCurrentFirstLink(10, 8);
 // every keyword followed by the separator.
 TEST(ControlKWCurrent, EachStateIsWrittenIntoThePageAndItsTree) {
   if (!testsupport::InFreshProcess()) return;
-  KWCurrentRig rig;
+  kwtest::Rig rig;
   ASSERT_TRUE(rig.program.ready && rig.ready);
-  KWCurrentPut(rig.program, 1, {u"Sea", u"Boat", u"Lutetia", u"Rome"});
-  KWCurrentPut(rig.program, 2, {u"Sea", u"Lutetia", u"Rome"});
-  KWCurrentPut(rig.program, 3, {u"Sea", u"Lutetia", u"Rome"});
+  kwtest::PutKeywords(rig.program, 1, {u"Sea", u"Boat", u"Lutetia", u"Rome"});
+  kwtest::PutKeywords(rig.program, 2, {u"Sea", u"Lutetia", u"Rome"});
+  kwtest::PutKeywords(rig.program, 3, {u"Sea", u"Lutetia", u"Rome"});
   ASSERT_TRUE(rig.Start());
   CRKControlKeywordsWnd& wnd = rig.Wnd();
   wnd.RemoveKeyword(u"Rome");
   wnd.AddKeywords(u"Harbour", false, nullptr);
   rig.PanelFlags(0, CRKControlKWCurrent::kPanelFullPaths | CRKControlKWCurrent::kPanelSingleColumn);
   CRKControlKWCurrent& current = rig.Current();
-  ASSERT_EQ(KWCurrentShown(current), (Strings{"Boat~", "Lutetia=", "Rome-", "Sea", "Harbour+"}));
+  ASSERT_EQ(kwtest::Shown(current), (Strings{"Boat~", "Lutetia=", "Rome-", "Sea", "Harbour+"}));
 
   const struct Case {
     const char* keyword;
@@ -161,7 +72,7 @@ TEST(ControlKWCurrent, EachStateIsWrittenIntoThePageAndItsTree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
     const std::string link = KWCurrentLink(current, c.tag);
-    ASSERT_FALSE(link.empty()) << KWCurrentUtf8(current.GetMarkup());
+    ASSERT_FALSE(link.empty()) << kwtest::Utf8(current.GetMarkup());
     EXPECT_NE(link.find(std::string("ToolTip=\"") + c.keyword + "\""), std::string::npos) << link;
     EXPECT_NE(link.find(std::string(">") + c.keyword + ";</Run>"), std::string::npos) << link;
     if (*c.style)
@@ -169,7 +80,7 @@ TEST(ControlKWCurrent, EachStateIsWrittenIntoThePageAndItsTree) {
     else
       EXPECT_EQ(link.find("Style="), std::string::npos) << link;
   }
-  ASSERT_NE(current.GetRoot(), nullptr) << KWCurrentUtf8(current.GetMarkup());
+  ASSERT_NE(current.GetRoot(), nullptr) << kwtest::Utf8(current.GetMarkup());
   EXPECT_NE(dynamic_cast<CXTPMarkupScrollViewer*>(current.GetRoot()->FindName(u"scrollv1")), nullptr);
   // The element under the first keyword belongs to the one text block of all.
   current.UpdateWindow();
@@ -178,7 +89,7 @@ TEST(ControlKWCurrent, EachStateIsWrittenIntoThePageAndItsTree) {
   for (CXTPMarkupInputElement* at = current.GetMouseOver(); at && !block; at = at->GetParent())
     block = dynamic_cast<CXTPMarkupTextBlock*>(at);
   ASSERT_NE(block, nullptr);
-  const std::string text = KWCurrentUtf8(block->GetText());
+  const std::string text = kwtest::Utf8(block->GetText());
   size_t last = 0;
   for (const char* keyword : {"Boat;", "Lutetia;", "Rome;", "Sea;", "Harbour;"}) {
     const size_t at = text.find(keyword);
@@ -193,25 +104,25 @@ TEST(ControlKWCurrent, EachStateIsWrittenIntoThePageAndItsTree) {
 // path shows its prefix when the panel asks for full paths.
 TEST(ControlKWCurrent, KeywordTextsAreEscapedAndPathsKeepTheirPrefix) {
   if (!testsupport::InFreshProcess()) return;
-  KWCurrentRig rig;
+  kwtest::Rig rig;
   ASSERT_TRUE(rig.Start());
   CRKControlKWCurrent& current = rig.Current();
   current.AssignItems({{0, 0, u"<b a=\"1\">&amp;"}, {0, 0, u"Places|Europe|Oslo"}, {0, 0, u"Solo"}});
   rig.PanelFlags(0, CRKControlKWCurrent::kPanelFullPaths | CRKControlKWCurrent::kPanelSingleColumn);
-  ASSERT_NE(current.GetRoot(), nullptr) << KWCurrentUtf8(current.GetMarkup());
+  ASSERT_NE(current.GetRoot(), nullptr) << kwtest::Utf8(current.GetMarkup());
   const std::string first = KWCurrentLink(current, 1);
   EXPECT_NE(first.find("ToolTip=\"&lt;b a=&quot;1&quot;&gt;&amp;amp;\""), std::string::npos) << first;
   EXPECT_NE(first.find(">&lt;b a=&quot;1&quot;&gt;&amp;amp;;</Run>"), std::string::npos) << first;
   EXPECT_NE(KWCurrentLink(current, 2).find(">Oslo;</Run>"), std::string::npos) << "the leaf alone";
 
   rig.PanelFlags(CRKControlKWCurrent::kPanelFullPaths, 0);
-  ASSERT_NE(current.GetRoot(), nullptr) << KWCurrentUtf8(current.GetMarkup());
+  ASSERT_NE(current.GetRoot(), nullptr) << kwtest::Utf8(current.GetMarkup());
   EXPECT_NE(KWCurrentLink(current, 2).find(">Places|Europe|</Run> <Run"), std::string::npos) << KWCurrentLink(current, 2);
   EXPECT_NE(KWCurrentLink(current, 2).find("FontWeight=\"Bold\""), std::string::npos);
   EXPECT_NE(KWCurrentLink(current, 3).find("\" ></Run> <Run"), std::string::npos) << "an empty prefix";
   rig.PanelFlags(CRKControlKWCurrent::kPanelSingleColumn, 0);
-  ASSERT_NE(current.GetRoot(), nullptr) << KWCurrentUtf8(current.GetMarkup());
-  EXPECT_NE(KWCurrentUtf8(current.GetMarkup()).find("<StackPanel>"), std::string::npos);
+  ASSERT_NE(current.GetRoot(), nullptr) << kwtest::Utf8(current.GetMarkup());
+  EXPECT_NE(kwtest::Utf8(current.GetMarkup()).find("<StackPanel>"), std::string::npos);
 }
 
 // An empty list gives the scroll viewer alone; a selected index the list
@@ -219,12 +130,12 @@ TEST(ControlKWCurrent, KeywordTextsAreEscapedAndPathsKeepTheirPrefix) {
 // every keyword, each line ending in CR LF; query-all needs two keywords.
 TEST(ControlKWCurrent, AnEmptyListAndAStaleSelection) {
   if (!testsupport::InFreshProcess()) return;
-  KWCurrentRig rig;
+  kwtest::Rig rig;
   ASSERT_TRUE(rig.Start());
   CRKControlKWCurrent& current = rig.Current();
   current.AssignItems({});
   current.Rebuild(false);
-  const std::string page = KWCurrentUtf8(current.GetMarkup());
+  const std::string page = kwtest::Utf8(current.GetMarkup());
   EXPECT_NE(page.find("<ScrollViewer Name=\"scrollv1\""), std::string::npos);
   EXPECT_EQ(page.find("<TextBlock"), std::string::npos);
   EXPECT_EQ(page.find("<StackPanel"), std::string::npos);
@@ -239,17 +150,17 @@ TEST(ControlKWCurrent, AnEmptyListAndAStaleSelection) {
   EXPECT_FALSE(rig.Enabled(CRKControlKWCurrent::kCmdRemove));
   EXPECT_FALSE(rig.Enabled(CRKControlKWCurrent::kCmdQuery));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdRemove, 0);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"a", "b"}));
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"a", "b"}));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdCopy, 0);
   VXClipboardManager* clipboard = rig.program.framed.program.App().GetClipboardManager();
   CString text;
   ASSERT_TRUE(clipboard->PasteText(text));
-  EXPECT_EQ(KWCurrentUtf8(text), "a\r\nb\r\n");
+  EXPECT_EQ(kwtest::Utf8(text), "a\r\nb\r\n");
   current.SetSelectedIndex(2);
   EXPECT_TRUE(rig.Enabled(CRKControlKWCurrent::kCmdRemove));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdCopy, 0);
   ASSERT_TRUE(clipboard->PasteText(text));
-  EXPECT_EQ(KWCurrentUtf8(text), "b") << "the selected keyword alone";
+  EXPECT_EQ(kwtest::Utf8(text), "b") << "the selected keyword alone";
 }
 
 // A click on a keyword some files carry promotes it once (and turns the
@@ -257,25 +168,25 @@ TEST(ControlKWCurrent, AnEmptyListAndAStaleSelection) {
 // a read-only database a click changes nothing.
 TEST(ControlKWCurrent, ClicksPromoteOnceThenFillTheInputLine) {
   if (!testsupport::InFreshProcess()) return;
-  KWCurrentRig rig;
+  kwtest::Rig rig;
   ASSERT_TRUE(rig.program.ready && rig.ready);
-  KWCurrentPut(rig.program, 1, {u"Boat", u"Sea"});
-  KWCurrentPut(rig.program, 2, {u"Sea"});
-  KWCurrentPut(rig.program, 3, {u"Sea"});
+  kwtest::PutKeywords(rig.program, 1, {u"Boat", u"Sea"});
+  kwtest::PutKeywords(rig.program, 2, {u"Sea"});
+  kwtest::PutKeywords(rig.program, 3, {u"Sea"});
   ASSERT_TRUE(rig.Start());
   CRKControlKeywordsWnd& wnd = rig.Wnd();
   CRKControlKWCurrent& current = rig.Current();
   rig.PanelFlags(0, CRKControlKWCurrent::kPanelFullPaths | CRKControlKWCurrent::kPanelSingleColumn);
-  ASSERT_EQ(KWCurrentShown(current), (Strings{"Boat~", "Sea"}));
+  ASSERT_EQ(kwtest::Shown(current), (Strings{"Boat~", "Sea"}));
 
   rig.container->SetReadOnly(true);
   rig.Click(kKWCurrentFirstLink);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat~", "Sea"})) << "read-only";
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat~", "Sea"})) << "read-only";
   EXPECT_EQ(rig.Panel()->GetKeywords()->GetEditState(), CRKControlBase::eEditUnchanged);
   rig.container->SetReadOnly(false);
 
   rig.Click(kKWCurrentFirstLink);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat+", "Sea"}));
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat+", "Sea"}));
   EXPECT_EQ(current.GetSelectedIndex(), 1);
   EXPECT_EQ(rig.Panel()->GetKeywords()->GetEditState(), CRKControlBase::eEditChanged);
   EXPECT_NE(KWCurrentLink(current, 1).find("ToolTip=\"Boat\""), std::string::npos) << "rebuilt";
@@ -283,10 +194,10 @@ TEST(ControlKWCurrent, ClicksPromoteOnceThenFillTheInputLine) {
   EXPECT_TRUE(wnd.GetEditor()->GetText().IsEmpty());
 
   rig.Click(kKWCurrentFirstLink);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat+", "Sea"})) << "promoted only once";
-  EXPECT_EQ(KWCurrentUtf8(wnd.GetEditor()->GetText()), "Boat");
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat+", "Sea"})) << "promoted only once";
+  EXPECT_EQ(kwtest::Utf8(wnd.GetEditor()->GetText()), "Boat");
   int start = -1, end = -1;
-  wnd.GetEditor()->GetSel(start, end);
+  wnd.GetEditor()->GetEdit()->GetSel(start, end);
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 4) << "selected";
 }
@@ -296,14 +207,14 @@ TEST(ControlKWCurrent, ClicksPromoteOnceThenFillTheInputLine) {
 // thesaurus does not know marks itself alone.
 TEST(ControlKWCurrent, RemovingAnElementMarksItsSynonymsAndRestoringClearsThem) {
   if (!testsupport::InFreshProcess()) return;
-  KWCurrentRig rig;
+  kwtest::Rig rig;
   ASSERT_TRUE(rig.program.ready && rig.ready);
-  KWCurrentPut(rig.program, 1, {u"Paris", u"Lutetia", u"Sea"});
-  KWCurrentPut(rig.program, 2, {u"Paris", u"Lutetia", u"Sea"});
-  KWCurrentPut(rig.program, 3, {u"Paris", u"Lutetia", u"Sea"});
+  kwtest::PutKeywords(rig.program, 1, {u"Paris", u"Lutetia", u"Sea"});
+  kwtest::PutKeywords(rig.program, 2, {u"Paris", u"Lutetia", u"Sea"});
+  kwtest::PutKeywords(rig.program, 3, {u"Paris", u"Lutetia", u"Sea"});
   ASSERT_TRUE(rig.Start());
   CRKControlKWCurrent& current = rig.Current();
-  ASSERT_EQ(KWCurrentShown(current), (Strings{"Lutetia=", "Paris", "Sea"}));
+  ASSERT_EQ(kwtest::Shown(current), (Strings{"Lutetia=", "Paris", "Sea"}));
   const struct Case {
     const char* what;
     LONG select;
@@ -317,7 +228,7 @@ TEST(ControlKWCurrent, RemovingAnElementMarksItsSynonymsAndRestoringClearsThem) 
     SCOPED_TRACE(c.what);
     current.SetSelectedIndex(c.select);
     current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdRemove, 0);
-    EXPECT_EQ(KWCurrentShown(current), c.shown);
+    EXPECT_EQ(kwtest::Shown(current), c.shown);
   }
   EXPECT_NE(KWCurrentLink(current, 1).find("{StaticResource syn}"), std::string::npos);
   EXPECT_NE(KWCurrentLink(current, 3).find("{StaticResource del}"), std::string::npos);
@@ -333,7 +244,7 @@ TEST(ControlKWCurrent, CopyAndPasteGoThroughTheRealClipboard) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1001,1001,1001,1001,6,2,1002");
   using mbedittest::Message;
-  KWCurrentRig rig(std::string("<msg resid=\"VXR_MSG_MDCONTAINER_PASTE_KEYWORDS\"><m xml:lang=\"x-default\">"
+  kwtest::Rig rig(std::string("<msg resid=\"VXR_MSG_MDCONTAINER_PASTE_KEYWORDS\"><m xml:lang=\"x-default\">"
                                "<cap>Paste</cap><button btnid=\"1001\">Keep</button>"
                                "<button btnid=\"1002\">Replace</button></m></msg>") +
                    Message("VXR_MSG_MDCONTAINER_PASTE_KEYWORDSCOMMACONVERT", "Commas to separators?"));
@@ -347,7 +258,7 @@ TEST(ControlKWCurrent, CopyAndPasteGoThroughTheRealClipboard) {
   EXPECT_TRUE(clipboard->IsFormatAvailable(VXClipboardManager::eFormatKeywords));
   current.AssignItems({{0, 0, u"Boat"}});
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat", "Places|Oslo+", "Sea+"})) << "kept and added";
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat", "Places|Oslo+", "Sea+"})) << "kept and added";
 
   const unsigned beeps = plat::ui::MessageBeepsForTesting();
   {
@@ -358,24 +269,24 @@ TEST(ControlKWCurrent, CopyAndPasteGoThroughTheRealClipboard) {
     clipboard->Close();
   }
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat", "Places|Oslo+", "Sea+"})) << "nothing added";
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat", "Places|Oslo+", "Sea+"})) << "nothing added";
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
 
   ASSERT_TRUE(clipboard->CopyText(u"a; b;;c"));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
-  EXPECT_EQ(KWCurrentShown(current), (Strings{"Boat", "Places|Oslo+", "Sea+", "a+", "b+", "c+"}));
+  EXPECT_EQ(kwtest::Shown(current), (Strings{"Boat", "Places|Oslo+", "Sea+", "a+", "b+", "c+"}));
 
   // Commas become separators when the user says yes.
   ASSERT_TRUE(clipboard->CopyText(u"x, y"));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
   const Strings pasted = {"Boat", "Places|Oslo+", "Sea+", "a+", "b+", "c+", "x+", "y+"};
-  EXPECT_EQ(KWCurrentShown(current), pasted);
+  EXPECT_EQ(kwtest::Shown(current), pasted);
 
   // Cancelled: nothing pasted, nothing marked; then the pasted keywords replace the current ones.
   ASSERT_TRUE(clipboard->CopyText(u"d"));
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
-  EXPECT_EQ(KWCurrentShown(current), pasted);
+  EXPECT_EQ(kwtest::Shown(current), pasted);
   current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdPaste, 0);
-  EXPECT_EQ(KWCurrentShown(current),
+  EXPECT_EQ(kwtest::Shown(current),
             (Strings{"Boat-", "Places|Oslo+-", "Sea+-", "a+-", "b+-", "c+-", "x+-", "y+-", "d+"}));
 }
