@@ -240,6 +240,17 @@ CString CRKControlKWCurrent::ItemMarkup(const SKWEntry& item, LONG nIndex, bool 
          separator + u"</Run></Hyperlink>" + gap;
 }
 
+CString CRKControlKWCurrent::MoreMarkup(LONG nLeftOut, bool bSingleColumn) const {
+  CRKResManager* resources = CRKResManager::Instance();
+  CString count;
+  count.Format(u"%ld", nLeftOut);
+  CString text = resources ? resources->GetString(kMoreText) : CString();
+  if (text.IsEmpty()) text = u"+{0}";
+  text.Replace(u"{0}", count);
+  const CString run = u"<Run>" + KWCurrentEscape(text) + u"</Run>";
+  return bSingleColumn ? u"<TextBlock>" + run + u"</TextBlock>" : run;
+}
+
 void CRKControlKWCurrent::BuildMarkup() {
   m_strMarkup = kKWCurrentPageHead;
   if (!m_items.empty()) {
@@ -253,8 +264,16 @@ void CRKControlKWCurrent::BuildMarkup() {
     m_strMarkup += single ? CString(u"<StackPanel>")
                           : CString(u"<TextBlock") + kKWCurrentRightDown +
                                 u" Cursor=\"Hand\" TextWrapping=\"Wrap\" Padding=\"4,2,4,2\">";
+    // Room for the closing tags and the note of the keywords left out.
+    const int budget = kPageLimit - 1024;
     LONG index = 0;
-    for (const SKWEntry& item : m_items) m_strMarkup += ItemMarkup(item, ++index, single, paths, groups, size, filter);
+    for (const SKWEntry& item : m_items) {
+      const CString link = ItemMarkup(item, index + 1, single, paths, groups, size, filter);
+      if (m_strMarkup.GetLength() + link.GetLength() > budget) break;
+      m_strMarkup += link;
+      ++index;
+    }
+    if (index < static_cast<LONG>(m_items.size())) m_strMarkup += MoreMarkup(static_cast<LONG>(m_items.size()) - index, single);
     m_strMarkup += single ? u"</StackPanel>" : u"</TextBlock>";
   }
   m_strMarkup += kKWCurrentPageTail;

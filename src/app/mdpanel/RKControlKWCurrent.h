@@ -61,6 +61,10 @@ class CRKControlKWCurrent : public CRKControlKWListBase {
   static constexpr const char16_t* kPasteMessage = u"VXR_MSG_MDCONTAINER_PASTE_KEYWORDS";
   static constexpr const char16_t* kPasteCommaMessage = u"VXR_MSG_MDCONTAINER_PASTE_KEYWORDSCOMMACONVERT";
   static constexpr const char16_t* kLogSource = u"RKControlKWCurrent";
+  // The markup engine parses no page longer than this; a longer list shows
+  // the keywords that fit and how many more there are.
+  static constexpr int kPageLimit = 1 << 20;
+  static constexpr const char16_t* kMoreText = u"VXR_MDCONTAINER_PANEL_KW_CURRENT_MORE";
 
   explicit CRKControlKWCurrent(CRKControlKeywordsWnd* pOwner);
   ~CRKControlKWCurrent() override;
@@ -139,6 +143,8 @@ class CRKControlKWCurrent : public CRKControlKWListBase {
   // One item's hyperlink in the page.
   CString ItemMarkup(const SKWEntry& item, LONG nIndex, bool bSingleColumn, bool bFullPaths, bool bGroupColors,
                      const CString& strSize, const CString& strUpperFilter);
+  // The note of the keywords the page has no room for.
+  CString MoreMarkup(LONG nLeftOut, bool bSingleColumn) const;
   void ShowMenu(LONG nMenuID);
   // Adds the clipboard's keywords: format 520 first, else its text.
   void PasteFromClipboard();

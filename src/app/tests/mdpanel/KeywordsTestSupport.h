@@ -41,6 +41,9 @@ struct Rig {
   explicit Rig(const std::string& messages = {})
       : program(3, {}, [messages](testsupport::ResourceFile& file) {
           file.Set("message_table", "<message_group>" + containertest::ResourceMessages() + messages + "</message_group>");
+          file.Set("string_table", "<string_group>" + containertest::ResourceStrings() +
+                                       appevents::String("VXR_MDCONTAINER_PANEL_KW_CURRENT_MORE", "and {0} more") +
+                                       "</string_group>");
         }),
         thesaurus(&program.Engine()) {
     if (!program.ready) return;

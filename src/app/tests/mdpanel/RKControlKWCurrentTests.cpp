@@ -163,6 +163,38 @@ TEST(ControlKWCurrent, AnEmptyListAndAStaleSelection) {
   EXPECT_EQ(kwtest::Utf8(text), "b") << "the selected keyword alone";
 }
 
+// A list too long for one page (the markup engine parses at most 1 MB)
+// shows the keywords that fit, in order, and says how many more there
+// are, instead of an empty page; copy still takes every keyword.
+TEST(ControlKWCurrent, AListTooLongForOnePageShowsWhatFitsAndTheRest) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.Start());
+  CRKControlKWCurrent& current = rig.Current();
+  constexpr int kMany = 8000;
+  std::vector<SKWEntry> items;
+  for (int k = 1; k <= kMany; ++k) {
+    CString text;
+    text.Format(u"Keyword number %d", k);
+    items.push_back({0, 0, text});
+  }
+  current.AssignItems(items);
+  current.Rebuild(false);
+  ASSERT_NE(current.GetRoot(), nullptr);
+  EXPECT_LE(current.GetMarkup().GetLength(), CRKControlKWCurrent::kPageLimit);
+  const std::string page = kwtest::Utf8(current.GetMarkup());
+  int shown = 0;
+  while (page.find("Tag=\"" + std::to_string(shown + 1) + "\"") != std::string::npos) ++shown;
+  ASSERT_GT(shown, 1000);
+  ASSERT_LT(shown, kMany);
+  EXPECT_NE(page.find("<Run>and " + std::to_string(kMany - shown) + " more</Run>"), std::string::npos) << page.substr(page.size() - 200);
+  current.SetSelectedIndex(-1);
+  current.SendMessage(WM_COMMAND, CRKControlKWCurrent::kCmdCopy, 0);
+  CString text;
+  ASSERT_TRUE(rig.program.framed.program.App().GetClipboardManager()->PasteText(text));
+  EXPECT_NE(text.Find(u"Keyword number 8000\r\n"), -1);
+}
+
 // A click on a keyword some files carry promotes it once (and turns the
 // edit mode on); the next click puts it into the input line, selected. In
 // a read-only database a click changes nothing.
