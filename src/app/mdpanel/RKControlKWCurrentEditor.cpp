@@ -23,6 +23,8 @@
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
+#include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
@@ -146,10 +148,33 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_CONTROL_REFLECT(EN_CHANGE, OnInnerChange)
+ON_WM_CONTEXTMENU()
+ON_WM_RBUTTONDOWN()
+ON_COMMAND(CRKControlKWCurrentEditor::kCmdQuery, OnQuery)
+ON_UPDATE_COMMAND_UI(CRKControlKWCurrentEditor::kCmdQuery, OnUpdateQuery)
+ON_COMMAND_RANGE(CRKControlKWCurrentEditor::kCmdCopy, CRKControlKWCurrentEditor::kCmdCut, OnEditCommand)
+ON_COMMAND_RANGE(CRKControlKWCurrentEditor::kCmdPaste, CRKControlKWCurrentEditor::kCmdPaste, OnEditCommand)
+ON_COMMAND_RANGE(CRKControlKWCurrentEditor::kCmdSelectAll, CRKControlKWCurrentEditor::kCmdUndo, OnEditCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKControlKWCurrentEditor::kCmdCopy, CRKControlKWCurrentEditor::kCmdCut,
+                           OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKControlKWCurrentEditor::kCmdPaste, CRKControlKWCurrentEditor::kCmdPaste,
+                           OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKControlKWCurrentEditor::kCmdSelectAll, CRKControlKWCurrentEditor::kCmdUndo,
+                           OnUpdateEditCommand)
+ON_COMMAND(CRKControlKWCurrentEditor::kCmdPasteSpecial, OnPasteSpecial)
+ON_UPDATE_COMMAND_UI(CRKControlKWCurrentEditor::kCmdPasteSpecial, OnUpdatePasteSpecial)
+ON_COMMAND(CRKControlKWCurrentEditor::kCmdNextFile, OnNextFile)
+ON_COMMAND(CRKControlKWCurrentEditor::kCmdPrevFile, OnPrevFile)
 END_MESSAGE_MAP()
 
 CRKControlKWCurrentEditor::CInnerEdit::CInnerEdit(CRKControlKWCurrentEditor* pEditor)
-    : m_pEditor(pEditor), m_pWorker(std::make_unique<CKWCEInnerEditDelegate>(this)) {}
+    : m_pEditor(pEditor),
+      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())),
+      m_pWorker(std::make_unique<CKWCEInnerEditDelegate>(this)) {
+  for (UINT command : {kCmdCopy, kCmdPaste, kCmdPasteSpecial, kCmdCut, kCmdUndo, kCmdSelectAll, kCmdNextFile,
+                       kCmdPrevFile})
+    m_pHotKeys->AddAccel(static_cast<LONG>(command));
+}
 
 // The worker goes first: it hands its list to this edit.
 CRKControlKWCurrentEditor::CInnerEdit::~CInnerEdit() {
@@ -289,10 +314,78 @@ bool CRKControlKWCurrentEditor::CInnerEdit::HandleKey(UINT nKey) {
 }
 
 BOOL CRKControlKWCurrentEditor::CInnerEdit::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeys && m_hWnd && m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, true, false, m_hWnd)) return TRUE;
   if (pMsg->message == WM_KEYDOWN && pMsg->hwnd == m_hWnd &&
       (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) && HandleKey(static_cast<UINT>(pMsg->wParam)))
     return TRUE;
   return VXAutoCompleteEdit::PreTranslateMessage(pMsg);
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnRButtonDown(UINT nFlags, CPoint point) {
+  SetFocus();
+  VXAutoCompleteEdit::OnRButtonDown(nFlags, point);
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnContextMenu(CWnd*, CPoint point) {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !m_pEditor) return;
+  if (point.x == -1 && point.y == -1) {
+    CRect client;
+    GetClientRect(&client);
+    point = client.CenterPoint();
+    ClientToScreen(&point);
+  }
+  resources->TrackPopupMenu(kMenuEdit, m_pEditor->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0, point.x,
+                            point.y);
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnQuery() {
+  CString text;
+  GetWindowText(text);
+  int start = 0, end = 0;
+  GetSel(start, end);
+  if (end > start) text = text.Mid(start, end - start);
+  text.Trim();
+  if (text.IsEmpty()) return;
+  CRKTaskMetabase task(true);
+  task.RunKeywordQuery({text});
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnUpdateQuery(CCmdUI* pCmdUI) { pCmdUI->Enable(GetWindowTextLength() > 0); }
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnEditCommand(UINT nID) {
+  switch (nID) {
+    case kCmdCopy: SendMessage(WM_COPY); break;
+    case kCmdCut: SendMessage(WM_CUT); break;
+    case kCmdPaste: SendMessage(WM_PASTE); break;
+    case kCmdUndo: SendMessage(EM_UNDO); break;
+    case kCmdSelectAll:
+      SetSel(0, -1);
+      SendMessage(EM_SCROLLCARET);
+      break;
+    default: break;
+  }
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnUpdateEditCommand(CCmdUI* pCmdUI) {
+  const bool writes = pCmdUI->m_nID == kCmdCut || pCmdUI->m_nID == kCmdPaste || pCmdUI->m_nID == kCmdUndo;
+  pCmdUI->Enable(!(writes && m_pEditor && m_pEditor->IsReadOnly()));
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnPasteSpecial() {
+  if (!::IsClipboardFormatAvailable(CF_TEXT) && !::IsClipboardFormatAvailable(CF_UNICODETEXT)) ::MessageBeep(MB_OK);
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnUpdatePasteSpecial(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnNextFile() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (VXFileWnd* files = frame ? frame->GetActiveFileWnd() : nullptr) files->MoveFocus(true, true, false, true);
+}
+
+void CRKControlKWCurrentEditor::CInnerEdit::OnPrevFile() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (VXFileWnd* files = frame ? frame->GetActiveFileWnd() : nullptr) files->MoveFocus(false, true, false, true);
 }
 
 // Keys sent straight to the edit take the same way as those of the queue.
@@ -384,6 +477,7 @@ void CRKControlKWCurrentEditor::CreateEdit(bool bMultiLine) {
   m_pEdit->SetWindowText(text);
   m_pEdit->SetModify(FALSE);
   m_pEdit->SetReadOnly(m_bReadOnly ? TRUE : FALSE);
+  if (CRKResManager* resources = CRKResManager::Instance()) m_pEdit->SetCueBanner(resources->GetString(kCueText));
   RecalcLayout();
 }
 

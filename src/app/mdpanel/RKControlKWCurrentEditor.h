@@ -31,6 +31,7 @@
 #include "win32/AfxMt.h"
 
 class CRKControlKeywordsWnd;
+class VXRMHotKeyManager;
 class VXThesaurus;
 struct SAppEvent;
 
@@ -47,6 +48,13 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
   // The engine's thesaurus events that restart the worker.
   static constexpr UINT kThesaurusEventGroup = 5000;
   static constexpr const char16_t* kLogSource = u"RKControlKWCurrentEditor";
+  static constexpr const char16_t* kCueText = u"VXR_MDCONTAINER_PANEL_KW_EDIT_CUE";
+  // The edit's menu and commands (the query by the resource file's number
+  // of ID_MDCONTAINER_PANEL_KW_QUERY, next and previous file the panels').
+  static constexpr LONG kMenuEdit = 40134;
+  static constexpr UINT kCmdQuery = 45909, kCmdNextFile = 45877, kCmdPrevFile = 45878, kCmdCopy = 57634,
+                        kCmdCut = 57635, kCmdPaste = 57637, kCmdPasteSpecial = 57639, kCmdSelectAll = 57642,
+                        kCmdUndo = 57643;
 
   // One auto-complete candidate.
   struct SSuggestItem {
@@ -120,10 +128,23 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
     void OnDestroy();
     void OnTimer(UINT_PTR nIDEvent);
     void OnInnerChange();
+    void OnContextMenu(CWnd* pWnd, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnQuery();
+    void OnUpdateQuery(CCmdUI* pCmdUI);
+    void OnEditCommand(UINT nID);
+    void OnUpdateEditCommand(CCmdUI* pCmdUI);
+    // The keyword paste dialog is not part of the program yet: the command
+    // stays disabled, and without text on the clipboard it beeps.
+    void OnPasteSpecial();
+    void OnUpdatePasteSpecial(CCmdUI* pCmdUI);
+    void OnNextFile();
+    void OnPrevFile();
     DECLARE_MESSAGE_MAP()
 
    private:
     CRKControlKWCurrentEditor* m_pEditor;
+    std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
     CCriticalSection m_csCandidates;
     CSuggestItems m_candidates;
     std::unique_ptr<CKWCEInnerEditDelegate> m_pWorker;

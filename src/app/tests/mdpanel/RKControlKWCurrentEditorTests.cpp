@@ -8,6 +8,8 @@
 
 #include "base/VXEvent.h"
 #include "gui/VXAutoCompleteListBox.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
+#include "ui/MessageBox.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/tests/mdpanel/KeywordsTestSupport.h"
 #include "testsupport/Eventually.h"
@@ -203,4 +205,44 @@ TEST(KeywordInputLine, ThesaurusEventsRestartTheWorkerOnceAndItSeesTheChange) {
   const auto ranked = edit->RankedPaths(u"lisbon");
   ASSERT_EQ(ranked.size(), 1u);
   EXPECT_EQ(kwtest::Utf8(ranked[0].second), "Lisbon");
+}
+
+// The edit's own commands: select all and copy reach the clipboard; the
+// query needs text; paste special stays disabled (its dialog is not part
+// of the program yet) and beeps without text on the clipboard, leaving
+// the edit as it was.
+TEST(KeywordInputLine, TheEditsCommandsAndPasteSpecialWithoutText) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.Start());
+  CInnerEdit* edit = rig.Wnd().GetEditor()->GetEdit();
+  VXClipboardManager* clipboard = rig.program.framed.program.App().GetClipboardManager();
+  const auto enabled = [&](UINT command) {
+    struct Probe : CCmdUI {
+      void Enable(BOOL bOn) override { on = bOn != FALSE; }
+      bool on = true;
+    } probe;
+    probe.m_nID = command;
+    probe.DoUpdate(edit, FALSE);
+    return probe.on;
+  };
+  EXPECT_FALSE(enabled(CRKControlKWCurrentEditor::kCmdQuery)) << "an empty edit";
+  edit->SetWindowText(u"Boat; Sea");
+  EXPECT_TRUE(enabled(CRKControlKWCurrentEditor::kCmdQuery));
+  edit->SendMessage(WM_COMMAND, CRKControlKWCurrentEditor::kCmdSelectAll, 0);
+  int start = -1, end = -1;
+  edit->GetSel(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 9);
+  edit->SendMessage(WM_COMMAND, CRKControlKWCurrentEditor::kCmdCopy, 0);
+  CString text;
+  ASSERT_TRUE(clipboard->PasteText(text));
+  EXPECT_EQ(kwtest::Utf8(text), "Boat; Sea");
+
+  EXPECT_FALSE(enabled(CRKControlKWCurrentEditor::kCmdPasteSpecial));
+  ASSERT_TRUE(clipboard->Clear(false));
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  edit->SendMessage(WM_COMMAND, CRKControlKWCurrentEditor::kCmdPasteSpecial, 0);
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+  EXPECT_EQ(kwtest::Utf8(rig.Wnd().GetEditor()->GetText()), "Boat; Sea");
 }
