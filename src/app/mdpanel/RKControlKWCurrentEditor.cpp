@@ -23,10 +23,12 @@
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
@@ -414,7 +416,7 @@ ON_MESSAGE(CRKControlKWCurrentEditor::kMsgLeaveTextMode, OnLeaveTextMode)
 END_MESSAGE_MAP()
 
 CRKControlKWCurrentEditor::CRKControlKWCurrentEditor(CRKControlKeywordsWnd* pOwner)
-    : m_pOwner(pOwner), m_pEdit(std::make_unique<CInnerEdit>(this)) {}
+    : m_pOwner(pOwner), m_pEdit(std::make_unique<CInnerEdit>(this)), m_pToolTips(std::make_unique<CXTPToolTipContext>()) {}
 
 CRKControlKWCurrentEditor::~CRKControlKWCurrentEditor() {
   if (m_hWnd) DestroyWindow();
@@ -430,6 +432,8 @@ bool CRKControlKWCurrentEditor::AutoCompleteOn() const {
 
 int CRKControlKWCurrentEditor::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CRKCommandBarsSiteBase::OnCreate(lpCreateStruct) == -1) return -1;
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr) settings->InitToolTipContext(m_pToolTips.get(), false);
   CreateEdit(false);
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
   m_btnToggle.Create(u"", style, CRect(), this, kIDToggle);
@@ -578,6 +582,37 @@ LRESULT CRKControlKWCurrentEditor::WindowProc(UINT message, WPARAM wParam, LPARA
                        message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR;
   if (forEdit && m_pEdit->GetSafeHwnd()) return m_pEdit->SendMessage(message, wParam, lParam);
   return CRKCommandBarsSiteBase::WindowProc(message, wParam, lParam);
+}
+
+INT_PTR CRKControlKWCurrentEditor::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !m_hWnd) return -1;
+  CRect client;
+  GetClientRect(&client);
+  const CRKControlContainerWnd* host = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  struct Tool {
+    CRect rect;
+    const char16_t* text;
+  };
+  std::vector<Tool> tools = {{CRect(0, 0, kIconWidth + 1, client.bottom), host && host->IsReadOnly() ? kTipReadOnly : kTipInactive}};
+  for (const auto& [button, text] : {std::pair{&m_btnToggle, kTipToggle}, std::pair{&m_btnApply, kTipApply}}) {
+    if (!button->GetSafeHwnd()) continue;
+    CRect rect;
+    button->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    tools.push_back({rect, text});
+  }
+  for (size_t k = 0; k < tools.size(); ++k) {
+    if (!tools[k].rect.PtInRect(point)) continue;
+    if (pTI) CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, tools[k].rect, static_cast<INT_PTR>(k + 1), resources->GetString(tools[k].text));
+    return static_cast<INT_PTR>(k + 1);
+  }
+  return -1;
+}
+
+BOOL CRKControlKWCurrentEditor::PreTranslateMessage(MSG* pMsg) {
+  if (m_pToolTips && m_hWnd) m_pToolTips->FilterToolTipMessage(this, pMsg);
+  return CRKCommandBarsSiteBase::PreTranslateMessage(pMsg);
 }
 
 // ---- drawing and the edit-mode icon

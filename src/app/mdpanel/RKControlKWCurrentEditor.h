@@ -31,6 +31,7 @@
 #include "win32/AfxMt.h"
 
 class CRKControlKeywordsWnd;
+class CXTPToolTipContext;
 class VXRMHotKeyManager;
 class VXThesaurus;
 struct SAppEvent;
@@ -49,6 +50,10 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
   static constexpr UINT kThesaurusEventGroup = 5000;
   static constexpr const char16_t* kLogSource = u"RKControlKWCurrentEditor";
   static constexpr const char16_t* kCueText = u"VXR_MDCONTAINER_PANEL_KW_EDIT_CUE";
+  static constexpr const char16_t* kTipToggle = u"VXR_MDCONTAINER_PANEL_KW_EDIT_BTN_TOGGLE";
+  static constexpr const char16_t* kTipApply = u"VXR_MDCONTAINER_PANEL_KW_EDIT_BTN_APPLY";
+  static constexpr const char16_t* kTipReadOnly = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_READONLY";
+  static constexpr const char16_t* kTipInactive = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_INACTIVE";
   // The edit's menu and commands (the query by the resource file's number
   // of ID_MDCONTAINER_PANEL_KW_QUERY, next and previous file the panels').
   static constexpr LONG kMenuEdit = 40134;
@@ -186,6 +191,9 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
   void Apply();
   // Enter: Apply, then the owner leaves text mode when it is in it.
   void Commit();
+  // The tips: the edit-mode icon's (read-only or not) and the buttons'.
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -212,6 +220,7 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
   std::unique_ptr<CInnerEdit> m_pEdit;
   CXTPButton m_btnApply;
   CXTPButton m_btnToggle;
+  std::unique_ptr<CXTPToolTipContext> m_pToolTips;
   bool m_bReadOnly = false;
   bool m_bTextMode = false;
   bool m_bIconPressed = false;

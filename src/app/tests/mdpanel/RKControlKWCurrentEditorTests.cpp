@@ -246,3 +246,29 @@ TEST(KeywordInputLine, TheEditsCommandsAndPasteSpecialWithoutText) {
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
   EXPECT_EQ(kwtest::Utf8(rig.Wnd().GetEditor()->GetText()), "Boat; Sea");
 }
+
+// The tips: the edit-mode icon's tells whether the database can be
+// changed, each button has its own; elsewhere there is none.
+TEST(KeywordInputLine, TheIconAndTheButtonsHaveTheirTips) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.Start());
+  CRKControlKWCurrentEditor& editor = *rig.Wnd().GetEditor();
+  CRect apply;
+  editor.GetApplyButton().GetWindowRect(&apply);
+  editor.ScreenToClient(&apply);
+  ASSERT_FALSE(apply.IsRectEmpty());
+  CRKResManager* resources = CRKResManager::Instance();
+  const auto tip = [&](CPoint point) {
+    TOOLINFO info{};
+    if (editor.OnToolHitTest(point, &info) < 0) return std::string("none");
+    const std::string text = info.lpszText ? kwtest::Utf8(CString(info.lpszText)) : std::string();
+    free(info.lpszText);
+    return text;
+  };
+  EXPECT_EQ(tip(CPoint(5, 5)), kwtest::Utf8(resources->GetString(CRKControlKWCurrentEditor::kTipInactive)));
+  EXPECT_EQ(tip(apply.CenterPoint()), kwtest::Utf8(resources->GetString(CRKControlKWCurrentEditor::kTipApply)));
+  EXPECT_EQ(tip(CPoint(CRKControlKWCurrentEditor::kIconWidth + 20, 5)), "none") << "over the edit";
+  rig.container->SetReadOnly(true);
+  EXPECT_EQ(tip(CPoint(5, 5)), kwtest::Utf8(resources->GetString(CRKControlKWCurrentEditor::kTipReadOnly)));
+}
