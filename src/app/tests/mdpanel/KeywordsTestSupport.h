@@ -13,8 +13,15 @@
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/mdpanel/RKControlPanelKW.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
+#include "ui/WinUser.h"
 
 namespace kwtest {
+
+// Whether the window has the timer now.
+inline bool TimerArmed(HWND window, UINT_PTR id) {
+  plat::ui::WindowTimerStateForTesting state;
+  return plat::ui::WindowTimerForTesting(window, id, &state);
+}
 
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
 

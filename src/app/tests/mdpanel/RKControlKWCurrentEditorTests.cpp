@@ -179,7 +179,7 @@ TEST(KeywordInputLine, WithoutAutoCompleteNoListOpensAndNoWorkerRuns) {
   EXPECT_EQ(edit->List(), nullptr);
   EXPECT_FALSE(edit->ListVisible());
   KWEditorThesaurusEvent(editor, 100);
-  EXPECT_FALSE(plat::ui::WindowTimerForTesting(edit->GetSafeHwnd(), CRKControlKWCurrentEditor::kTimerRestart, nullptr));
+  EXPECT_FALSE(kwtest::TimerArmed(edit->GetSafeHwnd(), CRKControlKWCurrentEditor::kTimerRestart));
 }
 
 // Thesaurus events close together restart the worker once, 250 ms after
@@ -201,7 +201,7 @@ TEST(KeywordInputLine, ThesaurusEventsRestartTheWorkerOnceAndItSeesTheChange) {
   ASSERT_EQ(rig.thesaurus.AddElemFromPath(VXThesaurus::VIRTUAL_KEYWORDS, u"Lisbon", u"|", u"en", 0), VXThesaurus::Ok);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return edit->GetWorker()->FinishedRuns() > started; }));
   EXPECT_EQ(edit->GetWorker()->StartedRuns(), started + 1) << "one restart for the three events";
-  EXPECT_FALSE(plat::ui::WindowTimerForTesting(edit->GetSafeHwnd(), CRKControlKWCurrentEditor::kTimerRestart, nullptr));
+  EXPECT_FALSE(kwtest::TimerArmed(edit->GetSafeHwnd(), CRKControlKWCurrentEditor::kTimerRestart));
   const auto ranked = edit->RankedPaths(u"lisbon");
   ASSERT_EQ(ranked.size(), 1u);
   EXPECT_EQ(kwtest::Utf8(ranked[0].second), "Lisbon");
@@ -271,4 +271,37 @@ TEST(KeywordInputLine, TheIconAndTheButtonsHaveTheirTips) {
   EXPECT_EQ(tip(CPoint(CRKControlKWCurrentEditor::kIconWidth + 20, 5)), "none") << "over the edit";
   rig.container->SetReadOnly(true);
   EXPECT_EQ(tip(CPoint(5, 5)), kwtest::Utf8(resources->GetString(CRKControlKWCurrentEditor::kTipReadOnly)));
+}
+
+// The edit-mode icon switches the keywords section's edit mode on and off;
+// switched off, the changes made meanwhile go and the files' keywords come
+// back. In a read-only database it beeps and changes nothing.
+TEST(KeywordInputLine, TheEditModeIconSwitchesTheEditModeAndOffDiscards) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.ready);
+  for (UINT file = 1; file <= 3; ++file) kwtest::PutKeywords(rig.program, file, {u"Sea"});
+  ASSERT_TRUE(rig.Start());
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  CRKControlKWCurrentEditor& editor = *wnd.GetEditor();
+  CRKControlKeywords& keywords = *rig.Panel()->GetKeywords();
+  const auto click = [&] {
+    editor.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    editor.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  };
+  click();
+  EXPECT_EQ(keywords.GetEditState(), CRKControlBase::eEditChanged);
+  EXPECT_TRUE(editor.IsIconPressed());
+  wnd.AddKeywords(u"Boat", false, nullptr);
+  EXPECT_EQ(kwtest::Shown(rig.Current()), (Strings{"Sea", "Boat+"}));
+  click();
+  EXPECT_EQ(keywords.GetEditState(), CRKControlBase::eEditUnchanged);
+  EXPECT_FALSE(editor.IsIconPressed());
+  EXPECT_EQ(kwtest::Shown(rig.Current()), (Strings{"Sea"})) << "the pending keyword went";
+
+  rig.container->SetReadOnly(true);
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  click();
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+  EXPECT_EQ(keywords.GetEditState(), CRKControlBase::eEditUnchanged);
 }

@@ -23,6 +23,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
+#include "ui/WinUser.h"
 
 namespace {
 
@@ -232,6 +233,42 @@ TEST(ControlKWCurrent, ClicksPromoteOnceThenFillTheInputLine) {
   wnd.GetEditor()->GetEdit()->GetSel(start, end);
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 4) << "selected";
+}
+
+// The right button on a keyword selects it and opens its menu 100 ms
+// later; on the text block beside the keywords it selects none and opens
+// the list's menu; the left button on empty space selects none.
+TEST(ControlKWCurrent, TheRightButtonSelectsAndSchedulesTheMenus) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.Start());
+  CRKControlKWCurrent& current = rig.Current();
+  current.AssignItems({{0, 0, u"Boat"}, {0, 0, u"Sea"}});
+  rig.PanelFlags(0, CRKControlKWCurrent::kPanelFullPaths | CRKControlKWCurrent::kPanelSingleColumn);
+  current.UpdateWindow();
+  const auto press = [&](UINT down, UINT up, CPoint at) {
+    current.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    current.SendMessage(down, 0, MAKELPARAM(at.x, at.y));
+    current.SendMessage(up, 0, MAKELPARAM(at.x, at.y));
+  };
+  plat::ui::WindowTimerStateForTesting timer;
+  press(WM_RBUTTONDOWN, WM_RBUTTONUP, kKWCurrentFirstLink);
+  EXPECT_EQ(current.GetSelectedIndex(), 1);
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(current.GetSafeHwnd(), CRKControlKWCurrent::eTimerItemMenu, &timer));
+  EXPECT_EQ(timer.elapse, CRKControlKWCurrent::kMenuDelay);
+  ::KillTimer(current.GetSafeHwnd(), CRKControlKWCurrent::eTimerItemMenu);
+
+  CRect client;
+  current.GetClientRect(&client);
+  // The flowing text block fills the width: its lower right holds no keyword.
+  press(WM_RBUTTONDOWN, WM_RBUTTONUP, CPoint(client.right - 10, 6));
+  EXPECT_EQ(current.GetSelectedIndex(), -1);
+  EXPECT_TRUE(kwtest::TimerArmed(current.GetSafeHwnd(), CRKControlKWCurrent::eTimerGlobalMenu));
+  ::KillTimer(current.GetSafeHwnd(), CRKControlKWCurrent::eTimerGlobalMenu);
+
+  current.SetSelectedIndex(2);
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, CPoint(client.right - 10, client.bottom - 4));
+  EXPECT_EQ(current.GetSelectedIndex(), -1);
 }
 
 // Removing an element strikes through the current keywords that are its
