@@ -143,7 +143,7 @@ void CRKControlKWCurrent::OnDestroy() {
   CRKControlKWListBase::OnDestroy();
 }
 
-void CRKControlKWCurrent::Refresh(bool /*bRecalc*/) { Rebuild(true); }
+void CRKControlKWCurrent::Refresh(bool /*bRecalc*/) { RebuildLater(); }
 
 const SKWEntry* CRKControlKWCurrent::SelectedItem() const {
   if (m_nSelected < 1 || m_nSelected > static_cast<LONG>(m_items.size())) return nullptr;

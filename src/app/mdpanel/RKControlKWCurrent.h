@@ -75,7 +75,8 @@ class CRKControlKWCurrent : public CRKControlKWListBase {
   const std::vector<SKWEntry>& Entries() const { return m_items; }
   void SetEntries(std::vector<SKWEntry> entries) { m_items = std::move(entries); }
   void Clear() { m_items.clear(); }
-  // Rebuilds the page keeping its scroll position.
+  // The page rebuilt, keeping its scroll position, before it is next
+  // painted or clicked (the keywords window's changes come in bursts).
   void Refresh(bool bRecalc);
   // Keywords that contain the text (ignoring case) are highlighted, the
   // others dimmed; empty: none.

@@ -10,6 +10,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -81,6 +82,7 @@ void CRKControlKWListBase::Rebuild(bool bKeepScroll) {
     m_bRebuildPending = true;
     return;
   }
+  m_bStale = false;
   int position = -1;
   if (bKeepScroll && m_pRoot) position = GetScrollPosition();
   ReleaseRoot();
@@ -89,7 +91,8 @@ void CRKControlKWListBase::Rebuild(bool bKeepScroll) {
     m_pRoot = Parse(m_strMarkup.GetString());
     if (!m_pRoot) KWListBaseLog(u"The keyword page does not parse: " + GetLastParseError(), __LINE__);
   }
-  if (bKeepScroll && m_pRoot) {
+  // A new tree starts at the top: only a position below it needs the layout.
+  if (bKeepScroll && m_pRoot && position > 0) {
     if (CXTPMarkupScrollViewer* scroller = KWListBaseScroller(m_pRoot)) {
       // The offset is held to the content once it is laid out at the window's size.
       CRect client;
@@ -99,10 +102,19 @@ void CRKControlKWListBase::Rebuild(bool bKeepScroll) {
         m_pRoot->Measure(&measure, client.Size());
         m_pRoot->Arrange(client);
       }
-      scroller->SetVerticalOffset(position < 0 ? 0 : position);
+      scroller->SetVerticalOffset(position);
     }
   }
   if (m_hWnd) Invalidate(FALSE);
+}
+
+void CRKControlKWListBase::RebuildLater() {
+  m_bStale = true;
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void CRKControlKWListBase::BuildIfStale() {
+  if (m_bStale) Rebuild(true);
 }
 
 CString CRKControlKWListBase::FontSizeText() {
@@ -144,6 +156,8 @@ void CRKControlKWListBase::OnHyperlinkRightButtonDown(CXTPMarkupObject* pSender,
 }
 
 BOOL CRKControlKWListBase::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  // The mouse meets the page it sees.
+  if (m_bStale && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) BuildIfStale();
   if (m_pRoot) {
     SetContextWindow(m_hWnd);
     LRESULT result = 0;
@@ -168,6 +182,7 @@ BOOL CRKControlKWListBase::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CRKControlKWListBase::OnPaint() {
+  BuildIfStale();
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);

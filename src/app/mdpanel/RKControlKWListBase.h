@@ -37,6 +37,14 @@ class CRKControlKWListBase : public CRKCommandBarsSiteBase, public CXTPMarkupCon
   // Writes the page again, parses it and repaints; with bKeepScroll the
   // scroll viewer "scrollv1" keeps its vertical position.
   virtual void Rebuild(bool bKeepScroll);
+  // ----
+  // A rebuild keeping the scroll position, once, before the window next
+  // paints or takes the mouse: changes that come in bursts build one page.
+  void RebuildLater();
+  bool IsStale() const { return m_bStale; }
+  // The page rebuilt now when a rebuild is waiting.
+  void BuildIfStale();
+  // ---- added, continued
   virtual void BuildMarkup() { m_strMarkup.Empty(); }
   // The base only marks a hyperlink's event handled.
   virtual void OnHyperlinkClick(CXTPMarkupObject* pSender, CXTPMarkupRoutedEventArgs* pArgs);
@@ -87,4 +95,5 @@ class CRKControlKWListBase : public CRKCommandBarsSiteBase, public CXTPMarkupCon
   CXTPMarkupUIElement* m_pRoot = nullptr;
   int m_nDispatching = 0;
   bool m_bRebuildPending = false;
+  bool m_bStale = false;
 };

@@ -196,6 +196,45 @@ TEST(ControlKWCurrent, AListTooLongForOnePageShowsWhatFitsAndTheRest) {
   EXPECT_NE(text.Find(u"Keyword number 8000\r\n"), -1);
 }
 
+// The keywords window's changes come in bursts: each asks for a rebuild,
+// and the page is built once, before it is painted or meets the mouse,
+// keeping the position it was scrolled to.
+TEST(ControlKWCurrent, ABurstOfChangesBuildsOnePageKeepingItsScrollPosition) {
+  if (!testsupport::InFreshProcess()) return;
+  kwtest::Rig rig;
+  ASSERT_TRUE(rig.Start());
+  CRKControlKWCurrent& current = rig.Current();
+  std::vector<SKWEntry> items;
+  for (int k = 1; k <= 300; ++k) {
+    CString text;
+    text.Format(u"Keyword %d", k);
+    items.push_back({0, 0, text});
+  }
+  current.AssignItems(items);
+  current.Rebuild(false);
+  current.UpdateWindow();
+  auto* scroller = dynamic_cast<CXTPMarkupScrollViewer*>(current.GetRoot()->FindName(u"scrollv1"));
+  ASSERT_NE(scroller, nullptr);
+  scroller->SetVerticalOffset(40);
+  ASSERT_EQ(current.GetScrollPosition(), 40) << "the page is taller than the window";
+
+  const CString before = current.GetMarkup();
+  current.Entries()[0].nState = SKWEntry::eStateRemove;
+  current.Refresh(true);
+  current.Entries()[1].nState = SKWEntry::eStateRemove;
+  current.Refresh(true);
+  EXPECT_TRUE(current.IsStale());
+  EXPECT_EQ(current.GetMarkup(), before) << "nothing built yet";
+  current.UpdateWindow();
+  EXPECT_FALSE(current.IsStale());
+  EXPECT_NE(KWCurrentLink(current, 2).find("{StaticResource del}"), std::string::npos) << "both changes in the page";
+  EXPECT_EQ(current.GetScrollPosition(), 40);
+
+  current.Refresh(true);
+  current.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_FALSE(current.IsStale()) << "the mouse meets the page it sees";
+}
+
 // A click on a keyword some files carry promotes it once (and turns the
 // edit mode on); the next click puts it into the input line, selected. In
 // a read-only database a click changes nothing.
