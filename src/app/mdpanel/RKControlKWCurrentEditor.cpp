@@ -610,6 +610,11 @@ INT_PTR CRKControlKWCurrentEditor::OnToolHitTest(CPoint point, TOOLINFO* pTI) co
   return -1;
 }
 
+BOOL CRKControlKWCurrentEditor::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (m_pEdit->GetSafeHwnd() && m_pEdit->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return CRKCommandBarsSiteBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CRKControlKWCurrentEditor::PreTranslateMessage(MSG* pMsg) {
   if (m_pToolTips && m_hWnd) m_pToolTips->FilterToolTipMessage(this, pMsg);
   return CRKCommandBarsSiteBase::PreTranslateMessage(pMsg);

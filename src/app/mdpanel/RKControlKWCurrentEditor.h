@@ -194,6 +194,9 @@ class CRKControlKWCurrentEditor : public CRKCommandBarsSiteBase {
   // The tips: the edit-mode icon's (read-only or not) and the buttons'.
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Commands routed here (the keywords window offers them to the part with
+  // the focus) go to the edit first.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -229,7 +229,10 @@ TEST(KeywordInputLine, TheEditsCommandsAndPasteSpecialWithoutText) {
   EXPECT_FALSE(enabled(CRKControlKWCurrentEditor::kCmdQuery)) << "an empty edit";
   edit->SetWindowText(u"Boat; Sea");
   EXPECT_TRUE(enabled(CRKControlKWCurrentEditor::kCmdQuery));
-  edit->SendMessage(WM_COMMAND, CRKControlKWCurrentEditor::kCmdSelectAll, 0);
+  // Through the keywords window, as the frame's commands come: the part with the focus takes it.
+  edit->SetFocus();
+  edit->SetSel(0, 0);
+  EXPECT_TRUE(rig.Wnd().OnCmdMsg(CRKControlKWCurrentEditor::kCmdSelectAll, CN_COMMAND, nullptr, nullptr));
   int start = -1, end = -1;
   edit->GetSel(start, end);
   EXPECT_EQ(start, 0);
