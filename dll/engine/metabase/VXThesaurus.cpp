@@ -146,8 +146,12 @@ VXThesaurus::VXThesaurus(CRKEngine5* engine, bool live) : m_engine(engine), m_li
 
 VXThesaurus::VXThesaurus(const VXThesaurus& other) : m_engine(other.m_engine), m_live(other.m_live) { *this = other; }
 
+// Under the keyword lock: a reader that holds it (the input line's worker
+// lists every path) sees the old thesaurus or the new one, never the
+// entries half replaced.
 VXThesaurus& VXThesaurus::operator=(const VXThesaurus& other) {
   if (this == &other) return *this;
+  CSingleLock lock(&m_csKeywords, TRUE);
   Clear();
   m_engine = other.m_engine;
   m_live = other.m_live;
@@ -164,7 +168,8 @@ VXThesaurus::~VXThesaurus() = default;
 
 void VXThesaurus::Clear() {
   try {
-    // The path maps point into the entries: they go first, under the lock.
+    CSingleLock lock(&m_csKeywords, TRUE);
+    // The path maps point into the entries: they go first.
     ClearVKWPathMap();
     m_entries.clear();
     m_usedIDs.clear();

@@ -243,6 +243,8 @@ bool VXThesaurus::Load(CRKFile& file) {
         LoadElem(file, element);
         entry.Elements.push_back(std::move(element));
       }
+      // A growing list moves the entries that readers under the lock walk.
+      CSingleLock lock(&m_csKeywords, TRUE);
       m_usedIDs.insert(entry.ID);
       m_entries.push_back(std::move(entry));
     }

@@ -244,6 +244,11 @@ SPanelRecord* CRKControlKeywordsWnd::FindRecord() const {
   return layout->FindPanel(m_pControl->GetPanel()->GetName(), record) ? record : nullptr;
 }
 
+DWORD CRKControlKeywordsWnd::GetPanelFlags() const {
+  const SPanelRecord* record = FindRecord();
+  return record ? record->nFlags : 0;
+}
+
 BOOL CRKControlKeywordsWnd::PreCreateWindow(CREATESTRUCTW& cs) {
   cs.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
   cs.dwExStyle |= WS_EX_CONTROLPARENT;

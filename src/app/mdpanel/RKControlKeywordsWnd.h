@@ -126,6 +126,12 @@ class CRKControlKeywordsWnd : public CWnd {
   // unless set).
   CString Language() const;
   CString HierarchySeparator() const;
+  // The container's separator of keywords in one text (";" without one).
+  CString KeywordSeparator() const;
+  // The flags of the keywords panel's layout record; 0 without one.
+  DWORD GetPanelFlags() const;
+  // The keywords control's edit state becomes changed (its edit mode on).
+  void MarkChanged();
 
   // ---- the operations the lists, the editor and the picker call
   void LoadKeywords();
@@ -179,7 +185,6 @@ class CRKControlKeywordsWnd : public CWnd {
  private:
   SPanelRecord* FindRecord() const;
   VXThesaurus* Thesaurus() const;
-  CString KeywordSeparator() const;
   // The Recent and Favourites lists from the stored history.
   void LoadHistoryLists();
   // The splitter's tracked part takes the new height.
@@ -189,7 +194,6 @@ class CRKControlKeywordsWnd : public CWnd {
   // Adds the keyword to the entries; true when anything changed.
   bool MergeAdded(std::vector<SKWEntry>& entries, const CString& strKeyword, DWORD nNewDisplay,
                   VXThesaurus::SHistory* pHistory);
-  void MarkChanged();
   // The element went while a dialog was open: logged, told, true.
   bool ElemGone(VXThesaurus* pThesaurus, const CString& strElemID, const char16_t* pszLog);
 

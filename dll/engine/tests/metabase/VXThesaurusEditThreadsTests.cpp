@@ -61,3 +61,45 @@ TEST_F(ThesaurusEditThreads, LookupsRunWhileAnotherThreadEdits) {
 }
 
 }  // namespace
+
+// A thesaurus replaced whole (as the thesaurus manager's commit replaces the
+// engine's) while another thread lists every path under the keyword lock:
+// the lister always finds one of the two thesauri complete.
+TEST(ThesaurusReplaceThreads, AListerUnderTheKeywordLockNeverSeesAReplacementHalfDone) {
+  constexpr int kElements = 200;
+  const auto make = [&](int generation) {
+    VXThesaurus thesaurus;
+    VXThesaurus::STEntry entry;
+    entry.ID = kThreadsVKW;
+    for (int k = 0; k < kElements; ++k) {
+      VXThesaurus::SElement element;
+      element.ID = element.Key = CString(plat::FromUtf8("E" + std::to_string(generation) + "_" + std::to_string(k)).c_str());
+      element.Names.emplace_back(u"en", CString(plat::FromUtf8("Name " + std::to_string(k)).c_str()), u"");
+      entry.Elements.push_back(element);
+    }
+    EXPECT_EQ(thesaurus.AddEntry(entry), VXThesaurus::Ok);
+    return thesaurus;
+  };
+  VXThesaurus live = make(0);
+  const VXThesaurus first = make(1), second = make(2);
+  std::atomic<bool> done{false};
+  std::atomic<int> lists{0}, torn{0};
+  std::thread lister([&] {
+    while (!done.load()) {
+      CSingleLock lock(&live.CSKeywords(), TRUE);
+      VXThesaurus::STEntry* entry = nullptr;
+      VXThesaurus::CPathMap paths;
+      if (live.GetEntry(CString(kThreadsVKW), entry))
+        live.ListElemPaths(CString(), entry->Elements, u"en", u"|", true, true, true, true, paths);
+      size_t named = 0;
+      for (const auto& [path, item] : paths) named += item.Element && !item.Element->Names.empty();
+      if (paths.size() != kElements || named != paths.size()) ++torn;
+      ++lists;
+    }
+  });
+  for (int i = 0; i < 100 || lists.load() < 10; ++i) live = i % 2 ? first : second;
+  done.store(true);
+  lister.join();
+  EXPECT_GE(lists.load(), 10);
+  EXPECT_EQ(torn.load(), 0);
+}

@@ -7,10 +7,18 @@
 // and thread of its last measuring keeps its layout: what the layout holds
 // follows from those and from properties that only the pointer's hover
 // changes, so a block under a hover style or holding elements builds anew.
+//
+// Colours, backgrounds and decorations stay out of the attributes Pango lays
+// the text out with: Pango applies such attributes to every glyph run by
+// walking the block's whole list from its start, which makes a block of
+// thousands of differently coloured runs cost the square of their number.
+// They are applied line by line instead, from a list of the line's own,
+// once the lines are laid out and before they are drawn (TextApplyPaint).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "gdi/GdiPlus.h"
 #include "markup/MarkupTree.h"
@@ -43,7 +51,12 @@ struct TextLayout {
   // layout answers the same, and leaves the lines that arranging laid out.
   double measuredFor = std::nan("");
   CSize measured;
+  // The colour, background and decoration attributes by their start, and
+  // the layout's serial its lines last had them applied at (0: never).
+  std::vector<PangoAttribute*> paint;
+  guint paintedSerial = 0;
   ~TextLayout() {
+    for (PangoAttribute* a : paint) pango_attribute_destroy(a);
     if (layout) g_object_unref(layout);
   }
 };
@@ -83,7 +96,10 @@ class TextBuilder {
     pango_font_description_free(base);
     m_attrs = pango_attr_list_new();
   }
-  ~TextBuilder() { pango_attr_list_unref(m_attrs); }
+  ~TextBuilder() {
+    pango_attr_list_unref(m_attrs);
+    for (PangoAttribute* a : m_paint) pango_attribute_destroy(a);
+  }
 
   void Add(ElementData& e) {
     const int start = static_cast<int>(m_text.size());
@@ -105,6 +121,8 @@ class TextBuilder {
   void Finish(PangoLayout* layout) {
     pango_layout_set_text(layout, m_text.c_str(), static_cast<int>(m_text.size()));
     pango_layout_set_attributes(layout, m_attrs);
+    m_out.paint = std::move(m_paint);
+    m_paint.clear();
   }
 
   // The block's own font for text outside runs (none: every text is a run)
@@ -128,6 +146,13 @@ class TextBuilder {
     a->end_index = static_cast<guint>(end);
     pango_attr_list_insert(m_attrs, a);
   }
+  // An attribute that only paints: kept for TextApplyPaint. Runs come in
+  // text order, so the list stays ordered by start.
+  void Paint(PangoAttribute* a, int start, int end) {
+    a->start_index = static_cast<guint>(start);
+    a->end_index = static_cast<guint>(end);
+    m_paint.push_back(a);
+  }
 
   void Style(const ElementData& run, int start, int end) {
     if (start == end) return;
@@ -137,21 +162,21 @@ class TextBuilder {
     const auto* fg = TextInherited(run, &ElementData::foreground);
     const uint32_t color = ManagedArgb(m_state.managed.get(), fg ? (*fg)->argb : 0xFF000000);
     auto c16 = [](uint32_t v, int shift) { return static_cast<guint16>(((v >> shift) & 0xFF) * 257); };
-    Insert(pango_attr_foreground_new(c16(color, 16), c16(color, 8), c16(color, 0)), start, end);
-    Insert(pango_attr_foreground_alpha_new(c16(color, 24)), start, end);
+    Paint(pango_attr_foreground_new(c16(color, 16), c16(color, 8), c16(color, 0)), start, end);
+    Paint(pango_attr_foreground_alpha_new(c16(color, 24)), start, end);
     // Backgrounds of the inlines only: the block's own is drawn as a box.
     for (const ElementData* at = &run; at && IsInline(at->kind); at = at->parent ? &DataOf(at->parent) : nullptr) {
       const ElementProperties& p = PropsOf(*at);
       if (!p.background) continue;
       const uint32_t b = ManagedArgb(m_state.managed.get(), p.background->argb);
-      Insert(pango_attr_background_new(c16(b, 16), c16(b, 8), c16(b, 0)), start, end);
-      Insert(pango_attr_background_alpha_new(c16(b, 24)), start, end);
+      Paint(pango_attr_background_new(c16(b, 16), c16(b, 8), c16(b, 0)), start, end);
+      Paint(pango_attr_background_alpha_new(c16(b, 24)), start, end);
       break;
     }
     if (TextDecorated(run, &ElementProperties::underline)) {
-      Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+      Paint(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
     }
-    if (TextDecorated(run, &ElementProperties::strikethrough)) Insert(pango_attr_strikethrough_new(TRUE), start, end);
+    if (TextDecorated(run, &ElementProperties::strikethrough)) Paint(pango_attr_strikethrough_new(TRUE), start, end);
     if (const int rise = Rise(run); rise != 0) Insert(pango_attr_rise_new(rise), start, end);
   }
 
@@ -180,6 +205,7 @@ class TextBuilder {
   TextLayout& m_out;
   std::string m_text;
   PangoAttrList* m_attrs = nullptr;
+  std::vector<PangoAttribute*> m_paint;
   std::string m_family;
   double m_size = 11;
   int m_weight = PANGO_WEIGHT_NORMAL;
@@ -244,6 +270,39 @@ void TextBuild(ElementData& block, DrawingState& state) {
   built.thread = std::this_thread::get_id();
 }
 
+// The paint attributes onto the laid-out lines, as Pango would apply them,
+// each line from a list of the attributes that reach into it; once per
+// layout of the lines (a new width lays them out again without them).
+void TextApplyPaint(TextLayout& t) {
+  if (t.paint.empty()) return;
+  GSList* lines = pango_layout_get_lines(t.layout);
+  const guint serial = pango_layout_get_serial(t.layout);
+  if (t.paintedSerial == serial) return;
+  const char* text = pango_layout_get_text(t.layout);
+  size_t first = 0;
+  for (GSList* l = lines; l; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    const guint lineStart = static_cast<guint>(line->start_index);
+    const guint lineEnd = lineStart + static_cast<guint>(line->length);
+    while (first < t.paint.size() && t.paint[first]->end_index <= lineStart) ++first;
+    PangoAttrList* own = nullptr;
+    for (size_t k = first; k < t.paint.size() && t.paint[k]->start_index < lineEnd; ++k) {
+      if (t.paint[k]->end_index <= lineStart) continue;
+      if (!own) own = pango_attr_list_new();
+      pango_attr_list_insert(own, pango_attribute_copy(t.paint[k]));
+    }
+    if (!own) continue;
+    GSList* old = g_slist_reverse(line->runs);
+    line->runs = nullptr;
+    for (GSList* r = old; r; r = r->next)
+      line->runs = g_slist_concat(pango_glyph_item_apply_attrs(static_cast<PangoGlyphItem*>(r->data), text, own),
+                                  line->runs);
+    g_slist_free(old);
+    pango_attr_list_unref(own);
+  }
+  t.paintedSerial = serial;
+}
+
 }  // namespace
 
 CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth) {
@@ -282,6 +341,7 @@ void RenderText(ElementData& block, DrawingState& state) {
   cairo_save(state.cr);
   cairo_rectangle(state.cr, block.final.left, block.final.top, block.final.Width(), block.final.Height());
   cairo_clip(state.cr);
+  TextApplyPaint(*block.layout);
   cairo_move_to(state.cr, block.layout->x, block.layout->y);
   pango_cairo_show_layout(state.cr, block.layout->layout);
   cairo_restore(state.cr);

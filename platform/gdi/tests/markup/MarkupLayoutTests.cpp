@@ -442,6 +442,42 @@ TEST_F(MarkupPixels, DecorationsDrawALineThroughOrUnderTheText) {
   }
 }
 
+// Colours and backgrounds are applied line by line after the lines are laid
+// out: the lines of a wrapped block of many runs show the backgrounds of its
+// alternating runs, and one run that wraps keeps its background on each
+// line it reaches.
+TEST_F(MarkupPixels, RunsKeepTheirColoursOnEveryLineOfAWrappedBlock) {
+  std::u16string runs;
+  for (int k = 0; k < 40; ++k)
+    runs += k % 2 ? u"<Run Background='#0000ff'>bbbb </Run>" : u"<Run Background='#ff0000'>aaaa </Run>";
+  runs += u"<Run Background='#00ff00'>cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc cc</Run>";
+  const std::u16string text = u"<TextBlock FontSize='12' TextWrapping='Wrap'>" + runs + u"</TextBlock>";
+  constexpr int kW = 120, kH = 300;
+  const auto p = Draw(text.c_str(), kW, kH, u"markup-wrapped-colours.png");
+  ASSERT_FALSE(p.empty());
+  // The rows of each line's band of colour, by colour.
+  const auto rows = [&](uint32_t colour) {
+    std::vector<int> out;
+    for (int y = 0; y < kH; ++y) {
+      bool any = false;
+      for (int x = 0; x < kW && !any; ++x) any = At(p, x, y) == colour;
+      if (any) out.push_back(y);
+    }
+    return out;
+  };
+  const auto bands = [](const std::vector<int>& ys) {
+    int count = 0;
+    for (size_t k = 0; k < ys.size(); ++k) count += k == 0 || ys[k] != ys[k - 1] + 1;
+    return count;
+  };
+  const std::vector<int> red = rows(0xFF0000u), blue = rows(0x0000FFu), green = rows(0x00FF00u);
+  ASSERT_FALSE(red.empty());
+  // Two or three runs fit a line: both colours on every line of them.
+  EXPECT_GE(bands(red), 10) << "the runs flow over many lines";
+  EXPECT_LE(std::abs(bands(red) - bands(blue)), 1);
+  EXPECT_GE(bands(green), 2) << "the wrapped run keeps its background on each of its lines";
+}
+
 // A tree drawn again and again, into other widths and in other fonts, gives
 // what a fresh parse gives each time: what the text kept from one drawing
 // is only what the next in the same font would build again.
