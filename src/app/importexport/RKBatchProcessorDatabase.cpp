@@ -2,6 +2,7 @@
 // folders added first when asked.
 #include <map>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"

@@ -3,8 +3,10 @@
 // everything but the picture's own tags removed.
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
