@@ -14,6 +14,7 @@
 #include "src/app/atlclasses/ExecutionContext.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/FileWindow.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ProgressDialog.h"
 #include "src/app/atlclasses/RKAttribute.h"
@@ -87,4 +88,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKAttributeItem>();
   RKAddToObjectMap<CRKAttributeValues>();
   RKAddToObjectMap<CRKAttributeValue>();
+  RKAddToObjectMap<CFileWindow>();
 }
