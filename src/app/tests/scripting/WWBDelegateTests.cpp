@@ -11,7 +11,7 @@
 // - the ids changed from the GUI thread while calls run: each call sees a
 //   focused file and a selection set together;
 // - destroying the runner while its method runs Do: Loop ends the run, and
-//   the process's threads are back to their number before.
+//   the runner's thread is gone.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -69,11 +69,17 @@ class RunnerOwner : public CWnd {
   std::vector<RunnerHeard> heard;
 };
 
-size_t RunnerThreadCount() {
+// The process's threads of that name (other threads come and go as the
+// libraries below start theirs).
+size_t RunnerThreadsNamed(const std::string& name) {
   size_t count = 0;
   if (DIR* tasks = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.') ++count;
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string line;
+      if (std::getline(comm, line) && line == name) ++count;
+    }
     closedir(tasks);
   }
   return count;
@@ -248,12 +254,14 @@ TEST(TemplateScriptRunner, DestroyingItWhileTheMethodLoopsEndsTheRunAndTheThread
   RunnerProgram program;
   ASSERT_TRUE(program.ready);
   const CString script = program.Script("loop.bas", {kRunnerHeader, "  Do: Loop", "End Sub"});
-  const size_t before = RunnerThreadCount();
+  const std::string worker = RunnerUtf8(CString(CWWBDelegate::kThreadName));
+  ASSERT_EQ(RunnerThreadsNamed(worker), 0u);
   CWWBDelegate& runner = program.Start(script, 1, {1});
   runner.RequestCall();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return runner.GetCallCountForTesting() == 1; }));
+  EXPECT_EQ(RunnerThreadsNamed(worker), 1u);
   program.runner.reset();
   program.owner.runner = nullptr;
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return RunnerThreadCount() == before; }))
-      << RunnerThreadCount() << " threads, " << before << " before";
+  // The destructor returned only once the worker had ended.
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return RunnerThreadsNamed(worker) == 0; }));
 }
