@@ -87,7 +87,7 @@ class CWWBDelegate : public VXDelegate {
   // then the loop of calls.
   void SetUp();
   void CallLoop();
-  // One call on the copied ids; the error text of a script error, or empty.
+  // One call on the ids copied under the lock, and its completion message.
   void CallOnce();
   void SetErrorText(const CString& text);
   void PostCompletion(WPARAM wParam) const;
