@@ -14,6 +14,7 @@
 #include "src/app/atlclasses/ExecutionContext.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
+#include "src/app/atlclasses/FileWindow.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/ImageScript.h"
 #include "src/app/atlclasses/ProgressDialog.h"
@@ -89,4 +90,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKAttributeValues>();
   RKAddToObjectMap<CRKAttributeValue>();
   RKAddToObjectMap<CImageScript>();
+  RKAddToObjectMap<CFileWindow>();
 }
