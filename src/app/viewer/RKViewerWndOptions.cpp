@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "base/RKException.h"
 #include "base/VXProperty.h"
 #include "base/VXPropertyContainer.h"
 #include "base/VXPropertySchema.h"
