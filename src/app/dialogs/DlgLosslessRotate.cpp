@@ -32,6 +32,7 @@ BOOL CDlgLosslessRotate::OnInitDialog() {
     }
   if (count > 0) SendDlgItemMessageW(kIDMode, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   CheckDlgButton(kIDReset, reset ? BST_CHECKED : BST_UNCHECKED);
+  m_nShownMode = mode;
   return TRUE;
 }
 
@@ -48,7 +49,8 @@ void CDlgLosslessRotate::BuildInfo() {
 void CDlgLosslessRotate::OnOK() {
   const bool useExif = IsDlgButtonChecked(kIDUseExif) == BST_CHECKED;
   const bool reset = IsDlgButtonChecked(kIDReset) == BST_CHECKED;
-  int mode = m_nMode;
+  // A list the resource file left empty keeps the stored mode.
+  int mode = m_nShownMode;
   const LRESULT index = SendDlgItemMessageW(kIDMode, CB_GETCURSEL, 0, 0);
   if (index >= 0) mode = static_cast<int>(SendDlgItemMessageW(kIDMode, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
   if (VXSettingsStore* store = VXSettingsStore::Instance()) {

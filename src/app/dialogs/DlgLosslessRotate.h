@@ -8,7 +8,8 @@
 // sets the public results from them; the caller hands those on after IDOK.
 //
 // GUI thread only. Error rule: a missing setting gives its default, a stored
-// mode the list lacks leaves its first entry chosen; nothing throws; a
+// mode the list lacks leaves its first entry chosen, and a list the resource
+// file does not fill keeps the stored mode; nothing throws; a
 // template that cannot be made ends DoModal with -1.
 #include "src/app/controls/RKDialogBase.h"
 #include "src/app/markup/MarkupStatic.h"
@@ -38,4 +39,5 @@ class CDlgLosslessRotate : public CRKDialogBase {
   void BuildInfo();
 
   CMarkupStatic m_info;
+  int m_nShownMode = kDefaultMode;
 };
