@@ -261,6 +261,9 @@ class COrvidaApp : public CWinApp {
   // environment's languages the file has, by its whole tag ("de-at") or
   // else by its language ("de"); "en" when it has none of them.
   static CString SystemLanguage(const std::vector<CString>& supported);
+  // The language chooser over the resource file, modal: the language after
+  // OK, else "en" (what start-up stores).
+  static CString AskLanguage(const CString& strResourceFile);
   // Start-up's step that makes the preferences, for a test of what reads them.
   bool CreateAppSettingsForTesting() { return CreateAppSettings(); }
   // The file the command line names (a Windows path), set before start-up.

@@ -16,6 +16,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/coach/VXCoach.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dialogs/DlgLangChooser.h"
 #include "src/app/feedback/SplashWnd.h"
 #include "src/app/feedback/StartSteps.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -259,22 +260,24 @@ CString COrvidaApp::SystemLanguage(const std::vector<CString>& supported) {
   return u"en";
 }
 
-// Until the language chooser exists, an empty language or a first run
-// stores the language the user's environment asks for where the resource
-// file has it, else "en", the answer of a chooser that is not confirmed.
+CString COrvidaApp::AskLanguage(const CString& strResourceFile) {
+  CDlgLangChooser chooser(nullptr, strResourceFile);
+  return chooser.DoModal() == IDOK ? chooser.m_strLanguage : CString(u"en");
+}
+
+// An empty language or a first run asks the user, before any text is
+// loaded; a chooser closed without OK means English.
 bool COrvidaApp::ChooseLanguage() {
-  m_log->AddInformal(u"Initializing Ressource Manager", 2, __LINE__, RK_SOURCE_FILE);
+  if (m_log) m_log->AddInformal(u"Initializing Ressource Manager", 2, __LINE__, RK_SOURCE_FILE);
   VXSettingsStore& store = *VXSettingsStore::Instance();
   m_strLanguage = store.GetStringUM(u"app.rm.language", u"");
   if (!m_strLanguage.IsEmpty() && !m_bFirstRun) return true;
-  std::vector<SLangDef> languages;
-  VXResManager reader;
-  reader.SetLogfile(m_log.get());
-  std::vector<CString> codes;
-  if (reader.LoadLanguages(GetResourceFolder() + kStartupResourceFile, languages))
-    for (const SLangDef& language : languages) codes.push_back(language.strCode);
-  m_strLanguage = SystemLanguage(codes);
-  m_log->AddFormat(u"User interface language from the environment: %s", 2, __LINE__, RK_SOURCE_FILE, m_strLanguage);
+  m_strLanguage = AskLanguage(GetResourceFolder() + kStartupResourceFile);
+  // The chooser's last message (its OK) is no exit code of a start that
+  // fails later: that is the current message's word when it ends.
+  m_msgCur = MSG{};
+  if (m_log)
+    m_log->AddFormat(u"User interface language chosen: %s", 2, __LINE__, RK_SOURCE_FILE, m_strLanguage.GetString());
   store.SetStringUM(u"app.rm.language", m_strLanguage);
   return true;
 }

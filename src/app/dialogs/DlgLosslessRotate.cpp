@@ -1,77 +1,66 @@
 // The lossless rotation dialog (see DlgLosslessRotate.h).
 #include "src/app/dialogs/DlgLosslessRotate.h"
 
-#include "imaging/VXPIP.h"
-#include "src/app/resmanager/RKResManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/markup/MarkupHelper.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 
-namespace {
-
-struct SLosslessRotateTurn {
-  int operation;
-  const char16_t* text;
-};
-
-constexpr SLosslessRotateTurn kLosslessRotateTurns[] = {
-    {VXPIP::eRotate90, u"VXR_LOLEROT_MODE_90CW"},
-    {VXPIP::eRotate270, u"VXR_LOLEROT_MODE_90CCW"},
-    {VXPIP::eRotate180, u"VXR_LOLEROT_MODE_180"},
-};
-
-bool LosslessRotateKnown(int operation) {
-  for (const SLosslessRotateTurn& turn : kLosslessRotateTurns)
-    if (turn.operation == operation) return true;
-  return false;
-}
-
-}  // namespace
-
 CDlgLosslessRotate::CDlgLosslessRotate(CWnd* pParent)
-    : CRKDialogBase(kTemplateID, u"VXRMDLG_LOSSLESSROTATE", pParent) {
-  LoadChoices();
-}
-
-void CDlgLosslessRotate::LoadChoices() {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (!store) return;
-  const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
-  int operation = VXPIP::eRotate90;
-  store->Get(kKeyMode, operation, VXPIP::eRotate90, machine, user);
-  m_nOperation = LosslessRotateKnown(operation) ? operation : VXPIP::eRotate90;
-  store->Get(kKeyUseExif, m_bUseExif, false, machine, user);
-  store->Get(kKeyReset, m_bResetExif, false, machine, user);
-}
-
-void CDlgLosslessRotate::StoreChoices() const {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (!store) return;
-  const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
-  store->Set(kKeyMode, m_nOperation, machine, user);
-  store->Set(kKeyUseExif, m_bUseExif, machine, user);
-  store->Set(kKeyReset, m_bResetExif, machine, user);
-}
+    : CRKDialogBase(kTemplateID, u"VXRMDLG_METADATA_LOSSLESS_ROTATE", pParent) {}
 
 BOOL CDlgLosslessRotate::OnInitDialog() {
   CRKDialogBase::OnInitDialog();
-  CRKResManager* resources = CRKResManager::Instance();
-  for (const SLosslessRotateTurn& turn : kLosslessRotateTurns) {
-    const CString text = resources ? resources->GetString(turn.text) : CString(turn.text);
-    const LRESULT index = SendDlgItemMessageW(kIDMode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
-    SendDlgItemMessageW(kIDMode, CB_SETITEMDATA, static_cast<WPARAM>(index), turn.operation);
-    if (turn.operation == m_nOperation) SendDlgItemMessageW(kIDMode, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  bool useExif = true, reset = true;
+  int mode = kDefaultMode;
+  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
+    const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
+    store->Get(kKeyUseExif, useExif, true, machine, user);
+    store->Get(kKeyMode, mode, kDefaultMode, machine, user);
+    store->Get(kKeyReset, reset, true, machine, user);
   }
-  CheckDlgButton(kIDUseExif, m_bUseExif ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(kIDReset, m_bResetExif ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kIDUseExif, useExif ? BST_CHECKED : BST_UNCHECKED);
+  BuildInfo();
+  FillCombo(this, kIDMode, kModeList);
+  // The first entry, unless one holds the stored mode.
+  const auto count = static_cast<int>(SendDlgItemMessageW(kIDMode, CB_GETCOUNT, 0, 0));
+  int chosen = 0;
+  for (int i = 0; i < count; ++i)
+    if (static_cast<int>(SendDlgItemMessageW(kIDMode, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == mode) {
+      chosen = i;
+      break;
+    }
+  if (count > 0) SendDlgItemMessageW(kIDMode, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+  CheckDlgButton(kIDReset, reset ? BST_CHECKED : BST_UNCHECKED);
+  m_nShownMode = mode;
   return TRUE;
 }
 
+// The static's own (translated) text as a page beside the picture, at its size.
+void CDlgLosslessRotate::BuildInfo() {
+  if (!m_info.SubclassDlgItem(kIDInfo, this)) return;
+  CString text;
+  m_info.GetWindowText(text);
+  CRect client;
+  m_info.GetClientRect(&client);
+  m_info.SetMarkup(CMarkupHelper::BuildPageMarkup(text, kInfoImage, client.Size()));
+}
+
 void CDlgLosslessRotate::OnOK() {
+  const bool useExif = IsDlgButtonChecked(kIDUseExif) == BST_CHECKED;
+  const bool reset = IsDlgButtonChecked(kIDReset) == BST_CHECKED;
+  // A list the resource file left empty keeps the stored mode.
+  int mode = m_nShownMode;
   const LRESULT index = SendDlgItemMessageW(kIDMode, CB_GETCURSEL, 0, 0);
-  if (index >= 0) m_nOperation = static_cast<int>(SendDlgItemMessageW(kIDMode, CB_GETITEMDATA, index, 0));
-  m_bUseExif = IsDlgButtonChecked(kIDUseExif) == BST_CHECKED;
-  m_bResetExif = IsDlgButtonChecked(kIDReset) == BST_CHECKED;
-  StoreChoices();
+  if (index >= 0) mode = static_cast<int>(SendDlgItemMessageW(kIDMode, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
+    const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
+    store->Set(kKeyUseExif, useExif, machine, user);
+    store->Set(kKeyMode, mode, machine, user);
+    store->Set(kKeyReset, reset, machine, user);
+  }
+  m_bUseExif = useExif;
+  m_nMode = mode;
+  m_bResetExif = reset;
   CRKDialogBase::OnOK();
 }

@@ -434,16 +434,25 @@ void CLoadScreenWnd::Finish() {
   RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
 }
 
-CDlgLoadScreen::CDlgLoadScreen(CWnd* pParent) : CDialog(kTemplateID, pParent) {}
+BEGIN_MESSAGE_MAP(CDlgLoadScreen, CRKDialogBase)
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CDlgLoadScreen::CDlgLoadScreen(CWnd* pParent)
+    : CRKDialogBase(kTemplateID, u"VXRMDLG_LOADSCREEN", pParent), m_pScreen(std::make_unique<CLoadScreenWnd>(this)) {}
 
 CDlgLoadScreen::~CDlgLoadScreen() = default;
 
 BOOL CDlgLoadScreen::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CRKDialogBase::OnInitDialog();
   CRect client;
   GetClientRect(&client);
-  m_pScreen = std::make_unique<CLoadScreenWnd>(this);
   if (!m_pScreen->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, kIDScreen)) return TRUE;
   m_pScreen->SetFocus();
   return FALSE;  // the focus is set
+}
+
+void CDlgLoadScreen::OnSetFocus(CWnd* pOldWnd) {
+  CRKDialogBase::OnSetFocus(pOldWnd);
+  if (m_pScreen && m_pScreen->GetSafeHwnd()) m_pScreen->SetFocus();
 }

@@ -20,6 +20,7 @@
 
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "gdi/AfxGdi.h"
+#include "src/app/controls/RKDialogBase.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxDialog.h"
 #include "ui/AfxWin.h"
@@ -129,16 +130,23 @@ class CLoadScreenWnd : public CWnd {
 };
 
 // The load-screen dialog (template 425, texts "VXRMDLG_LOADSCREEN"): one
-// CLoadScreenWnd as its child 1000 over its client area, with the focus,
-// owned until the dialog is deleted.
-class CDlgLoadScreen : public CDialog {
+// CLoadScreenWnd as its child 1000 over its client area, owned from the
+// constructor until the dialog is deleted. Enter and Escape leave it open
+// (it ends when loading ends), and the focus it gets goes on to the screen.
+class CDlgLoadScreen : public CRKDialogBase {
  public:
   static constexpr UINT kTemplateID = 425;
   static constexpr UINT kIDScreen = 1000;
   explicit CDlgLoadScreen(CWnd* pParent);
   ~CDlgLoadScreen() override;
   BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
   CLoadScreenWnd* GetScreen() const { return m_pScreen.get(); }
+
+ protected:
+  void OnSetFocus(CWnd* pOldWnd);
+  DECLARE_MESSAGE_MAP()
 
  private:
   std::unique_ptr<CLoadScreenWnd> m_pScreen;

@@ -55,7 +55,7 @@ void VXFileWndCommands::LosslessRotate(VXFileWnd& window, UINT) {
   CDlgLosslessRotate dialog(&window);
   if (dialog.DoModal() != IDOK) return;
   FileWndRunTask(new CRKTaskFile(true), kToolCommandsSource, [&](CRKTaskFile& task) {
-    return task.RotateJPGFilesLossless(ids, dialog.m_nOperation, dialog.m_bUseExif, dialog.m_bResetExif, &window);
+    return task.RotateJPGFilesLossless(ids, dialog.m_nMode, dialog.m_bUseExif, dialog.m_bResetExif, &window);
   });
 }
 

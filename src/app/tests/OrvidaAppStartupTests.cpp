@@ -4,7 +4,9 @@
 // offscreen platform with its own HOME, XDG folders, runtime and temporary
 // folders; its message boxes are answered through the window layer's
 // answers for started programs, which also say their texts:
-// - a first start makes the per-user and the shared folders, the settings
+// - a first start asks for the language before anything else (the one the
+//   resource file preselects taken, German, which the program then speaks),
+//   makes the per-user and the shared folders, the settings
 //   database "orvida5.vxs" in the per-user folder with its path in
 //   the profile, keeps SessionTracker 1 while it runs, lists every folder
 //   with its label in the log, shows the frame, and ends with exit code 0
@@ -55,6 +57,11 @@ using namespace apptest;
 TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCloses) {
   fs::remove_all(Shared("config"));
   firstRun_ = true;
+  // The language chooser comes first, German preselected in the resource
+  // file, and takes OK; the program then speaks German.
+  PreselectLanguage("de");
+  answerLanguageChooser_ = false;
+  extraEnvironment_.push_back("ORVIDA_DIALOG_ANSWERS=1");
   // The first-run assistant asks on the frame; "just look around".
   auto child = Start("1004");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
@@ -97,6 +104,17 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   const std::string err = child->Err();
   EXPECT_NE(err.find("-> 1004"), std::string::npos) << "the first-run assistant was answered\n" << err;
+  EXPECT_NE(err.find("Dialog [Orvida] -> 1"), std::string::npos) << "the language chooser was answered\n" << err;
+  EXPECT_NE(err.find("Willkommen bei Orvida"), std::string::npos) << "the assistant speaks German\n" << err;
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false));
+    CString language;
+    store.Get(u"app.rm.language", language, u"", VXSettingsStore::GetMachineName(),
+              VXSettingsStore::GetWindowsUserName());
+    EXPECT_EQ(std::u16string(language.GetString()), u"de");
+    store.Close();
+  }
   EXPECT_EQ(err.find("MessageBox"), err.rfind("MessageBox")) << "nothing else asked\n" << err;
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "FirstRun"), "0") << Profile();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sq/VXSettingsStore.h"
 #include "testsupport/DesktopProgram.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
@@ -33,6 +35,14 @@ inline constexpr const char* kStartupTestsClosed = "Logfile closed.";
 
 inline std::string StartupTestsFile(const std::string& path) {
   return testsupport::FileBytes(path);
+}
+
+// The Settings entry of the profile, or nothing.
+inline std::optional<std::string> StartupTestsEntry(const std::string& profile, const std::string& entry) {
+  const size_t at = profile.find("\n" + entry + "=");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t begin = at + entry.size() + 2;
+  return profile.substr(begin, profile.find('\n', begin) - begin);
 }
 
 // A value as the profile stores it: backslashes doubled.
@@ -173,10 +183,56 @@ class OrvidaInstall {
     }
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), arguments_.begin(), arguments_.end());
-    auto child = std::make_unique<testsupport::ProgramChild>(argv, Environment(answers),
+    std::vector<std::string> env = Environment(answers);
+    if (answerLanguageChooser_ && LanguageChooserAsks()) {
+      // OK on the preselected language, before the dialogs the test answers.
+      const std::string name = "ORVIDA_DIALOG_ANSWERS=";
+      auto given = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+      if (given == env.end())
+        env.push_back(name + "1");
+      else
+        *given = name + "1," + given->substr(name.size());
+    }
+    auto child = std::make_unique<testsupport::ProgramChild>(argv, env,
                                                              dir_.Posix("err-" + std::to_string(++runs_) + ".txt"));
     EXPECT_TRUE(child->Started());
     return child;
+  }
+  // The shared resource file marks this language alone as the one the
+  // start-up chooser preselects (and so takes at its OK).
+  void PreselectLanguage(const std::string& code) const {
+    const std::string path = Shared("resources/orvida5res.xml");
+    std::string resources = StartupTestsFile(path);
+    const size_t begin = resources.find("<supported_languages>"), end = resources.find("</supported_languages>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << path;
+    std::string languages = resources.substr(begin, end - begin);
+    for (size_t at; (at = languages.find(" default=\"true\"")) != std::string::npos;)
+      languages.erase(at, std::string(" default=\"true\"").size());
+    const std::string entry = "<language><code>" + code + "</code>";
+    const size_t at = languages.find(entry);
+    ASSERT_NE(at, std::string::npos) << code;
+    languages.replace(at, entry.size(), "<language default=\"true\"><code>" + code + "</code>");
+    resources.replace(begin, end - begin, languages);
+    // A file of its own, never written through a link into the build.
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << resources;
+  }
+  // Whether the next start asks for the language: at a first run (the
+  // profile's FirstRun not 0) and while the settings hold none for the user
+  // (or the alias the user has).
+  bool LanguageChooserAsks() const {
+    const std::optional<std::string> firstRun = StartupTestsEntry(Profile(), "FirstRun");
+    if (!firstRun || *firstRun != "0" || !fs::exists(SettingsDatabase())) return true;
+    VXSettingsStore store;
+    if (!store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false)) return true;
+    // The settings are the alias's where this machine's user has one.
+    CString user = VXSettingsStore::GetWindowsUserName(), alias, language;
+    if (store.Get(u"app.settings.user.alias", alias, u"", VXSettingsStore::GetMachineName(), user) &&
+        !alias.IsEmpty())
+      user = alias;
+    store.Get(u"app.rm.language", language, u"", VXSettingsStore::GetMachineName(), user);
+    store.Close();
+    return language.IsEmpty();
   }
   // A start that must come up: once the frame shows, it is asked to end as
   // the session's end asks (its frame closed); the exit code.
@@ -199,18 +255,13 @@ class OrvidaInstall {
   int runs_ = 0;
   // Starts without a profile are first runs (the first-run assistant shows).
   bool firstRun_ = false;
+  // The start-up language chooser, when it asks, is answered with OK on the
+  // language it preselects; false: the test's own answers meet it.
+  bool answerLanguageChooser_ = true;
   // Starts with the program's classes and object library registered.
   bool registered_ = true;
 };
 
 class OrvidaStartup : public ::testing::Test, public OrvidaInstall {};
-
-// The Settings entry of the profile, or nothing.
-inline std::optional<std::string> StartupTestsEntry(const std::string& profile, const std::string& entry) {
-  const size_t at = profile.find("\n" + entry + "=");
-  if (at == std::string::npos) return std::nullopt;
-  const size_t begin = at + entry.size() + 2;
-  return profile.substr(begin, profile.find('\n', begin) - begin);
-}
 
 }  // namespace apptest

@@ -1,7 +1,8 @@
 // The whole program over the photographer's library under a German and
 // under the C locale, each a user's first start: its texts in the language
-// the environment asks for, the file window's count line with the
-// locale's decimal separator, a clicked picture's date in the status bar in
+// the user chose at that start (the one that goes with the locale), the
+// file window's count line with the locale's decimal separator, a clicked
+// picture's date in the status bar in
 // the locale's form (German 01.08.2020, the C locale's ISO 8601
 // 2020-08-01), and the log naming the locale as the environment does.
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ constexpr const char* kLocaleTile = " leading blank.jpg";
 
 struct LocaleCase {
   const char* lang;
+  const char* language;     // the user's choice at the first start
   const char* timelineTab;  // the tab's text in the language the locale asks for
   const char* files;        // the count line's word for files
   char decimal;
@@ -51,8 +53,8 @@ std::string LocaleIsoDate(const std::string& e) {
 }
 
 const LocaleCase kLocaleCases[] = {
-    {"de_DE.UTF-8", "Zeitleiste", "Dateien", ',', LocaleGermanDate},
-    {"C.UTF-8", "Timeline", "files", '.', LocaleIsoDate},
+    {"de_DE.UTF-8", "de", "Zeitleiste", "Dateien", ',', LocaleGermanDate},
+    {"C.UTF-8", "en", "Timeline", "files", '.', LocaleIsoDate},
 };
 
 class OrvidaLocale : public PhotographerSession, public ::testing::WithParamInterface<LocaleCase> {
@@ -81,6 +83,8 @@ class OrvidaLocale : public PhotographerSession, public ::testing::WithParamInte
 TEST_P(OrvidaLocale, DatesAndNumbersShowInTheEnvironmentsLocale) {
   const LocaleCase& locale = GetParam();
   extraEnvironment_ = {std::string("LANG=") + locale.lang};
+  // The first start's language chooser takes the language it preselects.
+  PreselectLanguage(locale.language);
   testsupport::XvfbServer server;
   auto child = OpenLibrary(server);
   ASSERT_TRUE(child);

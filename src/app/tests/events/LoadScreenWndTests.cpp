@@ -2,7 +2,8 @@
 // test: the bars' percentages (a total of 0, a falling done count, the
 // metadata bar full once ingesting moves), the throughput it counts, the
 // histories bounded by the chart's width, the current file looked up once
-// per id, and the loader overlay shown, dismissed and hidden by the frame.
+// per id, and the loader overlay shown, dismissed and hidden by the frame;
+// Enter and Escape leave it up, and the focus it gets goes on to the screen.
 #include "src/app/feedback/LoadScreenWnd.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,23 @@ TEST(LoadScreenWnd, TheLoaderOverlayShowsTheScreenOverTheFrameAndTheDismissButto
   // Showing again changes nothing.
   frame.ShowLoaderOverlay(true);
   EXPECT_EQ(frame.GetLoadScreen(), dialog);
+
+  // Enter and Escape as the thread's pump hands them to the dialog, and
+  // the commands they make, leave the screen up.
+  for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+    MSG press{};
+    press.hwnd = screen.GetSafeHwnd();
+    press.message = WM_KEYDOWN;
+    press.wParam = key;
+    dialog->PreTranslateMessage(&press);
+  }
+  for (int id : {IDOK, IDCANCEL}) dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
+  EXPECT_NE(::GetWindowLongPtrW(dialog->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "still shown";
+  EXPECT_EQ(frame.GetLoadScreen(), dialog);
+  // The focus the dialog gets goes on to the screen.
+  dialog->SetFocus();
+  EXPECT_EQ(::GetFocus(), screen.GetSafeHwnd());
 
   // Events reach the screen while it is up.
   std::vector<UINT> lookedUp;

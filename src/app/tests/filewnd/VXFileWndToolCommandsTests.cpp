@@ -3,7 +3,9 @@
 // and dialogs answered from the environment in turn:
 // - the lossless rotation through the real tool chain turns the selected
 //   JPEG's pixels (against the original turned in memory) and keeps its
-//   metadata (read back through the real tool); a cancelled warning shows
+//   metadata (read back through the real tool), the dialog's choices reaching
+//   the rotation in their order (the orientation reset, the file baseline);
+//   a cancelled warning shows
 //   no dialog and a cancelled dialog changes nothing;
 // - the face detection's dialog opens with the stored choices, and with both
 //   options ticked keeps the removal and drops the skip; the flags follow
@@ -122,8 +124,13 @@ TEST(FileWndToolCommands, LosslessRotationTurnsTheSelectedJpegsPixelsAndKeepsIts
   ASSERT_TRUE(app.StartTaskManagerForTesting());
   const std::string t1 = program.db.Posix(1), t2 = program.db.Posix(2);
   const std::string original = program.db.Folder().Posix("original.jpg");
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-IFD0:Orientation#=6", t1});
   std::filesystem::copy_file(t1, original);
+  // The choices reach the rotation as mode, use EXIF, reset EXIF: the use
+  // (which the image layer writes as a progressive file) off, the reset on.
   ToolsStore(CDlgLosslessRotate::kKeyMode, 1);
+  ToolsStore(CDlgLosslessRotate::kKeyUseExif, false);
+  ToolsStore(CDlgLosslessRotate::kKeyReset, true);
   {
     filewndtest::CommandsWindow w(program.db.Engine(), 2);
     ASSERT_TRUE(w.ready);
@@ -146,6 +153,8 @@ TEST(FileWndToolCommands, LosslessRotationTurnsTheSelectedJpegsPixelsAndKeepsIts
   EXPECT_EQ(ToolsSize(t1), "8\nx16\n");
   EXPECT_LE(ToolsTurnedDifference(original, t1), 1.0) << "the blocks move as they are";
   EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-s3", "-IFD0:Artist", t1}), "Ann Example\n");
+  EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-s3", "-n", "-IFD0:Orientation", t1}), "1\n") << "reset";
+  EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-s3", "-n", "-EncodingProcess", t1}), "0\n") << "baseline";
   EXPECT_EQ(ToolsSize(t2), "16\nx8\n") << "a file not selected stays";
   program.db.Engine().SetPlugInManager(nullptr);
 }
