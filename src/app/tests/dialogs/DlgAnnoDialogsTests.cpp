@@ -298,7 +298,9 @@ TEST_F(AnnoDialogs, TheExportDialogGivesTheCheckedLayersInListOrder) {
     EXPECT_EQ(okEnabled, c.okEnabled);
     EXPECT_EQ(stayed, c.result != IDOK);
     EXPECT_EQ(result, c.result);
-    if (result == IDOK) EXPECT_EQ(annodlgtest::Utf8(dialog.m_layerIDs), c.ids);
+    if (result == IDOK) {
+      EXPECT_EQ(annodlgtest::Utf8(dialog.m_layerIDs), c.ids);
+    }
   }
 }
 
@@ -364,7 +366,9 @@ TEST_F(AnnoDialogs, TheGalleryDialogAsksBeforeReplacingAndRefusesNamesThatLeaveI
       EXPECT_EQ(annodlgtest::Utf8(dialog.m_strName), plat::ToUtf8(c.typed));
     } else {
       EXPECT_TRUE(stayed) << "the dialog stays open";
-      if (!c.typed.empty()) EXPECT_TRUE(focused) << "on the name";
+      if (!c.typed.empty()) {
+        EXPECT_TRUE(focused) << "on the name";
+      }
     }
   }
   EXPECT_EQ(testsupport::FileBytes(folder_.Posix("gallery/Kept.rkau")), "an object") << "the dialog replaces nothing";

@@ -63,7 +63,9 @@ TEST_F(AnnoDialogs, TheFaceDetectionOpensWithTheStoredChoicesRemoveRulingIgnore)
     EXPECT_EQ(removeChecked, c.remove);
     EXPECT_EQ(tag, "Japan");
     EXPECT_TRUE(tagFocused) << "the tag has the focus";
-    if (c.clickRemove) EXPECT_EQ(afterClickEnabled, c.remove) << "ignore is enabled exactly without remove";
+    if (c.clickRemove) {
+      EXPECT_EQ(afterClickEnabled, c.remove) << "ignore is enabled exactly without remove";
+    }
     EXPECT_EQ(Store().GetBoolU(FaceDlg::kKeyIgnore, !c.storedIgnore), c.storedIgnore);
     EXPECT_EQ(Store().GetBoolU(FaceDlg::kKeyRemove, !c.storedRemove), c.storedRemove);
     EXPECT_EQ(dialog.m_bIgnore, c.storedIgnore);
