@@ -77,7 +77,7 @@ TEST_F(AnnoDialogs, TheFaceTagCompletesFromThePersonsAndEscapeFirstClosesTheList
   ASSERT_TRUE(Store().SetStringU(FaceDlg::kKeyTag, u"Old"));
   FaceDlg dialog(nullptr);
   std::vector<std::string> listed;
-  bool stayedOnEscape = false;
+  bool stayedOnEscape = false, stayedOnKey = false, listHidden = false;
   const INT_PTR result = Run(dialog, {[&] {
                                         scriptsdlgtest::Type(dialog, FaceDlg::kIDTag, u"Ja");
                                         return true;
@@ -94,9 +94,14 @@ TEST_F(AnnoDialogs, TheFaceTagCompletesFromThePersonsAndEscapeFirstClosesTheList
                                         // Escape reaches the dialog as its Cancel command.
                                         dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
                                         stayedOnEscape = scriptsdlgtest::IsUp(&dialog);
-                                        dialog.TagEdit().ShowControl(false);
+                                        // The key itself, through the dialog's loop: the list takes it.
+                                        dialog.TagEdit().PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
                                         return true;
                                       },
+                                      annodlgtest::AfterARound([&] {
+                                        stayedOnKey = scriptsdlgtest::IsUp(&dialog);
+                                        listHidden = !dialog.TagEdit().ListVisible();
+                                      }),
                                       [&] {
                                         // The list closed, the tag typed over: empty is stored empty.
                                         scriptsdlgtest::Type(dialog, FaceDlg::kIDTag, u"");
@@ -104,7 +109,9 @@ TEST_F(AnnoDialogs, TheFaceTagCompletesFromThePersonsAndEscapeFirstClosesTheList
                                         return true;
                                       }});
   EXPECT_EQ(listed, std::vector<std::string>({"Japan", "Japan|Lantern"})) << "the persons that begin so, sorted";
-  EXPECT_TRUE(stayedOnEscape);
+  EXPECT_TRUE(stayedOnEscape) << "Cancel while the list shows";
+  EXPECT_TRUE(stayedOnKey) << "the Escape key while the list shows";
+  EXPECT_TRUE(listHidden) << "the key closed the list";
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(annodlgtest::Utf8(dialog.m_strTag), "");
   EXPECT_EQ(annodlgtest::Utf8(Store().GetStringU(FaceDlg::kKeyTag, u"missing")), "");
