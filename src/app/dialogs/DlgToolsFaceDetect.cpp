@@ -1,40 +1,60 @@
 // The face detection's options dialog (see DlgToolsFaceDetect.h).
 #include "src/app/dialogs/DlgToolsFaceDetect.h"
 
+#include <vector>
+
+#include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dialogs/DlgAnnoTag.h"
+#include "ui/Mouse.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 
 CDlgToolsFaceDetect::CDlgToolsFaceDetect(CWnd* pParent)
-    : CRKDialogBase(kTemplateID, u"VXRMDLG_TOOLS_FACEDETECT", pParent) {
+    : CRKDialogBase(kTemplateID, u"VXRMDLG_FACE_DETECT", pParent) {
   LoadChoices();
+}
+
+CDlgToolsFaceDetect::~CDlgToolsFaceDetect() {
+  if (m_wndTag.GetSafeHwnd()) m_wndTag.DestroyWindow();
 }
 
 void CDlgToolsFaceDetect::LoadChoices() {
   VXSettingsStore* store = VXSettingsStore::Instance();
   if (!store) return;
-  const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
-  store->Get(kKeyIgnore, m_bIgnore, true, machine, user);
-  store->Get(kKeyRemove, m_bRemove, false, machine, user);
-  store->Get(kKeyTag, m_strTag, u"", machine, user);
-  if (m_bRemove) m_bIgnore = false;
+  m_bIgnore = store->GetBoolU(kKeyIgnore, true);
+  m_bRemove = store->GetBoolU(kKeyRemove, false);
+  m_strTag = store->GetStringU(kKeyTag, u"");
 }
 
 void CDlgToolsFaceDetect::StoreChoices() const {
   VXSettingsStore* store = VXSettingsStore::Instance();
   if (!store) return;
-  const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
-  store->Set(kKeyIgnore, m_bIgnore, machine, user);
-  store->Set(kKeyRemove, m_bRemove, machine, user);
-  store->Set(kKeyTag, m_strTag, machine, user);
+  store->SetBoolU(kKeyIgnore, m_bIgnore);
+  store->SetBoolU(kKeyRemove, m_bRemove);
+  store->SetStringU(kKeyTag, m_strTag);
 }
 
 BOOL CDlgToolsFaceDetect::OnInitDialog() {
   CRKDialogBase::OnInitDialog();
+  if (m_bRemove) m_bIgnore = false;
   CheckDlgButton(kIDIgnore, m_bIgnore ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kIDRemove, m_bRemove ? BST_CHECKED : BST_UNCHECKED);
-  SetDlgItemTextW(kIDTag, m_strTag.GetString());
   UpdateIgnore();
+  if (m_wndTag.SubclassDlgItem(kIDTag, this)) {
+    m_wndTag.Initialize(this);
+    m_wndTag.SetText(m_strTag, true);
+    m_wndTag.ShowSecondaryHits(false);
+    {
+      CWaitCursor wait;
+      auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+      CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+      m_wndTag.SetEntries(CDlgAnnoTag::BuildSuggestions(engine && engine->IsOpen() ? engine : nullptr));
+    }
+    m_wndTag.SetFocus();
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -47,6 +67,12 @@ void CDlgToolsFaceDetect::UpdateIgnore() {
 BOOL CDlgToolsFaceDetect::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == kIDRemove && HIWORD(wParam) == BN_CLICKED) UpdateIgnore();
   return CRKDialogBase::OnCommand(wParam, lParam);
+}
+
+void CDlgToolsFaceDetect::OnCancel() {
+  // Escape then belongs to the completion list.
+  if (m_wndTag.GetSafeHwnd() && m_wndTag.ListVisible()) return;
+  CRKDialogBase::OnCancel();
 }
 
 void CDlgToolsFaceDetect::OnOK() {

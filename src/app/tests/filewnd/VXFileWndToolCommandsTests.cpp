@@ -94,17 +94,10 @@ void ToolsStore(const char16_t* key, int value) {
   ASSERT_TRUE(store->Set(key, value, VXSettingsStore::GetMachineName(), store->GetUserName()));
 }
 
-void ToolsStore(const char16_t* key, bool value) {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  ASSERT_TRUE(store->Set(key, value, VXSettingsStore::GetMachineName(), store->GetUserName()));
-}
+// The face detection's choices are the user's on every machine.
+void ToolsStore(const char16_t* key, bool value) { ASSERT_TRUE(VXSettingsStore::Instance()->SetBoolU(key, value)); }
 
-bool ToolsStored(const char16_t* key) {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  bool value = false;
-  store->Get(key, value, false, VXSettingsStore::GetMachineName(), store->GetUserName());
-  return value;
-}
+bool ToolsStored(const char16_t* key) { return VXSettingsStore::Instance()->GetBoolU(key, false); }
 
 }  // namespace
 
