@@ -94,10 +94,18 @@ void ToolsStore(const char16_t* key, int value) {
   ASSERT_TRUE(store->Set(key, value, VXSettingsStore::GetMachineName(), store->GetUserName()));
 }
 
-// The face detection's choices are the user's on every machine.
-void ToolsStore(const char16_t* key, bool value) { ASSERT_TRUE(VXSettingsStore::Instance()->SetBoolU(key, value)); }
+// The lossless rotation's choices are the user's on this machine.
+void ToolsStore(const char16_t* key, bool value) {
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  ASSERT_TRUE(store->Set(key, value, VXSettingsStore::GetMachineName(), store->GetUserName()));
+}
 
-bool ToolsStored(const char16_t* key) { return VXSettingsStore::Instance()->GetBoolU(key, false); }
+// The face detection's choices are the user's on every machine.
+void FaceDetectStore(const char16_t* key, bool value) {
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetBoolU(key, value));
+}
+
+bool FaceDetectStored(const char16_t* key) { return VXSettingsStore::Instance()->GetBoolU(key, false); }
 
 }  // namespace
 
@@ -158,8 +166,8 @@ TEST(FileWndToolCommands, FaceDetectionTakesTheDialogsChoicesAndCountsWhatItDid)
   testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "1,2");
   ToolsProgram program(1);
   ASSERT_TRUE(program.ready);
-  ToolsStore(CDlgToolsFaceDetect::kKeyIgnore, true);
-  ToolsStore(CDlgToolsFaceDetect::kKeyRemove, true);
+  FaceDetectStore(CDlgToolsFaceDetect::kKeyIgnore, true);
+  FaceDetectStore(CDlgToolsFaceDetect::kKeyRemove, true);
   filewndtest::CommandsWindow w(program.db.Engine(), 1);
   ASSERT_TRUE(w.ready);
   w.Select({1});
@@ -169,8 +177,8 @@ TEST(FileWndToolCommands, FaceDetectionTakesTheDialogsChoicesAndCountsWhatItDid)
   EXPECT_TRUE(said.find("MessageBox []: faces 1 0 0 -> 1\n") != std::string::npos ||
               said.find("MessageBox []: faces 0 0 0 -> 1\n") != std::string::npos)
       << said;
-  EXPECT_TRUE(ToolsStored(CDlgToolsFaceDetect::kKeyRemove));
-  EXPECT_FALSE(ToolsStored(CDlgToolsFaceDetect::kKeyIgnore)) << "the removal turns the skip off";
+  EXPECT_TRUE(FaceDetectStored(CDlgToolsFaceDetect::kKeyRemove));
+  EXPECT_FALSE(FaceDetectStored(CDlgToolsFaceDetect::kKeyIgnore)) << "the removal turns the skip off";
   EXPECT_EQ(program.Said([&] { w.window->SendMessage(WM_COMMAND, ID_CMD_TOOL_FACE_DETECT, 0); }), "")
       << "a cancelled dialog runs nothing";
 
