@@ -72,6 +72,27 @@ CRKBatchProcessor::SData BatchBenchLongEdgeData(const std::string& out) {
   return data;
 }
 
+// The wall and processor time of the timed part of each pass (the
+// bench's child processes counted while they live), reported a file.
+struct BatchBenchTimes {
+  double wall = 0, cpu = 0;
+  int passes = 0;
+  template <typename Part>
+  void Time(Part&& part) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
+    part();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
+    ++passes;
+  }
+  void Report(benchmark::State& state, size_t filesPerPass) const {
+    const double n = static_cast<double>(filesPerPass) * passes;
+    state.counters["ms_per_file"] = wall * 1000 / n;
+    state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  }
+};
+
 // One whole run over every file per pass into a fresh folder of the name,
 // the wall and processor time of the run alone. With an engine the records
 // carry the catalogue's ids, as the image export module makes them.
@@ -82,8 +103,7 @@ void BatchBenchProcessPasses(benchmark::State& state, CRKEngine5* engine, const 
     state.SkipWithError("the JPEG files could not be made");
     return;
   }
-  double wall = 0, cpu = 0;
-  int passes = 0;
+  BatchBenchTimes times;
   for (auto _ : state) {
     const std::string out = BatchBenchOutFolder(outName);
     std::vector<CRKBatchProcessor::SFileRec> recs;
@@ -96,18 +116,11 @@ void BatchBenchProcessPasses(benchmark::State& state, CRKEngine5* engine, const 
     const CRKBatchProcessor::SData data = BatchBenchLongEdgeData(out);
     CRKBatchProcessor processor(engine);
     int counter = 0;
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-    processor.Process(recs, data, counter, nullptr, nullptr, 0);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
-    ++passes;
+    times.Time([&] { processor.Process(recs, data, counter, nullptr, nullptr, 0); });
     for (const auto& r : recs)
       if (r.Status != 10) state.SkipWithError("a file was not written");
   }
-  const double n = static_cast<double>(files.files.size()) * passes;
-  state.counters["ms_per_file"] = wall * 1000 / n;
-  state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  times.Report(state, files.files.size());
 }
 
 void BatchExportLongEdge2048(benchmark::State& state) { BatchBenchProcessPasses(state, nullptr, {}, "orvida"); }
@@ -118,24 +131,18 @@ void LibvipsThumbnailAndSave2048(benchmark::State& state) {
     state.SkipWithError("the JPEG files could not be made");
     return;
   }
-  double wall = 0, cpu = 0;
-  int passes = 0;
+  BatchBenchTimes times;
   for (auto _ : state) {
     const std::string out = BatchBenchOutFolder("anchor");
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-    for (const std::string& f : files.files) {
-      const std::string target = out + "/" + std::filesystem::path(f).filename().string();
-      if (!plat::img::anchor::AnchorThumbnailJpegFile(f.c_str(), 2048, 85, target.c_str()))
-        state.SkipWithError("libvips failed");
-    }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
-    ++passes;
+    times.Time([&] {
+      for (const std::string& f : files.files) {
+        const std::string target = out + "/" + std::filesystem::path(f).filename().string();
+        if (!plat::img::anchor::AnchorThumbnailJpegFile(f.c_str(), 2048, 85, target.c_str()))
+          state.SkipWithError("libvips failed");
+      }
+    });
   }
-  const double n = static_cast<double>(files.files.size()) * passes;
-  state.counters["ms_per_file"] = wall * 1000 / n;
-  state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  times.Report(state, files.files.size());
 }
 
 // What the module's run needs: the program's texts, a settings store with
@@ -203,8 +210,7 @@ void ImageExportModuleLongEdge2048(benchmark::State& state) {
     return;
   }
   auto* module = dynamic_cast<CRKIEImageExport*>(desk.manager->FindModule(CRKIEImageExport::kModuleId));
-  double wall = 0, cpu = 0;
-  int passes = 0;
+  BatchBenchTimes times;
   for (auto _ : state) {
     std::filesystem::remove_all(desk.out);
     std::filesystem::create_directories(desk.out);
@@ -223,21 +229,15 @@ void ImageExportModuleLongEdge2048(benchmark::State& state) {
     };
     script.Start();
     CRKImportExport::SNavigation navigation;
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-    const bool ran = module->Run(desk.manager.get(), nullptr, &navigation, preset.get(), &context, nullptr);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
+    bool ran = false;
+    times.Time([&] { ran = module->Run(desk.manager.get(), nullptr, &navigation, preset.get(), &context, nullptr); });
     script.DestroyWindow();
-    ++passes;
     if (!ran) state.SkipWithError("the export did not run");
     if (std::distance(std::filesystem::directory_iterator(desk.out), std::filesystem::directory_iterator()) !=
         static_cast<std::ptrdiff_t>(desk.ids.size()))
       state.SkipWithError("a file was not written");
   }
-  const double n = static_cast<double>(desk.ids.size()) * passes;
-  state.counters["ms_per_file"] = wall * 1000 / n;
-  state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  times.Report(state, desk.ids.size());
 }
 
 // The module's anchor: the processor over the catalogue's engine, on the
@@ -320,22 +320,14 @@ void BatchMetadata8010(benchmark::State& state) {
   VXFileSystem fs;
   const std::string root = TheBatchBenchFiles().folder + "/engine";
   std::unique_ptr<CRKEngine5> engine = appbench::Engine(&log, &fs, nullptr, testsupport::OwnProgramFolder(), root);
-  double wall = 0, cpu = 0;
-  int passes = 0;
+  BatchBenchTimes times;
   for (auto _ : state) {
     std::vector<CRKBatchProcessor::SFileRec> recs = made.recs;
     CRKBatchProcessor processor(engine.get());
     const CRKBatchProcessor::SData data = BatchBenchData(TheBatchBenchFiles().folder + "/copies");
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-    processor.ProcessMetadata(recs, data, nullptr, 0);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
-    ++passes;
+    times.Time([&] { processor.ProcessMetadata(recs, data, nullptr, 0); });
   }
-  const double n = static_cast<double>(made.recs.size()) * passes;
-  state.counters["ms_per_file"] = wall * 1000 / n;
-  state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  times.Report(state, made.recs.size());
 }
 
 // One tool process copying every original's tags into its copy.
@@ -355,19 +347,13 @@ void ExifToolTagsFromFileOnce(benchmark::State& state) {
           << made.copies[i] << "\n"
           << (i + 1 < made.copies.size() ? "-execute\n" : "");
   }
-  double wall = 0, cpu = 0;
-  int passes = 0;
+  BatchBenchTimes times;
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-    if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += jpegbench::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpuBegin;
-    ++passes;
+    times.Time([&] {
+      if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
+    });
   }
-  const double n = static_cast<double>(made.recs.size()) * passes;
-  state.counters["ms_per_file"] = wall * 1000 / n;
-  state.counters["cpu_ms_per_file"] = cpu * 1000 / n;
+  times.Report(state, made.recs.size());
 }
 
 BENCHMARK(LibvipsThumbnailAndSave2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
