@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchGui.h"
 #include "bench/BenchObjectLibrary.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
@@ -31,13 +32,8 @@
 
 namespace {
 
-using HostBenchClock = std::chrono::steady_clock;
 constexpr int kHostBenchRounds = 3;
 constexpr UINT kHostBenchFiles = 100000;
-
-double HostBenchMillisSince(HostBenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(HostBenchClock::now() - start).count();
-}
 
 ULONGLONG HostBenchSizes(CRKEngine5& engine) {
   ULONGLONG total = 0;
@@ -110,12 +106,12 @@ int main() {
   double bestHost = 1e300, bestAlone = 1e300;
   bool hostRan = true, aloneRan = true;
   for (int round = 0; round < kHostBenchRounds; ++round) {
-    auto start = HostBenchClock::now();
+    auto start = std::chrono::steady_clock::now();
     hostRan = host.RunFile(script) && hostRan;
-    bestHost = std::min(bestHost, HostBenchMillisSince(start));
-    start = HostBenchClock::now();
+    bestHost = std::min(bestHost, BenchGuiMillisSince(start));
+    start = std::chrono::steady_clock::now();
     aloneRan = HostBenchRunAlone(*object, script) && aloneRan;
-    bestAlone = std::min(bestAlone, HostBenchMillisSince(start));
+    bestAlone = std::min(bestAlone, BenchGuiMillisSince(start));
   }
   host.DestroyWindow();
   frame.DestroyWindow();
