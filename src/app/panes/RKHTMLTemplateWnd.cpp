@@ -9,6 +9,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
+#include "base/VXXML.h"
 #include "engine/query/RKVarParser.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
@@ -18,6 +19,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "src/app/panes/RKHTMLWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/WWBDelegate.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
@@ -34,6 +36,8 @@ constexpr const char16_t* kTemplateEmptyPage = u"<html><body></body></html>";
 // One flag for every panel: a display pumps messages while its page loads,
 // and no other display may start inside it.
 bool g_bTemplateShowing = false;
+
+const UINT kTemplateRunnerMsg = CWWBDelegate::CompletionMessage();
 
 void TemplateWndError(const CString& text, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text.GetString(), line, kTemplateWndSource);
@@ -65,6 +69,7 @@ ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(kTemplateRunnerMsg, OnScriptRunnerDone)
 END_MESSAGE_MAP()
 
 CRKHTMLTemplateWnd::CRKHTMLTemplateWnd(int nPanel)
@@ -79,6 +84,7 @@ CRKHTMLTemplateWnd::CRKHTMLTemplateWnd(int nPanel)
 }
 
 CRKHTMLTemplateWnd::~CRKHTMLTemplateWnd() {
+  StopScriptRunner();
   if (m_html && m_html->GetSafeHwnd()) m_html->DestroyWindow();
   if (m_hWnd) DestroyWindow();
 }
@@ -109,6 +115,7 @@ int CRKHTMLTemplateWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_html->m_nInstanceID = m_nPanel;
   if (!m_html->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kHTMLWndID)) return -1;
   ShowBlankPage();
+  m_runner = std::make_unique<CWWBDelegate>(CWWBDelegate::kTemplatePrototype, m_hWnd);
 
   CXTPCommandBars* bars = GetCommandBars();
   if (CXTPToolBar* bar = bars ? bars->Add(u"Toolbar", xtpBarTop) : nullptr) {
@@ -184,6 +191,8 @@ BOOL CRKHTMLTemplateWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CRKHTMLTemplateWnd::OnDestroy() {
   if (m_hWnd) ::KillTimer(m_hWnd, kTimerShow);
+  // The runner posts to this window: it ends before the window does.
+  StopScriptRunner();
   CRKCommandBarsSiteBase::OnDestroy();
 }
 
@@ -255,6 +264,33 @@ void CRKHTMLTemplateWnd::ShowBlankPage() {
   page.Format(u"<html><body style='background: %s;' scroll='auto'></body><html>",
               CRKPaintManager::HTMLColor(background).GetString());
   m_html->LoadHTML(page, 0, CString());
+}
+
+void CRKHTMLTemplateWnd::StopScriptRunner() {
+  if (!m_runner) return;
+  m_runner->Stop();
+  m_runner.reset();
+}
+
+LRESULT CRKHTMLTemplateWnd::OnScriptRunnerDone(WPARAM wParam, LPARAM) {
+  if (!m_runner) return 0;
+  if (wParam == CWWBDelegate::kCallDone) {
+    // The runner's lock is taken inside GetResult: the copy is whole.
+    m_html->m_bEventsEnabled = false;
+    m_html->LoadHTML(m_runner->GetResult(), m_nFocusFileId, m_runner->GetScriptFile());
+  } else {
+    ShowScriptError(m_runner->GetErrorText());
+  }
+  return 0;
+}
+
+void CRKHTMLTemplateWnd::ShowScriptError(const CString& strError) {
+  const COLORREF background = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
+  CString page;
+  page.Format(u"<html><body style='background: %s;'><p>%s</p></body></html>",
+              CRKPaintManager::HTMLColor(background).GetString(), VXXML::EscapeString(strError).GetString());
+  m_html->m_bEventsEnabled = false;
+  m_html->LoadHTML(page, m_nFocusFileId, CString());
 }
 
 void CRKHTMLTemplateWnd::ReadTextTemplate(const CString& strPath) {

@@ -12,6 +12,13 @@
 // with the parser's HTML escape on, so that a title or keyword holding
 // markup shows as text and never runs as script in the page.
 //
+// The panel owns a template-script runner (CWWBDelegate) made with the
+// render method's prototype and this window as its target: it answers the
+// runner's completion message, showing the method's page for the focused
+// file or the runner's error, and stops the runner when it goes. Choosing a
+// script and asking for calls is the runner's owner's business: the panel
+// starts no run of its own.
+//
 // Displays run through timer 1, so that bursts of notifications lead to one
 // display; a display while the page is still loading is tried again after
 // 500 ms. GUI thread only. Error rule: failures of a display are logged
@@ -26,6 +33,7 @@
 #include "win32/WinTypes.h"
 
 class CRKHTMLWnd;
+class CWWBDelegate;
 class CRKVarContext;
 class CViewPaneFileWndContainerBase;
 class CXTPControlComboBox;
@@ -61,6 +69,8 @@ class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
 
   CRKHTMLWnd* GetHTMLWnd() const { return m_html.get(); }
   CRKHTMLTemplateManager* GetManager() const { return m_manager.get(); }
+  // Made in OnCreate, stopped and deleted when the window goes.
+  CWWBDelegate* GetScriptRunner() const { return m_runner.get(); }
   CXTPControlComboBox* GetCombo() const;
   const std::vector<SHTMLTemplate>& GetTemplateList() const { return m_templateList; }
   const CString& GetTemplatePath() const { return m_strTemplatePath; }
@@ -77,11 +87,14 @@ class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnDestroy();
   void OnTimer(UINT_PTR nIDEvent);
+  LRESULT OnScriptRunnerDone(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
   void FillTemplateList(const CString& strSelectPath);
   void ShowBlankPage();
+  void ShowScriptError(const CString& strError);
+  void StopScriptRunner();
   void ReadTextTemplate(const CString& strPath);
   void ShowTemplate(const CString& strPath);
   void StartShowTimer(UINT nElapse);
@@ -100,4 +113,5 @@ class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
   CString m_strTemplateText;
   std::vector<SHTMLTemplate> m_templateList;
   VXFileWndContainerBase* m_pContainer = nullptr;
+  std::unique_ptr<CWWBDelegate> m_runner;
 };

@@ -9,11 +9,18 @@
 // - an HTML application hears "onOrvidaEvent" on a focus change and is not
 //   loaded again;
 // - a stored last template that is gone starts on the automatic choice, one
-//   that is there is chosen again, and the choice is stored per panel.
+//   that is there is chosen again, and the choice is stored per panel;
+// - the panel's template-script runner, started on a script of the test:
+//   the method's page shows the focused file and follows a new focus, a
+//   script error shows as text, and the panel going ends a method that
+//   never returns.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +30,8 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/panes/RKHTMLTemplateWnd.h"
 #include "src/app/panes/RKHTMLWnd.h"
+#include "src/app/scripting/WWBDelegate.h"
+#include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/panes/xvfb/HTMLPanelTestSupport.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
@@ -103,7 +112,74 @@ class HTMLTemplateWndTest : public ::testing::Test {
   std::unique_ptr<CRKHTMLTemplateWnd> panel_;
 };
 
+// The process's runner threads.
+size_t TemplateRunnerThreads() {
+  size_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string line;
+      if (entry->d_name[0] != '.' && std::getline(comm, line) && line == "CWWBDelegate") ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
 }  // namespace
+
+TEST_F(HTMLTemplateWndTest, TheScriptRunnersPageShowsTheFocusedFileAndItsErrorsAsText) {
+  std::unique_ptr<apptest::RegisteredLibrary> library;
+  if (!Start([&] {
+        library = std::make_unique<apptest::RegisteredLibrary>(folder_);
+        program_.app.CreateApplicationObjectForTesting();
+      }))
+    return;
+  ASSERT_TRUE(library->Registered());
+  CWWBDelegate* runner = panel_->GetScriptRunner();
+  ASSERT_NE(runner, nullptr);
+  Write("render.bas",
+        "Sub HTMLRender(FocusedFile As File, SelectedFiles As Files, ByRef Result As String)\r\n"
+        "  If FocusedFile.NameExt = \"IMG_4.tif\" Then FocusedFile.NoSuchMember\r\n"
+        "  Result = \"<html><head><script>function shown() { return document.getElementById('v').textContent; }"
+        "</script></head><body><p id='v'>\" & FocusedFile.NameExt & \" of \" & SelectedFiles.Count & "
+        "\"</p></body></html>\"\r\n"
+        "End Sub\r\n");
+  runner->SetScriptFile(CString(folder_.Win(u"apppanel\\render.bas").c_str()));
+  const auto shows = [&](UINT focus, const std::string& text) {
+    runner->SetFiles(focus, {1, focus});
+    runner->RequestCall();
+    return testsupport::PumpUntil([&] { return panel_->GetHTMLWnd()->IsReady() && Call(u"shown") == text; });
+  };
+  runner->BeginInvoke();
+  ASSERT_TRUE(shows(1, "IMG_1.jpg of 2")) << Call(u"shown");
+  EXPECT_EQ(panel_->GetHTMLWnd()->GetFileID(), 0u) << "the panel's own focus was never set";
+  ASSERT_TRUE(shows(2, "IMG_2.tif of 2")) << "a new focus, a new page";
+
+  // An error: the runner's logged line replaces the method's page.
+  runner->SetFiles(4, {4});
+  runner->RequestCall();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->GetHTMLWnd()->IsReady() && Call(u"shown") == "failed"; }));
+  EXPECT_EQ(plat::ToUtf8(runner->GetErrorText().GetString()).rfind("Error in HTML Template script '", 0), 0u);
+  ASSERT_TRUE(shows(1, "IMG_1.jpg of 2")) << "the runner stays ready after an error";
+
+  // A method that never returns ends with the panel.
+  Write("loop.bas",
+        "Sub HTMLRender(FocusedFile As File, SelectedFiles As Files, ByRef Result As String)\r\n"
+        "  Do: Loop\r\nEnd Sub\r\n");
+  panel_.reset();
+  EXPECT_EQ(TemplateRunnerThreads(), 0u);
+  panel_ = std::make_unique<CRKHTMLTemplateWnd>(kPanel);
+  ASSERT_TRUE(panel_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host_, 78));
+  runner = panel_->GetScriptRunner();
+  runner->SetScriptFile(CString(folder_.Win(u"apppanel\\loop.bas").c_str()));
+  runner->SetFiles(1, {1});
+  runner->BeginInvoke();
+  runner->RequestCall();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return TemplateRunnerThreads() == 1; }));
+  panel_.reset();
+  EXPECT_EQ(TemplateRunnerThreads(), 0u);
+}
 
 TEST_F(HTMLTemplateWndTest, TheAutomaticChoiceShowsTheTextTemplateOfTheExtensionAndReadsItAgainWhenChanged) {
   if (!Start()) return;
