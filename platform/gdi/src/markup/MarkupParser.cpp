@@ -228,24 +228,25 @@ class TreeBuilder {
   // names) first, then its own attributes over it, then the style's
   // setters for while the pointer is over it onto a copy.
   bool Attributes(ElementData& e, IXMLDOMNode* node) {
+    // Read once: each item of the map is a node of its own to make.
     IXMLDOMNamedNodeMapPtr map = node->Getattributes();
     const LONG n = map ? map->Getlength() : 0;
-    const StyleDefinition* style = nullptr;
-    if (const auto it = m_defaultStyles.find(e.kind); it != m_defaultStyles.end()) style = &it->second;
+    std::vector<std::pair<CString, CString>> read;
+    read.reserve(static_cast<size_t>(n));
     for (LONG i = 0; i < n; ++i) {
       IXMLDOMNodePtr attribute = map->Getitem(i);
-      if (attribute->GetnodeName() != u"Style") continue;
-      const CString value = static_cast<CString>(attribute->GetnodeValue());
-      if (!(style = NamedStyle(value.view()))) return false;
+      read.emplace_back(attribute->GetnodeName(), static_cast<CString>(attribute->GetnodeValue()));
+    }
+    const StyleDefinition* style = nullptr;
+    if (const auto it = m_defaultStyles.find(e.kind); it != m_defaultStyles.end()) style = &it->second;
+    for (const auto& [name, value] : read) {
+      if (name == u"Style" && !(style = NamedStyle(value.view()))) return false;
     }
     if (style && (style->target != e.kind || !Setters(e.kind, e, style->setters))) {
       return Fail(u"A style of another kind of element");
     }
-    for (LONG i = 0; i < n; ++i) {
-      IXMLDOMNodePtr attribute = map->Getitem(i);
-      const CString name = attribute->GetnodeName();
+    for (const auto& [name, value] : read) {
       if (name == u"xmlns" || name.Left(6) == u"xmlns:" || name == u"Style") continue;
-      const CString value = static_cast<CString>(attribute->GetnodeValue());
       if (!Attribute(e.kind, e, name.view(), value.view())) return false;
     }
     if (style && !style->hoverSetters.empty()) {

@@ -97,6 +97,7 @@ class TextBuilder {
     m_attrs = pango_attr_list_new();
   }
   ~TextBuilder() {
+    if (m_blockFont) pango_font_description_free(m_blockFont);
     pango_attr_list_unref(m_attrs);
     for (PangoAttribute* a : m_paint) pango_attribute_destroy(a);
   }
@@ -117,6 +118,11 @@ class TextBuilder {
     m_out.ranges[mine].end = static_cast<int>(m_text.size());
     if (e.kind == Kind::Run) Style(e, start, static_cast<int>(m_text.size()));
   }
+
+  // The layout's own description: runs in that font need no attribute of
+  // their own, and each attribute boundary would cut the text into one more
+  // item to shape.
+  void SetBlockFont(PangoFontDescription* owned) { m_blockFont = owned; }
 
   void Finish(PangoLayout* layout) {
     pango_layout_set_text(layout, m_text.c_str(), static_cast<int>(m_text.size()));
@@ -157,7 +163,7 @@ class TextBuilder {
   void Style(const ElementData& run, int start, int end) {
     if (start == end) return;
     PangoFontDescription* d = FontOf(run);
-    Insert(pango_attr_font_desc_new(d), start, end);
+    if (!m_blockFont || !pango_font_description_equal(d, m_blockFont)) Insert(pango_attr_font_desc_new(d), start, end);
     pango_font_description_free(d);
     const auto* fg = TextInherited(run, &ElementData::foreground);
     const uint32_t color = ManagedArgb(m_state.managed.get(), fg ? (*fg)->argb : 0xFF000000);
@@ -210,6 +216,7 @@ class TextBuilder {
   double m_size = 11;
   int m_weight = PANGO_WEIGHT_NORMAL;
   bool m_italic = false;
+  PangoFontDescription* m_blockFont = nullptr;
 };
 
 CRect TextInner(const ElementData& block) {
@@ -257,11 +264,11 @@ void TextBuild(ElementData& block, DrawingState& state) {
   block.layout.reset(new TextLayout);
   block.layout->layout = Gdiplus::GdipNewLayout();
   TextBuilder builder(state, *block.layout);
-  for (auto& child : block.children) builder.Add(DataOf(child.get()));
-  builder.Finish(block.layout->layout);
   PangoFontDescription* d = builder.FontOf(block);
   pango_layout_set_font_description(block.layout->layout, d);
-  pango_font_description_free(d);
+  builder.SetBlockFont(d);
+  for (auto& child : block.children) builder.Add(DataOf(child.get()));
+  builder.Finish(block.layout->layout);
   TextLayout& built = *block.layout;
   built.reusable = built.embedded.empty() && !TextHoverAround(block) && !TextHoverWithin(block);
   built.font = state.font;
