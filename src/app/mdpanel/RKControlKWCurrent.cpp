@@ -215,8 +215,20 @@ CString CRKControlKWCurrent::ItemMarkup(const SKWEntry& item, LONG nIndex, bool 
   const COLORREF itemBack = matching ? CRKPaintManager::LightenColor(back, 25) : back;
   const COLORREF itemText = matching ? (Host() ? Host()->GetPalette().crHighlight : text)
                                      : CRKPaintManager::LightenColor(text, filtered ? 8 : 32);
-  const CString run = u"<Run FontSize=\"" + strSize + u"pt\" Foreground=\"" + KWCurrentColor(itemText) +
-                      u"\" Background=\"" + KWCurrentColor(itemBack) + u"\" " + style + u">";
+  // A run names only what its text block does not give it already: in the
+  // wrapped page the block carries the size, and the window's own
+  // background needs no painting over (each attribute costs the page a
+  // parse, a paint pass and a shaping cut; the window's background as
+  // OnPaint fills it).
+  const COLORREF windowBack = Host() ? Host()->GetPalette().crControlBackground : RGB(255, 255, 255);
+  const auto runOpen = [&](COLORREF crText, const CString& extra) {
+    CString open = u"<Run";
+    if (bSingleColumn) open += u" FontSize=\"" + strSize + u"pt\"";
+    open += extra + u" Foreground=\"" + KWCurrentColor(crText) + u"\"";
+    if (itemBack != windowBack) open += u" Background=\"" + KWCurrentColor(itemBack) + u"\"";
+    return open + u" " + style + u">";
+  };
+  const CString run = runOpen(itemText, CString());
   CString tag;
   tag.Format(u"%ld", nIndex);
   const CString link = u"<Hyperlink" + CString(kKWCurrentRightDown) + u" Tag=\"" + tag + u"\"";
@@ -231,11 +243,8 @@ CString CRKControlKWCurrent::ItemMarkup(const SKWEntry& item, LONG nIndex, bool 
   if (!bFullPaths)
     return link + toolTip + run + KWCurrentEscape(leaf) + separator + u"</Run></Hyperlink>" + gap;
   const COLORREF prefixText = matching ? itemText : CRKPaintManager::DarkenColor(text, filtered ? 8 : 32);
-  const CString prefixRun = u"<Run FontSize=\"" + strSize + u"pt\" Foreground=\"" + KWCurrentColor(prefixText) +
-                            u"\" Background=\"" + KWCurrentColor(itemBack) + u"\" " + style + u">";
-  const CString leafRun = u"<Run FontSize=\"" + strSize + u"pt\" FontWeight=\"Bold\" Foreground=\"" +
-                          KWCurrentColor(itemText) + u"\" Background=\"" + KWCurrentColor(itemBack) + u"\" " +
-                          style + u">";
+  const CString prefixRun = runOpen(prefixText, CString());
+  const CString leafRun = runOpen(itemText, u" FontWeight=\"Bold\"");
   return link + u">" + prefixRun + KWCurrentEscape(prefix) + u"</Run> " + leafRun + KWCurrentEscape(leaf) +
          separator + u"</Run></Hyperlink>" + gap;
 }
@@ -262,8 +271,8 @@ void CRKControlKWCurrent::BuildMarkup() {
     CString filter = m_strFilter;
     filter.MakeUpper();
     m_strMarkup += single ? CString(u"<StackPanel>")
-                          : CString(u"<TextBlock") + kKWCurrentRightDown +
-                                u" Cursor=\"Hand\" TextWrapping=\"Wrap\" Padding=\"4,2,4,2\">";
+                          : CString(u"<TextBlock") + kKWCurrentRightDown + u" FontSize=\"" + size +
+                                u"pt\" Cursor=\"Hand\" TextWrapping=\"Wrap\" Padding=\"4,2,4,2\">";
     // Room for the closing tags and the note of the keywords left out.
     const int budget = kPageLimit - 1024;
     LONG index = 0;
