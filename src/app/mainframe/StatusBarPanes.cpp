@@ -13,6 +13,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/printing/VXPrintQueue.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
@@ -160,9 +161,87 @@ CStatusBarPrintQueuePaneDel::CStatusBarPrintQueuePaneDel(CXTPStatusBarPane* pPan
 
 // ---- the print-queue pane
 
-void CStatusBarPrintQueuePane::OnDraw(CDC*, CRect) {}
+CStatusBarPrintQueuePane::CStatusBarPrintQueuePane() : m_pStrip(std::make_unique<VXPIP>()) {
+  VXPIP* strip = nullptr;
+  CRKResManager* resources = CRKResManager::Instance();
+  if (resources && resources->GetBitmap(CString(u"IDB_PRINTUI_QUEUE"), strip) && strip) {
+    m_pStrip->Copy(*strip);
+    m_pStrip->ItemWidth() = strip->ItemWidth();
+  }
+}
 
-void CStatusBarPrintQueuePane::OnLButtonDown(CPoint point) { CXTPStatusBarPane::OnLButtonDown(point); }
+CStatusBarPrintQueuePane::~CStatusBarPrintQueuePane() = default;
+
+VXPrintQueue* CStatusBarPrintQueuePane::Queue() const {
+  if (m_pQueueForTesting) return m_pQueueForTesting;
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetPrintQueue() : nullptr;
+}
+
+CString CStatusBarPrintQueuePane::TextFor(bool bPrinting, UINT nPage, UINT nPages, size_t nWaiting) {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!bPrinting) return resources ? resources->GetString(u"VXR_PRINTUI_SB_QUEUE_IDLE") : CString();
+  CString text = resources ? resources->GetString(nWaiting == 0 ? u"VXR_PRINTUI_SB_QUEUE_PRINTING_PAGES"
+                                                               : u"VXR_PRINTUI_SB_QUEUE_PRINTING_PAGES_JOBS")
+                           : CString();
+  const VXNLSLocale locale;
+  text.Replace(u"{0}", locale.Number(nPage, LOCALE_USER_DEFAULT));
+  text.Replace(u"{1}", locale.Number(nPages, LOCALE_USER_DEFAULT));
+  text.Replace(u"{2}", locale.Number(static_cast<unsigned __int64>(nWaiting), LOCALE_USER_DEFAULT));
+  return text;
+}
+
+void CStatusBarPrintQueuePane::OnDraw(CDC* pDC, CRect rcItem) { DrawAt(pDC, rcItem, ::GetTickCount64()); }
+
+void CStatusBarPrintQueuePane::DrawAt(CDC* pDC, CRect rcItem, ULONGLONG nNow) {
+  const VXPrintQueue* queue = Queue();
+  const bool printing = queue && queue->IsBusy();
+  // The pending list is counted under the queue's own lock.
+  const CString text = TextFor(printing, queue ? queue->GetCurrentPage() : 0, queue ? queue->GetPageCount() : 0,
+                               queue ? queue->GetPendingJobCount() : 0);
+  const int icon = m_pStrip->HasImage() ? (m_pStrip->ItemWidth() > 0 ? m_pStrip->ItemWidth() : m_pStrip->Height()) : 0;
+  int x = rcItem.left + 8;
+  const auto blend = [&](UINT slice) {
+    VXPIP picture;
+    if (pDC && icon > 0 && m_pStrip->GetSlice(static_cast<int>(slice), icon, picture) && picture.HasImage())
+      picture.AlphaBlend(pDC, x, rcItem.top + (rcItem.Height() - picture.Height()) / 2, 255, true);
+    x += icon + 4;
+  };
+  blend(printing ? kIconPrinting : kIconIdle);
+  if (printing) blend(kFirstStepIcon + m_nStep);
+  int textWidth = 0;
+  if (pDC) {
+    CRect measured(x, rcItem.top, rcItem.right, rcItem.bottom);
+    ::DrawTextW(pDC->GetSafeHdc(), text, text.GetLength(), &measured, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    textWidth = measured.Width();
+    CRect rcText(x, rcItem.top, rcItem.right, rcItem.bottom);
+    pDC->SetTextColor(kEngineMonitorText);
+    ::SetBkMode(pDC->GetSafeHdc(), TRANSPARENT);
+    ::DrawTextW(pDC->GetSafeHdc(), text, text.GetLength(), &rcText,
+                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    const int wanted = textWidth + (printing ? 2 : 1) * icon + 32;
+    if (GetWidth() < wanted || GetWidth() > wanted + 16) SetWidth(wanted);
+  }
+  if (printing && nNow - m_nLastStep > CStatusBarBusyPane::kStepMilliseconds) {
+    m_nStep = (m_nStep + 1) % kSteps;
+    m_nLastStep = nNow;
+  }
+}
+
+void CStatusBarPrintQueuePane::OnLButtonDown(CPoint point) {
+  CXTPStatusBarPane::OnLButtonDown(point);
+  VXPrintQueue* queue = Queue();
+  if (!queue || (!queue->IsBusy() && queue->GetPendingJobCount() == 0)) return;
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources) return;
+  if (resources->ShowTaskDialog(u"VXR_MSG_PRINTUI_QUEUE_CANCEL", AfxGetMainWnd(),
+                                CRKResManager::kButtonYes | CRKResManager::kButtonNo) != IDYES)
+    return;
+  // Stopping drops the running job and the waiting ones; the queue then
+  // takes new jobs again.
+  queue->Stop();
+  queue->Start();
+}
 
 // ---- the engine monitor
 

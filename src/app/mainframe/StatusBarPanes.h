@@ -81,14 +81,37 @@ class CStatusBarPrintQueuePaneDel : public CStatusBarBusyPaneDelegate {
   CStatusBarPrintQueuePaneDel(CXTPStatusBarPane* pPane, HWND hWndStatusBar);
 };
 
+class VXPrintQueue;
+
+// The print queue's state: while a job prints, its page of its pages and
+// how many jobs wait, with a turning picture; when idle, the idle picture
+// and text. A click while jobs print or wait asks whether to cancel them.
 class CStatusBarPrintQueuePane : public CXTPStatusBarPane {
  public:
-  // The page and job texts are drawn here once the pane's texts exist; until
-  // then the pane only shows while a job prints.
+  // The strip's pictures: printing, idle, and the eight turning steps from 5.
+  static constexpr UINT kIconPrinting = 0, kIconIdle = 1, kFirstStepIcon = 5, kSteps = 8;
+
+  CStatusBarPrintQueuePane();
+  ~CStatusBarPrintQueuePane() override;
+
   void OnDraw(CDC* pDC, CRect rcItem) override;
-  // The cancel question is asked here once the pane's texts exist; until
-  // then a click asks nothing.
   void OnLButtonDown(CPoint point) override;
+
+  // OnDraw at that tick count, for the queue given (the application's when
+  // none was set).
+  void DrawAt(CDC* pDC, CRect rcItem, ULONGLONG nNow);
+  // The text for the queue's state, numbers in the user's format.
+  static CString TextFor(bool bPrinting, UINT nPage, UINT nPages, size_t nWaiting);
+  UINT GetStep() const { return m_nStep; }
+  void SetQueueForTesting(VXPrintQueue* pQueue) { m_pQueueForTesting = pQueue; }
+
+ private:
+  VXPrintQueue* Queue() const;
+
+  std::unique_ptr<VXPIP> m_pStrip;
+  UINT m_nStep = 0;
+  ULONGLONG m_nLastStep = 0;
+  VXPrintQueue* m_pQueueForTesting = nullptr;
 };
 
 class CStatusBarEngineMonitor : public CXTPStatusBarPane {
