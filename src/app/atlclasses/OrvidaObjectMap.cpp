@@ -26,6 +26,7 @@
 #include "src/app/atlclasses/RKAttributeValue.h"
 #include "src/app/atlclasses/RKAttributeValues.h"
 #include "src/app/atlclasses/RKAttributes.h"
+#include "src/app/atlclasses/RKCollectionContainer.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKQueryResult.h"
@@ -91,4 +92,5 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKAttributeValue>();
   RKAddToObjectMap<CImageScript>();
   RKAddToObjectMap<CFileWindow>();
+  RKAddInprocClass<CRKCollectionContainer>();
 }
