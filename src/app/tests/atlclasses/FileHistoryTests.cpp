@@ -4,10 +4,11 @@
 // first with their kinds, names, user and local time stamps (the program's
 // resource file loaded, in a zone far from UTC), a user event stored at once
 // (read by the sqlite3 program), the purge options and time limits checked
-// against the rows left, deleting an event twice, the refusals on a
-// read-only and a closed database, a history the store cannot read refused
-// rather than shown empty, the names of every event kind, and the pointer
-// checks of both classes.
+// against the rows left, a time stamp that is no date refused, deleting an
+// event twice, the refusals on a read-only and a closed database, a history
+// the store cannot read refused rather than shown empty, an event of no file
+// and no known user, a Basic script over the object model, the names of
+// every event kind, and the pointer checks of both classes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "com/TypeInfo.h"
 #include "engine/history/RKFileHistory.h"
+#include "script/ScriptEngine.h"
 #include "sq/RKSQLite.h"
 #include "src/app/atlclasses/FileHistory.h"
 #include "src/app/atlclasses/FileHistoryEvent.h"
@@ -396,6 +399,78 @@ TEST_F(FileHistoryObject, AHistoryTheStoreCannotReadIsRefusedAndNotShownEmpty) {
     EXPECT_EQ(raw, nullptr);
     EXPECT_EQ(FileHistoryRefusal(), 45011u);
   }
+}
+
+// The events of files outside the catalogue and of users the database does
+// not know answer Nothing and an empty name.
+TEST_F(FileHistoryObject, AnEventOfNoFileAndAnUnknownUserHasNoFileAndNoUserName) {
+  E record(0, E::eCopied, 0, 0, nullptr, u"copied", 987654);
+  _com_ptr_t<IFileHistoryEvent> event;
+  event.Attach(RKNewScriptObject<CFileHistoryEvent>(record));
+  _com_ptr_t<IFile> file(File(m_a));
+  ASSERT_EQ(event->get_File(&file), S_OK);
+  EXPECT_FALSE(file);
+  file = File(m_a);
+  ASSERT_EQ(event->get_SecondaryFile(&file), S_OK);
+  EXPECT_FALSE(file);
+  BSTR text = nullptr;
+  ASSERT_EQ(event->get_UserName(&text), S_OK);
+  EXPECT_EQ(FileHistoryText(text), "");
+}
+
+// What the script prints; its errors.
+class FileHistoryScriptHost : public plat::script::IScriptHost {
+ public:
+  void OnDebugText(const CString& text) override { printed += plat::ToUtf8(text.GetString()); }
+  void OnError(const plat::script::ScriptErrorInfo& error) override {
+    errors += std::to_string(error.number) + " line " + std::to_string(error.line) + ": " +
+              plat::ToUtf8(error.text.GetString()) + "\n";
+  }
+  std::string printed, errors;
+};
+
+// A script reaches the history through the object model, late bound: the
+// optional time stamps and the default Before, the enumerator and the
+// position as the default member. (The purge options are written as their
+// numbers: the scripts' names do not include the library's enumerations.)
+TEST_F(FileHistoryObject, ABasicScriptWalksAppendsAndPurgesAFilesHistory) {
+  m_app.CreateApplicationObjectForTesting();
+  m_app.CreateDatabaseObjectForTesting();
+  ASSERT_NE(m_app.GetApplicationObject(), nullptr);
+  _com_ptr_t<ITypeLib> library;
+  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &library), S_OK);
+  FileHistoryScriptHost host;
+  {
+    plat::script::Engine engine(&host);
+    engine.SetTypeLibrary(library);
+    engine.SetApplicationClass(static_cast<IApplication*>(m_app.GetApplicationObject()));
+    const CString source(CString(
+        u"Option Explicit\r\n"
+        u"Sub Main\r\n"
+        u"  Dim h As FileHistory, e As FileHistoryEvent\r\n"
+        u"  Set h = Database.GetFile(") + CString(plat::FromUtf8(std::to_string(m_a)).c_str()) + CString(
+        u").History\r\n"
+        u"  h.AppendUserEvent \"checked by Ann\", \"ok\"\r\n"
+        u"  h.AppendUserEvent \"long ago\", \"\", DateSerial(2001, 2, 3)\r\n"
+        u"  For Each e In h\r\n"
+        u"    Debug.Print e.Type; \" \"; e.Title; \" \"; Year(e.Timestamp) > 2000\r\n"
+        u"  Next\r\n"
+        u"  Debug.Print h(1).Title; \" \"; h.Count\r\n"
+        u"  h.Purge 2, DateSerial(2010, 1, 1)\r\n"
+        u"  Debug.Print h.Count; \" \"; h(h.Count).Title\r\n"
+        u"  h.Purge 3\r\n"
+        u"  Debug.Print h.Count; \" \"; h(1).Type\r\n"
+        u"End Sub\r\n"));
+    EXPECT_EQ(engine.RunText(source, u"C:\\history.bas"), S_OK) << host.errors;
+  }
+  m_app.ReleaseApplicationObjectForTesting();
+  EXPECT_EQ(host.printed,
+            "1000 long ago True\r\n1  True\r\n1000 checked by Ann True\r\n"
+            "long ago 3\r\n"
+            "2 checked by Ann\r\n"
+            "1 1\r\n");
+  EXPECT_EQ(host.errors, "");
+  EXPECT_EQ(Rows(m_a), "1:\n");
 }
 
 // Every kind the type library names, and one it does not, as a script sees them.
