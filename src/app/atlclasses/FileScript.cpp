@@ -19,6 +19,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/BuddyFile.h"
 #include "src/app/atlclasses/CollectionsScript.h"
+#include "src/app/atlclasses/FileHistory.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/Folder.h"
 #include "src/app/atlclasses/RKAttributeCommon.h"
@@ -254,7 +255,15 @@ HRESULT CFileScript::Folder(IRKFolder** pVal) {
 }
 
 // The history object comes with the file history classes.
-HRESULT CFileScript::History(IFileHistory** pVal) { return NotYet(pVal, u"File.History"); }
+HRESULT CFileScript::History(IFileHistory** pVal) {
+  const CRKModuleState moduleState;
+  if (!RKIsWritableOut(pVal)) return ReportInvalidArgument();
+  *pVal = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    CFileHistory* history = CFileHistory::Create(m_fileId);
+    return history ? RKHandOut(history, IID_IFileHistory, pVal) : E_OUTOFMEMORY;
+  });
+}
 
 // The category collection comes with the database's category classes.
 HRESULT CFileScript::Categories(VARIANT_BOOL, VARIANT_BOOL, ICategories** pVal) {

@@ -16,8 +16,8 @@
 // have set it to 0, Folder to Nothing). The rating, label and propagation
 // tasks' failures are E_FAIL with error information ([45010] on a read-only
 // database, else the engine's [10000]). Members whose objects come with
-// later classes of the model (History, Categories) answer E_NOTIMPL with
-// error information and hand out Nothing. The attribute members answer
+// later classes of the model (Categories) answer E_NOTIMPL with error
+// information and hand out Nothing. The attribute members answer
 // [45600] for a set that is no file set (AttributeData: no set of the name)
 // and [45010] for a change on a read-only database.
 #include "Orvida.h"

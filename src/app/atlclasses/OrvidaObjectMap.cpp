@@ -12,6 +12,8 @@
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/DatabaseTransaction.h"
 #include "src/app/atlclasses/ExecutionContext.h"
+#include "src/app/atlclasses/FileHistory.h"
+#include "src/app/atlclasses/FileHistoryEvent.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/atlclasses/FileWindow.h"
@@ -26,6 +28,7 @@
 #include "src/app/atlclasses/RKAttributeValue.h"
 #include "src/app/atlclasses/RKAttributeValues.h"
 #include "src/app/atlclasses/RKAttributes.h"
+#include "src/app/atlclasses/RKCollectionContainer.h"
 #include "src/app/atlclasses/RKComClass.h"
 #include "src/app/atlclasses/RKDictionary.h"
 #include "src/app/atlclasses/RKQueryResult.h"
@@ -91,4 +94,7 @@ void RKFillObjectMap() {
   RKAddToObjectMap<CRKAttributeValue>();
   RKAddToObjectMap<CImageScript>();
   RKAddToObjectMap<CFileWindow>();
+  RKAddToObjectMap<CFileHistory>();
+  RKAddToObjectMap<CFileHistoryEvent>();
+  RKAddInprocClass<CRKCollectionContainer>();
 }

@@ -44,36 +44,6 @@ RKDictionaryRank RKDictionaryRankOf(VARTYPE vt) {
   }
 }
 
-// The dictionary's own members: any exception is E_FAIL, nothing logged.
-template <typename Work>
-HRESULT RKDictionaryQuiet(Work&& work) {
-  try {
-    return work();
-  } catch (...) {
-    return E_FAIL;
-  }
-}
-
-// A copy with one level of reference resolved, as keys and values are kept.
-VARIANT RKDictionaryStored(const VARIANT& given) {
-  VARIANT stored;
-  const HRESULT hr = VariantCopyInd(&stored, &given);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return stored;
-}
-
-// The text of a key or value for JSON; false when it has none.
-bool RKDictionaryText(const VARIANT& v, CString& text) {
-  if (v.vt == VT_BSTR) {
-    text = v.Text();
-    return true;
-  }
-  VARIANT converted;
-  if (FAILED(VariantChangeType(&converted, &v, 0, VT_BSTR))) return false;
-  text = converted.Text();
-  return true;
-}
-
 }  // namespace
 
 bool CRKDictionary::KeyLess::operator()(const VARIANT& a, const VARIANT& b) const {
@@ -109,15 +79,15 @@ HRESULT CRKDictionary::Clear() {
 
 HRESULT CRKDictionary::get_Exists(VARIANT Key, VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  return RKDictionaryQuiet([&] {
-    *pVal = m_items.count(RKDictionaryStored(Key)) ? VARIANT_TRUE : VARIANT_FALSE;
+  return RKQuietly([&] {
+    *pVal = m_items.count(RKStoredValue(Key)) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   });
 }
 
 HRESULT CRKDictionary::Remove(VARIANT Key) {
-  return RKDictionaryQuiet([&] {
-    m_items.erase(RKDictionaryStored(Key));
+  return RKQuietly([&] {
+    m_items.erase(RKStoredValue(Key));
     return S_OK;
   });
 }
@@ -125,7 +95,7 @@ HRESULT CRKDictionary::Remove(VARIANT Key) {
 HRESULT CRKDictionary::get_Keys(VARIANT* pVal) {
   if (pVal == nullptr) return E_POINTER;
   pVal->Clear();
-  return RKDictionaryQuiet([&] {
+  return RKQuietly([&] {
     SAFEARRAY* keys = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(m_items.size()));
     if (keys == nullptr) return E_FAIL;
     VARIANT array;
@@ -142,8 +112,8 @@ HRESULT CRKDictionary::get_Keys(VARIANT* pVal) {
 
 HRESULT CRKDictionary::get_Item(VARIANT Key, VARIANT* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  return RKDictionaryQuiet([&] {
-    const auto it = m_items.find(RKDictionaryStored(Key));
+  return RKQuietly([&] {
+    const auto it = m_items.find(RKStoredValue(Key));
     if (it == m_items.end()) {
       // The number shown is 45100; its message is the resource manager's for 55100.
       CString text;
@@ -156,8 +126,8 @@ HRESULT CRKDictionary::get_Item(VARIANT Key, VARIANT* pVal) {
 }
 
 HRESULT CRKDictionary::put_Item(VARIANT Key, VARIANT newVal) {
-  return RKDictionaryQuiet([&] {
-    m_items.insert_or_assign(RKDictionaryStored(Key), RKDictionaryStored(newVal));
+  return RKQuietly([&] {
+    m_items.insert_or_assign(RKStoredValue(Key), RKStoredValue(newVal));
     return S_OK;
   });
 }
@@ -167,14 +137,11 @@ HRESULT CRKDictionary::putref_Item(VARIANT Key, VARIANT newVal) { return put_Ite
 HRESULT CRKDictionary::__NewEnum(IUnknown** ppEnum) {
   if (ppEnum == nullptr) return E_POINTER;
   *ppEnum = nullptr;
-  return RKDictionaryQuiet([&] {
+  return RKQuietly([&] {
     std::vector<VARIANT> keys;
     keys.reserve(m_items.size());
     for (const auto& item : m_items) keys.push_back(item.first);
-    IEnumVARIANT* keysEnum = nullptr;
-    const HRESULT hr = plat::com::CreateEnumVARIANT(std::move(keys), &keysEnum);
-    if (SUCCEEDED(hr)) *ppEnum = keysEnum;
-    return hr;
+    return RKMakeEnumerator(std::move(keys), ppEnum);
   });
 }
 
@@ -187,7 +154,7 @@ HRESULT CRKDictionary::GetJSON(BSTR* pVal) {
     CString key, value;
     bool first = true;
     for (const auto& item : m_items) {
-      if (!RKDictionaryText(item.first, key) || !RKDictionaryText(item.second, value)) continue;
+      if (!RKValueText(item.first, key) || !RKValueText(item.second, value)) continue;
       if (!first) json += u",\r\n";
       first = false;
       json += u"\t\"";

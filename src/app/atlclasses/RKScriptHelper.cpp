@@ -365,6 +365,24 @@ HRESULT RKTextArray(const std::vector<CString>& texts, VARIANT* out) {
   return S_OK;
 }
 
+VARIANT RKStoredValue(const VARIANT& given) {
+  VARIANT stored;
+  const HRESULT hr = VariantCopyInd(&stored, &given);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return stored;
+}
+
+bool RKValueText(const VARIANT& value, CString& text) {
+  if (value.vt == VT_BSTR) {
+    text = value.Text();
+    return true;
+  }
+  VARIANT converted;
+  if (FAILED(VariantChangeType(&converted, &value, 0, VT_BSTR))) return false;
+  text = converted.Text();
+  return true;
+}
+
 HRESULT RKReadItemIndex(const VARIANT& index, size_t count, bool keys, SRKItemIndex& item) {
   VARIANT copy;
   if (FAILED(VariantCopyInd(&copy, &index))) return E_INVALIDARG;

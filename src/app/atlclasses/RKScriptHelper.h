@@ -157,6 +157,26 @@ HRESULT RKGuarded(const char16_t* source, int line, Work&& work) {
   return E_FAIL;
 }
 
+// The value lists of scripts (the dictionary, the collection) keep their
+// plain members outside the pattern: any exception is E_FAIL, nothing is
+// logged (their JSON members run the pattern).
+template <typename Work>
+HRESULT RKQuietly(Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+// A value as those lists keep it: a copy with one level of reference
+// resolved, so a by-reference argument is kept as the value it points to;
+// throws the copy's failure (_com_error).
+VARIANT RKStoredValue(const VARIANT& given);
+// A kept value's text for their JSON (the platform's conversion to text, no
+// explicit locale); false for a value that has none (an object without a
+// usable default value, null, an array).
+bool RKValueText(const VARIANT& value, CString& text);
+
 // Our own live object behind an interface a script handed in, when it
 // answers riid; E_POINTER for a null pointer, an object that does not
 // answer riid, one that is not ours (whatever its __GetThis gives), or one of

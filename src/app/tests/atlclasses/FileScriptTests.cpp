@@ -298,7 +298,6 @@ TEST_F(FileObject, MembersOfLaterClassesSayNothingAndNotImplemented) {
     std::function<HRESULT(void**)> call;
   };
   const Case cases[] = {
-      {"History", [&](void** p) { return file->History(reinterpret_cast<IFileHistory**>(p)); }},
       {"Categories", [&](void** p) { return file->Categories(0, 0, reinterpret_cast<ICategories**>(p)); }},
   };
   for (const Case& c : cases) {
@@ -338,6 +337,7 @@ TEST_F(FileObject, EveryMemberChecksItsPointersWithTheClasssErrorInformation) {
       {"BPP", [&](void* p) { return file->get_BPP(static_cast<USHORT*>(p)); }},
       {"Folder", [&](void* p) { return file->Folder(static_cast<IRKFolder**>(p)); }},
       {"Collections", [&](void* p) { return file->Collections(static_cast<ICollections**>(p)); }},
+      {"History", [&](void* p) { return file->History(static_cast<IFileHistory**>(p)); }},
       {"IsMaster", [&](void* p) { return file->get_IsMaster(vb(p)); }},
       {"IsVersion", [&](void* p) { return file->get_IsVersion(vb(p)); }},
       {"IsManualMaster", [&](void* p) { return file->get_IsManualMaster(vb(p)); }},
