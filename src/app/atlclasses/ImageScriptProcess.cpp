@@ -315,7 +315,7 @@ HRESULT CImageScript::RenderText(BSTR Str, ULONG FontColor, BSTR FontFamily, LON
                                  : HorizontalAlign == rkaRight ? u"Right"
                                                                : u"Center";
     CString size;
-    size.Format(u"%ld", static_cast<long>(FontSize));
+    size.Format(u"%ld", FontSize);
     const CString markup = CString(u"<TextBlock FontSize='") + size + u"pt' FontFamily='" +
                            VXXML::EscapeString(ImageScriptProcessText(FontFamily)) + u"' Foreground='" +
                            CRKPaintManager::HTMLColor(static_cast<COLORREF>(FontColor)) + u"' VerticalAlignment='" +

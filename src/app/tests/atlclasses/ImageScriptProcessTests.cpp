@@ -250,7 +250,9 @@ TEST_F(ImageScriptProcess, ProfileMembersConvertAsLittleCmsDoes) {
       EXPECT_EQ(apply ? image->ApplyICCProfile(file) : image->SetICCProfile(file), E_FAIL);
       const std::string text = ErrorText();
       EXPECT_NE(text, "");
-      if (*row.error) EXPECT_EQ(text, row.error);
+      if (*row.error) {
+        EXPECT_EQ(text, row.error);
+      }
       EXPECT_TRUE(SamplesOf(Object(image).Image()) == plain);
       EXPECT_EQ(nameOf(image), "");
     }
@@ -390,7 +392,9 @@ TEST_F(ImageScriptProcess, SaveBase64EncodesWhatTheLayerWritesOrTellsWhyNot) {
     EXPECT_EQ(row.image->SaveBase64(row.format, 80, &out), E_FAIL);
     const std::string error = ErrorText();
     EXPECT_NE(error, "");
-    if (row.error) EXPECT_EQ(error, row.error);
+    if (row.error) {
+      EXPECT_EQ(error, row.error);
+    }
     EXPECT_EQ(filescripttest::Take(out), u"");
   }
 }
