@@ -5,11 +5,14 @@
 // saved (exiftool reads the files back).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "imaging/VXPIP.h"
+#include "src/app/atlclasses/RKGuiThreadRoad.h"
 #include "src/app/tests/atlclasses/ImageScriptSupport.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
@@ -352,6 +355,77 @@ TEST_F(ImageScriptDrawing, DrawnPicturesLoseTheirExifButKeepProfileAndMask) {
     ASSERT_EQ(rereadMask.size(), 64u * 48u) << "the saved PNG has its alpha";
     EXPECT_EQ(BYTE(rereadMask[64 * 40 + 60]), 100);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a script writes: the members by name through the dispatch
+// interface, their optional arguments left out. AddOverlay centres at full
+// opacity, RenderText draws white 12-point Tahoma (or the font the
+// system puts in its place) centred, RenderMarkup goes without its reason, and
+// SaveBase64 takes quality 80.
+TEST_F(ImageScriptDrawing, ScriptsCallTheMembersWithTheirDefaults) {
+  _com_ptr_t<IRKImage> image = Filled(100, 80, RGB(0, 0, 0));
+  _com_ptr_t<IRKImage> logo = Filled(20, 10, RGB(0, 200, 0));
+  ASSERT_EQ(apptest::Call(image, u"AddOverlay", {_variant_t(static_cast<IDispatch*>(logo.GetInterfacePtr()))}), S_OK);
+  EXPECT_EQ(Box(Ink(image, RGB(0, 0, 0))), "40,35-60,45");
+
+  _com_ptr_t<IRKImage> caption = Filled(200, 60, RGB(0, 0, 0));
+  ASSERT_EQ(apptest::Call(caption, u"RenderText", {_variant_t(u"Caption")}), S_OK);
+  const CRect ink = Ink(caption, RGB(0, 0, 0));
+  ASSERT_FALSE(ink.IsRectEmpty());
+  EXPECT_NEAR(ink.CenterPoint().x, 100, 6);
+  EXPECT_NEAR(ink.CenterPoint().y, 30, 6);
+  // The default colour is white: the ink's brightest pixel is white.
+  ULONG brightest = 0;
+  for (LONG y = ink.top; y < ink.bottom; ++y)
+    for (LONG x = ink.left; x < ink.right; ++x) {
+      const ULONG c = PixelOf(caption, ULONG(x), ULONG(y));
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) > GetRValue(brightest) + GetGValue(brightest) + GetBValue(brightest))
+        brightest = c;
+    }
+  EXPECT_EQ(brightest, ULONG(RGB(255, 255, 255)));
+
+  _variant_t drawn;
+  ASSERT_EQ(apptest::Call(caption, u"RenderMarkup", {_variant_t(u"<Bad"), _variant_t(LONG(0)), _variant_t(LONG(0)), _variant_t(LONG(10)), _variant_t(LONG(10))}, &drawn), S_OK);
+  EXPECT_EQ(drawn.vt, VT_BOOL);
+  EXPECT_EQ(drawn.boolVal, VARIANT_FALSE);
+
+  _variant_t text, explicitQuality;
+  ASSERT_EQ(apptest::Call(image, u"SaveBase64", {_variant_t(LONG(rksfJPEG24Standard))}, &text), S_OK);
+  ASSERT_EQ(apptest::Call(image, u"SaveBase64", {_variant_t(LONG(rksfJPEG24Standard)), _variant_t(SHORT(80))},
+                          &explicitQuality),
+            S_OK);
+  EXPECT_EQ(apptest::TextOf(text), apptest::TextOf(explicitQuality));
+  EXPECT_GT(apptest::TextOf(text).size(), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// From a worker thread (an HTML-template script's) the markup is drawn on
+// the GUI thread, which handles its messages meanwhile: the same pixels as
+// a call on the GUI thread.
+TEST_F(ImageScriptDrawing, AWorkersTextIsDrawnThroughTheGuiThread) {
+  ASSERT_TRUE(CRKGuiThreadRoad::Open());
+  const apptest::Bstr text(std::u16string_view(u"From a worker")), family(std::u16string_view(u"DejaVu Sans"));
+  _com_ptr_t<IRKImage> here = Filled(200, 40, kDrawingWhite), there = Filled(200, 40, kDrawingWhite);
+  ASSERT_EQ(here->RenderText(text, 0, family, 12, rkaCenter, rkaMiddle), S_OK);
+  HRESULT drawn = S_FALSE;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    drawn = there->RenderText(text, 0, family, 12, rkaCenter, rkaMiddle);
+    done = true;
+  });
+  const bool finished = testsupport::PumpUntil([&] { return done.load(); });
+  worker.join();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(drawn, S_OK);
+  EXPECT_FALSE(Ink(there, kDrawingWhite).IsRectEmpty());
+  EXPECT_TRUE(SamplesOf(Object(here).Image()) == SamplesOf(Object(there).Image()));
 }
 
 }  // namespace

@@ -488,17 +488,24 @@ TEST_F(ImageScript, MembersRefuseTheirBadPointers) {
       IID_IRKImage);
 }
 
-// The members that wait for the processing and drawing work say so, and
-// every member is tracked at level 50 under its name.
+// Every member is tracked at level 50 under its name, but for the three a
+// script calls in its loops (Invert, StripMetadata, QRCode).
 TEST_F(ImageScript, MembersAreTrackedUnderTheirNames) {
   _com_ptr_t<IRKImage> image = Filled(8, 8, COLORREF(0));
   ULONG width = 0;
   ASSERT_EQ(image->get_Width(&width), S_OK);
   ASSERT_EQ(image->put_SaveICCProfile(VARIANT_TRUE), S_OK);
-  EXPECT_EQ(image->Grayscale(), E_NOTIMPL);
+  EXPECT_EQ(image->Grayscale(), S_OK);
+  ASSERT_EQ(image->Invert(), S_OK);
+  ASSERT_EQ(image->StripMetadata(), S_OK);
+  VARIANT_BOOL made = VARIANT_FALSE;
+  ASSERT_EQ(image->QRCode(apptest::Bstr(std::string("x")), 0, 0, &made), S_OK);
   const std::string log = AppLog();
-  for (const char* name : {"CImageScript::Create", "CImageScript::get_Width", "CImageScript::put_SaveICCProfile"})
+  for (const char* name : {"CImageScript::Create", "CImageScript::get_Width", "CImageScript::put_SaveICCProfile",
+                           "CImageScript::Grayscale"})
     EXPECT_NE(log.find(name), std::string::npos) << name;
+  for (const char* name : {"CImageScript::Invert", "CImageScript::StripMetadata", "CImageScript::QRCode"})
+    EXPECT_EQ(log.find(name), std::string::npos) << name;
 }
 
 // Another program makes its own image through the class object and works
