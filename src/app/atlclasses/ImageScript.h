@@ -9,11 +9,15 @@
 // file too: the old file stays until the new one is whole).
 //
 // Used on the thread of the calling script; no locks. The clipboard
-// members run on the GUI thread (RKGuiThreadRoad.h).
+// members, and the markup drawing of RenderText and RenderMarkup, run on
+// the GUI thread (RKGuiThreadRoad.h).
 //
 // Error rule: the method pattern (RKScriptHelper.h) under
 // "atlclasses/ImageScript", each member tracked at level 50 as
-// "CImageScript::<member>". A failure of the image layer is E_FAIL with the
+// "CImageScript::<member>" but for Invert, StripMetadata and QRCode, which
+// scripts call in their loops. Some results of the layer are no error
+// (Invert, GaussianBlur, Fill, FillAlphaChannel, InvertAlphaChannel and the
+// drawing steps). A failure of the image layer is E_FAIL with the
 // layer's own text as the error information (RKReportLayerError). A load
 // that fails is no error: Result False and ErrorMessage tell it. A size the
 // layer cannot hold (sides and pixel count as the imaging SDK limits them),
