@@ -435,7 +435,9 @@ HRESULT CImageScript::CopyAlphaChannel(IRKImage* Image) {
 HRESULT CImageScript::SaveBase64(RKImageSaveFormat Format, SHORT Quality, BSTR* Result) {
   const CRKModuleState moduleState;
   if (!RKIsWritableOut(Result)) return ReportInvalidArgument();
-  *Result = SysAllocString(u"");
+  // Empty (a null text) until the encoding is whole; a caller frees no out
+  // value of a failed call.
+  *Result = nullptr;
   return Tracked(u"CImageScript::SaveBase64", __LINE__, [&] {
     // The layer keeps its text of an unknown format to itself.
     CString extension;
@@ -450,7 +452,6 @@ HRESULT CImageScript::SaveBase64(RKImageSaveFormat Format, SHORT Quality, BSTR* 
     BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(text.GetLength()));
     if (result == nullptr) return E_OUTOFMEMORY;
     for (int i = 0; i < text.GetLength(); ++i) result[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    SysFreeString(*Result);
     *Result = result;
     return S_OK;
   });
