@@ -9,19 +9,24 @@
 // file too: the old file stays until the new one is whole).
 //
 // Used on the thread of the calling script; no locks. The clipboard
-// members run on the GUI thread (RKGuiThreadRoad.h).
+// members, and the markup drawing of RenderText and RenderMarkup, run on
+// the GUI thread (RKGuiThreadRoad.h).
 //
 // Error rule: the method pattern (RKScriptHelper.h) under
 // "atlclasses/ImageScript", each member tracked at level 50 as
-// "CImageScript::<member>". A failure of the image layer is E_FAIL with the
+// "CImageScript::<member>" but for Invert, StripMetadata and QRCode, which
+// scripts call in their loops. Some results of the layer are no error
+// (Invert, GaussianBlur, Fill, FillAlphaChannel, InvertAlphaChannel and the
+// drawing steps). A failure of the image layer is E_FAIL with the
 // layer's own text as the error information (RKReportLayerError). A load
 // that fails is no error: Result False and ErrorMessage tell it. A size the
 // layer cannot hold (sides and pixel count as the imaging SDK limits them),
 // a zero side, an unknown resample method or a non-finite number is refused
 // before anything changes. Another image object that is not ours (or
-// Nothing) is E_POINTER without error information. The processing and
-// drawing members answer E_NOTIMPL until the colour, drawing and alpha work
-// of the image object lands.
+// Nothing) is E_POINTER without error information. A border that would
+// take the picture beyond the layer's largest is refused and the picture
+// stays; a markup rectangle is limited to the picture. A colour that cannot
+// be translated is the translation's failure, without error information.
 #include <memory>
 
 #include "Orvida.h"
@@ -74,39 +79,48 @@ class CImageScript : public CRKComClass<CImageScript, IRKImage, CLSID_RKImage> {
   HRESULT PasteFromClipboard(VARIANT_BOOL* Result) override;
   HRESULT GetPixel(ULONG X, ULONG Y, ULONG* Color) override;
 
-  // Colour operations, profiles, drawing, the alpha channel and Base64 text
-  // wait for the image object's processing and drawing work.
-  HRESULT Grayscale() override { return E_NOTIMPL; }
-  HRESULT Tint(ULONG, SHORT) override { return E_NOTIMPL; }
-  HRESULT ConvertTo24BPP() override { return E_NOTIMPL; }
-  HRESULT AdjustHSV(SHORT, SHORT, SHORT) override { return E_NOTIMPL; }
-  HRESULT AdjustRGB(SHORT, SHORT, SHORT) override { return E_NOTIMPL; }
-  HRESULT AdjustGamma(DOUBLE) override { return E_NOTIMPL; }
-  HRESULT AdjustContrast(SHORT) override { return E_NOTIMPL; }
-  HRESULT AutoContrast(DOUBLE) override { return E_NOTIMPL; }
-  HRESULT AdjustLevels(ULONG, LONG, ULONG) override { return E_NOTIMPL; }
-  HRESULT AutoLevel(DOUBLE) override { return E_NOTIMPL; }
-  HRESULT AdjustBrightness(SHORT) override { return E_NOTIMPL; }
-  HRESULT UnsharpMask(DOUBLE, BYTE, BYTE, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT NoiseRemoval(SHORT) override { return E_NOTIMPL; }
-  HRESULT RemoveScratches(SHORT) override { return E_NOTIMPL; }
-  HRESULT ConvertTosRGB() override { return E_NOTIMPL; }
-  HRESULT SetICCProfile(BSTR) override { return E_NOTIMPL; }
-  HRESULT ApplyICCProfile(BSTR) override { return E_NOTIMPL; }
-  HRESULT AddBorder(ULONG, ULONG, ULONG, ULONG, ULONG) override { return E_NOTIMPL; }
-  HRESULT AddOverlay(IRKImage*, BYTE, ULONG, ULONG, RKImageAlignmentFlag) override { return E_NOTIMPL; }
-  HRESULT RenderMarkup(BSTR, ULONG, ULONG, ULONG, ULONG, VARIANT*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT RenderText(BSTR, ULONG, BSTR, LONG, RKAlignment, RKAlignment) override { return E_NOTIMPL; }
-  HRESULT StripMetadata() override { return E_NOTIMPL; }
-  HRESULT QRCode(BSTR, USHORT, SHORT, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Invert() override { return E_NOTIMPL; }
-  HRESULT Fill(ULONG) override { return E_NOTIMPL; }
-  HRESULT GaussianBlur(DOUBLE) override { return E_NOTIMPL; }
-  HRESULT FillAlphaChannel(BYTE) override { return E_NOTIMPL; }
-  HRESULT InvertAlphaChannel() override { return E_NOTIMPL; }
-  HRESULT SetAlphaChannel(IRKImage*) override { return E_NOTIMPL; }
-  HRESULT CopyAlphaChannel(IRKImage*) override { return E_NOTIMPL; }
-  HRESULT SaveBase64(RKImageSaveFormat, SHORT, BSTR*) override { return E_NOTIMPL; }
+  // colours and tone (ImageScriptProcess.cpp)
+  HRESULT Grayscale() override;
+  HRESULT Tint(ULONG TintColor, SHORT Saturation) override;
+  HRESULT ConvertTo24BPP() override;
+  HRESULT AdjustHSV(SHORT PercentHue, SHORT PercentSaturation, SHORT PercentValue) override;
+  HRESULT AdjustRGB(SHORT PercentRed, SHORT PercentGreen, SHORT PercentBlue) override;
+  HRESULT AdjustGamma(DOUBLE Factor) override;
+  HRESULT AdjustContrast(SHORT Percent) override;
+  HRESULT AutoContrast(DOUBLE DiscardFraction) override;
+  HRESULT AdjustLevels(ULONG Shadow, LONG MidTone, ULONG Hilight) override;
+  HRESULT AutoLevel(DOUBLE DiscardFraction) override;
+  HRESULT AdjustBrightness(SHORT Percent) override;
+  HRESULT UnsharpMask(DOUBLE Radius, BYTE Percentage, BYTE Threshold, VARIANT_BOOL UseLAB) override;
+  HRESULT NoiseRemoval(SHORT Radius) override;
+  HRESULT RemoveScratches(SHORT Radius) override;
+  HRESULT Invert() override;
+  HRESULT GaussianBlur(DOUBLE Radius) override;
+  HRESULT Fill(ULONG FillColor) override;
+
+  // colour profiles
+  HRESULT ConvertTosRGB() override;
+  HRESULT SetICCProfile(BSTR FileName) override;
+  HRESULT ApplyICCProfile(BSTR FileName) override;
+
+  // drawing: through a drawing context over the picture, written back
+  // whole, so that only the alpha mask and the colour profile survive of
+  // what the picture carried (its EXIF, IPTC and XMP are gone)
+  HRESULT AddBorder(ULONG Left, ULONG Top, ULONG Right, ULONG Bottom, ULONG Color) override;
+  HRESULT AddOverlay(IRKImage* Source, BYTE Alpha, ULONG X, ULONG Y, RKImageAlignmentFlag Alignment) override;
+  HRESULT RenderMarkup(BSTR Str, ULONG Top, ULONG Left, ULONG Right, ULONG Bottom, VARIANT* MarkupResult,
+                       VARIANT_BOOL* Result) override;
+  HRESULT RenderText(BSTR Str, ULONG FontColor, BSTR FontFamily, LONG FontSize, RKAlignment HorizontalAlign,
+                     RKAlignment VerticalAlign) override;
+  HRESULT StripMetadata() override;
+  HRESULT QRCode(BSTR Text, USHORT MaxSize, SHORT BlockSize, VARIANT_BOOL* Result) override;
+
+  // the alpha channel and Base64 text
+  HRESULT FillAlphaChannel(BYTE Color) override;
+  HRESULT InvertAlphaChannel() override;
+  HRESULT SetAlphaChannel(IRKImage* Image) override;
+  HRESULT CopyAlphaChannel(IRKImage* Image) override;
+  HRESULT SaveBase64(RKImageSaveFormat Format, SHORT Quality, BSTR* Result) override;
 
  private:
   // The frame of a member: tracked at level 50 under the name, the work guarded.
@@ -115,6 +129,11 @@ class CImageScript : public CRKComClass<CImageScript, IRKImage, CLSID_RKImage> {
   // The layer's failure as the member's error: the layer's text, or what
   // the member was doing when the layer has none.
   HRESULT LayerFailed(const char16_t* doing) const;
+  // The layer's answer as the member's: S_OK, or its failure (LayerFailed).
+  HRESULT Reported(bool done, const char16_t* doing) const { return done ? S_OK : LayerFailed(doing); }
+  // The markup drawn into the rectangle of the picture and written back;
+  // whether it parsed, its parser's reason into error when asked.
+  bool DrawMarkup(const CRect& rect, const CString& markup, CString* error);
   // The load both loading members share; ErrorMessage as the script passed it.
   HRESULT LoadThroughPlugIn(const CString& path, SHORT page, ULONG boxWidth, ULONG boxHeight, bool lowRes,
                             VARIANT* ErrorMessage, VARIANT_BOOL* Result);

@@ -32,6 +32,7 @@
 
 #include "base/VXCriticalSection.h"
 #include "base/VXDelegate.h"
+#include "win32/Message.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

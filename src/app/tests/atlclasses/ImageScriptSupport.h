@@ -3,9 +3,10 @@
 // whose plug-in manager loads JPEG, PNG and TIFF files through the image
 // plug-in, new image objects, and readers of the facts of written picture
 // files (their format, depth, compression and interlacing) from their own
-// bytes, exiftool and vipsheader.
+// bytes, exiftool and vipsheader; the gradient the processing tests work on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
+#include "base/VXBlob.h"
 #include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/ImageScript.h"
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
@@ -167,6 +170,34 @@ inline std::string PictureFacts(const std::string& file) {
   if (Byte(b, 1) <= 1 && (Byte(b, 2) == 1 || Byte(b, 2) == 2 || Byte(b, 2) == 9 || Byte(b, 2) == 10))
     return "TGA type " + std::to_string(Byte(b, 2)) + " depth " + std::to_string(Byte(b, 16));
   return "unknown";
+}
+
+// The 64 x 64 gradient the colour tests work on: red across, green down,
+// blue along the diagonal, every value a different one of its channel.
+inline void MakeGradient(VXPIP& picture, int width = 64, int height = 64) {
+  std::vector<BYTE> samples;
+  samples.reserve(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      samples.push_back(BYTE(x * 255 / std::max(width - 1, 1)));
+      samples.push_back(BYTE(y * 255 / std::max(height - 1, 1)));
+      samples.push_back(BYTE((x + y) * 255 / std::max(width + height - 2, 1)));
+    }
+  VXBlob blob;
+  blob.Create(UINT(samples.size()), samples.data());
+  ASSERT_TRUE(picture.SetImage16(blob, width, height, 24));
+}
+
+// The picture's samples as the layer stores them, and its mask ("" without one).
+inline std::string SamplesOf(const VXPIP& picture) {
+  VXBlob samples;
+  if (!picture.GetImage16(samples)) return "no picture";
+  return std::string(reinterpret_cast<const char*>(samples.Buffer()), samples.Size());
+}
+inline std::string MaskOf(const VXPIP& picture) {
+  VXBlob mask;
+  if (!picture.GetAlphaMask(mask)) return "";
+  return std::string(reinterpret_cast<const char*>(mask.Buffer()), mask.Size());
 }
 
 // The size vipsheader reads ("64x48").

@@ -488,17 +488,24 @@ TEST_F(ImageScript, MembersRefuseTheirBadPointers) {
       IID_IRKImage);
 }
 
-// The members that wait for the processing and drawing work say so, and
-// every member is tracked at level 50 under its name.
+// Every member is tracked at level 50 under its name, but for the three a
+// script calls in its loops (Invert, StripMetadata, QRCode).
 TEST_F(ImageScript, MembersAreTrackedUnderTheirNames) {
   _com_ptr_t<IRKImage> image = Filled(8, 8, COLORREF(0));
   ULONG width = 0;
   ASSERT_EQ(image->get_Width(&width), S_OK);
   ASSERT_EQ(image->put_SaveICCProfile(VARIANT_TRUE), S_OK);
-  EXPECT_EQ(image->Grayscale(), E_NOTIMPL);
+  EXPECT_EQ(image->Grayscale(), S_OK);
+  ASSERT_EQ(image->Invert(), S_OK);
+  ASSERT_EQ(image->StripMetadata(), S_OK);
+  VARIANT_BOOL made = VARIANT_FALSE;
+  ASSERT_EQ(image->QRCode(apptest::Bstr(std::string("x")), 0, 0, &made), S_OK);
   const std::string log = AppLog();
-  for (const char* name : {"CImageScript::Create", "CImageScript::get_Width", "CImageScript::put_SaveICCProfile"})
+  for (const char* name : {"CImageScript::Create", "CImageScript::get_Width", "CImageScript::put_SaveICCProfile",
+                           "CImageScript::Grayscale"})
     EXPECT_NE(log.find(name), std::string::npos) << name;
+  for (const char* name : {"CImageScript::Invert", "CImageScript::StripMetadata", "CImageScript::QRCode"})
+    EXPECT_EQ(log.find(name), std::string::npos) << name;
 }
 
 // Another program makes its own image through the class object and works
@@ -579,6 +586,78 @@ TEST_F(ImageScript, ABasicScriptMakesAWebCopy) {
   EXPECT_EQ(VipsSize(Posix("web.png")), "320x240");
   EXPECT_EQ(PictureFacts(Posix("web.png")), "PNG depth 8 type 2");
   EXPECT_EQ(host.errors, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A script's proof for a web gallery: its logo laid over the bottom right
+// at half opacity, a caption, a small copy as Base64 text to embed, and the
+// page's QR code; a format the layer cannot write is an error the script sees.
+TEST_F(ImageScript, ABasicScriptStampsAProofAndEmbedsIt) {
+  ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
+  _com_ptr_t<ITypeLib> library;
+  ASSERT_EQ(plat::com::LoadTypeLibFromModule(nullptr, &library), S_OK);
+  ImageScriptHost host;
+  plat::script::Engine engine(&host);
+  engine.SetTypeLibrary(library);
+  IDispatch* raw = nullptr;
+  ASSERT_EQ(engine.LoadModuleText(CString(u"Option Explicit\r\n"
+                                          u"Function Proof(img As RKImage, logo As RKImage) As String\r\n"
+                                          u"  img.AddOverlay logo, 128, 0, 0, 11\r\n"
+                                          u"  img.RenderText \"Proof <draft>\", &HFFFFFF, \"DejaVu Sans\", 12, 0, 4\r\n"
+                                          u"  img.Resize 32, 24\r\n"
+                                          u"  Proof = img.SaveBase64(301)\r\n"
+                                          u"End Function\r\n"
+                                          u"Function Code(img As RKImage, url As String) As Boolean\r\n"
+                                          u"  Code = img.QRCode(url)\r\n"
+                                          u"End Function\r\n"
+                                          u"Function Unknown(img As RKImage) As String\r\n"
+                                          u"  Unknown = img.SaveBase64(999)\r\n"
+                                          u"End Function\r\n"),
+                                  u"C:\\proof.bas", &raw),
+            S_OK)
+      << host.errors;
+  _com_ptr_t<IDispatch> module;
+  module.Attach(raw);
+  _com_ptr_t<IRKImage> photo = Filled(64, 48, RGB(10, 10, 10));
+  _com_ptr_t<IRKImage> logo = Filled(16, 12, RGB(250, 250, 250));
+  _variant_t answer;
+  ASSERT_EQ(apptest::Call(module, u"Proof",
+                          {_variant_t(static_cast<IDispatch*>(photo.GetInterfacePtr())),
+                           _variant_t(static_cast<IDispatch*>(logo.GetInterfacePtr()))},
+                          &answer, DISPATCH_METHOD),
+            S_OK)
+      << host.errors;
+  m_folder.Write("proof.b64", apptest::TextOf(answer));
+  m_folder.Write("proof.png", testsupport::ToolOutput({"base64", "-d", Posix("proof.b64")}));
+  EXPECT_EQ(VipsSize(Posix("proof.png")), "32x24");
+  // The logo's corner at half opacity, the caption at the top left, the rest untouched.
+  const ULONG corner = PixelOf(photo, 31, 23), middle = PixelOf(photo, 16, 16);
+  EXPECT_NEAR(GetGValue(corner), 130, 12);
+  EXPECT_NEAR(GetGValue(middle), 10, 6);
+  int brightest = 0;
+  for (ULONG y = 0; y < 6; ++y)
+    for (ULONG x = 0; x < 24; ++x) brightest = std::max<int>(brightest, GetGValue(PixelOf(photo, x, y)));
+  EXPECT_GT(brightest, 60) << "the caption";
+
+  _com_ptr_t<IRKImage> page = NewImage();
+  ASSERT_EQ(apptest::Call(module, u"Code",
+                          {_variant_t(static_cast<IDispatch*>(page.GetInterfacePtr())),
+                           _variant_t(u"https://example.org/gallery/7")},
+                          &answer, DISPATCH_METHOD),
+            S_OK)
+      << host.errors;
+  EXPECT_EQ(answer.vt, VT_BOOL);
+  EXPECT_EQ(answer.boolVal, VARIANT_TRUE);
+  EXPECT_GT(SizeOf(page).first, 20u);
+  EXPECT_EQ(host.errors, "");
+
+  EXPECT_NE(apptest::Call(module, u"Unknown", {_variant_t(static_cast<IDispatch*>(photo.GetInterfacePtr()))}, &answer,
+                          DISPATCH_METHOD),
+            S_OK);
+  EXPECT_NE(host.errors.find("unknown save format"), std::string::npos) << host.errors;
 }
 
 }  // namespace
