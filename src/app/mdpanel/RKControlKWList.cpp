@@ -1,11 +1,17 @@
-// The keyword lists of the keywords window (see RKControlKWList.h).
+// The keyword lists of the keywords window: their page, refreshes, clicks
+// and menu (see RKControlKWList.h; the workers are in
+// RKControlKWListDelegates.cpp).
 #include "src/app/mdpanel/RKControlKWList.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/VXEvent.h"
+#include "base/VXXML.h"
+#include "engine/catalog/RKEngineColors.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/application/AppEvent.h"
@@ -20,6 +26,7 @@
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "ui/MenuCmdUI.h"
 #include "ui/MessageBox.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -28,38 +35,68 @@ constexpr int kKWListEngineEvent = 15;
 constexpr UINT kKWListCatalogueEvents = 10000;
 constexpr UINT kKWListCategoryAdded = 500, kKWListCategoryChanged = 501, kKWListValuesSet = 600,
                kKWListValuesDeleted = 601;
-constexpr const char16_t* kKWListProcessingText = u"VXR_MDCONTAINER_PANEL_PROCESSING";
+// A suggestion list follows a filter change this much later.
+constexpr UINT kKWListSuggestFilterDelay = 1000;
+
+constexpr const char16_t* kKWListPageHead =
+    u"<Page xmlns=\"http://schemas.microsoft.com/winfx/2006/xaml/presentation\" "
+    u"xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\">"
+    u"<Page.Resources>"
+    u"<Style x:Key=\"{x:Type Hyperlink}\" TargetType=\"Hyperlink\">"
+    u"<Setter Property=\"TextDecorations\" Value=\"\"/>"
+    u"<Style.Triggers><Trigger Property=\"IsMouseOver\" Value=\"True\">"
+    u"<Setter Property=\"Foreground\" Value=\"#ffaa20\"/>"
+    u"<Setter Property=\"TextDecorations\" Value=\"Underline\"/>"
+    u"</Trigger></Style.Triggers></Style>"
+    u"</Page.Resources>"
+    u"<ScrollViewer Name=\"scrollv1\" Margin=\"0\" VerticalScrollBarVisibility=\"Auto\">";
+constexpr const char16_t* kKWListPageTail = u"</ScrollViewer></Page>";
+constexpr const char16_t* kKWListLinkHead = u"<Hyperlink MouseRightButtonUp=\"OnHyperLinkMouseRightButtonUp\" Tag=\"";
+constexpr const char16_t* kKWListGap = u"&#160;&#160; ";
+
+CString KWListEscape(const CString& text) { return VXXML::EscapeString(text); }
+
+CString KWListColor(COLORREF color) { return CRKPaintManager::HTMLColor(color); }
+
+CString KWListSize(double points) {
+  CString text;
+  text.Format(u"%0.2f", points);
+  return text;
+}
+
+// The stamps the store's changes leave.
+bool KWListSameTime(const COleDateTime& a, const COleDateTime& b) {
+  if (a.GetStatus() != b.GetStatus()) return false;
+  return a.GetStatus() != COleDateTime::valid ||
+         std::fabs(a.m_dt - b.m_dt) < CRKControlKWList::kStampTolerance;
+}
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CRKControlKWList, CWnd)
+BEGIN_MESSAGE_MAP(CRKControlKWList, CRKControlKWListBase)
 ON_WM_CREATE()
 ON_WM_DESTROY()
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
 ON_WM_TIMER()
-ON_WM_LBUTTONDBLCLK()
-ON_WM_RBUTTONUP()
+ON_WM_RBUTTONDOWN()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_COMMAND_RANGE(CRKControlKWList::kCmdFavAdd, CRKControlKWList::kCmdQuery, OnCommandRange)
 ON_UPDATE_COMMAND_UI_RANGE(CRKControlKWList::kCmdFavAdd, CRKControlKWList::kCmdQuery, OnUpdateCommandRange)
 END_MESSAGE_MAP()
 
-CRKControlKWList::CRKControlKWList(CRKControlKeywordsWnd* pOwner, int nIndex) : m_pOwner(pOwner), m_nIndex(nIndex) {}
+CRKControlKWList::CRKControlKWList(CRKControlKeywordsWnd* pOwner, int nIndex)
+    : CRKControlKWListBase(pOwner), m_nIndex(nIndex) {
+  m_stamp.time = COleDateTime(200, 1, 1, 0, 0, 0);
+}
 
 CRKControlKWList::~CRKControlKWList() {
   StopWorkers();
   if (GetSafeHwnd()) DestroyWindow();
 }
 
-BOOL CRKControlKWList::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CreateEx(0, nullptr, u"", dwStyle, rect, pParentWnd, nID);
-}
-
 int CRKControlKWList::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
-  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  const CRKControlContainerWnd* container = Host();
   CRKEngine5* engine = container ? container->GetEngine() : nullptr;
+  if (CRKControlKWListBase::OnCreate(lpCreateStruct) == -1) return -1;
   if (engine && m_nIndex == eTop)
     m_pTop = std::make_unique<CRKControlKWListTopNDelegate>(engine, m_hWnd, container->GetDisplayLanguage());
   if (engine && m_nIndex == eSuggestions)
@@ -68,23 +105,50 @@ int CRKControlKWList::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 void CRKControlKWList::OnDestroy() {
-  for (const UINT_PTR timer : {eTimerTop, eTimerSuggest, eTimerSuggestReset, eTimerRebuild, eTimerMenu})
-    KillTimer(m_hWnd, timer);
+  for (const UINT_PTR timer : {eTimerTop, eTimerSuggest, eTimerSuggestReset, eTimerFilter, eTimerRebuild, eTimerMenu})
+    ::KillTimer(m_hWnd, timer);
   m_bRefreshArmed = false;
   StopWorkers();
-  CWnd::OnDestroy();
+  CRKControlKWListBase::OnDestroy();
 }
 
 void CRKControlKWList::StopWorkers() {
   if (m_pTop) m_pTop->Stop();
   if (m_pSuggest) m_pSuggest->Stop();
+  m_nAwaitedRun = 0;
   m_bBusy = false;
 }
+
+// ---- the change stamp
+
+CRKControlKWList::SStamp CRKControlKWList::StoreStamp() const {
+  SStamp stamp;
+  const CRKControlContainerWnd* container = Host();
+  CRKEngine5* engine = container ? container->GetEngine() : nullptr;
+  if (!engine) return stamp;
+  stamp.time = engine->Metabase().LastUpdate();
+  stamp.changes = engine->Metabase().ChangeCount();
+  stamp.known = true;
+  return stamp;
+}
+
+void CRKControlKWList::ResetStamp() {
+  m_stamp = SStamp();
+  m_stamp.time = COleDateTime(2000, 1, 1, 0, 0, 0);
+}
+
+bool CRKControlKWList::IsStampChanged() const {
+  const SStamp now = StoreStamp();
+  // Two changes within half a second share a time but not a count.
+  return !now.known || !m_stamp.known || now.changes != m_stamp.changes || !KWListSameTime(now.time, m_stamp.time);
+}
+
+// ---- items and refreshes
 
 void CRKControlKWList::SetItems(const std::vector<VXThesaurus::SHistoryItem>& items) {
   if (m_nIndex != eRecent) {
     m_items = items;
-    Reload();
+    Rebuild(true);
     return;
   }
   // The newest keywords in their given order, then the whole history by keyword.
@@ -93,66 +157,49 @@ void CRKControlKWList::SetItems(const std::vector<VXThesaurus::SHistoryItem>& it
   std::stable_sort(sorted.begin(), sorted.end());
   m_items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), kNewestFirst)));
   m_items.insert(m_items.end(), sorted.begin(), sorted.end());
-  Reload();
+  Rebuild(true);
 }
 
-void CRKControlKWList::Reload() {
-  CString filter = m_strFilter;
-  filter.Trim();
-  filter.MakeUpper();
-  std::vector<CString> carried;
-  if (m_nIndex == eSuggestions && m_pOwner) m_pOwner->GetKeywords(carried);
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
-  const CString language = container ? container->GetDisplayLanguage() : CString();
-  m_shown.clear();
-  for (const VXThesaurus::SHistoryItem& item : m_items) {
-    const CString text = item.Keyword.Value();
-    const CString itemLanguage = item.Keyword.LangID();
-    if (!itemLanguage.IsEmpty() && !language.IsEmpty() && itemLanguage != language) continue;
-    if (m_nIndex == eSuggestions && std::find(carried.begin(), carried.end(), text) != carried.end()) continue;
-    CString upper = text;
-    upper.MakeUpper();
-    if (!filter.IsEmpty() && upper.Find(filter) < 0) continue;
-    m_shown.push_back(text);
-  }
-  Refresh(false);
+void CRKControlKWList::SetFilterText(const CString& strText) {
+  if (m_strFilter == strText) return;
+  m_strFilter = strText;
+  if (m_bActive && GetSafeHwnd()) ::SetTimer(m_hWnd, eTimerFilter, kFilterDelay, nullptr);
 }
 
-void CRKControlKWList::Refresh(bool /*bRecalc*/) {
-  if (GetSafeHwnd()) Invalidate(FALSE);
-}
-
-void CRKControlKWList::SetFilter(const CString& strFilter) {
-  if (m_strFilter == strFilter) return;
-  m_strFilter = strFilter;
-  Reload();
-}
-
-void CRKControlKWList::Activate(bool bActive) {
+void CRKControlKWList::SetActive(bool bActive) {
+  // A run stopped before its end left the store's state untaken.
+  if (m_nAwaitedRun) ResetStamp();
   StopWorkers();
   m_bActive = bActive;
   if (!bActive) return;
   if (m_nIndex == eTop)
-    RefreshTop();
+    RefreshTop(IsStampChanged());
   else if (m_nIndex == eSuggestions)
-    RefreshSuggestions();
+    RefreshSuggestions(IsStampChanged());
   else
-    Reload();
+    Rebuild(true);
 }
 
 void CRKControlKWList::Reset() {
+  m_bBusy = false;
   if (m_nIndex != eSuggestions) return;
   StopWorkers();
+  ResetStamp();
   m_items.clear();
-  Reload();
-  if (m_bActive && GetSafeHwnd()) SetTimer(m_hWnd, eTimerSuggestReset, kRefreshDelay, nullptr);
+  Rebuild(true);
+  if (m_bActive && GetSafeHwnd()) ::SetTimer(m_hWnd, eTimerSuggestReset, kRefreshDelay, nullptr);
 }
 
-void CRKControlKWList::RefreshTop() {
+void CRKControlKWList::RefreshTop(bool bChanged) {
   if (!m_pTop) return;
-  KillTimer(m_hWnd, eTimerTop);
-  m_bBusy = m_pTop->Start() != 0;
-  Refresh(false);
+  if (!bChanged) {
+    SetItems(m_pTop->Result());
+    return;
+  }
+  m_runStamp = StoreStamp();
+  m_nAwaitedRun = m_pTop->Start();
+  m_bBusy = m_nAwaitedRun != 0;
+  Rebuild(true);
 }
 
 void CRKControlKWList::CollectNeighbours(UINT nFocused, CBitVector& neighbours) const {
@@ -185,11 +232,15 @@ void CRKControlKWList::CollectNeighbours(UINT nFocused, CBitVector& neighbours) 
   if (last >= 0) take(last + 1, last + 1 + kNeighbours);
 }
 
-void CRKControlKWList::RefreshSuggestions() {
+void CRKControlKWList::RefreshSuggestions(bool bChanged) {
   if (!m_pSuggest) return;
-  KillTimer(m_hWnd, eTimerSuggest);
-  KillTimer(m_hWnd, eTimerSuggestReset);
-  CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  ::KillTimer(m_hWnd, eTimerSuggest);
+  ::KillTimer(m_hWnd, eTimerSuggestReset);
+  if (!bChanged || kNeighbours <= 0) {
+    SetItems(m_pSuggest->Result());
+    return;
+  }
+  CRKControlContainerWnd* container = Host();
   CRKControlKWListSuggDelegate::SInput input;
   input.nFocusedFile = container ? container->GetFocusedFile() : 0;
   if (m_pOwner)
@@ -203,15 +254,20 @@ void CRKControlKWList::RefreshSuggestions() {
     for (size_t k = 0; k < input.recent.size(); ++k) input.recent[k].Order = static_cast<int>(k);
   }
   CollectNeighbours(input.nFocusedFile, input.neighbours);
-  m_bBusy = m_pSuggest->Start(std::move(input)) != 0;
-  Refresh(false);
+  m_runStamp = StoreStamp();
+  m_nAwaitedRun = m_pSuggest->Start(std::move(input));
+  m_bBusy = m_nAwaitedRun != 0;
+  Rebuild(true);
 }
 
 void CRKControlKWList::TakeResult(LPARAM nRun) {
   CRKControlKWListDelegate* worker = m_pTop ? static_cast<CRKControlKWListDelegate*>(m_pTop.get())
                                             : static_cast<CRKControlKWListDelegate*>(m_pSuggest.get());
-  if (!worker || static_cast<ULONG>(nRun) != worker->LastRun()) return;
+  // A run stopped or overtaken was computed for another state.
+  if (!worker || !m_nAwaitedRun || static_cast<ULONG>(nRun) != m_nAwaitedRun) return;
+  m_nAwaitedRun = 0;
   m_bBusy = false;
+  m_stamp = m_runStamp;
   SetItems(worker->Result());
 }
 
@@ -221,30 +277,42 @@ LRESULT CRKControlKWList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     TakeResult(lParam);
     return 0;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CRKControlKWListBase::WindowProc(message, wParam, lParam);
 }
 
 void CRKControlKWList::ArmRefresh(UINT_PTR nTimer, UINT nDelay) {
-  KillTimer(m_hWnd, nTimer);
-  SetTimer(m_hWnd, nTimer, nDelay, nullptr);
+  ::KillTimer(m_hWnd, nTimer);
+  ::SetTimer(m_hWnd, nTimer, nDelay, nullptr);
   m_bRefreshArmed = true;
 }
 
+void CRKControlKWList::OnFilterTimer() {
+  if (m_nIndex == eTop) {
+    RefreshTop(IsStampChanged());
+  } else if (m_nIndex == eSuggestions) {
+    ::SetTimer(m_hWnd, IsStampChanged() ? eTimerSuggestReset : eTimerSuggest, kKWListSuggestFilterDelay, nullptr);
+    // The shown result follows the text at once; a new one comes later.
+    Rebuild(true);
+  } else {
+    Rebuild(true);
+  }
+}
+
 void CRKControlKWList::OnTimer(UINT_PTR nIDEvent) {
-  KillTimer(m_hWnd, nIDEvent);
-  if (nIDEvent != eTimerMenu) m_bRefreshArmed = false;
-  if (nIDEvent == eTimerMenu)
-    ShowMenu();
-  else if (nIDEvent == eTimerRebuild)
-    Reload();
-  else if (nIDEvent == eTimerTop)
-    RefreshTop();
-  else if (nIDEvent == eTimerSuggest || nIDEvent == eTimerSuggestReset)
-    RefreshSuggestions();
+  ::KillTimer(m_hWnd, nIDEvent);
+  if (nIDEvent != eTimerMenu && nIDEvent != eTimerFilter) m_bRefreshArmed = false;
+  switch (nIDEvent) {
+    case eTimerTop: RefreshTop(IsStampChanged()); break;
+    case eTimerSuggest: RefreshSuggestions(IsStampChanged()); break;
+    case eTimerFilter: OnFilterTimer(); break;
+    case eTimerRebuild: Rebuild(true); break;
+    case eTimerMenu: ShowMenu(); break;
+    case eTimerSuggestReset: RefreshSuggestions(true); break;
+    default: break;
+  }
 }
 
 void CRKControlKWList::OnAppEvent(const SAppEvent& event) {
-  Refresh(false);
   if (!m_bActive || !GetSafeHwnd() || event.m_nType != kKWListEngineEvent || !event.m_pEvent ||
       event.m_pEvent->Major() != kKWListCatalogueEvents)
     return;
@@ -257,7 +325,7 @@ void CRKControlKWList::OnAppEvent(const SAppEvent& event) {
   }
   if (code != kKWListCategoryAdded && code != kKWListCategoryChanged) return;
   // Only a category that stands for a keyword changes the lists.
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  const CRKControlContainerWnd* container = Host();
   CRKEngine5* engine = container ? container->GetEngine() : nullptr;
   CRKGroup5 category;
   if (!engine || engine->GetGroup(event.m_pEvent->Data1(), &category) != CRKGroup5::eResultSuccess ||
@@ -271,54 +339,128 @@ void CRKControlKWList::OnAppEvent(const SAppEvent& event) {
     ArmRefresh(eTimerRebuild, kRebuildDelay);
 }
 
-BOOL CRKControlKWList::OnEraseBkgnd(CDC*) { return TRUE; }
+// ---- the page
 
-void CRKControlKWList::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
-  dc.FillSolidRect(&client, container ? container->GetPalette().crControlBackground : RGB(255, 255, 255));
-  const COLORREF colour = container ? container->GetPalette().crControlText : RGB(0, 0, 0);
+CString CRKControlKWList::ItemMarkup(const VXThesaurus::SHistoryItem& item, double dBaseSize, bool bSingle,
+                                     bool bPaths, bool bGroups) const {
+  const CRKControlContainerWnd* host = Host();
+  const CRKControlContainerWnd::SPalette palette = host ? host->GetPalette() : CRKControlContainerWnd::SPalette{};
+  const CString text = item.Keyword.Value();
+  COLORREF fore = m_strFilter.IsEmpty() ? palette.crControlText : palette.crTextDimmed;
+  COLORREF back = palette.crControlBackground;
+  if (CRKEngine5* engine = host ? host->GetEngine() : nullptr; bGroups && engine) {
+    CRKEngineColors::SColorData colors;
+    if (engine->GetKeywordColor(text, colors) == CRKResManager::kErrorSuccess) {
+      if (colors.textcolorvalid) fore = colors.textcolor;
+      if (colors.backcolorvalid) back = colors.backcolor;
+    }
+  }
+  const double scaled = dBaseSize * 0.9 + std::min(item.Number, 100) / 100.0 * dBaseSize * 0.75;
+  const bool grows = bSingle ? !bGroups : item.Number != 0;
+  const CString size = KWListSize(grows ? scaled : dBaseSize);
+  const CString hierarchy = m_pOwner ? m_pOwner->HierarchySeparator().Left(1) : CString(u"|");
+  const int cut = hierarchy.IsEmpty() ? -1 : text.ReverseFind(hierarchy[0]);
+  const CString prefix = KWListEscape(cut < 0 ? CString() : text.Left(cut + 1));
+  const CString leaf = KWListEscape(cut < 0 ? text : text.Mid(cut + 1));
+  const CString separator = KWListEscape(m_pOwner ? m_pOwner->KeywordSeparator() : CString(u";"));
+  const CString link = kKWListLinkHead + KWListEscape(item.ID) + u"\"";
+  const CString tip = u" ToolTip=\"" + KWListEscape(text) + u"\"";
+  const auto run = [&](COLORREF colour, const char16_t* weight) {
+    return u"<Run FontSize=\"" + size + u"pt\"" + CString(weight) + u" Foreground=\"" + KWListColor(colour) +
+           u"\" Background=\"" + KWListColor(back) + u"\">";
+  };
+  const COLORREF light = CRKPaintManager::LightenColor(fore, 32);
+  if (bSingle)
+    return u"<TextBlock>" + link + (bPaths ? CString() : tip) + u">" + run(light, u"") + (bPaths ? prefix : CString()) +
+           leaf + u"</Run></Hyperlink>" + kKWListGap + u"</TextBlock>";
+  if (!bPaths) return link + tip + u">" + run(light, u"") + leaf + separator + u"</Run></Hyperlink>" + kKWListGap;
+  return link + u">" + run(CRKPaintManager::DarkenColor(fore, 32), u"") + prefix + u"</Run> " +
+         run(light, u" FontWeight=\"Bold\"") + leaf + separator + u"</Run></Hyperlink>" + kKWListGap;
+}
+
+void CRKControlKWList::BuildMarkup() {
+  m_strMarkup = kKWListPageHead;
+  m_shown.clear();
+  const CRKControlContainerWnd* host = Host();
   if (m_bBusy) {
     CRKResManager* resources = CRKResManager::Instance();
-    CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, client,
-                                          resources ? resources->GetString(kKWListProcessingText) : CString(), colour,
-                                          DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    return;
+    m_strMarkup += u"<TextBlock Cursor=\"Hand\" TextWrapping=\"Wrap\" Foreground=\"" +
+                   KWListColor(host ? host->GetPalette().crControlText : RGB(0, 0, 0)) +
+                   u"\" VerticalAlignment=\"Center\" HorizontalAlignment=\"Center\">" +
+                   KWListEscape(resources ? resources->GetString(kProcessingText) : CString()) + u"</TextBlock>";
+  } else if (!m_items.empty()) {
+    const DWORD flags = m_pOwner ? m_pOwner->GetPanelFlags() : 0;
+    const bool single = (flags & kPanelHistorySingleColumn) != 0;
+    const bool paths = (flags & kPanelHistoryPaths) != 0;
+    const bool groups = (flags & kPanelGroupColors) != 0;
+    const double base = FontPointSize();
+    CString filter = m_strFilter;
+    filter.Trim();
+    filter.MakeUpper();
+    const CString language = host ? host->GetDisplayLanguage() : CString();
+    std::vector<CString> carried;
+    // A keyword assigned since the suggestions were made is no suggestion.
+    if (m_nIndex == eSuggestions && m_pOwner) m_pOwner->GetKeywords(carried);
+    m_strMarkup += single ? CString(u"<StackPanel>")
+                          : CString(u"<TextBlock Cursor=\"Hand\" TextWrapping=\"Wrap\" Padding=\"4,2,4,2\">");
+    for (const VXThesaurus::SHistoryItem& item : m_items) {
+      const CString text = item.Keyword.Value();
+      const CString itemLanguage = item.Keyword.LangID();
+      if (!itemLanguage.IsEmpty() && itemLanguage != language) continue;
+      CString upper = text;
+      upper.MakeUpper();
+      if (!filter.IsEmpty() && upper.Find(filter) < 0) continue;
+      if (std::find(carried.begin(), carried.end(), text) != carried.end()) continue;
+      m_strMarkup += ItemMarkup(item, base, single, paths, groups);
+      m_shown.push_back(text);
+    }
+    m_strMarkup += single ? u"</StackPanel>" : u"</TextBlock>";
   }
-  int y = 1;
-  for (const CString& text : m_shown) {
-    CRect row(client.left + 4, y, client.right - 2, y + kRowHeight);
-    CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, row, text, colour,
-                                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    y += kRowHeight;
-    if (y >= client.bottom) break;
-  }
+  m_strMarkup += kKWListPageTail;
 }
 
-int CRKControlKWList::RowAt(CPoint point) const {
-  const int row = point.y >= 1 ? (point.y - 1) / kRowHeight : -1;
-  return m_bBusy || row < 0 || row >= static_cast<int>(m_shown.size()) ? -1 : row;
+const VXThesaurus::SHistoryItem* CRKControlKWList::ItemOfLink(CXTPMarkupObject* pSender) const {
+  const auto* link = dynamic_cast<CXTPMarkupHyperlink*>(pSender);
+  if (!link) return nullptr;
+  const CString tag = link->GetTag();
+  if (tag.IsEmpty()) return nullptr;
+  const auto at = std::find_if(m_items.begin(), m_items.end(),
+                               [&](const VXThesaurus::SHistoryItem& item) { return item.ID == tag; });
+  return at == m_items.end() ? nullptr : &*at;
 }
 
-void CRKControlKWList::OnLButtonDblClk(UINT /*nFlags*/, CPoint point) {
-  const int row = RowAt(point);
-  if (row < 0 || !m_pOwner) return;
-  m_pOwner->AddKeywords(m_shown[static_cast<size_t>(row)], true, nullptr);
-  // The suggestions follow the new keyword.
-  if (m_nIndex == eSuggestions && GetSafeHwnd()) SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
-}
-
-void CRKControlKWList::OnRButtonUp(UINT /*nFlags*/, CPoint point) {
+void CRKControlKWList::OnHyperlinkClick(CXTPMarkupObject* pSender, CXTPMarkupRoutedEventArgs* pArgs) {
   SetFocus();
-  const int row = RowAt(point);
-  m_strClicked = row < 0 ? CString() : m_shown[static_cast<size_t>(row)];
-  if (m_strClicked.IsEmpty()) return;
-  m_menuPoint = point;
-  ClientToScreen(&m_menuPoint);
-  SetTimer(m_hWnd, eTimerMenu, kMenuDelay, nullptr);
+  if (!dynamic_cast<CXTPMarkupHyperlink*>(pSender)) return;
+  if (pArgs) pArgs->SetHandled();
+  const VXThesaurus::SHistoryItem* item = ItemOfLink(pSender);
+  if (!item || !m_pOwner) return;
+  m_strClicked = item->Keyword.Value();
+  m_pOwner->AddKeywords(m_strClicked, true, nullptr);
+  // The suggestions follow the new keyword.
+  if (m_nIndex == eSuggestions && GetSafeHwnd()) ::SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
 }
+
+void CRKControlKWList::OnHyperlinkRightButtonUp(CXTPMarkupObject* pSender, CXTPMarkupRoutedEventArgs* pArgs) {
+  SetFocus();
+  if (!dynamic_cast<CXTPMarkupHyperlink*>(pSender)) return;
+  if (pArgs) pArgs->SetHandled();
+  m_strClicked.Empty();
+  if (const VXThesaurus::SHistoryItem* item = ItemOfLink(pSender)) m_strClicked = item->Keyword.Value();
+  if (m_strClicked.IsEmpty()) return;
+  POINT cursor{};
+  ::GetCursorPos(&cursor);
+  m_menuPoint = CPoint(cursor.x, cursor.y);
+  ::SetTimer(m_hWnd, eTimerMenu, kMenuDelay, nullptr);
+}
+
+void CRKControlKWList::OnRButtonDown(UINT nFlags, CPoint point) {
+  // A press beside every keyword leaves no keyword for a menu.
+  m_strClicked.Empty();
+  CRKControlKWListBase::OnRButtonDown(nFlags, point);
+}
+
+// ---- the keyword's menu
 
 void CRKControlKWList::ShowMenu() {
   CRKResManager* resources = CRKResManager::Instance();
@@ -331,7 +473,7 @@ void CRKControlKWList::ShowMenu() {
 }
 
 bool CRKControlKWList::RemoveFavorite(const CString& strKeyword) {
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  const CRKControlContainerWnd* container = Host();
   VXThesaurus* thesaurus = container ? container->GetThesaurus() : nullptr;
   VXThesaurus::SHistory history;
   if (!thesaurus || !thesaurus->GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, history, CString(), false)) return false;
@@ -352,7 +494,7 @@ LRESULT CRKControlKWList::OnInitMenuPopupMessage(WPARAM wParam, LPARAM /*lParam*
 }
 
 void CRKControlKWList::OnUpdateCommandRange(CCmdUI* pCmdUI) {
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  const CRKControlContainerWnd* container = Host();
   if (pCmdUI->m_nID == kCmdFavAssign)
     pCmdUI->Enable(container && !container->IsReadOnly() && !m_strClicked.IsEmpty());
   else if (pCmdUI->m_nID == kCmdFavDel)
@@ -363,7 +505,7 @@ void CRKControlKWList::OnUpdateCommandRange(CCmdUI* pCmdUI) {
 
 void CRKControlKWList::OnCommandRange(UINT nID) {
   const CString text = m_strClicked;
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  const CRKControlContainerWnd* container = Host();
   if (text.IsEmpty() || !m_pOwner) return;
   bool done = true;
   switch (nID) {
@@ -374,7 +516,7 @@ void CRKControlKWList::OnCommandRange(UINT nID) {
         break;
       }
       m_pOwner->AddKeywords(text, true, nullptr);
-      if (m_nIndex == eSuggestions && GetSafeHwnd()) SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
+      if (m_nIndex == eSuggestions && GetSafeHwnd()) ::SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
       break;
     case kCmdFavDel:
       done = m_nIndex == eFavorites && RemoveFavorite(text);

@@ -117,17 +117,16 @@ void CRKControlKWListBase::BuildIfStale() {
   if (m_bStale) Rebuild(true);
 }
 
-CString CRKControlKWListBase::FontSizeText() {
+double CRKControlKWListBase::FontPointSize() {
   CRKPaintManager& paint = CRKPaintManager::Instance();
-  double size = 0;
-  if (m_hWnd) {
-    CClientDC dc(this);
-    size = paint.GetFontPointSize(CRKPaintManager::FontUser, &dc) * dc.GetDeviceCaps(LOGPIXELSX) / 96.0;
-  } else {
-    size = paint.GetFontPointSize(CRKPaintManager::FontUser, nullptr);
-  }
+  if (!m_hWnd) return paint.GetFontPointSize(CRKPaintManager::FontUser, nullptr);
+  CClientDC dc(this);
+  return paint.GetFontPointSize(CRKPaintManager::FontUser, &dc) * dc.GetDeviceCaps(LOGPIXELSX) / 96.0;
+}
+
+CString CRKControlKWListBase::FontSizeText() {
   CString text;
-  text.Format(u"%0.2f", size);
+  text.Format(u"%0.2f", FontPointSize());
   return text;
 }
 

@@ -64,7 +64,8 @@ class CRKControlKWListBase : public CRKCommandBarsSiteBase, public CXTPMarkupCon
   int GetScrollPosition() const;
 
   // The point size of the user font scaled by the window's horizontal
-  // resolution / 96, as "%0.2f".
+  // resolution / 96, and that as "%0.2f".
+  double FontPointSize();
   CString FontSizeText();
   // The numeric Tag of a hyperlink sender; 0 for anything else.
   static LONG HyperlinkTag(CXTPMarkupObject* pSender);

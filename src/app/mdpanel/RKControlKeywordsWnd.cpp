@@ -105,13 +105,13 @@ CRKControlKWList* CKWTab::GetList(int nTab) const {
 void CKWTab::SetCurSel(int nTab) {
   if (nTab < 0 || nTab >= GetTabCount() || nTab == m_nSelected) return;
   if (CRKControlKWList* leaving = GetList(m_nSelected)) {
-    leaving->Activate(false);
+    leaving->SetActive(false);
     if (leaving->GetSafeHwnd()) leaving->ShowWindow(SW_HIDE);
   }
   m_nSelected = nTab;
   if (CRKControlKWList* coming = GetList(nTab)) {
     if (coming->GetSafeHwnd()) coming->ShowWindow(SW_SHOW);
-    coming->Activate(true);
+    coming->SetActive(true);
   }
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
@@ -377,7 +377,7 @@ void CRKControlKeywordsWnd::RecalcLayout() {
   }
   if (m_tab.GetSafeHwnd()) {
     m_tab.MoveWindow(0, y, width, m_nTabHeight, TRUE);
-    for (const auto& list : m_lists) list->Refresh(true);
+    for (const auto& list : m_lists) list->RebuildLater();
     y += m_nTabHeight + 2;
   }
   if (m_splitters[1]->GetSafeHwnd()) m_splitters[1]->MoveWindow(0, y, width, kSplitterHeight, TRUE);
@@ -482,7 +482,7 @@ void CRKControlKeywordsWnd::LoadKeywords() {
     }
   }
   for (const auto& list : m_lists) {
-    list->Reload();
+    list->RebuildLater();
     list->Reset();
   }
   if (m_bSort) SortEntries(entries);
@@ -530,7 +530,7 @@ void CRKControlKeywordsWnd::UpdateFilter() {
   // In text mode the editor holds every keyword, which filters nothing.
   const CString filter = m_bTextMode ? CString() : m_pEditor->GetText();
   SetTabFilterMarks(!filter.IsEmpty());
-  for (const auto& list : m_lists) list->SetFilter(filter);
+  for (const auto& list : m_lists) list->SetFilterText(filter);
   m_pCurrent->SetFilter(filter);
   m_pCurrent->Refresh(true);
 }

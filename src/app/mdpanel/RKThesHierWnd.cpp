@@ -16,6 +16,7 @@
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "win32/AfxMt.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
@@ -30,6 +31,8 @@ constexpr DWORD kThesHierListStyle =
     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
     LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
 constexpr UINT kThesHierStateGrowth = 4096;
+const UINT kThesHierFilterBarMessage = CRKThesHierWndFilterBar::NotifyMessage();
+const UINT kThesHierFilterResultMessage = CRKThesHierWndFilterResultWnd::NotifyMessage();
 
 }  // namespace
 
@@ -189,9 +192,12 @@ ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_HSCROLL()
 ON_WM_TIMER()
+ON_WM_SETFOCUS()
+ON_REGISTERED_MESSAGE(kThesHierFilterBarMessage, OnFilterBarMsg)
+ON_REGISTERED_MESSAGE(kThesHierFilterResultMessage, OnFilterResultMsg)
 END_MESSAGE_MAP()
 
-CRKThesHierWnd::CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner) {}
+CRKThesHierWnd::CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner), m_filterBar(this) {}
 
 CRKThesHierWnd::~CRKThesHierWnd() {
   if (GetSafeHwnd()) DestroyWindow();
@@ -210,6 +216,10 @@ VXThesaurus* CRKThesHierWnd::Thesaurus() const {
   return container ? container->GetThesaurus() : nullptr;
 }
 
+CString CRKThesHierWnd::HierarchySeparator() const {
+  return m_pOwner ? m_pOwner->HierarchySeparator() : CString(u"|");
+}
+
 CString CRKThesHierWnd::Language() const { return m_pOwner ? m_pOwner->Language() : CString(); }
 
 bool CRKThesHierWnd::IsReadOnly() const {
@@ -219,19 +229,15 @@ bool CRKThesHierWnd::IsReadOnly() const {
 
 int CRKThesHierWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  if (!m_filter.Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 200, 20), this,
-                       kIDFilter))
-    return -1;
-  CRect edit;
-  m_filter.GetWindowRect(&edit);
-  m_nFilterHeight = std::max(24, edit.Height() + 2);
+  if (!m_filterBar.Create(CRect(), this, kIDFilter)) return -1;
+  m_nFilterHeight = std::max(24, m_filterBar.GetHeight() + 2);
   m_bLoadStatePending = true;
   UpdateScrollBars();
   return 0;
 }
 
 void CRKThesHierWnd::OnDestroy() {
-  for (const UINT_PTR timer : {eTimerRebuild, eTimerFilter}) KillTimer(m_hWnd, timer);
+  for (const UINT_PTR timer : {eTimerRebuild, eTimerCloseResult, eTimerShowElement}) KillTimer(m_hWnd, timer);
   m_states = SavePanelStates();
   StoreState();
   CWnd::OnDestroy();
@@ -319,8 +325,8 @@ void CRKThesHierWnd::BuildPanels() {
   std::vector<SPanelState> states = SavePanelStates();
   if (states.empty()) states = m_states;
   m_panels.clear();
-  m_filter.ShowWindow(SW_HIDE);
-  m_filter.EnableWindow(FALSE);
+  m_filterBar.ShowWindow(SW_HIDE);
+  m_filterBar.EnableWindow(FALSE);
   VXThesaurus* thesaurus = Thesaurus();
   VXThesaurus::STEntry* entry = nullptr;
   if (thesaurus && thesaurus->GetEntry(VXThesaurus::VIRTUAL_KEYWORDS, entry) && entry) {
@@ -333,8 +339,8 @@ void CRKThesHierWnd::BuildPanels() {
     if (!m_panels.empty()) m_panels.front()->SetElements(entry->Elements);
   }
   if (!m_panels.empty()) {
-    m_filter.EnableWindow(TRUE);
-    m_filter.ShowWindow(SW_SHOW);
+    m_filterBar.EnableWindow(TRUE);
+    m_filterBar.ShowWindow(SW_SHOW);
   }
   UpdateScrollBars();
   if (m_bLoadStatePending) {
@@ -369,6 +375,7 @@ void CRKThesHierWnd::SetKeywords(const std::vector<SKeyword>& keywords) {
     }
   }
   for (const auto& panel : m_panels) panel->UpdateChecks();
+  if (m_pResult) m_pResult->UpdateChecks();
 }
 
 int CRKThesHierWnd::CheckOf(const CString& strElemID) const {
@@ -408,23 +415,25 @@ void CRKThesHierWnd::OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int n
     return;
   }
   if (nCode != eNotifyCheckChange || nCheck < 0) return;
-  if (IsReadOnly() || !m_pOwner) {
-    ::MessageBeep(MB_OK);
-    // The files keep their keywords: so do the boxes.
-    pPanel->UpdateChecks();
-    return;
-  }
+  // A check that was not applied goes back to what the files carry.
+  if (!ApplyCheck(id, nCheck)) pPanel->UpdateChecks();
+}
+
+bool CRKThesHierWnd::ApplyCheck(const CString& strElemID, int nCheck) {
+  VXThesaurus* thesaurus = Thesaurus();
+  VXThesaurus::SElement* element = nullptr;
   CString path;
-  if (!found || !thesaurus->GetElemPath(id, path, Language(), m_pOwner->HierarchySeparator(), true, true) ||
+  if (IsReadOnly() || !m_pOwner || !thesaurus || strElemID.IsEmpty() || !thesaurus->GetElem(strElemID, element) ||
+      !element || !thesaurus->GetElemPath(strElemID, path, Language(), m_pOwner->HierarchySeparator(), true, true) ||
       path.IsEmpty()) {
     ::MessageBeep(MB_OK);
-    pPanel->UpdateChecks();
-    return;
+    return false;
   }
   if (nCheck == 0)
     m_pOwner->RemoveKeyword(path);
   else
     m_pOwner->AddKeywords(path, true, element);
+  return true;
 }
 
 bool CRKThesHierWnd::SelectElem(const CString& strElemID, int nFocus) {
@@ -478,8 +487,15 @@ void CRKThesHierWnd::OnAppEvent(const SAppEvent& event) {
 
 void CRKThesHierWnd::OnTimer(UINT_PTR nIDEvent) {
   KillTimer(m_hWnd, nIDEvent);
-  if (nIDEvent == eTimerFilter) {
-    Search();
+  if (nIDEvent == eTimerCloseResult) {
+    ShowFilterResult(false);
+    return;
+  }
+  if (nIDEvent == eTimerShowElement) {
+    ShowFilterResult(false);
+    SetFocus();
+    SelectElem(m_strElemToShow, 1);
+    m_strElemToShow.Empty();
     return;
   }
   if (nIDEvent != eTimerRebuild) return;
@@ -492,29 +508,101 @@ void CRKThesHierWnd::OnTimer(UINT_PTR nIDEvent) {
   }
 }
 
-BOOL CRKThesHierWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == kIDFilter && HIWORD(wParam) == EN_CHANGE) {
-    SetTimer(m_hWnd, eTimerFilter, kFilterDelay, nullptr);
-    return TRUE;
+void CRKThesHierWnd::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  if (m_pResult && m_pResult->GetSafeHwnd()) m_pResult->SetFocus();
+}
+
+LRESULT CRKThesHierWnd::OnFilterBarMsg(WPARAM wParam, LPARAM /*lParam*/) {
+  if (wParam == CRKThesHierWndFilterBar::eNotifyChanged) Search();
+  if (wParam == CRKThesHierWndFilterBar::eNotifyCleared) OnFilterCleared();
+  return 0;
+}
+
+LRESULT CRKThesHierWnd::OnFilterResultMsg(WPARAM wParam, LPARAM lParam) {
+  const auto* notify = reinterpret_cast<const SHierNotify*>(lParam);
+  if (wParam == CRKThesHierWndFilterResultWnd::eResultCheck && notify) {
+    if (notify->nCheck >= 0) ApplyCheck(notify->strElemID, notify->nCheck);
+    if (m_pResult) m_pResult->UpdateChecks();
+  } else if (wParam == CRKThesHierWndFilterResultWnd::eResultGoto && notify) {
+    m_strElemToShow = notify->strElemID;
+    SetTimer(m_hWnd, eTimerShowElement, 0, nullptr);
+  } else if (wParam == CRKThesHierWndFilterResultWnd::eResultClose) {
+    SetTimer(m_hWnd, eTimerCloseResult, 0, nullptr);
   }
-  return CWnd::OnCommand(wParam, lParam);
+  return 0;
 }
 
 void CRKThesHierWnd::Search() {
   CString text;
-  m_filter.GetWindowText(text);
+  GetFilterEdit().GetWindowText(text);
   VXThesaurus* thesaurus = Thesaurus();
   if (text.IsEmpty() || !thesaurus) return;
-  CWaitCursor wait;
-  std::vector<VXThesaurus::SElement*> found;
-  if (!thesaurus->FindElems(VXThesaurus::VIRTUAL_KEYWORDS, VXLangString(Language(), text), VXThesaurus::eMatchContains,
-                            found, true))
-    return;
-  // One match opens at once; several wait for the result list.
-  if (found.size() == 1 && found.front()) {
-    SelectElem(found.front()->ID, 0);
-    m_filter.SetFocus();
+  if (!m_pResult) {
+    m_pResult = std::make_unique<CRKThesHierWndFilterResultWnd>(this);
+    if (!m_pResult->Create(CRect(), this, kIDResult)) m_pResult.reset();
+    if (m_pResult) m_pResult->ShowWindow(SW_HIDE);
   }
+  CWaitCursor wait;
+  std::vector<VXThesaurus::SElement> found;
+  {
+    std::vector<VXThesaurus::SElement*> matches;
+    CSingleLock lock(&thesaurus->CSKeywords(), TRUE);
+    if (thesaurus->FindElems(VXThesaurus::VIRTUAL_KEYWORDS, VXLangString(Language(), text),
+                             VXThesaurus::eMatchContains, matches, true))
+      for (const VXThesaurus::SElement* match : matches)
+        if (match) found.push_back(*match);
+  }
+  if (found.size() == 1) {
+    // One match opens at once; the typing goes on in the bar.
+    ShowFilterResult(false);
+    SelectElem(found.front().ID, 0);
+    m_filterBar.SetFocus();
+  } else if (found.size() > 1 && m_pResult) {
+    m_pResult->SetResult(found, text);
+    ShowFilterResult(true);
+  }
+}
+
+void CRKThesHierWnd::OnFilterCleared() {
+  if (m_pResult) ShowFilterResult(false);
+  if (!m_panels.empty())
+    m_panels.front()->GetList().SetFocus();
+  else
+    SetFocus();
+}
+
+CRect CRKThesHierWnd::PanelArea() const {
+  CRect client;
+  GetClientRect(&client);
+  client.bottom = std::max(client.top, client.bottom - m_nFilterHeight - 2 * kMargin);
+  return client;
+}
+
+void CRKThesHierWnd::ShowFilterResult(bool bShow) {
+  if (bShow) {
+    if (!m_pResult) return;
+    const CRect area = PanelArea();
+    m_pResult->MoveWindow(area.left, area.top, area.Width(), area.Height(), TRUE);
+    m_pResult->ShowWindow(SW_SHOW);
+    m_pResult->EnableWindow(TRUE);
+    for (const auto& panel : m_panels) {
+      panel->ShowWindow(SW_HIDE);
+      panel->EnableWindow(FALSE);
+    }
+    return;
+  }
+  for (const auto& panel : m_panels) {
+    panel->ShowWindow(SW_SHOW);
+    panel->EnableWindow(TRUE);
+  }
+  if (m_pResult) {
+    std::unique_ptr<CRKThesHierWndFilterResultWnd> result = std::move(m_pResult);
+    result->ShowWindow(SW_HIDE);
+    result->EnableWindow(FALSE);
+    result->DestroyWindow();
+  }
+  SetFocus();
 }
 
 void CRKThesHierWnd::UpdateScrollBars() {
@@ -545,8 +633,12 @@ void CRKThesHierWnd::MovePanels() {
   const int height = std::max(0, static_cast<int>(client.Height()) - m_nFilterHeight - 2 * kMargin);
   for (const auto& panel : m_panels)
     panel->MoveWindow(client.left - m_nScroll + panel->GetPosition(), client.top, panel->GetWidth(), height, TRUE);
-  if (m_filter.GetSafeHwnd())
-    m_filter.MoveWindow(0, client.bottom - kMargin - m_nFilterHeight, client.Width(), m_nFilterHeight, TRUE);
+  if (m_pResult && m_pResult->GetSafeHwnd()) {
+    const CRect area = PanelArea();
+    m_pResult->MoveWindow(area.left, area.top, area.Width(), area.Height(), TRUE);
+  }
+  if (m_filterBar.GetSafeHwnd())
+    m_filterBar.MoveWindow(0, client.bottom - kMargin - m_nFilterHeight, client.Width(), m_nFilterHeight, TRUE);
 }
 
 void CRKThesHierWnd::ScrollTo(int nPosition) {

@@ -7,8 +7,11 @@
 // keyword (checked: all, indeterminate: some, empty: none or marked for
 // removal); a changed check assigns the keyword to the chosen files or
 // removes it (a beep in a read-only container). Below the panels lies a
-// filter edit: half a second after typing stops, an element whose name
-// holds the text, the only one, is opened in the panels. The row scrolls
+// filter bar (RKThesHierWndFilterBar.h): half a second after typing stops,
+// the elements whose name holds the text are found; the only one is opened
+// in the panels, several are listed with their paths in a result window
+// that covers the panels until the filter is cleared or one is chosen, and
+// none changes nothing. The row scrolls
 // sideways with its scroll bar and the wheel. The panels' selections and
 // top rows are kept over rebuilds and stored in the settings store per
 // workspace and pane when the picker goes.
@@ -24,6 +27,7 @@
 
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/mdpanel/RKControlCheckListBox.h"
+#include "src/app/mdpanel/RKThesHierWndFilterBar.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 
@@ -99,12 +103,24 @@ class CRKThesHierWnd : public CWnd {
     int nSelected = 0;
     bool bFocus = false;
   };
+  // What a panel or the result window tells the picker about an entry.
+  struct SHierNotify {
+    UINT nCtrlID = 0;
+    CString strElemID;
+    VXLangString text;
+    int nIndex = -1;
+    int nCheck = 0;
+    int nDelta = 0;
+    CWnd* pSender = nullptr;
+  };
   // What a panel tells the picker.
   enum ENotify : int { eNotifySelChange = 0, eNotifyCheckChange = 1, eNotifyWheel = 9 };
-  enum : UINT_PTR { eTimerRebuild = 1, eTimerFilter = 4 };
-  static constexpr UINT kRebuildDelay = 500, kFilterDelay = 500;
+  // Timers: 1 a rebuild after a thesaurus change, 2 the result closed, 3
+  // the result closed and the chosen element shown.
+  enum : UINT_PTR { eTimerRebuild = 1, eTimerCloseResult = 2, eTimerShowElement = 3 };
+  static constexpr UINT kRebuildDelay = 500;
   static constexpr int kPanelGap = 4, kMargin = 4;
-  static constexpr UINT kIDFilter = 400, kIDFirstPanel = 500;
+  static constexpr UINT kIDFilter = 400, kIDResult = 401, kIDFirstPanel = 500;
   static constexpr WORD kStateVersion = 1;
   static constexpr const char16_t* kStateSuffix = u"filewnd.mdpanel.thw";
 
@@ -128,7 +144,13 @@ class CRKThesHierWnd : public CWnd {
 
   int GetPanelCount() const { return static_cast<int>(m_panels.size()); }
   CRKThesHierWndPanel* GetPanel(int nLevel) const { return m_panels[static_cast<size_t>(nLevel)].get(); }
-  CEdit& GetFilterEdit() { return m_filter; }
+  CRKThesHierWndFilterBar& GetFilterBar() { return m_filterBar; }
+  CEdit& GetFilterEdit() { return m_filterBar.GetEdit(); }
+  // The result window of a filter with several matches; null without one.
+  CRKThesHierWndFilterResultWnd* GetResultWnd() const { return m_pResult.get(); }
+  // With show the result window covers the panels, which are hidden;
+  // without, the panels come back and the result window goes.
+  void ShowFilterResult(bool bShow);
   int GetScrollPosition() const { return m_nScroll; }
   int GetFilterHeight() const { return m_nFilterHeight; }
   // The check a keyword gives its element: 1 all, 2 some, 0 none.
@@ -136,6 +158,8 @@ class CRKThesHierWnd : public CWnd {
   bool AnyPartial() const;
   bool IsReadOnly() const;
   CString Language() const;
+  CString HierarchySeparator() const;
+  VXThesaurus* Thesaurus() const;
   const CRKControlContainerWnd* GetContainer() const;
   // A panel's notice (ENotify).
   void OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta);
@@ -150,11 +174,12 @@ class CRKThesHierWnd : public CWnd {
   void OnSize(UINT nType, int cx, int cy);
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnTimer(UINT_PTR nIDEvent);
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnSetFocus(CWnd* pOldWnd);
+  LRESULT OnFilterBarMsg(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFilterResultMsg(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
-  VXThesaurus* Thesaurus() const;
   std::vector<SPanelState> SavePanelStates() const;
   void RestorePanelStates(const std::vector<SPanelState>& states);
   void StoreState();
@@ -164,12 +189,20 @@ class CRKThesHierWnd : public CWnd {
   void ScrollTo(int nPosition);
   // Clears the panels after the level.
   void ClearPanelsAfter(int nLevel);
-  // Opens the one element whose name holds the filter text.
+  // The elements whose name holds the filter text: the only one opened,
+  // several listed.
   void Search();
+  void OnFilterCleared();
+  // The keyword of the element assigned (a check) or marked for removal.
+  bool ApplyCheck(const CString& strElemID, int nCheck);
+  // The rectangle the panels and the result window take.
+  CRect PanelArea() const;
 
   CRKControlKeywordsWnd* m_pOwner;
   std::vector<std::unique_ptr<CRKThesHierWndPanel>> m_panels;
-  CEdit m_filter;
+  CRKThesHierWndFilterBar m_filterBar;
+  std::unique_ptr<CRKThesHierWndFilterResultWnd> m_pResult;
+  CString m_strElemToShow;
   int m_nFilterHeight = 24;
   int m_nScroll = 0;
   int m_nTotal = 0;

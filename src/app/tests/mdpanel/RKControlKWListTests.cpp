@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "base/VXEvent.h"
@@ -26,10 +27,13 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/PopupMenusTesting.h"
+#include "ui/WinUser.h"
 
 namespace {
 
 constexpr int kListsStripPictures = 35;
+// Inside the first hyperlink of a list's page.
+const CPoint kListsFirstLink(10, 8);
 
 // The caption menu, its commands and bitmap 51 (the small markup strip)
 // join the test's resource file.
@@ -318,9 +322,14 @@ TEST(KeywordLists, AKeywordsMenuAssignsAndRemovesAFavourite) {
     history.AddFavorite(VXThesaurus::SHistoryItem(VXLangString(CString(), text), 0, 0));
   thesaurus.SetHistory(history);
 
-  const auto rightClick = [](CRKControlKWList& list, int row, UINT command) {
+  // On the first keyword's hyperlink.
+  const auto rightClick = [&wnd](CRKControlKWList& list, UINT command) {
+    // The page is laid out as it is shown.
+    wnd.GetTab().SetCurSel(list.GetIndex());
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
     plat::ui::PopupMenuAnswerForTesting answer(command);
-    const LPARAM at = MAKELPARAM(10, 1 + row * CRKControlKWList::kRowHeight + CRKControlKWList::kRowHeight / 2);
+    const LPARAM at = MAKELPARAM(kListsFirstLink.x, kListsFirstLink.y);
     list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
     list.SendMessage(WM_RBUTTONUP, 0, at);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !answer.Shown().empty(); })) << "the menu opened";
@@ -332,7 +341,7 @@ TEST(KeywordLists, AKeywordsMenuAssignsAndRemovesAFavourite) {
   CRKControlKWList& recent = *wnd.GetList(CRKControlKWList::eRecent);
   recent.SetItems({VXThesaurus::SHistoryItem(VXLangString(CString(), u"Boat"), 0, 0)});
   using Texts = std::vector<std::string>;
-  EXPECT_EQ(rightClick(recent, 0, CRKControlKWList::kCmdFavAssign),
+  EXPECT_EQ(rightClick(recent, CRKControlKWList::kCmdFavAssign),
             (Texts{"&Assign", "&Show", "Add to &Favourites", "&Remove (off)"}));
   EXPECT_EQ(plat::ToUtf8(recent.GetClickedKeyword().GetString()), "Boat");
   std::vector<CString> kept;
@@ -344,7 +353,7 @@ TEST(KeywordLists, AKeywordsMenuAssignsAndRemovesAFavourite) {
   CRKControlKWList& favourites = *wnd.GetList(CRKControlKWList::eFavorites);
   favourites.SetItems(history.Items[VXThesaurus::SHistory::eItemFavorite]);
   ASSERT_EQ(ListsShown(favourites), (containertest::Strings{"Boat", "Kite"}));
-  EXPECT_EQ(rightClick(favourites, 0, CRKControlKWList::kCmdFavDel), (Texts{"&Assign", "&Show", "&Remove"}));
+  EXPECT_EQ(rightClick(favourites, CRKControlKWList::kCmdFavDel), (Texts{"&Assign", "&Show", "&Remove"}));
   const auto favouriteTexts = [&] {
     containertest::Strings out;
     VXThesaurus::SHistory now;
@@ -355,8 +364,184 @@ TEST(KeywordLists, AKeywordsMenuAssignsAndRemovesAFavourite) {
   };
   EXPECT_TRUE(testsupport::PumpUntil([&] { return favouriteTexts() == containertest::Strings{"Kite"}; }));
 
-  // Below the last row there is no keyword for a menu.
-  recent.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(10, 1 + 20 * CRKControlKWList::kRowHeight));
+  // Below the last keyword there is no keyword for a menu.
+  CRect client;
+  recent.GetClientRect(&client);
+  recent.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, client.bottom - 3));
+  recent.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(10, client.bottom - 3));
   EXPECT_TRUE(recent.GetClickedKeyword().IsEmpty());
   rig.container->SetThesaurus(nullptr);
+}
+
+// What each list's page shows of its items, as one table: keywords of
+// another language are left out; a filter keeps the keywords that hold it,
+// ignoring case; quotes, ampersands and angle brackets are escaped in every
+// text, the tool tip and the tag included, and the page still parses; a
+// number of 100 makes the largest font, 0 the base one; the recent list
+// with three items shows six hyperlinks.
+TEST(KeywordLists, EachListsPageShowsItsItemsEscapedSizedAndFiltered) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  const CString language = rig.container->GetDisplayLanguage();
+  using Item = VXThesaurus::SHistoryItem;
+  struct Case {
+    const char* what;
+    int list;
+    std::vector<Item> items;
+    const char16_t* filter;
+    DWORD flags;
+    containertest::Strings shown;
+    std::vector<std::string> inPage;
+    int links;
+  };
+  const Case cases[] = {
+      {"another language left out", CRKControlKWList::eFavorites,
+       {Item(VXLangString(u"xx", u"Mer"), 0, 0), Item(VXLangString(CString(), u"Sea"), 0, 0),
+        Item(VXLangString(language, u"Boat"), 0, 0)},
+       u"", 0, {"Sea", "Boat"}, {}, 2},
+      {"a filter ignoring case", CRKControlKWList::eFavorites,
+       {Item(VXLangString(CString(), u"Seagull"), 0, 0), Item(VXLangString(CString(), u"Boat"), 0, 0),
+        Item(VXLangString(CString(), u"Chelsea"), 0, 0)},
+       u" sEA ", 0, {"Seagull", "Chelsea"}, {}, 2},
+      {"every text escaped", CRKControlKWList::eFavorites,
+       {Item(VXLangString(CString(), u"a<b&c\"d"), 0, 0, u"id<&\"")},
+       u"", 0, {"a<b&c\"d"},
+       {"Tag=\"id&lt;&amp;&quot;\"", "ToolTip=\"a&lt;b&amp;c&quot;d\"", ">a&lt;b&amp;c&quot;d;</Run>"}, 1},
+      {"every text escaped, the path shown in its run", CRKControlKWList::eFavorites,
+       {Item(VXLangString(CString(), u"<p>|a&b"), 0, 0)},
+       u"", CRKControlKWList::kPanelHistoryPaths, {"<p>|a&b"}, {">&lt;p&gt;|</Run> ", ">a&amp;b;</Run>"}, 1},
+      {"a single column, the path shown", CRKControlKWList::eFavorites,
+       {Item(VXLangString(CString(), u"<p>|a&b"), 0, 0)},
+       u"", CRKControlKWList::kPanelHistoryPaths | CRKControlKWList::kPanelHistorySingleColumn, {"<p>|a&b"},
+       {"<StackPanel><TextBlock><Hyperlink", ">&lt;p&gt;|a&amp;b</Run></Hyperlink>&#160;&#160; </TextBlock>"}, 1},
+      {"three recent items give six links", CRKControlKWList::eRecent,
+       {Item(VXLangString(CString(), u"Sea"), 0, 0), Item(VXLangString(CString(), u"Boat"), 0, 1),
+        Item(VXLangString(CString(), u"Kite"), 0, 2)},
+       u"", 0, {"Sea", "Boat", "Kite", "Boat", "Kite", "Sea"}, {}, 6},
+  };
+  SPanelRecord* record = nullptr;
+  ASSERT_TRUE(rig.container->GetWorkingLayout()->FindPanel(rig.Panel()->GetName(), record));
+  const DWORD layoutBits = CRKControlKWList::kPanelHistoryPaths | CRKControlKWList::kPanelHistorySingleColumn |
+                           CRKControlKWList::kPanelGroupColors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKControlKWList& list = *wnd.GetList(c.list);
+    record->nFlags = (record->nFlags & ~layoutBits) | c.flags;
+    list.SetFilterText(c.filter);
+    list.SetItems(c.items);
+    EXPECT_EQ(ListsShown(list), c.shown);
+    const std::string page = plat::ToUtf8(list.GetMarkup().GetString());
+    for (const std::string& part : c.inPage) EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+    size_t links = 0;
+    for (size_t at = page.find("<Hyperlink"); at != std::string::npos; at = page.find("<Hyperlink", at + 1)) ++links;
+    EXPECT_EQ(links, static_cast<size_t>(c.links));
+    EXPECT_NE(list.GetRoot(), nullptr) << "the page parses";
+    list.SetFilterText(u"");
+  }
+
+  // The size grows with the number: 100 gives 1.65 times the base size.
+  CRKControlKWList& favourites = *wnd.GetList(CRKControlKWList::eFavorites);
+  favourites.SetItems({Item(VXLangString(CString(), u"Most"), 100, 0), Item(VXLangString(CString(), u"None"), 0, 0)});
+  const double base = favourites.FontPointSize();
+  const auto sizeOf = [&](const char* keyword) {
+    const std::string page = plat::ToUtf8(favourites.GetMarkup().GetString());
+    const size_t link = page.find(std::string("ToolTip=\"") + keyword + "\"");
+    const size_t size = page.find("FontSize=\"", link);
+    return link == std::string::npos || size == std::string::npos ? -1.0 : std::stod(page.substr(size + 10));
+  };
+  EXPECT_NEAR(sizeOf("Most"), base * 1.65, 0.01);
+  EXPECT_NEAR(sizeOf("None"), base, 0.01);
+}
+
+// A worker's result is taken only for the run the list waits for: after
+// the list was hidden, or reset for other files, the run's end changes
+// nothing; the Top list shown again without a change of the store keeps
+// its result, and recomputes after a metadata write, once.
+TEST(KeywordLists, AResultAfterHidingOrResetIsDroppedAndOnlyAChangedStoreRecomputes) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  CRKControlKWList& top = *wnd.GetList(CRKControlKWList::eTop);
+  wnd.GetTab().SetCurSel(CRKControlKWList::eTop);
+  ASSERT_TRUE(ListsDone(top));
+  const ULONG first = top.GetTopWorker()->LastRun();
+  ASSERT_EQ(ListsShown(top), (containertest::Strings{"Boat", "Kite", "Paris", "Sea"}));
+
+  // Shown again with the store unchanged: the same result, no new run.
+  wnd.GetTab().SetCurSel(CRKControlKWList::eRecent);
+  wnd.GetTab().SetCurSel(CRKControlKWList::eTop);
+  EXPECT_FALSE(top.IsBusy());
+  EXPECT_EQ(top.GetTopWorker()->LastRun(), first);
+  EXPECT_EQ(ListsShown(top), (containertest::Strings{"Boat", "Kite", "Paris", "Sea"}));
+
+  // A run's end that comes after the list was hidden is not taken.
+  top.RefreshTop(true);
+  const ULONG dropped = top.GetTopWorker()->LastRun();
+  wnd.GetTab().SetCurSel(CRKControlKWList::eRecent);
+  top.SetItems({});
+  top.SendMessage(CRKControlKWListTopNDelegate::kMessage, 0, static_cast<LPARAM>(dropped));
+  EXPECT_TRUE(top.Shown().empty()) << "the hidden list's run was dropped";
+
+  // So is one that comes after the suggestions were reset for other files.
+  CRKControlKWList& suggested = *wnd.GetList(CRKControlKWList::eSuggestions);
+  wnd.GetTab().SetCurSel(CRKControlKWList::eSuggestions);
+  ASSERT_TRUE(ListsDone(suggested));
+  suggested.RefreshSuggestions(true);
+  const ULONG stale = suggested.GetSuggestionWorker()->LastRun();
+  suggested.Reset();
+  suggested.SendMessage(CRKControlKWListSuggDelegate::kMessage, 0, static_cast<LPARAM>(stale));
+  EXPECT_TRUE(suggested.Shown().empty()) << "computed for the files before";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return suggested.GetSuggestionWorker()->LastRun() > stale; }));
+  ASSERT_TRUE(ListsDone(suggested));
+
+  // A metadata write by the engine: one new run 250 ms later.
+  wnd.GetTab().SetCurSel(CRKControlKWList::eTop);
+  ASSERT_TRUE(ListsDone(top));
+  const ULONG before = top.GetTopWorker()->LastRun();
+  containertest::Put(rig.program.Store(), 2, containertest::kSubject, {u"Sea", u"Boat", u"Harbour"});
+  VXEvent written(SEventID{10000, 600}, 2, 0, nullptr, nullptr, nullptr, 0, 0);
+  for (int k = 0; k < 3; ++k) top.OnAppEvent(SAppEvent(15, nullptr, 0, 0, nullptr, nullptr, &written));
+  plat::ui::WindowTimerStateForTesting timer;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(top.GetSafeHwnd(), CRKControlKWList::eTimerTop, &timer));
+  EXPECT_EQ(timer.elapse, CRKControlKWList::kRefreshDelay);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !top.IsRefreshArmedForTesting(); }));
+  ASSERT_TRUE(ListsDone(top));
+  EXPECT_EQ(top.GetTopWorker()->LastRun(), before + 1) << "a burst of writes, one run";
+  EXPECT_EQ(ListsShown(top), (containertest::Strings{"Boat", "Harbour", "Kite", "Paris", "Sea"}));
+}
+
+// Stopping the Top list's worker while it counts 1,000,000 keyword values
+// returns within 100 ms on the user-interface thread: the query is
+// interrupted, not waited for.
+TEST(KeywordLists, StoppingATopQueryOverAMillionValuesReturnsAtOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CString sql;
+  sql.Format(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1000000) "
+             u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) "
+             u"SELECT 10 + i %% 2000, %u, 'keyword ' || ((i * 7919) %% 5000), NULL, NULL, 0 FROM n",
+             static_cast<UINT>(containertest::kSubject));
+  ASSERT_EQ(rig.program.Engine().DB().Execute(sql.GetString()), 0);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  CRKControlKWList& top = *wnd.GetList(CRKControlKWList::eTop);
+  const size_t connections = rig.program.Engine().DB().InstanceCountForTesting();
+  wnd.GetTab().SetCurSel(CRKControlKWList::eTop);
+  ASSERT_TRUE(top.IsBusy());
+  // The worker's own connection is open: its query runs.
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return rig.program.Engine().DB().InstanceCountForTesting() > connections || !top.IsBusy(); }));
+  ASSERT_TRUE(top.IsBusy()) << "the count ended before it could be stopped";
+  const auto start = std::chrono::steady_clock::now();
+  wnd.GetTab().SetCurSel(CRKControlKWList::eRecent);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(took.count(), 100);
+  EXPECT_FALSE(top.IsBusy());
+  EXPECT_EQ(rig.program.Engine().DB().InstanceCountForTesting(), connections) << "the worker's connection went";
 }

@@ -102,12 +102,32 @@ struct HierRig {
   std::unique_ptr<CRKControlContainerWnd> container;
 };
 
+// The window's own visibility (the test's parents may be hidden).
+bool HierShown(const CWnd* wnd) { return wnd && wnd->GetSafeHwnd() && (wnd->GetStyle() & WS_VISIBLE); }
+
 std::string HierSelected(const CRKThesHierWnd& picker) {
   CString id;
   return picker.GetSelectedElem(id) ? plat::ToUtf8(id.GetString()) : "";
 }
 
 }  // namespace
+
+// "Parish" on top, and "Places" with "Rome" (holding a "Paris" of its own)
+// before "Paris".
+bool HierTwinThesaurus(VXThesaurus& thesaurus, const CString& language) {
+  VXThesaurus::STEntry entry;
+  entry.ID = VXThesaurus::VIRTUAL_KEYWORDS;
+  VXThesaurus::SElement places = HierElement(u"PLACES", language, u"Places");
+  VXThesaurus::SElement rome = HierElement(u"ROME", language, u"Rome");
+  VXThesaurus::SElement deep = HierElement(u"ROMEPARIS", language, u"Paris");
+  VXThesaurus::SElement paris = HierElement(u"PARIS", language, u"Paris");
+  deep.ParentID = rome.ID;
+  rome.Elements = {deep};
+  rome.ParentID = paris.ParentID = places.ID;
+  places.Elements = {rome, paris};
+  entry.Elements = {HierElement(u"PARISH", language, u"Parish"), places};
+  return thesaurus.AddEntry(entry) == VXThesaurus::Ok;
+}
 
 // The picker's panels, one per level: the first lists the top elements,
 // a click on an entry fills the next with its children; the checks of the
@@ -240,12 +260,12 @@ TEST(ThesaurusPicker, NoEntryNoPanelsAndTheFilterOpensItsOnlyMatch) {
   CRKThesHierWnd& picker = *wnd->GetPicker();
   picker.BuildPanels();
   EXPECT_EQ(picker.GetPanelCount(), 0);
-  EXPECT_FALSE(picker.GetFilterEdit().GetStyle() & WS_VISIBLE);
+  EXPECT_FALSE(picker.GetFilterBar().GetStyle() & WS_VISIBLE);
 
   ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
   picker.BuildPanels();
   ASSERT_EQ(picker.GetPanelCount(), 2);
-  EXPECT_TRUE(picker.GetFilterEdit().GetStyle() & WS_VISIBLE);
+  EXPECT_TRUE(picker.GetFilterBar().GetStyle() & WS_VISIBLE);
   struct Case {
     const char16_t* typed;
     std::string selected;
@@ -259,8 +279,69 @@ TEST(ThesaurusPicker, NoEntryNoPanelsAndTheFilterOpensItsOnlyMatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::ToUtf8(c.typed));
     picker.GetFilterEdit().SetWindowText(c.typed);
-    picker.SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWnd::kIDFilter, EN_CHANGE),
-                       reinterpret_cast<LPARAM>(picker.GetFilterEdit().GetSafeHwnd()));
     EXPECT_TRUE(testsupport::PumpUntil([&] { return HierSelected(picker) == c.selected; }));
   }
+}
+
+// Several matches are listed with their full paths in the result window,
+// which covers the panels; of the names equal to the text the shortest path
+// is preselected. A check in the list assigns the keyword to the chosen
+// files; Enter neither searches nor clears; going to an entry closes the
+// list and opens the element; Escape clears the filter 100 ms later, closes
+// the list and gives the first panel the focus.
+TEST(ThesaurusPicker, SeveralMatchesAreListedAndEscapeClearsTheFilter) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierTwinThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* keywordsWnd = rig.Choose();
+  ASSERT_NE(keywordsWnd, nullptr);
+  CRKThesHierWnd& picker = *keywordsWnd->GetPicker();
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 3);
+  CRKThesHierWndFilterBar::CInnerEdit& edit = picker.GetFilterBar().GetEdit();
+
+  edit.SetWindowText(u"paris");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return HierShown(picker.GetResultWnd()); }));
+  CRKThesHierWndFilterResultWnd& result = *picker.GetResultWnd();
+  std::vector<std::string> paths;
+  for (int k = 0; k < result.GetList().GetCount(); ++k) {
+    CString text;
+    result.GetList().GetText(k, text);
+    paths.push_back(plat::ToUtf8(text.GetString()));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"Parish", "Places|Rome|Paris", "Places|Paris"}));
+  EXPECT_EQ(result.GetList().GetCurSel(), 2) << "the shortest of the paths named as typed";
+  EXPECT_FALSE(HierShown(picker.GetPanel(0))) << "the list covers the panels";
+
+  // A check in the list assigns the keyword.
+  result.GetList().SetCheck(2, BST_CHECKED);
+  result.SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWndFilterResultWnd::kIDList, CLBN_CHKCHANGE),
+                     reinterpret_cast<LPARAM>(result.GetList().GetSafeHwnd()));
+  std::vector<CString> kept;
+  keywordsWnd->GetKeywords(kept);
+  EXPECT_EQ(kept, (std::vector<CString>{u"Places|Paris"}));
+
+  // Enter is taken by the edit and does nothing.
+  MSG enter{edit.GetSafeHwnd(), WM_KEYDOWN, 0x0D, 0, 0, {}};
+  EXPECT_TRUE(edit.PreTranslateMessage(&enter));
+  EXPECT_TRUE(HierShown(picker.GetResultWnd()));
+
+  // Going to the deep entry opens its path in the panels.
+  result.GetList().SetCurSel(1);
+  result.GetList().SendMessage(WM_COMMAND, CRKThesHierWndFilterResultWnd::kCmdGoto, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return picker.GetResultWnd() == nullptr; }));
+  EXPECT_EQ(HierSelected(picker), "ROMEPARIS");
+  EXPECT_TRUE(HierShown(picker.GetPanel(0)));
+
+  edit.SetWindowText(u"pari");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return HierShown(picker.GetResultWnd()); }));
+  MSG escape{edit.GetSafeHwnd(), WM_KEYDOWN, 0x1B, 0, 0, {}};
+  EXPECT_TRUE(edit.PreTranslateMessage(&escape));
+  EXPECT_EQ(edit.GetWindowTextLength(), 4) << "cleared only 100 ms later";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return picker.GetResultWnd() == nullptr; }));
+  EXPECT_EQ(edit.GetWindowTextLength(), 0);
+  EXPECT_FALSE(picker.GetFilterBar().HasText());
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return ::GetFocus() == picker.GetPanel(0)->GetList().GetSafeHwnd(); }));
 }
