@@ -63,9 +63,12 @@ class CRKScriptHelper::CLiveTable {
   CLiveTable() : m_chains(size_t{1} << m_bits) {}
 
   size_t Slot(const CRKScriptHelper* object) const {
-    // Fibonacci hashing of the address: objects lie a few cache lines apart.
+    // The address's cache line: every object is bigger than a line, so two
+    // live objects share a slot only when the table has wrapped, and objects
+    // made one after the other use neighbouring slots (a burst of them, as
+    // an enumeration makes, stays in a few lines of the table).
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
-    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));
+    return static_cast<size_t>((address >> 6) & ((std::uint64_t{1} << m_bits) - 1));
   }
 
   // Twice the chains; without the memory for them the chains only grow longer.
