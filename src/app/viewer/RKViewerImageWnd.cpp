@@ -276,6 +276,13 @@ void CRKViewerImageWnd::ShowMessage(const CString& text) {
   Invalidate(FALSE);
 }
 
+void CRKViewerImageWnd::SetMarked(bool marked) {
+  if (marked == m_marked) return;
+  m_marked = marked;
+  SetDim(marked);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
 void CRKViewerImageWnd::ClearMessage() {
   ::KillTimer(m_hWnd, eTimerMessage);
   if (m_message.IsEmpty()) return;

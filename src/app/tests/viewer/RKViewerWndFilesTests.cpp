@@ -1,0 +1,253 @@
+// The viewer's file list over forty catalogued pictures with a custom
+// order, on the offscreen platform. Covered: the steps as one table (the
+// ends with wrap on and off and their beep, skipping marked files and Alt
+// reversing it, the skip hint, pages of a 2 x 2 grid, rows, the wheel with
+// and without modifiers); marking with "app.viewer.delmoves"; the marked
+// files' question answered by the test (a flag through the engine and its
+// undo, a delete from disk and catalogue), asked once, and a viewer
+// destroyed with marks deleting nothing; moving by hand without a custom
+// order (one warning per set, nothing stored) and within one (only the
+// slots of the viewer's files change).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "engine/catalog/RKCollectionManager.h"
+#include "src/app/tasks/RKTaskManager.h"
+#include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/viewer/ViewerSetTestSupport.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+using viewersettest::DialogAnswers;
+using viewersettest::HeldKeys;
+using VFile = CRKViewerWnd::SViewerFile;
+
+class ViewerFilesTest : public viewersettest::ViewerSetTest {
+ protected:
+  CRKCollectionManager::EType Flag(UINT id) {
+    CRKCollectionManager::EType flag = CRKCollectionManager::eTypeNone;
+    engine->CollectionManager().GetFileFlag(id, flag);
+    return flag;
+  }
+};
+
+TEST_F(ViewerFilesTest, StepsLandOnTheFileTheirRuleNames) {
+  enum Input { kCommand, kWheel };
+  struct Case {
+    const char* what;
+    int layout;
+    size_t start;
+    std::vector<UINT> before;  // commands that lead to the starting state
+    Input input;
+    UINT command;  // or the wheel's modifiers (MK_ bits; Alt through the keys)
+    short delta;
+    bool wrap, skip, alt;
+    std::vector<int> marked;
+    int current;
+    int firstShown;  // -1: not checked
+    int beeps, hints;
+  };
+  using C = CRKViewerWnd;
+  const Case cases[] = {
+      {"next at the end, wrap off", 0, 39, {}, kCommand, C::eCmdNavNext, 0, false, false, false, {}, 39, -1, 1, 0},
+      {"next at the end, wrap on", 0, 39, {}, kCommand, C::eCmdNavNext, 0, true, false, false, {}, 0, -1, 1, 0},
+      {"previous at the start, wrap off", 0, 0, {}, kCommand, C::eCmdNavPrev, 0, false, false, false, {}, 0, -1, 1, 0},
+      {"previous at the start, wrap on", 0, 0, {}, kCommand, C::eCmdNavPrev, 0, true, false, false, {}, 39, -1, 1, 0},
+      {"skip over the marked second and third", 0, 0, {}, kCommand, C::eCmdNavNext, 0, false, true, false, {1, 2}, 3, -1, 0, 0},
+      {"Alt steps onto the marked", 0, 0, {}, kCommand, C::eCmdNavNext, 0, false, true, true, {1, 2}, 1, -1, 0, 0},
+      {"skip back over the marked", 0, 3, {}, kCommand, C::eCmdNavPrev, 0, false, true, false, {1, 2}, 0, -1, 0, 0},
+      {"onto a marked file without skipping: the hint", 0, 0, {}, kCommand, C::eCmdNavNext, 0, false, false, false, {1}, 1, -1, 0, 1},
+      {"all after marked, skip, wrap: round to the first", 0, 37, {}, kCommand, C::eCmdNavNext, 0, true, true, false, {38, 39}, 0, -1, 1, 0},
+      {"first", 0, 17, {}, kCommand, C::eCmdNavFirst, 0, false, false, false, {}, 0, 0, 0, 0},
+      {"last", 0, 17, {}, kCommand, C::eCmdNavLast, 0, false, false, false, {}, 39, 39, 0, 0},
+      {"page down on 2 x 2", 5, 0, {}, kCommand, C::eCmdNavPageDown, 0, false, false, false, {}, 4, 4, 0, 0},
+      {"page up from the second page", 5, 0, {C::eCmdNavPageDown}, kCommand, C::eCmdNavPageUp, 0, false, false, false, {}, 3, 0, 0, 0},
+      {"page up on the first page changes nothing", 5, 1, {}, kCommand, C::eCmdNavPageUp, 0, false, false, false, {}, 1, 0, 0, 0},
+      {"page down on the last page aligns to the end", 5, 37, {}, kCommand, C::eCmdNavPageDown, 0, false, false, false, {}, 36, 36, 0, 0},
+      {"row down from the top row", 5, 0, {}, kCommand, C::eCmdNavRowDown, 0, false, false, false, {}, 2, 0, 0, 0},
+      {"row down from the bottom row scrolls", 5, 0, {C::eCmdNavRowDown}, kCommand, C::eCmdNavRowDown, 0, false, false, false, {}, 4, 2, 0, 0},
+      {"wheel towards the user: next", 0, 5, {}, kWheel, 0, -120, false, false, false, {}, 6, -1, 0, 0},
+      {"wheel away: previous", 0, 5, {}, kWheel, 0, 120, false, false, false, {}, 4, -1, 0, 0},
+      {"Ctrl+Shift wheel pages down", 5, 0, {}, kWheel, MK_CONTROL | MK_SHIFT, -120, false, false, false, {}, 4, 4, 0, 0},
+      {"Ctrl+Shift wheel pages up", 5, 0, {C::eCmdNavPageDown}, kWheel, MK_CONTROL | MK_SHIFT, 120, false, false, false, {}, 3, 0, 0, 0},
+      {"Ctrl wheel does not step", 0, 5, {}, kWheel, MK_CONTROL, -120, false, false, false, {}, 5, -1, 0, 0},
+      {"Shift wheel does not step", 0, 5, {}, kWheel, MK_SHIFT, 120, false, false, false, {}, 5, -1, 0, 0},
+      {"Alt wheel does not step", 0, 5, {}, kWheel, 0, -120, false, false, true, {}, 5, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CRKViewerWnd& viewer = Make(c.layout);
+    Setting(CAppSettings::ePrefViewerWrap, c.wrap);
+    Setting(CAppSettings::ePrefViewerSkipDeleted, c.skip);
+    Give(viewersettest::kFiles, c.start);
+    for (int m : c.marked) viewer.SetMarked(order_[size_t(m)], true);
+    for (UINT command : c.before) Command(command);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    const int hints = viewer.GetSkipHintsForTesting();
+    {
+      std::optional<HeldKeys> keys;
+      if (c.alt) keys.emplace(std::initializer_list<int>{VK_MENU});
+      if (c.input == kCommand)
+        Command(c.command);
+      else
+        viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(c.command, WORD(c.delta)), 0);
+    }
+    EXPECT_EQ(Place(viewer.GetCurrentFileId()), c.current) << c.what;
+    EXPECT_EQ(viewer.GetCurrentIndex(), c.current) << c.what;
+    if (c.firstShown >= 0) {
+      EXPECT_EQ(ShownPlaces().front(), c.firstShown) << c.what;
+    }
+    const size_t shows = viewer.FindImageWnd(viewer.GetCurrentFileId());
+    ASSERT_LT(shows, viewer.GetImageWnds().size()) << c.what << ": the current file is on the screen";
+    EXPECT_TRUE(viewer.GetImageWnds()[shows]->GetCellState() & CRKViewerImageWnd::eCellCurrent) << c.what;
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting() - beeps, unsigned(c.beeps)) << c.what;
+    EXPECT_EQ(viewer.GetSkipHintsForTesting() - hints, c.hints) << c.what;
+    for (UINT id : viewer.GetFiles()) viewer.SetMarked(id, false);
+  }
+}
+
+TEST_F(ViewerFilesTest, MarkingMovesOnWhenAskedAndUnmarkingNeverDoes) {
+  CRKViewerWnd& viewer = Make();
+  Setting(CAppSettings::ePrefViewerDelMoves, true);
+  Give(10, 0);
+  Command(CRKViewerWnd::eCmdDelete);
+  EXPECT_EQ(viewer.GetCurrentIndex(), 1) << "marked and moved on";
+  EXPECT_TRUE(viewer.GetFileRecords()[0].flags & VFile::eMarked);
+  Command(CRKViewerWnd::eCmdNavPrev);
+  EXPECT_TRUE(viewer.GetImageWnds().front()->IsMarked()) << "the picture shows the mark";
+  Command(CRKViewerWnd::eCmdDelete);
+  EXPECT_EQ(viewer.GetCurrentIndex(), 0) << "unmarking stays";
+  EXPECT_FALSE(viewer.GetFileRecords()[0].flags & VFile::eMarked);
+  EXPECT_FALSE(viewer.GetImageWnds().front()->IsMarked());
+  EXPECT_EQ(viewer.GetMarkedCount(), 0);
+
+  Setting(CAppSettings::ePrefViewerDelMoves, false);
+  Command(CRKViewerWnd::eCmdDelete);
+  EXPECT_EQ(viewer.GetCurrentIndex(), 0);
+  EXPECT_EQ(viewer.GetMarkedCount(), 1);
+  // Ctrl's action (1 by default) does nothing here.
+  {
+    HeldKeys ctrl{VK_CONTROL};
+    Command(CRKViewerWnd::eCmdDelete);
+  }
+  EXPECT_EQ(viewer.GetMarkedCount(), 1);
+}
+
+TEST_F(ViewerFilesTest, TheMarkedFilesAreAskedAboutOnceAndTheAnswersTaskRuns) {
+  struct Case {
+    int answer;
+    bool deleted;
+  };
+  for (const Case& c : {Case{CRKViewerWnd::eMarkedRejectFlag, false}, Case{CRKViewerWnd::eMarkedDelete, true}}) {
+    CRKViewerWnd& viewer = Make();
+    Give(6, 0);
+    const UINT a = order_[1], b = order_[3];
+    const std::string pathA =
+        dir.Posix("pics/" + plat::ToUtf8(names_[size_t(std::find(ids_.begin(), ids_.end(), a) - ids_.begin())]));
+    viewer.SetMarked(a, true);
+    viewer.SetMarked(b, true);
+    EXPECT_EQ(viewer.GetMarkedCount(), 2);
+    DialogAnswers answers(c.answer);
+    // As the database view ends the viewer: settled first, then destroyed.
+    viewer.SettleFiles();
+    viewer.DestroyWindow();
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"2 marked"})) << c.answer;
+    CRKTaskManager& tasks = *app_.GetTaskManager();
+    if (c.deleted) {
+      CRKCatFile5 file;
+      EXPECT_NE(engine->Catalog().LookupFile(a, file), 10001u);
+      EXPECT_NE(engine->Catalog().LookupFile(b, file), 10001u);
+      EXPECT_FALSE(std::filesystem::exists(pathA)) << "gone from disk";
+    } else {
+      EXPECT_EQ(Flag(a), CRKCollectionManager::eTypeFlagOff);
+      EXPECT_EQ(Flag(b), CRKCollectionManager::eTypeFlagOff);
+      EXPECT_NE(Flag(order_[0]), CRKCollectionManager::eTypeFlagOff) << "an unmarked file keeps its flag";
+      ASSERT_GT(tasks.UndoQueueLength(), 0u) << "the task can be undone";
+      EXPECT_TRUE(tasks.Undo());
+      EXPECT_NE(Flag(a), CRKCollectionManager::eTypeFlagOff);
+      EXPECT_NE(Flag(b), CRKCollectionManager::eTypeFlagOff);
+    }
+    viewer_.reset();
+  }
+}
+
+TEST_F(ViewerFilesTest, AViewerDestroyedWithMarksDeletesNothingAndAsksNothing) {
+  CRKViewerWnd& viewer = Make();
+  Give(4, 0);
+  viewer.SetMarked(order_[0], true);
+  viewer.SetMarked(order_[2], true);
+  DialogAnswers answers(CRKViewerWnd::eMarkedDelete);
+  viewer.DestroyWindow();
+  EXPECT_TRUE(answers.shown.empty());
+  CRKCatFile5 file;
+  EXPECT_EQ(engine->Catalog().LookupFile(order_[0], file), 10001u);
+  EXPECT_NE(Flag(order_[0]), CRKCollectionManager::eTypeFlagOff);
+}
+
+TEST_F(ViewerFilesTest, ANewSetSettlesThePreviousMarksFirst) {
+  CRKViewerWnd& viewer = Make();
+  Give(5, 0);
+  viewer.SetMarked(order_[4], true);
+  DialogAnswers answers(CRKViewerWnd::eMarkedRejectFlag);
+  Give(3, 0);
+  EXPECT_EQ(answers.shown, (std::vector<std::string>{"1 marked"}));
+  EXPECT_EQ(Flag(order_[4]), CRKCollectionManager::eTypeFlagOff);
+  EXPECT_EQ(viewer.GetMarkedCount(), 0);
+}
+
+TEST_F(ViewerFilesTest, MovingWithoutACustomOrderWarnsOncePerSetAndStoresNothing) {
+  CRKViewerWnd& viewer = Make();
+  const std::vector<UINT> five(ids_.begin(), ids_.begin() + 5);
+  for (int set = 0; set < 2; ++set) {
+    viewer.SetFiles(five, five[2], nullptr);
+    DialogAnswers answers(IDOK);
+    Command(CRKViewerWnd::eCmdDemote);
+    Command(CRKViewerWnd::eCmdDemote);
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"Not stored"})) << "set " << set;
+    EXPECT_EQ(viewer.GetCurrentIndex(), 4);
+    EXPECT_EQ(viewer.GetFiles(), (std::vector<UINT>{five[0], five[1], five[3], five[4], five[2]}));
+    EXPECT_TRUE(viewer.GetFileRecords()[4].flags & VFile::eMoved);
+    viewer.SettleFiles();
+    EXPECT_EQ(answers.shown.size(), 1u) << "no order to store: no question";
+  }
+  std::vector<UINT> stored;
+  ASSERT_EQ(engine->GetSortArray(CRKEngine5::eBlobSortArray1, folder, stored), 10001u);
+  EXPECT_EQ(stored, order_);
+}
+
+TEST_F(ViewerFilesTest, AnOrderMadeByHandChangesOnlyTheSlotsOfTheViewersFiles) {
+  constexpr UINT kOwner = 77;
+  const std::vector<UINT> ten(ids_.begin(), ids_.begin() + 10);
+  ASSERT_EQ(engine->UpdateSortArray(CRKEngine5::eBlobSortArray3, kOwner, ten, 0), 10001u);
+  struct Case {
+    int answer;
+    bool stored;
+  };
+  for (const Case& c : {Case{CRKViewerWnd::kReorderedKeep, false}, Case{IDCANCEL, false},
+                        Case{CRKViewerWnd::kReorderedStore, true}}) {
+    CRKViewerWnd& viewer = Make();
+    // Five of the ten, as a filter of the owner's files hands them over.
+    const std::vector<UINT> five = {ten[1], ten[3], ten[5], ten[7], ten[9]};
+    const int key[2] = {CRKEngine5::eBlobSortArray3, int(kOwner)};
+    viewer.SetFiles(five, ten[5], key);
+    Command(CRKViewerWnd::eCmdPromote);
+    EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdPromote).enabled, 1);
+    Command(CRKViewerWnd::eCmdPromote);
+    EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdPromote).enabled, 0) << "now the first";
+    DialogAnswers answers(c.answer);
+    viewer.SettleFiles();
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"Reordered"})) << c.answer;
+    std::vector<UINT> stored;
+    ASSERT_EQ(engine->GetSortArray(CRKEngine5::eBlobSortArray3, kOwner, stored), 10001u);
+    const std::vector<UINT> expected =
+        c.stored ? std::vector<UINT>{ten[0], ten[5], ten[2], ten[1], ten[4], ten[3], ten[6], ten[7], ten[8], ten[9]}
+                 : ten;
+    EXPECT_EQ(stored, expected) << c.answer;
+    viewer.DestroyWindow();
+    viewer_.reset();
+  }
+}
+
+}  // namespace
