@@ -8,6 +8,7 @@
 // most 3 times the anchor per step.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   plat::ui::SetMonitorsForTesting("1920x1080+0+0");
   testsupport::TestFolder folder;
+  std::filesystem::create_directories(folder.Posix("tree"));
   bench_tools::ViewerBenchCatalogue catalogue;
   if (!catalogue.Open(folder, u"grid.rkd5")) return 1;
   catalogue.PrepareCache();
