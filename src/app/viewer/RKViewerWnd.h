@@ -383,6 +383,10 @@ class CRKViewerWnd : public CWnd {
   // A new image window from the pool, at the option's zoom (null: none left).
   CRKViewerImageWnd* NewImageWnd();
   void DestroyImageWnd(CRKViewerImageWnd* pWnd);
+  // The viewer's client outside the pictures' cells drawn again.
+  void InvalidateAroundGrid();
+  // The window moved onto the grid's cell (row by row) and shown.
+  void PlaceInCell(CRKViewerImageWnd& image, size_t nCell);
   // The grid refilled so that it shows the current file (Navigate's rule).
   void ShowCurrentInGrid();
   // The index of the file in the list; the list's size when absent.

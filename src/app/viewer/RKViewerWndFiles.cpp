@@ -160,12 +160,15 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
     if (!image->GetSafeHwnd()) continue;
     const bool shows = current != 0 && image->GetCurrentId() == current;
     const int state = image->GetCellState();
-    image->SetCellState(shows ? state | CRKViewerImageWnd::eCellCurrent : state & ~CRKViewerImageWnd::eCellCurrent);
-    image->Invalidate(FALSE);
+    const int now = shows ? state | CRKViewerImageWnd::eCellCurrent : state & ~CRKViewerImageWnd::eCellCurrent;
+    image->SetCellState(now);
+    // Only a window whose cell changed draws anew: sixteen pictures drawn
+    // again at every step cost more than a frame.
+    if (now != state) image->Invalidate(FALSE);
     const bool inside = focus && (focus == image->GetSafeHwnd() || ::IsChild(image->GetSafeHwnd(), focus));
     if (shows && !inside && viewerActive) image->SetFocus();
   }
-  if (bRepaint && m_hWnd) Invalidate(FALSE);
+  if (bRepaint && m_hWnd) InvalidateAroundGrid();
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) plat::ui::WindowMapPartsChanged(image->GetSafeHwnd());
   TellOwner(eMsgCurrentFile);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/RKException.h"
@@ -126,8 +127,6 @@ void CRKViewerWnd::ArrangeGrid(int nRows, int nCols, int nCount, bool bKeepPosit
   // One window stays while there are no files: the viewer's client shows
   // its message around it hidden, and it is there for the first set.
   SetImageWndCount(std::max(1, std::min(nCount, cells)));
-  const int cellWidth = int((m_gridRect.Width() + 0.5) / m_nGridCols);
-  const int cellHeight = int((m_gridRect.Height() + 0.5) / m_nGridRows);
   if (m_files.empty()) {
     for (CRKViewerImageWnd* image : m_imageWnds)
       if (image->GetSafeHwnd()) {
@@ -160,10 +159,7 @@ void CRKViewerWnd::ArrangeGrid(int nRows, int nCols, int nCount, bool bKeepPosit
                         : (record.flags & SViewerFile::eInSet) ? 1
                                                                 : 0);
     image->Invalidate(FALSE);
-    const int column = int(k) % m_nGridCols, row = int(k) / m_nGridCols;
-    const int x = m_gridRect.left + column * cellWidth, y = m_gridRect.top + row * cellHeight;
-    image->MoveWindow(CRect(x, y, x + cellWidth, y + cellHeight));
-    image->ShowWindow(SW_SHOW);
+    PlaceInCell(*image, k);
     const bool marked = (record.flags & SViewerFile::eMarked) != 0;
     if (image->GetCurrentId() != record.fileId) {
       image->ShowFile(record.fileId, marked);
@@ -278,10 +274,28 @@ void CRKViewerWnd::ShowFilesFrom(size_t nPosition) {
     if (m_files.size() < count) return;
     nPosition = m_files.size() - count;
   }
+  // Cell k shows the file at nPosition + k. A window that shows one of
+  // these files already moves to its cell with its cache (where its
+  // picture is decoded); only the others load a file.
+  std::vector<CRKViewerImageWnd*> cells(count, nullptr), free;
+  std::unordered_map<UINT, size_t> cellOf;
+  for (size_t k = 0; k < count; ++k) cellOf.emplace(m_files[nPosition + k].fileId, k);
+  for (CRKViewerImageWnd* image : m_imageWnds) {
+    const auto cell = cellOf.find(image->GetCurrentId());
+    if (cell != cellOf.end() && !cells[cell->second])
+      cells[cell->second] = image;
+    else
+      free.push_back(image);
+  }
   for (size_t k = 0; k < count; ++k) {
-    CRKViewerImageWnd* image = m_imageWnds[k];
+    if (!cells[k]) {
+      cells[k] = free.front();
+      free.erase(free.begin());
+    }
+    CRKViewerImageWnd* image = cells[k];
     const SViewerFile& record = m_files[nPosition + k];
     if (!image->GetSafeHwnd()) continue;
+    PlaceInCell(*image, k);
     const bool marked = (record.flags & SViewerFile::eMarked) != 0;
     // A window that shows the file already is not loaded again, nor is
     // the file counted as viewed once more.
@@ -292,6 +306,41 @@ void CRKViewerWnd::ShowFilesFrom(size_t nPosition) {
     image->ShowFile(record.fileId, marked);
     AppendViewed(record.fileId);
   }
+  m_imageWnds = std::move(cells);
+}
+
+void CRKViewerWnd::InvalidateAroundGrid() {
+  CRect client;
+  GetClientRect(&client);
+  // The pictures cover their cells: the viewer draws only the strips the
+  // cells leave (the toolkit would draw every picture again under it).
+  if (m_files.empty() || m_imageWnds.empty() || m_bPaneMaximized) return Invalidate(FALSE);
+  const int cellWidth = int((m_gridRect.Width() + 0.5) / m_nGridCols);
+  const int cellHeight = int((m_gridRect.Height() + 0.5) / m_nGridRows);
+  const int right = m_gridRect.left + cellWidth * m_nGridCols, bottom = m_gridRect.top + cellHeight * m_nGridRows;
+  const int filledRows = int((m_imageWnds.size() + size_t(m_nGridCols) - 1) / size_t(m_nGridCols));
+  const int filledBottom = m_gridRect.top + cellHeight * filledRows;
+  const int lastRowRight = m_gridRect.left + cellWidth * int(m_imageWnds.size() - size_t(filledRows - 1) * m_nGridCols);
+  const CRect strips[] = {CRect(right, client.top, client.right, client.bottom),
+                          CRect(client.left, std::max(bottom, filledBottom), client.right, client.bottom),
+                          CRect(lastRowRight, filledBottom - cellHeight, right, filledBottom),
+                          CRect(client.left, client.top, client.right, m_gridRect.top),
+                          CRect(client.left, client.top, m_gridRect.left, client.bottom)};
+  for (const CRect& strip : strips)
+    if (!strip.IsRectEmpty()) InvalidateRect(&strip, FALSE);
+}
+
+void CRKViewerWnd::PlaceInCell(CRKViewerImageWnd& image, size_t nCell) {
+  const int cellWidth = int((m_gridRect.Width() + 0.5) / m_nGridCols);
+  const int cellHeight = int((m_gridRect.Height() + 0.5) / m_nGridRows);
+  const int column = int(nCell) % m_nGridCols, row = int(nCell) / m_nGridCols;
+  const int x = m_gridRect.left + column * cellWidth, y = m_gridRect.top + row * cellHeight;
+  const CRect cell(x, y, x + cellWidth, y + cellHeight);
+  CRect now;
+  image.GetWindowRect(&now);
+  ScreenToClient(&now);
+  if (now != cell) image.MoveWindow(cell);
+  if (!m_bPaneMaximized && !(image.GetStyle() & WS_VISIBLE)) image.ShowWindow(SW_SHOW);
 }
 
 void CRKViewerWnd::AppendViewed(UINT nFileId) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "src/app/tests/CommandUpdateState.h"
@@ -107,6 +108,33 @@ TEST_F(ViewerGridTest, ShowingFromTheLastFileShowsTheLastPage) {
   EXPECT_EQ(ShownPlaces(), (std::vector<int>{36, 37, 38, 39}));
   viewer.ShowFilesFrom(10);
   EXPECT_EQ(ShownPlaces(), (std::vector<int>{10, 11, 12, 13}));
+}
+
+// Each window has a cache of its own: a file still on the page after a
+// step keeps its window (which moves to the file's cell) and its picture.
+TEST_F(ViewerGridTest, AStepPastThePageMovesTheWindowsOfTheFilesStillShown) {
+  CRKViewerWnd& viewer = Make(5);
+  Give(viewersettest::kFiles, 0);
+  viewer.SendMessage(WM_COMMAND, CRKViewerWnd::eCmdNavLast, 0);
+  viewer.SendMessage(WM_COMMAND, CRKViewerWnd::eCmdNavFirst, 0);
+  for (int i = 0; i < 3; ++i) viewer.SendMessage(WM_COMMAND, CRKViewerWnd::eCmdNavNext, 0);
+  ASSERT_EQ(ShownPlaces(), (std::vector<int>{0, 1, 2, 3}));
+  std::map<UINT, CRKViewerImageWnd*> before;
+  for (CRKViewerImageWnd* image : viewer.GetImageWnds()) before[image->GetCurrentId()] = image;
+  viewer.SendMessage(WM_COMMAND, CRKViewerWnd::eCmdNavNext, 0);
+  EXPECT_EQ(ShownPlaces(), (std::vector<int>{1, 2, 3, 4})) << "the current file the last one shown";
+  EXPECT_EQ(Place(viewer.GetCurrentFileId()), 4);
+  const CRect grid = viewer.GetGridRect();
+  for (size_t k = 0; k < 4; ++k) {
+    CRKViewerImageWnd* image = viewer.GetImageWnds()[k];
+    if (k < 3) EXPECT_EQ(image, before[order_[k + 1]]) << "file " << k + 1 << " kept its window";
+    CRect rect;
+    image->GetWindowRect(&rect);
+    viewer.ScreenToClient(&rect);
+    EXPECT_EQ(rect.TopLeft(), CPoint(grid.left + int(k % 2) * (grid.Width() / 2), grid.top + int(k / 2) * (grid.Height() / 2)))
+        << k;
+  }
+  EXPECT_EQ(viewer.GetImageWnds()[3], before[order_[0]]) << "the window of the file that left takes the new one";
 }
 
 TEST_F(ViewerGridTest, EachWindowsPreloadRangeFollowsTheSettingTheCountAndTheMemoryLoad) {
