@@ -12,10 +12,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "engine/catalog/RKCollectionManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "testsupport/OwnProgram.h"
+#include "win32/Paths.h"
 #include "src/app/tests/viewer/ViewerSetTestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -248,6 +252,47 @@ TEST_F(ViewerFilesTest, AnOrderMadeByHandChangesOnlyTheSlotsOfTheViewersFiles) {
     viewer.DestroyWindow();
     viewer_.reset();
   }
+}
+
+// The program's own resource file names the viewer's commands in its menu
+// with their keys, and the keys reach the commands from the picture.
+TEST_F(ViewerFilesTest, TheProgramsMenuGivesTheViewersCommandsTheirKeys) {
+  const std::optional<std::u16string> own =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(own);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(own->c_str(), error, false)) << plat::ToUtf8(error.view());
+  CRKViewerWnd& viewer = Make(5);
+  Give(viewersettest::kFiles, 0);
+  std::set<LONG> keyed;
+  for (const VXRMHotKeyManager::SKeyData& key : viewer.GetHotKeys()->KeyData())
+    if (!key.HotKeys.empty()) keyed.insert(key.Command);
+  using C = CRKViewerWnd;
+  for (const UINT command : {C::eCmdNavFirst, C::eCmdNavLast, C::eCmdNavRowUp, C::eCmdNavRowDown, C::eCmdNavPageUp,
+                             C::eCmdNavPageDown, C::eCmdNavGridFirst, C::eCmdNavGridLast, C::eCmdDelete, C::eCmdPromote,
+                             C::eCmdDemote, C::eCmdGridLayout1, C::eCmdGridLayout4, C::eCmdZoomFit, C::eCmdZoomIn,
+                             C::eCmdZoomOut, C::eCmdZoom200})
+    EXPECT_EQ(keyed.count(LONG(command)), 1u) << command;
+
+  struct Case {
+    UINT key;
+    bool ctrl;
+    int current;
+    float zoom;  // -1: not checked
+  };
+  const Case cases[] = {{VK_NEXT, false, 4, -1}, {VK_END, false, 39, -1}, {VK_HOME, false, 0, -1},
+                        {VK_DELETE, false, 1, -1}, {'2', true, 1, 2.0f}, {'0', true, 1, 0.0f}};
+  HWND picture = viewer.GetImageWnds().front()->GetSafeHwnd();
+  for (const Case& c : cases) {
+    std::optional<HeldKeys> keys;
+    if (c.ctrl) keys.emplace(std::initializer_list<int>{VK_CONTROL});
+    MSG msg{picture, WM_KEYDOWN, WPARAM(c.key), 0, 0, {0, 0}};
+    EXPECT_TRUE(static_cast<CWnd&>(viewer).PreTranslateMessage(&msg)) << c.key;
+    keys.reset();
+    EXPECT_EQ(viewer.GetCurrentIndex(), c.current) << c.key;
+    if (c.zoom >= 0) EXPECT_FLOAT_EQ(float(viewer.GetProperties().Real(CRKViewerWnd::CProperties::eZoom)), c.zoom);
+  }
+  EXPECT_EQ(viewer.GetMarkedCount(), 1) << "Del marked the first file";
 }
 
 }  // namespace
