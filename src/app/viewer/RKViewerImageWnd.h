@@ -172,6 +172,9 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  // Ctrl alone zooms here; any other wheel goes to the viewer, whose rule
+  // steps or pages (a notice of its own as well would step twice).
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   void OnTimer(UINT_PTR nIDEvent);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnDXWndMessage(WPARAM wParam, LPARAM lParam);

@@ -112,6 +112,27 @@ TEST_F(ViewerFilesTest, StepsLandOnTheFileTheirRuleNames) {
   }
 }
 
+// The wheel turned over a picture reaches the viewer's rule once: one
+// step, a page with Ctrl+Shift, nothing with Shift.
+TEST_F(ViewerFilesTest, TheWheelOverAPictureStepsOnceByTheViewersRule) {
+  CRKViewerWnd& viewer = Make(5);
+  Give(viewersettest::kFiles, 0);
+  struct Case {
+    WORD keys;
+    short delta;
+    int current;
+  };
+  const Case cases[] = {{0, -120, 1}, {0, -120, 2}, {0, 120, 1}, {MK_CONTROL | MK_SHIFT, -120, 4}, {MK_SHIFT, -120, 4}};
+  for (const Case& c : cases) {
+    CRKViewerImageWnd& picture = *viewer.GetImageWnds().front();
+    picture.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(c.keys, WORD(c.delta)), MAKELPARAM(100, 100));
+    // A notice the picture might have posted as well would step again.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    EXPECT_EQ(viewer.GetCurrentIndex(), c.current) << c.keys << " " << c.delta;
+  }
+}
+
 TEST_F(ViewerFilesTest, MarkingMovesOnWhenAskedAndUnmarkingNeverDoes) {
   CRKViewerWnd& viewer = Make();
   Setting(CAppSettings::ePrefViewerDelMoves, true);
