@@ -4,7 +4,8 @@
 // reversing it, the skip hint, pages of a 2 x 2 grid, rows, the wheel with
 // and without modifiers); marking with "app.viewer.delmoves"; the marked
 // files' question answered by the test (a flag through the engine and its
-// undo, a delete from disk and catalogue), asked once, and a viewer
+// undo, a delete from disk and catalogue, Cancel leaving the files, a task
+// that fails discarded), asked once, and a viewer
 // destroyed with marks deleting nothing; moving by hand without a custom
 // order (one warning per set, nothing stored) and within one (only the
 // slots of the viewer's files change).
@@ -73,6 +74,10 @@ TEST_F(ViewerFilesTest, StepsLandOnTheFileTheirRuleNames) {
       {"page down on the last page aligns to the end", 5, 37, {}, kCommand, C::eCmdNavPageDown, 0, false, false, false, {}, 36, 36, 0, 0},
       {"row down from the top row", 5, 0, {}, kCommand, C::eCmdNavRowDown, 0, false, false, false, {}, 2, 0, 0, 0},
       {"row down from the bottom row scrolls", 5, 0, {C::eCmdNavRowDown}, kCommand, C::eCmdNavRowDown, 0, false, false, false, {}, 4, 2, 0, 0},
+      {"row up within the grid", 5, 0, {C::eCmdNavRowDown, C::eCmdNavRowDown}, kCommand, C::eCmdNavRowUp, 0, false, false, false, {}, 2, 2, 0, 0},
+      {"row up from the top row scrolls back", 5, 0, {C::eCmdNavRowDown, C::eCmdNavRowDown, C::eCmdNavRowUp}, kCommand, C::eCmdNavRowUp, 0, false, false, false, {}, 0, 0, 0, 0},
+      {"grid last, then grid first", 5, 0, {C::eCmdNavGridLast}, kCommand, C::eCmdNavGridFirst, 0, false, false, false, {}, 0, 0, 0, 0},
+      {"grid last", 5, 0, {}, kCommand, C::eCmdNavGridLast, 0, false, false, false, {}, 3, 0, 0, 0},
       {"wheel towards the user: next", 0, 5, {}, kWheel, 0, -120, false, false, false, {}, 6, -1, 0, 0},
       {"wheel away: previous", 0, 5, {}, kWheel, 0, 120, false, false, false, {}, 4, -1, 0, 0},
       {"Ctrl+Shift wheel pages down", 5, 0, {}, kWheel, MK_CONTROL | MK_SHIFT, -120, false, false, false, {}, 4, 4, 0, 0},
@@ -161,39 +166,50 @@ TEST_F(ViewerFilesTest, MarkingMovesOnWhenAskedAndUnmarkingNeverDoes) {
 }
 
 TEST_F(ViewerFilesTest, TheMarkedFilesAreAskedAboutOnceAndTheAnswersTaskRuns) {
+  enum Outcome { kFlagged, kDeleted, kRatingFailed, kUntouched };
   struct Case {
     int answer;
-    bool deleted;
+    Outcome outcome;
   };
-  for (const Case& c : {Case{CRKViewerWnd::eMarkedRejectFlag, false}, Case{CRKViewerWnd::eMarkedDelete, true}}) {
+  const Case cases[] = {{CRKViewerWnd::eMarkedRejectFlag, kFlagged},
+                        {CRKViewerWnd::eMarkedRateRejected, kRatingFailed},
+                        {IDCANCEL, kUntouched},
+                        {CRKViewerWnd::eMarkedDelete, kDeleted}};
+  size_t first = 0;
+  for (const Case& c : cases) {
     CRKViewerWnd& viewer = Make();
-    Give(6, 0);
-    const UINT a = order_[1], b = order_[3];
+    // Each case its own files: a deleted one is gone for the next.
+    const std::vector<UINT> six(order_.begin() + first, order_.begin() + first + 6);
+    first += 6;
+    viewer.SetFiles(six, six[0], nullptr);
+    const UINT a = six[1], b = six[3];
     const std::string pathA =
         dir.Posix("pics/" + plat::ToUtf8(names_[size_t(std::find(ids_.begin(), ids_.end(), a) - ids_.begin())]));
     viewer.SetMarked(a, true);
     viewer.SetMarked(b, true);
     EXPECT_EQ(viewer.GetMarkedCount(), 2);
+    CRKTaskManager& tasks = *app_.GetTaskManager();
+    const DWORD queued = tasks.UndoQueueLength();
     DialogAnswers answers(c.answer);
     // As the database view ends the viewer: settled first, then destroyed.
     viewer.SettleFiles();
     viewer.DestroyWindow();
     EXPECT_EQ(answers.shown, (std::vector<std::string>{"2 marked"})) << c.answer;
-    CRKTaskManager& tasks = *app_.GetTaskManager();
-    if (c.deleted) {
-      CRKCatFile5 file;
-      EXPECT_NE(engine->Catalog().LookupFile(a, file), 10001u);
-      EXPECT_NE(engine->Catalog().LookupFile(b, file), 10001u);
-      EXPECT_FALSE(std::filesystem::exists(pathA)) << "gone from disk";
-    } else {
-      EXPECT_EQ(Flag(a), CRKCollectionManager::eTypeFlagOff);
-      EXPECT_EQ(Flag(b), CRKCollectionManager::eTypeFlagOff);
-      EXPECT_NE(Flag(order_[0]), CRKCollectionManager::eTypeFlagOff) << "an unmarked file keeps its flag";
-      ASSERT_GT(tasks.UndoQueueLength(), 0u) << "the task can be undone";
+    CRKCatFile5 file;
+    EXPECT_EQ(engine->Catalog().LookupFile(a, file) == 10001u, c.outcome != kDeleted) << c.answer;
+    EXPECT_EQ(engine->Catalog().LookupFile(b, file) == 10001u, c.outcome != kDeleted) << c.answer;
+    EXPECT_EQ(std::filesystem::exists(pathA), c.outcome != kDeleted) << c.answer;
+    EXPECT_EQ(Flag(a) == CRKCollectionManager::eTypeFlagOff, c.outcome == kFlagged) << c.answer;
+    EXPECT_NE(Flag(six[0]), CRKCollectionManager::eTypeFlagOff) << "an unmarked file keeps its flag";
+    if (c.outcome == kFlagged) {
+      ASSERT_GT(tasks.UndoQueueLength(), queued) << "the task can be undone";
       EXPECT_TRUE(tasks.Undo());
       EXPECT_NE(Flag(a), CRKCollectionManager::eTypeFlagOff);
       EXPECT_NE(Flag(b), CRKCollectionManager::eTypeFlagOff);
     }
+    // This catalogue has no tag definitions (no metadata tool), so the
+    // rating cannot be stored: the failed task is discarded, not queued.
+    if (c.outcome == kUntouched || c.outcome == kRatingFailed) EXPECT_EQ(tasks.UndoQueueLength(), queued);
     viewer_.reset();
   }
 }

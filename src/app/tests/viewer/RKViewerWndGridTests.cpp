@@ -13,6 +13,7 @@
 
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/viewer/ViewerSetTestSupport.h"
+#include "ui/XTPStatusBar.h"
 #include "win32/Memory.h"
 
 namespace {
@@ -194,6 +195,32 @@ TEST_F(ViewerGridTest, ZoomStepsAndTheToggleReachEveryWindow) {
   viewer.SetZoom(0.25f);
   EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdZoom25).checked, 1);
   EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdZoom50).checked, 0);
+}
+
+TEST_F(ViewerGridTest, OnePictureFillsTheViewerAndGivesItsCellBack) {
+  CRKViewerWnd& viewer = Make(5);
+  Give(8, 0);
+  ASSERT_EQ(viewer.GetImageWnds().size(), 4u);
+  CRKViewerImageWnd& second = *viewer.GetImageWnds()[1];
+  CRect cell;
+  second.GetWindowRect(&cell);
+  viewer.MaximizeImageWnd(&second, true);
+  EXPECT_TRUE(viewer.IsImageWndMaximized());
+  CRect client, now;
+  viewer.GetClientRect(&client);
+  second.GetWindowRect(&now);
+  viewer.ScreenToClient(&now);
+  EXPECT_EQ(now, client) << "over the whole client, status bar included";
+  for (CRKViewerImageWnd* image : viewer.GetImageWnds())
+    if (image != &second) EXPECT_FALSE(image->IsWindowVisible() || image->IsWindowEnabled());
+  EXPECT_FALSE(viewer.GetStatusBar()->IsWindowVisible());
+
+  viewer.MaximizeImageWnd(&second, false);
+  EXPECT_FALSE(viewer.IsImageWndMaximized());
+  second.GetWindowRect(&now);
+  EXPECT_EQ(now, cell);
+  for (CRKViewerImageWnd* image : viewer.GetImageWnds()) EXPECT_TRUE(image->IsWindowVisible() && image->IsWindowEnabled());
+  EXPECT_TRUE(viewer.GetStatusBar()->IsWindowVisible());
 }
 
 }  // namespace
