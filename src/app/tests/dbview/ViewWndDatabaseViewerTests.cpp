@@ -433,4 +433,25 @@ TEST(ViewWndDatabaseViewer, TurningTheViewerOffSettlesItsMarksFirst) {
   EXPECT_NE(unmarked, CRKCollectionManager::eTypeFlagOff);
 }
 
+// The database closing with the viewer open: the marks are settled while
+// the engine is still open, before the frame takes the views away.
+TEST(ViewWndDatabaseViewer, TheDatabaseClosingSettlesTheViewersMarksWhileTheEngineIsOpen) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown(12, false, {},
+                            "<msg resid=\"VXR_MSG_VIEWER_MARKED_FILES\"><m xml:lang=\"x-default\"><cap>{0} marked</cap>"
+                            "<button btnid=\"1002\">Delete</button><button btnid=\"1003\">Flag</button></m></msg>");
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  view.OpenInViewer(ViewerTestFiles(4), 1, nullptr, 1);
+  ASSERT_NE(view.GetViewer(), nullptr);
+  view.GetViewer()->SetMarked(4, true);
+  relationstest::DialogAnswer answer(CRKViewerWnd::eMarkedRejectFlag);
+  shown.framed.program.App().DispatchAppEvent(SAppEvent(eAppEventDatabaseClosing, 0, 0), false);
+  EXPECT_TRUE(answer.asked);
+  EXPECT_EQ(view.GetViewer()->GetMarkedCount(), 0) << "settled: nothing left for the viewer's end";
+  CRKCollectionManager::EType flag = CRKCollectionManager::eTypeNone;
+  shown.engine->CollectionManager().GetFileFlag(4, flag);
+  EXPECT_EQ(flag, CRKCollectionManager::eTypeFlagOff);
+}
+
 }  // namespace
