@@ -116,6 +116,8 @@ void CViewWndDatabase::OnAppEvent(SAppEvent& event) {
       m_pSlideShow->DestroyWindow();
     }
     if (event.m_nType == eAppEventSettingsChanged && m_hWnd) RecalcLayout();
+    // Before the engine closes: the viewer's marks still need it.
+    if (event.m_nType == eAppEventDatabaseClosing && m_pViewer && m_pViewer->m_hWnd) m_pViewer->SettleFiles();
   } catch (...) {
     EventsViewLogCurrent(__LINE__);
   }

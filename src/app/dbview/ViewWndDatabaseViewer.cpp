@@ -178,6 +178,9 @@ void CViewWndDatabase::DestroyViewerWnd() {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 1, u"CViewWndDatabase::DestroyViewerWnd", __LINE__,
                                   RK_SOURCE_FILE);
   try {
+    // The marks and the order made by hand are settled while the viewer is
+    // whole and the engine open: its WM_DESTROY settles nothing.
+    if (m_pViewer && m_pViewer->m_hWnd) m_pViewer->SettleFiles();
     ReleaseViewerFromPane();
     if (m_pViewer && m_pViewer->m_hWnd) {
       m_pViewer->SaveWindowPlacement();

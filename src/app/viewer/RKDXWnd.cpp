@@ -74,6 +74,12 @@ CRKDXWnd::CRKDXWnd() {
   m_preloadCount = m_preloadMin;
 }
 
+void CRKDXWnd::SetPreloadRange(UINT minimum, UINT maximum) {
+  m_preloadMin = std::max(1u, minimum);
+  m_preloadMax = std::max({1u, maximum, m_preloadMin});
+  m_preloadCount = std::clamp(m_preloadCount, m_preloadMin, m_preloadMax);
+}
+
 CRKDXWnd::~CRKDXWnd() {
   try {
     m_cache.reset();

@@ -133,6 +133,9 @@ class CRKDXWnd : public CWnd {
   UINT GetPreloadCount() const { return m_preloadCount; }
   UINT GetPreloadMinimum() const { return m_preloadMin; }
   UINT GetPreloadMaximum() const { return m_preloadMax; }
+  // The range the preload count adapts in (maximum at least 1, at least
+  // the minimum); the count is clamped into it.
+  void SetPreloadRange(UINT minimum, UINT maximum);
   bool GetForward() const { return m_forward; }
   float GetAverageDecodeTime() const { return m_averageDecodeTime; }
   bool GetTemporaryActualSize() const { return m_temporaryActualSize; }

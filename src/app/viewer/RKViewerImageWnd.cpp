@@ -101,6 +101,7 @@ ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_RBUTTONDOWN()
 ON_WM_KEYDOWN()
+ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_REGISTERED_MESSAGE(kImageWndLinkMessage, OnDXWndMessage)
@@ -274,6 +275,13 @@ void CRKViewerImageWnd::ShowMessage(const CString& text) {
   m_message = text;
   ::SetTimer(m_hWnd, eTimerMessage, kMessageMs, nullptr);
   Invalidate(FALSE);
+}
+
+void CRKViewerImageWnd::SetMarked(bool marked) {
+  if (marked == m_marked) return;
+  m_marked = marked;
+  SetDim(marked);
+  if (m_hWnd) Invalidate(FALSE);
 }
 
 void CRKViewerImageWnd::ClearMessage() {

@@ -126,6 +126,14 @@ class CRKViewerImageWnd : public CRKDXWnd {
   static CString ToolTipMarkup(const CString& tag, const CString& description);
 
   // ---- what the viewer sets and reads
+  // The cell's state in the viewer's grid: 1 one of the set, 2 current.
+  enum ECellState : int { eCellInSet = 1, eCellCurrent = 2 };
+  void SetCellState(int state) { m_cellState = state; }
+  int GetCellState() const { return m_cellState; }
+  // The mark of the file shown, without showing it again.
+  void SetMarked(bool marked);
+  // The short message taken away (its timer with it).
+  void ClearMessage();
   void SetLinkedWindows(const std::vector<CRKViewerImageWnd*>& windows) { m_linked = windows; }
   const std::vector<CRKViewerImageWnd*>& GetLinkedWindows() const { return m_linked; }
   void SetGadgetsShown(bool shown) { m_gadgetsShown = shown; }
@@ -164,6 +172,9 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  // Ctrl alone zooms here; any other wheel goes to the viewer, whose rule
+  // steps or pages (a notice of its own as well would step twice).
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   void OnTimer(UINT_PTR nIDEvent);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnDXWndMessage(WPARAM wParam, LPARAM lParam);
@@ -190,7 +201,6 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void ReloadAnnotationsFromTask(const SAppEvent& event);
   // An engine event (application event 15) while a file is shown.
   void OnEngineEvent(const VXEvent& event);
-  void ClearMessage();
   bool IsLinkedWindow(LPARAM sender) const;
   // ---- gadget layout
   void SizeGadget(CRKViewerGadget& gadget, const CRect& client);
@@ -229,6 +239,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   VXAnnoObject* m_editedObject = nullptr;  // not owned
   bool m_tagEditorActive = false;
   bool m_marked = false;
+  int m_cellState = 0;
   // The visual-proxy option this window applied last (-1: none yet).
   int m_appliedVisualProxy = -1;
 };

@@ -175,6 +175,13 @@ BOOL CRKViewerImageWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
 
 // ---- keys
 
+BOOL CRKViewerImageWnd::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
+  const bool ctrl = (nFlags & MK_CONTROL) || ImageInputKeyDown(VK_CONTROL);
+  const bool shiftOrAlt = (nFlags & MK_SHIFT) || ImageInputKeyDown(VK_SHIFT) || ImageInputKeyDown(VK_MENU);
+  if (!m_viewer || (ctrl && !shiftOrAlt)) return CRKDXWnd::OnMouseWheel(nFlags, zDelta, pt);
+  return CWnd::OnMouseWheel(nFlags, zDelta, pt);
+}
+
 void CRKViewerImageWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   ClearMessage();
   VXAnnoLayer* layer = m_annotations->GetActiveLayer();

@@ -111,6 +111,7 @@ ON_WM_PAINT()
 ON_WM_PRINTCLIENT()
 ON_WM_ERASEBKGND()
 ON_WM_CLOSE()
+ON_WM_MOUSEWHEEL()
 ON_REGISTERED_MESSAGE(kViewerWndDXMessage, OnImageWndMessage)
 ON_UPDATE_COMMAND_UI(57643, OnUpdateEditUndo)
 ON_COMMAND(57643, OnEditUndo)
@@ -184,12 +185,15 @@ void CRKViewerWnd::OnDestroy() {
   } catch (...) {
     ViewerWndLogCurrent(__LINE__);
   }
-  for (const auto& image : m_ownedImageWnds)
-    if (image->GetSafeHwnd()) image->DestroyWindow();
-  m_imageWnds.clear();
-  m_ownedImageWnds.clear();
-  m_idPool.clear();
-  for (UINT id = 0; id < kImageWndIds; ++id) m_idPool.push_back(kFirstImageWndId + id);
+  // Asking now would run a modal loop over half-destroyed windows, maybe
+  // while the engine closes: whoever destroys the viewer settles first.
+  if (m_nMarked > 0) {
+    CString text;
+    text.Format(u"CRKViewerWnd: %d files marked for deletion were left as they are.", m_nMarked);
+    COrvidaApp::LogToProgram(true, text, __LINE__, RK_SOURCE_FILE);
+    m_nMarked = 0;
+  }
+  SetImageWndCount(0);
   if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) m_pStatusBar->DestroyWindow();
   if (m_pCache) m_pCache->Stop();
   m_files.clear();
@@ -426,43 +430,10 @@ void CRKViewerWnd::RecalcLayout() {
   ::SetTimer(m_hWnd, eTimerBackground, kViewerWndLayoutMs, nullptr);
 }
 
-void CRKViewerWnd::LayOutImageWnds() {
-  if (m_imageWnds.empty() && !m_idPool.empty()) {
-    try {
-      auto image = std::make_unique<CRKViewerImageWnd>(this, COrvidaApp::CurrentLog());
-      const UINT id = m_idPool.back();
-      if (image->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, m_gridRect, this, id)) {
-        m_idPool.pop_back();
-        const double zoom = m_properties.Real(CProperties::eZoom);
-        if (zoom <= 0)
-          image->SetFit(true);
-        else
-          image->SetZoom(float(zoom), nullptr);
-        image->SetFileList(GetFiles(), false);
-        // The window map of the whole-program tests shows the file the
-        // picture shows (the viewer's own client is all covered).
-        plat::ui::SetWindowMapParts(image->GetSafeHwnd(), [this] { return MappedFile(); });
-        m_imageWnds.push_back(image.get());
-        m_ownedImageWnds.push_back(std::move(image));
-      }
-    } catch (...) {
-      ViewerWndLogCurrent(__LINE__);
-    }
-  }
-  // Without files the viewer's own client shows, with its message.
-  for (CRKViewerImageWnd* image : m_imageWnds)
-    if (image->GetSafeHwnd()) {
-      image->MoveWindow(m_gridRect);
-      image->ShowWindow(m_files.empty() ? SW_HIDE : SW_SHOW);
-    }
-}
-
 void CRKViewerWnd::OnSize(UINT nType, int cx, int cy) {
   CWnd::OnSize(nType, cx, cy);
   RecalcLayout();
 }
-
-void CRKViewerWnd::MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn) { (void)pWnd, (void)bOn; }
 
 // ---- timers and notices
 
@@ -524,8 +495,8 @@ LRESULT CRKViewerWnd::OnImageWndMessage(WPARAM wParam, LPARAM lParam) {
           if (image->GetSafeHwnd()) image->Invalidate(FALSE);
       break;
     // The keys and the wheel of the picture step through the files.
-    case eViewerWndPrevious: StepFile(-1); break;
-    case eViewerWndNext: StepFile(1); break;
+    case eViewerWndPrevious: Navigate(eNavPrevious, 0, true); break;
+    case eViewerWndNext: Navigate(eNavNext, 0, true); break;
     default: break;
   }
   return 0;
@@ -546,6 +517,8 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
 }
 
 std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
+  // The window map of the whole-program tests shows the file the picture
+  // shows (the viewer's own client is all covered).
   std::vector<plat::ui::WindowMapPart> parts;
   COrvidaApp* app = ViewerWndApp();
   CRKEngine5* engine = app ? app->GetEngine() : nullptr;
@@ -665,8 +638,8 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       if (image->GetSafeHwnd() && image->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   }
   if (!pHandlerInfo && OnOptionCommand(nID, nCode, pExtra)) return TRUE;
-  const bool own = nID == eCmdModeClose || nID == eCmdNavPrev || nID == eCmdNavNext ||
-                   (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
+  if (!pHandlerInfo && (OnFileCommand(nID, nCode, pExtra) || OnGridCommand(nID, nCode, pExtra))) return TRUE;
+  const bool own = nID == eCmdModeClose || (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
   if (!pHandlerInfo && own &&
       (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
     if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
@@ -676,9 +649,7 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       }
       return TRUE;
     }
-    if (nID == eCmdNavPrev || nID == eCmdNavNext) {
-      StepFile(nID == eCmdNavNext ? 1 : -1);
-    } else if (nID == eCmdModeClose) {
+    if (nID == eCmdModeClose) {
       SelectCurrentInFileWnd();
       TellOwner(eMsgClosed);
     } else if (nID == eCmdViewerFullScreen && m_nDisplayMode == eModeFullScreen) {

@@ -16,6 +16,17 @@
 // placement, and mode 0 gets it back. Every stored placement is put onto a
 // present monitor before it is used.
 //
+// The grid (RKViewerWndGrid.cpp): one to sixteen image windows in rows
+// and columns after option 200, fewer when there are fewer files, all at
+// the zoom of option 2000; their control ids come from a pool of 1000 to
+// 1015 and go back to it. The files (RKViewerWndFiles.cpp): stepping,
+// marking for deletion and moving by hand; the marks and the order made by
+// hand are settled (the question, then the task or the stored custom order)
+// by SettleFiles, which the database view calls before it destroys the
+// viewer or closes the database, and by a new set. WM_DESTROY settles
+// nothing: it runs with the windows half gone, maybe while the engine
+// closes, so marks still there are dropped and their count logged.
+//
 // Options: container 0 ("viewer.global.properties.user", per user) the
 // same in every mode, container 1 (the workspace's "viewer.props.<mode>",
 // per user and machine) one per mode. A stored value outside its option's
@@ -142,14 +153,64 @@ class CRKViewerWnd : public CWnd {
     eCmdShowGridOnly = 46011,
     eCmdShowVisualProxy = 46012,
     eCmdLinkWindows = 46013,
+    eCmdNavFirst = 46014,
+    eCmdNavLast = 46015,
     eCmdNavPrev = 46016,
     eCmdNavNext = 46017,
+    eCmdNavRowUp = 46018,
+    eCmdNavRowDown = 46019,
+    eCmdNavPageUp = 46020,
+    eCmdNavPageDown = 46021,
+    eCmdNavGridFirst = 46022,
+    eCmdNavGridLast = 46023,
+    eCmdDelete = 46025,
+    eCmdPromote = 46028,
+    eCmdDemote = 46029,
+    eCmdGridLayout1 = 46030,
+    eCmdGridLayout2 = 46031,
+    eCmdGridLayout3 = 46032,
+    eCmdGridLayout4 = 46033,
+    eCmdGridLayout6 = 46034,
+    eCmdGridLayout8 = 46035,
+    eCmdZoomFit = 45983,
+    eCmdZoom100 = 45984,
+    eCmdZoomIn = 45985,
+    eCmdZoomOut = 45986,
+    eCmdZoomToggle = 45987,
+    eCmdZoom200 = 45988,
+    eCmdZoom300 = 45989,
+    eCmdZoom400 = 45990,
+    eCmdZoom50 = 45991,
+    eCmdZoom25 = 45992,
+    eCmdZoom10 = 45993,
     eCmdModeClose = 46024,
     eCmdViewerPanel = 45119,
     eCmdViewerWorkspace = 45120,
     eCmdViewerWindow = 45121,
     eCmdViewerFullScreen = 45122,
   };
+  // Navigate's kinds of step.
+  enum ENavigate : int {
+    eNavPrevious = 0,
+    eNavNext = 1,
+    eNavFirst = 2,
+    eNavLast = 3,
+    eNavPageUp = 4,
+    eNavPageDown = 5,
+    eNavGridFirst = 6,
+    eNavGridLast = 7,
+    eNavRowUp = 8,
+    eNavRowDown = 9,
+    eNavGoTo = 10,
+  };
+  // The answers of the marked files' question (its buttons' ids).
+  enum EMarkedAnswer : int { eMarkedDelete = 1002, eMarkedRejectFlag = 1003, eMarkedRateRejected = 1004 };
+  // The answers of the moved files' question: store the order, keep the stored one.
+  static constexpr int kReorderedStore = 1001, kReorderedKeep = 1002;
+  // Option 6000's action that marks files (the others do nothing here).
+  static constexpr __int64 kDeleteActionMark = 2;
+  // The largest grid and its stored layout number.
+  static constexpr int kGridLayoutCount = 11;
   // The first of the image windows' control ids and their count.
   static constexpr UINT kFirstImageWndId = 1000;
   static constexpr UINT kImageWndIds = 16;
@@ -209,6 +270,42 @@ class CRKViewerWnd : public CWnd {
   // The index of the first image window showing the file; the count of
   // image windows when none does.
   size_t FindImageWnd(UINT nFileId) const;
+  // A step of the kind (ENavigate); fileId only for eNavGoTo.
+  void Navigate(int nType, UINT nFileId, bool bSelectInStrip);
+  // The file's mark for deletion set or cleared, the marked count recounted.
+  void SetMarked(UINT nFileId, bool bOn);
+  int GetMarkedCount() const { return m_nMarked; }
+  // The current file one place towards the start (-1) or the end (+1).
+  void MoveCurrentFile(int direction);
+  // The marked files' question and its task; then the marks are gone.
+  void ProcessMarkedFiles();
+  // The order made by hand into the custom order the files came from.
+  void StoreCustomOrder();
+  // Both, as a new set or the end of the viewer needs them.
+  void SettleFiles();
+
+  // ---- the grid and the zoom (RKViewerWndGrid.cpp)
+  // Option 200 set; layouts 0-10 arrange the grid.
+  void SetLayout(int nLayout, bool bKeepPosition);
+  void ArrangeGrid(int nRows, int nCols, int nCount, bool bKeepPosition);
+  void SetImageWndCount(int nCount);
+  // The windows show the files from the position on, the last page
+  // aligned to the end.
+  void ShowFilesFrom(size_t nPosition);
+  void ShowSidePanes(bool bOn);
+  void SetZoom(float factor);
+  void ZoomIn();
+  void ZoomOut();
+  int GetGridRows() const { return m_nGridRows; }
+  int GetGridCols() const { return m_nGridCols; }
+  bool IsImageWndMaximized() const { return m_bPaneMaximized; }
+  // The control ids free for later windows.
+  const std::vector<UINT>& GetFreeImageWndIds() const { return m_idPool; }
+  // The rows and columns of a layout number ({1, 1} for another).
+  static CSize GridOfLayout(int nLayout);
+  // The preload range of a window count: (1, n) with a maximum setting n,
+  // else by the count and the memory load.
+  static CSize PreloadRange(int nWindows);
   // The viewer's settings read again.
   void ReloadSettings();
   virtual void OnAppEvent(const SAppEvent& event);
@@ -218,8 +315,7 @@ class CRKViewerWnd : public CWnd {
   // The image windows in grid order (one while the grid is not there).
   const std::vector<CRKViewerImageWnd*>& GetImageWnds() const { return m_imageWnds; }
   // An image window asks to fill the viewer while the user works in it
-  // (on) and to give the place back (off). One image window already fills
-  // the grid.
+  // (on) and to give the place back (off).
   virtual void MaximizeImageWnd(CRKViewerImageWnd* pWnd, bool bOn);
 
   // Commands go to the image window with the focus, then the others, then
@@ -242,6 +338,8 @@ class CRKViewerWnd : public CWnd {
   int GetReloadCountForTesting() const { return m_nReloads; }
   // How often the current file was shown again after the monitor changed.
   int GetMonitorReloadsForTesting() const { return m_nMonitorReloads; }
+  // How often the skip hint was asked for.
+  int GetSkipHintsForTesting() const { return m_nSkipHints; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -258,6 +356,7 @@ class CRKViewerWnd : public CWnd {
   void OnPrintClient(CDC* pDC, UINT nFlags);
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnClose();
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   LRESULT OnImageWndMessage(WPARAM wParam, LPARAM lParam);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnUpdateEditUndo(CCmdUI* pCmdUI) { UpdateEditUndo(pCmdUI); }
@@ -274,15 +373,36 @@ class CRKViewerWnd : public CWnd {
   void TellOwner(WPARAM code, LPARAM value = 0);
   // The current file into the image windows, shown again when bReload.
   void ShowCurrentFile(bool bReload);
-  // The image window over the grid, made the first time.
+  // The grid arranged again over the grid rectangle (one window at least).
   void LayOutImageWnds();
+  // The files' and grid's commands (RKViewerWndFiles.cpp, RKViewerWndGrid.cpp);
+  // false for others.
+  bool OnFileCommand(UINT nID, int nCode, void* pExtra);
+  bool OnGridCommand(UINT nID, int nCode, void* pExtra);
+  void OnDeleteCommand();
+  // A new image window from the pool, at the option's zoom (null: none left).
+  CRKViewerImageWnd* NewImageWnd();
+  void DestroyImageWnd(CRKViewerImageWnd* pWnd);
+  // The viewer's client outside the pictures' cells drawn again.
+  void InvalidateAroundGrid();
+  // The window moved onto the grid's cell (row by row) and shown.
+  void PlaceInCell(CRKViewerImageWnd& image, size_t nCell);
+  // The grid refilled so that it shows the current file (Navigate's rule).
+  void ShowCurrentInGrid();
+  // The index of the file in the list; the list's size when absent.
+  size_t IndexOfFile(UINT nFileId) const;
+  // The file a window shows, as its index (the list's size when absent).
+  size_t IndexShownBy(size_t nWindow) const;
+  void RowStep(bool bDown, bool bSelectInStrip);
+  // A "viewed" event of the file history for the file.
+  void AppendViewed(UINT nFileId);
+  // The hint that marked files can be skipped, over the viewer's middle.
+  void ShowSkipHint();
   // The current file selected in the file window (when the setting says so).
   void SelectCurrentInFileWnd();
   // The engine's file event of an application event.
   void OnEngineFileEvent(UINT code, UINT fileId);
   void PaintClient(CDC& dc);
-  // A step to the next (+1) or previous (-1) file, no further than the ends.
-  void StepFile(int direction);
   // The current file as the window map lists it over the picture
   // ("viewerfile": its name, its place as "n/count", the display mode).
   std::vector<plat::ui::WindowMapPart> MappedFile() const;
@@ -315,5 +435,8 @@ class CRKViewerWnd : public CWnd {
   std::unique_ptr<CRKDXCacheManager> m_pCache;
   int m_nReloads = 0;
   int m_nMonitorReloads = 0;
+  int m_nSkipHints = 0;
   bool m_bRoutingCommand = false;
+  bool m_bPaneMaximized = false;
+  CRect m_savedPaneRect;
 };

@@ -114,9 +114,12 @@ class Client : public CViewWndClientBase {
 };
 
 // The frame, a catalogue of files and the frame's database view; the
-// strings join the program's resource file (inner XML of a string group).
+// strings and messages join the program's resource file (inner XML of a
+// string and a message group).
 struct Shown {
-  explicit Shown(UINT files = 12, bool readOnly = false, const std::string& strings = {}) : framed(strings) {
+  explicit Shown(UINT files = 12, bool readOnly = false, const std::string& strings = {},
+                 const std::string& messages = {})
+      : framed(strings, messages) {
     if (!framed.ready) return;
     engine = apptest::OpenFixtureCatalogue(&log, &fs, framed.folder, u"view", files);
     if (engine && readOnly) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "base/VXBlob.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKURI.h"
 #include "gdi/WindowPaint.h"
 #include "sq/VXSettingsStore.h"
@@ -23,6 +24,7 @@
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/tests/tasks/RelationsTestSupport.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
@@ -401,6 +403,55 @@ TEST(ViewWndDatabaseViewer, TheViewersCloseCommandReachesTheViewAndLeavesNoneOfI
   EXPECT_EQ(view.GetViewer(), nullptr);
   EXPECT_TRUE(view.GetViewerMode() & ViewerTestView::eViewerOff);
   for (HWND window : windows) EXPECT_FALSE(::IsWindow(window));
+}
+
+// Turning the viewer off with marked files: the view settles them while
+// the viewer is whole, with one question, and the answer's flag reaches
+// the engine before the viewer goes.
+TEST(ViewWndDatabaseViewer, TurningTheViewerOffSettlesItsMarksFirst) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown(12, false, {},
+                            "<msg resid=\"VXR_MSG_VIEWER_MARKED_FILES\"><m xml:lang=\"x-default\"><cap>{0} marked</cap>"
+                            "<button btnid=\"1002\">Delete</button><button btnid=\"1003\">Flag</button></m></msg>");
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  view.OpenInViewer(ViewerTestFiles(4), 1, nullptr, 1);
+  ASSERT_NE(view.GetViewer(), nullptr);
+  view.GetViewer()->SetMarked(2, true);
+  view.GetViewer()->SetMarked(3, true);
+  relationstest::DialogAnswer answer(CRKViewerWnd::eMarkedRejectFlag);
+  shown.Command(ViewerTestView::kCmdViewerOff);
+  EXPECT_TRUE(answer.asked);
+  EXPECT_EQ(view.GetViewer(), nullptr);
+  for (UINT id : {2u, 3u}) {
+    CRKCollectionManager::EType flag = CRKCollectionManager::eTypeNone;
+    shown.engine->CollectionManager().GetFileFlag(id, flag);
+    EXPECT_EQ(flag, CRKCollectionManager::eTypeFlagOff) << id;
+  }
+  CRKCollectionManager::EType unmarked = CRKCollectionManager::eTypeNone;
+  shown.engine->CollectionManager().GetFileFlag(1, unmarked);
+  EXPECT_NE(unmarked, CRKCollectionManager::eTypeFlagOff);
+}
+
+// The database closing with the viewer open: the marks are settled while
+// the engine is still open, before the frame takes the views away.
+TEST(ViewWndDatabaseViewer, TheDatabaseClosingSettlesTheViewersMarksWhileTheEngineIsOpen) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown(12, false, {},
+                            "<msg resid=\"VXR_MSG_VIEWER_MARKED_FILES\"><m xml:lang=\"x-default\"><cap>{0} marked</cap>"
+                            "<button btnid=\"1002\">Delete</button><button btnid=\"1003\">Flag</button></m></msg>");
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  view.OpenInViewer(ViewerTestFiles(4), 1, nullptr, 1);
+  ASSERT_NE(view.GetViewer(), nullptr);
+  view.GetViewer()->SetMarked(4, true);
+  relationstest::DialogAnswer answer(CRKViewerWnd::eMarkedRejectFlag);
+  shown.framed.program.App().DispatchAppEvent(SAppEvent(eAppEventDatabaseClosing, 0, 0), false);
+  EXPECT_TRUE(answer.asked);
+  EXPECT_EQ(view.GetViewer()->GetMarkedCount(), 0) << "settled: nothing left for the viewer's end";
+  CRKCollectionManager::EType flag = CRKCollectionManager::eTypeNone;
+  shown.engine->CollectionManager().GetFileFlag(4, flag);
+  EXPECT_EQ(flag, CRKCollectionManager::eTypeFlagOff);
 }
 
 }  // namespace
