@@ -148,6 +148,7 @@ void CFPFVDateTime::LoadFromQuery() {
   for (int i = 0; i < m_type.GetCount() && selected < 0; ++i)
     if (static_cast<int>(m_type.GetItemData(i)) == m_params.Mode) selected = i;
   m_type.SetCurSel(selected);
+  m_typeShown = selected >= 0;
   CheckDlgButton(eInvert, m_params.Invert ? BST_CHECKED : BST_UNCHECKED);
   UpdateControls();
 }
@@ -182,7 +183,13 @@ void CFPFVDateTime::Modified() {
 
 void CFPFVDateTime::OnTypeChanged() {
   const int selected = m_type.GetCurSel();
-  if (selected >= 0) m_params.Mode = static_cast<int>(m_type.GetItemData(selected));
+  const int mode = selected >= 0 ? static_cast<int>(m_type.GetItemData(selected)) : m_params.Mode;
+  // The type the form shows chosen again (a list reports its selection once
+  // more as it closes) keeps what its controls hold: a range typed a moment
+  // ago is not set back to the year's first days.
+  if (mode == m_params.Mode && m_typeShown) return;
+  m_params.Mode = mode;
+  m_typeShown = true;
   UpdateControls();
   Modified();
 }
@@ -190,6 +197,14 @@ void CFPFVDateTime::OnTypeChanged() {
 void CFPFVDateTime::OnInvertClicked() { Modified(); }
 
 void CFPFVDateTime::OnRangeChanged(NMHDR*, LRESULT* pResult) {
+  // The form's range follows the pickers at once: a later showing of the
+  // controls shows what the user typed.
+  if (!m_loading && m_params.Mode == CRKQueryDateTime::eModeRange) {
+    COleDateTime from, to;
+    m_from.GetTime(from);
+    m_to.GetTime(to);
+    m_params.Dates = {from, to};
+  }
   Modified();
   *pResult = 0;
 }

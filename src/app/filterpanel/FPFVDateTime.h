@@ -87,6 +87,8 @@ class CFPFVDateTime : public CFilterContainerFormView {
   // On until the form is set up (the dialog's spin buttons and the form
   // write their controls then), and while it loads its filter.
   bool m_loading = true;
+  // The type box shows the form's type (its controls are up for it).
+  bool m_typeShown = false;
 };
 
 class CFCPDateTime : public CFilterContainerFormPanel {

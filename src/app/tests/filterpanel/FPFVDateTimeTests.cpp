@@ -105,6 +105,42 @@ TEST_F(FPFVDateTimeTest, PickedDaysRangesAndTodayKeepTheirFiles) {
   }
 }
 
+// A user types the range and the type box, closing, reports its type once
+// more: the range stays as typed, and shows again after another type.
+TEST_F(FPFVDateTimeTest, ATypedRangeStaysWhenItsTypeIsReportedAgain) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  CFCPDateTime* panel = ShowAll<CFCPDateTime>(rig);
+  ASSERT_NE(panel, nullptr);
+  panel->SetExpanded(true);
+  rig.Panel()->RecalcLayout(false);
+  CFPFVDateTime* form = panel->GetDateTimeForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(Choose(*form, CFPFVDateTime::eType, CRKQueryDateTime::eModeRange));
+  const COleDateTime may4 = DateTimeDay(2026, 5, 4), may9 = DateTimeDay(2026, 5, 9);
+  const auto typed = [&](CXTDateTimeCtrl& picker, int id, const COleDateTime& day) {
+    picker.SetTime(day);
+    NMDATETIMECHANGE change{};
+    change.nmhdr.hwndFrom = picker.GetSafeHwnd();
+    change.nmhdr.idFrom = static_cast<UINT_PTR>(id);
+    change.nmhdr.code = DTN_DATETIMECHANGE;
+    form->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&change));
+  };
+  typed(form->FromPicker(), CFPFVDateTime::eFrom, may4);
+  typed(form->ToPicker(), CFPFVDateTime::eTo, may9);
+  const auto shows = [&](const COleDateTime& from, const COleDateTime& to) {
+    COleDateTime shownFrom, shownTo;
+    form->FromPicker().GetTime(shownFrom);
+    form->ToPicker().GetTime(shownTo);
+    return shownFrom == from && shownTo == to;
+  };
+  ASSERT_TRUE(Choose(*form, CFPFVDateTime::eType, CRKQueryDateTime::eModeRange));
+  EXPECT_TRUE(shows(may4, may9)) << "the range typed stays";
+  ASSERT_TRUE(Choose(*form, CFPFVDateTime::eType, CRKQueryDateTime::eModeToday));
+  ASSERT_TRUE(Choose(*form, CFPFVDateTime::eType, CRKQueryDateTime::eModeRange));
+  EXPECT_TRUE(shows(may4, may9)) << "and comes back with its type";
+}
+
 TEST_F(FPFVDateTimeTest, LoadingShowsTheTypesControlsAndItsDates) {
   if (!testsupport::InFreshProcess()) return;
   filtertest::Rig& rig = MakeRig();
