@@ -112,7 +112,11 @@ HRESULT CFileHistory::AppendUserEvent(BSTR Title, BSTR TextData, DATE Timestamp)
     // Without a stamp the event keeps the local time it was made.
     if (stamp) event.Data().ts = *stamp;
     CRKFileHistory* store = FileHistoryStore();
-    if (store == nullptr || !store->AppendHistory(&event, true)) return ReportRefusal(kFileHistoryRefused);
+    // The store drops an event of a file the catalogue no longer holds and
+    // still answers true: the script hears that nothing was kept.
+    CRKEngine5* engine = RKGetEngine();
+    if (store == nullptr || engine == nullptr || !engine->FileExists(m_fileId) || !store->AppendHistory(&event, true))
+      return ReportRefusal(kFileHistoryRefused);
     return S_OK;
   });
 }

@@ -368,6 +368,21 @@ TEST_F(FileHistoryObject, OnAReadOnlyDatabaseTheWritingMembersAreRefusedAndNothi
   ASSERT_EQ(Open(false), 10001u);
 }
 
+// An event for a file the catalogue does not hold (removed since the
+// script took its object) is refused: the store would drop it in silence.
+TEST_F(FileHistoryObject, AnEventForAFileTheCatalogueDoesNotHoldIsRefused) {
+  constexpr UINT kGone = 9999;
+  _com_ptr_t<IFileHistory> history;
+  history.Attach(CFileHistory::Create(kGone));
+  ASSERT_TRUE(history);
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(history->AppendUserEvent(apptest::Bstr(u"note"), apptest::Bstr(u""), 0), E_FAIL);
+  EXPECT_EQ(FileHistoryRefusal(), 45011u);
+  EXPECT_EQ(Rows(kGone), "\n");
+  EXPECT_EQ(History(m_a)->AppendUserEvent(apptest::Bstr(u"note"), apptest::Bstr(u""), 0), S_OK)
+      << "a catalogued file's event is kept";
+}
+
 // A file without events has an empty history; a history the store cannot
 // read is a refusal of every reading member, never an empty one.
 TEST_F(FileHistoryObject, AHistoryTheStoreCannotReadIsRefusedAndNotShownEmpty) {
