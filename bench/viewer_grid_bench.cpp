@@ -4,7 +4,8 @@
 // caches as queued (the ids are not catalogued, so no picture is decoded);
 // against a bare loop in the same run that walks the same ids through a
 // vector and invalidates 16 child windows of a plain top-level window, its
-// messages handled alike. Targets: each step within a 16 ms frame, and at
+// messages handled alike (each cell paints its client black, as a picture
+// cell with nothing loaded does). Targets: each step within a 16 ms frame, and at
 // most 3 times the anchor per step.
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,18 @@ struct GridBenchFigures {
   double Max() const { return steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end()); }
 };
 
+// A bare cell: it paints its client black when asked, as a picture cell
+// with nothing loaded yet at least does.
+LRESULT CALLBACK GridBenchCellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  if (HDC dc = ::BeginPaint(window, &paint)) {
+    ::FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::EndPaint(window, &paint);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
                                                 WS_POPUP | WS_VISIBLE);
   std::vector<HWND> cells;
   for (int k = 0; k < kGridBenchCells; ++k)
-    cells.push_back(testsupport::MakeTestWindow((k % 4) * 400, (k / 4) * 250, 400, 250, host, DefWindowProcW,
+    cells.push_back(testsupport::MakeTestWindow((k % 4) * 400, (k / 4) * 250, 400, 250, host, GridBenchCellProc,
                                                 WS_CHILD | WS_VISIBLE));
   GridBenchFigures anchor;
   size_t walked = 0;
