@@ -75,7 +75,7 @@ class CApplication : public CRKComClass<CApplication, IApplication, CLSID_Applic
   HRESULT GotoFolder(IRKFolder*, VARIANT) override { return E_NOTIMPL; }
   HRESULT GotoCategory(ICategory*, VARIANT) override { return E_NOTIMPL; }
   HRESULT GotoCollection(ICollection*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GetFileWindow(FileWindowType, VARIANT, IFileWindow**) override { return E_NOTIMPL; }
+  HRESULT GetFileWindow(FileWindowType Type, VARIANT Instance, IFileWindow** FileWindow) override;
   HRESULT OpenResultWindow(IRKQuery*, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
   HRESULT OpenResultWindowForFiles(IFiles*, BSTR, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
   HRESULT CloseResultWindow(LONG) override { return E_NOTIMPL; }

@@ -17,6 +17,8 @@
 #include "engine/query/RKQuery.h"
 #include "src/app/atlclasses/FileScript.h"
 #include "src/app/atlclasses/FileWindow.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/atlclasses/Application.h"
 #include "src/app/atlclasses/FilesScript.h"
 #include "src/app/dbview/ViewWndClientResults.h"
 #include "engine/catalog/RKFileGroup.h"
@@ -29,9 +31,18 @@ namespace {
 
 using Area = CViewWndDatabaseClient;
 
+// The object as a script gets it: through the application object's
+// GetFileWindow (an instance of -1 is left out, as a script leaves it).
 _com_ptr_t<IFileWindow> FileWindowObject(FileWindowType type, LONG instance = -1) {
   _com_ptr_t<IFileWindow> object;
-  if (CFileWindow* made = CFileWindow::Create(type, instance)) RKHandOut(made, IID_IFileWindow, &object);
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  CApplication* application = app ? app->GetApplicationObject() : nullptr;
+  if (application == nullptr) return object;
+  IFileWindow* made = nullptr;
+  const HRESULT hr = application->GetFileWindow(
+      type, instance == -1 ? _variant_t::Error(DISP_E_PARAMNOTFOUND) : _variant_t(instance), &made);
+  EXPECT_EQ(hr, S_OK) << type << " " << instance;
+  object.Attach(made);
   return object;
 }
 
@@ -93,6 +104,7 @@ TEST(FileWindowObject, FollowsTheDatabaseViewsTabsSelectionAndFocus) {
   ASSERT_TRUE(shown.ready);
   apptest::RegisteredLibrary library(shown.framed.folder);
   ASSERT_TRUE(library.Registered());
+  shown.framed.program.App().CreateApplicationObjectForTesting();
   CMainFrame& frame = shown.framed.frame;
   Area* area = shown.view->GetDatabaseClient();
   ASSERT_NE(area, nullptr);
@@ -267,10 +279,17 @@ TEST(FileWindowObject, FollowsTheDatabaseViewsTabsSelectionAndFocus) {
          EXPECT_EQ(focused, nullptr);
          EXPECT_EQ(typeOf(secondResult), rkfwtResult);
        }},
-      {"no object is made for an unknown type or a Result tab that does not exist",
+      {"no object is made for an unknown type or a Result tab that does not exist; a Result tab needs its number",
        [&] {
-         EXPECT_EQ(CFileWindow::Create(rkfwtUnknown, -1), nullptr);
-         EXPECT_EQ(CFileWindow::Create(rkfwtResult, 99), nullptr);
+         EXPECT_FALSE(FileWindowObject(rkfwtUnknown));
+         EXPECT_FALSE(FileWindowObject(rkfwtResult, 99));
+         CApplication* application = shown.framed.program.App().GetApplicationObject();
+         IFileWindow* none = nullptr;
+         EXPECT_EQ(application->GetFileWindow(rkfwtResult, _variant_t::Error(DISP_E_PARAMNOTFOUND), &none), E_INVALIDARG);
+         EXPECT_EQ(application->GetFileWindow(rkfwtResult, _variant_t(u"tab"), &none), E_INVALIDARG)
+             << "an instance that is no number is -1";
+         EXPECT_EQ(application->GetFileWindow(rkfwtMediaAndFolders, _variant_t(LONG(0)), nullptr), E_INVALIDARG)
+             << "the result pointer is checked";
        }},
       {"without the database view the current object is of type 0 and every other member fails",
        [&] {
