@@ -118,6 +118,13 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
     ASSERT_TRUE(desktop.Key({step.key}));
     EXPECT_TRUE(Showing(step.shows)) << step.key << "\n" << desk.Map();
   }
+  // The grid's keys: four pictures side by side, then one again, the
+  // current one kept.
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+4"}));
+  EXPECT_TRUE(desktop.AwaitPart("viewergrid", "4")) << "Ctrl+Shift+4\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+1"}));
+  EXPECT_TRUE(desktop.AwaitPart("viewergrid", "1")) << "Ctrl+Shift+1\n" << desk.Map();
+  EXPECT_TRUE(Showing("IMG_4002.jpg")) << desk.Map();
 
   // F11 in the viewer takes it to a window of its own and back, and to the
   // window again at the same place.

@@ -531,6 +531,12 @@ std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
   index.Format(u"%d/%d", GetCurrentIndex() + 1, static_cast<int>(m_files.size()));
   parts.push_back({"viewerfile", std::u16string(path.Mid(slash + 1).view()), std::u16string(index.view()),
                    "mode " + std::to_string(m_nDisplayMode), CRect(0, 0, m_gridRect.Width(), m_gridRect.Height())});
+  int shown = 0;
+  for (const CRKViewerImageWnd* image : m_imageWnds)
+    if (image->GetSafeHwnd() && image->IsWindowVisible()) ++shown;
+  CString count;
+  count.Format(u"%d", shown);
+  parts.push_back({"viewergrid", std::u16string(count.view()), u"", "", CRect(0, 0, 1, 1)});
   return parts;
 }
 

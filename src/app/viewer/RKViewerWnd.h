@@ -404,7 +404,8 @@ class CRKViewerWnd : public CWnd {
   void OnEngineFileEvent(UINT code, UINT fileId);
   void PaintClient(CDC& dc);
   // The current file as the window map lists it over the picture
-  // ("viewerfile": its name, its place as "n/count", the display mode).
+  // ("viewerfile": its name, its place as "n/count", the display mode), and
+  // how many pictures the grid shows ("viewergrid").
   std::vector<plat::ui::WindowMapPart> MappedFile() const;
 
   CProperties m_properties;
