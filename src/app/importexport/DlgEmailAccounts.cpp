@@ -103,18 +103,21 @@ BOOL CDlgEmailAccounts::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgEmailAccounts::LoadStoredAccounts() {
-  m_accounts.clear();
+bool CDlgEmailAccounts::ReadStoredAccounts(VXEmailAccountManager::AccountList& accounts) {
+  accounts.clear();
   try {
     CRKMemFile stream(true, kStreamSize, kStreamSize);
-    if (!VXSettingsStore::Instance()->GetFileU(kAccountsKey, &stream)) return;
+    if (!VXSettingsStore::Instance()->GetFileU(kAccountsKey, &stream)) return false;
     stream.Rewind();
-    if (!VXEmailAccountManager::LoadAccounts(&stream, m_accounts))
-      EmailAccountsLog(u"The stored mail accounts could not be read whole.", __LINE__);
+    if (VXEmailAccountManager::LoadAccounts(&stream, accounts)) return true;
+    EmailAccountsLog(u"The stored mail accounts could not be read whole.", __LINE__);
   } catch (...) {
     EmailAccountsLogCurrentException(__LINE__);
   }
+  return false;
 }
+
+void CDlgEmailAccounts::LoadStoredAccounts() { ReadStoredAccounts(m_accounts); }
 
 void CDlgEmailAccounts::OnOK() {
   CommitEdited();

@@ -46,6 +46,10 @@ class CDlgEmailAccounts : public CRKDialogBase {
   void OnOK() override;
 
   const VXEmailAccountManager::AccountList& GetAccounts() const { return m_accounts; }
+  // The stored list into accounts (emptied first); false when there is
+  // none or it could not be read whole (logged; the accounts read before
+  // the damage stay). The e-mail module reads its accounts through it too.
+  static bool ReadStoredAccounts(VXEmailAccountManager::AccountList& accounts);
   // The first free name of "new_account", "new_account1", "new_account2" ...
   static CString FreeAccountName(const VXEmailAccountManager::AccountList& accounts, const CString& base);
 

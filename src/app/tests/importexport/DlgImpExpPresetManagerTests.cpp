@@ -348,7 +348,9 @@ TEST_F(PresetManagerTest, AFileOfAnotherModuleOrCutShortOrWithABadNameIsRefusedA
     EXPECT_EQ(Run(dialog, actions), IDOK);
     EXPECT_FALSE(imported);
     EXPECT_EQ(listed, (std::vector<std::string>{"Archive", "Club", "Web"}));
-    if (c.message) EXPECT_NE(caption.find("in.preset"), std::string::npos) << caption;
+    if (c.message) {
+      EXPECT_NE(caption.find("in.preset"), std::string::npos) << caption;
+    }
     EXPECT_EQ(Stored().size(), 4u);
   }
 }
