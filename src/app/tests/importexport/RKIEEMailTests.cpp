@@ -13,6 +13,7 @@
 //   name sends without attachments, an off-line file is neither converted
 //   nor attached, a stationery file's text replaces the body before the
 //   variables are expanded;
+// - with a window the outcome is shown, a failure with the sender's reason;
 // - a subject variable whose value holds a line break and a header reaches
 //   the server as one subject line and adds no recipient.
 #include <gtest/gtest.h>
@@ -38,11 +39,14 @@
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
+#include "src/app/tests/importexport/DialogScript.h"
 #include "src/app/tests/importexport/JpegCatalogueTest.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/SmtpPeer.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ToolOutput.h"
+#include "testsupport/Watchdog.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -286,4 +290,40 @@ TEST_F(EMailModuleTest, ALineBreakAVariableBringsIntoTheSubjectAddsNoHeader) {
   EXPECT_EQ(peer_.script.rcpts, std::vector<std::string>{"<client@example.org>"});
   EXPECT_NE(peer_.script.data.find("Subject: News x  Bcc: y@z.example\r\n"), std::string::npos) << peer_.script.data;
   EXPECT_EQ(peer_.script.data.find("\r\nBcc:"), std::string::npos);
+}
+
+TEST_F(EMailModuleTest, WithAWindowTheOutcomeIsShownAndAFailureCarriesTheSendersReason) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  const struct Case {
+    const char* what;
+    int dataReply;
+    bool result;
+    std::string caption;
+    bool reasonShown;
+    int emailedAfter;  // the marks of the file so far
+  } cases[] = {{"sent", 250, true, "The mail was sent.", false, 1},
+               {"refused by the server", 554, false, "The mail could not be sent.", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer_.script.dataReply = c.dataReply;
+    auto preset = Preset();
+    SExecutionContext context;
+    context.type = exctFile;
+    context.ids.assign({ids_[0]});
+    std::string caption, content;
+    testsupport::ModalScript script;
+    script.step = dialogscript::AnswerMessage(&caption, &content);
+    script.Start();
+    testsupport::Watchdog watchdog("an e-mail run with a window", 120);
+    EXPECT_EQ(module_->Run(manager_.get(), &owner, nullptr, preset.get(), &context, u"Client"), c.result);
+    script.DestroyWindow();
+    EXPECT_EQ(caption, c.caption);
+    if (c.reasonShown) {
+      EXPECT_NE(content.find("554"), std::string::npos) << content;
+    }
+    EXPECT_EQ(Emailed(ids_[0]), c.emailedAfter);
+  }
+  owner.DestroyWindow();
 }
