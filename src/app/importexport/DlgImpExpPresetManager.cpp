@@ -8,6 +8,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
@@ -37,9 +38,9 @@ bool PresetManagerHasName(const CRKIEManager::PresetList& presets, const CString
   return std::any_of(presets.begin(), presets.end(), [&](const auto* preset) { return preset->strName == name; });
 }
 
+// The folder of a chosen file, in folder form; nothing for no file.
 CString PresetManagerFolderOf(const CString& path) {
-  const int slash = path.ReverseFind(u'\\');
-  return slash < 0 ? CString() : path.Left(slash + 1);
+  return path.IsEmpty() ? CString() : VXFileSystem::GetPathFromFileName(path);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/query/RKVarParser.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/DlgEmailAccounts.h"
+#include "src/app/importexport/DlgImpExpEmail.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -123,17 +124,20 @@ bool CRKIEEMail::Run(CRKIEManager* manager, CWnd* parent, SNavigation* navigatio
   m_pManager = manager;
   const auto clear = plat::MakeScopeExit([this] { m_pManager = nullptr; });
   if (navigation) navigation->kind = SNavigation::eNone;
-  if (!preset && !parent) return false;
-  if (!preset) {
-    // The e-mail option dialog chooses the preset of an interactive run;
-    // until the program has it, such a run does not start.
-    EMailLog(u"The e-mail export was asked for without a preset; choosing one is not available yet.", __LINE__);
-    return false;
-  }
-  const auto* own = dynamic_cast<const SMyPreset*>(preset);
-  if (!own || !manager) return false;
+  if ((!preset && !parent) || !manager) return false;
   std::vector<UINT> fileIds;
   if (context) manager->GetScopeFileIds(*context, fileIds);
+  // Without a preset the user chooses one in the option dialog.
+  std::unique_ptr<SPreset> chosen;
+  if (!preset) {
+    CDlgImpExpEmail dialog(*manager, fileIds, context ? *context : SExecutionContext(), parent);
+    if (dialog.DoModal() != IDOK) return false;
+    chosen.reset(manager->GetPreset(kModuleId, dialog.GetChosenPresetName()));
+    if (!chosen) return true;
+    preset = chosen.get();
+  }
+  const auto* own = dynamic_cast<const SMyPreset*>(preset);
+  if (!own) return false;
 
   manager->BeginProgress(this, true, true, parent == nullptr);
   // The run's converted files go with their folder, whatever happens.

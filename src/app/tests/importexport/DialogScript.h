@@ -84,17 +84,23 @@ inline Action Name(const std::u16string& text, Prompted* seen = nullptr, bool ca
   };
 }
 
-// The task dialog that is up now answered with OK, its main instruction
-// and content kept.
-inline Action AnswerMessage(std::string* caption, std::string* content) {
-  return [caption, content] {
+// The task dialog that is up now answered with the button (OK unless
+// told), its main instruction and content kept.
+inline Action AnswerMessage(std::string* caption, std::string* content, int button = IDOK) {
+  return [caption, content, button] {
     const HWND dialog = ::GetActiveWindow();
     if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
     if (caption) *caption = taskdialogtest::ItemText(dialog, kTaskDialogMainInstructionId);
     if (content) *content = taskdialogtest::ItemText(dialog, kTaskDialogContentId);
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     return true;
   };
+}
+
+// Whether a task dialog is up now.
+inline bool MessageUp() {
+  const HWND dialog = ::GetActiveWindow();
+  return dialog && ::GetDlgItem(dialog, kTaskDialogMainInstructionId);
 }
 
 inline std::vector<std::string> Listed(CWnd& dialog, int listId) {

@@ -28,7 +28,7 @@
 #include "src/app/tests/SettingsStoreTestSupport.h"
 #include "src/app/tests/importexport/DialogScript.h"
 #include "src/app/tests/importexport/IETestModule.h"
-#include "src/app/tests/importexport/ImageExportTestSupport.h"
+#include "src/app/tests/importexport/JpegCatalogueTest.h"
 #include "testsupport/FileBytes.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
@@ -53,13 +53,10 @@ struct PresetManagerFailingPreset : public ietest::Preset {
   }
 };
 
-class PresetManagerTest : public apptest::SettingsStoreTest {
+class PresetManagerTest : public imageexporttest::ModuleManagerTest {
  public:
   void SetUp() override {
-    SettingsStoreTest::SetUp();
-    ASSERT_TRUE(imageexporttest::StartGuiWithProgramTexts());
-    manager_ = std::make_unique<CRKIEManager>();
-    manager_->Load();
+    SetUpManager();
     PutThree();
     current_.reset(ietest::NewPreset(ietest::kModuleId, u"Club", 640));
     current_->folder = u"C:\\Current\\";
@@ -69,8 +66,7 @@ class PresetManagerTest : public apptest::SettingsStoreTest {
   void TearDown() override {
     for (auto& script : later_) script->DestroyWindow();
     later_.clear();
-    manager_.reset();
-    SettingsStoreTest::TearDown();
+    ModuleManagerTest::TearDown();
   }
 
   // The unnamed default and three named presets as the stored presets.
@@ -141,7 +137,6 @@ class PresetManagerTest : public apptest::SettingsStoreTest {
     made.push_back(std::make_unique<ietest::Module>(ietest::kOtherModuleId, u"Contact sheet"));
     return made;
   }};
-  std::unique_ptr<CRKIEManager> manager_;
   std::unique_ptr<ietest::Preset> current_;
   std::vector<std::unique_ptr<testsupport::ModalScript>> later_;
 };

@@ -1,9 +1,10 @@
 #pragma once
-// The fixture of the modules' runs over real files: a settings store, the
-// GUI with the program's texts, a catalogue of JPEG files the test writes
-// under src\ and scans (the last one then taken off the disk, so the
-// catalogue knows a file the disk has not), the catalogue lent to the
-// application, and the import/export manager with its built-in modules.
+// The fixtures of the modules and their dialogs: a settings store, the GUI
+// with the program's texts and the import/export manager (its built-in
+// modules, or the test's own while a ModulesForTesting of the test is in
+// force); for the runs over real files also a catalogue of JPEG files the
+// test writes under src\ and scans (the last one then taken off the disk,
+// so the catalogue knows a file the disk has not), lent to the application.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,23 @@
 #include "win32/TextConv.h"
 
 namespace imageexporttest {
+
+class ModuleManagerTest : public apptest::SettingsStoreTest {
+ public:
+  void SetUp() override { SetUpManager(); }
+  void SetUpManager() {
+    SettingsStoreTest::SetUp();
+    ASSERT_TRUE(StartGuiWithProgramTexts());
+    manager_ = std::make_unique<CRKIEManager>();
+    manager_->Load();
+  }
+  void TearDown() override {
+    manager_.reset();
+    SettingsStoreTest::TearDown();
+  }
+
+  std::unique_ptr<CRKIEManager> manager_;
+};
 
 class JpegCatalogueTest : public apptest::SettingsStoreTest {
  public:

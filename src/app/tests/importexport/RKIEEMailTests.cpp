@@ -13,6 +13,7 @@
 //   name sends without attachments, an off-line file is neither converted
 //   nor attached, a stationery file's text replaces the body before the
 //   variables are expanded;
+// - a run without a preset sends with the one chosen in the option dialog;
 // - with a window the outcome is shown, a failure with the sender's reason;
 // - a subject variable whose value holds a line break and a header reaches
 //   the server as one subject line and adds no recipient.
@@ -34,6 +35,7 @@
 #include "engine/history/RKFileHistory.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/importexport/DlgImpExpEmail.h"
 #include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
@@ -326,4 +328,40 @@ TEST_F(EMailModuleTest, WithAWindowTheOutcomeIsShownAndAFailureCarriesTheSenders
     EXPECT_EQ(Emailed(ids_[0]), c.emailedAfter);
   }
   owner.DestroyWindow();
+}
+
+TEST_F(EMailModuleTest, ARunWithoutAPresetSendsWithThePresetChosenInTheOptionDialog) {
+  auto client = Preset();
+  ASSERT_TRUE(manager_->SavePreset(*client));
+  Store().SetStringUM(CDlgImpExpEmail::kLastPresetKey, u"Client");
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  SExecutionContext context;
+  context.type = exctFile;
+  context.ids.assign({ids_[0]});
+  std::string sent;
+  testsupport::ModalScript script;
+  size_t next = 0;
+  std::vector<dialogscript::Action> steps{
+      [] {
+        auto* dialog = dynamic_cast<CDlgImpExpEmail*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        if (!dialog || !::GetDlgItem(dialog->m_hWnd, CDlgImpExpEmail::kIDPreset)) return false;
+        dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      },
+      dialogscript::AnswerMessage(&sent, nullptr)};
+  script.step = [&] {
+    if (next < steps.size() && steps[next]()) ++next;
+    return next == steps.size();
+  };
+  script.Start();
+  testsupport::Watchdog watchdog("an e-mail run through its option dialog", 120);
+  EXPECT_TRUE(module_->Run(manager_.get(), &owner, nullptr, nullptr, &context, nullptr));
+  script.DestroyWindow();
+  owner.DestroyWindow();
+  EXPECT_EQ(sent, "The mail was sent.");
+  EXPECT_EQ(MailParts(Received()).size(), 1u);
+  std::lock_guard<std::mutex> g(peer_.script.lock);
+  EXPECT_EQ(peer_.script.rcpts, std::vector<std::string>{"<client@example.org>"});
 }
