@@ -22,14 +22,18 @@
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
+#include "base/VXFileSystem.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/importexport/DlgImpExpPresetManager.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
+#include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
 #include "src/app/tests/importexport/DialogScript.h"
 #include "src/app/tests/importexport/IETestModule.h"
 #include "src/app/tests/importexport/JpegCatalogueTest.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/Watchdog.h"
+#include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
 
@@ -93,6 +97,43 @@ class PresetManagerTest : public imageexporttest::ModuleManagerTest {
   }
   static dialogscript::Action Select(M& dialog, int index) {
     return Check([&dialog, index] { dialogscript::Select(dialog, M::kIDList, index); });
+  }
+  // The run with its actions on a timer of their own: a file dialog's loop
+  // does not take the posted steps of Run.
+  static INT_PTR RunTimed(M& dialog, std::vector<dialogscript::Action> actions) {
+    scriptsdlgtest::Steps steps;
+    steps.steps.push_back([&dialog] { return ::GetDlgItem(dialog.GetSafeHwnd(), M::kIDList) != nullptr; });
+    for (auto& action : actions) steps.steps.push_back(std::move(action));
+    steps.Start();
+    testsupport::Watchdog watchdog("the preset manager's file dialogs", 120);
+    const INT_PTR result = dialog.DoModal();
+    steps.DestroyWindow();
+    EXPECT_TRUE(steps.Done());
+    return result;
+  }
+  // The file dialog, once it is up, answered with the name typed and its button.
+  static dialogscript::Action AnswerFile(const std::u16string& name, plat::ui::FileDialogStateForTesting* shown) {
+    return [name, shown] {
+      if (!plat::ui::FileDialogShownForTesting(shown)) return false;
+      return plat::ui::AnswerFileDialogForTesting(name, true);
+    };
+  }
+  // The save dialog's question over an existing file answered Yes.
+  static dialogscript::Action ReplaceYes(std::string* asked) {
+    return [asked] {
+      const HWND box = ::GetActiveWindow();
+      if (!box || !::GetDlgItem(box, IDC_MESSAGEBOX_TEXT)) return false;
+      *asked = taskdialogtest::ItemText(box, IDC_MESSAGEBOX_TEXT);
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+      return true;
+    };
+  }
+  // The dialog taking input again, its file dialog gone.
+  static dialogscript::Action Back(M& dialog) {
+    return [&dialog] {
+      plat::ui::FileDialogStateForTesting state;
+      return dialog.IsWindowEnabled() && !plat::ui::FileDialogShownForTesting(&state);
+    };
   }
   // The call made as a message of its own, inside whatever loop is up when
   // it comes: a message it shows then has the steps that follow answer it.
@@ -283,20 +324,26 @@ TEST(PresetManagerNames, TheSuggestedFileNameDropsWhatAFileNameCannotHold) {
 }
 
 TEST_F(PresetManagerTest, AnExportedPresetIsItsStoredFormAndImportsIntoAFreshStoreAsItWas) {
-  const CString path = dir_.Win(u"club.preset").c_str();
-  // Over an older file of the name.
+  // Over an older file of the name, in the folder of the last preset file.
   dir_.Write("club.preset", "an older export");
+  Store().SetStringUM(M::kFolderKey, dir_.Win(u"").c_str());
+  plat::ui::FileDialogStateForTesting exportShown, importShown;
+  std::string replaceAsked;
   {
     M dialog(*manager_, ietest::kModuleId, current_.get(), nullptr);
     dialog.SetFileDialogTexts(FileTexts());
-    EXPECT_EQ(Run(dialog, {Check([&] {
-                             const auto* club = dialog.GetWorkingList()[2];
-                             ASSERT_EQ(club->strName, CString(u"Club"));
-                             EXPECT_TRUE(dialog.ExportPreset(*club, path));
-                           }),
-                           Click(dialog, IDCANCEL)}),
+    EXPECT_EQ(RunTimed(dialog, {Select(dialog, 1), Click(dialog, M::kIDExport), AnswerFile(u"club.preset", &exportShown),
+                                ReplaceYes(&replaceAsked), Back(dialog), Click(dialog, IDCANCEL)}),
               IDCANCEL);
   }
+  EXPECT_EQ(exportShown.folder, dir_.Posix("")) << "the folder of the last preset file";
+  EXPECT_EQ(Store().GetStringUM(M::kFolderKey, u""),
+            VXFileSystem::GetPathFromFileName(dir_.Win(u"club.preset").c_str()))
+      << "the chosen file's folder is kept";
+  EXPECT_TRUE(exportShown.save);
+  EXPECT_NE(replaceAsked.find("club.preset"), std::string::npos) << replaceAsked;
+  EXPECT_EQ(plat::ToUtf8(exportShown.typedName), "Club") << "the suggested name";
+  EXPECT_EQ(plat::ToUtf8(exportShown.title), "Export a preset");
   ietest::Preset club;
   club.CopyFrom(*std::unique_ptr<ietest::Preset>(ietest::NewPreset(ietest::kModuleId, u"Club", 1000)));
   club.strAuxText = u"aux Club";
@@ -305,14 +352,18 @@ TEST_F(PresetManagerTest, AnExportedPresetIsItsStoredFormAndImportsIntoAFreshSto
   const std::string file = testsupport::FileBytes(dir_.Posix("club.preset"));
   EXPECT_EQ(ietest::Bytes(file.begin(), file.end()), expected);
 
+  // Elsewhere, the folder of the file exported last is the one offered.
   Store().Close();
   ASSERT_TRUE(Store().Open(dir_.Win(u"fresh.vxs").c_str(), true, u"settings", true));
+  Store().SetStringUM(M::kFolderKey, dir_.Win(u"").c_str());
   M dialog(*manager_, ietest::kModuleId, current_.get(), nullptr);
   dialog.SetFileDialogTexts(FileTexts());
   std::vector<std::string> listed;
-  EXPECT_EQ(Run(dialog, {Check([&] { EXPECT_TRUE(dialog.ImportPreset(path)); }),
-                         Check([&] { listed = dialogscript::Listed(dialog, M::kIDList); }), Click(dialog, IDOK)}),
+  EXPECT_EQ(RunTimed(dialog, {Click(dialog, M::kIDImport), AnswerFile(u"club.preset", &importShown), Back(dialog),
+                              Check([&] { listed = dialogscript::Listed(dialog, M::kIDList); }), Click(dialog, IDOK)}),
             IDOK);
+  EXPECT_FALSE(importShown.save);
+  EXPECT_EQ(plat::ToUtf8(importShown.title), "Import a preset");
   EXPECT_EQ(listed, std::vector<std::string>{"Club"});
   EXPECT_EQ(Stored(), (std::vector<std::string>{":1200::0", "Club:1000:aux Club:3"}));
 }
@@ -364,3 +415,4 @@ TEST_F(PresetManagerTest, AFailedExportOverAnExistingFileKeepsIt) {
   EXPECT_EQ(dir_.Read("kept.preset"), "the preset exported last week");
   EXPECT_EQ(OwnEntries(), entries) << "nothing left beside it";
 }
+
