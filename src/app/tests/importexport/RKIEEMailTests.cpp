@@ -9,9 +9,10 @@
 //   pictures, converted in a folder of the run's own, so a file of their
 //   name in the temporary folder stays, and nothing converted is left
 //   afterwards; zipped, they go as one archive;
-// - the Part's edge cases as a table: an image export preset of no stored
+// - the edge cases of a run as a table: an image export preset of no stored
 //   name sends without attachments, an off-line file is neither converted
-//   nor attached, a stationery file's text replaces the body before the
+//   nor attached (converted or not), a file the catalogue cannot place is
+//   skipped, a stationery file's text replaces the body before the
 //   variables are expanded;
 // - a run without a preset sends with the one chosen in the option dialog;
 // - with a window the outcome is shown, a failure with the sender's reason;
@@ -232,7 +233,9 @@ TEST_F(EMailModuleTest, ConvertedPicturesGoFromAFolderOfTheRunsOwnAndNothingIsLe
     const std::vector<MailPart> parts = MailParts(Received());
     if (zip) {
       ASSERT_EQ(parts.size(), 1u);
-      EXPECT_EQ(parts[0].bytes.substr(0, 2), "PK");
+      const std::string archive = dir_.Posix("sent.zip");
+      std::ofstream(archive, std::ios::binary) << parts[0].bytes;
+      EXPECT_EQ(testsupport::ToolOutput({"zipinfo", "-1", archive}), "a.jpg\nb.jpg\n") << "both converted pictures";
     } else {
       ASSERT_EQ(parts.size(), 2u);
       for (const MailPart& part : parts) {
@@ -252,17 +255,20 @@ TEST_F(EMailModuleTest, ConvertedPicturesGoFromAFolderOfTheRunsOwnAndNothingIsLe
 }
 
 TEST_F(EMailModuleTest, TheEdgeCasesOfARun) {
+  StoreImageExport(u"Web 400", 400);
   dir_.Write("stationery.txt", "From the stationery: {Email.FileList.Count} files");
   const struct Case {
     const char* what;
     const char16_t* batchPreset;
     bool stationery;
-    std::vector<int> files;  // indices into ids_
+    std::vector<int> files;  // indices into ids_; -1 an id the catalogue does not know
     std::vector<std::string> attached;
     std::string bodyHolds;
   } cases[] = {
       {"an image export preset of no stored name: no attachments", u"Nowhere", false, {0, 1}, {}, "Here they are."},
       {"an off-line file is not attached", u"", false, {0, 2}, {"a.jpg"}, "Here they are."},
+      {"a file without a known location is skipped", u"", false, {-1, 1}, {"b.jpg"}, "Here they are."},
+      {"converted: an off-line file is not converted", u"Web 400", false, {2, 0}, {"a.jpg"}, "Here they are."},
       {"the stationery's text replaces the body before the variables", u"", true, {0, 1}, {"a.jpg", "b.jpg"},
        "From the stationery: 2 files"},
   };
@@ -273,7 +279,7 @@ TEST_F(EMailModuleTest, TheEdgeCasesOfARun) {
     preset->BatchPreset = c.batchPreset;
     if (c.stationery) preset->Mail.m_sBodyFile = Win("stationery.txt");
     std::vector<UINT> ids;
-    for (const int i : c.files) ids.push_back(ids_[static_cast<size_t>(i)]);
+    for (const int i : c.files) ids.push_back(i < 0 ? 987654u : ids_[static_cast<size_t>(i)]);
     EXPECT_TRUE(Run(*preset, ids));
     const std::string data = Received();
     std::vector<std::string> attached;
