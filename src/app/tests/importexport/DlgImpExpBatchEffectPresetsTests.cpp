@@ -9,6 +9,7 @@
 // - an exported set imported twice into a fresh settings store gives the
 //   set and a numbered copy, equal to the exported one, also from a
 //   read-only file that stays as it was;
+// - an export that cannot replace an older file keeps it;
 // - the free names an import takes, as a table.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -170,6 +171,20 @@ TEST_F(EffectSetsTest, AnExportedSetImportedTwiceIntoAFreshStoreGivesItAndANumbe
   copy.Name() = u"Sky1";
   EXPECT_TRUE(*stored[1] == copy) << "the copy keeps the stored GUID";
   EXPECT_EQ(testsupport::FileBytes(file), exported);
+}
+
+TEST_F(EffectSetsTest, AnExportThatCannotReplaceAnOlderFileKeepsIt) {
+  // A read-only older export: Linux would let the folder's owner delete it.
+  dir_.Write("old.effects", "last week's set");
+  ASSERT_EQ(::chmod(dir_.Posix("old.effects").c_str(), 0444), 0);
+  const std::vector<std::string> entries = dir_.Entries();
+  CDlgImpExpBatchEffectPresets dialog(EffectSetsQueue(u"Current", 1), nullptr);
+  bool exported = true;
+  Run(dialog, {Check([&] { exported = dialog.ExportPreset(*EffectSetsQueue(u"Sky", 2), dir_.Win(u"old.effects").c_str()); }),
+               Click(dialog, IDCANCEL)});
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(dir_.Read("old.effects"), "last week's set");
+  EXPECT_EQ(dir_.Entries(), entries) << "nothing left beside it";
 }
 
 TEST(EffectSets, AnImportedNameTakesTheFirstFreeNumberUpTo999) {

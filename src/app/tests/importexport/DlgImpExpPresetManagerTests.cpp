@@ -13,6 +13,7 @@
 //   one whose name breaks the rule are refused, the list unchanged; a failed
 //   export over an existing file keeps that file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -402,17 +403,33 @@ TEST_F(PresetManagerTest, AFileOfAnotherModuleOrCutShortOrWithABadNameIsRefusedA
 }
 
 TEST_F(PresetManagerTest, AFailedExportOverAnExistingFileKeepsIt) {
-  dir_.Write("kept.preset", "the preset exported last week");
-  const std::vector<std::string> entries = OwnEntries();
-  M dialog(*manager_, ietest::kModuleId, current_.get(), nullptr);
-  PresetManagerFailingPreset failing;
-  failing.strModule = ietest::kModuleId;
-  failing.strName = u"Club";
-  bool exported = true;
-  Run(dialog, {Check([&] { exported = dialog.ExportPreset(failing, dir_.Win(u"kept.preset").c_str()); }),
-               Click(dialog, IDCANCEL)});
-  EXPECT_FALSE(exported);
-  EXPECT_EQ(dir_.Read("kept.preset"), "the preset exported last week");
-  EXPECT_EQ(OwnEntries(), entries) << "nothing left beside it";
+  const struct Case {
+    const char* what;
+    bool failingPreset;
+    bool readOnlyTarget;
+  } cases[] = {{"the preset's writing fails half-way", true, false},
+               {"the older file is read-only (Linux would let it be deleted)", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.failingPreset ? "failing" : "readonly") + ".preset";
+    dir_.Write(name, "the preset exported last week");
+    if (c.readOnlyTarget) ASSERT_EQ(::chmod(dir_.Posix(name).c_str(), 0444), 0);
+    const std::vector<std::string> entries = OwnEntries();
+    M dialog(*manager_, ietest::kModuleId, current_.get(), nullptr);
+    PresetManagerFailingPreset failing;
+    failing.strModule = ietest::kModuleId;
+    failing.strName = u"Club";
+    const CString path = dir_.Win(plat::FromUtf8(name)).c_str();
+    bool exported = true;
+    Run(dialog, {Check([&] {
+                   exported = dialog.ExportPreset(c.failingPreset ? static_cast<const CRKImportExport::SPreset&>(failing)
+                                                                  : *current_,
+                                                  path);
+                 }),
+                 Click(dialog, IDCANCEL)});
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(dir_.Read(name), "the preset exported last week");
+    EXPECT_EQ(OwnEntries(), entries) << "nothing left beside it";
+  }
 }
 
