@@ -17,6 +17,18 @@ bool VXEmail::m_bInitDone = false;
 
 namespace {
 
+// The line without the marks a transcript puts before it ("> ", "< ",
+// "* ") and its leading blanks, in upper case.
+CString EmailCredentialsLineCommand(const CString& line) {
+  int start = 0;
+  while (start < line.GetLength() && (line[start] == u' ' || line[start] == u'\t' || line[start] == u'>' ||
+                                      line[start] == u'<' || line[start] == u'*'))
+    ++start;
+  CString command = line.Mid(start);
+  command.MakeUpper();
+  return command;
+}
+
 const char16_t* MapiText(ULONG code) {
   switch (code) {
     case 0: return u" SUCCESS_SUCCESS";
@@ -170,6 +182,31 @@ bool VXEmail::PrepareAttachments(const SMail& mail, std::vector<CString>& files,
   return true;
 }
 
+CString VXEmail::WithoutCredentials(const CString& text, const SAccount& account) {
+  CString kept;
+  bool answerFollows = false;
+  int start = 0;
+  while (start <= text.GetLength()) {
+    int end = text.Find(u'\n', start);
+    if (end < 0) end = text.GetLength();
+    CString line = text.Mid(start, end - start);
+    line.TrimRight(u'\r');
+    const CString command = EmailCredentialsLineCommand(line);
+    const bool challenge = command.Left(3) == u"334";
+    const bool exchange = answerFollows || challenge || command.Left(4) == u"AUTH";
+    // A challenge's answer is the client's next line, whatever it holds.
+    answerFollows = challenge;
+    if (!exchange) {
+      if (!kept.IsEmpty()) kept += u"\n";
+      kept += line;
+    }
+    start = end + 1;
+  }
+  kept.TrimRight(u"\n");
+  if (!account.m_sPassword.IsEmpty()) kept.Replace(account.m_sPassword.GetString(), u"********");
+  return kept;
+}
+
 bool VXEmail::Send(const SMail& mail, const SAccount& account, DWORD nTimeout) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXEmail::Send", __LINE__, RK_SOURCE_FILE);
   m_sLastError.Empty();
@@ -248,7 +285,7 @@ bool VXEmail::Send(const SMail& mail, const SAccount& account, DWORD nTimeout) {
     connection->Disconnect(TRUE);
     if (logging) m_pLog->AddInformal(u"    Disconnected", 10, __LINE__, RK_SOURCE_FILE);
   } catch (const CSmtpException& e) {
-    m_sLastError = e.GetErrorMessage();
+    m_sLastError = WithoutCredentials(e.GetErrorMessage(), account);
     if (m_pLog) {
       CString text;
       text.Format(u"SendMail error: %s (%X)", m_sLastError.GetString(), static_cast<DWORD>(e.GetErrorCode()));

@@ -82,6 +82,14 @@ class RKLIB_API VXEmail {
   // connecting and each wait for a reply of the server.
   bool Send(const SMail& mail, const SAccount& account, DWORD nTimeout);
 
+  // An error text fit to be shown or logged: without any line of the
+  // authentication exchange (an AUTH command, a 334 challenge of the server
+  // and the client's answer after it), whatever marks a transcript puts
+  // before them, and with the account's password, should it stand anywhere
+  // else, replaced by asterisks. Send's last error and log entries pass
+  // through it.
+  static CString WithoutCredentials(const CString& text, const SAccount& account);
+
   // The global set-up of the TLS and transfer libraries, once per process.
   static bool Initialize();
   static bool DeInitialize();

@@ -216,18 +216,16 @@ void CDlgImpExpBatchEffectPresets::OnExport() {
 bool CDlgImpExpBatchEffectPresets::ExportPreset(const VXPIPEffectQueue& preset, const CString& path) {
   bool written = false;
   try {
-    CRKFile file;
-    file.Create(path.str(), false, 0, FILE_ATTRIBUTE_NORMAL);
-    written = preset.Store(&file);
-    file.Close();
+    CRKMemFile stream(false, kEffectPresetsStreamSize, kEffectPresetsStreamSize);
+    // Written aside, so that an export that fails leaves the file it was to replace.
+    written = preset.Store(&stream) &&
+              plat::WriteFileAside(path.view(), stream.GetBuffer(), static_cast<size_t>(stream.GetFileSize())) ==
+                  ERROR_SUCCESS;
   } catch (...) {
     EffectPresetsLogCurrentException(__LINE__);
     written = false;
   }
-  if (!written) {
-    EffectPresetsLog(u"The effect set could not be written to " + path, __LINE__);
-    ::DeleteFileW(path.GetString());
-  }
+  if (!written) EffectPresetsLog(u"The effect set could not be written to " + path, __LINE__);
   return written;
 }
 

@@ -52,8 +52,8 @@ class CDlgImpExpBatchEffectPresets : public CRKDialogBase {
   // ---- the steps behind the buttons, after their prompts
   // The current effects under the name (see above); the entry is selected.
   void SaveCurrentAs(const CString& name);
-  // The set written alone into a new file at the path; false (the file
-  // removed) when it could not be written whole.
+  // The set written alone into a file at the path, aside first; false when
+  // it could not be written whole, a file that was there kept as it was.
   bool ExportPreset(const VXPIPEffectQueue& preset, const CString& path);
   // The set of the file appended under a free name; false, nothing changed,
   // when the file cannot be opened or read.

@@ -33,6 +33,7 @@
 // variable context, whose current file the run sets; what a variable puts
 // into a text overlay is escaped for the markup.
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -301,6 +302,28 @@ class CRKBatchProcessor {
     UINT Percent = 0;
   };
   using Callback = bool (*)(SCallbackData* data);
+  // The callback's user value is 32 bits wide, too narrow for an address:
+  // a caller registers itself under a token for the length of its run
+  // (Register, then the returned guard's end removes it) and its static
+  // callback finds it again by the value.
+  template <typename Caller>
+  struct Runners {
+    static std::map<UINT, Caller*>& All() {
+      static std::map<UINT, Caller*> runners;
+      return runners;
+    }
+    static UINT Register(Caller* caller) {
+      static UINT next = 0;
+      const UINT token = ++next == 0 ? ++next : next;
+      All()[token] = caller;
+      return token;
+    }
+    static Caller* Find(UINT token) {
+      const auto found = All().find(token);
+      return found == All().end() ? nullptr : found->second;
+    }
+    static void Remove(UINT token) { All().erase(token); }
+  };
 
   enum EResult : int { eResultDone = 0, eResultCancelled = 1, eResultStopped = 2, eResultFailed = 3 };
 

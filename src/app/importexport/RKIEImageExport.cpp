@@ -2,7 +2,6 @@
 // run in steps and the batch processor's callback.
 #include "src/app/importexport/RKIEImageExport.h"
 
-#include <map>
 #include <utility>
 
 #include "base/RKException.h"
@@ -24,19 +23,7 @@ namespace {
 
 using SFileRec = CRKBatchProcessor::SFileRec;
 
-// The processor's user value is 32 bits wide, too narrow for the module's
-// address: a run registers its module under a token for its length.
-std::map<UINT, CRKIEImageExport*>& ImageExportRunners() {
-  static std::map<UINT, CRKIEImageExport*> runners;
-  return runners;
-}
-
-UINT ImageExportRegister(CRKIEImageExport* module) {
-  static UINT next = 0;
-  const UINT token = ++next == 0 ? ++next : next;
-  ImageExportRunners()[token] = module;
-  return token;
-}
+using ImageExportRunners = CRKBatchProcessor::Runners<CRKIEImageExport>;
 
 CString ImageExportString(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
@@ -148,8 +135,8 @@ bool CRKIEImageExport::RunExport(SMyPreset& preset, const SExecutionContext* con
   MakeRecords(fileIds, reachable, order, unreachable);
 
   m_nOverwriteAnswer = eAnswerNone;
-  const UINT token = ImageExportRegister(this);
-  const auto unregister = plat::MakeScopeExit([token] { ImageExportRunners().erase(token); });
+  const UINT token = ImageExportRunners::Register(this);
+  const auto unregister = plat::MakeScopeExit([token] { ImageExportRunners::Remove(token); });
   int counter = preset.options.SequenceStart;
   const int processed =
       processor->Process(reachable, preset.options, counter, m_pParent, &CRKIEImageExport::OnBatchNotify, token);
@@ -207,9 +194,8 @@ void CRKIEImageExport::MakeRecords(const std::vector<UINT>& fileIds, std::vector
 
 bool CRKIEImageExport::OnBatchNotify(CRKBatchProcessor::SCallbackData* data) {
   if (!data) return false;
-  const auto found = ImageExportRunners().find(data->User);
-  if (found == ImageExportRunners().end()) return false;
-  return found->second->Notify(*data);
+  CRKIEImageExport* runner = ImageExportRunners::Find(data->User);
+  return runner && runner->Notify(*data);
 }
 
 bool CRKIEImageExport::NotCancelled() { return !m_pManager || !m_pManager->IsCancelled(); }

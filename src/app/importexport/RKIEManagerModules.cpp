@@ -11,6 +11,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
@@ -89,7 +90,10 @@ void CRKIEManager::Load() {
     // text and image export) and the script modules join here in that order
     // as they are written.
     const auto& factory = IEModulesTestFactory();
-    if (!factory || IEModulesTestWithBuiltIns()) AddModule(std::make_unique<CRKIEImageExport>());
+    if (!factory || IEModulesTestWithBuiltIns()) {
+      AddModule(std::make_unique<CRKIEEMail>());
+      AddModule(std::make_unique<CRKIEImageExport>());
+    }
     if (factory)
       for (auto& module : factory()) AddModule(std::move(module));
     return true;

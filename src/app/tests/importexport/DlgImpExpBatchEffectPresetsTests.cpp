@@ -9,6 +9,7 @@
 // - an exported set imported twice into a fresh settings store gives the
 //   set and a numbered copy, equal to the exported one, also from a
 //   read-only file that stays as it was;
+// - an export that cannot replace an older file keeps it;
 // - the free names an import takes, as a table.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/importexport/DlgImpExpBatchEffectPresets.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
+#include "src/app/tests/importexport/DialogScript.h"
 #include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/importexport/IETestModule.h"
 #include "src/app/tests/importexport/ImageExportTestSupport.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-using Action = std::function<bool()>;
+using Action = dialogscript::Action;
 
 // A set of the effects with the first `enabled` of them switched on.
 VXPIPEffectQueuePtr EffectSetsQueue(const char16_t* name, size_t enabled) {
@@ -75,59 +77,18 @@ class EffectSetsTest : public apptest::SettingsStoreTest {
     ASSERT_TRUE(imageexporttest::StartGuiWithProgramTexts());
   }
 
-  // Runs the dialog and its actions in order, each inside whatever modal
-  // loop is up when it comes (the dialog's, the prompt's, a file dialog's):
-  // one action a step, so that what an action ends has ended before the next.
+  // The dialog's run with the actions of the shared script (DialogScript.h).
   static INT_PTR Run(CDlgImpExpBatchEffectPresets& dialog, std::vector<Action> actions) {
-    size_t next = 0;
-    testsupport::ModalScript script;
-    script.step = [&] {
-      if (!::GetDlgItem(dialog.GetSafeHwnd(), CDlgImpExpBatchEffectPresets::kIDList)) return false;
-      if (next < actions.size() && actions[next]()) ++next;
-      return next == actions.size();
-    };
-    script.Start();
-    testsupport::Watchdog watchdog("the effect sets dialog", 120);
-    const INT_PTR result = dialog.DoModal();
-    script.DestroyWindow();
-    return result;
+    return dialogscript::Run(dialog, CDlgImpExpBatchEffectPresets::kIDList, std::move(actions));
   }
-  // A click as the button's own message: it runs once the step has returned.
-  static Action Click(CWnd& dialog, int id) {
-    return [&dialog, id] {
-      dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-      return true;
-    };
-  }
-  // The name prompt, once it is up, answered with the text and OK.
-  static Action Name(const std::u16string& text) {
-    return [text] {
-      auto* prompt = dynamic_cast<CDlgRKTextinput*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
-      if (!prompt || !textinputtest::IsUp(*prompt)) return false;
-      textinputtest::Answer(*prompt, text);
-      return true;
-    };
-  }
-  static Action Check(std::function<void()> check) {
-    return [check] {
-      check();
-      return true;
-    };
-  }
+  static Action Click(CWnd& dialog, int id) { return dialogscript::Click(dialog, id); }
+  static Action Name(const std::u16string& text) { return dialogscript::Name(text); }
+  static Action Check(std::function<void()> check) { return dialogscript::Check(std::move(check)); }
   static std::vector<std::string> Listed(CDlgImpExpBatchEffectPresets& dialog) {
-    std::vector<std::string> names;
-    const HWND list = ::GetDlgItem(dialog.m_hWnd, CDlgImpExpBatchEffectPresets::kIDList);
-    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::u16string text(static_cast<size_t>(::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), u'\0');
-      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-      names.push_back(plat::ToUtf8(text));
-    }
-    return names;
+    return dialogscript::Listed(dialog, CDlgImpExpBatchEffectPresets::kIDList);
   }
   static void Select(CDlgImpExpBatchEffectPresets& dialog, int index) {
-    const HWND list = ::GetDlgItem(dialog.m_hWnd, CDlgImpExpBatchEffectPresets::kIDList);
-    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    dialogscript::Select(dialog, CDlgImpExpBatchEffectPresets::kIDList, index);
   }
 };
 
@@ -210,6 +171,20 @@ TEST_F(EffectSetsTest, AnExportedSetImportedTwiceIntoAFreshStoreGivesItAndANumbe
   copy.Name() = u"Sky1";
   EXPECT_TRUE(*stored[1] == copy) << "the copy keeps the stored GUID";
   EXPECT_EQ(testsupport::FileBytes(file), exported);
+}
+
+TEST_F(EffectSetsTest, AnExportThatCannotReplaceAnOlderFileKeepsIt) {
+  // A read-only older export: Linux would let the folder's owner delete it.
+  dir_.Write("old.effects", "last week's set");
+  ASSERT_EQ(::chmod(dir_.Posix("old.effects").c_str(), 0444), 0);
+  const std::vector<std::string> entries = dir_.Entries();
+  CDlgImpExpBatchEffectPresets dialog(EffectSetsQueue(u"Current", 1), nullptr);
+  bool exported = true;
+  Run(dialog, {Check([&] { exported = dialog.ExportPreset(*EffectSetsQueue(u"Sky", 2), dir_.Win(u"old.effects").c_str()); }),
+               Click(dialog, IDCANCEL)});
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(dir_.Read("old.effects"), "last week's set");
+  EXPECT_EQ(dir_.Entries(), entries) << "nothing left beside it";
 }
 
 TEST(EffectSets, AnImportedNameTakesTheFirstFreeNumberUpTo999) {

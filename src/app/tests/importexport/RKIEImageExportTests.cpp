@@ -33,6 +33,7 @@
 #include "src/app/tests/SettingsStoreTestSupport.h"
 #include "src/app/tests/importexport/IETestModule.h"
 #include "src/app/tests/importexport/ImageExportTestSupport.h"
+#include "src/app/tests/importexport/JpegCatalogueTest.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/PictureFiles.h"
@@ -58,47 +59,12 @@ std::string ImageExportLoader(const std::string& file) {
   return loader;
 }
 
-class ImageExportTest : public apptest::SettingsStoreTest {
+class ImageExportTest : public imageexporttest::JpegCatalogueTest {
  public:
   void SetUp() override {
-    SettingsStoreTest::SetUp();
-    ASSERT_TRUE(imageexporttest::StartGuiWithProgramTexts());
-    fs::create_directories(dir_.Posix("src"));
-    for (const char* name : {"a", "b", "c", "gone"}) WriteJpeg(std::string("src/") + name + ".jpg", 400, 300);
-    engine_ = apptest::OpenTestCatalogue(&log_, &fs_, dir_, u"Image export", false);
-    ASSERT_NE(engine_, nullptr);
-    ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{Win("src/")}, true, nullptr, nullptr, nullptr, 0), 10001u);
-    std::vector<CString> files;
-    for (const char* name : {"a", "b", "c", "gone"}) files.push_back(Win(std::string("src/") + name + ".jpg"));
-    engine_->ScanFiles(files, false);
-    for (const char* name : {"a", "b", "c", "gone"}) {
-      ids_.push_back(engine_->GetFile(Win(std::string("src/") + name + ".jpg"), 0));
-      ASSERT_NE(ids_.back(), 0u) << name;
-    }
-    // Scanned, then gone from the disk: the catalogue knows it, the disk not.
-    fs::remove(dir_.Posix("src/gone.jpg"));
-    app_.LendEngineForTesting(engine_.get());
-    manager_ = std::make_unique<CRKIEManager>();
-    manager_->Load();
+    SetUpCatalogue({"a", "b", "c", "gone"}, 400, 300, u"Image export");
     module_ = dynamic_cast<CRKIEImageExport*>(manager_->FindModule(CRKIEImageExport::kModuleId));
     ASSERT_NE(module_, nullptr);
-  }
-  void TearDown() override {
-    manager_.reset();
-    app_.LendEngineForTesting(nullptr);
-    if (engine_) engine_->Close(nullptr, 0);
-    SettingsStoreTest::TearDown();
-  }
-
-  void WriteJpeg(const std::string& relative, int w, int h) {
-    const std::string png = dir_.Posix(relative + ".png");
-    testsupport::WriteBytes(png, testsupport::PngBytes(testsupport::Picture::Filled(w, h, 0xFF3366CCu)));
-    testsupport::ToolOutput({"vips", "copy", png, dir_.Posix(relative)});
-    fs::remove(png);
-  }
-  CString Win(std::string relative) const {
-    std::replace(relative.begin(), relative.end(), '/', '\\');
-    return CString(dir_.Win(plat::FromUtf8(relative)).c_str());
   }
   std::string Shown(const std::string& relative) const { return dir_.Posix(relative); }
 
@@ -147,11 +113,7 @@ class ImageExportTest : public apptest::SettingsStoreTest {
     return ran;
   }
 
-  CTZLLogfile log_;
-  VXFileSystem fs_;
-  std::unique_ptr<CRKEngine5> engine_;
-  std::vector<UINT> ids_;  // a, b, c, gone
-  std::unique_ptr<CRKIEManager> manager_;
+  // ids_: a, b, c, gone
   CRKIEImageExport* module_ = nullptr;
 };
 
