@@ -64,10 +64,18 @@ BOOL CThesMgrWndTree::Create(const RECT& rect, CWnd* pParent) {
 
 // ---- building
 
-HTREEITEM CThesMgrWndTree::InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage) {
-  const HTREEITEM item = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, pszText, nImage, nImage, 0, 0, 0,
-                                    hParent, TVI_LAST);
-  if (item) m_nodes[item] = node;
+HTREEITEM CThesMgrWndTree::InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage, UINT nState,
+                                      int nChildren) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = hParent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<LPWSTR>(pszText);
+  insert.item.iImage = insert.item.iSelectedImage = nImage;
+  insert.item.state = insert.item.stateMask = nState;
+  insert.item.cChildren = nChildren;
+  const HTREEITEM item = InsertItem(&insert);
+  if (item) m_nodes.emplace_hint(m_nodes.end(), item, node);
   return item;
 }
 
@@ -80,19 +88,16 @@ void CThesMgrWndTree::Reload(bool bKeepState) {
     DeleteAllItems();
     m_nodes.clear();
     m_hFound = m_hPendingExpand = nullptr;
+    CRKResManager* resources = CRKResManager::Instance();
+    m_strSynFolder = resources ? resources->GetString(u"VXR_MDTHESMGRWND_TREE_SYNNODENAME") : CString();
     VXThesaurus::STEntry* entry = nullptr;
     if (m_pManager->Working().GetEntry(m_pManager->GetCurrentEntryID(), entry)) {
       const CString& language = m_pManager->GetDisplayLanguage();
       const VXLangString name(language, VXLangString::FindByLang(entry->Names, language, true, u""));
       const SNode root{eKindEntry, entry->ID, name, entry->SortType};
-      const HTREEITEM rootItem = InsertNode(TVI_ROOT, root, name.Value(), 0);
+      const HTREEITEM rootItem = InsertNode(TVI_ROOT, root, name.Value(), 0, 0, entry->Elements.empty() ? 0 : 1);
       if (rootItem && !entry->Elements.empty()) {
-        TVITEMW children{};
-        children.mask = TVIF_CHILDREN;
-        children.hItem = rootItem;
-        children.cChildren = 1;
-        SetItem(&children);
-        for (const VXThesaurus::SElement& element : entry->Elements) InsertElement(element, rootItem, false);
+        for (size_t k = 0; k < entry->Elements.size(); ++k) InsertElementAt(entry->Elements[k], rootItem, false, k);
         Expand(rootItem, TVE_EXPAND);
       }
       if (bKeepState) RestoreState(state);
@@ -106,43 +111,41 @@ void CThesMgrWndTree::Reload(bool bKeepState) {
 }
 
 HTREEITEM CThesMgrWndTree::InsertElement(const VXThesaurus::SElement& element, HTREEITEM hParent, bool bFully) {
+  return InsertElementAt(element, hParent, bFully, static_cast<size_t>(-1));
+}
+
+HTREEITEM CThesMgrWndTree::InsertElementAt(const VXThesaurus::SElement& element, HTREEITEM hParent, bool bFully,
+                                           size_t nPlace) {
   const CString& language = m_pManager->GetDisplayLanguage();
   const int group = element.Group() ? 5 : 0;
+  // The first item shows a button whether the element has children or not:
+  // they are looked at when it opens.
   HTREEITEM first = nullptr;
   for (const VXThesaurus::SValue& name : element.Names)
     if (name.LangID() == language) {
-      first = InsertNode(hParent, SNode{eKindElem, element.ID, name, element.SortType}, LPSTR_TEXTCALLBACKW, 1 + group);
-      if (first) SetItemBold(first, TRUE);
+      first = InsertNode(hParent, SNode{eKindElem, element.ID, name, element.SortType, nPlace}, LPSTR_TEXTCALLBACKW,
+                         1 + group, TVIS_BOLD, 1);
       break;
     }
   for (const VXThesaurus::SValue& name : element.Names) {
     if (name.LangID() == language) continue;
     const HTREEITEM item =
-        InsertNode(hParent, SNode{eKindElemAlt, element.ID, name, element.SortType}, LPSTR_TEXTCALLBACKW, 2 + group);
+        InsertNode(hParent, SNode{eKindElemAlt, element.ID, name, element.SortType, nPlace}, LPSTR_TEXTCALLBACKW,
+                   2 + group, 0, first ? 0 : 1);
     if (!item) continue;
     SetItemColor(item, m_pManager->GetColor(CThesMgrWnd::eColorElemAlt));
     if (!first) first = item;
   }
-  if (!first) return nullptr;
-  if (bFully) {
+  if (first && bFully) {
     InsertChildren(element, first, true);
-    SetItemState(first, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
-  } else {
-    // Whether it has any or not: they are looked at when it opens.
-    TVITEMW children{};
-    children.mask = TVIF_CHILDREN;
-    children.hItem = first;
-    children.cChildren = 1;
-    SetItem(&children);
+    m_nodes[first].bLoaded = true;
   }
   return first;
 }
 
 void CThesMgrWndTree::InsertChildren(const VXThesaurus::SElement& element, HTREEITEM hItem, bool bFully) {
-  CRKResManager* resources = CRKResManager::Instance();
-  const CString folderText = resources ? resources->GetString(u"VXR_MDTHESMGRWND_TREE_SYNNODENAME") : CString();
   const HTREEITEM folder =
-      InsertNode(hItem, SNode{eKindSynFolder, element.ID, VXLangString(), VXThesaurus::eSortAlphabetical}, folderText,
+      InsertNode(hItem, SNode{eKindSynFolder, element.ID, VXLangString(), VXThesaurus::eSortAlphabetical}, m_strSynFolder,
                  kThesTreeImageFolder);
   const CString& language = m_pManager->GetDisplayLanguage();
   for (const VXLangString& synonym : element.Synonyms) {
@@ -153,19 +156,48 @@ void CThesMgrWndTree::InsertChildren(const VXThesaurus::SElement& element, HTREE
     if (item)
       SetItemColor(item, m_pManager->GetColor(other ? CThesMgrWnd::eColorSynAlt : CThesMgrWnd::eColorSyn));
   }
-  for (const VXThesaurus::SElement& child : element.Elements) InsertElement(child, hItem, bFully);
+  for (size_t k = 0; k < element.Elements.size(); ++k) InsertElementAt(element.Elements[k], hItem, bFully, k);
 }
 
 void CThesMgrWndTree::LoadChildren(HTREEITEM hItem, bool bFully) {
-  if (!hItem || (GetItemState(hItem, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE)) return;
+  const auto node = m_nodes.find(hItem);
+  if (node == m_nodes.end() || node->second.bLoaded) return;
+  if (node->second.nKind != eKindElem && node->second.nKind != eKindElemAlt) return;
+  const VXThesaurus::SElement* element = ElementOf(hItem);
+  if (!element) return;
+  node->second.bLoaded = true;
+  InsertChildren(*element, hItem, bFully);
+}
+
+// A large entry is opened one element at a time: the path down costs the
+// depth, not a search of every element.
+const VXThesaurus::SElement* CThesMgrWndTree::ElementOf(HTREEITEM hItem) {
+  std::vector<const SNode*> path;
+  for (HTREEITEM item = hItem; item; item = GetParentItem(item)) {
+    const SNode* node = NodeOf(item);
+    if (!node || node->nKind == eKindEntry) break;
+    path.push_back(node);
+  }
+  VXThesaurus::STEntry* entry = nullptr;
+  const std::vector<VXThesaurus::SElement>* level = nullptr;
+  if (m_pManager->Working().GetEntry(m_pManager->GetCurrentEntryID(), entry)) level = &entry->Elements;
+  const VXThesaurus::SElement* found = nullptr;
+  for (auto step = path.rbegin(); level && step != path.rend(); ++step) {
+    const SNode& node = **step;
+    found = nullptr;
+    if (node.nPlace < level->size() && (*level)[node.nPlace].ID == node.strID) {
+      found = &(*level)[node.nPlace];
+    } else {
+      const auto match = std::find_if(level->begin(), level->end(),
+                                      [&](const VXThesaurus::SElement& e) { return e.ID == node.strID; });
+      if (match != level->end()) found = &*match;
+    }
+    level = found ? &found->Elements : nullptr;
+  }
+  if (found && !path.empty() && found->ID == path.front()->strID) return found;
   const SNode* node = NodeOf(hItem);
-  if (!node || (node->nKind != eKindElem && node->nKind != eKindElemAlt)) return;
-  VXThesaurus::SElement* element = nullptr;
-  if (!m_pManager->Working().GetElem(node->strID, element)) return;
-  // The children are inserted from a copy: the record map grows meanwhile.
-  const VXThesaurus::SElement copy = *element;
-  InsertChildren(copy, hItem, bFully);
-  SetItemState(hItem, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
+  VXThesaurus::SElement* searched = nullptr;
+  return node && m_pManager->Working().GetElem(node->strID, searched) ? searched : nullptr;
 }
 
 // ---- looking up
@@ -388,9 +420,9 @@ void CThesMgrWndTree::OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult) {
   const auto* info = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
   *pResult = 0;
   const HTREEITEM item = info->itemNew.hItem;
-  if (!(info->action & TVE_EXPAND) || (GetItemState(item, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE)) return;
   const SNode* node = NodeOf(item);
-  if (!node || (node->nKind != eKindElem && node->nKind != eKindElemAlt)) return;
+  if (!(info->action & TVE_EXPAND) || !node || node->bLoaded) return;
+  if (node->nKind != eKindElem && node->nKind != eKindElemAlt) return;
   if (m_bRestoring) {
     LoadChildren(item, false);
     return;

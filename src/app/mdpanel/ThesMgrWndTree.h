@@ -52,6 +52,11 @@ class CThesMgrWndTree : public CRKTreeBase {
     CString strID;  // the entry's id for the root, else the element's
     VXLangString text;
     int nSortType = VXThesaurus::eSortAlphabetical;
+    // Where the element stood among its siblings when the item was made: a
+    // hint for finding it again, always checked against the id.
+    size_t nPlace = static_cast<size_t>(-1);
+    // The element's children are in the tree (its expanded-once mark).
+    bool bLoaded = false;
     // "%02d%s%s%s" of kind, id, text and language code.
     CString GetKey() const;
   };
@@ -112,7 +117,14 @@ class CThesMgrWndTree : public CRKTreeBase {
   DECLARE_MESSAGE_MAP()
 
  private:
-  HTREEITEM InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage);
+  HTREEITEM InsertElementAt(const VXThesaurus::SElement& element, HTREEITEM hParent, bool bFully, size_t nPlace);
+  // The element of an element item: down from the entry along the places
+  // of the items above it, else by a search of the whole copy.
+  const VXThesaurus::SElement* ElementOf(HTREEITEM hItem);
+  // One call for the item's look: every later change of an item shown
+  // makes the view look for it again.
+  HTREEITEM InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage, UINT nState = 0,
+                       int nChildren = 0);
   void RestoreItem(HTREEITEM hItem, const CStateMap& state);
   void ShowFound(HTREEITEM hFound);
 
@@ -123,4 +135,5 @@ class CThesMgrWndTree : public CRKTreeBase {
   COLORREF m_clrFoundText = CLR_DEFAULT, m_clrFoundBack = CLR_DEFAULT;
   HTREEITEM m_hPendingExpand = nullptr;
   bool m_bRestoring = false;
+  CString m_strSynFolder;
 };

@@ -604,3 +604,58 @@ TEST(ThesMgrWnd, ClosingWithoutACommitTakesItsSnapshotsOffTheStack) {
   // What is left undoes without the window.
   while (rig.Tasks().UndoQueueLength()) rig.Tasks().Undo();
 }
+
+TEST(ThesMgrWnd, SearchKeepsAShortHistoryAndHighlightsTheMatchInClosedBranches) {
+  if (!testsupport::InFreshProcess()) return;
+  ThesMgrRig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.Open());
+  CThesMgrWndTree& tree = rig.Tree();
+
+  // The match lies in a branch never opened: the search opens it.
+  ASSERT_EQ(tree.FindElementItem(u"G03C07"), nullptr);
+  rig.wnd->OnFindTextChanged(u"kw03-07");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetFoundItem() != nullptr; }));
+  const HTREEITEM found = tree.GetFoundItem();
+  EXPECT_EQ(found, tree.GetFocusedItem());
+  EXPECT_EQ(ThesMgrUtf8(tree.GetFocusedNode()->strID), "G03C07");
+  EXPECT_EQ(tree.GetItemBackColor(found), rig.wnd->GetColor(CThesMgrWnd::eColorFindBk));
+  // A new text gives the match its own colours back.
+  tree.SetFindText(u"something else");
+  EXPECT_NE(tree.GetItemBackColor(found), rig.wnd->GetColor(CThesMgrWnd::eColorFindBk));
+
+  // The history: newest first, no text twice, at most 20.
+  for (int k = 0; k < 22; ++k) {
+    CString text;
+    text.Format(u"text %d", k);
+    rig.wnd->OnFindTextChanged(text);
+    rig.wnd->SendMessage(WM_TIMER, CThesMgrWnd::kTimerFind, 0);
+  }
+  rig.wnd->OnFindTextChanged(u"text 5");
+  rig.wnd->SendMessage(WM_TIMER, CThesMgrWnd::kTimerFind, 0);
+  const std::vector<CString> history = rig.wnd->GetFindHistory();
+  ASSERT_EQ(history.size(), CThesMgrWnd::kFindHistoryMax);
+  EXPECT_EQ(ThesMgrUtf8(history[0]), "text 5");
+  EXPECT_EQ(ThesMgrUtf8(history[1]), "text 21");
+  EXPECT_EQ(std::count(history.begin(), history.end(), CString(u"text 5")), 1);
+  // A window opened later reads the same history back.
+  rig.wnd.reset();
+  ASSERT_TRUE(rig.Open());
+  EXPECT_EQ(rig.wnd->GetFindHistory(), history);
+
+  // The empty language shows every name with its code.
+  const std::vector<CString> languages = rig.wnd->GetLanguageList();
+  ASSERT_FALSE(languages.empty());
+  EXPECT_TRUE(languages[0].IsEmpty());
+  rig.wnd->OnLanguageChosen(0);
+  const HTREEITEM group = rig.Tree().FindElementItem(u"G00");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(ThesMgrUtf8(rig.Tree().GetItemText(group)), "Group00 [en]");
+  EXPECT_EQ(rig.Tree().NodeOf(group)->nKind, CThesMgrWndTree::eKindElemAlt);
+
+  // The entry list names every entry; choosing one shows it.
+  ASSERT_EQ(rig.wnd->GetEntryList().size(), 2u);
+  rig.wnd->OnEntryChosen(1);
+  EXPECT_EQ(ThesMgrUtf8(rig.wnd->GetCurrentEntryID()), "PLACES");
+  EXPECT_EQ(rig.Labels(rig.Tree().GetRootItem()).size(), 3u);
+}
