@@ -3,8 +3,9 @@
 // opening every level of an entry of 50,000 elements (50 top elements of
 // 999 children; each opened element inserts its synonym folder and its
 // children), each against a bare insertion of the same labels, under the
-// same parents and opened the same way, into a plain tree control of the
-// platform, in the same run. Goal: at most 2 times the anchor. A
+// same parents, opened and selected the same way, into a plain tree control
+// of the platform, in the same run; each measure ends once the view has
+// laid its rows out. Goal: at most 2 times the anchor. A
 // whole-process program: it prints its measures and the ratios. Runs are
 // repeated (ORVIDA_THESMGR_BENCH_RUNS, default 3) and each figure is the
 // best of them.
@@ -78,6 +79,7 @@ void ThesBenchBareReload(CTreeCtrl& tree, const VXThesaurus::STEntry& entry) {
   for (const VXThesaurus::SElement& element : entry.Elements)
     for (const VXThesaurus::SValue& name : element.Names) tree.InsertItem(name.Value(), root);
   tree.Expand(root, TVE_EXPAND);
+  tree.SelectItem(root);
 }
 
 // The anchor of the opening: each element's folder and children inserted
@@ -88,6 +90,7 @@ void ThesBenchBareOpen(CTreeCtrl& tree, const VXThesaurus::STEntry& entry) {
   std::vector<std::pair<HTREEITEM, const VXThesaurus::SElement*>> level;
   for (const VXThesaurus::SElement& top : entry.Elements) level.emplace_back(tree.InsertItem(top.Names[0].Value(), root), &top);
   tree.Expand(root, TVE_EXPAND);
+  tree.SelectItem(root);
   while (!level.empty()) {
     std::vector<std::pair<HTREEITEM, const VXThesaurus::SElement*>> next;
     for (const auto& [item, element] : level) {
@@ -98,6 +101,15 @@ void ThesBenchBareOpen(CTreeCtrl& tree, const VXThesaurus::STEntry& entry) {
     }
     level.swap(next);
   }
+}
+
+// The view lays its rows out when it is next asked about one: asking for
+// the last row's place makes each measure pay for its own layout.
+void ThesBenchLayOut(CTreeCtrl& tree) {
+  HTREEITEM last = tree.GetRootItem();
+  for (HTREEITEM next = last; next; next = tree.GetNextVisibleItem(next)) last = next;
+  CRect rect;
+  if (last) tree.GetItemRect(last, &rect, FALSE);
 }
 
 // Ours: every element item opened as the user opens it, level by level.
@@ -150,20 +162,24 @@ int ThesBenchRun(int runs) {
     wnd.OnEntryChosen(ThesBenchLine(wnd, VXThesaurus::VIRTUAL_KEYWORDS));
     auto start = std::chrono::steady_clock::now();
     tree.Reload(false);
+    ThesBenchLayOut(tree);
     reload = std::min(reload, BenchGuiMillisSince(start));
     reloadItems = tree.GetCount();
     start = std::chrono::steady_clock::now();
     ThesBenchBareReload(bare, reloadEntry);
+    ThesBenchLayOut(bare);
     bareReload = std::min(bareReload, BenchGuiMillisSince(start));
 
     wnd.OnEntryChosen(ThesBenchLine(wnd, u"DEEP"));
     tree.Reload(false);
     start = std::chrono::steady_clock::now();
     ThesBenchOpen(tree);
+    ThesBenchLayOut(tree);
     open = std::min(open, BenchGuiMillisSince(start));
     openItems = tree.GetCount();
     start = std::chrono::steady_clock::now();
     ThesBenchBareOpen(bare, deepEntry);
+    ThesBenchLayOut(bare);
     bareOpen = std::min(bareOpen, BenchGuiMillisSince(start));
   }
   printf("| measure | ours (ms) | bare tree (ms) | ratio (goal at most 2.0) |\n|---|---|---|---|\n");

@@ -2,6 +2,7 @@
 #include "src/app/mdpanel/ThesMgrWndTree.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/RKFile.h"
@@ -20,9 +21,13 @@ void ThesTreeLog(const char16_t* text, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text, line, u"ThesMgrWndTree");
 }
 
+// "%s [%s]" of text and code, put together directly: it is asked for
+// every shown item in another language.
 CString ThesTreeWithCode(const VXLangString& text) {
-  CString shown;
-  shown.Format(u"%s [%s]", text.Value().GetString(), text.LangID().GetString());
+  CString shown = text.Value();
+  shown += u" [";
+  shown += text.LangID();
+  shown += u"]";
   return shown;
 }
 
@@ -42,6 +47,7 @@ ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
 ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetDispInfo)
 ON_NOTIFY_REFLECT(TVN_SELCHANGINGW, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
 END_MESSAGE_MAP()
@@ -64,7 +70,7 @@ BOOL CThesMgrWndTree::Create(const RECT& rect, CWnd* pParent) {
 
 // ---- building
 
-HTREEITEM CThesMgrWndTree::InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage, UINT nState,
+HTREEITEM CThesMgrWndTree::InsertNode(HTREEITEM hParent, SNode node, LPCWSTR pszText, int nImage, UINT nState,
                                       int nChildren) {
   TVINSERTSTRUCTW insert{};
   insert.hParent = hParent;
@@ -75,7 +81,7 @@ HTREEITEM CThesMgrWndTree::InsertNode(HTREEITEM hParent, const SNode& node, LPCW
   insert.item.state = insert.item.stateMask = nState;
   insert.item.cChildren = nChildren;
   const HTREEITEM item = InsertItem(&insert);
-  if (item) m_nodes.emplace_hint(m_nodes.end(), item, node);
+  if (item) m_nodes.emplace_hint(m_nodes.end(), item, std::move(node));
   return item;
 }
 
@@ -132,9 +138,7 @@ HTREEITEM CThesMgrWndTree::InsertElementAt(const VXThesaurus::SElement& element,
     const HTREEITEM item =
         InsertNode(hParent, SNode{eKindElemAlt, element.ID, name, element.SortType, nPlace}, LPSTR_TEXTCALLBACKW,
                    2 + group, 0, first ? 0 : 1);
-    if (!item) continue;
-    SetItemColor(item, m_pManager->GetColor(CThesMgrWnd::eColorElemAlt));
-    if (!first) first = item;
+    if (item && !first) first = item;
   }
   if (first && bFully) {
     InsertChildren(element, first, true);
@@ -151,10 +155,7 @@ void CThesMgrWndTree::InsertChildren(const VXThesaurus::SElement& element, HTREE
   for (const VXLangString& synonym : element.Synonyms) {
     const bool other = synonym.LangID() != language;
     const SNode node{other ? eKindSynAlt : eKindSyn, element.ID, synonym, VXThesaurus::eSortAlphabetical};
-    const HTREEITEM item =
-        InsertNode(folder, node, other ? ThesTreeWithCode(synonym) : synonym.Value(), other ? 5 : 4);
-    if (item)
-      SetItemColor(item, m_pManager->GetColor(other ? CThesMgrWnd::eColorSynAlt : CThesMgrWnd::eColorSyn));
+    InsertNode(folder, node, other ? ThesTreeWithCode(synonym) : synonym.Value(), other ? 5 : 4);
   }
   for (size_t k = 0; k < element.Elements.size(); ++k) InsertElementAt(element.Elements[k], hItem, bFully, k);
 }
@@ -441,6 +442,37 @@ void CThesMgrWndTree::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
   const int length = std::min(text.GetLength(), info->item.cchTextMax - 1);
   std::copy_n(text.GetString(), length, info->item.pszText);
   info->item.pszText[length] = u'\0';
+}
+
+COLORREF CThesMgrWndTree::GetKindColor(HTREEITEM hItem) const {
+  const SNode* node = NodeOf(hItem);
+  switch (node ? node->nKind : -1) {
+    case eKindElemAlt:
+      return m_pManager->GetColor(CThesMgrWnd::eColorElemAlt);
+    case eKindSyn:
+      return m_pManager->GetColor(CThesMgrWnd::eColorSyn);
+    case eKindSynAlt:
+      return m_pManager->GetColor(CThesMgrWnd::eColorSynAlt);
+    default:
+      return CLR_DEFAULT;
+  }
+}
+
+// The colours of names in other languages and of synonyms are given as the
+// items are drawn: a colour of its own per item would cost every large
+// entry a record per item. The highlighted match keeps its own.
+void CThesMgrWndTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
+  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(pNMHDR);
+  *pResult = CDRF_DODEFAULT;
+  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+    *pResult = CDRF_NOTIFYITEMDRAW;
+    return;
+  }
+  if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return;
+  const auto item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+  if (item == m_hFound) return;
+  const COLORREF color = GetKindColor(item);
+  if (color != CLR_DEFAULT) draw->clrText = color;
 }
 
 void CThesMgrWndTree::OnSelChanging(NMHDR* pNMHDR, LRESULT* pResult) {

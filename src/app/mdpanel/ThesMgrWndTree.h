@@ -99,6 +99,8 @@ class CThesMgrWndTree : public CRKTreeBase {
   // The label as shown: "%s [%s]" for a name or synonym in another language.
   CString GetItemText(HTREEITEM hItem) const override;
   size_t NodeCount() const { return m_nodes.size(); }
+  // The text colour an item is drawn in for its kind (CLR_DEFAULT: the tree's).
+  COLORREF GetKindColor(HTREEITEM hItem) const;
 
  protected:
   void LoadChildItems(HTREEITEM hItem, bool bFlag) override { LoadChildren(hItem, bFlag); }
@@ -110,6 +112,7 @@ class CThesMgrWndTree : public CRKTreeBase {
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
   void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanging(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
   void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
@@ -123,7 +126,7 @@ class CThesMgrWndTree : public CRKTreeBase {
   const VXThesaurus::SElement* ElementOf(HTREEITEM hItem);
   // One call for the item's look: every later change of an item shown
   // makes the view look for it again.
-  HTREEITEM InsertNode(HTREEITEM hParent, const SNode& node, LPCWSTR pszText, int nImage, UINT nState = 0,
+  HTREEITEM InsertNode(HTREEITEM hParent, SNode node, LPCWSTR pszText, int nImage, UINT nState = 0,
                        int nChildren = 0);
   void RestoreItem(HTREEITEM hItem, const CStateMap& state);
   void ShowFound(HTREEITEM hFound);

@@ -32,6 +32,7 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
+#include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -252,7 +253,24 @@ TEST(ThesMgrWnd, TheTreeShowsEveryNameAndLoadsChildrenWhenOpened) {
     EXPECT_EQ(tree.GetChildItem(c.item), nullptr);
     if (c.siblings.size() > 1) EXPECT_FALSE(tree.ItemHasChildren(tree.GetNextSiblingItem(c.item)));
   }
-  EXPECT_EQ(tree.GetItemColor(tree.GetNextSiblingItem(group)), rig.wnd->GetColor(CThesMgrWnd::eColorElemAlt));
+  // Names in other languages are drawn in the alternative colour, the display language's not.
+  {
+    const HTREEITEM alternative = tree.GetNextSiblingItem(group);
+    tree.EnsureVisible(alternative);
+    mdpaneltest::Grab grab(tree.m_hWnd, "thesmgr-tree.png");
+    ASSERT_TRUE(grab.Valid());
+    const COLORREF navy = rig.wnd->GetColor(CThesMgrWnd::eColorElemAlt);
+    const auto drawnIn = [&](HTREEITEM item) {
+      CRect rect;
+      tree.GetItemRect(item, &rect, TRUE);
+      for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+          if (mdpaneltest::Near(grab.At(x, y), navy, 24)) return true;
+      return false;
+    };
+    EXPECT_TRUE(drawnIn(alternative));
+    EXPECT_FALSE(drawnIn(group));
+  }
 
   // Opening waits for the timer; then the synonym folder comes first, even empty.
   for (const HTREEITEM item : {group, german, bare}) {
