@@ -23,6 +23,17 @@ CDlgRKTextinput::CDlgRKTextinput(const CString& strCaption, const CString& strPr
       m_nMaxLength(nMaxLength),
       m_pCenterWnd(pCenterWnd) {}
 
+CDlgRKTextinput::CDlgRKTextinput(UINT nTemplateID, const CString& strResManagerID, const CString& strCaption,
+                                 const CString& strPrompt, const CString& strText, int nMinLength, int nMaxLength,
+                                 CWnd* pParent)
+    : CRKDialogBase(nTemplateID, strResManagerID, pParent),
+      m_strCaption(strCaption),
+      m_strPrompt(strPrompt),
+      m_strText(strText),
+      m_nMinLength(nMinLength),
+      m_nMaxLength(nMaxLength),
+      m_pCenterWnd(nullptr) {}
+
 CDlgRKTextinput::~CDlgRKTextinput() {
   for (CWnd* control :
        {static_cast<CWnd*>(&m_wndEdit), static_cast<CWnd*>(&m_wndDropDown), static_cast<CWnd*>(&m_wndInfo)})
@@ -92,7 +103,7 @@ CString CDlgRKTextinput::InputText() const {
 }
 
 void CDlgRKTextinput::UpdateOKState() {
-  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(IsLengthAccepted(InputText()) ? TRUE : FALSE);
+  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(IsTextAccepted(InputText()) ? TRUE : FALSE);
 }
 
 // A choice from the list says nothing here: only typing changes the state.
@@ -109,9 +120,9 @@ void CDlgRKTextinput::DoDataExchange(CDataExchange* pDX) {
   // The OK state is not the last word: a choice from the list, or a
   // command that did not come from the button, may bring a text outside
   // the lengths.
-  const bool lengthOK = IsLengthAccepted(text);
-  if (!lengthOK) ::MessageBeep(MB_ICONWARNING);
-  if (!lengthOK || !ValidateText(text)) {
+  const bool accepted = IsTextAccepted(text);
+  if (!accepted) ::MessageBeep(MB_ICONWARNING);
+  if (!accepted || !ValidateText(text)) {
     // The text stays as typed, selected to be mended.
     if (m_bUseDropDown) m_wndDropDown.SetEditSel(0, -1);
     pDX->Fail();

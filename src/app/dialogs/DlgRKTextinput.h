@@ -58,6 +58,9 @@ class CDlgRKTextinput : public CRKDialogBase {
   int GetInputID() const { return m_bUseDropDown ? kIDDropDown : kIDEdit; }
   // Whether a text of that length lets OK be pressed.
   bool IsLengthAccepted(const CString& strText) const;
+  // Whether OK may be pressed with the text: the lengths here; a subclass
+  // may ask more (a rename wants a changed text).
+  virtual bool IsTextAccepted(const CString& strText) const { return IsLengthAccepted(strText); }
 
   // The subclass's check of the text OK would take; false keeps the dialog
   // open. The default accepts every text.
@@ -66,6 +69,10 @@ class CDlgRKTextinput : public CRKDialogBase {
   virtual void SetInfoText(const CString& strMarkup);
 
  protected:
+  // A subclass's own template and resource dialog id, holding the prompt,
+  // the edit, the drop-down and the info line under the ids above.
+  CDlgRKTextinput(UINT nTemplateID, const CString& strResManagerID, const CString& strCaption,
+                  const CString& strPrompt, const CString& strText, int nMinLength, int nMaxLength, CWnd* pParent);
   void DoDataExchange(CDataExchange* pDX) override;
   void OnTextChanged();
   DECLARE_MESSAGE_MAP()

@@ -2,12 +2,17 @@
 // DlgMetapanelDateTimeSel.h).
 #include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
 
+BEGIN_MESSAGE_MAP(CDlgMetapanelDateTimeSel, CRKDialogBase)
+ON_CBN_SELCHANGE(CDlgMetapanelDateTimeSel::kIDPresets, OnPresetChosen)
+END_MESSAGE_MAP()
+
 CDlgMetapanelDateTimeSel::CDlgMetapanelDateTimeSel(unsigned nModeFlags, CWnd* pParent)
     : CRKDialogBase(kTemplateID, u"VXRMDLG_METABASE_DATETIMESELECTOR", pParent), m_nModeFlags(nModeFlags) {}
 
 CDlgMetapanelDateTimeSel::~CDlgMetapanelDateTimeSel() {
   if (m_wndCalendar.GetSafeHwnd()) m_wndCalendar.DestroyWindow();
   if (m_wndTime.GetSafeHwnd()) m_wndTime.DestroyWindow();
+  if (m_wndPresets.GetSafeHwnd()) m_wndPresets.DestroyWindow();
 }
 
 BOOL CDlgMetapanelDateTimeSel::OnInitDialog() {
@@ -20,6 +25,10 @@ BOOL CDlgMetapanelDateTimeSel::OnInitDialog() {
   m_wndCalendar.EnableWindow((m_nModeFlags & eModeDate) != 0);
   m_wndTime.SetTime(m_value);
   m_wndTime.EnableWindow((m_nModeFlags & eModeTime) != 0);
+  if (m_wndPresets.SubclassDlgItem(kIDPresets, this)) {
+    FillCombo(this, kIDPresets, u"IDC_COMBO_TIME");
+    m_wndPresets.EnableWindow((m_nModeFlags & eModeTime) != 0);
+  }
   return TRUE;
 }
 
@@ -33,4 +42,21 @@ void CDlgMetapanelDateTimeSel::OnOK() {
     chosen.SetStatus(COleDateTime::invalid);
   m_value = chosen;
   CRKDialogBase::OnOK();
+}
+
+void CDlgMetapanelDateTimeSel::OnPresetChosen() {
+  COleDateTime time = COleDateTime::GetCurrentTime();
+  switch (m_wndPresets.GetCurSel()) {
+    case 1:
+      break;
+    case 2:
+      time.SetTime(12, 0, 0);
+      break;
+    case 3:
+      time.SetTime(0, 0, 0);
+      break;
+    default:
+      return;
+  }
+  m_wndTime.SetTime(time);
 }

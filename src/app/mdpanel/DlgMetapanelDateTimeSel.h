@@ -7,22 +7,22 @@
 // a date-time). A value that is not valid as the dialog opens starts it at
 // the current time.
 //
-// Mode flags: bit 0 lets the user change the date, bit 1 the time of day;
-// a part that is off keeps the value's own.
-//
-// This is the dialog's first slice: the calendar and the time picker. The
-// time presets of the template's list come with the dialog's further work.
+// Mode flags: bit 0 lets the user change the date, bit 1 the time of day
+// (the picker and its presets); a part that is off keeps the value's own.
+// The presets are the dialog's list "IDC_COMBO_TIME": entry 0 says
+// nothing, 1 sets the picker to now, 2 to noon, 3 to midnight.
 //
 // GUI thread only. Error rule: nothing throws; a template that cannot be
 // made ends DoModal with -1, as every dialog does.
 #include "src/app/controls/RKDialogBase.h"
+#include "ui/AfxCtrls.h"
 #include "ui/XTPDateTime.h"
 #include "win32/OleDateTime.h"
 
 class CDlgMetapanelDateTimeSel : public CRKDialogBase {
  public:
   static constexpr UINT kTemplateID = 153;
-  static constexpr UINT kIDCalendar = 1133, kIDTime = 1134;
+  static constexpr UINT kIDCalendar = 1133, kIDTime = 1134, kIDPresets = 1136;
   enum : unsigned { eModeDate = 0x1, eModeTime = 0x2 };
 
   CDlgMetapanelDateTimeSel(unsigned nModeFlags, CWnd* pParent);
@@ -33,8 +33,13 @@ class CDlgMetapanelDateTimeSel : public CRKDialogBase {
 
   COleDateTime m_value;
 
+ protected:
+  void OnPresetChosen();
+  DECLARE_MESSAGE_MAP()
+
  private:
   unsigned m_nModeFlags;
   CXTMonthCalCtrl m_wndCalendar;
   CXTDateTimeCtrl m_wndTime;
+  CComboBox m_wndPresets;
 };

@@ -80,6 +80,8 @@ class CRKTaskThesaurusThesMgrWnd : public CRKTaskBase {
   bool Finalize() override;
 
   bool HasSnapshot() const { return m_snapshot != nullptr; }
+  // Whether the task keeps the snapshot of that working copy.
+  bool RefersTo(const VXThesaurus& working) const { return &m_working == &working; }
 
  private:
   VXThesaurus& m_working;

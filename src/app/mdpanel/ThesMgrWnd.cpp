@@ -1,0 +1,749 @@
+// The thesaurus manager window (see ThesMgrWnd.h): the working copy, its
+// commands, the clipboard, undo and the commit.
+#include "src/app/mdpanel/ThesMgrWnd.h"
+
+#include <algorithm>
+
+#include "base/RKFile.h"
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXStringHelper.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/mdpanel/DlgMetapanelThes.h"
+#include "src/app/mdpanel/ThesMgrWndTree.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTaskManager.h"
+#include "src/app/tasks/RKTasksThesaurus.h"
+#include "ui/MenuCmdUI.h"
+#include "ui/WinUser.h"
+#include "win32/ScopeExit.h"
+
+namespace {
+
+constexpr int kThesMgrYes = 6;
+constexpr UINT kThesMgrStreamGrowth = 1024;
+// The smallest block: version, kind, an empty id and an empty language text.
+constexpr UINT kThesMgrStringMinBytes = 4;
+
+void ThesMgrLog(const char16_t* text, int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text, line, u"ThesMgrWnd");
+}
+
+CRKTaskManager* ThesMgrTasks() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetTaskManager() : nullptr;
+}
+
+VXClipboardManager* ThesMgrClipboard() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetClipboardManager() : nullptr;
+}
+
+bool ThesMgrIsElement(int nKind) {
+  return nKind == CThesMgrWndTree::eKindElem || nKind == CThesMgrWndTree::eKindElemAlt;
+}
+
+bool ThesMgrIsSynonym(int nKind) {
+  return nKind == CThesMgrWndTree::eKindSyn || nKind == CThesMgrWndTree::eKindSynAlt;
+}
+
+const UINT kThesMgrTreeMessage = ::RegisterWindowMessageW(CThesMgrWndTree::kNotifyMessage);
+
+// The tasks of one working copy, taken off the stack.
+class ThesMgrOwnTasks : public VXTaskManager::CClearFunctor {
+ public:
+  explicit ThesMgrOwnTasks(const VXThesaurus& working) : m_working(working) {}
+  bool operator()(VXTaskManager*, VXTask* pTask) override {
+    const auto* snapshot = dynamic_cast<const CRKTaskThesaurusThesMgrWnd*>(pTask);
+    return !snapshot || !snapshot->RefersTo(m_working);
+  }
+
+ private:
+  const VXThesaurus& m_working;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CThesMgrWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_WM_TIMER()
+ON_MESSAGE(CThesMgrWnd::kMsgRefresh, OnRefresh)
+ON_REGISTERED_MESSAGE(kThesMgrTreeMessage, OnTreeNotify)
+ON_COMMAND(CThesMgrWnd::eCmdAddEntry, OnAddEntry)
+ON_COMMAND(CThesMgrWnd::eCmdAddChildEntry, OnAddChildEntry)
+ON_COMMAND(CThesMgrWnd::eCmdAddSynonym, OnAddSynonym)
+ON_COMMAND(CThesMgrWnd::eCmdEditLangAlt, OnEditLangAlt)
+ON_COMMAND(CThesMgrWnd::eCmdRemove, OnRemove)
+ON_COMMAND(CThesMgrWnd::eCmdRename, OnRename)
+ON_COMMAND(CThesMgrWnd::eCmdUp, OnUp)
+ON_COMMAND(CThesMgrWnd::eCmdDown, OnDown)
+ON_COMMAND(CThesMgrWnd::eCmdCopy, OnCopy)
+ON_COMMAND(CThesMgrWnd::eCmdPaste, OnPaste)
+ON_COMMAND(CThesMgrWnd::eCmdPasteSibling, OnPasteSibling)
+ON_COMMAND(CThesMgrWnd::eCmdUndo, OnUndo)
+ON_COMMAND(CThesMgrWnd::eCmdFindNext, OnFindNext)
+ON_COMMAND(CThesMgrWnd::eCmdFindPrev, OnFindPrev)
+ON_COMMAND(CThesMgrWnd::eCmdFindCancel, OnFindCancel)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdAddEntry, OnUpdateAddEntry)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdAddChildEntry, OnUpdateAddChildEntry)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdAddSynonym, OnUpdateAddSynonym)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdEditLangAlt, OnUpdateElement)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdRemove, OnUpdateRemove)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdRename, OnUpdateRename)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdUp, OnUpdateMove)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdDown, OnUpdateMove)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdCopy, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdPaste, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdPasteSibling, OnUpdatePasteSibling)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdUndo, OnUpdateUndo)
+END_MESSAGE_MAP()
+
+// ---- construction and the window
+
+CThesMgrWnd::CThesMgrWnd(CRKEngine5* pEngine, const CString& strEntryID, const CString& strLangID)
+    : m_pEngine(pEngine), m_strEntryID(strEntryID), m_strLangID(strLangID) {
+  if (VXThesaurus* live = pEngine ? pEngine->Thesaurus() : nullptr) m_working = *live;
+  // The copy never stores itself: only a commit reaches the database.
+  m_working.Live() = false;
+  m_tree = std::make_unique<CThesMgrWndTree>(this);
+}
+
+CThesMgrWnd::~CThesMgrWnd() { RemoveOwnSnapshots(); }
+
+BOOL CThesMgrWnd::Create(const RECT& rect, CWnd* pParent, UINT nID) {
+  return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, pParent, nID);
+}
+
+int CThesMgrWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  FillEntryList(m_strEntryID);
+  LoadFindHistory();
+  CWaitCursor wait;
+  CRect client;
+  GetClientRect(&client);
+  if (!m_tree->Create(client, this)) return -1;
+  m_tree->Reload(false);
+  if (const HTREEITEM root = m_tree->GetRootItem()) m_tree->SelectItem(root);
+  LoadLayout();
+  return 0;
+}
+
+// A window that goes without a commit leaves none of its snapshots behind:
+// they refer to its working copy.
+void CThesMgrWnd::OnDestroy() {
+  ::KillTimer(m_hWnd, kTimerFind);
+  SaveLayout();
+  RemoveOwnSnapshots();
+  CWnd::OnDestroy();
+}
+
+void CThesMgrWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  if (nType != SIZE_MINIMIZED && cx > 0 && cy > 0 && m_tree->GetSafeHwnd()) m_tree->MoveWindow(0, 0, cx, cy);
+}
+
+void CThesMgrWnd::OnSetFocus(CWnd*) {
+  if (m_tree->GetSafeHwnd()) m_tree->SetFocus();
+}
+
+// The tree takes the commands first while it has the focus.
+BOOL CThesMgrWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  const HWND focus = ::GetFocus();
+  if (m_tree->GetSafeHwnd() && focus && (focus == m_tree->m_hWnd || ::IsChild(m_tree->m_hWnd, focus)) &&
+      m_tree->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
+  return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+COLORREF CThesMgrWnd::GetColor(EColor eColor) const {
+  switch (eColor) {
+    case eColorElemAlt:
+      return RGB(0, 0, 128);
+    case eColorSyn:
+    case eColorSynAlt:
+      return RGB(0, 128, 0);
+    case eColorFindBk:
+      return ::GetSysColor(COLOR_HIGHLIGHT);
+    case eColorFind:
+      return ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+  }
+  return CLR_DEFAULT;
+}
+
+CString CThesMgrWnd::KeywordSeparator() const {
+  return m_pEngine ? m_pEngine->Metabase().SepChar() : CString(u";");
+}
+
+// ---- the lists
+
+void CThesMgrWnd::FillEntryList(const CString& strEntryID) {
+  m_entryLines.clear();
+  m_entryMap.clear();
+  m_nEntrySelection = -1;
+  for (const VXThesaurus::STEntry& entry : m_working.Entries()) {
+    const int line = static_cast<int>(m_entryLines.size());
+    m_entryLines.emplace_back(VXLangString::FindByLang(entry.Names, m_strLangID, true, entry.ID.GetString()));
+    m_entryMap[line] = entry.ID;
+    if (entry.ID == strEntryID) m_nEntrySelection = line;
+  }
+  if (m_nEntrySelection < 0 && !m_entryLines.empty()) m_nEntrySelection = 0;
+}
+
+void CThesMgrWnd::OnEntryChosen(int nLine) {
+  const auto found = m_entryMap.find(nLine);
+  if (found == m_entryMap.end()) return;
+  m_strEntryID = found->second;
+  m_nEntrySelection = nLine;
+  ClearCurrentNode();
+  m_tree->Reload(true);
+}
+
+std::vector<CString> CThesMgrWnd::GetLanguageList() const {
+  std::vector<CString> lines{CString()};
+  if (CRKResManager* resources = CRKResManager::Instance())
+    for (const SLangDef& language : resources->SupportedLanguages())
+      lines.push_back(language.strCode.IsEmpty() ? language.strName : language.strCode);
+  return lines;
+}
+
+void CThesMgrWnd::OnLanguageChosen(int nLine) {
+  const std::vector<CString> lines = GetLanguageList();
+  if (nLine < 0 || static_cast<size_t>(nLine) >= lines.size()) return;
+  m_strLangID = lines[static_cast<size_t>(nLine)];
+  ClearCurrentNode();
+  m_working.SetLangID(m_strLangID);
+  m_tree->Reload(true);
+}
+
+void CThesMgrWnd::ClearCurrentNode() { m_nCurrentKind = -1; }
+
+void CThesMgrWnd::ReloadTree() {
+  if (!m_tree->GetSafeHwnd()) return;
+  CWaitCursor wait;
+  m_tree->Reload(true);
+  ClearCurrentNode();
+}
+
+LRESULT CThesMgrWnd::OnRefresh(WPARAM, LPARAM) {
+  ReloadTree();
+  return 0;
+}
+
+// ---- snapshots
+
+CRKTaskThesaurusThesMgrWnd* CThesMgrWnd::MakeSnapshot() {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  if (!tasks) return nullptr;
+  auto* task = new CRKTaskThesaurusThesMgrWnd(m_working, m_bModified);
+  if (!task->Run()) {
+    delete task;
+    return nullptr;
+  }
+  tasks->Add(task);
+  return tasks->GetTopUndo() == task ? task : nullptr;
+}
+
+void CThesMgrWnd::DropSnapshot(CRKTaskThesaurusThesMgrWnd* pTask) {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  if (pTask && tasks && tasks->GetTopUndo() == pTask) tasks->RemoveTopUndo();
+}
+
+void CThesMgrWnd::RemoveOwnSnapshots() {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  if (!tasks) return;
+  ThesMgrOwnTasks own(m_working);
+  tasks->ClearUndoTasks(own);
+}
+
+bool CThesMgrWnd::IsOwnSnapshotOnTop() const {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  const auto* top = tasks ? dynamic_cast<const CRKTaskThesaurusThesMgrWnd*>(tasks->GetTopUndo()) : nullptr;
+  return top && top->RefersTo(m_working);
+}
+
+size_t CThesMgrWnd::SnapshotsOnStackForTesting() const {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  if (!tasks) return 0;
+  return static_cast<size_t>(std::count_if(tasks->UndoQueue().begin(), tasks->UndoQueue().end(), [&](VXTask* task) {
+    const auto* snapshot = dynamic_cast<const CRKTaskThesaurusThesMgrWnd*>(task);
+    return snapshot && snapshot->RefersTo(m_working);
+  }));
+}
+
+// ---- editing
+
+// The element to add below or beside. Beside a top-level element the new
+// one goes to the top level itself, named as the top level demands: the
+// thesaurus checks a sibling's name only below a parent.
+LPCTSTR CThesMgrWnd::PasteReference(const CThesMgrWndTree::SNode& node, bool bAsChild) {
+  if (!ThesMgrIsElement(node.nKind)) return nullptr;
+  VXThesaurus::SElement* element = nullptr;
+  if (!bAsChild && m_working.GetElem(node.strID, element) && element->ParentID.IsEmpty()) return nullptr;
+  return node.strID.GetString();
+}
+
+void CThesMgrWnd::OnAddEntry() { AddNames(false); }
+void CThesMgrWnd::OnAddChildEntry() { AddNames(true); }
+
+void CThesMgrWnd::AddNames(bool bAsChild) {
+  CDlgMetapanelThesAdd dialog(m_pEngine, m_strLangID, this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!node) return;
+  const CThesMgrWndTree::SNode focused = *node;
+  std::vector<CString> parts;
+  VXStringHelper::Split(dialog.GetText(), KeywordSeparator(), parts, true);
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  const bool reference = ThesMgrIsElement(focused.nKind);
+  bool added = false;
+  for (const CString& part : parts) {
+    if (part.IsEmpty()) continue;
+    VXThesaurus::SElement element;
+    element.Names.emplace_back(dialog.GetLanguage(), part, CString());
+    const VXThesaurus::EResult result =
+        m_working.AddElem(m_strEntryID, reference ? PasteReference(focused, bAsChild) : nullptr, bAsChild, element, 0);
+    if (result == VXThesaurus::Ok) {
+      added = m_bModified = true;
+      continue;
+    }
+    if (bAsChild && result == VXThesaurus::DuplicateName) continue;
+    break;
+  }
+  if (!added) DropSnapshot(snapshot);
+  PostMessage(kMsgRefresh);
+}
+
+void CThesMgrWnd::OnAddSynonym() {
+  CDlgMetapanelThesSynAdd dialog(m_pEngine, m_strLangID, this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!node) return;
+  const CString elemID = node->strID;
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  std::vector<CString> parts;
+  VXStringHelper::Split(dialog.GetText(), KeywordSeparator(), parts, true);
+  bool added = false;
+  for (const CString& part : parts) {
+    if (part.IsEmpty()) continue;
+    if (m_working.AddSynonym(elemID, VXLangString(dialog.GetLanguage(), part), 0) != VXThesaurus::Ok) break;
+    added = m_bModified = true;
+  }
+  if (!added) DropSnapshot(snapshot);
+  PostMessage(kMsgRefresh);
+}
+
+void CThesMgrWnd::OnEditLangAlt() {
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!node) return;
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  CDlgMetapanelThesEditLangAlt dialog(&m_working, node->strID, this);
+  if (dialog.DoModal() != IDOK) {
+    DropSnapshot(snapshot);
+    return;
+  }
+  m_bModified = true;
+  PostMessage(kMsgRefresh);
+}
+
+void CThesMgrWnd::OnRemove() {
+  CWaitCursor wait;
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!node) return;
+  const CThesMgrWndTree::SNode focused = *node;
+  const HTREEITEM item = m_tree->GetFocusedItem();
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  bool removed = false;
+  if (focused.nKind == CThesMgrWndTree::eKindEntry) {
+    if (focused.strID != VXThesaurus::VIRTUAL_KEYWORDS) {
+      removed = m_working.DeleteEntry(focused.strID);
+    } else {
+      CRKResManager* resources = CRKResManager::Instance();
+      const int answer = resources ? resources->ShowTaskDialog(u"VXR_MSG_THESAURUS_DELETEVKW", this,
+                                                               CRKResManager::kButtonYes | CRKResManager::kButtonNo)
+                                   : IDNO;
+      removed = answer == kThesMgrYes && m_working.DeleteEntryElements(focused.strID);
+    }
+    if (removed) {
+      m_bModified = true;
+      FillEntryList(CString());
+      if (!m_entryMap.empty()) m_strEntryID = m_entryMap.begin()->second;
+      FillEntryList(m_strEntryID);
+      ClearCurrentNode();
+      m_tree->Reload(true);
+    }
+  } else if (ThesMgrIsElement(focused.nKind) || ThesMgrIsSynonym(focused.nKind)) {
+    removed = ThesMgrIsElement(focused.nKind)
+                  ? m_working.DeleteElem(focused.strID, 0)
+                  : m_working.DeleteSynonym(focused.strID, focused.text.LangID(), focused.text.Value(), 0);
+    if (removed) {
+      m_bModified = true;
+      m_tree->RemoveItem(item, true);
+      // The element's items in its other languages go with it: nothing
+      // else would take them away before the next reload.
+      if (ThesMgrIsElement(focused.nKind))
+        while (const HTREEITEM other = m_tree->FindElementItem(focused.strID)) m_tree->RemoveItem(other, true);
+    }
+  }
+  if (!removed) DropSnapshot(snapshot);
+}
+
+void CThesMgrWnd::OnRename() {
+  if (const HTREEITEM item = m_tree->GetFocusedItem()) m_tree->EditLabel(item);
+}
+
+void CThesMgrWnd::OnUp() { MoveElem(true); }
+void CThesMgrWnd::OnDown() { MoveElem(false); }
+
+void CThesMgrWnd::MoveElem(bool bUp) {
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!node) return;
+  CWaitCursor wait;
+  const CString elemID = node->strID;
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  if (!(bUp ? m_working.MoveElemUp(elemID, 0) : m_working.MoveElemDown(elemID, 0))) {
+    DropSnapshot(snapshot);
+    return;
+  }
+  m_bModified = true;
+  m_tree->SwapWithSibling(m_tree->GetFocusedItem(), bUp);
+  if (const HTREEITEM moved = m_tree->FindElementItem(elemID)) m_tree->SelectItem(moved);
+}
+
+// ---- the clipboard
+
+void CThesMgrWnd::OnCopy() {
+  VXClipboardManager* clipboard = ThesMgrClipboard();
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  if (!clipboard || !node) return;
+  CWaitCursor wait;
+  try {
+    CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+    stream << kClipboardVersion << node->nKind << node->strID << node->text;
+    CString text;
+    m_working.ToString(node->strID, KeywordSeparator(), node->text.LangID(), node->text.Value(), text, true, true);
+    if (!clipboard->Open(true)) return;
+    const auto close = plat::MakeScopeExit([&] { clipboard->Close(); });
+    clipboard->SetClipboardData(VXClipboardManager::eFormatThesaurus, stream, VXClipboardManager::eHeaderCopy);
+    if (!text.IsEmpty()) clipboard->SetClipboardText(text);
+  } catch (...) {
+    ThesMgrLog(u"Copying a thesaurus node failed.", __LINE__);
+  }
+}
+
+// Any program may have put the block there: the header, the version, the
+// kind and every length are checked before anything is taken from it.
+bool CThesMgrWnd::ReadClipboardNode(int& nKind, CString& strID, VXLangString& text) const {
+  VXClipboardManager* clipboard = ThesMgrClipboard();
+  if (!clipboard || !clipboard->IsFormatAvailable(VXClipboardManager::eFormatThesaurus)) return false;
+  try {
+    CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+    DWORD header = 0;
+    if (!clipboard->GetClipboardData(VXClipboardManager::eFormatThesaurus, stream, header) ||
+        header != VXClipboardManager::eHeaderCopy)
+      return false;
+    unsigned short version = 0;
+    stream >> version;
+    if (version != kClipboardVersion) return false;
+    stream >> nKind;
+    if (nKind < CThesMgrWndTree::eKindEntry || nKind > CThesMgrWndTree::eKindSynAlt) return false;
+    const auto left = [&stream] {
+      LONGLONG position = 0;
+      stream.GetFilePosition(position);
+      return static_cast<LONGLONG>(stream.GetFileSize()) - position;
+    };
+    if (left() < kThesMgrStringMinBytes) return false;
+    stream >> strID >> text;
+    // Nothing may follow what the block announced.
+    return left() == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CThesMgrWnd::HasClipboardNode() const {
+  VXClipboardManager* clipboard = ThesMgrClipboard();
+  return clipboard && clipboard->IsFormatAvailable(VXClipboardManager::eFormatThesaurus);
+}
+
+void CThesMgrWnd::OnPaste() { DoPaste(false); }
+void CThesMgrWnd::OnPasteSibling() { DoPaste(true); }
+
+void CThesMgrWnd::DoPaste(bool bBeside) {
+  const CThesMgrWndTree::SNode* node = m_tree->GetFocusedNode();
+  int kind = -1;
+  CString copiedID;
+  VXLangString copiedText;
+  if (!node || !ReadClipboardNode(kind, copiedID, copiedText)) return;
+  const CThesMgrWndTree::SNode focused = *node;
+  CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+  try {
+    VXThesaurus::SElement* source = nullptr;
+    if (!ThesMgrIsElement(kind) || !m_working.GetElem(copiedID, source)) {
+      DropSnapshot(snapshot);
+      return;
+    }
+    VXThesaurus::SElement copy = *source;
+    VXThesaurus::ReplaceElemIDs(copy);
+    copy.ID.Empty();
+    copy.ParentID.Empty();
+    const std::vector<VXThesaurus::SValue> names = copy.Names;
+    const LPCTSTR reference = PasteReference(focused, !bBeside);
+    const auto add = [&] { return m_working.AddElem(m_strEntryID, reference, !bBeside, copy, 0); };
+    VXThesaurus::EResult result = add();
+    for (int attempt = 1; result == VXThesaurus::DuplicateName && attempt < kPasteAttempts; ++attempt) {
+      for (size_t k = 0; k < names.size(); ++k) copy.Names[k].Value().Format(u"%s%d", names[k].Value().GetString(), attempt);
+      result = add();
+    }
+    if (result != VXThesaurus::Ok) {
+      DropSnapshot(snapshot);
+      return;
+    }
+    m_bModified = true;
+    PostMessage(kMsgRefresh);
+  } catch (...) {
+    ThesMgrLog(u"CThesMgrWnd::DoPaste failed.", __LINE__);
+    DropSnapshot(snapshot);
+  }
+}
+
+// ---- undo and commit
+
+void CThesMgrWnd::OnUndo() {
+  CRKTaskManager* tasks = ThesMgrTasks();
+  if (!tasks || !IsOwnSnapshotOnTop()) return;
+  CWaitCursor wait;
+  tasks->Undo();
+  FillEntryList(m_strEntryID);
+  ReloadTree();
+}
+
+// The store comes first: a database that refuses the copy (locked, full)
+// keeps the engine's thesaurus, the undo history and the keyword controls
+// as they were, and the host keeps the window open.
+bool CThesMgrWnd::CommitChanges() {
+  CTZLLogfile* log = COrvidaApp::CurrentLog();
+  if (log) log->AddInformal(u"CThesMgrWnd::CommitChanges >", 1, __LINE__, u"ThesMgrWnd");
+  const auto leave = plat::MakeScopeExit([log] {
+    if (log) log->AddInformal(u"CThesMgrWnd::CommitChanges <", 1, __LINE__, u"ThesMgrWnd");
+  });
+  if (!m_bModified) return true;
+  try {
+    VXThesaurus* live = m_pEngine ? m_pEngine->Thesaurus() : nullptr;
+    if (!live) return false;
+    VXThesaurus stored(m_working);
+    stored.SetLangID(m_pEngine->Metabase().LangID());
+    stored.Live() = true;
+    if (!stored.StoreToDB()) return false;
+    *live = stored;
+    if (CRKTaskManager* tasks = ThesMgrTasks()) tasks->Clear();
+    m_bModified = false;
+    m_pEngine->EQAdd(5000, 200, 0, 0, nullptr, nullptr, 0);
+    return true;
+  } catch (...) {
+    ThesMgrLog(u"CThesMgrWnd::CommitChanges failed.", __LINE__);
+    return false;
+  }
+}
+
+// ---- the tree's notifications
+
+LRESULT CThesMgrWnd::OnTreeNotify(WPARAM wParam, LPARAM lParam) {
+  switch (static_cast<int>(wParam)) {
+    case CThesMgrWndTree::eNotifyBeginEdit: {
+      const int kind = m_tree->GetFocusedKind();
+      if (ThesMgrIsElement(kind) || ThesMgrIsSynonym(kind)) return 0;
+      ::MessageBeep(MB_OK);
+      return 1;
+    }
+    case CThesMgrWndTree::eNotifyEndEdit: {
+      const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
+      const CThesMgrWndTree::SNode* node = m_tree->NodeOf(info->item.hItem);
+      if (!info->item.pszText || !*info->item.pszText || !node) return 0;
+      const CString newText(info->item.pszText);
+      const CThesMgrWndTree::SNode edited = *node;
+      CRKTaskThesaurusThesMgrWnd* snapshot = MakeSnapshot();
+      bool renamed = false;
+      VXThesaurus::SElement* element = nullptr;
+      if (m_working.GetElem(edited.strID, element)) {
+        if (ThesMgrIsElement(edited.nKind)) {
+          for (VXThesaurus::SValue& name : element->Names)
+            if (name.LangID() == edited.text.LangID()) {
+              name.Value() = newText;
+              renamed = true;
+              break;
+            }
+        } else if (ThesMgrIsSynonym(edited.nKind)) {
+          renamed = m_working.RenameSynonym(edited.strID, edited.text, newText, 0) == VXThesaurus::Ok;
+        }
+      }
+      if (!renamed) {
+        DropSnapshot(snapshot);
+        return 0;
+      }
+      m_bModified = true;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+// ---- search
+
+void CThesMgrWnd::OnFindTextChanged(const CString& strText) {
+  m_strPendingFind = strText;
+  ::SetTimer(m_hWnd, kTimerFind, kFindDelay, nullptr);
+}
+
+void CThesMgrWnd::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kTimerFind) {
+    CWnd::OnTimer(nIDEvent);
+    return;
+  }
+  ::KillTimer(m_hWnd, kTimerFind);
+  RunFind();
+}
+
+void CThesMgrWnd::RunFind() {
+  m_bSearchCancelled = false;
+  const CString text = m_strPendingFind;
+  if (!text.IsEmpty()) {
+    m_findHistory.erase(std::remove(m_findHistory.begin(), m_findHistory.end(), text), m_findHistory.end());
+    if (m_findHistory.size() >= kFindHistoryMax) m_findHistory.pop_back();
+    m_findHistory.insert(m_findHistory.begin(), text);
+    StoreFindHistory();
+  }
+  m_tree->SetFindText(text);
+  if (!m_tree->GetFindText().IsEmpty()) m_tree->FindNextMatch();
+}
+
+void CThesMgrWnd::OnFindNext() {
+  m_bSearchCancelled = false;
+  if (!m_tree->GetFindText().IsEmpty()) m_tree->FindNextMatch();
+}
+
+void CThesMgrWnd::OnFindPrev() {
+  m_bSearchCancelled = false;
+  if (!m_tree->GetFindText().IsEmpty()) m_tree->FindPreviousMatch();
+}
+
+void CThesMgrWnd::OnFindCancel() { m_bSearchCancelled = true; }
+
+bool CThesMgrWnd::ContinueSearch() {
+  MSG msg;
+  if (::PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    if (msg.wParam == VK_ESCAPE) {
+      m_bSearchCancelled = true;
+      return false;
+    }
+    ::MessageBeep(MB_OK);
+  }
+  return !m_bSearchCancelled;
+}
+
+void CThesMgrWnd::LoadFindHistory() {
+  m_findHistory.clear();
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings) return;
+  try {
+    CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+    if (!settings->GetFileU(kFindHistoryKey, &stream)) return;
+    stream.Rewind();
+    const DWORD count = stream.ReadCount(kThesMgrStringMinBytes);
+    for (DWORD k = 0; k < count && m_findHistory.size() < kFindHistoryMax; ++k) {
+      CString text;
+      stream >> text;
+      if (std::find(m_findHistory.begin(), m_findHistory.end(), text) == m_findHistory.end())
+        m_findHistory.push_back(text);
+    }
+  } catch (...) {
+    ThesMgrLog(u"The search history is unreadable.", __LINE__);
+    m_findHistory.clear();
+  }
+}
+
+void CThesMgrWnd::StoreFindHistory() const {
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings) return;
+  CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+  stream << static_cast<UINT>(m_findHistory.size());
+  for (const CString& text : m_findHistory) stream << text;
+  stream.Rewind();
+  settings->SetFileU(kFindHistoryKey, &stream);
+}
+
+// ---- layout
+
+void CThesMgrWnd::SaveLayout() {
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings || !m_tree->GetSafeHwnd()) return;
+  CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+  m_tree->StoreLayout(stream);
+  stream.Rewind();
+  settings->SetFileUM(kTreeStateKey, &stream);
+}
+
+void CThesMgrWnd::LoadLayout() {
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings) return;
+  CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+  if (!settings->GetFile(kTreeStateKey, &stream, settings->GetMachineName(), settings->GetUserName())) return;
+  stream.Rewind();
+  m_tree->LoadLayout(stream);
+}
+
+// ---- command states
+
+void CThesMgrWnd::OnUpdateAddEntry(CCmdUI* pCmdUI) { pCmdUI->Enable(ThesMgrIsElement(m_tree->GetFocusedKind())); }
+
+void CThesMgrWnd::OnUpdateAddChildEntry(CCmdUI* pCmdUI) {
+  const int kind = m_tree->GetFocusedKind();
+  pCmdUI->Enable(kind == CThesMgrWndTree::eKindEntry || kind == CThesMgrWndTree::eKindElem);
+}
+
+void CThesMgrWnd::OnUpdateAddSynonym(CCmdUI* pCmdUI) {
+  const int kind = m_tree->GetFocusedKind();
+  pCmdUI->Enable(kind >= CThesMgrWndTree::eKindElem && kind <= CThesMgrWndTree::eKindSynAlt);
+}
+
+void CThesMgrWnd::OnUpdateElement(CCmdUI* pCmdUI) { pCmdUI->Enable(ThesMgrIsElement(m_tree->GetFocusedKind())); }
+
+void CThesMgrWnd::OnUpdateRemove(CCmdUI* pCmdUI) {
+  const int kind = m_tree->GetFocusedKind();
+  pCmdUI->Enable(kind >= 0 && kind != CThesMgrWndTree::eKindSynFolder);
+}
+
+void CThesMgrWnd::OnUpdateRename(CCmdUI* pCmdUI) {
+  const int kind = m_tree->GetFocusedKind();
+  pCmdUI->Enable(ThesMgrIsElement(kind) || ThesMgrIsSynonym(kind));
+}
+
+// Moving means something only in a custom order.
+void CThesMgrWnd::OnUpdateMove(CCmdUI* pCmdUI) {
+  const HTREEITEM item = m_tree->GetFocusedItem();
+  const CThesMgrWndTree::SNode* node = m_tree->NodeOf(item);
+  const CThesMgrWndTree::SNode* parent = item ? m_tree->NodeOf(m_tree->GetParentItem(item)) : nullptr;
+  pCmdUI->Enable(node && ThesMgrIsElement(node->nKind) && parent && parent->nSortType == VXThesaurus::eSortCustom);
+}
+
+void CThesMgrWnd::OnUpdateCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(m_tree->GetFocusedKind() >= 0); }
+
+void CThesMgrWnd::OnUpdatePaste(CCmdUI* pCmdUI) {
+  const int kind = m_tree->GetFocusedKind();
+  pCmdUI->Enable((kind == CThesMgrWndTree::eKindEntry || ThesMgrIsElement(kind)) && HasClipboardNode());
+}
+
+void CThesMgrWnd::OnUpdatePasteSibling(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(ThesMgrIsElement(m_tree->GetFocusedKind()) && HasClipboardNode());
+}
+
+void CThesMgrWnd::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(IsOwnSnapshotOnTop()); }
