@@ -233,7 +233,9 @@ VXThesaurus::EResult VXThesaurus::AddElem(const CString& entryID, LPCTSTR parent
       sortType = owner->SortType;
       eventParent = owner->ID;
     } else {
-      // A sibling of a top-level element is a top-level element itself.
+      // A sibling of a top-level element is a top-level element itself,
+      // and its name is checked against the top level's.
+      if (!skipNameCheck && ThesaurusEditNameTaken(entry->Elements, element)) return DuplicateName;
       element.ParentID.Empty();
       eventParent = entryID;
     }

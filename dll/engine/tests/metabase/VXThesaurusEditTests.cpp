@@ -100,6 +100,10 @@ TEST_F(ThesaurusEdit, AddingElements) {
          EXPECT_EQ(U8(f.E(u"S").Elements[0].ParentID), "S");
          EXPECT_EQ(U8(f.E(u"S").Elements[0].EntryID), "VKW");
        }},
+      {"beside a top-level element, a name the top level has", [](Thesaurus& t) {
+         SElement e = Elem(nullptr, u"sports");
+         return int(t.AddElem(CString(kEditVKW), u"A", false, e, 0));
+       }, R::DuplicateName, {}, nullptr},
       {"an id in use", [](Thesaurus& t) {
          SElement e = Elem(u"R", u"New");
          return int(t.AddElem(CString(kEditVKW), nullptr, true, e, 0));
