@@ -8,6 +8,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/DlgScriptsPlugIn.h"
+#include "ui/MessageBox.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 
