@@ -2,7 +2,8 @@
 // on the offscreen platform: one table of ratings, labels, flags, dots,
 // pins and the bookmark, each read back through the engine and undone
 // through the viewer's undo command; a turn stored as a transform and
-// undone; a command without a current file doing nothing; opening through
+// undone, the image window showing it turned once the engine's event
+// arrives; a command without a current file doing nothing; opening through
 // the test desktop's program for JPEG (the viewer then asks to close), and
 // a file without a program and a script in the set refused with the
 // message, the viewer left open and the script not run.
@@ -13,7 +14,9 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "base/VXEventQueue.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "src/app/application/AppEvent.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksCollection.h"
@@ -23,6 +26,7 @@
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -136,6 +140,37 @@ TEST_F(ViewerCommandsTest, ATurnIsStoredAsATransformOfTheCurrentFileAndUndoneFro
     Command(57643);
     EXPECT_EQ(Transforms(file), "-");
   }
+}
+
+TEST_F(ViewerCommandsTest, TheImageWindowShowsTheTurnedPictureOnceTheEnginesEventArrives) {
+  Make();
+  Give(3, 1);
+  const UINT file = order_[1];
+  ASSERT_FALSE(viewer_->GetImageWnds().empty());
+  CRKViewerImageWnd& image = *viewer_->GetImageWnds().front();
+  const auto size = [&] {
+    const D2D1_SIZE_F shown = image.GetImageSize();
+    return std::to_string(int(shown.width)) + "x" + std::to_string(int(shown.height));
+  };
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return size() == "24x16"; })) << size();
+  // The engine's events reach the viewer as the application hands them on.
+  VXEventQueueListener listener(4712, 0);
+  listener.RegisterEvent(CRKEngine5::kEventGroup);
+  ASSERT_TRUE(engine->EventQueue()->AddListener(&listener));
+  auto leave = plat::MakeScopeExit([&] { engine->EventQueue()->RemoveListener(&listener); });
+  const auto relay = [&] {
+    engine->EventQueue()->Flush();
+    VXEventArray events;
+    dxcachetest::PumpUntil([&] { return listener.GetEvents(events) && !events.empty(); });
+    for (VXEvent& event : events) viewer_->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+  };
+  Command(V::eCmdRotate90CW);
+  ASSERT_EQ(Transforms(file), "10/90 ");
+  relay();
+  EXPECT_TRUE(dxcachetest::PumpUntil([&] { return size() == "16x24"; })) << size();
+  Command(57643);
+  relay();
+  EXPECT_TRUE(dxcachetest::PumpUntil([&] { return size() == "24x16"; })) << size();
 }
 
 TEST_F(ViewerCommandsTest, WithoutACurrentFileNoTaskIsMade) {
