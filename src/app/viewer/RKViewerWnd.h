@@ -56,6 +56,7 @@ class CRKViewerImageWnd;
 class CRKDXCacheManager;
 class CXTPStatusBar;
 class CRKVarContext;
+class CRKEngine5;
 class VXRMHotKeyManager;
 namespace plat::ui {
 struct WindowMapPart;
@@ -446,6 +447,8 @@ class CRKViewerWnd : public CWnd {
   // As the close command: the current file selected in the file window,
   // the owner asked to close the viewer.
   void CloseAsAsked();
+  // The variable context over the open database's engine.
+  void MakeStatusContext();
   CString StatusRatingMarkup(int height) const;
   CString StatusDataMarkup();
   void OnDeleteCommand();
@@ -483,6 +486,8 @@ class CRKViewerWnd : public CWnd {
   WINDOWPLACEMENT m_savedPlacement{};
   std::unique_ptr<CXTPStatusBar> m_pStatusBar;
   std::unique_ptr<CRKVarContext> m_pVarContext;
+  // The engine the context was made with: another database makes another.
+  CRKEngine5* m_pVarEngine = nullptr;
   int m_nStatusBarHeight = 22;
   std::vector<std::unique_ptr<CRKViewerImageWnd>> m_ownedImageWnds;
   std::vector<CRKViewerImageWnd*> m_imageWnds;

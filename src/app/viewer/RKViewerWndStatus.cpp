@@ -61,10 +61,7 @@ void ViewerStatusRemoveDoubled(CString& text, const CString& separator) {
 
 void CRKViewerWnd::CreateStatusBar() {
   if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) return;
-  if (!m_pVarContext)
-    m_pVarContext = std::make_unique<CRKVarContext>(ViewerStatusEngine(), CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
-  // A person reads these texts: paths in their POSIX form.
-  if (m_pVarContext->m_parser) m_pVarContext->m_parser->SetShownPaths(true);
+  MakeStatusContext();
   if (const TEXTMETRICW* metrics = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal))
     m_nStatusBarHeight = int(metrics->tmHeight) + 8;
   if (!m_pStatusBar) m_pStatusBar = std::make_unique<CXTPStatusBar>();
@@ -83,6 +80,16 @@ void CRKViewerWnd::CreateStatusBar() {
     pane->SetTextColor(kStatusTextColour);
     if (spec.id == ePaneLink) pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);
   }
+}
+
+void CRKViewerWnd::MakeStatusContext() {
+  CRKEngine5* engine = ViewerStatusEngine();
+  if (m_pVarContext && m_pVarEngine == engine) return;
+  m_pVarContext.reset();
+  m_pVarContext = std::make_unique<CRKVarContext>(engine, CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
+  m_pVarEngine = engine;
+  // A person reads these texts: paths in their POSIX form.
+  if (m_pVarContext->m_parser) m_pVarContext->m_parser->SetShownPaths(true);
 }
 
 CString CRKViewerWnd::StatusRatingMarkup(int height) const {
@@ -164,6 +171,7 @@ CString CRKViewerWnd::StatusDataMarkup() {
   separator.Format(u" <Run Foreground='%s'>|</Run> ",
                    CRKPaintManager::HTMLColor(CRKPaintManager::DarkenColor(kStatusTextColour, 50)).GetString());
   CString text = ViewerStatusString(ViewerStatusDataTemplate(formatClass));
+  MakeStatusContext();
   if (file && m_pVarContext && m_pVarContext->m_parser) {
     m_pVarContext->SetFile(file, true);
     // The values the parser puts in are escaped for the markup; the
