@@ -515,8 +515,17 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
     Invalidate();
     RecalcLayout();
   }
-  if (event.m_nType == eAppEventEngine && event.m_pEvent && event.m_pEvent->Major() == CRKEngine5::kEventGroup)
+  if (event.m_nType == eAppEventEngine && event.m_pEvent && event.m_pEvent->Major() == CRKEngine5::kEventGroup) {
     OnEngineFileEvent(event.m_pEvent->Minor(), event.m_pEvent->Data1());
+    // The current file's data, rating or label changed: the bar says so.
+    constexpr UINT kViewerWndMetadataWritten = 600, kViewerWndMetadataDeleted = 601, kViewerWndLabelSet = 602,
+                   kViewerWndLabelCleared = 603;
+    const UINT minor = event.m_pEvent->Minor();
+    if (event.m_pEvent->Data1() != 0 && event.m_pEvent->Data1() == GetCurrentFileId() &&
+        (minor == CRKEngine5::eEventFileChanged || minor == kViewerWndMetadataWritten ||
+         minor == kViewerWndMetadataDeleted || minor == kViewerWndLabelSet || minor == kViewerWndLabelCleared))
+      UpdateStatusBar();
+  }
   // A copy: a window's handler may pump messages that change the list.
   const std::vector<CRKViewerImageWnd*> images = m_imageWnds;
   for (CRKViewerImageWnd* image : images)

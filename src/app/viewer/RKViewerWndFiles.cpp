@@ -503,7 +503,6 @@ void CRKViewerWnd::OnEngineFileEvent(UINT code, UINT fileId) {
   if ((code == kFilesUpdated || code == kFilesChangedA || code == kFilesChangedB) && fileId != 0 &&
       fileId == GetCurrentFileId() && m_hWnd) {
     Invalidate(FALSE);
-    UpdateStatusBar();
     return;
   }
   if (code != CRKEngine5::eEventFileRemoved || !FilesHasId(m_files, fileId)) return;

@@ -199,7 +199,8 @@ CString CRKViewerWnd::StatusDataMarkup() {
 }
 
 void CRKViewerWnd::UpdateStatusBar() {
-  if (!m_properties.Bool(CProperties::eStatusBar) || !m_pStatusBar || !m_pStatusBar->GetSafeHwnd()) return;
+  if (m_bDestroying || !m_properties.Bool(CProperties::eStatusBar) || !m_pStatusBar || !m_pStatusBar->GetSafeHwnd())
+    return;
   CRKEngine5* engine = ViewerStatusEngine();
   const UINT file = GetCurrentFileId();
   const VXNLSLocale locale;

@@ -2,18 +2,22 @@
 // platform: its five panes in their order; the position of the third of
 // twelve files with two marked; the rating and label pane for a rated, a
 // rejected and an unrated file with a defined label, and a label without
-// definition; the data pane's separators; a path and a file name with
+// definition; a rating and a label set elsewhere shown once the engine's
+// events arrive; the data pane's separators; a path and a file name with
 // markup characters shown as text; the zoom and the link indicator.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "base/VXEventQueue.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "src/app/application/AppEvent.h"
 #include "gdi/XTPMarkup.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tests/viewer/ViewerCurrentFileTestSupport.h"
 #include "ui/XTPStatusBar.h"
 #include "win32/Paths.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -113,6 +117,28 @@ TEST_F(ViewerStatusTest, TheRatingPaneShowsStarsTheRejectedImageOrTheNoRatingTex
     if (c.margin) EXPECT_NE(pane.find(c.margin), std::string::npos) << pane;
     if (!c.labelBlock && !c.noLabel) EXPECT_NE(pane.find("\t<TextBlock></TextBlock></StackPanel>"), std::string::npos) << pane;
   }
+}
+
+TEST_F(ViewerStatusTest, ARatingAndALabelSetElsewhereShowOnceTheEnginesEventsArrive) {
+  Make();
+  Give(3, 1);
+  const UINT file = order_[1];
+  ASSERT_EQ(Count(Pane(1002), ">*</TextBlock>"), 0);
+  VXEventQueueListener listener(4713, 0);
+  listener.RegisterEvent(CRKEngine5::kEventGroup);
+  ASSERT_TRUE(engine->EventQueue()->AddListener(&listener));
+  auto leave = plat::MakeScopeExit([&] { engine->EventQueue()->RemoveListener(&listener); });
+  // As the file window's commands change them.
+  CRKTaskMetabaseRating rate(false);
+  ASSERT_TRUE(rate.SetRating({file}, 2));
+  CRKTaskMetabaseLabel label(false);
+  ASSERT_TRUE(label.SetLabel({file}, u"Red"));
+  engine->EventQueue()->Flush();
+  VXEventArray events;
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return listener.GetEvents(events) && !events.empty(); }));
+  for (VXEvent& event : events) viewer_->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+  EXPECT_EQ(Count(Pane(1002), ">*</TextBlock>"), 2) << Pane(1002);
+  EXPECT_NE(Pane(1002).find("LinearGradientBrush"), std::string::npos);
 }
 
 TEST_F(ViewerStatusTest, TheDataPaneShowsOneSeparatorBetweenPartsAndNoneInFront) {
