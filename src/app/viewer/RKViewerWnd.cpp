@@ -27,6 +27,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/settings/RKVarContext.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
@@ -134,6 +135,7 @@ CRKViewerWnd::~CRKViewerWnd() {
   try {
     if (m_hWnd) DestroyWindow();
     m_pStatusBar.reset();
+    m_pVarContext.reset();
     m_pCache.reset();
     m_pHotKeys.reset();
   } catch (...) {
@@ -403,7 +405,11 @@ void CRKViewerWnd::ApplyProperties(const CProperties& props, bool bReloadImages,
     image->ApplySettings(bReloadImages);
     image->Invalidate(FALSE);
   }
-  if (bRelayout) RecalcLayout();
+  // The zoom and the link indicator show in the bar.
+  if (bRelayout)
+    RecalcLayout();
+  else
+    UpdateStatusBar();
 }
 
 // ---- layout
@@ -413,8 +419,7 @@ void CRKViewerWnd::RecalcLayout() {
   GetClientRect(&m_gridRect);
   const bool gridOnly = m_properties.Bool(CProperties::eGridOnly);
   if (!gridOnly && m_properties.Bool(CProperties::eStatusBar)) {
-    if (!m_pStatusBar) m_pStatusBar = std::make_unique<CXTPStatusBar>();
-    if (!m_pStatusBar->GetSafeHwnd()) m_pStatusBar->Create(this, WS_CHILD | CBRS_BOTTOM, AFX_IDW_STATUS_BAR);
+    CreateStatusBar();
     CRect client = m_gridRect;
     m_gridRect.bottom = std::max(m_gridRect.top, m_gridRect.bottom - m_nStatusBarHeight);
     if (m_pStatusBar->GetSafeHwnd()) {
@@ -427,6 +432,7 @@ void CRKViewerWnd::RecalcLayout() {
     m_pStatusBar->ShowWindow(SW_HIDE);
   }
   LayOutImageWnds();
+  UpdateStatusBar();
   ::SetTimer(m_hWnd, eTimerBackground, kViewerWndLayoutMs, nullptr);
 }
 
@@ -477,6 +483,7 @@ LRESULT CRKViewerWnd::OnImageWndMessage(WPARAM wParam, LPARAM lParam) {
       if (record && double(record->zoom) != m_properties.Real(CProperties::eZoom))
         if (VXProperty* zoom = m_properties.VXPGetProperty(CProperties::eZoom))
           zoom->SetReal(record->value1 ? 0.0 : double(record->zoom));
+      UpdateStatusBar();
       break;
     case eViewerWndPicked:
       // A picture given the focus becomes current a moment later: a choice
@@ -508,8 +515,17 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
     Invalidate();
     RecalcLayout();
   }
-  if (event.m_nType == eAppEventEngine && event.m_pEvent && event.m_pEvent->Major() == CRKEngine5::kEventGroup)
+  if (event.m_nType == eAppEventEngine && event.m_pEvent && event.m_pEvent->Major() == CRKEngine5::kEventGroup) {
     OnEngineFileEvent(event.m_pEvent->Minor(), event.m_pEvent->Data1());
+    // The current file's data, rating or label changed: the bar says so.
+    constexpr UINT kViewerWndMetadataWritten = 600, kViewerWndMetadataDeleted = 601, kViewerWndLabelSet = 602,
+                   kViewerWndLabelCleared = 603;
+    const UINT minor = event.m_pEvent->Minor();
+    if (event.m_pEvent->Data1() != 0 && event.m_pEvent->Data1() == GetCurrentFileId() &&
+        (minor == CRKEngine5::eEventFileChanged || minor == kViewerWndMetadataWritten ||
+         minor == kViewerWndMetadataDeleted || minor == kViewerWndLabelSet || minor == kViewerWndLabelCleared))
+      UpdateStatusBar();
+  }
   // A copy: a window's handler may pump messages that change the list.
   const std::vector<CRKViewerImageWnd*> images = m_imageWnds;
   for (CRKViewerImageWnd* image : images)
@@ -644,7 +660,9 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       if (image->GetSafeHwnd() && image->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   }
   if (!pHandlerInfo && OnOptionCommand(nID, nCode, pExtra)) return TRUE;
-  if (!pHandlerInfo && (OnFileCommand(nID, nCode, pExtra) || OnGridCommand(nID, nCode, pExtra))) return TRUE;
+  if (!pHandlerInfo && (OnFileCommand(nID, nCode, pExtra) || OnGridCommand(nID, nCode, pExtra) ||
+                        OnTaskCommand(nID, nCode, pExtra)))
+    return TRUE;
   const bool own = nID == eCmdModeClose || (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
   if (!pHandlerInfo && own &&
       (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {

@@ -55,6 +55,8 @@ typedef HMONITOR__* HMONITOR;
 class CRKViewerImageWnd;
 class CRKDXCacheManager;
 class CXTPStatusBar;
+class CRKVarContext;
+class CRKEngine5;
 class VXRMHotKeyManager;
 namespace plat::ui {
 struct WindowMapPart;
@@ -188,7 +190,45 @@ class CRKViewerWnd : public CWnd {
     eCmdViewerWorkspace = 45120,
     eCmdViewerWindow = 45121,
     eCmdViewerFullScreen = 45122,
+    // The commands on the current file (RKViewerWndCommands.cpp).
+    eCmdBookmarkToggle = 45618,
+    eCmdFlagToggle = 45622,
+    eCmdFlagOn = 45623,
+    eCmdFlagOff = 45624,
+    eCmdFlagNone = 45625,
+    eCmdDotToggle = 45627,
+    eCmdDotRed = 45628,
+    eCmdDotGreen = 45629,
+    eCmdDotBlue = 45630,
+    eCmdDotNone = 45631,
+    eCmdPinRed = 45633,
+    eCmdPinGreen = 45634,
+    eCmdPinBlue = 45635,
+    eCmdPinNone = 45636,
+    eCmdRatingNone = 45539,
+    eCmdRatingInc = 45540,
+    eCmdRatingDec = 45541,
+    eCmdRating1 = 45542,
+    eCmdRating5 = 45546,
+    eCmdRatingReject = 45547,
+    eCmdLabelNone = 45549,
+    eCmdLabelNext = 45550,
+    eCmdLabelPrev = 45551,
+    eCmdLabel1 = 45552,
+    eCmdLabelLast = 45581,
+    eCmdRotate90CW = 45524,
+    eCmdRotate180 = 45525,
+    eCmdRotate90CCW = 45526,
+    eCmdMirror = 45527,
+    eCmdFlip = 45528,
+    eCmdResetRotate = 45529,
+    eCmdToggleCrop = 45530,
+    eCmdFileOpen = 45516,
+    eCmdGotoFolder = 46026,
+    eCmdSlideShow = 46027,
   };
+  // The status bar's panes by indicator id.
+  enum EStatusPane : UINT { ePanePosition = 1000, ePanePath = 1001, ePaneRating = 1002, ePaneData = 1003, ePaneLink = 1004 };
   // Navigate's kinds of step.
   enum ENavigate : int {
     eNavPrevious = 0,
@@ -328,6 +368,30 @@ class CRKViewerWnd : public CWnd {
 
   CRKDXCacheManager* GetCache() const { return m_pCache.get(); }
   CXTPStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+  // ---- the status bar (RKViewerWndStatus.cpp)
+  // The bar with its five markup panes and its variable context; its
+  // height from the default font.
+  void CreateStatusBar();
+  // The panes' texts for the current file; nothing while the bar is off.
+  void UpdateStatusBar();
+  int GetStatusBarHeight() const { return m_nStatusBarHeight; }
+  // ---- the commands on the current file (RKViewerWndCommands.cpp)
+  // Whether the command is one of the undoable tasks on the current file.
+  static bool IsTaskCommand(UINT nID);
+  // The task of the command on the current file; true when it ran and
+  // went to the task manager.
+  bool RunTaskCommand(UINT nID);
+  // The gadgets of the image window showing the current file refreshed.
+  void RefreshCurrentGadgets();
+  // The desktop's program for the current file ("open", else "edit", else
+  // "play"); a file that could run code is refused. False, with a message
+  // and the viewer left open, when nothing opened it.
+  bool OpenCurrentFile();
+  // The file window goes to the current file's folder and selects it; the
+  // viewer closes as its display mode says.
+  void GotoCurrentFolder();
+  // The list to the database view's slide show, the current file first.
+  void RunSlideShow();
   CRect GetGridRect() const { return m_gridRect; }
   CRect GetFullScreenRect() const { return m_fullScreenRect; }
   const VXRMHotKeyManager* GetHotKeys() const { return m_pHotKeys.get(); }
@@ -379,6 +443,14 @@ class CRKViewerWnd : public CWnd {
   // false for others.
   bool OnFileCommand(UINT nID, int nCode, void* pExtra);
   bool OnGridCommand(UINT nID, int nCode, void* pExtra);
+  bool OnTaskCommand(UINT nID, int nCode, void* pExtra);
+  // As the close command: the current file selected in the file window,
+  // the owner asked to close the viewer.
+  void CloseAsAsked();
+  // The variable context over the open database's engine.
+  void MakeStatusContext();
+  CString StatusRatingMarkup(int height) const;
+  CString StatusDataMarkup();
   void OnDeleteCommand();
   // A new image window from the pool, at the option's zoom (null: none left).
   CRKViewerImageWnd* NewImageWnd();
@@ -414,6 +486,9 @@ class CRKViewerWnd : public CWnd {
   // The placement before full screen; length 0 while there is none.
   WINDOWPLACEMENT m_savedPlacement{};
   std::unique_ptr<CXTPStatusBar> m_pStatusBar;
+  std::unique_ptr<CRKVarContext> m_pVarContext;
+  // The engine the context was made with: another database makes another.
+  CRKEngine5* m_pVarEngine = nullptr;
   int m_nStatusBarHeight = 22;
   std::vector<std::unique_ptr<CRKViewerImageWnd>> m_ownedImageWnds;
   std::vector<CRKViewerImageWnd*> m_imageWnds;

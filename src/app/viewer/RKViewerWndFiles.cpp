@@ -171,6 +171,7 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
   if (bRepaint && m_hWnd) InvalidateAroundGrid();
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) plat::ui::WindowMapPartsChanged(image->GetSafeHwnd());
+  UpdateStatusBar();
   TellOwner(eMsgCurrentFile);
 }
 
@@ -354,6 +355,7 @@ void CRKViewerWnd::SetMarked(UINT nFileId, bool bOn) {
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd() && image->GetCurrentId() == nFileId) image->SetMarked(bOn);
   if (m_hWnd) Invalidate(FALSE);
+  UpdateStatusBar();
 }
 
 void CRKViewerWnd::OnDeleteCommand() {
