@@ -285,6 +285,9 @@ void CDlgRenamer::MakeDefaultPresets(CString& strSelect) {
     m_renamer.Presets().push_back(made);
   }
   strSelect = m_renamer.Presets().front().strID;
+  // Made, they are kept: else the next dialog makes them anew under other
+  // ids, and the preset chosen last is lost.
+  m_bModified = true;
 }
 
 void CDlgRenamer::FillSortDefinitions() {
@@ -607,17 +610,21 @@ void CDlgRenamer::OnTimer(UINT_PTR nIDEvent) {
 
 bool CDlgRenamer::RunProcedure(bool bPreview, bool bSample) {
   CWaitCursor wait;
-  const auto signExtended = [](const CSpinButtonCtrl& spin, __int64 fallback) {
-    return spin.GetSafeHwnd() ? static_cast<__int64>(spin.GetPos32()) : fallback;
-  };
-  m_renamer.SetSequence(signExtended(m_wndSequenceSpin, m_renamer.SequenceStart()),
-                        signExtended(m_wndStepSpin, m_renamer.SequenceStep()));
+  TakeSpins();
   if (!bSample && !AskProjectCodes()) return false;
   if (bSample)
     RunSample();
   else
     RunWithProgress(bPreview);
   return true;
+}
+
+void CDlgRenamer::TakeSpins() {
+  const auto signExtended = [](const CSpinButtonCtrl& spin, __int64 fallback) {
+    return spin.GetSafeHwnd() ? static_cast<__int64>(spin.GetPos32()) : fallback;
+  };
+  m_renamer.SetSequence(signExtended(m_wndSequenceSpin, m_renamer.SequenceStart()),
+                        signExtended(m_wndStepSpin, m_renamer.SequenceStep()));
 }
 
 bool CDlgRenamer::AskProjectCodes() {
@@ -760,6 +767,9 @@ void CDlgRenamer::OnDestroy() {
   g_pRenamerDlgOpen = nullptr;
   ::KillTimer(m_hWnd, kSampleTimer);
   WriteBackCurrentPreset();
+  // The counter as the spins show it: a value typed since the last sample
+  // would be lost otherwise (the step's edit starts no sample at all).
+  TakeSpins();
   m_renamer.StoreGlobals();
   if (m_bModified) m_renamer.StorePresets();
   VXSettingsStore::Instance()->SetStringU(kKeyLastPreset, m_currentPreset.strID);

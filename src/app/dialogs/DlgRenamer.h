@@ -152,6 +152,8 @@ class CDlgRenamer : public CRKDialogBase {
   // ---- runs
   // False when a project-code prompt was cancelled: nothing ran.
   bool RunProcedure(bool bPreview, bool bSample);
+  // The renamer's counter start and step from the spins.
+  void TakeSpins();
   bool AskProjectCodes();
   void RunSample();
   void RunWithProgress(bool bPreview);

@@ -20,10 +20,13 @@
 // - the renamer task opens the dialog for its files, and Close renames nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,7 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
 #include "src/app/tests/dialogs/TextInputTestSupport.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -518,6 +522,168 @@ TEST_F(RenamerDialog, WhatTheUserMeetsAsTheDialogIsUsed) {
     EXPECT_TRUE(allDone);
     c.check(dialog, seen);
   }
+}
+
+// The item of the combo box with that text chosen, as a click chooses it.
+void RenChoose(CDlgRenamer& dialog, int id, const char16_t* text) {
+  const HWND combo = ::GetDlgItem(dialog.m_hWnd, id);
+  const LRESULT item = ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+  ASSERT_GE(item, 0) << plat::ToUtf8(text);
+  ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+}
+
+TEST_F(RenamerDialog, ARunRenamesOnDiskAndInTheCatalogueAndAPreviewChangesNeither) {
+  ASSERT_NO_FATAL_FAILURE(StorePresets({RenamerTestPreset(u"NEW", u"New", {RenamerTestOp(1000), RenamerTestOp(10, u"_new")})}));
+  Store().SetStringU(RenDlg::kKeyLastPreset, u"NEW");
+  std::vector<std::string> diskAfterPreview, catalogueAfterPreview;
+  std::string preview, result;
+  CDlgRenamer dialog(Records(), nullptr);
+  bool allDone = false;
+  const INT_PTR answer =
+      Run(dialog,
+          {RenPress(dialog, RenDlg::kIDPreview), RenAnswerMessage(IDOK, &preview, [&] {
+             diskAfterPreview = Disk();
+             catalogueAfterPreview = Catalogue();
+           }),
+           RenPress(dialog, IDOK), RenAnswerMessage(IDOK, &result, {}, false)},
+          &allDone);
+  EXPECT_TRUE(allDone);
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(preview, "Preview of 20 files");
+  EXPECT_EQ(diskAfterPreview, Originals()) << "a preview renames nothing";
+  EXPECT_EQ(catalogueAfterPreview, Originals());
+  EXPECT_EQ(result, "20 files renamed");
+  std::vector<std::string> renamed;
+  for (int k = 1; k <= kRenamerTestFiles; ++k) renamed.push_back(Name(k).substr(0, 8) + "_new.jpg");
+  EXPECT_EQ(Disk(), renamed);
+  EXPECT_EQ(Catalogue(), renamed);
+  EXPECT_EQ(testsupport::FileBytes(folder_.Posix("shoot/IMG_0007_new.jpg")), "file 7");
+}
+
+// The renamer keeps what its file operations did when one of them fails;
+// the dialog shows that and ends, so that no second run starts from the
+// old paths its records still hold.
+TEST_F(RenamerDialog, ARunThatFailsAmongItsFileOperationsShowsWhatWasDoneAndEnds) {
+  ASSERT_NO_FATAL_FAILURE(StorePresets({RenamerTestPreset(u"NEW", u"New", {RenamerTestOp(1000), RenamerTestOp(10, u"_new")})}));
+  Store().SetStringU(RenDlg::kKeyLastPreset, u"NEW");
+  std::string result;
+  CDlgRenamer dialog(Records(), nullptr);
+  dialog.ThrowAtFileForTesting(10);
+  const INT_PTR answer = Run(dialog, {RenPress(dialog, IDOK), RenAnswerMessage(IDOK, &result, {}, false)});
+  EXPECT_EQ(answer, IDOK) << "the dialog ends";
+  EXPECT_EQ(result, "20 files renamed");
+  std::vector<std::string> expected;
+  for (int k = 1; k <= kRenamerTestFiles; ++k) expected.push_back(k <= 11 ? Name(k).substr(0, 8) + "_new.jpg" : Name(k));
+  EXPECT_EQ(Catalogue(), expected) << "the catalogue keeps up with the disk";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Disk(), expected) << "the first eleven renamed before the failure";
+  EXPECT_NE(Log().find("DlgRenamer"), std::string::npos) << Log();
+}
+
+TEST_F(RenamerDialog, PresetsTheCounterAndASortChosenAloneComeBackInTheNextDialog) {
+  CRKSortDefinition byName;
+  CRKSortDefinition::CreateDefault(byName, u"By score", u"", false);
+  engine_->SetSortDefinitions({&byName}, 0);
+  {
+    CDlgRenamer dialog(Records(), nullptr);
+    Run(dialog, {RenDo([&] {
+                   RenChoose(dialog, RenDlg::kIDPresets, u"Date and time");
+                   ::SendMessageW(::GetDlgItem(dialog.m_hWnd, RenDlg::kIDSequenceSpin), UDM_SETPOS32, 0, 40);
+                   ::SendMessageW(::GetDlgItem(dialog.m_hWnd, RenDlg::kIDStepSpin), UDM_SETPOS32, 0, 3);
+                 }),
+                 RenPress(dialog, IDCANCEL)});
+    EXPECT_TRUE(dialog.IsModified()) << "the defaults made are kept";
+  }
+  std::string preset;
+  int start = 0, step = 0;
+  {
+    CDlgRenamer dialog(Records(), nullptr);
+    Run(dialog, {RenDo([&] {
+                   preset = RenamerTestUtf8(dialog.GetCurrentPreset().strName);
+                   start = RenSpinPos(dialog, RenDlg::kIDSequenceSpin);
+                   step = RenSpinPos(dialog, RenDlg::kIDStepSpin);
+                   RenChoose(dialog, RenDlg::kIDSort, u"By score");
+                 }),
+                 RenPress(dialog, IDCANCEL)});
+    EXPECT_TRUE(dialog.IsModified()) << "a sort chosen alone is a change";
+  }
+  {
+    CDlgRenamer dialog(Records(), nullptr);
+    Run(dialog, {RenDo([&] { RenChoose(dialog, RenDlg::kIDPresets, u"Old name, unique"); }), RenPress(dialog, IDCANCEL)});
+    EXPECT_FALSE(dialog.IsModified()) << "choosing another preset changes none";
+    Store().SetStringU(RenDlg::kKeyLastPreset, dialog.GetRenamer().Presets()[0].strID);
+  }
+  EXPECT_EQ(preset, "Date and time") << "the defaults were stored and the last preset kept";
+  EXPECT_EQ(start, 40);
+  EXPECT_EQ(step, 3);
+  CRenamer stored;
+  ASSERT_TRUE(stored.LoadPresets());
+  ASSERT_EQ(stored.Presets().size(), 3u);
+  std::string sorts;
+  for (const CRenamer::SPreset& p : stored.Presets()) sorts += RenamerTestUtf8(p.strName) + "=" + RenamerTestUtf8(p.strSortDef) + ";";
+  EXPECT_EQ(sorts, "Date and time=By score;Digits of the old name, unique=;Old name, unique=;");
+  std::string sortShown;
+  {
+    CDlgRenamer dialog(Records(), nullptr);
+    Run(dialog, {RenDo([&] {
+                   CString text;
+                   dialog.GetDlgItemTextW(RenDlg::kIDSort, text);
+                   sortShown = RenamerTestUtf8(text);
+                 }),
+                 RenPress(dialog, IDCANCEL)});
+  }
+  EXPECT_EQ(sortShown, "By score");
+}
+
+TEST_F(RenamerDialog, NoFilesEndsAtOnceWithoutAWindowAndStoresNothing) {
+  CRenamer renamer;
+  renamer.SetSequence(40, 3);
+  ASSERT_TRUE(renamer.StoreGlobals());
+  bool shown = false;
+  scriptsdlgtest::Steps watch;
+  watch.steps = {[&] {
+    shown = shown || CDlgRenamer::OpenForTesting() != nullptr;
+    return false;
+  }};
+  watch.Start();
+  CDlgRenamer dialog({}, nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  watch.DestroyWindow();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+  CRenamer after;
+  ASSERT_TRUE(after.LoadGlobals());
+  EXPECT_EQ(after.SequenceStart(), 40) << "a counter never loaded is not stored";
+  EXPECT_EQ(after.SequenceStep(), 3);
+  EXPECT_FALSE(Store().HasU(RenDlg::kKeyLastPreset));
+}
+
+TEST_F(RenamerDialog, TheRenamerTaskOpensTheDialogForItsFilesAndCloseRenamesNothing) {
+  std::string caption;
+  size_t files = 0;
+  scriptsdlgtest::Steps script;
+  script.steps = {[&] {
+                    CDlgRenamer* dialog = CDlgRenamer::OpenForTesting();
+                    if (!dialog || !scriptsdlgtest::IsUp(dialog)) return false;
+                    CString text;
+                    dialog->GetWindowText(text);
+                    caption = RenamerTestUtf8(text);
+                    files = dialog->GetFiles().size();
+                    dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    return true;
+                  }};
+  script.Start();
+  testsupport::Watchdog watchdog("the renamer task's dialog", 120);
+  CRKTaskRenamer task(true);
+  EXPECT_FALSE(task.RunRenamer({ids_[0], ids_[1], ids_[2]}, nullptr));
+  EXPECT_TRUE(script.Done());
+  script.DestroyWindow();
+  EXPECT_EQ(caption, "Batch Rename (3 files)");
+  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(Disk(), Originals());
+  EXPECT_EQ(Catalogue(), Originals());
+  EXPECT_FALSE(task.CanUndo()) << "the renamer records nothing to undo";
 }
 
 }  // namespace
