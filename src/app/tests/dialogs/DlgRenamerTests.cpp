@@ -10,7 +10,8 @@
 //   moving on; a name in other case makes a new preset; the sample comes
 //   500 ms after typing in its edit, and typing in the step edit starts no
 //   sample; the counter after a preview and after a run; the second of two
-//   project-code prompts cancelled keeps the first code;
+//   project-code prompts cancelled keeps the first code; Delete and Insert
+//   in the step list; a step's text escaped on its card, in its colour;
 // - a run renames on disk and in the catalogue; a preview changes neither;
 // - a run that fails among its file operations still shows its results
 //   and ends the dialog, what was done kept on disk and in the catalogue;
@@ -466,6 +467,47 @@ TEST_F(RenamerDialog, WhatTheUserMeetsAsTheDialogIsUsed) {
          EXPECT_FALSE(seen.armed) << "the step edit starts no sample";
          EXPECT_EQ(seen.sample, folder_.Posix("shoot/Holiday_x.jpg"));
          EXPECT_GE(seen.waited, std::chrono::milliseconds(500));
+       }},
+      {"Delete in the step list deletes the selected step, Insert adds one",
+       {shoot({RenamerTestOp(1000), RenamerTestOp(10, u"x"), RenamerTestOp(5030)})}, u"SHOOT",
+       [](CDlgRenamer& d, Seen& seen) {
+         const auto key = [&d](UINT vk) {
+           ::SendMessageW(::GetDlgItem(d.m_hWnd, RenDlg::kIDSteps), WM_KEYDOWN, vk, 0);
+         };
+         return Steps{RenDo([&d, key] {
+                        RenSelectStep(d, 1);
+                        key(VK_DELETE);
+                      }),
+                      RenDo([&d, &seen] {
+                        seen.selected = RenSelectedStep(d);
+                        // Posted: the kind's list it opens runs its own loop.
+                        ::PostMessageW(::GetDlgItem(d.m_hWnd, RenDlg::kIDSteps), WM_KEYDOWN, VK_INSERT, 0);
+                      }),
+                      RenAnswerPrompt(u"Quarter"), RenPress(d, IDCANCEL)};
+       },
+       [](CDlgRenamer& d, const Seen& seen) {
+         EXPECT_EQ(seen.selected, 1) << "the selection stays at its index";
+         EXPECT_EQ(RenamerTestKinds(d.GetCurrentPreset()), (std::vector<int>{1000, 5030, 3050}));
+       }},
+      {"a step's text shows as it is on its card",
+       {shoot({RenamerTestOp(10, u"a<b>&c'"), RenamerTestOp(110, u"x", 0)})}, u"SHOOT",
+       [](CDlgRenamer& d, Seen& seen) {
+         return Steps{RenDo([&] {
+                        const HWND list = ::GetDlgItem(d.m_hWnd, RenDlg::kIDSteps);
+                        for (int i = 0; i < 2; ++i) {
+                          const auto* item = reinterpret_cast<const SMarkupItem*>(
+                              ::SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+                          seen.choices.push_back(item && item->pElement ? RenamerTestUtf8(item->strMarkup) : "");
+                        }
+                      }),
+                      RenPress(d, IDCANCEL)};
+       },
+       [](CDlgRenamer&, const Seen& seen) {
+         ASSERT_EQ(seen.choices.size(), 2u);
+         EXPECT_NE(seen.choices[0].find(">Text</TextBlock>"), std::string::npos) << seen.choices[0];
+         EXPECT_NE(seen.choices[0].find("a&lt;b&gt;&amp;c"), std::string::npos) << seen.choices[0];
+         EXPECT_NE(seen.choices[1].find("'x' by ''"), std::string::npos) << seen.choices[1];
+         EXPECT_NE(seen.choices[1].find("Background='#c6eada'"), std::string::npos) << "its category's colour";
        }},
       {"the second of two project-code prompts cancelled keeps the first code",
        {shoot({RenamerTestOp(20, u"old1"), RenamerTestOp(10, u"-"), RenamerTestOp(20, u"old2")})}, u"SHOOT",
