@@ -605,6 +605,9 @@ void CDlgRenamer::OnTimer(UINT_PTR nIDEvent) {
     return;
   }
   ::KillTimer(m_hWnd, kSampleTimer);
+  // A question of the file operations runs a loop of its own inside a run:
+  // a sample then would run the renamer inside its own run.
+  if (m_bRunning) return;
   RunProcedure(true, true);
 }
 
@@ -674,6 +677,9 @@ void CDlgRenamer::RunSample() {
 
 void CDlgRenamer::RunWithProgress(bool bPreview) {
   const HWND focus = ::GetFocus();
+  ::KillTimer(m_hWnd, kSampleTimer);
+  m_bRunning = true;
+  const auto ran = plat::MakeScopeExit([this] { m_bRunning = false; });
   OpenProgress();
   bool finished = false, returned = false;
   try {

@@ -16,8 +16,10 @@
 // - the copy and move steps stay at the end of a preset, the move step
 //   first, at most one of it;
 // - every change written into a preset sets m_bModified, the choice of a
-//   sort definition included; the presets are stored on close only then,
-//   the counter always;
+//   sort definition and the default presets made for an empty list
+//   included; the presets are stored on close only then, the counter (as
+//   its spins show it) always;
+// - no sample runs while a preview or run is under way;
 // - a real run ends the dialog with IDOK after its results were shown,
 //   also when it ended early (a cancel, a failure among the file
 //   operations): its records hold the old paths, so they are never offered
@@ -172,6 +174,8 @@ class CDlgRenamer : public CRKDialogBase {
   bool m_bModified = false;
   // The sample runs now (its run has no progress and asks nothing).
   bool m_bSample = false;
+  // A preview or run is under way.
+  bool m_bRunning = false;
   CString m_strSampleSource;
 
   CComboBox m_wndPresets;
