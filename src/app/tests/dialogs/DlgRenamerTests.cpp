@@ -12,7 +12,8 @@
 //   sample; the counter after a preview and after a run; the second of two
 //   project-code prompts cancelled keeps the first code; Delete and Insert
 //   in the step list; a step's text escaped on its card, in its colour;
-// - a run renames on disk and in the catalogue; a preview changes neither;
+// - a run renames on disk and in the catalogue, leaving the undo queue
+//   empty; a preview changes neither;
 // - a run that fails among its file operations still shows its results
 //   and ends the dialog, what was done kept on disk and in the catalogue;
 // - presets, the counter and a sort definition chosen alone come back in
@@ -45,6 +46,7 @@
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/dialogs/DlgRenamer.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksRenamer.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
@@ -578,6 +580,7 @@ void RenChoose(CDlgRenamer& dialog, int id, const char16_t* text) {
 TEST_F(RenamerDialog, ARunRenamesOnDiskAndInTheCatalogueAndAPreviewChangesNeither) {
   ASSERT_NO_FATAL_FAILURE(StorePresets({RenamerTestPreset(u"NEW", u"New", {RenamerTestOp(1000), RenamerTestOp(10, u"_new")})}));
   Store().SetStringU(RenDlg::kKeyLastPreset, u"NEW");
+  ASSERT_TRUE(app_.StartTaskManagerForTesting());
   std::vector<std::string> diskAfterPreview, catalogueAfterPreview;
   std::string preview, result;
   CDlgRenamer dialog(Records(), nullptr);
@@ -601,6 +604,7 @@ TEST_F(RenamerDialog, ARunRenamesOnDiskAndInTheCatalogueAndAPreviewChangesNeithe
   EXPECT_EQ(Disk(), renamed);
   EXPECT_EQ(Catalogue(), renamed);
   EXPECT_EQ(testsupport::FileBytes(folder_.Posix("shoot/IMG_0007_new.jpg")), "file 7");
+  EXPECT_EQ(app_.GetTaskManager()->UndoQueueLength(), 0u) << "the renamer records nothing to undo";
 }
 
 // The renamer keeps what its file operations did when one of them fails;
