@@ -241,6 +241,8 @@ class CRenamer {
   // kind stays, and so does everything when no renamer is given.
   static bool IsFavoriteValid(const CRKFavoriteSet* set, const CRKFavorite* favorite, DWORD_PTR value);
 
+  // The window the file operations show their questions over.
+  void SetParentWindow(CWnd* pParent) { m_pParent = pParent; }
   // The variables of the renamer's templates.
   CRKVarContext* GetVarContext() const { return m_varContext.get(); }
   // The renamer's variables come from the context given from now on.

@@ -101,7 +101,7 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_FILE_RESETCUSTOMSORT, ID_CMD_FILE_RESETCUSTOMSORT, FW::eRuleNaturalOrder, 0, &FWC::ResetCustomSort},
       // The date and time, renamer and geo-coding dialogs come later.
       {ID_CMD_TOOL_DATETIME, ID_CMD_TOOL_DATETIME, FW::eRuleWritableFile, 0, nullptr},
-      {ID_CMD_TOOL_RENAMER, ID_CMD_TOOL_RENAMER, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_TOOL_RENAMER, ID_CMD_TOOL_RENAMER, FW::eRuleWritable, 0, &FWC::Renamer},
       {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, &FWC::LosslessRotate},
       {ID_CMD_TOOL_GEOCODE, ID_CMD_TOOL_GEOCODE, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_TOOL_IMPORT_REGIONS, ID_CMD_TOOL_IMPORT_REGIONS, FW::eRuleWritable, 0, &FWC::ImportRegions},

@@ -58,6 +58,8 @@ class VXFileWndCommands {
   static void Rescan(VXFileWnd& window, UINT id);
   // ---- the tools' dialogs (VXFileWndToolCommands.cpp)
   static void LosslessRotate(VXFileWnd& window, UINT id);
+  // The renamer dialog for the selected files (the renamer task's).
+  static void Renamer(VXFileWnd& window, UINT id);
   static void FaceDetect(VXFileWnd& window, UINT id);
   // The face detection's flags (CRKTaskAnnotations::DetectFaces) from the
   // dialog's choices: removing the faces first leaves none to skip.

@@ -1,5 +1,5 @@
 // VXFileWndCommands, the part that starts the file tools with dialogs of
-// their own: the lossless JPEG rotation and the face detection (see
+// their own: the lossless JPEG rotation, the batch renamer and the face detection (see
 // VXFileWndCommands.h; the tools without a dialog are in
 // VXFileWndCommands.cpp). A cancelled prompt or dialog makes no task.
 #include <vector>
@@ -17,6 +17,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tasks/RKTasksFile.h"
+#include "src/app/tasks/RKTasksRenamer.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -57,6 +58,13 @@ void VXFileWndCommands::LosslessRotate(VXFileWnd& window, UINT) {
   FileWndRunTask(new CRKTaskFile(true), kToolCommandsSource, [&](CRKTaskFile& task) {
     return task.RotateJPGFilesLossless(ids, dialog.m_nMode, dialog.m_bUseExif, dialog.m_bResetExif, &window);
   });
+}
+
+void VXFileWndCommands::Renamer(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = ToolCommandsSelection(window);
+  if (ids.empty()) return;
+  CRKTaskRenamer task(true);
+  task.RunRenamer(ids, &window);
 }
 
 DWORD VXFileWndCommands::FaceDetectFlags(bool bIgnore, bool bRemove, const CString& strTag, bool bFromThumbnail) {

@@ -6,6 +6,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
+#include "src/app/dialogs/DlgRenamer.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "ui/Dialogs.h"
@@ -46,7 +47,7 @@ void CRKTaskRenamer::FillFilePaths(std::vector<CRenamer::SFileRec>& files) {
 
 bool CRKTaskRenamer::RunRenamer(const std::vector<UINT>& fileIds, CWnd* pParent) {
   m_bCanUndo = m_bCanRedo = false;
-  TASKRENAMER_RUN(u"RunRenamer", [&] {
+  return TASKRENAMER_RUN(u"RunRenamer", [&] {
     if (m_bInteractive) {
       CBitVector set;
       for (UINT id : fileIds) set.Set(id);
@@ -58,12 +59,9 @@ bool CRKTaskRenamer::RunRenamer(const std::vector<UINT>& fileIds, CWnd* pParent)
     }
     std::vector<CRenamer::SFileRec> files = TaskRenamerRecords(fileIds);
     FillFilePaths(files);
-    // The renamer dialog comes with the renamer's dialogs.
-    if (CTZLLogfile* log = Log())
-      log->AddWarning(u"The renamer dialog is not available: nothing renamed", 1, __LINE__, RK_SOURCE_FILE);
-    return false;
+    CDlgRenamer dialog(files, pParent);
+    return dialog.DoModal() == IDOK;
   });
-  return false;
 }
 
 bool CRKTaskRenamer::RunPreset(const std::vector<UINT>& fileIds, const CString& strPreset, CWnd* pParent) {

@@ -11,8 +11,7 @@
 // Everything runs on the user-interface thread.
 //
 // Error rule: the runs answer bool, false also after an exception, which
-// is logged with the source RKTasksRenamer. The renamer dialog comes with
-// the renamer's dialogs: until it lands, RunRenamer answers false, logged.
+// is logged with the source RKTasksRenamer.
 #include <vector>
 
 #include "src/app/dialogs/Renamer.h"
@@ -23,7 +22,8 @@ class CRKTaskRenamer : public CRKTaskBase {
   explicit CRKTaskRenamer(bool bInteractive = true);
   ~CRKTaskRenamer() override;
 
-  // Always false: callers never hand this task to the task manager.
+  // Shows the renamer dialog for the files; true after a run. Callers never
+  // hand this task to the task manager.
   bool RunRenamer(const std::vector<UINT>& fileIds, CWnd* pParent);
   bool RunPreset(const std::vector<UINT>& fileIds, const CString& strPreset, CWnd* pParent);
   // The global options are stored back on every way out.

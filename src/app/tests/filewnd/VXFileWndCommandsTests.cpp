@@ -165,7 +165,7 @@ TEST(FileWndCommands, EachEnablingRuleFollowsTheWindowsAndTheDatabasesState) {
     };
     const Shown shown[] = {
         {ID_CMD_RATING_1 + 2, true},      {ID_CMD_COLLECTION_REMOVE, false}, {ID_CMD_FILE_SHELLOPEN, false},
-        {ID_EDIT_PASTE, false},           {ID_VIEWER_SEND, true},            {ID_CMD_TOOL_RENAMER, false},
+        {ID_EDIT_PASTE, false},           {ID_VIEWER_SEND, true},            {ID_CMD_TOOL_RENAMER, true},
         {ID_CMD_FILE_RESETCUSTOMSORT, true}, {ID_EDIT_COPY_IMAGE, true},    {ID_FILEWND_SEARCHBAR_CLEAR, true},
         {ID_CMD_FILE_GOTO_FOCUSED, true},     {ID_CMD_VERSION_MAN_LINK, true},  {ID_CMD_TOOL_FACE_DETECT, true},
         {ID_CMD_TOOL_GEOCODE, false},

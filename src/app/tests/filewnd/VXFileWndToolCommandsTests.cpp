@@ -12,7 +12,8 @@
 //   the choices as a table (the removal's 2 without the skip's 1, no 4
 //   without a tag); the results message shows its counters even when no
 //   file could be processed, and a cancelled dialog runs nothing;
-// - deleting rejects offers the ones the window shows against all of them.
+// - deleting rejects offers the ones the window shows against all of them;
+// - the renamer opens for the selected files, and closing it renames nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -236,4 +237,39 @@ TEST(FileWndToolCommands, DeletingRejectsOffersTheShownOnesAgainstAllOfThem) {
               c.said);
   }
   for (UINT id : versionedtest::kAll) EXPECT_TRUE(engine.FileExists(id)) << id;
+}
+
+// The renamer's command opens the renamer dialog for the selection, its
+// caption counting the files; closing it renames nothing.
+TEST(FileWndToolCommands, TheRenamerOpensForTheSelectedFilesAndCloseRenamesNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "2");
+  taskstest::Catalogued program(5, {}, {}, {}, [](testsupport::ResourceFile& file) {
+    file.Set("dialog_table",
+             file.Section("dialog_table") +
+                 "<dialog resid=\"VXRMDLG_TOOLS_RENAMER\"><caption xml:lang=\"x-default\">Renaming {0} files</caption>"
+                 "</dialog>");
+  });
+  ASSERT_TRUE(program.ready);
+  CRKEngine5& engine = *program.engine;
+  const auto paths = [&engine] {
+    std::vector<std::string> out;
+    for (UINT id = 1; id <= 5; ++id) {
+      CRKURI location;
+      EXPECT_EQ(engine.GetFileURI(id, location), 10001u);
+      out.push_back(plat::ToUtf8(location.WindowsPath()));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = paths();
+  filewndtest::CommandsWindow w(engine, 5);
+  ASSERT_TRUE(w.ready);
+  w.Select({1, 3, 4});
+  ASSERT_TRUE(w.Enabled(ID_CMD_TOOL_RENAMER));
+  // The scripted answer says the dialog's caption on standard error.
+  ::testing::internal::CaptureStderr();
+  w.window->SendMessage(WM_COMMAND, ID_CMD_TOOL_RENAMER, 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Dialog [Renaming 3 files] -> 2"), std::string::npos) << said;
+  EXPECT_EQ(paths(), before);
 }

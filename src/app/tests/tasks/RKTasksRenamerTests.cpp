@@ -98,6 +98,4 @@ TEST(RenamerTask, APresetRunStoresTheGlobalOptionsWhateverBecomesOfIt) {
   EXPECT_TRUE(task.RunPreset({1, 2}, u"P1", nullptr));
   EXPECT_EQ(RenamerTaskGlobals(), (std::pair<__int64, __int64>{40, 5}));
   EXPECT_FALSE(task.CanUndo());
-  CRKTaskRenamer dialog(false);
-  EXPECT_FALSE(dialog.RunRenamer({1, 2}, nullptr));
 }
