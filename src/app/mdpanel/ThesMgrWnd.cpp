@@ -18,6 +18,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksThesaurus.h"
+#include "ui/MessageBox.h"
 #include "ui/MenuCmdUI.h"
 #include "ui/WinUser.h"
 #include "win32/ScopeExit.h"

@@ -10,6 +10,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/ThesMgrWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
 namespace {
