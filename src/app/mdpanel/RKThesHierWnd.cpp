@@ -31,6 +31,7 @@ constexpr DWORD kThesHierListStyle =
     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
     LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
 constexpr UINT kThesHierStateGrowth = 4096;
+const UINT kThesHierPanelMessage = CRKThesHierWnd::PanelMessage();
 const UINT kThesHierFilterBarMessage = CRKThesHierWndFilterBar::NotifyMessage();
 const UINT kThesHierFilterResultMessage = CRKThesHierWndFilterResultWnd::NotifyMessage();
 
@@ -83,7 +84,7 @@ BOOL CRKThesHierWndPanel::OnEraseBkgnd(CDC* pDC) {
 }
 
 BOOL CRKThesHierWndPanel::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
-  if (m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyWheel, this, -1, 0, zDelta);
+  NotifyPicker(CRKThesHierWnd::eNotifyWheel, -1, 0, zDelta);
   return TRUE;
 }
 
@@ -91,7 +92,7 @@ BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == kIDList && m_pPicker) {
     const int entry = m_list.GetCurSel();
     if (HIWORD(wParam) == LBN_SELCHANGE) {
-      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, entry, 0, 0);
+      NotifyPicker(CRKThesHierWnd::eNotifySelChange, entry, 0, 0);
       return TRUE;
     }
     if (HIWORD(wParam) == CLBN_CHKCHANGE) {
@@ -102,12 +103,23 @@ BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (const VXThesaurus::SElement* element = ElementOf(k);
             element && m_list.GetCheck(k) != m_pPicker->CheckOf(element->ID))
           changed = k;
-      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyCheckChange, this, changed,
-                               changed >= 0 ? m_list.GetCheck(changed) : -1, 0);
+      NotifyPicker(CRKThesHierWnd::eNotifyCheckChange, changed, changed >= 0 ? m_list.GetCheck(changed) : -1, 0);
       return TRUE;
     }
   }
   return CWnd::OnCommand(wParam, lParam);
+}
+
+void CRKThesHierWndPanel::NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta) {
+  if (!m_pPicker || !m_pPicker->GetSafeHwnd()) return;
+  CRKThesHierWnd::SHierNotify notify;
+  notify.nCtrlID = GetSafeHwnd() ? static_cast<UINT>(GetDlgCtrlID()) : 0;
+  if (const VXThesaurus::SElement* element = ElementOf(nEntry)) notify.strElemID = element->ID;
+  notify.nIndex = nEntry;
+  notify.nCheck = nCheck;
+  notify.nDelta = nDelta;
+  notify.pSender = this;
+  m_pPicker->SendMessage(CRKThesHierWnd::PanelMessage(), static_cast<WPARAM>(nCode), reinterpret_cast<LPARAM>(&notify));
 }
 
 const VXThesaurus::SElement* CRKThesHierWndPanel::ElementOf(int nEntry) const {
@@ -171,7 +183,7 @@ bool CRKThesHierWndPanel::SelectById(const CString& strElemID, bool bNotify, boo
     m_list.SetCurSel(entry);
     m_list.SetTopIndex(std::max(0, entry - 2));
   }
-  if (bNotify && m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, m_list.GetCurSel(), 0, 0);
+  if (bNotify) NotifyPicker(CRKThesHierWnd::eNotifySelChange, m_list.GetCurSel(), 0, 0);
   return found >= 0;
 }
 
@@ -193,11 +205,30 @@ ON_WM_SIZE()
 ON_WM_HSCROLL()
 ON_WM_TIMER()
 ON_WM_SETFOCUS()
+ON_WM_GETDLGCODE()
+ON_REGISTERED_MESSAGE(kThesHierPanelMessage, OnPanelMsg)
 ON_REGISTERED_MESSAGE(kThesHierFilterBarMessage, OnFilterBarMsg)
 ON_REGISTERED_MESSAGE(kThesHierFilterResultMessage, OnFilterResultMsg)
 END_MESSAGE_MAP()
 
 CRKThesHierWnd::CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner), m_filterBar(this) {}
+
+UINT CRKThesHierWnd::PanelMessage() {
+  static const UINT message = ::RegisterWindowMessageW(u"CRKThesHierWndPanelMsg");
+  return message;
+}
+
+UINT CRKThesHierWnd::OnGetDlgCode() { return kDlgCode; }
+
+LRESULT CRKThesHierWnd::OnPanelMsg(WPARAM wParam, LPARAM lParam) {
+  const auto* notify = reinterpret_cast<const SHierNotify*>(lParam);
+  if (!notify) return 0;
+  // Only a panel of this picker names the entry it speaks of.
+  auto* panel = static_cast<CRKThesHierWndPanel*>(notify->pSender);
+  const bool own = std::any_of(m_panels.begin(), m_panels.end(), [&](const auto& p) { return p.get() == panel; });
+  if (own) OnPanelNotify(static_cast<int>(wParam), panel, notify->nIndex, notify->nCheck, notify->nDelta);
+  return 0;
+}
 
 CRKThesHierWnd::~CRKThesHierWnd() {
   if (GetSafeHwnd()) DestroyWindow();

@@ -30,6 +30,7 @@
 #include "src/app/mdpanel/RKThesHierWndFilterBar.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
+#include "ui/Dialogs.h"
 
 class CRKControlKeywordsWnd;
 class CRKControlContainerWnd;
@@ -75,6 +76,9 @@ class CRKThesHierWndPanel : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Sends the picker the panel's notice ("CRKThesHierWndPanelMsg").
+  void NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta);
+
   CRKThesHierWnd* m_pPicker;
   CRKControlCheckListBox m_list;
   std::vector<VXThesaurus::SElement> m_elements;
@@ -123,6 +127,11 @@ class CRKThesHierWnd : public CWnd {
   static constexpr UINT kIDFilter = 400, kIDResult = 401, kIDFirstPanel = 500;
   static constexpr WORD kStateVersion = 1;
   static constexpr const char16_t* kStateSuffix = u"filewnd.mdpanel.thw";
+  // The keys the picker wants from a dialog: all of them.
+  static constexpr UINT kDlgCode = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+  // "CRKThesHierWndPanelMsg": a panel's notice, sent (wParam the ENotify
+  // code, lParam the SHierNotify of the entry, valid for the call only).
+  static UINT PanelMessage();
 
   explicit CRKThesHierWnd(CRKControlKeywordsWnd* pOwner);
   ~CRKThesHierWnd() override;
@@ -161,7 +170,7 @@ class CRKThesHierWnd : public CWnd {
   CString HierarchySeparator() const;
   VXThesaurus* Thesaurus() const;
   const CRKControlContainerWnd* GetContainer() const;
-  // A panel's notice (ENotify).
+  // A panel's notice (ENotify), as its message brings it.
   void OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta);
   // The settings key of the stored state.
   CString StateKey() const;
@@ -175,6 +184,8 @@ class CRKThesHierWnd : public CWnd {
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnTimer(UINT_PTR nIDEvent);
   void OnSetFocus(CWnd* pOldWnd);
+  UINT OnGetDlgCode();
+  LRESULT OnPanelMsg(WPARAM wParam, LPARAM lParam);
   LRESULT OnFilterBarMsg(WPARAM wParam, LPARAM lParam);
   LRESULT OnFilterResultMsg(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

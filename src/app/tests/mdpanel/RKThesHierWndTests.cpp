@@ -15,6 +15,8 @@
 #include "src/app/mdpanel/RKThesHierWnd.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ResourceFiles.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -82,7 +84,8 @@ void HierClick(CRKThesHierWnd& picker, int level, const CString& id, bool onChec
 // A program with two files, a metadata container over them and a
 // thesaurus of its own, the keywords section's window found.
 struct HierRig {
-  HierRig() : thesaurus(&program.Engine()) {
+  explicit HierRig(const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : program(2, {}, shape), thesaurus(&program.Engine()) {
     if (!program.ready) return;
     container = containertest::MakeContainer(program, 10, &program.framed.frame, false);
     if (container) container->SetThesaurus(&thesaurus);
@@ -344,4 +347,110 @@ TEST(ThesaurusPicker, SeveralMatchesAreListedAndEscapeClearsTheFilter) {
   EXPECT_EQ(edit.GetWindowTextLength(), 0);
   EXPECT_FALSE(picker.GetFilterBar().HasText());
   EXPECT_TRUE(testsupport::PumpUntil([&] { return ::GetFocus() == picker.GetPanel(0)->GetList().GetSafeHwnd(); }));
+}
+
+// Panels tell the picker through the message "CRKThesHierWndPanelMsg": a
+// selection notice sent under that name opens the element's children in the
+// next panel; one from a panel that is not the picker's changes nothing.
+// The picker asks a dialog for every key.
+TEST(ThesaurusPicker, PanelNoticesComeByTheirMessageAndThePickerWantsEveryKey) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 2);
+  const UINT message = ::RegisterWindowMessageW(u"CRKThesHierWndPanelMsg");
+  CRKThesHierWndPanel stranger(&picker, 0);
+  struct Case {
+    const char* what;
+    CWnd* sender;
+    const char16_t* element;
+    std::vector<std::string> next;
+  };
+  const Case cases[] = {
+      {"Places selected: its children", picker.GetPanel(0), u"PLACES", {"Paris :0", "Rome :0"}},
+      {"Animals selected: none", picker.GetPanel(0), u"ANIMALS", {}},
+      {"a panel not the picker's", &stranger, u"PLACES", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKThesHierWnd::SHierNotify notify;
+    notify.nCtrlID = CRKThesHierWnd::kIDFirstPanel;
+    notify.strElemID = c.element;
+    notify.nIndex = HierEntry(picker, 0, c.element);
+    notify.pSender = c.sender;
+    picker.SendMessage(message, CRKThesHierWnd::eNotifySelChange, reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ(HierEntries(picker, 1), c.next);
+  }
+  EXPECT_EQ(picker.SendMessage(WM_GETDLGCODE, 0, 0),
+            static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS));
+}
+
+// The filter bar's icon is the first picture of bitmap 10 without a filter
+// and the second once a typed filter has settled, the first again once it
+// is cleared; the empty edit shows its cue text while it lacks the focus.
+TEST(ThesaurusPicker, TheFilterBarsIconShowsAFilterAndTheEmptyEditItsCue) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig([](testsupport::ResourceFile& file) {
+    file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", {{"IDB_FILTERPANEL_BUTTONS", 10}}));
+    file.Set("bitmap_table", file.Section("bitmap_table") +
+                                 "<bitmap resid=\"IDB_FILTERPANEL_BUTTONS\" itemwidth=\"16\">"
+                                 "<bm xml:lang=\"x-default\">filter.png</bm></bitmap>");
+    file.pictures.emplace_back("filter.png", testsupport::ResourceStripPng(2, 16));
+  });
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  CRKThesHierWndFilterBar& bar = picker.GetFilterBar();
+  const auto colour = [](int picture) {
+    const uint32_t argb = testsupport::ResourcePictureColour(picture);
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+  };
+  const auto icon = [&](const char* png) {
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    CRect client;
+    bar.GetClientRect(&client);
+    const mdpaneltest::Grab grab(bar.GetSafeHwnd(), png);
+    return grab.At(CRKThesHierWndFilterBar::kIconLeft + 8, client.Height() / 2);
+  };
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-empty.png"), colour(0)));
+  bar.GetEdit().SetWindowText(u"rom");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return bar.HasText(); }));
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-filtered.png"), colour(1)));
+  bar.ClearFilter();
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-cleared.png"), colour(0)));
+
+  // The ink of the edit's left half: the cue's letters.
+  CRKThesHierWndFilterBar::CInnerEdit& edit = bar.GetEdit();
+  const auto ink = [&](const char* png) {
+    edit.Invalidate(FALSE);
+    edit.UpdateWindow();
+    const mdpaneltest::Grab grab(edit.GetSafeHwnd(), png);
+    const COLORREF back = grab.At(grab.Width() - 4, grab.Height() / 2);
+    int count = 0;
+    for (int y = 3; y < grab.Height() - 3; ++y)
+      for (int x = 3; x < grab.Width() / 2; ++x)
+        if (!mdpaneltest::Near(grab.At(x, y), back, 40)) ++count;
+    return count;
+  };
+  picker.GetPanel(0)->SetFocus();
+  edit.SetCueText(u"");
+  EXPECT_EQ(ink("edit-nocue.png"), 0);
+  edit.SetCueText(u"Find keywords");
+  EXPECT_GT(ink("edit-cue.png"), 0) << "the cue shows in the empty edit";
+  edit.SetFocus();
+  ASSERT_EQ(::GetFocus(), edit.GetSafeHwnd());
+  EXPECT_EQ(ink("edit-focused.png"), 0) << "not while the edit has the focus";
+  picker.GetPanel(0)->SetFocus();
+  EXPECT_GT(ink("edit-left.png"), 0) << "back once the focus left";
 }
