@@ -10,7 +10,9 @@
 #include "imaging/VXPIP.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKThesHierWnd.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -183,11 +185,30 @@ void CRKThesHierWndFilterBar::OnTextSettled() {
 // ---- the result list
 
 BEGIN_MESSAGE_MAP(CRKThesHierWndFilterResultWnd::CLB, CRKControlCheckListBox)
+ON_WM_CONTEXTMENU()
 ON_COMMAND(CRKThesHierWndFilterResultWnd::kCmdGoto, OnGoto)
 ON_UPDATE_COMMAND_UI(CRKThesHierWndFilterResultWnd::kCmdGoto, OnUpdateGoto)
 ON_COMMAND(CRKThesHierWndFilterResultWnd::kCmdClose, OnClose)
 ON_UPDATE_COMMAND_UI(CRKThesHierWndFilterResultWnd::kCmdClose, OnUpdateClose)
 END_MESSAGE_MAP()
+
+void CRKThesHierWndFilterResultWnd::CLB::Init() {
+  CRKControlCheckListBox::Init();
+  if (VXRMHotKeyManager* keys = GetHotKeyManager()) keys->LoadAccelFromMenu(kMenu, false);
+}
+
+void CRKThesHierWndFilterResultWnd::CLB::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  BOOL outside = TRUE;
+  const UINT entry = ItemFromPoint(client, outside);
+  if (!outside && static_cast<int>(entry) < GetCount()) SetCurSel(static_cast<int>(entry));
+  SetFocus();
+  CRKResManager* resources = CRKResManager::Instance();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (resources && frame)
+    resources->TrackPopupMenu(kMenu, frame->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0, point.x, point.y);
+}
 
 void CRKThesHierWndFilterResultWnd::CLB::OnGoto() {
   if (m_pResult && GetCurSel() >= 0) m_pResult->NotifyPicker(eResultGoto, GetCurSel());

@@ -96,7 +96,9 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
  public:
   enum : WPARAM { eResultCheck = 0, eResultGoto = 1, eResultClose = 2 };
   static constexpr UINT kIDList = 100;
-  static constexpr UINT kCmdClose = 45875, kCmdGoto = 45876;
+  // The result list's menu and its commands.
+  static constexpr LONG kMenu = 40137;
+  static constexpr UINT kCmdClose = 45976, kCmdGoto = 45977;
   static UINT NotifyMessage();
 
   // The found elements' paths with their check boxes.
@@ -104,8 +106,10 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
    public:
     CLB(CRKThesHierWndFilterResultWnd* pResult, CRKControlContainerWnd* pColorSource)
         : CRKControlCheckListBox(pColorSource), m_pResult(pResult) {}
+    void Init() override;
 
    protected:
+    void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnGoto();
     void OnUpdateGoto(CCmdUI* pCmdUI);
     void OnClose();

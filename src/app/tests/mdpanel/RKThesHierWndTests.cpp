@@ -17,6 +17,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Dialogs.h"
+#include "ui/PopupMenusTesting.h"
 
 namespace {
 
@@ -104,6 +105,80 @@ struct HierRig {
   VXThesaurus thesaurus;
   std::unique_ptr<CRKControlContainerWnd> container;
 };
+
+// The element list's menu and the result list's, with their commands,
+// join the test's resource file.
+void HierMenuResources(testsupport::ResourceFile& file) {
+  using Panel = CRKThesHierWndPanel;
+  using Result = CRKThesHierWndFilterResultWnd;
+  const std::vector<std::pair<std::string, long long>> commands = {
+      {"ID_MDCONTAINER_PANEL_KW_FAVADD", Panel::kCmdFavAdd},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDSIBLING", Panel::kCmdAddSibling},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDCHILD", Panel::kCmdAddChild},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVE", Panel::kCmdRemove},
+      {"ID_MDCONTAINER_PANEL_KW_QUERY", Panel::kCmdQuery},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO", Result::kCmdGoto},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose}};
+  std::vector<std::pair<std::string, long long>> ids = commands;
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU", Panel::kMenu);
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU", Result::kMenu);
+  file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", ids));
+  std::string mine;
+  for (const auto& [name, id] : commands)
+    mine += "<cmd resid=\"" + name + "\"><c xml:lang=\"x-default\">" + name.substr(name.rfind('_') + 1) + "</c></cmd>";
+  std::string table = file.Section("command_table");
+  const size_t end = table.rfind("</command_group>");
+  file.Set("command_table", end == std::string::npos ? "<command_group>" + mine + "</command_group>"
+                                                     : table.insert(end, mine));
+  file.Set("menu_table", file.Section("menu_table") +
+                             "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU\"><name><n xml:lang=\"x-default\">"
+                             "Keyword</n></name><item>ID_MDCONTAINER_PANEL_KW_FAVADD</item><separator/>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_ADDSIBLING</item>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_ADDCHILD</item>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVE</item><item>ID_MDCONTAINER_PANEL_KW_QUERY</item>"
+                             "</menu><menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU\"><name>"
+                             "<n xml:lang=\"x-default\">Found</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO"
+                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>");
+}
+
+// A right click on the list at the entry (below the last one for -1): the
+// menu's entries as "text" or "text (off)", the command chosen.
+std::vector<std::string> HierMenu(CListBox& list, int entry, UINT command) {
+  CRect item;
+  if (entry >= 0) {
+    // The list's items are laid out once the toolkit has shown it.
+    // The toolkit lays the list's items out once its top window shows.
+    CWnd* top = &list;
+    while (top->GetParent()) top = top->GetParent();
+    top->ShowWindow(SW_SHOW);
+    list.SetTopIndex(entry);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return list.GetItemRect(entry, &item) != LB_ERR && item.Width() > 0; }));
+  } else {
+    list.GetClientRect(&item);
+    item.top = item.bottom - 4;
+  }
+  CRect client;
+  list.GetClientRect(&client);
+  CPoint at = item.CenterPoint();
+  list.ClientToScreen(&at);
+  plat::ui::PopupMenuAnswerForTesting answer(command);
+  list.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !answer.Shown().empty(); })) << "the menu opened";
+  std::vector<std::string> texts;
+  for (const auto& shown : answer.Shown().empty() ? std::vector<plat::ui::MenuEntryForTesting>() : answer.Shown()[0])
+    texts.push_back(shown.separator ? "-" : plat::ToUtf8(shown.text) + (shown.enabled ? "" : " (off)"));
+  return texts;
+}
+
+// The keyword texts of the favourites.
+std::vector<std::string> HierFavourites(VXThesaurus& thesaurus) {
+  std::vector<std::string> out;
+  VXThesaurus::SHistory history;
+  if (thesaurus.GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, history, CString(), false))
+    for (const auto& item : history.Items[VXThesaurus::SHistory::eItemFavorite])
+      out.push_back(plat::ToUtf8(item.Keyword.Value().GetString()));
+  return out;
+}
 
 // The window's own visibility (the test's parents may be hidden).
 bool HierShown(const CWnd* wnd) { return wnd && wnd->GetSafeHwnd() && (wnd->GetStyle() & WS_VISIBLE); }
@@ -453,4 +528,68 @@ TEST(ThesaurusPicker, TheFilterBarsIconShowsAFilterAndTheEmptyEditItsCue) {
   EXPECT_EQ(ink("edit-focused.png"), 0) << "not while the edit has the focus";
   picker.GetPanel(0)->SetFocus();
   EXPECT_GT(ink("edit-left.png"), 0) << "back once the focus left";
+}
+
+// A right click on an element list selects the entry under it and opens
+// the panel's menu, whose commands act on that entry (adding a favourite);
+// in an empty panel only adding a keyword is offered. A command sent to the
+// keywords window reaches the panel holding the focus.
+TEST(ThesaurusPicker, TheElementListsMenuActsOnTheEntryUnderTheClick) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 2);
+  using Texts = std::vector<std::string>;
+  CRKControlCheckListBox& first = picker.GetPanel(0)->GetList();
+  picker.Invalidate(FALSE);
+  picker.UpdateWindow();
+  EXPECT_EQ(HierMenu(first, HierEntry(picker, 0, u"ANIMALS"), CRKThesHierWndPanel::kCmdFavAdd),
+            (Texts{"FAVADD", "-", "ADDSIBLING", "ADDCHILD", "REMOVE", "QUERY"}));
+  EXPECT_EQ(HierSelected(picker), "ANIMALS");
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return HierFavourites(rig.thesaurus) == Texts{"Animals"}; }));
+
+  // Animals has no children: the second panel is empty.
+  CRKControlCheckListBox& second = picker.GetPanel(1)->GetList();
+  ASSERT_EQ(second.GetCount(), 0);
+  EXPECT_EQ(HierMenu(second, -1, 0),
+            (Texts{"FAVADD (off)", "-", "ADDSIBLING", "ADDCHILD (off)", "REMOVE (off)", "QUERY (off)"}));
+
+  HierClick(picker, 0, u"PLACES", false);
+  first.SetFocus();
+  wnd->SendMessage(WM_COMMAND, CRKThesHierWndPanel::kCmdFavAdd, 0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return HierFavourites(rig.thesaurus) == Texts{"Animals", "Places"}; }))
+      << "through the keywords window to the panel with the focus";
+}
+
+// The result list's menu goes to the entry under the click or closes the
+// list.
+TEST(ThesaurusPicker, TheResultListsMenuGoesToTheEntryOrCloses) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierTwinThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  using Texts = std::vector<std::string>;
+  for (const UINT command : {CRKThesHierWndFilterResultWnd::kCmdGoto, CRKThesHierWndFilterResultWnd::kCmdClose}) {
+    SCOPED_TRACE(command);
+    picker.GetFilterEdit().SetWindowText(u"");
+    picker.GetFilterEdit().SetWindowText(u"paris");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return HierShown(picker.GetResultWnd()); }));
+    CRKThesHierWndFilterResultWnd& result = *picker.GetResultWnd();
+    result.UpdateWindow();
+    EXPECT_EQ(HierMenu(result.GetList(), 1, command), (Texts{"GOTO", "-", "CLOSE"}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return picker.GetResultWnd() == nullptr; }));
+    EXPECT_TRUE(HierShown(picker.GetPanel(0)));
+    if (command == CRKThesHierWndFilterResultWnd::kCmdGoto) EXPECT_EQ(HierSelected(picker), "ROMEPARIS");
+  }
 }
