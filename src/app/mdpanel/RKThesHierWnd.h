@@ -12,7 +12,11 @@
 // in the panels, several are listed with their paths in a result window
 // that covers the panels until the filter is cleared or one is chosen, and
 // none changes nothing. The row scrolls
-// sideways with its scroll bar and the wheel. The panels' selections and
+// sideways with its scroll bar and the wheel. A right click on an element
+// list opens the panel's menu on the entry under it (favourites, adding,
+// renaming and deleting keywords and synonyms, which the keywords window
+// does, its category, a query); panels tell the picker through the
+// registered message "CRKThesHierWndPanelMsg". The panels' selections and
 // top rows are kept over rebuilds and stored in the settings store per
 // workspace and pane when the picker goes.
 //
