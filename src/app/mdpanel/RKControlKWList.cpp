@@ -333,9 +333,13 @@ void CRKControlKWList::OnAppEvent(const SAppEvent& event) {
     return;
   if (m_nIndex == eTop)
     ArmRefresh(eTimerTop, kRefreshDelay);
-  else if (m_nIndex == eSuggestions)
-    ArmRefresh(eTimerSuggest, kCategoryDelay);
-  else
+  else if (m_nIndex == eSuggestions) {
+    // Which files the current keywords' categories hold changed, not the
+    // store, whose unchanged stamp would keep the old suggestions: the run
+    // is made whatever the stamp says.
+    ::KillTimer(m_hWnd, eTimerSuggest);
+    ArmRefresh(eTimerSuggestReset, kCategoryDelay);
+  } else
     ArmRefresh(eTimerRebuild, kRebuildDelay);
 }
 

@@ -9,15 +9,20 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
+#include "gui/VXGUIWndHelper.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksGroup.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "win32/AfxMt.h"
 #include "ui/MessageBox.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -31,10 +36,43 @@ constexpr DWORD kThesHierListStyle =
     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
     LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
 constexpr UINT kThesHierStateGrowth = 4096;
+const UINT kThesHierPanelMessage = CRKThesHierWnd::PanelMessage();
 const UINT kThesHierFilterBarMessage = CRKThesHierWndFilterBar::NotifyMessage();
 const UINT kThesHierFilterResultMessage = CRKThesHierWndFilterResultWnd::NotifyMessage();
 
 }  // namespace
+
+// ---- the panel's element list
+
+BEGIN_MESSAGE_MAP(CRKThesHierWndPanelLB, CRKControlCheckListBox)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+void CRKThesHierWndPanelLB::Init() {
+  CRKControlCheckListBox::Init();
+  if (VXRMHotKeyManager* keys = GetHotKeyManager()) keys->LoadAccelFromMenu(CRKThesHierWndPanel::kMenu, false);
+}
+
+BOOL CRKThesHierWndPanelLB::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // The menu's commands and hot keys are the panel's.
+  CWnd* panel = GetParent();
+  if (panel && panel->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return CRKControlCheckListBox::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CRKThesHierWndPanelLB::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  BOOL outside = TRUE;
+  const UINT entry = ItemFromPoint(client, outside);
+  if (!outside && static_cast<int>(entry) < GetCount()) SetCurSel(static_cast<int>(entry));
+  SetFocus();
+  CRKResManager* resources = CRKResManager::Instance();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (resources && frame)
+    resources->TrackPopupMenu(CRKThesHierWndPanel::kMenu, frame->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0,
+                              point.x, point.y);
+}
 
 // ---- the level panel
 
@@ -44,6 +82,16 @@ ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_WM_MOUSEWHEEL()
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdFavAdd, CRKThesHierWndPanel::kCmdFavAdd, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdGotoGroup, CRKThesHierWndPanel::kCmdQuery, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSynonym, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdQueryPath, CRKThesHierWndPanel::kCmdQueryPath, OnMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdFavAdd, CRKThesHierWndPanel::kCmdFavAdd, OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdGotoGroup, CRKThesHierWndPanel::kCmdQuery, OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSynonym,
+                           OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdQueryPath, CRKThesHierWndPanel::kCmdQueryPath,
+                           OnUpdateMenuCommand)
 END_MESSAGE_MAP()
 
 CRKThesHierWndPanel::CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel)
@@ -83,7 +131,7 @@ BOOL CRKThesHierWndPanel::OnEraseBkgnd(CDC* pDC) {
 }
 
 BOOL CRKThesHierWndPanel::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
-  if (m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyWheel, this, -1, 0, zDelta);
+  NotifyPicker(CRKThesHierWnd::eNotifyWheel, -1, 0, zDelta);
   return TRUE;
 }
 
@@ -91,7 +139,7 @@ BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == kIDList && m_pPicker) {
     const int entry = m_list.GetCurSel();
     if (HIWORD(wParam) == LBN_SELCHANGE) {
-      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, entry, 0, 0);
+      NotifyPicker(CRKThesHierWnd::eNotifySelChange, entry, 0, 0);
       return TRUE;
     }
     if (HIWORD(wParam) == CLBN_CHKCHANGE) {
@@ -102,12 +150,26 @@ BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (const VXThesaurus::SElement* element = ElementOf(k);
             element && m_list.GetCheck(k) != m_pPicker->CheckOf(element->ID))
           changed = k;
-      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyCheckChange, this, changed,
-                               changed >= 0 ? m_list.GetCheck(changed) : -1, 0);
+      NotifyPicker(CRKThesHierWnd::eNotifyCheckChange, changed, changed >= 0 ? m_list.GetCheck(changed) : -1, 0);
       return TRUE;
     }
   }
   return CWnd::OnCommand(wParam, lParam);
+}
+
+void CRKThesHierWndPanel::NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID) {
+  if (!m_pPicker || !m_pPicker->GetSafeHwnd()) return;
+  CRKThesHierWnd::SHierNotify notify;
+  notify.nCtrlID = GetSafeHwnd() ? static_cast<UINT>(GetDlgCtrlID()) : 0;
+  if (pElemID)
+    notify.strElemID = *pElemID;
+  else if (const VXThesaurus::SElement* element = ElementOf(nEntry))
+    notify.strElemID = element->ID;
+  notify.nIndex = nEntry;
+  notify.nCheck = nCheck;
+  notify.nDelta = nDelta;
+  notify.pSender = this;
+  m_pPicker->SendMessage(CRKThesHierWnd::PanelMessage(), static_cast<WPARAM>(nCode), reinterpret_cast<LPARAM>(&notify));
 }
 
 const VXThesaurus::SElement* CRKThesHierWndPanel::ElementOf(int nEntry) const {
@@ -171,8 +233,74 @@ bool CRKThesHierWndPanel::SelectById(const CString& strElemID, bool bNotify, boo
     m_list.SetCurSel(entry);
     m_list.SetTopIndex(std::max(0, entry - 2));
   }
-  if (bNotify && m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, m_list.GetCurSel(), 0, 0);
+  if (bNotify) NotifyPicker(CRKThesHierWnd::eNotifySelChange, m_list.GetCurSel(), 0, 0);
   return found >= 0;
+}
+
+CString CRKThesHierWndPanel::ElementPath(const CString& strElemID) const {
+  VXThesaurus* thesaurus = m_pPicker ? m_pPicker->Thesaurus() : nullptr;
+  CString path;
+  if (!thesaurus || strElemID.IsEmpty() ||
+      !thesaurus->GetElemPath(strElemID, path, m_pPicker->Language(), m_pPicker->HierarchySeparator(), true, true))
+    return CString();
+  return path;
+}
+
+void CRKThesHierWndPanel::OnUpdateMenuCommand(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(pCmdUI->m_nID == kCmdAddSibling || m_list.GetCurSel() >= 0);
+}
+
+void CRKThesHierWndPanel::OnMenuCommand(UINT nID) {
+  const int entry = m_list.GetCurSel();
+  const VXThesaurus::SElement* element = ElementOf(entry);
+  if (nID == kCmdAddSibling) {
+    if (m_list.GetCount() > 0) {
+      // Without a selection the first entry's sibling.
+      NotifyPicker(CRKThesHierWnd::eNotifyAddSibling, std::max(entry, 0), 0, 0);
+      return;
+    }
+    // An empty panel: a child of the element chosen one level up, or a
+    // top element in the first panel.
+    if (m_nLevel == 0) {
+      const CString none;
+      NotifyPicker(CRKThesHierWnd::eNotifyAddSibling, -1, 0, 0, &none);
+      return;
+    }
+    CString parent;
+    if (m_pPicker && m_pPicker->GetPanel(m_nLevel - 1)->GetSelectedElem(parent))
+      NotifyPicker(CRKThesHierWnd::eNotifyAddChild, -1, 0, 0, &parent);
+    return;
+  }
+  if (!element) return;
+  switch (nID) {
+    case kCmdFavAdd: NotifyPicker(CRKThesHierWnd::eNotifyFavAdd, entry, 0, 0); break;
+    case kCmdAddChild: NotifyPicker(CRKThesHierWnd::eNotifyAddChild, entry, 0, 0); break;
+    case kCmdRemove: NotifyPicker(CRKThesHierWnd::eNotifyRemove, entry, 0, 0); break;
+    case kCmdRename: NotifyPicker(CRKThesHierWnd::eNotifyRename, entry, 0, 0); break;
+    case kCmdAddSynonym: NotifyPicker(CRKThesHierWnd::eNotifyAddSynonym, entry, 0, 0); break;
+    case kCmdGotoGroup: {
+      const CString path = ElementPath(element->ID);
+      CRKTaskGroup task;
+      if (path.IsEmpty() || !task.GotoGroup(path)) ::MessageBeep(MB_OK);
+      break;
+    }
+    case kCmdQuery:
+    case kCmdQueryPath: {
+      CString text;
+      if (nID == kCmdQuery)
+        m_list.GetText(entry, text);
+      else
+        text = ElementPath(element->ID);
+      // The entry's children mark and the space before it are no part of
+      // the keyword.
+      text.Replace(kThesHierChildrenMark, u"");
+      text.Trim();
+      CRKTaskMetabase task(true);
+      if (text.IsEmpty() || !task.RunKeywordQuery({text})) ::MessageBeep(MB_OK);
+      break;
+    }
+    default: break;
+  }
 }
 
 bool CRKThesHierWndPanel::GetSelectedElem(CString& strElemID) const {
@@ -193,11 +321,44 @@ ON_WM_SIZE()
 ON_WM_HSCROLL()
 ON_WM_TIMER()
 ON_WM_SETFOCUS()
+ON_WM_GETDLGCODE()
+ON_REGISTERED_MESSAGE(kThesHierPanelMessage, OnPanelMsg)
 ON_REGISTERED_MESSAGE(kThesHierFilterBarMessage, OnFilterBarMsg)
 ON_REGISTERED_MESSAGE(kThesHierFilterResultMessage, OnFilterResultMsg)
 END_MESSAGE_MAP()
 
 CRKThesHierWnd::CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner), m_filterBar(this) {}
+
+UINT CRKThesHierWnd::PanelMessage() {
+  static const UINT message = ::RegisterWindowMessageW(u"CRKThesHierWndPanelMsg");
+  return message;
+}
+
+UINT CRKThesHierWnd::OnGetDlgCode() { return kDlgCode; }
+
+LRESULT CRKThesHierWnd::OnPanelMsg(WPARAM wParam, LPARAM lParam) {
+  const auto* notify = reinterpret_cast<const SHierNotify*>(lParam);
+  if (!notify) return 0;
+  // Only a panel of this picker names the entry it speaks of.
+  auto* panel = static_cast<CRKThesHierWndPanel*>(notify->pSender);
+  const bool own = std::any_of(m_panels.begin(), m_panels.end(), [&](const auto& p) { return p.get() == panel; });
+  if (own) OnPanelNotify(static_cast<int>(wParam), panel, *notify);
+  return 0;
+}
+
+BOOL CRKThesHierWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (m_pResult && m_pResult->GetSafeHwnd() && VXGUIWndHelper::HasFocusRecurse(m_pResult.get()) &&
+      m_pResult->GetList().OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
+  for (const auto& panel : m_panels)
+    if (panel->GetSafeHwnd() && VXGUIWndHelper::HasFocusRecurse(panel.get()) &&
+        panel->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+      return TRUE;
+  if (m_filterBar.GetSafeHwnd() && VXGUIWndHelper::HasFocusRecurse(&m_filterBar) &&
+      m_filterBar.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
+  return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 CRKThesHierWnd::~CRKThesHierWnd() {
   if (GetSafeHwnd()) DestroyWindow();
@@ -313,7 +474,9 @@ void CRKThesHierWnd::RestorePanelStates(const std::vector<SPanelState>& states) 
     if (!panel.SelectById(state.strElemID, true, false) && list.GetCount() > 0) {
       // A stored element that went: the saved index instead.
       list.SetCurSel(std::clamp(state.nSelected, 0, list.GetCount() - 1));
-      OnPanelNotify(eNotifySelChange, &panel, list.GetCurSel(), 0, 0);
+      SHierNotify notify;
+      notify.nIndex = list.GetCurSel();
+      OnPanelNotify(eNotifySelChange, &panel, notify);
     }
     if (list.GetCount() > 0) list.SetTopIndex(std::clamp(state.nTop, 0, list.GetCount() - 1));
     if (state.bFocus) list.SetFocus();
@@ -395,28 +558,49 @@ void CRKThesHierWnd::ClearPanelsAfter(int nLevel) {
     m_panels[k]->SetElements({});
 }
 
-void CRKThesHierWnd::OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta) {
+void CRKThesHierWnd::OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, const SHierNotify& notify) {
   if (!pPanel) return;
   if (nCode == eNotifyWheel) {
     const int step = m_nTotal / 10;
-    ScrollTo(nDelta > 0 ? m_nScroll - step : m_nScroll + step);
+    ScrollTo(notify.nDelta > 0 ? m_nScroll - step : m_nScroll + step);
     return;
   }
-  const VXThesaurus::SElement* listed = pPanel->ElementOf(nEntry);
-  const CString id = listed ? listed->ID : CString();
+  // The element is the panel's entry; an operation without an entry names
+  // its element (the parent of a first child, none for a first top element).
+  const VXThesaurus::SElement* listed = pPanel->ElementOf(notify.nIndex);
+  const CString id = listed ? listed->ID : nCode == eNotifySelChange || nCode == eNotifyCheckChange ? CString()
+                                                                                                   : notify.strElemID;
   VXThesaurus* thesaurus = Thesaurus();
   VXThesaurus::SElement* element = nullptr;
   const bool found = thesaurus && !id.IsEmpty() && thesaurus->GetElem(id, element) && element;
-  if (nCode == eNotifySelChange) {
-    ClearPanelsAfter(pPanel->GetLevel());
-    const size_t next = static_cast<size_t>(pPanel->GetLevel() + 1);
-    if (found && next < m_panels.size()) m_panels[next]->SetElements(element->Elements);
-    UpdateScrollBars();
-    return;
+  switch (nCode) {
+    case eNotifySelChange: {
+      ClearPanelsAfter(pPanel->GetLevel());
+      const size_t next = static_cast<size_t>(pPanel->GetLevel() + 1);
+      if (found && next < m_panels.size()) m_panels[next]->SetElements(element->Elements);
+      UpdateScrollBars();
+      return;
+    }
+    case eNotifyCheckChange:
+      // A check that was not applied goes back to what the files carry.
+      if (notify.nCheck >= 0 && !ApplyCheck(id, notify.nCheck)) pPanel->UpdateChecks();
+      return;
+    default: break;
   }
-  if (nCode != eNotifyCheckChange || nCheck < 0) return;
-  // A check that was not applied goes back to what the files carry.
-  if (!ApplyCheck(id, nCheck)) pPanel->UpdateChecks();
+  if (!m_pOwner) return;
+  CString added;
+  // The operations run dialogs and store the thesaurus; its event rebuilds
+  // the panels.
+  switch (nCode) {
+    case eNotifyFavAdd: m_pOwner->AddElemToFavorites(id); break;
+    case eNotifyAddSibling: m_pOwner->AddElemDialog(id, false, added); break;
+    case eNotifyAddChild: m_pOwner->AddElemDialog(id, true, added); break;
+    case eNotifyRemove: m_pOwner->DeleteElem(id); break;
+    case eNotifyRename: m_pOwner->RenameElemDialog(id); break;
+    case eNotifyAddSynonym: m_pOwner->AddSynonymsDialog(id); break;
+    case eNotifyRemoveSynonym: m_pOwner->DeleteSynonym(id, VXLangString(Language(), notify.text.Value())); break;
+    default: break;
+  }
 }
 
 bool CRKThesHierWnd::ApplyCheck(const CString& strElemID, int nCheck) {

@@ -12,7 +12,11 @@
 // in the panels, several are listed with their paths in a result window
 // that covers the panels until the filter is cleared or one is chosen, and
 // none changes nothing. The row scrolls
-// sideways with its scroll bar and the wheel. The panels' selections and
+// sideways with its scroll bar and the wheel. A right click on an element
+// list opens the panel's menu on the entry under it (favourites, adding,
+// renaming and deleting keywords and synonyms, which the keywords window
+// does, its category, a query); panels tell the picker through the
+// registered message "CRKThesHierWndPanelMsg". The panels' selections and
 // top rows are kept over rebuilds and stored in the settings store per
 // workspace and pane when the picker goes.
 //
@@ -30,17 +34,37 @@
 #include "src/app/mdpanel/RKThesHierWndFilterBar.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
+#include "ui/Dialogs.h"
 
 class CRKControlKeywordsWnd;
 class CRKControlContainerWnd;
 class CRKThesHierWnd;
 struct SAppEvent;
 
+// A panel's element check list: its context menu and hot keys are those of
+// the panel's menu, whose commands go to the panel.
+class CRKThesHierWndPanelLB : public CRKControlCheckListBox {
+ public:
+  using CRKControlCheckListBox::CRKControlCheckListBox;
+  void Init() override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+ protected:
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
 // One level's panel: the element check list filling it.
 class CRKThesHierWndPanel : public CWnd {
  public:
   static constexpr UINT kIDList = 100;
   static constexpr int kInitialWidth = 200;
+  // The element list's menu and its commands; all but adding a sibling
+  // act on the selected entry.
+  static constexpr LONG kMenu = 40135;
+  static constexpr UINT kCmdFavAdd = 45903, kCmdGotoGroup = 45908, kCmdQuery = 45909, kCmdAddSibling = 45970,
+                        kCmdAddChild = 45971, kCmdRemove = 45972, kCmdRename = 45973, kCmdAddSynonym = 45974,
+                        kCmdQueryPath = 45978;
 
   CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel);
   ~CRKThesHierWndPanel() override;
@@ -72,11 +96,20 @@ class CRKThesHierWndPanel : public CWnd {
   BOOL OnEraseBkgnd(CDC* pDC);
   BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnMenuCommand(UINT nID);
+  void OnUpdateMenuCommand(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Sends the picker the panel's notice ("CRKThesHierWndPanelMsg") about
+  // the entry, or about the element named when one is.
+  void NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID = nullptr);
+  // The element's keyword path in the container's language; empty when
+  // there is none.
+  CString ElementPath(const CString& strElemID) const;
+
   CRKThesHierWnd* m_pPicker;
-  CRKControlCheckListBox m_list;
+  CRKThesHierWndPanelLB m_list;
   std::vector<VXThesaurus::SElement> m_elements;
   int m_nLevel;
   int m_nWidth = kInitialWidth;
@@ -113,8 +146,21 @@ class CRKThesHierWnd : public CWnd {
     int nDelta = 0;
     CWnd* pSender = nullptr;
   };
-  // What a panel tells the picker.
-  enum ENotify : int { eNotifySelChange = 0, eNotifyCheckChange = 1, eNotifyWheel = 9 };
+  // What a panel tells the picker: a selection, a check, the thesaurus
+  // operations of its menu on an element (the keywords window runs them),
+  // the wheel.
+  enum ENotify : int {
+    eNotifySelChange = 0,
+    eNotifyCheckChange = 1,
+    eNotifyFavAdd = 2,
+    eNotifyAddSibling = 3,
+    eNotifyAddChild = 4,
+    eNotifyRemove = 5,
+    eNotifyRename = 6,
+    eNotifyAddSynonym = 7,
+    eNotifyRemoveSynonym = 8,
+    eNotifyWheel = 9
+  };
   // Timers: 1 a rebuild after a thesaurus change, 2 the result closed, 3
   // the result closed and the chosen element shown.
   enum : UINT_PTR { eTimerRebuild = 1, eTimerCloseResult = 2, eTimerShowElement = 3 };
@@ -123,6 +169,11 @@ class CRKThesHierWnd : public CWnd {
   static constexpr UINT kIDFilter = 400, kIDResult = 401, kIDFirstPanel = 500;
   static constexpr WORD kStateVersion = 1;
   static constexpr const char16_t* kStateSuffix = u"filewnd.mdpanel.thw";
+  // The keys the picker wants from a dialog: all of them.
+  static constexpr UINT kDlgCode = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+  // "CRKThesHierWndPanelMsg": a panel's notice, sent (wParam the ENotify
+  // code, lParam the SHierNotify of the entry, valid for the call only).
+  static UINT PanelMessage();
 
   explicit CRKThesHierWnd(CRKControlKeywordsWnd* pOwner);
   ~CRKThesHierWnd() override;
@@ -161,8 +212,11 @@ class CRKThesHierWnd : public CWnd {
   CString HierarchySeparator() const;
   VXThesaurus* Thesaurus() const;
   const CRKControlContainerWnd* GetContainer() const;
-  // A panel's notice (ENotify).
-  void OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta);
+  // A panel's notice (ENotify), as its message brings it.
+  void OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, const SHierNotify& notify);
+  // A command goes to the result window holding the focus, then to each
+  // panel and to the filter bar holding it, then to the picker.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // The settings key of the stored state.
   CString StateKey() const;
 
@@ -175,6 +229,8 @@ class CRKThesHierWnd : public CWnd {
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnTimer(UINT_PTR nIDEvent);
   void OnSetFocus(CWnd* pOldWnd);
+  UINT OnGetDlgCode();
+  LRESULT OnPanelMsg(WPARAM wParam, LPARAM lParam);
   LRESULT OnFilterBarMsg(WPARAM wParam, LPARAM lParam);
   LRESULT OnFilterResultMsg(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

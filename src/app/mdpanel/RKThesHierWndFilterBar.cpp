@@ -7,9 +7,12 @@
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIWndHelper.h"
+#include "imaging/VXPIP.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKThesHierWnd.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -34,6 +37,8 @@ BEGIN_MESSAGE_MAP(CRKThesHierWndFilterBar::CInnerEdit, CEdit)
 ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 BOOL CRKThesHierWndFilterBar::CInnerEdit::PreTranslateMessage(MSG* pMsg) {
@@ -43,6 +48,23 @@ BOOL CRKThesHierWndFilterBar::CInnerEdit::PreTranslateMessage(MSG* pMsg) {
     return TRUE;
   }
   return CEdit::PreTranslateMessage(pMsg);
+}
+
+void CRKThesHierWndFilterBar::CInnerEdit::SetCueText(const CString& strCue) {
+  m_strCue = strCue;
+  if (GetSafeHwnd() && ::GetFocus() != m_hWnd) SetCueBanner(m_strCue, FALSE);
+}
+
+// The edit's own cue would stay while it has the focus: it is taken away
+// with the focus and given back without it.
+void CRKThesHierWndFilterBar::CInnerEdit::OnSetFocus(CWnd* pOldWnd) {
+  CEdit::OnSetFocus(pOldWnd);
+  SetCueBanner(u"", FALSE);
+}
+
+void CRKThesHierWndFilterBar::CInnerEdit::OnKillFocus(CWnd* pNewWnd) {
+  CEdit::OnKillFocus(pNewWnd);
+  SetCueBanner(m_strCue, FALSE);
 }
 
 void CRKThesHierWndFilterBar::CInnerEdit::OnChange() {
@@ -113,6 +135,12 @@ void CRKThesHierWndFilterBar::OnPaint() {
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(&client, FilterBarPaneColour(m_pPicker));
+  VXPIP* strip = nullptr;
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !resources->GetBitmap(kIconBitmap, strip) || !strip || !strip->HasImage()) return;
+  const int itemWidth = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+  const int y = std::max(0, (client.Height() - strip->Height()) / 2);
+  strip->AlphaBlendSlice(&dc, m_bHasText ? 1 : 0, itemWidth, kIconLeft, y, 255, true);
 }
 
 BOOL CRKThesHierWndFilterBar::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -157,11 +185,30 @@ void CRKThesHierWndFilterBar::OnTextSettled() {
 // ---- the result list
 
 BEGIN_MESSAGE_MAP(CRKThesHierWndFilterResultWnd::CLB, CRKControlCheckListBox)
+ON_WM_CONTEXTMENU()
 ON_COMMAND(CRKThesHierWndFilterResultWnd::kCmdGoto, OnGoto)
 ON_UPDATE_COMMAND_UI(CRKThesHierWndFilterResultWnd::kCmdGoto, OnUpdateGoto)
 ON_COMMAND(CRKThesHierWndFilterResultWnd::kCmdClose, OnClose)
 ON_UPDATE_COMMAND_UI(CRKThesHierWndFilterResultWnd::kCmdClose, OnUpdateClose)
 END_MESSAGE_MAP()
+
+void CRKThesHierWndFilterResultWnd::CLB::Init() {
+  CRKControlCheckListBox::Init();
+  if (VXRMHotKeyManager* keys = GetHotKeyManager()) keys->LoadAccelFromMenu(kMenu, false);
+}
+
+void CRKThesHierWndFilterResultWnd::CLB::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  BOOL outside = TRUE;
+  const UINT entry = ItemFromPoint(client, outside);
+  if (!outside && static_cast<int>(entry) < GetCount()) SetCurSel(static_cast<int>(entry));
+  SetFocus();
+  CRKResManager* resources = CRKResManager::Instance();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (resources && frame)
+    resources->TrackPopupMenu(kMenu, frame->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0, point.x, point.y);
+}
 
 void CRKThesHierWndFilterResultWnd::CLB::OnGoto() {
   if (m_pResult && GetCurSel() >= 0) m_pResult->NotifyPicker(eResultGoto, GetCurSel());

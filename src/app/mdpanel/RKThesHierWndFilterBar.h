@@ -33,6 +33,10 @@ class CRKThesHierWndFilterBar : public CWnd {
   static constexpr int kEditLeft = 22;
   static constexpr UINT kSearchDelay = 500, kClearDelay = 100;
   static constexpr const char16_t* kCueText = u"VXR_MDCONTAINER_PANEL_HIER_FILTERCUE";
+  // The bar's icon: picture 0 of the bitmap's strip without a filter, 1
+  // with one, 2 pixels in.
+  static constexpr LONG kIconBitmap = 10;
+  static constexpr int kIconLeft = 2;
   static UINT NotifyMessage();
 
   class CInnerEdit : public CEdit {
@@ -41,12 +45,15 @@ class CRKThesHierWndFilterBar : public CWnd {
     explicit CInnerEdit(CRKThesHierWndFilterBar* pBar) : m_pBar(pBar) {}
     BOOL PreTranslateMessage(MSG* pMsg) override;
     const CString& GetCueText() const { return m_strCue; }
-    void SetCueText(const CString& strCue) { m_strCue = strCue; }
+    // The edit shows the cue while it is empty and without the focus.
+    void SetCueText(const CString& strCue);
 
    protected:
     void OnChange();
     void OnTimer(UINT_PTR nIDEvent);
     void OnDestroy();
+    void OnSetFocus(CWnd* pOldWnd);
+    void OnKillFocus(CWnd* pNewWnd);
     DECLARE_MESSAGE_MAP()
 
    private:
@@ -89,7 +96,9 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
  public:
   enum : WPARAM { eResultCheck = 0, eResultGoto = 1, eResultClose = 2 };
   static constexpr UINT kIDList = 100;
-  static constexpr UINT kCmdClose = 45875, kCmdGoto = 45876;
+  // The result list's menu and its commands.
+  static constexpr LONG kMenu = 40137;
+  static constexpr UINT kCmdClose = 45976, kCmdGoto = 45977;
   static UINT NotifyMessage();
 
   // The found elements' paths with their check boxes.
@@ -97,8 +106,10 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
    public:
     CLB(CRKThesHierWndFilterResultWnd* pResult, CRKControlContainerWnd* pColorSource)
         : CRKControlCheckListBox(pColorSource), m_pResult(pResult) {}
+    void Init() override;
 
    protected:
+    void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnGoto();
     void OnUpdateGoto(CCmdUI* pCmdUI);
     void OnClose();

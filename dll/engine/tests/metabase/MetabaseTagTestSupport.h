@@ -44,17 +44,17 @@ class StoreDatabase : public catalogtest::CatalogDatabase {
   VXMetabase& Store() { return Engine().Metabase(); }
 };
 
-// The catalogue's folder 1 at a test's folder, on that folder's volume,
-// holding the files; false when the volume cannot be read.
+// The catalogue's folder (1 unless told) at a test's folder, on that
+// folder's volume, holding the files; false when the volume cannot be read.
 inline bool PutFolderOnItsVolume(testsupport::CatalogTables& tables, const std::u16string& folder,
-                                 std::vector<UINT> files) {
+                                 std::vector<UINT> files, UINT id = 1) {
   VXFileSystem::SVolumeInfo volume;
   if (!VXFileSystem::GetVolumeInfoStatic(CString(folder.c_str()), volume)) return false;
   CString serial;
   serial.Format(u"%lu", static_cast<DWORD>(volume.m_dwSerialNumber));
   CString medium = volume.m_strVolumeName;
   medium.MakeUpper();
-  return tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(folder, true).AsString().c_str(), medium.GetString(),
+  return tables.Put(testsupport::CatalogFixtureFolder(id, CRKURI(folder, true).AsString().c_str(), medium.GetString(),
                                                       serial.GetString(), std::move(files))) == 0;
 }
 

@@ -6,6 +6,7 @@
 // the files through a separate tool call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -77,23 +78,43 @@ class WriteBackDatabase {
   // store loaded, relations, update queue and file history opened. More
   // tags, when given, are statements run after the common ones.
   void Load(const std::vector<std::u16string>& names, const std::u16string& moreTags = {}) {
-    names_ = names;
     std::filesystem::create_directories(folder_.Posix("files"));
+    LoadFolders({{folder_.Win(u"files"), folder_.Posix("files"), names}}, moreTags);
+  }
+
+  // A catalogue folder: its paths and the names of its files.
+  struct SFolder {
+    std::u16string win;
+    std::string posix;
+    std::vector<std::u16string> names;
+  };
+  // As Load, over folders anywhere (catalogue folders 1, 2, ... on their
+  // volumes), the files numbered on from one folder to the next.
+  void LoadFolders(const std::vector<SFolder>& folders, const std::u16string& moreTags = {}) {
     ASSERT_EQ(DB().Execute(kWriteBackTags), 0);
     if (!moreTags.empty()) ASSERT_EQ(DB().Execute(moreTags.c_str()), 0);
-    std::vector<UINT> ids;
-    for (UINT id = 1; id <= names.size(); ++id) ids.push_back(id);
+    paths_.clear();
     {
       testsupport::CatalogTables tables(DB());
-      ASSERT_EQ(tables.PutHeader(1, 20, 3), 0);
+      UINT fileCount = 0;
+      for (const SFolder& folder : folders) fileCount += static_cast<UINT>(folder.names.size());
+      ASSERT_EQ(tables.PutHeader(static_cast<UINT>(folders.size()), std::max<UINT>(20, fileCount), 3), 0);
       testsupport::PutSpecialGroups(tables);
-      ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder_.Win(u"files"), ids));
-      for (UINT id = 1; id <= names.size(); ++id) {
-        const std::string posix = folder_.Posix("files/" + plat::PosixNameOf(names[id - 1]));
-        if (!std::filesystem::exists(posix)) MakeJpegAt(posix);
-        CRKCatFile5 record(names[id - 1], id, 1);
-        record.Properties().Format = 1;
-        tables.Put(record);
+      UINT id = 0;
+      for (size_t k = 0; k < folders.size(); ++k) {
+        const SFolder& folder = folders[k];
+        const UINT folderId = static_cast<UINT>(k + 1);
+        std::vector<UINT> ids;
+        for (const std::u16string& name : folder.names) {
+          ids.push_back(++id);
+          const std::string posix = folder.posix + "/" + plat::PosixNameOf(name);
+          if (!std::filesystem::exists(posix)) MakeJpegAt(posix);
+          paths_.push_back(posix);
+          CRKCatFile5 record(name, id, folderId);
+          record.Properties().Format = 1;
+          tables.Put(record);
+        }
+        ASSERT_TRUE(metabasetest::PutFolderOnItsVolume(tables, folder.win, ids, folderId));
       }
     }
     Engine().Catalog().Open();
@@ -121,7 +142,7 @@ class WriteBackDatabase {
   catalogtest::RecordingQueue& Queue() { return queue_; }
   const testsupport::TestFolder& Folder() const { return folder_; }
   // Names are Windows forms: a Linux name's as the catalogue keeps it (plat::WindowsNameOf).
-  std::string Posix(UINT id) const { return folder_.Posix("files/" + plat::PosixNameOf(names_[id - 1])); }
+  std::string Posix(UINT id) const { return paths_[id - 1]; }
   std::string PosixOf(const std::string& relative) const { return folder_.Posix("files/" + relative); }
 
   // One tag of a file as a separate tool call prints it ("-b").
@@ -209,7 +230,7 @@ class WriteBackDatabase {
   std::unique_ptr<CRKEngine5> engine_;
   VXMetabase* store_ = nullptr;
   testsupport::TestFolder folder_;
-  std::vector<std::u16string> names_;
+  std::vector<std::string> paths_;
 };
 
 }  // namespace wbtest

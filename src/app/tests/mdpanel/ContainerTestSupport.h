@@ -87,16 +87,26 @@ struct Program {
         std::filesystem::copy_file(folder + "/f1.jpg", path);
     }
     db.Load(names, kContainerTags);
-    VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
-    framed.program.App().LendEngineForTesting(&db.Engine());
-    ready = framed.ready && !::testing::Test::HasFatalFailure() && framed.program.App().StartTaskManagerForTesting() &&
-            framed.program.App().CreateClipboardManagerForTesting();
+    Start();
+  }
+  // Over folders of files made elsewhere (a catalogue shared by the tests).
+  Program(const std::vector<wbtest::WriteBackDatabase::SFolder>& folders,
+          const std::function<void(testsupport::ResourceFile&)>& shape)
+      : shared("XDG_DATA_DIRS", framedFolderPosix().c_str()), framed(ResourceStrings(), ResourceMessages(), shape) {
+    db.LoadFolders(folders, kContainerTags);
+    Start();
   }
   ~Program() {
     framed.program.App().LendEngineForTesting(nullptr);
     VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
     VXSettingsStore::DBIDInstance()->Close();
+  }
+  void Start() {
+    VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
+    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
+    framed.program.App().LendEngineForTesting(&db.Engine());
+    ready = framed.ready && !::testing::Test::HasFatalFailure() && framed.program.App().StartTaskManagerForTesting() &&
+            framed.program.App().CreateClipboardManagerForTesting();
   }
   static std::string framedFolderPosix() {
     static testsupport::TestFolder shared;

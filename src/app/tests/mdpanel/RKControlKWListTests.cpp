@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include "base/VXEvent.h"
 #include "engine/catalog/RKGroup5.h"
@@ -23,6 +24,7 @@
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKControlPanelKW.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
+#include "src/app/tests/mdpanel/KeywordCatalogueTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
@@ -97,6 +99,38 @@ containertest::Strings ListsShown(const CRKControlKWList& list) {
 bool ListsDone(CRKControlKWList& list) {
   return testsupport::PumpUntil([&] { return !list.IsBusy(); });
 }
+
+// The keywords window over the shared catalogue of 2,000 files, showing
+// the keywords of the focused one.
+struct ListsCatalogueRig {
+  explicit ListsCatalogueRig(UINT focused)
+      : program(kwcatalogue::KeywordCatalogueFolders(kwcatalogue::SharedKeywordCatalogue()), ListsResources) {
+    if (!program.ready) return;
+    stored = kwcatalogue::PutKeywordCatalogueValues(program.Engine().DB());
+    container = containertest::MakeContainer(program, 10, &program.framed.frame, false);
+    if (container) Focus(focused);
+  }
+  bool Ready() { return program.ready && stored && container && Panel(); }
+  void Focus(UINT file) {
+    if (file)
+      container->InnerSetValues({file}, file);
+    else
+      container->SetFocusedFile(0);
+  }
+  CRKControlPanelKW* Panel() {
+    return container && container->GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container->GetPanel(0)) : nullptr;
+  }
+  CRKControlKWList& List(int index) { return *Panel()->GetKeywords()->GetWnd()->GetList(index); }
+  // Shows the list and waits for its worker's result.
+  CRKControlKWList& Shown(int index) {
+    Panel()->GetKeywords()->GetWnd()->GetTab().SetCurSel(index);
+    EXPECT_TRUE(ListsDone(List(index)));
+    return List(index);
+  }
+  containertest::Program program;
+  bool stored = false;
+  std::unique_ptr<CRKControlContainerWnd> container;
+};
 
 }  // namespace
 
@@ -544,4 +578,111 @@ TEST(KeywordLists, StoppingATopQueryOverAMillionValuesReturnsAtOnce) {
   EXPECT_LT(took.count(), 100);
   EXPECT_FALSE(top.IsBusy());
   EXPECT_EQ(rig.program.Engine().DB().InstanceCountForTesting(), connections) << "the worker's connection went";
+}
+
+// Suggestions over 2,000 files in 20 folders whose keywords the tool wrote,
+// as one table: none without a focused file; at most 30, only from the
+// focused file's folder, never one of the file's own keywords; the keyword
+// the most files around carry comes first (each further file lowers its
+// score), then those carried by fewer.
+TEST(KeywordListsOnACatalogue, SuggestionsComeFromTheFilesAroundTheMostCarriedFirst) {
+  ASSERT_FALSE(kwcatalogue::SharedKeywordCatalogue().empty()) << "the shared files were not made";
+  if (!testsupport::InFreshProcess()) return;
+  ListsCatalogueRig rig(kwcatalogue::FileId(3, 0));
+  ASSERT_TRUE(rig.Ready());
+  CRKControlKWList& suggested = rig.Shown(CRKControlKWList::eSuggestions);
+  struct Case {
+    const char* what;
+    UINT folder, index;
+    bool focused;
+    containertest::Strings first;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"no focused file: nothing suggested", 3, 0, false, {}, 0},
+      {"Common, carried by half the folder, before the themes a fifth carry", 3, 0, true,
+       {"Common", "Theme 1", "Theme 2", "Theme 3", "Theme 4"}, CRKControlKWListSuggDelegate::kMaxItems},
+      {"a file carrying Common: the themes it lacks first", 7, 1, true, {"Theme 0", "Theme 2", "Theme 3", "Theme 4"},
+       CRKControlKWListSuggDelegate::kMaxItems},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UINT file = kwcatalogue::FileId(c.folder, c.index);
+    rig.Focus(file);
+    if (!c.focused) rig.Focus(0);
+    suggested.RefreshSuggestions();
+    ASSERT_TRUE(ListsDone(suggested));
+    const containertest::Strings shown = ListsShown(suggested);
+    ASSERT_EQ(shown.size(), c.count);
+    EXPECT_EQ(containertest::Strings(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
+              c.first);
+    for (const std::string& own : kwcatalogue::Keywords(c.folder, c.index))
+      EXPECT_EQ(std::find(shown.begin(), shown.end(), own), shown.end()) << own << " is the file's own";
+    const std::string ofFolder = "Item " + std::to_string(c.folder) + "-";
+    for (const std::string& keyword : shown)
+      if (keyword.rfind("Item ", 0) == 0) {
+        EXPECT_EQ(keyword.rfind(ofFolder, 0), 0u) << keyword << " is not of its folder";
+      }
+  }
+}
+
+// The Top list over the same catalogue: the 50 most used keywords of 2,026,
+// alphabetical, each number its count scaled so that the most used one
+// (Common, 1,000 files) is 100: the themes' 400 give 40, the places' 100
+// give 10, a single file's item rounds to 0.
+TEST(KeywordListsOnACatalogue, TopShowsTheFiftyMostUsedScaledToTheMostUsed) {
+  ASSERT_FALSE(kwcatalogue::SharedKeywordCatalogue().empty()) << "the shared files were not made";
+  if (!testsupport::InFreshProcess()) return;
+  ListsCatalogueRig rig(kwcatalogue::FileId(1, 0));
+  ASSERT_TRUE(rig.Ready());
+  CRKControlKWList& top = rig.Shown(CRKControlKWList::eTop);
+  ASSERT_EQ(top.GetItems().size(), CRKControlKWListTopNDelegate::kMaxValues);
+  std::map<std::string, int> numbers;
+  size_t items = 0;
+  for (const VXThesaurus::SHistoryItem& item : top.GetItems()) {
+    const std::string text = plat::ToUtf8(item.Keyword.Value().GetString());
+    numbers[text] = item.Number;
+    if (text.rfind("Item ", 0) == 0) {
+      ++items;
+      EXPECT_EQ(item.Number, 0) << text;
+    }
+  }
+  EXPECT_EQ(numbers["Common"], 100);
+  for (int theme = 0; theme < 5; ++theme) EXPECT_EQ(numbers["Theme " + std::to_string(theme)], 40) << theme;
+  for (UINT place = 1; place <= kwcatalogue::kFolders; ++place)
+    EXPECT_EQ(numbers["Place " + std::to_string(place)], 10) << place;
+  EXPECT_EQ(items, CRKControlKWListTopNDelegate::kMaxValues - 1 - 5 - kwcatalogue::kFolders);
+  const containertest::Strings shown = ListsShown(top);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+}
+
+// A burst of changes of a keyword category refreshes the shown suggestions
+// once, 1000 ms after the last, though the store is unchanged (the files
+// the categories hold are what changed); the new run's result is shown.
+TEST(KeywordListsOnACatalogue, ACategoryChangeRefreshesTheSuggestionsOnceAfterASecond) {
+  ASSERT_FALSE(kwcatalogue::SharedKeywordCatalogue().empty()) << "the shared files were not made";
+  if (!testsupport::InFreshProcess()) return;
+  ListsCatalogueRig rig(kwcatalogue::FileId(3, 0));
+  ASSERT_TRUE(rig.Ready());
+  CRKGroup5 category;
+  category.Name() = u"Common";
+  category.Flags() = CRKGroup5::eFlagKeywordChild;
+  ASSERT_EQ(rig.program.Engine().AddGroup(&category, false), 10001u);
+  CRKControlKWList& suggested = rig.Shown(CRKControlKWList::eSuggestions);
+  const ULONG before = suggested.GetSuggestionWorker()->LastRun();
+  ASSERT_GT(before, 0u);
+  VXEvent changed(SEventID{10000, 501}, category.Oid(), 0, nullptr, nullptr, nullptr, 0, 0);
+  for (int k = 0; k < 3; ++k) suggested.OnAppEvent(SAppEvent(15, nullptr, 0, 0, nullptr, nullptr, &changed));
+  plat::ui::WindowTimerStateForTesting timer;
+  ASSERT_TRUE(
+      plat::ui::WindowTimerForTesting(suggested.GetSafeHwnd(), CRKControlKWList::eTimerSuggestReset, &timer));
+  EXPECT_EQ(timer.elapse, CRKControlKWList::kCategoryDelay);
+  EXPECT_EQ(suggested.GetSuggestionWorker()->LastRun(), before) << "nothing runs before the delay";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !suggested.IsRefreshArmedForTesting(); }));
+  ASSERT_TRUE(ListsDone(suggested));
+  EXPECT_EQ(suggested.GetSuggestionWorker()->LastRun(), before + 1) << "a burst of changes, one run";
+  EXPECT_FALSE(
+      plat::ui::WindowTimerForTesting(suggested.GetSafeHwnd(), CRKControlKWList::eTimerSuggestReset, &timer));
+  ASSERT_FALSE(suggested.Shown().empty());
+  EXPECT_EQ(plat::ToUtf8(suggested.Shown().front().GetString()), "Common");
 }

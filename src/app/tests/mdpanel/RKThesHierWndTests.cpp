@@ -15,6 +15,9 @@
 #include "src/app/mdpanel/RKThesHierWnd.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ResourceFiles.h"
+#include "ui/Dialogs.h"
+#include "ui/PopupMenusTesting.h"
 
 namespace {
 
@@ -82,7 +85,8 @@ void HierClick(CRKThesHierWnd& picker, int level, const CString& id, bool onChec
 // A program with two files, a metadata container over them and a
 // thesaurus of its own, the keywords section's window found.
 struct HierRig {
-  HierRig() : thesaurus(&program.Engine()) {
+  explicit HierRig(const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : program(2, {}, shape), thesaurus(&program.Engine()) {
     if (!program.ready) return;
     container = containertest::MakeContainer(program, 10, &program.framed.frame, false);
     if (container) container->SetThesaurus(&thesaurus);
@@ -101,6 +105,80 @@ struct HierRig {
   VXThesaurus thesaurus;
   std::unique_ptr<CRKControlContainerWnd> container;
 };
+
+// The element list's menu and the result list's, with their commands,
+// join the test's resource file.
+void HierMenuResources(testsupport::ResourceFile& file) {
+  using Panel = CRKThesHierWndPanel;
+  using Result = CRKThesHierWndFilterResultWnd;
+  const std::vector<std::pair<std::string, long long>> commands = {
+      {"ID_MDCONTAINER_PANEL_KW_FAVADD", Panel::kCmdFavAdd},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDSIBLING", Panel::kCmdAddSibling},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDCHILD", Panel::kCmdAddChild},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVE", Panel::kCmdRemove},
+      {"ID_MDCONTAINER_PANEL_KW_QUERY", Panel::kCmdQuery},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO", Result::kCmdGoto},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose}};
+  std::vector<std::pair<std::string, long long>> ids = commands;
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU", Panel::kMenu);
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU", Result::kMenu);
+  file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", ids));
+  std::string mine;
+  for (const auto& [name, id] : commands)
+    mine += "<cmd resid=\"" + name + "\"><c xml:lang=\"x-default\">" + name.substr(name.rfind('_') + 1) + "</c></cmd>";
+  std::string table = file.Section("command_table");
+  const size_t end = table.rfind("</command_group>");
+  file.Set("command_table", end == std::string::npos ? "<command_group>" + mine + "</command_group>"
+                                                     : table.insert(end, mine));
+  file.Set("menu_table", file.Section("menu_table") +
+                             "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU\"><name><n xml:lang=\"x-default\">"
+                             "Keyword</n></name><item>ID_MDCONTAINER_PANEL_KW_FAVADD</item><separator/>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_ADDSIBLING</item>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_ADDCHILD</item>"
+                             "<item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVE</item><item>ID_MDCONTAINER_PANEL_KW_QUERY</item>"
+                             "</menu><menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU\"><name>"
+                             "<n xml:lang=\"x-default\">Found</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO"
+                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>");
+}
+
+// A right click on the list at the entry (below the last one for -1): the
+// menu's entries as "text" or "text (off)", the command chosen.
+std::vector<std::string> HierMenu(CListBox& list, int entry, UINT command) {
+  CRect item;
+  if (entry >= 0) {
+    // The list's items are laid out once the toolkit has shown it.
+    // The toolkit lays the list's items out once its top window shows.
+    CWnd* top = &list;
+    while (top->GetParent()) top = top->GetParent();
+    top->ShowWindow(SW_SHOW);
+    list.SetTopIndex(entry);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return list.GetItemRect(entry, &item) != LB_ERR && item.Width() > 0; }));
+  } else {
+    list.GetClientRect(&item);
+    item.top = item.bottom - 4;
+  }
+  CRect client;
+  list.GetClientRect(&client);
+  CPoint at = item.CenterPoint();
+  list.ClientToScreen(&at);
+  plat::ui::PopupMenuAnswerForTesting answer(command);
+  list.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !answer.Shown().empty(); })) << "the menu opened";
+  std::vector<std::string> texts;
+  for (const auto& shown : answer.Shown().empty() ? std::vector<plat::ui::MenuEntryForTesting>() : answer.Shown()[0])
+    texts.push_back(shown.separator ? "-" : plat::ToUtf8(shown.text) + (shown.enabled ? "" : " (off)"));
+  return texts;
+}
+
+// The keyword texts of the favourites.
+std::vector<std::string> HierFavourites(VXThesaurus& thesaurus) {
+  std::vector<std::string> out;
+  VXThesaurus::SHistory history;
+  if (thesaurus.GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, history, CString(), false))
+    for (const auto& item : history.Items[VXThesaurus::SHistory::eItemFavorite])
+      out.push_back(plat::ToUtf8(item.Keyword.Value().GetString()));
+  return out;
+}
 
 // The window's own visibility (the test's parents may be hidden).
 bool HierShown(const CWnd* wnd) { return wnd && wnd->GetSafeHwnd() && (wnd->GetStyle() & WS_VISIBLE); }
@@ -344,4 +422,174 @@ TEST(ThesaurusPicker, SeveralMatchesAreListedAndEscapeClearsTheFilter) {
   EXPECT_EQ(edit.GetWindowTextLength(), 0);
   EXPECT_FALSE(picker.GetFilterBar().HasText());
   EXPECT_TRUE(testsupport::PumpUntil([&] { return ::GetFocus() == picker.GetPanel(0)->GetList().GetSafeHwnd(); }));
+}
+
+// Panels tell the picker through the message "CRKThesHierWndPanelMsg": a
+// selection notice sent under that name opens the element's children in the
+// next panel; one from a panel that is not the picker's changes nothing.
+// The picker asks a dialog for every key.
+TEST(ThesaurusPicker, PanelNoticesComeByTheirMessageAndThePickerWantsEveryKey) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 2);
+  const UINT message = ::RegisterWindowMessageW(u"CRKThesHierWndPanelMsg");
+  CRKThesHierWndPanel stranger(&picker, 0);
+  struct Case {
+    const char* what;
+    CWnd* sender;
+    const char16_t* element;
+    std::vector<std::string> next;
+  };
+  const Case cases[] = {
+      {"Places selected: its children", picker.GetPanel(0), u"PLACES", {"Paris :0", "Rome :0"}},
+      {"Animals selected: none", picker.GetPanel(0), u"ANIMALS", {}},
+      {"a panel not the picker's", &stranger, u"PLACES", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKThesHierWnd::SHierNotify notify;
+    notify.nCtrlID = CRKThesHierWnd::kIDFirstPanel;
+    notify.strElemID = c.element;
+    notify.nIndex = HierEntry(picker, 0, c.element);
+    notify.pSender = c.sender;
+    picker.SendMessage(message, CRKThesHierWnd::eNotifySelChange, reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ(HierEntries(picker, 1), c.next);
+  }
+  EXPECT_EQ(picker.SendMessage(WM_GETDLGCODE, 0, 0),
+            static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS));
+}
+
+// The filter bar's icon is the first picture of bitmap 10 without a filter
+// and the second once a typed filter has settled, the first again once it
+// is cleared; the empty edit shows its cue text while it lacks the focus.
+TEST(ThesaurusPicker, TheFilterBarsIconShowsAFilterAndTheEmptyEditItsCue) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig([](testsupport::ResourceFile& file) {
+    file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", {{"IDB_FILTERPANEL_BUTTONS", 10}}));
+    file.Set("bitmap_table", file.Section("bitmap_table") +
+                                 "<bitmap resid=\"IDB_FILTERPANEL_BUTTONS\" itemwidth=\"16\">"
+                                 "<bm xml:lang=\"x-default\">filter.png</bm></bitmap>");
+    file.pictures.emplace_back("filter.png", testsupport::ResourceStripPng(2, 16));
+  });
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  CRKThesHierWndFilterBar& bar = picker.GetFilterBar();
+  const auto colour = [](int picture) {
+    const uint32_t argb = testsupport::ResourcePictureColour(picture);
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+  };
+  const auto icon = [&](const char* png) {
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    CRect client;
+    bar.GetClientRect(&client);
+    const mdpaneltest::Grab grab(bar.GetSafeHwnd(), png);
+    return grab.At(CRKThesHierWndFilterBar::kIconLeft + 8, client.Height() / 2);
+  };
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-empty.png"), colour(0)));
+  bar.GetEdit().SetWindowText(u"rom");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return bar.HasText(); }));
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-filtered.png"), colour(1)));
+  bar.ClearFilter();
+  EXPECT_TRUE(mdpaneltest::Near(icon("bar-cleared.png"), colour(0)));
+
+  // The ink of the edit's left half: the cue's letters.
+  CRKThesHierWndFilterBar::CInnerEdit& edit = bar.GetEdit();
+  const auto ink = [&](const char* png) {
+    edit.Invalidate(FALSE);
+    edit.UpdateWindow();
+    const mdpaneltest::Grab grab(edit.GetSafeHwnd(), png);
+    const COLORREF back = grab.At(grab.Width() - 4, grab.Height() / 2);
+    int count = 0;
+    for (int y = 3; y < grab.Height() - 3; ++y)
+      for (int x = 3; x < grab.Width() / 2; ++x)
+        if (!mdpaneltest::Near(grab.At(x, y), back, 40)) ++count;
+    return count;
+  };
+  picker.GetPanel(0)->SetFocus();
+  edit.SetCueText(u"");
+  EXPECT_EQ(ink("edit-nocue.png"), 0);
+  edit.SetCueText(u"Find keywords");
+  EXPECT_GT(ink("edit-cue.png"), 0) << "the cue shows in the empty edit";
+  edit.SetFocus();
+  ASSERT_EQ(::GetFocus(), edit.GetSafeHwnd());
+  EXPECT_EQ(ink("edit-focused.png"), 0) << "not while the edit has the focus";
+  picker.GetPanel(0)->SetFocus();
+  EXPECT_GT(ink("edit-left.png"), 0) << "back once the focus left";
+}
+
+// A right click on an element list selects the entry under it and opens
+// the panel's menu, whose commands act on that entry (adding a favourite);
+// in an empty panel only adding a keyword is offered. A command sent to the
+// keywords window reaches the panel holding the focus.
+TEST(ThesaurusPicker, TheElementListsMenuActsOnTheEntryUnderTheClick) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 2);
+  using Texts = std::vector<std::string>;
+  CRKControlCheckListBox& first = picker.GetPanel(0)->GetList();
+  picker.Invalidate(FALSE);
+  picker.UpdateWindow();
+  EXPECT_EQ(HierMenu(first, HierEntry(picker, 0, u"ANIMALS"), CRKThesHierWndPanel::kCmdFavAdd),
+            (Texts{"FAVADD", "-", "ADDSIBLING", "ADDCHILD", "REMOVE", "QUERY"}));
+  EXPECT_EQ(HierSelected(picker), "ANIMALS");
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return HierFavourites(rig.thesaurus) == Texts{"Animals"}; }));
+
+  // Animals has no children: the second panel is empty.
+  CRKControlCheckListBox& second = picker.GetPanel(1)->GetList();
+  ASSERT_EQ(second.GetCount(), 0);
+  EXPECT_EQ(HierMenu(second, -1, 0),
+            (Texts{"FAVADD (off)", "-", "ADDSIBLING", "ADDCHILD (off)", "REMOVE (off)", "QUERY (off)"}));
+
+  HierClick(picker, 0, u"PLACES", false);
+  first.SetFocus();
+  wnd->SendMessage(WM_COMMAND, CRKThesHierWndPanel::kCmdFavAdd, 0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return HierFavourites(rig.thesaurus) == Texts{"Animals", "Places"}; }))
+      << "through the keywords window to the panel with the focus";
+}
+
+// The result list's menu goes to the entry under the click or closes the
+// list.
+TEST(ThesaurusPicker, TheResultListsMenuGoesToTheEntryOrCloses) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierTwinThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  using Texts = std::vector<std::string>;
+  for (const UINT command : {CRKThesHierWndFilterResultWnd::kCmdGoto, CRKThesHierWndFilterResultWnd::kCmdClose}) {
+    SCOPED_TRACE(command);
+    picker.GetFilterEdit().SetWindowText(u"");
+    picker.GetFilterEdit().SetWindowText(u"paris");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return HierShown(picker.GetResultWnd()); }));
+    CRKThesHierWndFilterResultWnd& result = *picker.GetResultWnd();
+    result.UpdateWindow();
+    EXPECT_EQ(HierMenu(result.GetList(), 1, command), (Texts{"GOTO", "-", "CLOSE"}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return picker.GetResultWnd() == nullptr; }));
+    EXPECT_TRUE(HierShown(picker.GetPanel(0)));
+    if (command == CRKThesHierWndFilterResultWnd::kCmdGoto) EXPECT_EQ(HierSelected(picker), "ROMEPARIS");
+  }
 }
