@@ -22,6 +22,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSorter.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/DlgImpExpGroupsExport.h"
 #include "src/app/importexport/RKCategorySchema.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -444,6 +445,7 @@ void CRKIEGroupsExport::WriteTestCategory(VXXMLWriter& writer, UINT id, UINT par
   writer.NodeClose();
 }
 
-bool CRKIEGroupsExport::ShowOptions(SMyPreset& /*preset*/, const SExecutionContext& /*scope*/, CWnd* /*parent*/) {
-  return false;
+bool CRKIEGroupsExport::ShowOptions(SMyPreset& preset, const SExecutionContext& scope, CWnd* parent) {
+  CDlgImpExpGroupsExport dialog(preset, scope, parent);
+  return dialog.DoModal() == IDOK;
 }

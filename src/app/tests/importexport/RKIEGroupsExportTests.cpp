@@ -38,7 +38,7 @@
 
 namespace {
 
-using Preset = CRKIEGroupsExport::SMyPreset;
+using GroupsPreset = CRKIEGroupsExport::SMyPreset;
 
 // A manager whose cancel is pressed once the export has asked for progress
 // a given number of times.
@@ -162,7 +162,7 @@ class GroupsExportTest : public imageexporttest::JpegCatalogueTest {
   bool Export(const std::vector<UINT>& chosen, DWORD options, const std::string& name,
               CRKIEManager* manager = nullptr) {
     std::unique_ptr<CRKImportExport::SPreset> made(module_.CreatePreset());
-    auto* preset = dynamic_cast<Preset*>(made.get());
+    auto* preset = dynamic_cast<GroupsPreset*>(made.get());
     preset->Options = options;
     preset->File = CString(dir_.Win(plat::FromUtf8(name)).c_str());
     SExecutionContext context;
@@ -191,7 +191,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 TEST_F(GroupsExportTest, TheWrittenFileIsTheExpectedOneAndXmllintAcceptsIt) {
   ASSERT_TRUE(Export({engine_->GetAllGroupOid(), keywords_, system_},
-                     Preset::ExportFiles | Preset::ExportSubCategories, "all.rkcsx"));
+                     GroupsPreset::ExportFiles | GroupsPreset::ExportSubCategories, "all.rkcsx"));
   ExpectXmllintAccepts(dir_.Posix("all.rkcsx"));
   std::string written = dir_.Read("all.rkcsx");
   written = ReplaceAll(written, plat::ToUtf8(dir_.Win()), "{dir}");
@@ -242,18 +242,18 @@ TEST_F(GroupsExportTest, WhatIsWrittenFollowsTheChoiceAndTheOptions) {
     bool sections;
   };
   const std::vector<Case> cases = {
-      {"the root with its sub-categories: every exportable top-level tree", {1}, Preset::ExportSubCategories, top,
+      {"the root with its sub-categories: every exportable top-level tree", {1}, GroupsPreset::ExportSubCategories, top,
        false},
       {"the root alone writes nothing", {1}, 0, {}, false},
       {"a chosen sub-category of a chosen category is written once", {rome_, places_},
-       Preset::ExportSubCategories, {"Places", "Europe", "Rome <old>"}, false},
+       GroupsPreset::ExportSubCategories, {"Places", "Europe", "Rome <old>"}, false},
       {"without sub-categories only the chosen ones", {rome_, places_}, 0, {"Places", "Rome <old>"}, false},
-      {"a data-driven root without its generated children", {camera_}, Preset::ExportSubCategories, {"By keyword"},
+      {"a data-driven root without its generated children", {camera_}, GroupsPreset::ExportSubCategories, {"By keyword"},
        false},
-      {"a keyword root: not written, its hand-made keyword child is", {keywords_}, Preset::ExportSubCategories,
+      {"a keyword root: not written, its hand-made keyword child is", {keywords_}, GroupsPreset::ExportSubCategories,
        {"Holiday"}, false},
-      {"a system category: not written, its children are", {system_}, Preset::ExportSubCategories, {"To do"}, false},
-      {"file assignments on and no assigned files: empty sections", {europe_}, Preset::ExportFiles, {"Europe"}, true},
+      {"a system category: not written, its children are", {system_}, GroupsPreset::ExportSubCategories, {"To do"}, false},
+      {"file assignments on and no assigned files: empty sections", {europe_}, GroupsPreset::ExportFiles, {"Europe"}, true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST_F(GroupsExportTest, WhatIsWrittenFollowsTheChoiceAndTheOptions) {
     EXPECT_EQ(written.files, c.sections) << c.what << "\n" << written.text;
   }
   // The root and the category that was never written count as visited.
-  ASSERT_TRUE(Export({1, system_}, Preset::ExportSubCategories, "count.rkcsx"));
+  ASSERT_TRUE(Export({1, system_}, GroupsPreset::ExportSubCategories, "count.rkcsx"));
   EXPECT_EQ(ReadWritten(dir_.Posix("count.rkcsx")).names.size(), top.size() + 1);
   EXPECT_EQ(module_.VisitedCount(), top.size() + 3) << "the root, Workflow and every written one";
 }
@@ -274,7 +274,7 @@ TEST_F(GroupsExportTest, WhatIsWrittenFollowsTheChoiceAndTheOptions) {
 TEST_F(GroupsExportTest, ACategoryWithoutDescriptionHasOnlyItsSetProperties) {
   const UINT plain = Add(u"Plain", 0);
   Change(plain, [](CRKGroup5& g) { g.SortSequence() = -1; });
-  ASSERT_TRUE(Export({plain}, Preset::ExportFiles, "plain.rkcsx"));
+  ASSERT_TRUE(Export({plain}, GroupsPreset::ExportFiles, "plain.rkcsx"));
   const std::string text = dir_.Read("plain.rkcsx");
   const std::string cat = text.substr(text.find("<cat "), text.find("</cat>") - text.find("<cat "));
   EXPECT_EQ(cat, "<cat oid='" + std::to_string(plain) + "'>\r\n\t\t\t<parent>0</parent>\r\n\t\t\t<name>Plain</name>\r\n\t\t");
@@ -297,7 +297,7 @@ TEST_F(GroupsExportTest, ACancelledOrFailedExportKeepsTheOlderFile) {
     const std::vector<std::string> entries = dir_.Entries();
     CancellingManager manager;
     manager.cancelAfter = c.cancelAfter;
-    EXPECT_FALSE(Export({1}, Preset::ExportFiles | Preset::ExportSubCategories, name, &manager)) << c.what;
+    EXPECT_FALSE(Export({1}, GroupsPreset::ExportFiles | GroupsPreset::ExportSubCategories, name, &manager)) << c.what;
     EXPECT_EQ(dir_.Read(name), "last week's categories") << c.what;
     EXPECT_EQ(dir_.Entries(), entries) << c.what << ": nothing left beside it";
   }
