@@ -9,6 +9,10 @@
 //   older file byte for byte and nothing beside it;
 // - a category name holding U+0001 gives a file xmllint accepts, and the
 //   run counts the changed category;
+// - with a window and no preset the option dialog asks, its choice is
+//   stored and run; the completion message counts the visited categories
+//   (the root included) and says when texts lost units;
+// - the preset's stored form round trip;
 // - the schema's encodings (separators, colours, serials), as tables.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,7 +36,12 @@
 #include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/tests/importexport/JpegCatalogueTest.h"
 #include "src/app/tests/tasks/GroupTasksTestSupport.h"
+#include "src/app/importexport/DlgImpExpGroupsExport.h"
+#include "src/app/tests/importexport/DialogScript.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/ModalScript.h"
+#include "testsupport/Watchdog.h"
+#include "base/RKMemFile.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/TextConv.h"
 
@@ -313,6 +322,91 @@ TEST_F(GroupsExportTest, ANameXmlCannotCarryIsWrittenWithoutTheUnitAndCounted) {
   EXPECT_EQ(ReadWritten(dir_.Posix("odd.rkcsx")).names, (std::vector<std::string>{"BellRing", "Places"}));
   EXPECT_NE(dir_.Read("odd.rkcsx").find("<desc>lone  surrogate</desc>"), std::string::npos);
   EXPECT_EQ(module_.ChangedTextCount(), 1u) << "one category lost units";
+}
+
+// The steps of a run with a window: whatever modal loop is up.
+struct GroupsRunSeen {
+  std::string caption, content, footer;
+};
+
+TEST_F(GroupsExportTest, WithAWindowAndNoPresetTheDialogAsksAndTheMessageCounts) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  // A name the file cannot carry whole: only the root's tree reaches it.
+  Add(u"Tab\u0007Bell", 0);
+  struct Case {
+    const char* what;
+    std::vector<UINT> chosen;
+    std::string counts;
+    bool footer;
+  };
+  // Visited: the root, Unassigned, Uncategorized, Places, Europe, Rome, Recent, By keyword, the odd one.
+  for (const Case& c : {Case{"the root's tree", {1}, "9 categories and 3 files", true},
+                        Case{"Rome alone", {rome_}, "1 categories and 3 files", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir_.Posix(std::string("asked-") + std::to_string(c.chosen.front()));
+    GroupsRunSeen seen;
+    size_t next = 0;
+    std::vector<dialogscript::Action> steps{
+        [&] {
+          auto* dialog = dynamic_cast<CDlgImpExpGroupsExport*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+          if (!dialog || !::GetDlgItem(dialog->m_hWnd, CDlgImpExpGroupsExport::kIDFile)) return false;
+          dialog->SetDlgItemTextW(CDlgImpExpGroupsExport::kIDFile, plat::FromUtf8(target).c_str());
+          dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          return true;
+        },
+        [&] {
+          const HWND message = ::GetActiveWindow();
+          if (!dialogscript::MessageUp()) return false;
+          seen.footer = taskdialogtest::ItemText(message, kTaskDialogFooterId);
+          return dialogscript::AnswerMessage(&seen.caption, &seen.content)();
+        }};
+    testsupport::ModalScript script;
+    script.step = [&] {
+      if (next < steps.size() && steps[next]()) ++next;
+      return next == steps.size();
+    };
+    script.Start();
+    testsupport::Watchdog watchdog("a category export through its option dialog", 120);
+    SExecutionContext context;
+    context.type = exctCategory;
+    for (const UINT id : c.chosen) context.ids.push_back(id);
+    EXPECT_TRUE(module_.Run(manager_.get(), &owner, nullptr, nullptr, &context, u""));
+    script.DestroyWindow();
+    EXPECT_EQ(seen.caption, "The categories were exported.");
+    EXPECT_NE(seen.content.find(c.counts), std::string::npos) << seen.content;
+    EXPECT_EQ(seen.footer.find("left out") != std::string::npos, c.footer) << seen.footer;
+    ExpectXmllintAccepts(target + ".rkcsx");
+    std::unique_ptr<CRKImportExport::SPreset> stored(manager_->GetPreset(CRKIEGroupsExport::kModuleId, u""));
+    auto* own = dynamic_cast<GroupsPreset*>(stored.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(plat::ToUtf8(own->File.view()), plat::ToUtf8(dir_.Win(u"asked-" + plat::FromUtf8(std::to_string(c.chosen.front())))) + ".rkcsx")
+        << "the dialog's choice is stored";
+  }
+  owner.DestroyWindow();
+}
+
+TEST_F(GroupsExportTest, ThePresetReadsBackAsStored) {
+  std::unique_ptr<CRKImportExport::SPreset> made(module_.CreatePreset());
+  auto& preset = dynamic_cast<GroupsPreset&>(*made);
+  EXPECT_EQ(preset.Options, 0x3u) << "a new preset exports files and sub-categories";
+  EXPECT_EQ(plat::ToUtf8(preset.strModule.view()), "AECADFB6-F569-413C-BF73-BD5FEE8DF134");
+  preset.strName = u"Weekly";
+  preset.File = u"C:\\out\\cats.rkcsx";
+  preset.Options = 0x81;
+  CRKMemFile file(true, 1024, 1024);
+  ASSERT_TRUE(preset.Store(&file));
+  file.Rewind();
+  std::unique_ptr<CRKImportExport::SPreset> back(module_.CreatePreset());
+  ASSERT_TRUE(back->Load(&file));
+  auto& read = dynamic_cast<GroupsPreset&>(*back);
+  EXPECT_EQ(read.strName, preset.strName);
+  EXPECT_EQ(read.File, preset.File);
+  EXPECT_EQ(read.Options, 0x81u);
+  LONGLONG position = 0;
+  file.GetFilePosition(position);
+  EXPECT_EQ(position, file.GetFileSize()) << "every byte read";
 }
 
 TEST(CategorySchema, SeparatorsColoursSerialsAndBoundsAsTheFileCarriesThem) {
