@@ -12,6 +12,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKIEEMail.h"
+#include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
@@ -92,6 +93,7 @@ void CRKIEManager::Load() {
     const auto& factory = IEModulesTestFactory();
     if (!factory || IEModulesTestWithBuiltIns()) {
       AddModule(std::make_unique<CRKIEEMail>());
+      AddModule(std::make_unique<CRKIEGroupsExport>());
       AddModule(std::make_unique<CRKIEImageExport>());
     }
     if (factory)
