@@ -8,6 +8,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/AfxCtrls.h"
+#include "ui/CommDlg.h"
 
 BEGIN_MESSAGE_MAP(CDlgImpExpGroupsExport, CRKDialogBase)
 ON_BN_CLICKED(CDlgImpExpGroupsExport::kIDReset, OnReset)
