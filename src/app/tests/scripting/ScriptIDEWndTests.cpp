@@ -159,3 +159,24 @@ TEST(ScriptIDEWindow, OpeningAFileAnnouncesItBeforeTheHostTriesAndAnswersTheFail
   EXPECT_EQ(rig.notes.calls,
             (std::vector<std::string>{"event 64 C:\\nowhere\\missing.bas", "open C:\\nowhere\\missing.bas"}));
 }
+
+// The frame makes the window with the real host on the first edit, opens
+// the existing file through it, and keeps it hidden when not asked to show.
+TEST(ScriptIDEWindow, TheFrameOpensFilesThroughTheWindowAndItsHost) {
+  if (!testsupport::InFreshProcess()) return;
+  IDEWndRig rig;
+  ASSERT_TRUE(rig.ready);
+  rig.library.WriteScript("user/a", scriptlib::Descriptor("<name>A</name>"));
+  const CString path = rig.library.Win("user/a.bas");
+  ASSERT_TRUE(rig.library.Frame().OpenScriptIDE(&path, false));
+  ASSERT_NE(rig.library.Frame().GetScriptHost(), nullptr);
+  EXPECT_FALSE(rig.library.Frame().IsScriptIDEVisible());
+  ASSERT_GE(rig.notes.calls.size(), 2u);
+  EXPECT_EQ(rig.notes.calls[0], "event 61");
+  EXPECT_EQ(rig.notes.calls[1], "event 64 " + scriptlib::Utf8(path));
+  rig.library.Frame().ShowScriptIDE(true);
+  EXPECT_TRUE(rig.library.Frame().IsScriptIDEVisible());
+  rig.library.Frame().CloseScriptIDE();
+  EXPECT_EQ(rig.library.Frame().GetScriptHost(), nullptr);
+  EXPECT_EQ(rig.notes.calls.back(), "event 62");
+}
