@@ -23,19 +23,25 @@
 #include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKScriptManagerInfoWnd.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/AfxCtrls.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
+#include "ui/XTPDockingPane.h"
 #include "ui/XTPToolBar.h"
 #include "win32/ScopeExit.h"
 
 namespace {
 
 constexpr LONG kScriptsWndImages = 112, kScriptsWndImagesLarge = 113;
+constexpr int kScriptsWndPaneTheme = 10;
+constexpr DWORD kScriptsWndInfoPaneOptions = 5;  // neither closable nor floatable
+constexpr const char16_t* kScriptsWndInfoTitle = u"VXR_PANEL_SCRIPTS_INFOPANEL";
 constexpr UINT kScriptsWndStateGrowth = 4096;
 
 void ScriptsWndLogCurrent(int line) {
@@ -161,10 +167,14 @@ ON_UPDATE_COMMAND_UI(CRKScriptManagerWnd::eCmdHelp, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CRKScriptManagerWnd::CRKScriptManagerWnd()
-    : m_pTree(std::make_unique<CSMTree>(*this)), m_pImages(std::make_unique<CImageList>()) {}
+    : m_pTree(std::make_unique<CSMTree>(*this)),
+      m_pImages(std::make_unique<CImageList>()),
+      m_pPaneManager(std::make_unique<CRKDPManager>()) {}
 
 CRKScriptManagerWnd::~CRKScriptManagerWnd() {
   if (m_hWnd) DestroyWindow();
+  m_pInfoWnd.reset();
+  m_pPaneManager.reset();
 }
 
 int CRKScriptManagerWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
@@ -172,6 +182,7 @@ int CRKScriptManagerWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CreateCommandBars();
   CreateToolBar();
   if (!CreateTree()) return -1;
+  CreateInfoPane();
   RestoreLayout();
   if (CRKScriptManager* scripts = ScriptsWndManager()) scripts->Load();
   LoadScripts(nullptr);
@@ -201,6 +212,17 @@ bool CRKScriptManagerWnd::CreateTree() {
   if (CRKResManager* resources = CRKResManager::Instance(); resources && resources->CreateImageList(images, *m_pImages))
     m_pTree->SetImageList(m_pImages.get(), TVSIL_NORMAL);
   return true;
+}
+
+void CRKScriptManagerWnd::CreateInfoPane() {
+  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return;
+  m_pPaneManager->SetTheme(kScriptsWndPaneTheme);
+  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
+  CXTPDockingPane* pane =
+      m_pPaneManager->CreatePane(static_cast<UINT>(kInfoPaneID), CRect(0, 0, 300, 200), xtpPaneDockBottom);
+  if (!pane) return;
+  pane->SetTitle(ScriptsWndString(kScriptsWndInfoTitle));
+  m_pPaneManager->ShowNextPane(nullptr, true);
 }
 
 void CRKScriptManagerWnd::OnDestroy() {
@@ -330,7 +352,59 @@ HTREEITEM CRKScriptManagerWnd::FindScriptItem(const CString& strDescriptor) cons
 }
 
 // Nothing shows the script's information until the info pane exists.
-void CRKScriptManagerWnd::UpdateInfoWnd() {}
+void CRKScriptManagerWnd::UpdateInfoWnd() {
+  if (!m_pInfoWnd || !m_pInfoWnd->m_hWnd) return;
+  const PTreeItem item = GetSelectedItem();
+  if (item && item->IsScript() && item->Script)
+    m_pInfoWnd->SetScript(*item->Script);
+  else
+    m_pInfoWnd->Clear();
+}
+
+// ---- the info pane
+
+LRESULT CRKScriptManagerWnd::OnDockingPaneNotify(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case XTP_DPN_SHOWWINDOW: return OnInfoPaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION: return OnInfoPaneAction(lParam);
+    default: return 0;
+  }
+}
+
+LRESULT CRKScriptManagerWnd::OnInfoPaneShow(CXTPDockingPane* pPane) {
+  if (!pPane || pPane->GetID() != kInfoPaneID || (pPane->GetChild() && pPane->GetChild()->m_hWnd)) return 1;
+  if (!m_pInfoWnd) {
+    auto made = std::make_unique<CRKScriptManagerInfoWnd>();
+    if (!made->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                        static_cast<UINT>(kInfoPaneID)))
+      return 1;
+    made->SetOwner(this);
+    m_pInfoWnd = std::move(made);
+  }
+  pPane->SetTitle(ScriptsWndString(kScriptsWndInfoTitle));
+  pPane->Attach(m_pInfoWnd.get());
+  pPane->SetOptions(kScriptsWndInfoPaneOptions);
+  UpdateInfoWnd();
+  return 1;
+}
+
+// A closed info pane takes its window with it; the next showing makes one afresh.
+LRESULT CRKScriptManagerWnd::OnInfoPaneAction(LPARAM lParam) {
+  auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
+  if (!action || !action->pPane || action->action != xtpPaneActionClosed) return 0;
+  if (CWnd* child = action->pPane->GetChild()) {
+    if (child->m_hWnd) child->DestroyWindow();
+    action->pPane->Detach();
+  }
+  if (action->pPane->GetID() == kInfoPaneID) m_pInfoWnd.reset();
+  return 1;
+}
+
+LRESULT CRKScriptManagerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnDockingPaneNotify(wParam, lParam);
+  return CRKCommandBarsSiteBase::WindowProc(message, wParam, lParam);
+}
 
 // ---- the tree state
 
@@ -395,6 +469,7 @@ void CRKScriptManagerWnd::StoreState() {
     VXBlob bars, docking;
     if (CXTPCommandBars* commandBars = GetCommandBars(); !commandBars || !CRKWorkspaceManager::StoreLayout(commandBars, bars))
       bars = VXBlob();
+    if (!m_pPaneManager->m_hWnd || !CRKWorkspaceManager::StoreLayout(m_pPaneManager.get(), docking)) docking = VXBlob();
     file << kLayoutVersion << bars << docking;
     file.Rewind();
     if (VXSettingsStore* store = VXSettingsStore::Instance()) store->SetFileUM(ScriptsWndKey(kKeyLayout), &file);
@@ -425,6 +500,11 @@ void CRKScriptManagerWnd::RestoreLayout() {
       VXBlob blob;
       blob.Create(static_cast<UINT>(record.commandBars.size()), record.commandBars.data());
       CRKWorkspaceManager::LoadLayout(GetCommandBars(), blob);
+    }
+    if (record.hasDocking && m_pPaneManager->m_hWnd) {
+      VXBlob blob;
+      blob.Create(static_cast<UINT>(record.docking.size()), record.docking.data());
+      CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), blob);
     }
   } catch (...) {
     ScriptsWndLogCurrent(__LINE__);
@@ -523,5 +603,8 @@ void CRKScriptManagerWnd::ShowContextMenuAt(CPoint point) {
 
 BOOL CRKScriptManagerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (m_pTree->m_hWnd && m_pTree->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CXTPDockingPane* active = m_pPaneManager->m_hWnd ? m_pPaneManager->GetActivePane() : nullptr)
+    if (CWnd* child = active->GetChild(); child && child->m_hWnd && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+      return TRUE;
   return CRKCommandBarsSiteBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

@@ -3,7 +3,9 @@
 // and manages every script of the library: a tree of the system scripts and
 // the user scripts (by category, with the application script and the
 // database script under the user root), the panel's tool bar and context
-// menu with the script commands. It is the only child of the scripts pane
+// menu with the script commands, and a docked info pane that shows the
+// selected script's name, author, copyright and description
+// (CRKScriptManagerInfoWnd). It is the only child of the scripts pane
 // (CRKPaneScriptManager); it loads the library when it is made, rebuilds
 // its tree after each of its own changes and when the library announces a
 // reload (application event 54/55), and keeps its tree state
@@ -34,7 +36,10 @@
 
 class CCmdUI;
 class CImageList;
+class CRKDPManager;
+class CRKScriptManagerInfoWnd;
 class CRKScriptManagerWnd;
+class CXTPDockingPane;
 class VXDataSource;
 struct SAppEvent;
 struct tagNMHDR;
@@ -44,6 +49,7 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
   static constexpr UINT kTreeID = 100, kToolBarID = 0xE800;
   static constexpr LONG kMenuID = 40065;  // VXR_MENU_SCRIPT_PANEL_TB
   static constexpr int kContextID = 253755952;
+  static constexpr int kInfoPaneID = 253755954;
   static constexpr const char16_t* kKeyTreeState = u"panel.scripts.ts";
   static constexpr const char16_t* kKeyLayout = u"panel.scripts.layout";
   static constexpr WORD kLayoutVersion = 0x0500;
@@ -125,6 +131,10 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
   void ApplyTreeState(const CTreeItemStateMap& states);
   void StoreTreeState();
   CSMTree& GetTree() { return *m_pTree; }
+  // The info pane's window, made when the pane is first shown; null before
+  // and after the pane was closed.
+  CRKScriptManagerInfoWnd* GetInfoWnd() const { return m_pInfoWnd.get(); }
+  CRKDPManager& GetPaneManager() const { return *m_pPaneManager; }
   const ItemMap& GetItems() const { return m_items; }
 
   // ---- the commands (RKScriptManagerWndCommands.cpp)
@@ -153,6 +163,7 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
   void SetDragRunnerForTesting(std::function<void(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -180,7 +191,12 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
   // ---- creation's steps, in their order
   void CreateToolBar();
   bool CreateTree();
+  void CreateInfoPane();
   void RestoreLayout();
+  // ---- the info pane's notifications
+  LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnInfoPaneShow(CXTPDockingPane* pPane);
+  LRESULT OnInfoPaneAction(LPARAM lParam);
   // ---- building the tree
   HTREEITEM InsertItem(int nType, const CString& strText, HTREEITEM hParent,
                        const CRKScriptManager::PScriptInfo& script, const CString& strCategory);
@@ -201,6 +217,8 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
 
   std::unique_ptr<CSMTree> m_pTree;
   std::unique_ptr<CImageList> m_pImages;
+  std::unique_ptr<CRKDPManager> m_pPaneManager;
+  std::unique_ptr<CRKScriptManagerInfoWnd> m_pInfoWnd;
   ItemMap m_items;
   std::function<void(VXDataSource&)> m_dragRunner;
   // Where the right click was, for the context menu of timer 2.
