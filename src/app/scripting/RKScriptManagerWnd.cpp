@@ -270,6 +270,7 @@ HTREEITEM CRKScriptManagerWnd::InsertItem(int nType, const CString& strText, HTR
   data->Script = script;
   data->Text = strCategory;
   m_items[item] = std::move(data);
+  m_inserted.push_back(item);
   return item;
 }
 
@@ -300,6 +301,7 @@ void CRKScriptManagerWnd::LoadScripts(const CString* pSelectDescriptor) {
     StoreTreeState();
     m_pTree->DeleteAllItems();
     m_items.clear();
+    m_inserted.clear();
     const HTREEITEM systemRoot =
         InsertItem(STI_SYSTEM_ROOT, ScriptsWndString(u"VXR_PANEL_SCRIPTS_TREE_SYSROOT"), TVI_ROOT, nullptr, {});
     InsertScripts(CRKScriptManager::SIF_SYSTEM, STI_SYSTEM_SCRIPT, STI_SYSTEM_FOLDER, systemRoot);
@@ -408,32 +410,35 @@ LRESULT CRKScriptManagerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 
 // ---- the tree state
 
+// Only what differs from a fresh tree is kept: an item without a state
+// comes back collapsed and not selected, as it is made. Scripts have no
+// children to expand, so only roots and folders are asked.
 void CRKScriptManagerWnd::CollectTreeState(CTreeItemStateMap& states) const {
   states.clear();
   const HTREEITEM selected = m_pTree->GetSelectedItem();
   const HTREEITEM focused = m_pTree->GetFocusedItem();
   for (const auto& [item, data] : m_items) {
     STreeItemState state;
-    if ((m_pTree->GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0) state.m_dwFlags |= STreeItemState::eExpanded;
+    if (!data->IsScript() && (m_pTree->GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0)
+      state.m_dwFlags |= STreeItemState::eExpanded;
     if (item == selected) state.m_dwFlags |= STreeItemState::eSelected;
     if (item == focused) state.m_dwFlags |= STreeItemState::eFocused;
-    states[data->GetKey()] = state;
+    if (state.m_dwFlags != 0) states[data->GetKey()] = state;
   }
 }
 
 // Children before their parents, so that an expanded parent opens onto
-// children already in their state.
+// children already in their state: every child was inserted after its
+// parent, so the reverse of the insertion order has each subtree's
+// children first.
 void CRKScriptManagerWnd::ApplyTreeState(const CTreeItemStateMap& states) {
   CRKBusyScope busy(true, true, false);
-  std::function<void(HTREEITEM)> apply = [&](HTREEITEM parent) {
-    for (HTREEITEM child = m_pTree->GetChildItem(parent); child; child = m_pTree->GetNextSiblingItem(child)) {
-      apply(child);
-      const PTreeItem data = GetItem(child);
+  if (!states.empty())
+    for (auto at = m_inserted.rbegin(); at != m_inserted.rend(); ++at) {
+      const PTreeItem data = GetItem(*at);
       const auto found = data ? states.find(data->GetKey()) : states.end();
-      if (found != states.end()) found->second.Apply(*m_pTree, child);
+      if (found != states.end()) found->second.Apply(*m_pTree, *at);
     }
-  };
-  apply(TVI_ROOT);
   if (const HTREEITEM focused = m_pTree->GetFocusedItem()) m_pTree->EnsureVisible(focused);
   UpdateInfoWnd();
 }

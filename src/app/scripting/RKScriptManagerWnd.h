@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "src/app/dbview/RKTreeBase.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
@@ -220,6 +221,8 @@ class CRKScriptManagerWnd : public CRKCommandBarsSiteBase {
   std::unique_ptr<CRKDPManager> m_pPaneManager;
   std::unique_ptr<CRKScriptManagerInfoWnd> m_pInfoWnd;
   ItemMap m_items;
+  // The items in the order they were inserted.
+  std::vector<HTREEITEM> m_inserted;
   std::function<void(VXDataSource&)> m_dragRunner;
   // Where the right click was, for the context menu of timer 2.
   CPoint m_ptContextMenu;
