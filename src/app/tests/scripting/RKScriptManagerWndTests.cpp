@@ -17,7 +17,9 @@
 //   old names and the failure names the file;
 // - delete answered No keeps both files, Yes moves both to the trash;
 // - editing the absent application script answered No creates nothing;
-// - a system script is dragged as payload kind 7 with its source file.
+// - a system script is dragged as payload kind 7 with its source file;
+// - while a script runs (its message up) run is disabled and a double
+//   click on a script starts nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "src/app/dialogs/DlgScriptsProperties.h"
 #include "src/app/scripting/RKScriptManagerWnd.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
 #include "src/app/tests/scripting/ScriptLibrary.h"
 #include "testsupport/FreshProcess.h"
@@ -373,4 +376,45 @@ TEST(ScriptsPanel, ASystemScriptIsDraggedAsAScriptWithItsSourceFile) {
     rig.panel->SendMessage(WM_NOTIFY, Wnd::kTreeID, reinterpret_cast<LPARAM>(&notify));
   }
   EXPECT_EQ(dragged, (std::vector<std::pair<int, std::string>>{{7, scriptlib::Utf8(rig.library.Win("system/tidy.bas"))}}));
+}
+
+TEST(ScriptsPanel, WhileAScriptRunsRunIsDisabledAndADoubleClickStartsNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelRig rig([](scriptlib::Library& library) {
+    library.Write("user/busy.baix", PanelScript("Busy", ""));
+    library.Write("user/busy.bas", "Sub Main\r\n  TaskDialog \"busy\", \"A user script\"\r\nEnd Sub\r\n");
+  });
+  ASSERT_TRUE(rig.ready);
+  apptest::RegisteredLibrary registered(rig.library.Folder());
+  ASSERT_TRUE(registered.Registered());
+  rig.library.App().CreateApplicationObjectForTesting();
+  ASSERT_TRUE(rig.Select("Busy"));
+  ASSERT_EQ(rig.Enabled(Wnd::eCmdRun), 1);
+  const auto runs = [&] {
+    const std::string log = rig.library.LogText();
+    size_t count = 0;
+    for (size_t at = log.find("CMainFrame::RunScript"); at != std::string::npos;
+         at = log.find("CMainFrame::RunScript", at + 1))
+      ++count;
+    return count;
+  };
+  int enabledWhileRunning = -1;
+  size_t runsWhileRunning = 0;
+  testsupport::ModalScript script;
+  script.step = [&] {
+    HWND dialog = ::GetActiveWindow();
+    if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
+    enabledWhileRunning = rig.Enabled(Wnd::eCmdRun);
+    rig.panel->OnItemDoubleClick(rig.Item("Busy"), false, false);
+    runsWhileRunning = runs();
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  };
+  script.Start();
+  rig.Command(Wnd::eCmdRun);
+  EXPECT_EQ(enabledWhileRunning, 0);
+  EXPECT_EQ(runsWhileRunning, 1u) << rig.library.LogText();
+  EXPECT_EQ(rig.Enabled(Wnd::eCmdRun), 1);
+  rig.library.Frame().CloseScriptIDE();
+  rig.library.App().ReleaseApplicationObjectForTesting();
 }
