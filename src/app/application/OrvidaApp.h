@@ -341,9 +341,9 @@ class COrvidaApp : public CWinApp {
   CAppScheduler* GetScheduler() const { return m_scheduler.get(); }
   // The script library, from construction to destruction.
   CRKScriptManager* GetScriptManager() const { return m_scriptManager.get(); }
-  // Whether the application script is loaded (while the program has no
-  // script engine, only a test's object stands in its place).
-  bool IsAppScriptLoaded() const { return m_dwAppScriptCookie != 0; }
+  // Whether the application script is loaded (EnableAppScript, or a
+  // test's object in its place).
+  bool IsAppScriptLoaded() const { return m_dwAppScriptCookie != 0 || m_pAppScript != nullptr; }
   // ----
 
   // ---- the automation Application object (OrvidaAppAutomation.cpp): the
@@ -437,10 +437,15 @@ class COrvidaApp : public CWinApp {
   void CreateDatabaseObject();
   // The application's references to its automation objects go (once).
   void ReleaseAutomationObjects();
-  // The application script's connection to the object's events ends.
+  // The application script's connection to the object's events ends, and
+  // the loaded application script goes.
   void DisconnectAppScript();
   // Takes the script in place of the loaded database script (a reference of its own; null unloads).
   void LoadDBScript(IDispatch* pScript);
+  // The script file loaded as a module through the editor control of the
+  // script IDE window (opened hidden when it is not shown); the caller's
+  // reference, or null.
+  IDispatch* LoadScriptModule(const CString& strFile);
   // The object that stands for the database script's file (a test's), loaded now too.
   void SetDBScriptStandIn(IDispatch* pScript);
   bool OpenSettings();
@@ -595,6 +600,9 @@ class COrvidaApp : public CWinApp {
   CDatabase* m_pDatabaseObject = nullptr;
   // The application script's connection to the object's events; 0: none.
   DWORD m_dwAppScriptCookie = 0;
+  // The application script's module (a reference of its own): the engine
+  // connects its handlers to the Application object's events itself.
+  IDispatch* m_pAppScript = nullptr;
   // The loaded database script's dispatch object (its one reference; null:
   // none loaded), the test's object that stands for its file, and the event
   // class its Database object is registered as.

@@ -158,6 +158,7 @@ void COrvidaApp::DisconnectAppScript() {
       point->Unadvise(m_dwAppScriptCookie);
   }
   m_dwAppScriptCookie = 0;
+  if (IDispatch* script = std::exchange(m_pAppScript, nullptr)) script->Release();
 }
 
 bool COrvidaApp::SetAppScriptForTesting(IDispatch* pScript) {

@@ -12,11 +12,14 @@
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKCodeEditorWW.h"
+#include "src/app/scripting/RKScriptManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxDlgs.h"
 #include "ui/AfxWin.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
+#include "script/BasicEdit.h"
 
 namespace {
 
@@ -118,14 +121,49 @@ void COrvidaApp::OnHelpTutorial() {
 }
 
 // ---- the script services
-// Each service loads its script module into the script editor window of
-// the main frame (CMainFrame::OpenScriptIDE) and keeps it in its script
-// driver. That window is not part of the program yet: the services answer
-// false and say so, and the program goes on without the two scripts.
+// Each service loads its script as a module through the editor control of
+// the main frame's script IDE window (opened hidden when it is not shown)
+// and keeps it: the application script as the application's, the database
+// script in its driver. Disabling only lets
+// the module go. A missing script file is no failure.
 
-bool COrvidaApp::EnableAppScript(bool bEnable) { return NoScriptEngine(u"COrvidaApp::EnableAppScript", bEnable); }
+IDispatch* COrvidaApp::LoadScriptModule(const CString& strFile) {
+  auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+  if (!frame || !frame->GetSafeHwnd()) return nullptr;
+  if (!frame->IsScriptIDEVisible()) frame->OpenScriptIDE(nullptr, false);
+  auto* host = dynamic_cast<CRKCodeEditorWW*>(frame->GetScriptHost());
+  CRKCodeEditorWWBE* editor = host ? host->GetEditorControl() : nullptr;
+  if (!editor || !editor->GetSafeHwnd()) return nullptr;
+  const LRESULT loaded = editor->Send(plat::script::req::kLoadModule, 0, reinterpret_cast<LPARAM>(strFile.GetString()));
+  return loaded == 0 || loaded == -1 ? nullptr : reinterpret_cast<IDispatch*>(loaded);
+}
+
+bool COrvidaApp::EnableAppScript(bool bEnable) {
+  CTZLogfileMethodTracker tracker(m_log.get(), 1, u"COrvidaApp::EnableAppScript", __LINE__, RK_SOURCE_FILE);
+  if (!m_pMainWnd || !m_pMainWnd->GetSafeHwnd()) return false;
+  try {
+    DisconnectAppScript();
+    const CString file = RKGetAppScriptFileName();
+    if (!bEnable || !m_pApplicationObject || !VXFileSystem::FileExistsStatic(file)) return true;
+    // The engine connects the module's handlers to the Application object,
+    // its event class for this file.
+    m_pAppScript = LoadScriptModule(file);
+    if (!m_pAppScript) {
+      CString text;
+      text.Format(u"Scripting: No application script found (%s)", file.GetString());
+      m_log->AddError(text, __LINE__, RK_SOURCE_FILE);
+      return false;
+    }
+    m_log->AddFormat(u"Scripting: Application script loaded successfully from %s", 2, __LINE__, RK_SOURCE_FILE, file);
+    return true;
+  } catch (...) {
+    m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  return false;
+}
 
 bool COrvidaApp::EnableDBScript(bool bEnable) {
+  CTZLogfileMethodTracker tracker(m_log.get(), 1, u"COrvidaApp::EnableDBScript", __LINE__, RK_SOURCE_FILE);
   if (!bEnable) {
     LoadDBScript(nullptr);
     return true;
@@ -135,7 +173,25 @@ bool COrvidaApp::EnableDBScript(bool bEnable) {
     LoadDBScript(m_pDBScriptStandIn);
     return true;
   }
-  return NoScriptEngine(u"COrvidaApp::EnableDBScript", bEnable);
+  try {
+    LoadDBScript(nullptr);
+    const CString file = RKGetDatabaseScriptFileName(GetEngine());
+    if (file.IsEmpty() || !VXFileSystem::FileExistsStatic(file)) return true;
+    IDispatch* module = LoadScriptModule(file);
+    if (!module) {
+      CString text;
+      text.Format(u"Scripting: Failed to load database script from %s", file.GetString());
+      m_log->AddError(text, __LINE__, RK_SOURCE_FILE);
+      return false;
+    }
+    LoadDBScript(module);
+    module->Release();
+    m_log->AddFormat(u"Scripting: Database script loaded successfully from %s", 2, __LINE__, RK_SOURCE_FILE, file);
+    return true;
+  } catch (...) {
+    m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+  }
+  return false;
 }
 
 bool COrvidaApp::EnableDBScriptEvents(bool bEnable) {

@@ -82,8 +82,9 @@ const SCommandsRow kCommandsTable[] = {
        cmdUI->Enable(TRUE);
        cmdUI->SetCheck(frame && frame->IsScriptIDEVisible() ? 1 : 0);
      },
+     // The script IDE window is made the first time it is asked for.
      [](CommandsView&, UINT) {
-       if (CMainFrame* frame = CommandsFrame()) frame->ShowScriptIDE(true);
+       if (CMainFrame* frame = CommandsFrame()) frame->OpenScriptIDE(nullptr, true);
      }},
     {CommandsView::kCmdShowCoach, CommandsView::kCmdShowCoach, [](CommandsView&, UINT, CCmdUI* cmdUI) { cmdUI->Enable(FALSE); }, [](CommandsView&, UINT) {}},
     {CommandsView::kCmdOpenFilterPanel, CommandsView::kCmdOpenFilterPanel, nullptr, [](CommandsView& view, UINT) { view.ShowPanel(CommandsView::ePaneFilter); }},

@@ -26,6 +26,7 @@
 #include "src/app/panes/RKPaneOutputWnd.h"
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/scripting/RKPaneScriptManager.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ CRKPaneBase* MakeHTMLPane() {
 }
 
 using V = CViewWndDatabase;
-// The general panes (import and export, script manager) come with their
-// own classes, and so do the versions and keywords panes; until then their
+// The import and export pane comes with its
+// own class, and so do the versions and keywords panes; until then their
 // rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
@@ -69,7 +70,7 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneViewer, u"VXR_PANEL_VIEWER", [] { return static_cast<CRKPaneBase*>(new CRKPaneViewer); }, {200, 400}, xtpPaneDockTop, 0, 0},
     {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", MakeSidePane<CRKPaneOutput>, {300, 400}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
+    {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", MakeSidePane<CRKPaneScriptManager>, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", MakeSidePane<CViewPaneFileWndContainerMetadata>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", MakeSidePane<CViewPaneFileWndContainerHistory>, {300, 400}, xtpPaneDockRight, 0, 0},

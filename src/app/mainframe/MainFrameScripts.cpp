@@ -3,9 +3,9 @@
 // the work of the script timers 14, 15 and 18. The rest of the frame is in
 // MainFrame.cpp and the files it names.
 //
-// The script editor is the host of the scripting engine's editor
-// (CRKCodeEditorWW); until the script IDE window holds it, it is a hidden
-// window of the frame's own, made on the first run. The script library's
+// The script editor is the script IDE window (CScriptIDEWnd) with the
+// host of the scripting engine's editor (CRKCodeEditorWW) inside, made on
+// the first run or edit and hidden until it is wanted. The script library's
 // menus and hot keys are loaded here with each database (LoadScripts).
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/scripting/RKCodeEditorWW.h"
 #include "src/app/scripting/RKScriptManager.h"
+#include "src/app/scripting/ScriptIDEWnd.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -71,27 +72,32 @@ bool CMainFrame::SetScriptRunning(bool bRunning) {
 }
 
 bool CMainFrame::IsScriptRunning() const {
-  auto* host = dynamic_cast<CRKCodeEditorWW*>(m_pScriptEditor);
+  auto* host = dynamic_cast<CRKCodeEditorWW*>(GetScriptHost());
   return host && host->GetSafeHwnd() && host->IsRunUnderWay();
 }
 
-CRKCodeEditor* CMainFrame::GetScriptHost() const { return dynamic_cast<CRKCodeEditor*>(m_pScriptEditor); }
+// A test's window may stand in the IDE window's place as a host of its own.
+CRKCodeEditor* CMainFrame::GetScriptHost() const {
+  if (auto* ide = dynamic_cast<CScriptIDEWnd*>(m_pScriptEditor)) return ide->GetHost();
+  return dynamic_cast<CRKCodeEditor*>(m_pScriptEditor);
+}
 
 bool CMainFrame::OpenScriptIDE(const CString* pPath, bool bShow) {
   ScriptsTrace(u"CMainFrame::OpenScriptIDE", __LINE__);
   SetScriptRunning(false);
-  if (!m_pScriptEditor) m_pScriptEditor = new CRKCodeEditorWW;
-  if (!m_pScriptEditor->GetSafeHwnd() && GetScriptHost()) {
-    const CString caption = CRKResManager::Instance()->GetString(u"VXR_PANEL_SCRIPTS_IDE_CAPTION");
-    if (!m_pScriptEditor->CreateEx(0, nullptr, caption.GetString(), WS_POPUP | WS_CAPTION | WS_THICKFRAME,
-                                   CRect(0, 0, 800, 600), this, 0)) {
-      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-        log->AddError(u"The script editor's window could not be made.", __LINE__, RK_SOURCE_FILE);
-      return false;
-    }
+  if (!m_pScriptEditor) m_pScriptEditor = new CScriptIDEWnd;
+  auto* ide = dynamic_cast<CScriptIDEWnd*>(m_pScriptEditor);
+  if (ide && !ide->GetSafeHwnd() && !ide->Create()) {
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+      log->AddError(u"The script editor's window could not be made.", __LINE__, RK_SOURCE_FILE);
+    return false;
   }
-  if (pPath && !pPath->IsEmpty() && ::GetFileAttributesW(pPath->GetString()) != INVALID_FILE_ATTRIBUTES)
-    if (CRKCodeEditor* host = GetScriptHost()) host->OpenFile(*pPath, true);
+  if (pPath && !pPath->IsEmpty() && ::GetFileAttributesW(pPath->GetString()) != INVALID_FILE_ATTRIBUTES) {
+    if (ide)
+      ide->OpenFile(*pPath);
+    else if (CRKCodeEditor* host = GetScriptHost())
+      host->OpenFile(*pPath, true);
+  }
   ShowScriptIDE(bShow);
   return true;
 }
@@ -103,7 +109,7 @@ bool CMainFrame::IsScriptIDEVisible() const {
 void CMainFrame::ShowScriptIDE(bool bShow) {
   ScriptsTrace(u"CMainFrame::ShowScriptIDE", __LINE__);
   if (!m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd()) return;
-  // The code editor's own window follows the editor's once it exists.
+  if (auto* ide = dynamic_cast<CScriptIDEWnd*>(m_pScriptEditor)) return ide->SetShown(bShow);
   m_pScriptEditor->EnableWindow(bShow ? TRUE : FALSE);
   m_pScriptEditor->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
   if (bShow) m_pScriptEditor->BringWindowToTop();

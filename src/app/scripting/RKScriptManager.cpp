@@ -362,8 +362,10 @@ bool CRKScriptManager::UpdateScriptInfo(const PScriptInfo& script) {
 bool CRKScriptManager::DeleteScript(const PScriptInfo& script) {
   return ManagerGuarded(u"CRKScriptManager::DeleteScript", __LINE__, [&] {
     if (!script) return false;
-    VXFileSystem::DeleteFileW(script->DescriptorFile, false);
-    VXFileSystem::DeleteFileW(ManagerWithExtension(script->DescriptorFile, u".bas"), false);
+    // To the desktop's trash: a slip of the mouse must not lose the user's
+    // only copy (a volume without a trash deletes them).
+    VXFileSystem::DeleteFileW(script->DescriptorFile, true);
+    VXFileSystem::DeleteFileW(ManagerWithExtension(script->DescriptorFile, u".bas"), true);
     if (VXFileSystem::FileExistsStatic(script->DescriptorFile)) {
       ManagerLogText(CTZLLogfile::Error, 0, u"The script descriptor could not be deleted: " + script->DescriptorFile,
                      __LINE__);

@@ -115,7 +115,8 @@ class CRKScriptManager : public CObject {
   virtual bool CreateScript(const PScriptInfo& script, bool bOwnFolder);
   // Rewrites the record's descriptor; event 54/57.
   virtual bool UpdateScriptInfo(const PScriptInfo& script);
-  // Deletes the descriptor and the source and takes the record out of the
+  // Moves the descriptor and the source to the desktop's trash (deletes
+  // them where the volume has none) and takes the record out of the
   // list; event 54/58. False, with the record kept, when the descriptor is
   // still there afterwards.
   virtual bool DeleteScript(const PScriptInfo& script);

@@ -61,6 +61,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/tests/DesktopDatabase.h"
 #include "src/app/tests/DesktopSession.h"
 #include "src/app/tests/FilterDesk.h"
 #include "src/app/tests/OrvidaInstall.h"
@@ -221,34 +222,7 @@ class OrvidaSession : public OrvidaStartup {
  protected:
   std::string DatabasePath() const { return dir_.Posix("data/photos.rkd5"); }
   bool WriteDatabase(UINT fileCount = 5) {
-    fs::create_directories(dir_.Posix("data"));
-    CTZLLogfile log;
-    VXFileSystem files;
-    testsupport::TestFolder scratch;
-    {
-      // Made and opened once with the install's metadata tool, whose
-      // version the database then records: at the first open with a tool
-      // it has not seen, the program brings the database's tag table up to
-      // date and says so.
-      auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
-      engine->VXPGetProperty(1100)->SetString(CString(scratch.Win(u"cache").c_str()));
-      engine->VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
-      engine->VXPGetProperty(CRKEngine5::eOptETPath)
-          ->SetString(CString(plat::ToWindowsPath(dir_.Posix("install/exiftool/exiftool")).value_or(u"").c_str()));
-      const CString path(scratch.Win(u"photos.rkd5").c_str());
-      if (engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
-      engine->Close(nullptr, 0);
-      if (engine->Open(path, nullptr, 0, false, true, false) != 10001u) return false;
-      engine->Close(nullptr, 0);
-    }
-    fs::copy_file(scratch.Posix("photos.rkd5"), DatabasePath());
-    if (fileCount == 0) return true;
-    CRKSQLite db;
-    const bool written =
-        db.Open(plat::ToWindowsPath(DatabasePath()).value_or(u"").c_str(), 1, false, true, true, 10) == 0 &&
-        testsupport::WriteCatalogFixture(db, fileCount, 1, 0);
-    db.Close();
-    return written;
+    return WriteDesktopDatabase(dir_.Posix("install/exiftool/exiftool"), DatabasePath(), fileCount);
   }
   // The landed integrity check of the file (which repairs nothing that is sound).
   bool DatabaseSound() const {

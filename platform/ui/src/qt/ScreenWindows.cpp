@@ -34,6 +34,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
@@ -538,11 +539,15 @@ class WindowMapWatch final : public QObject {
 };
 
 // What a field shows of its own in place of its title: an edit's text (a
-// password edit's as its bullets), a drop-down list's chosen item, a date
-// picker's date as its edit shows it; null for any other window.
+// password edit's as its bullets; of a multi-line edit its last
+// kWindowMapLinesKept characters, its line breaks as blanks), a drop-down
+// list's chosen item, a date picker's date as its edit shows it; null for
+// any other window.
+constexpr qsizetype kWindowMapLinesKept = 2000;
 QString WindowMapFieldText(QWidget* control) {
   const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
   if (auto* line = qobject_cast<QLineEdit*>(control)) return shown(line->displayText());
+  if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) return shown(lines->toPlainText().right(kWindowMapLinesKept));
   if (auto* combo = qobject_cast<QComboBox*>(control)) return shown(combo->currentText());
   if (control)
     if (auto* date = control->findChild<QDateTimeEdit*>(QStringLiteral("date"), Qt::FindDirectChildrenOnly))

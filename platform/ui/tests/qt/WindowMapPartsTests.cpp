@@ -224,8 +224,9 @@ TEST_F(WindowMapParts, AnEditADropDownListAndADatePickerShowWhatTheyHoldAndAPass
   if (!Start()) return;
   CWnd parent;
   ASSERT_TRUE(parent.CreateEx(0, nullptr, u"fields", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 320), nullptr, 0));
-  CEdit name, password;
+  CEdit name, password, lines;
   ASSERT_TRUE(name.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 300, 32), &parent, 70));
+  ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(310, 10, 490, 100), &parent, 74));
   ASSERT_TRUE(password.Create(WS_CHILD | WS_VISIBLE | ES_PASSWORD, CRect(10, 40, 300, 62), &parent, 71));
   CComboBox sizes;
   ASSERT_TRUE(sizes.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 70, 200, 200), &parent, 72));
@@ -240,6 +241,7 @@ TEST_F(WindowMapParts, AnEditADropDownListAndADatePickerShowWhatTheyHoldAndAPass
   date.SetTime(&june);
   name.SetWindowText(u"/home/ann/Pictures.rkd5");
   password.SetWindowText(u"Secret");
+  lines.SetWindowText(u"first line\r\nfiles: 5");
   const auto shown = [&](HWND hwnd) {
     std::optional<testsupport::MappedWindow> line;
     testsupport::PumpUntil([&] {
@@ -252,6 +254,8 @@ TEST_F(WindowMapParts, AnEditADropDownListAndADatePickerShowWhatTheyHoldAndAPass
   EXPECT_EQ(shown(name.m_hWnd), "/home/ann/Pictures.rkd5");
   EXPECT_EQ(shown(sizes.m_hWnd), "300");
   EXPECT_EQ(shown(date.m_hWnd), "2024-06-30");
+  // A multi-line edit's lines, their breaks as blanks.
+  EXPECT_EQ(shown(lines.m_hWnd), "first line files: 5");
   const std::string bullets = shown(password.m_hWnd);
   EXPECT_EQ(bullets.find("Secret"), std::string::npos) << bullets;
   EXPECT_NE(bullets, "(not shown)");

@@ -41,7 +41,7 @@ inline std::string Descriptor(const std::string& inner) {
 
 class Library {
  public:
-  Library(const std::string& strings = {}) : framed_(strings) {
+  Library(const std::string& strings = {}, const std::string& messages = {}) : framed_(strings, messages) {
     ready_ = framed_.ready;
     if (!ready_) return;
     Setting(CAppSettings::ePrefScriptsFolder)->SetString(CString(framed_.folder.Win(u"scripts").c_str()));
