@@ -12,7 +12,10 @@
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/importexport/RKBatchProcessor.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKVarContext.h"
 #include "sq/RKSQLite.h"
 #include "win32/Guid.h"
@@ -74,6 +77,38 @@ std::u16string MetaCustomLines(const CString& custom, const std::function<CStrin
   }
   return out.empty() ? out : u"-ex\r\n" + out;
 }
+
+// The first channel of the output pane, where the tool's requests show
+// while the verbose setting is on and the database view is up; null else.
+CViewWndDatabase* MetaVerboseView() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* verbose = settings ? settings->VXPGetProperty(CAppSettings::ePrefETVerboseLogging) : nullptr;
+  if (!verbose || verbose->IsNull() || !verbose->GetBool()) return nullptr;
+  auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+  return frame && frame->IsDatabaseViewShown() ? frame->GetDatabaseView() : nullptr;
+}
+
+// The tool, each request written with its reply to the output pane when
+// the verbose setting asks for it (looked up per request: the run's
+// windows may change between two).
+class CRKBatchMetaTool : public VXETWrapper {
+ public:
+  using VXETWrapper::VXETWrapper;
+  bool ProcessRun(const std::u16string& args, std::u16string& reply, std::u16string& errors, bool forward) override {
+    const bool ok = VXETWrapper::ProcessRun(args, reply, errors, forward);
+    if (CViewWndDatabase* view = MetaVerboseView()) {
+      std::u16string text = args + u"\r\n\r\n" + reply;
+      if (!errors.empty()) text += (text.ends_with(u"\n") ? u"" : u"\r\n") + errors;
+      if (!text.ends_with(u"\n")) text += u"\r\n";
+      view->WriteOutput(kOutputChannel, CString(text.c_str()), true);
+    }
+    return ok;
+  }
+
+ private:
+  static constexpr int kOutputChannel = 0;
+};
 
 void MetaReplaceAll(std::u16string& text, std::u16string_view from, const std::u16string& to) {
   for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
@@ -197,7 +232,7 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
   }
 
   const CString toolPath = m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->GetString();
-  VXETWrapper tool(COrvidaApp::CurrentLog(), toolPath.IsEmpty() ? nullptr : toolPath.GetString());
+  CRKBatchMetaTool tool(COrvidaApp::CurrentLog(), toolPath.IsEmpty() ? nullptr : toolPath.GetString());
   tool.SetLangID(std::u16string(m_engine->VXPGetProperty(CRKEngine5::eOptLangID)->GetString().view()));
 
   if (C.empty()) {
