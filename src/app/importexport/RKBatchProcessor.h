@@ -304,6 +304,8 @@ class CRKBatchProcessor {
 
   enum EResult : int { eResultDone = 0, eResultCancelled = 1, eResultStopped = 2, eResultFailed = 3 };
 
+  // An interactive clean run first shows its warning while the info popup
+  // "importexport.batch.cleanfolder" is on (Cancel: result 1, nothing done).
   // The files rendered with the options; counter holds the next sequence
   // value on return (SequenceStart again when no template holds {seq}).
   // Safety rules over the options: a target equal to a source of the run is
@@ -312,7 +314,7 @@ class CRKBatchProcessor {
   // (result 2, nothing written) a folder RKOutputFolderRefusal names a
   // reason for (one that holds a source of the run, a catalogued folder,
   // the home folder or one of its named folders, a drive's root or a
-  // share); what variables put into the folder and
+  // share; said to an interactive user); what variables put into the folder and
   // name templates cannot add path separators, and a folder with a ".."
   // component gets status 40.
   virtual int Process(std::vector<SFileRec>& files, const SData& data, int& counter, CWnd* parent, Callback callback,
@@ -328,6 +330,8 @@ class CRKBatchProcessor {
   // metadata tool, by MetadataGroups and CustomMetadata; with neither, all
   // but the colour profile, thumbnail, preview and first-IFD tags removed.
   // A line break a variable puts into a custom line stays inside its value.
+  // Pending metadata of the originals is written back first: asked once
+  // (interactive only) unless engine option 60 writes it unasked.
   virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
   virtual CString GetExifArgs(const SData& data);
   virtual CString GetXmpArgs(const SData& data);
@@ -427,6 +431,13 @@ class CRKBatchProcessor {
   // cannot hold replaced by "_".
   CString ExpandPathTemplate(const CString& text, const CString& sourcePath, const CString& sequence) const;
   bool SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image);
+  // The clean-folder warning of an interactive run; false when cancelled.
+  bool ConfirmCleanFolder() const;
+  // The refusal logged, and shown to an interactive user.
+  void RefuseCleanFolder(const CString& folder, const CString& why) const;
+  // The pending metadata of the written copies' originals written into
+  // them first, asked or by engine option 60.
+  void WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data);
   // Each written copy stacked with its original, by StackOriginalTop and StackCopyTop.
   void StackCopies(const std::vector<SFileRec>& files, const SData& data);
 

@@ -7,6 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
@@ -15,8 +16,10 @@
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/importexport/RKBatchProcessor.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKVarContext.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "sq/RKSQLite.h"
 #include "win32/Guid.h"
 
@@ -110,6 +113,14 @@ class CRKBatchMetaTool : public VXETWrapper {
   static constexpr int kOutputChannel = 0;
 };
 
+// Engine option: pending metadata is written back without asking.
+constexpr int kMetaOptWriteBackAtOnce = 60;
+
+CMainFrame* MetaFrame() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
 void MetaReplaceAll(std::u16string& text, std::u16string_view from, const std::u16string& to) {
   for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -159,9 +170,39 @@ void CRKBatchProcessor::StackCopies(const std::vector<SFileRec>& files, const SD
   transaction.Commit();
 }
 
+// The copies would miss what the originals wait to get: it is written into
+// them first, once for the run.
+void CRKBatchProcessor::WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data) {
+  if (data.MetadataGroups.empty() && data.CustomMetadata.IsEmpty()) return;
+  if (!m_engine->IsOpen()) return;
+  VXMetabase& store = m_engine->Metabase();
+  std::vector<UINT> pending;
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.FileId) continue;
+    CRKCatFile5 record;
+    const bool marked = m_engine->GetFile(f.FileId, &record) == 10001u && record.GetPendingMetadata();
+    if ((marked || store.NeedsWriteBackFile(f.FileId, nullptr)) &&
+        std::find(pending.begin(), pending.end(), f.FileId) == pending.end())
+      pending.push_back(f.FileId);
+  }
+  if (pending.empty()) return;
+  const VXProperty* atOnce = m_engine->VXPGetProperty(kMetaOptWriteBackAtOnce);
+  if (!atOnce || atOnce->IsNull() || atOnce->GetInt() == 0) {
+    if (!m_interactive) return;
+    CMainFrame* frame = MetaFrame();
+    const int answer = CRKResManager::Instance()->ShowTaskDialog(
+        u"VXR_MSG_IMPEXP_BATCH_EXPORT_PENDINGMDWRITES", frame ? static_cast<CWnd*>(frame) : m_parent,
+        CRKResManager::kButtonYes | CRKResManager::kButtonNo);
+    if (answer != IDYES) return;
+  }
+  auto task = std::make_unique<CRKTaskMetabase>(m_interactive);
+  task->WriteBack(pending, m_parent);
+}
+
 bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback, UINT) {
   if (!m_engine) return true;
   StackCopies(files, data);
+  WriteBackPendingOriginals(files, data);
   const bool anyWritten = std::any_of(files.begin(), files.end(), [](const SFileRec& f) { return IsWrittenStatus(f.Status); });
   if (!anyWritten) return true;
   const auto has = [&data](unsigned code) { return data.HasMetadataGroup(code); };

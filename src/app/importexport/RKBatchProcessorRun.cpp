@@ -12,7 +12,10 @@
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/fileops/OutputFolders.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/importexport/RKBatchProcessor.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -104,6 +107,14 @@ CString BatchRunSequence(long value, int digits) {
   return value < 0 ? u"-" + text : text;
 }
 
+// The info popup whose check box stops the clean-folder warning.
+constexpr const char16_t* kBatchRunCleanFolderPopup = u"importexport.batch.cleanfolder";
+
+CMainFrame* BatchRunFrame() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
 int BatchRunRound(double v) { return static_cast<int>(std::lround(v)); }
 
 // As the Windows MulDiv: a * b / c rounded to the nearest integer.
@@ -140,6 +151,32 @@ CString CRKBatchProcessor::CleanFolderRefusal(const CString& folder, const std::
   return RKOutputFolderRefusal(folder, m_engine, sources);
 }
 
+void CRKBatchProcessor::RefuseCleanFolder(const CString& folder, const CString& why) const {
+  BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+  if (!m_interactive) return;
+  CRKTaskDialogParams params;
+  params.SetParam(u"{0}", ShownPath(folder));
+  params.SetParam(u"{1}", why);
+  CMainFrame* frame = BatchRunFrame();
+  CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_IMPEXP_BATCH_EXPORT_CLEANFOLDERREFUSED",
+                                            frame ? static_cast<CWnd*>(frame) : m_parent, CRKResManager::kButtonOK,
+                                            &params);
+}
+
+// Asked once a run while its info popup is on; false when the user cancels.
+bool CRKBatchProcessor::ConfirmCleanFolder() const {
+  CMainFrame* frame = BatchRunFrame();
+  if (!m_interactive || !frame || !frame->IsInfoPopupEnabled(kBatchRunCleanFolderPopup)) return true;
+  CRKTaskDialogParams params;
+  params.m_dwFlags = CRKTaskDialogParams::kVerification;
+  const int answer = CRKResManager::Instance()->ShowTaskDialog(
+      u"VXR_MSG_IMPEXP_BATCH_EXPORT_CLEANFOLDERWARNING", frame, CRKResManager::kButtonOK | CRKResManager::kButtonCancel,
+      &params);
+  if (answer == IDCANCEL) return false;
+  if (params.m_nVerificationState == 1) frame->DisableInfoPopup(kBatchRunCleanFolderPopup);
+  return true;
+}
+
 bool CRKBatchProcessor::CleanFolder(const CString& folder) {
   const bool all = RKEmptyOutputFolder(folder, COrvidaApp::CurrentLog());
   if (!all) BatchRunWarn(u"Not everything in the export folder could be moved to the trash: " + folder, __LINE__);
@@ -165,6 +202,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
     return callback(&cd);
   };
   try {
+    if ((data.Flags & SData::CleanFolder) && !ConfirmCleanFolder()) return eResultCancelled;
     std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> hold;
     if (m_engine) hold = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&m_engine->UpdateQueue(), true, true);
 
@@ -188,7 +226,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
         CString folder = folderFor(f, seq++);
         if (folder.IsEmpty()) continue;
         if (const CString why = CleanFolderRefusal(folder, files); !why.IsEmpty()) {
-          BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+          RefuseCleanFolder(folder, why);
           notify(eNotifyStart, nullptr, 0);
           notify(eNotifyEnd, nullptr, 0);
           return eResultStopped;
@@ -235,7 +273,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
         } else if ((data.Flags & SData::CleanFolder) && !m_cleanedFolders.count(BatchRunPathKey(folder))) {
           // A template that reached another folder than the check before the run did.
           if (const CString why = CleanFolderRefusal(folder, files); !why.IsEmpty()) {
-            BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+            RefuseCleanFolder(folder, why);
             stopped = true;
             break;
           }
