@@ -33,6 +33,7 @@
 // variable context, whose current file the run sets; what a variable puts
 // into a text overlay is escaped for the markup.
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -48,6 +49,7 @@ class CMarkupHelper;
 class CRKEngine5;
 class CRKFile;
 class CRKVarContext;
+class VXETWrapper;
 class VXPIP;
 
 
@@ -332,6 +334,9 @@ class CRKBatchProcessor {
   // A line break a variable puts into a custom line stays inside its value.
   // Pending metadata of the originals is written back first: asked once
   // (interactive only) unless engine option 60 writes it unasked.
+  // Without WriteDirect a copy's metadata goes where the store writes its
+  // format's (its sidecar when the format says so); after its sources the
+  // copy gets its own size and dates in the kinds its format takes.
   virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
   virtual CString GetExifArgs(const SData& data);
   virtual CString GetXmpArgs(const SData& data);
@@ -438,6 +443,9 @@ class CRKBatchProcessor {
   // The pending metadata of the written copies' originals written into
   // them first, asked or by engine option 60.
   void WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data);
+  // The size and date lines of a written copy by its format's metadata options.
+  void FinishCopyDates(VXETWrapper& tool, const SFileRec& f, const std::u16string& target,
+                       const std::function<bool(unsigned)>& has, bool exif, bool xmp, bool lastFromSidecar);
   // Each written copy stacked with its original, by StackOriginalTop and StackCopyTop.
   void StackCopies(const std::vector<SFileRec>& files, const SData& data);
 

@@ -12,6 +12,9 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseStruct.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "plugincore/VXPIMetadataInfo.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/importexport/RKBatchProcessor.h"
@@ -119,6 +122,13 @@ constexpr int kMetaOptWriteBackAtOnce = 60;
 CMainFrame* MetaFrame() {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// The lines a tool line block gets for a format: "%ld" of a size.
+std::u16string MetaSizeLine(const char16_t* tag, int value) {
+  CString line;
+  line.Format(u"%s=%d\r\n", tag, value);
+  return std::u16string(line.view());
 }
 
 void MetaReplaceAll(std::u16string& text, std::u16string_view from, const std::u16string& to) {
@@ -304,7 +314,19 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
     std::vector<CString> sources;
     if (f.FileId) m_engine->Metabase().GetImportFileNames(f.FileId, sources);
     if (sources.empty()) sources.push_back(f.SourcePath);
-    const std::u16string target = VXETWrapper::GetSafePathName(f.OutputPath.GetString());
+    // The copy's metadata goes where the store writes that format's: the
+    // file itself or its sidecar.
+    std::u16string targetPath(f.OutputPath.view());
+    if (!(data.MetadataFlags & SData::WriteDirect)) {
+      VXETWrapper::SFileNamePair names;
+      if (m_engine->Metabase().GetWriteBackFileName(f.OutputPath, names)) {
+        if (!names.strWBFileName.empty())
+          targetPath = names.strWBFileName;
+        else if (!names.strFileName.empty())
+          targetPath = names.strFileName;
+      }
+    }
+    const std::u16string target = VXETWrapper::GetSafePathName(targetPath.c_str());
     if (target.empty()) continue;
     std::u16string customLines;
     if (custom) {
@@ -318,6 +340,40 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
       MetaReplaceAll(block, u"{customspec}\r\n", customLines);
       tool.Copy(std::u16string(source.view()), target, block, false, onlyCustom);
     }
+    FinishCopyDates(tool, f, target, has, exif, xmp,
+                    VXFileSystem::GetExtFromFileName(sources.back()).CompareNoCase(u".XMP") == 0);
   }
   return true;
+}
+
+// The dates and sizes a copy of this format can hold, after its last source:
+// a copy is a new picture of its own size, made now.
+void CRKBatchProcessor::FinishCopyDates(VXETWrapper& tool, const SFileRec& f, const std::u16string& target,
+                                        const std::function<bool(unsigned)>& has, bool exif, bool xmp,
+                                        bool lastFromSidecar) {
+  SVXPIMetadataInfo::SOptions format;
+  if (!m_engine->GetMDOptions(VXFileSystem::GetExtFromFileName(f.OutputPath), format)) return;
+  std::u16string lines;
+  if (xmp && format.CanWriteXMP()) {
+    if (!has(950) && f.FileId) {
+      VXMetabase& store = m_engine->Metabase();
+      const UINT region = store.GetTagOid(mbslot::Of(VXMBSRegionInfo::kRegionInfoSlot));
+      VXMetabase::CTagValues values(&store);
+      const std::vector<UINT> tags = {region};
+      if (region && store.GetFileValues(f.FileId, values, nullptr, &tags, true) && values.HasTag(region))
+        lines += MetaSizeLine(u"-xmp-mwg-rs:RegionAppliedToDimensionsW", f.OutWidth) +
+                 MetaSizeLine(u"-xmp-mwg-rs:RegionAppliedToDimensionsH", f.OutHeight);
+    }
+    lines += u"-xmp:CreateDate<Now\r\n-xmp:CreateDate<xmp-photoshop:DateCreated\r\n";
+    lines += MetaSizeLine(u"-XMP-tiff:ImageWidth", f.OutWidth) + MetaSizeLine(u"-XMP-tiff:ImageHeight", f.OutHeight) +
+             MetaSizeLine(u"-XMP-exif:ExifImageWidth", f.OutWidth) +
+             MetaSizeLine(u"-XMP-exif:ExifImageHeight", f.OutHeight);
+  }
+  if (exif && !lastFromSidecar && format.CanWriteEXIF()) {
+    lines += u"-exif:CreateDate<Now\r\n-exif:CreateDate<exif:CreateDate\r\n-exif:datetimeoriginal<Now\r\n"
+             u"-exif:DateTimeOriginal<exif:CreateDate\r\n-exif:DateTimeOriginal<exif:DateTimeOriginal\r\n";
+    lines += MetaSizeLine(u"-ExifImageWidth", f.OutWidth) + MetaSizeLine(u"-ExifImageHeight", f.OutHeight);
+  }
+  if (lines.empty()) return;
+  tool.Run(u"-overwrite_original_in_place\r\n-m\r\n" + lines + target + u"\r\n-execute9999\r\n");
 }

@@ -3,7 +3,9 @@
 // counters and variables, collisions by each duplicate mode, the resize
 // modes with sizes read by vipsheader and pixels by vips, and the safety
 // rules: folders a clean run may not empty, a target that is a source, a
-// failing save over an old file, and path characters out of variables.
+// failing save over an old file, and path characters out of variables;
+// the metadata step with the real exiftool: each group, the sizes and dates
+// a copy's format takes, sidecar sources and targets.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
+#include "plugincore/VXPIMetadataInfo.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKBatchProcessor.h"
@@ -677,6 +680,99 @@ TEST_F(BatchMetadataTest, SkippedTargetsAreUntouchedAndALineBreakInAValueAddsNoA
   EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Title", dir_.Posix("out/a.jpg")}),
             "x\n-execute\n-all=");
   EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Ann") << "nothing removed";
+}
+
+// The metadata options of JPEG files: which kinds the files take, and
+// whether XMP goes to a sidecar.
+SVXPIMetadataInfo::SOptions RunJpegOptions(bool xmp, bool exif, bool sidecar) {
+  constexpr DWORD kReadWrite = SVXPIMetadataInfo::MDRead | SVXPIMetadataInfo::MDWrite | SVXPIMetadataInfo::MDDefaultWrite;
+  SVXPIMetadataInfo::SOptions options;
+  options.IPTC = kReadWrite;
+  options.XMP = xmp ? kReadWrite : DWORD(SVXPIMetadataInfo::MDRead);
+  options.EXIF = exif ? kReadWrite : DWORD(SVXPIMetadataInfo::MDRead);
+  options.User = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF;
+  if (sidecar) options.User |= SVXPIMetadataInfo::UFForceXMPSidecar;
+  return options;
+}
+
+TEST_F(BatchMetadataTest, CopiesGetTheirOwnSizeAndDatesByTheirFormatAndGoToSidecarsUnlessWrittenDirect) {
+  // The original's own sidecar, read as a second source where JPEG files do
+  // not take XMP: it adds what the file's own metadata lacks.
+  const std::string sidecar = dir_.Posix("src/a.xmp");
+  dir_.Write("src/a.xmp", std::string("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                                               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                               "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>From the sidecar"
+                                               "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF>"
+                                               "</x:xmpmeta><?xpacket end='w'?>"));
+  ASSERT_EQ(Tag(sidecar, "Description"), "From the sidecar");
+  ASSERT_TRUE(fs::exists(sidecar));
+  struct Case {
+    const char* what;
+    SVXPIMetadataInfo::SOptions jpeg;
+    bool direct;
+    // Read from out/a.jpg, then from out/a.xmp ("-": the file is not there).
+    std::vector<std::pair<const char*, const char*>> copy, side;
+  };
+  const Case cases[] = {
+      {"XMP and EXIF in the file: both sizes are the copy's, its dates made now",
+       RunJpegOptions(true, true, false),
+       true,
+       {{"Title", "Boats"}, {"Description", ""}, {"XMP-exif:ExifImageWidth", "200"},
+        {"EXIF:ExifImageWidth", "200"}, {"EXIF:ExifImageHeight", "150"}, {"EXIF:DateTimeOriginal", "*"},
+        {"XMP-xmp:CreateDate", "*"}},
+       {{"Title", "-"}}},
+      {"no EXIF written to JPEG files: the original's EXIF size stays, no EXIF dates",
+       RunJpegOptions(true, false, false),
+       true,
+       {{"XMP-exif:ExifImageWidth", "200"}, {"EXIF:ExifImageWidth", "400"}, {"EXIF:DateTimeOriginal", ""}},
+       {{"Title", "-"}}},
+      {"JPEG without XMP: the original's sidecar comes last, with its XMP block and no EXIF dates",
+       RunJpegOptions(false, true, false),
+       true,
+       {{"Description", "From the sidecar"}, {"Title", "Boats"}, {"Artist", "Ann"}, {"EXIF:DateTimeOriginal", ""},
+        {"EXIF:ExifImageWidth", "400"}, {"XMP-exif:ExifImageWidth", ""}},
+       {{"Title", "-"}}},
+      {"XMP in sidecars and not written direct: the copy's XMP goes to its sidecar",
+       RunJpegOptions(true, true, true),
+       false,
+       {{"Title", ""}, {"Artist", ""}},
+       {{"Title", "Boats"}, {"XMP-exif:ExifImageWidth", "200"}}},
+      {"XMP in sidecars but written direct: into the file",
+       RunJpegOptions(true, true, true),
+       true,
+       {{"Title", "Boats"}, {"Artist", "Ann"}},
+       {{"Title", "-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    engine_->SetMDOptionsForTesting({{u".JPG", c.jpeg}});
+    Data d = Options();
+    d.ResizeMode = 20;
+    d.Width = 200;
+    d.Height = 150;
+    d.MetadataGroups = {8010};
+    d.MetadataFlags = c.direct ? DWORD(Data::WriteDirect) : DWORD(0);
+    std::vector<Rec> files = {Source("src/a.jpg")};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    ASSERT_EQ(files[0].OutWidth, 200);
+    const auto check = [&](const std::string& file, const std::vector<std::pair<const char*, const char*>>& tags) {
+      for (const auto& [tag, value] : tags) {
+        const std::string read = fs::exists(file) ? Tag(file, tag) : "-";
+        if (std::string(value) == "*")
+          EXPECT_FALSE(read.empty() || read == "-") << file << " " << tag;
+        else
+          EXPECT_EQ(read, value) << file << " " << tag;
+      }
+    };
+    check(dir_.Posix("out/a.jpg"), c.copy);
+    check(dir_.Posix("out/a.xmp"), c.side);
+  }
 }
 
 }  // namespace
