@@ -436,6 +436,8 @@ class CRKBatchProcessor {
   // cannot hold replaced by "_".
   CString ExpandPathTemplate(const CString& text, const CString& sourcePath, const CString& sequence) const;
   bool SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image);
+  // The file related to the source by the options' verbs, loaded; its path.
+  bool LoadStandIn(VXPIP& image, const SData& data, const SFileRec& file, CString& loadedPath);
   // The clean-folder warning of an interactive run; false when cancelled.
   bool ConfirmCleanFolder() const;
   // The refusal logged, and shown to an interactive user.
@@ -453,6 +455,7 @@ class CRKBatchProcessor {
   bool m_interactive = false;
   CWnd* m_parent = nullptr;
   std::set<CString> m_cleanedFolders;  // upper case, of the current run
+  bool m_keepAlpha = true;  // of the file being processed
   std::unique_ptr<CRKVarContext> m_varContext;
   std::unique_ptr<VXPIP> m_canvas;  // the fixed-size canvas of the run
   std::unique_ptr<CMarkupHelper> m_markup;

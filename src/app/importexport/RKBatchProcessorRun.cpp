@@ -7,9 +7,15 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXStringHelper.h"
+#include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "imaging/VXPIP.h"
+#include "plugincore/VXPlugInManager.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/fileops/OutputFolders.h"
 #include "src/app/fileops/ShownPaths.h"
@@ -113,6 +119,20 @@ constexpr const char16_t* kBatchRunCleanFolderPopup = u"importexport.batch.clean
 CMainFrame* BatchRunFrame() {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// Engine options of loading: cache images made when missing (0), the load
+// request's low-resolution flag and its two size hints.
+constexpr int kBatchRunOptCacheMode = 600;
+constexpr int kBatchRunOptLoadLowRes = 640, kBatchRunOptHintWidth = 800, kBatchRunOptHintHeight = 810;
+// Relation verbs of the file that stands in for a master when exporting.
+constexpr UINT kBatchRunVerbPreferred = 16, kBatchRunVerbCache = 8, kBatchRunVerbStandIn = 1;
+// A format record whose files carry no real transparency.
+constexpr DWORD kBatchRunFormatNoAlpha = 0x1000;
+
+int BatchRunOption(CRKEngine5* engine, int id, int fallback) {
+  const VXProperty* option = engine ? engine->VXPGetProperty(id) : nullptr;
+  return option && !option->IsNull() ? static_cast<int>(option->GetInt()) : fallback;
 }
 
 int BatchRunRound(double v) { return static_cast<int>(std::lround(v)); }
@@ -334,18 +354,74 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
 
 // ---- one file
 
-bool CRKBatchProcessor::LoadFile(VXPIP& image, const SData&, const CString& path, UINT, bool) {
+bool CRKBatchProcessor::LoadFile(VXPIP& image, const SData& data, const CString& path, UINT fileId,
+                                 bool originalOnly) {
   image.SetLogFile(COrvidaApp::CurrentLog());
-  return image.Load(path, 0) && image.HasImage();
+  const bool open = m_engine && m_engine->IsOpen();
+  if (!originalOnly && open && (data.Flags & SData::UseCacheImage)) {
+    const UINT id = fileId ? fileId : m_engine->GetFile(path, 0);
+    if (CRKCacheManager* cache = m_engine->CacheManager(); cache && id) {
+      UINT verb = 0;
+      for (const UINT candidate : {kBatchRunVerbPreferred, kBatchRunVerbCache, kBatchRunVerbStandIn}) {
+        if (candidate == kBatchRunVerbPreferred && !(data.Flags & SData::PreferVerb16)) continue;
+        if (cache->CheckCacheImage(id, candidate, false) != CRKCacheManager::eCacheImageMissing) {
+          verb = candidate;
+          break;
+        }
+      }
+      const DWORD flags =
+          BatchRunOption(m_engine, kBatchRunOptCacheMode, 0) == 0 ? DWORD(CRKCacheManager::eFlagCreateTemporary) : 0;
+      return cache->GetCacheImage(id, &image, flags, nullptr, CSize(0, 0), nullptr, 0, verb, nullptr) &&
+             image.HasImage();
+    }
+  }
+  VXPlugInManager* plugIns = m_engine ? m_engine->PlugInManager() : nullptr;
+  if (!plugIns) return image.Load(path, 0) && image.HasImage();
+  VXPIFileFormat* plugIn = plugIns->GetPlugInForExtension(VXFileSystem::GetExtFromFileName(path));
+  if (!plugIn) return false;
+  // The whole picture: without a box the hints only steer a decoder's choices.
+  VXPIFileFormat::SLoadInfo request;
+  request.BoxWidth = request.BoxHeight = 0;
+  request.LowRes = BatchRunOption(m_engine, kBatchRunOptLoadLowRes, 1) != 0;
+  request.HintWidth = BatchRunOption(m_engine, kBatchRunOptHintWidth, 400);
+  request.HintHeight = BatchRunOption(m_engine, kBatchRunOptHintHeight, 400);
+  request.Switch1 = 0;
+  return plugIn->LoadFile(path, &image, &request, false) && image.HasImage();
+}
+
+// The file standing in for the source by the options' verbs, when the
+// catalogue knows where it is.
+bool CRKBatchProcessor::LoadStandIn(VXPIP& image, const SData& data, const SFileRec& file, CString& loadedPath) {
+  if (!m_engine || !m_engine->IsOpen() || !file.FileId) return false;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  UINT related = 0;
+  if (data.Flags & SData::PreferVerb16) related = relations.GetVerbFile(file.FileId, EVerb(kBatchRunVerbPreferred));
+  if (!related)
+    related = relations.GetVerbFile(
+        file.FileId, EVerb((data.Flags & SData::UseCacheImage) ? kBatchRunVerbCache : kBatchRunVerbStandIn));
+  CRKURI uri;
+  if (!related || m_engine->Catalog().GetFileURI(related, uri) != 10001u) return false;
+  const CString path(uri.WindowsPath().c_str());
+  if (path.IsEmpty() || !LoadFile(image, data, path, related, false)) return false;
+  loadedPath = path;
+  return true;
 }
 
 bool CRKBatchProcessor::ProcessFile(SFileRec& file, const SData& data) {
   VXPIP image;
-  if (!LoadFile(image, data, file.SourcePath, file.FileId, false)) {
+  CString loadedPath = file.SourcePath;
+  if (!LoadStandIn(image, data, file, loadedPath) && !LoadFile(image, data, file.SourcePath, file.FileId, false)) {
     file.Status = eStatusLoadFailed;
     file.Error = image.GetLastErrorMessage();
+    if (file.Error.IsEmpty()) file.Error = u"No file format loads the picture " + ShownPath(file.SourcePath);
     return false;
   }
+  // Transparency goes along unless the loaded file's format has none of its own.
+  m_keepAlpha = true;
+  VXPIConfigFormatList::const_iterator format;
+  if (VXPlugInManager* plugIns = m_engine ? m_engine->PlugInManager() : nullptr;
+      plugIns && plugIns->GetFormatForExtension(VXFileSystem::GetExtFromFileName(loadedPath), format))
+    m_keepAlpha = !(format->Flags & kBatchRunFormatNoAlpha);
   if (image.Width() > kMaxSide || image.Height() > kMaxSide) {
     file.Status = eStatusSizeLimit;
     return false;
@@ -458,14 +534,14 @@ bool CRKBatchProcessor::Resize(SFileRec& file, const SData& data, VXPIP& image) 
     const double scale = std::min(static_cast<double>(w) / std::max(1, W), static_cast<double>(h) / std::max(1, H));
     const int nw = std::max(1, BatchRunRound(W * scale)), nh = std::max(1, BatchRunRound(H * scale));
     if (nw == W && nh == H) return true;
-    return image.Resize(nw, nh, VXPIP::eResampleFinest, true);
+    return image.Resize(nw, nh, VXPIP::eResampleFinest, m_keepAlpha);
   };
   const bool fits = tw >= W && th >= H;
   switch (data.ResizeMode) {
     case 10: {
       if (data.Width == 100) return true;
       if (tooLarge(W * data.Width / 100.0, H * data.Height / 100.0)) return false;
-      return image.Resize(static_cast<double>(data.Width), VXPIP::eResampleFinest, true);
+      return image.Resize(static_cast<double>(data.Width), VXPIP::eResampleFinest, m_keepAlpha);
     }
     case 20:
       if (grow) return toBox(tw, th);
@@ -504,7 +580,7 @@ bool CRKBatchProcessor::Resize(SFileRec& file, const SData& data, VXPIP& image) 
       }
       if (tooLarge(nw, nh)) return false;
       const int rw = static_cast<int>(nw + 0.5), rh = static_cast<int>(nh + 0.5);
-      if ((rw != W || rh != H) && !image.Resize(rw, rh, VXPIP::eResampleFinest, true)) {
+      if ((rw != W || rh != H) && !image.Resize(rw, rh, VXPIP::eResampleFinest, m_keepAlpha)) {
         file.Status = eStatusSizeLimit;
         return false;
       }

@@ -21,6 +21,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
@@ -680,6 +681,52 @@ TEST_F(BatchMetadataTest, SkippedTargetsAreUntouchedAndALineBreakInAValueAddsNoA
   EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Title", dir_.Posix("out/a.jpg")}),
             "x\n-execute\n-all=");
   EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Ann") << "nothing removed";
+}
+
+TEST_F(BatchRunTest, ThePictureComesFromTheStandInByVerbOrTheCacheImageAsTheOptionsSay) {
+  // A cache image of its own size, and a stand-in of another size, for src/a.jpg (400 x 300).
+  WritePicture("cached.jpg", 123, 77);
+  const Rec a = Source("src/a.jpg");
+  const UINT standIn = Source("src2/a.png").FileId;
+  ASSERT_NE(standIn, 0u);
+  CRKCacheManager* cache = engine_->CacheManager();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(cache->ImportCacheImage(Win("cached.jpg"), a.FileId, 0));
+  struct Case {
+    const char* what;
+    DWORD flags;
+    bool related;  // src2/a.png stands in for the source by verb 1 from here on
+    int width, height;
+  };
+  const Case cases[] = {
+      {"the file itself", 0, false, 400, 300},
+      {"its cache image", Data::UseCacheImage, false, 123, 77},
+      {"the stand-in by verb 1", 0, true, 200, 100},
+      {"the cache image: verb 8 has no stand-in", Data::UseCacheImage, true, 123, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.related && engine_->RelationManager().GetVerbFile(a.FileId, eVerbThumbnail) == 0) {
+      SRelationDef def;
+      def.Name = u"Edited versions";
+      def.Type = eRelationVersion;
+      def.Flags = SRelationDef::eFlagEnabled;
+      def.Verbs = eVerbThumbnail;
+      ASSERT_TRUE(engine_->RelationManager().AddDef(def));
+      ASSERT_TRUE(engine_->RelationManager().CreateManualRelation(a.FileId, std::vector<UINT>{standIn}, def.Oid));
+      ASSERT_EQ(engine_->RelationManager().GetVerbFile(a.FileId, eVerbThumbnail), standIn);
+    }
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.Flags |= c.flags;
+    std::vector<Rec> files = {a};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "width"), c.width);
+    EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "height"), c.height);
+  }
 }
 
 // The metadata options of JPEG files: which kinds the files take, and
