@@ -21,6 +21,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
@@ -727,6 +728,54 @@ TEST_F(BatchRunTest, ThePictureComesFromTheStandInByVerbOrTheCacheImageAsTheOpti
     EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "width"), c.width);
     EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "height"), c.height);
   }
+}
+
+TEST_F(BatchRunTest, WithPlugInsOnlyAFormatsPlugInLoadsThePicture) {
+  // The catalogue opened again by an engine with the PNG format's plug-in only.
+  vxpimgrtest::PlugInFolder plugIns;
+  plugIns.Configure(vxpimgrtest::Format("PNG", 2, "", ".PNG"));
+  plugIns.Copy("vxpiimgdef5E.rkpi");
+  vxpimgrtest::TestManager manager;
+  ASSERT_TRUE(manager.Startup(&plugIns.log, plugIns.Win(), nullptr));
+  engine_->Close(nullptr, 0);
+  engine_ = std::make_unique<CRKEngine5>(&log_, &manager, &fs_);
+  engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
+  ASSERT_EQ(engine_->Open(CString(dir_.Win(u"Export.rkd5").c_str()), nullptr, 0, false, true, false), 10001u);
+  struct Case {
+    const char* what;
+    const char* source;
+    int status;
+    int width;  // of the copy; 0: none written
+  };
+  const Case cases[] = {
+      {"PNG through its plug-in, resized", "src/b.png", 10, 113},
+      {"JPEG: no plug-in takes it", "src/a.jpg", 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.ResizeMode = 20;
+    d.Width = 150;
+    d.Height = 150;
+    d.Flags = Data::KeepName;  // not catalogued: the load is what counts here
+    d.MetadataFlags |= Data::SkipMetadata;
+    std::vector<Rec> files = {Source(c.source)};
+    ASSERT_NE(files[0].FileId, 0u);
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(files[0].Status, c.status);
+    if (c.width) {
+      EXPECT_EQ(RunSide(plat::ToPosixPath(files[0].OutputPath.view()).value_or(""), "width"), c.width);
+    } else {
+      EXPECT_FALSE(files[0].Error.IsEmpty()) << "a failed load says why";
+      EXPECT_FALSE(fs::exists(dir_.Posix("out/a.jpg")));
+    }
+  }
+  engine_->Close(nullptr, 0);
+  engine_.reset();
+  manager.Shutdown();
 }
 
 // The metadata options of JPEG files: which kinds the files take, and
