@@ -337,6 +337,7 @@ class CRKBatchProcessor {
   // Without WriteDirect a copy's metadata goes where the store writes its
   // format's (its sidecar when the format says so); after its sources the
   // copy gets its own size and dates in the kinds its format takes.
+  // Then the folders of the originals and copies detect their versions again.
   virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
   virtual CString GetExifArgs(const SData& data);
   virtual CString GetXmpArgs(const SData& data);
@@ -445,6 +446,7 @@ class CRKBatchProcessor {
   // The pending metadata of the written copies' originals written into
   // them first, asked or by engine option 60.
   void WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data);
+  void UpdateTouchedFolderRelations(const std::vector<SFileRec>& files);
   // The size and date lines of a written copy by its format's metadata options.
   void FinishCopyDates(VXETWrapper& tool, const SFileRec& f, const std::u16string& target,
                        const std::function<bool(unsigned)>& has, bool exif, bool xmp, bool lastFromSidecar);

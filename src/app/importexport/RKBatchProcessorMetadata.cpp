@@ -209,6 +209,23 @@ void CRKBatchProcessor::WriteBackPendingOriginals(const std::vector<SFileRec>& f
   task->WriteBack(pending, m_parent);
 }
 
+// The folders of the originals and their copies detect their versions
+// again, the copies among them, the links made by hand kept.
+void CRKBatchProcessor::UpdateTouchedFolderRelations(const std::vector<SFileRec>& files) {
+  if (!m_engine->IsOpen()) return;
+  std::vector<UINT> touched;
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.NewFileId) continue;
+    if (f.FileId) touched.push_back(f.FileId);
+    touched.push_back(f.NewFileId);
+  }
+  if (touched.empty()) return;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  std::vector<UINT> folders;
+  if (relations.FindFoldersToUpdate(touched, folders) && !folders.empty())
+    relations.UpdateFolders(folders, false, true, nullptr, 0);
+}
+
 bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback, UINT) {
   if (!m_engine) return true;
   StackCopies(files, data);
@@ -290,6 +307,7 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
     const std::u16string keep = u"-icc_profile\r\n-ThumbnailImage\r\n-PreviewImage\r\n-ifd1:all";
     for (const SFileRec& f : files)
       if (IsWrittenStatus(f.Status)) tool.Remove(std::u16string(f.OutputPath.view()), &keep);
+    UpdateTouchedFolderRelations(files);
     return true;
   }
 
@@ -343,6 +361,7 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
     FinishCopyDates(tool, f, target, has, exif, xmp,
                     VXFileSystem::GetExtFromFileName(sources.back()).CompareNoCase(u".XMP") == 0);
   }
+  UpdateTouchedFolderRelations(files);
   return true;
 }
 

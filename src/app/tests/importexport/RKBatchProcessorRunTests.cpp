@@ -730,6 +730,49 @@ TEST_F(BatchRunTest, ThePictureComesFromTheStandInByVerbOrTheCacheImageAsTheOpti
   }
 }
 
+TEST_F(BatchRunTest, ACopyBesideAMasterOfItsNameBecomesItsVersion) {
+  // out/c.tif is a catalogued master whose versions are the JPEG files of its name beside it.
+  fs::create_directories(dir_.Posix("out"));
+  fs::copy_file(dir_.Posix("src/c.tif"), dir_.Posix("out/c.tif"));
+  ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{Win("out/")}, true, nullptr, nullptr, nullptr, 0), 10001u);
+  engine_->ScanFiles(std::vector<CString>{Win("out/c.tif")}, false);
+  const UINT master = engine_->GetFile(Win("out/c.tif"), 0);
+  ASSERT_NE(master, 0u);
+  SRelationDef def;
+  def.Name = u"Developed";
+  def.Type = eRelationVersion;
+  def.MapType = 10;
+  def.MasterPattern = u"\\.tif$";
+  def.VersionPattern = u"^{name}\\.jpg$";
+  def.SearchScope = SRelationDef::eScopeOwnFolder;
+  def.Flags = SRelationDef::eFlagEnabled;
+  ASSERT_TRUE(engine_->RelationManager().AddDef(def));
+  struct Case {
+    const char* what;
+    DWORD metadataFlags;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"the metadata step skipped: not linked", Data::WriteDirect | Data::SkipMetadata, false},
+      {"after the metadata step: linked", Data::WriteDirect, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.Posix("out/c.jpg"));
+    processor_.reset();
+    Data d = Options();
+    d.MetadataFlags = c.metadataFlags;
+    std::vector<Rec> files = {Source("src/c.tif")};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    ASSERT_NE(files[0].NewFileId, 0u);
+    std::vector<UINT> versions;
+    ASSERT_TRUE(engine_->RelationManager().GetVersions(master, versions, 0));
+    EXPECT_EQ(std::count(versions.begin(), versions.end(), files[0].NewFileId), c.linked ? 1 : 0);
+  }
+}
+
 TEST_F(BatchRunTest, WithPlugInsOnlyAFormatsPlugInLoadsThePicture) {
   // The catalogue opened again by an engine with the PNG format's plug-in only.
   vxpimgrtest::PlugInFolder plugIns;
