@@ -4,6 +4,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "win32/Shell.h"
 
 namespace {
@@ -49,13 +50,13 @@ CString RKOutputFolderRefusal(const CString& folder, CRKEngine5* catalogue, cons
     return u"it is a drive's root or a folder right below one";
   if (VXFileSystem::IsUNCPath(target)) return u"it is a share";
   for (const CString& source : sources)
-    if (!source.IsEmpty() && OutputFolderHolds(target, source)) return u"it holds the source file " + source;
+    if (!source.IsEmpty() && OutputFolderHolds(target, source)) return u"it holds the source file " + ShownPath(source);
   for (int csidl :
        {CSIDL_PROFILE, CSIDL_PERSONAL, CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO, CSIDL_DESKTOPDIRECTORY}) {
     CString special;
     if (VXFileSystem::GetSpecialFolder(nullptr, csidl, special) && !special.IsEmpty() &&
         OutputFolderHolds(target, special))
-      return csidl == CSIDL_PROFILE ? CString(u"it holds the home folder") : u"it holds the folder " + special;
+      return csidl == CSIDL_PROFILE ? CString(u"it holds the home folder") : u"it holds the folder " + ShownPath(special);
   }
   if (catalogue && catalogue->IsOpen()) {
     std::vector<UINT> held;

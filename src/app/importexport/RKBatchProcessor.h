@@ -34,6 +34,7 @@
 // into a text overlay is escaped for the markup.
 #include <array>
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -49,6 +50,7 @@ class CMarkupHelper;
 class CRKEngine5;
 class CRKFile;
 class CRKVarContext;
+class VXETWrapper;
 class VXPIP;
 
 
@@ -327,6 +329,8 @@ class CRKBatchProcessor {
 
   enum EResult : int { eResultDone = 0, eResultCancelled = 1, eResultStopped = 2, eResultFailed = 3 };
 
+  // An interactive clean run first shows its warning while the info popup
+  // "importexport.batch.cleanfolder" is on (Cancel: result 1, nothing done).
   // The files rendered with the options; counter holds the next sequence
   // value on return (SequenceStart again when no template holds {seq}).
   // Safety rules over the options: a target equal to a source of the run is
@@ -335,7 +339,7 @@ class CRKBatchProcessor {
   // (result 2, nothing written) a folder RKOutputFolderRefusal names a
   // reason for (one that holds a source of the run, a catalogued folder,
   // the home folder or one of its named folders, a drive's root or a
-  // share); what variables put into the folder and
+  // share; said to an interactive user); what variables put into the folder and
   // name templates cannot add path separators, and a folder with a ".."
   // component gets status 40.
   virtual int Process(std::vector<SFileRec>& files, const SData& data, int& counter, CWnd* parent, Callback callback,
@@ -351,6 +355,12 @@ class CRKBatchProcessor {
   // metadata tool, by MetadataGroups and CustomMetadata; with neither, all
   // but the colour profile, thumbnail, preview and first-IFD tags removed.
   // A line break a variable puts into a custom line stays inside its value.
+  // Pending metadata of the originals is written back first: asked once
+  // (interactive only) unless engine option 60 writes it unasked.
+  // Without WriteDirect a copy's metadata goes where the store writes its
+  // format's (its sidecar when the format says so); after its sources the
+  // copy gets its own size and dates in the kinds its format takes.
+  // Then the folders of the originals and copies detect their versions again.
   virtual bool ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback callback, UINT user);
   virtual CString GetExifArgs(const SData& data);
   virtual CString GetXmpArgs(const SData& data);
@@ -450,6 +460,19 @@ class CRKBatchProcessor {
   // cannot hold replaced by "_".
   CString ExpandPathTemplate(const CString& text, const CString& sourcePath, const CString& sequence) const;
   bool SaveOverTarget(SFileRec& file, const SData& data, VXPIP& image);
+  // The file related to the source by the options' verbs, loaded; its path.
+  bool LoadStandIn(VXPIP& image, const SData& data, const SFileRec& file, CString& loadedPath);
+  // The clean-folder warning of an interactive run; false when cancelled.
+  bool ConfirmCleanFolder() const;
+  // The refusal logged, and shown to an interactive user.
+  void RefuseCleanFolder(const CString& folder, const CString& why) const;
+  // The pending metadata of the written copies' originals written into
+  // them first, asked or by engine option 60.
+  void WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data);
+  void UpdateTouchedFolderRelations(const std::vector<SFileRec>& files);
+  // The size and date lines of a written copy by its format's metadata options.
+  void FinishCopyDates(VXETWrapper& tool, const SFileRec& f, const std::u16string& target,
+                       const std::function<bool(unsigned)>& has, bool exif, bool xmp, bool lastFromSidecar);
   // Each written copy stacked with its original, by StackOriginalTop and StackCopyTop.
   void StackCopies(const std::vector<SFileRec>& files, const SData& data);
 
@@ -457,6 +480,7 @@ class CRKBatchProcessor {
   bool m_interactive = false;
   CWnd* m_parent = nullptr;
   std::set<CString> m_cleanedFolders;  // upper case, of the current run
+  bool m_keepAlpha = true;  // of the file being processed
   std::unique_ptr<CRKVarContext> m_varContext;
   std::unique_ptr<VXPIP> m_canvas;  // the fixed-size canvas of the run
   std::unique_ptr<CMarkupHelper> m_markup;

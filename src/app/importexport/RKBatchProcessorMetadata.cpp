@@ -7,13 +7,22 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseStruct.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "plugincore/VXPIMetadataInfo.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/importexport/RKBatchProcessor.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKVarContext.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "sq/RKSQLite.h"
 #include "win32/Guid.h"
 
@@ -75,6 +84,53 @@ std::u16string MetaCustomLines(const CString& custom, const std::function<CStrin
   return out.empty() ? out : u"-ex\r\n" + out;
 }
 
+// The first channel of the output pane, where the tool's requests show
+// while the verbose setting is on and the database view is up; null else.
+CViewWndDatabase* MetaVerboseView() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* verbose = settings ? settings->VXPGetProperty(CAppSettings::ePrefETVerboseLogging) : nullptr;
+  if (!verbose || verbose->IsNull() || !verbose->GetBool()) return nullptr;
+  auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+  return frame && frame->IsDatabaseViewShown() ? frame->GetDatabaseView() : nullptr;
+}
+
+// The tool, each request written with its reply to the output pane when
+// the verbose setting asks for it (looked up per request: the run's
+// windows may change between two).
+class CRKBatchMetaTool : public VXETWrapper {
+ public:
+  using VXETWrapper::VXETWrapper;
+  bool ProcessRun(const std::u16string& args, std::u16string& reply, std::u16string& errors, bool forward) override {
+    const bool ok = VXETWrapper::ProcessRun(args, reply, errors, forward);
+    if (CViewWndDatabase* view = MetaVerboseView()) {
+      std::u16string text = args + u"\r\n\r\n" + reply;
+      if (!errors.empty()) text += (text.ends_with(u"\n") ? u"" : u"\r\n") + errors;
+      if (!text.ends_with(u"\n")) text += u"\r\n";
+      view->WriteOutput(kOutputChannel, CString(text.c_str()), true);
+    }
+    return ok;
+  }
+
+ private:
+  static constexpr int kOutputChannel = 0;
+};
+
+// Engine option: pending metadata is written back without asking.
+constexpr int kMetaOptWriteBackAtOnce = 60;
+
+CMainFrame* MetaFrame() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// The lines a tool line block gets for a format: "%ld" of a size.
+std::u16string MetaSizeLine(const char16_t* tag, int value) {
+  CString line;
+  line.Format(u"%s=%d\r\n", tag, value);
+  return std::u16string(line.view());
+}
+
 void MetaReplaceAll(std::u16string& text, std::u16string_view from, const std::u16string& to) {
   for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -124,9 +180,56 @@ void CRKBatchProcessor::StackCopies(const std::vector<SFileRec>& files, const SD
   transaction.Commit();
 }
 
+// The copies would miss what the originals wait to get: it is written into
+// them first, once for the run.
+void CRKBatchProcessor::WriteBackPendingOriginals(const std::vector<SFileRec>& files, const SData& data) {
+  if (data.MetadataGroups.empty() && data.CustomMetadata.IsEmpty()) return;
+  if (!m_engine->IsOpen()) return;
+  VXMetabase& store = m_engine->Metabase();
+  std::vector<UINT> pending;
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.FileId) continue;
+    CRKCatFile5 record;
+    const bool marked = m_engine->GetFile(f.FileId, &record) == 10001u && record.GetPendingMetadata();
+    if ((marked || store.NeedsWriteBackFile(f.FileId, nullptr)) &&
+        std::find(pending.begin(), pending.end(), f.FileId) == pending.end())
+      pending.push_back(f.FileId);
+  }
+  if (pending.empty()) return;
+  const VXProperty* atOnce = m_engine->VXPGetProperty(kMetaOptWriteBackAtOnce);
+  if (!atOnce || atOnce->IsNull() || atOnce->GetInt() == 0) {
+    if (!m_interactive) return;
+    CMainFrame* frame = MetaFrame();
+    const int answer = CRKResManager::Instance()->ShowTaskDialog(
+        u"VXR_MSG_IMPEXP_BATCH_EXPORT_PENDINGMDWRITES", frame ? static_cast<CWnd*>(frame) : m_parent,
+        CRKResManager::kButtonYes | CRKResManager::kButtonNo);
+    if (answer != IDYES) return;
+  }
+  auto task = std::make_unique<CRKTaskMetabase>(m_interactive);
+  task->WriteBack(pending, m_parent);
+}
+
+// The folders of the originals and their copies detect their versions
+// again, the copies among them, the links made by hand kept.
+void CRKBatchProcessor::UpdateTouchedFolderRelations(const std::vector<SFileRec>& files) {
+  if (!m_engine->IsOpen()) return;
+  std::vector<UINT> touched;
+  for (const SFileRec& f : files) {
+    if (f.Status != eStatusWritten || !f.NewFileId) continue;
+    if (f.FileId) touched.push_back(f.FileId);
+    touched.push_back(f.NewFileId);
+  }
+  if (touched.empty()) return;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  std::vector<UINT> folders;
+  if (relations.FindFoldersToUpdate(touched, folders) && !folders.empty())
+    relations.UpdateFolders(folders, false, true, nullptr, 0);
+}
+
 bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SData& data, Callback, UINT) {
   if (!m_engine) return true;
   StackCopies(files, data);
+  WriteBackPendingOriginals(files, data);
   const bool anyWritten = std::any_of(files.begin(), files.end(), [](const SFileRec& f) { return IsWrittenStatus(f.Status); });
   if (!anyWritten) return true;
   const auto has = [&data](unsigned code) { return data.HasMetadataGroup(code); };
@@ -197,13 +300,14 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
   }
 
   const CString toolPath = m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->GetString();
-  VXETWrapper tool(COrvidaApp::CurrentLog(), toolPath.IsEmpty() ? nullptr : toolPath.GetString());
+  CRKBatchMetaTool tool(COrvidaApp::CurrentLog(), toolPath.IsEmpty() ? nullptr : toolPath.GetString());
   tool.SetLangID(std::u16string(m_engine->VXPGetProperty(CRKEngine5::eOptLangID)->GetString().view()));
 
   if (C.empty()) {
     const std::u16string keep = u"-icc_profile\r\n-ThumbnailImage\r\n-PreviewImage\r\n-ifd1:all";
     for (const SFileRec& f : files)
       if (IsWrittenStatus(f.Status)) tool.Remove(std::u16string(f.OutputPath.view()), &keep);
+    UpdateTouchedFolderRelations(files);
     return true;
   }
 
@@ -228,7 +332,19 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
     std::vector<CString> sources;
     if (f.FileId) m_engine->Metabase().GetImportFileNames(f.FileId, sources);
     if (sources.empty()) sources.push_back(f.SourcePath);
-    const std::u16string target = VXETWrapper::GetSafePathName(f.OutputPath.GetString());
+    // The copy's metadata goes where the store writes that format's: the
+    // file itself or its sidecar.
+    std::u16string targetPath(f.OutputPath.view());
+    if (!(data.MetadataFlags & SData::WriteDirect)) {
+      VXETWrapper::SFileNamePair names;
+      if (m_engine->Metabase().GetWriteBackFileName(f.OutputPath, names)) {
+        if (!names.strWBFileName.empty())
+          targetPath = names.strWBFileName;
+        else if (!names.strFileName.empty())
+          targetPath = names.strFileName;
+      }
+    }
+    const std::u16string target = VXETWrapper::GetSafePathName(targetPath.c_str());
     if (target.empty()) continue;
     std::u16string customLines;
     if (custom) {
@@ -242,6 +358,41 @@ bool CRKBatchProcessor::ProcessMetadata(std::vector<SFileRec>& files, const SDat
       MetaReplaceAll(block, u"{customspec}\r\n", customLines);
       tool.Copy(std::u16string(source.view()), target, block, false, onlyCustom);
     }
+    FinishCopyDates(tool, f, target, has, exif, xmp,
+                    VXFileSystem::GetExtFromFileName(sources.back()).CompareNoCase(u".XMP") == 0);
   }
+  UpdateTouchedFolderRelations(files);
   return true;
+}
+
+// The dates and sizes a copy of this format can hold, after its last source:
+// a copy is a new picture of its own size, made now.
+void CRKBatchProcessor::FinishCopyDates(VXETWrapper& tool, const SFileRec& f, const std::u16string& target,
+                                        const std::function<bool(unsigned)>& has, bool exif, bool xmp,
+                                        bool lastFromSidecar) {
+  SVXPIMetadataInfo::SOptions format;
+  if (!m_engine->GetMDOptions(VXFileSystem::GetExtFromFileName(f.OutputPath), format)) return;
+  std::u16string lines;
+  if (xmp && format.CanWriteXMP()) {
+    if (!has(950) && f.FileId) {
+      VXMetabase& store = m_engine->Metabase();
+      const UINT region = store.GetTagOid(mbslot::Of(VXMBSRegionInfo::kRegionInfoSlot));
+      VXMetabase::CTagValues values(&store);
+      const std::vector<UINT> tags = {region};
+      if (region && store.GetFileValues(f.FileId, values, nullptr, &tags, true) && values.HasTag(region))
+        lines += MetaSizeLine(u"-xmp-mwg-rs:RegionAppliedToDimensionsW", f.OutWidth) +
+                 MetaSizeLine(u"-xmp-mwg-rs:RegionAppliedToDimensionsH", f.OutHeight);
+    }
+    lines += u"-xmp:CreateDate<Now\r\n-xmp:CreateDate<xmp-photoshop:DateCreated\r\n";
+    lines += MetaSizeLine(u"-XMP-tiff:ImageWidth", f.OutWidth) + MetaSizeLine(u"-XMP-tiff:ImageHeight", f.OutHeight) +
+             MetaSizeLine(u"-XMP-exif:ExifImageWidth", f.OutWidth) +
+             MetaSizeLine(u"-XMP-exif:ExifImageHeight", f.OutHeight);
+  }
+  if (exif && !lastFromSidecar && format.CanWriteEXIF()) {
+    lines += u"-exif:CreateDate<Now\r\n-exif:CreateDate<exif:CreateDate\r\n-exif:datetimeoriginal<Now\r\n"
+             u"-exif:DateTimeOriginal<exif:CreateDate\r\n-exif:DateTimeOriginal<exif:DateTimeOriginal\r\n";
+    lines += MetaSizeLine(u"-ExifImageWidth", f.OutWidth) + MetaSizeLine(u"-ExifImageHeight", f.OutHeight);
+  }
+  if (lines.empty()) return;
+  tool.Run(u"-overwrite_original_in_place\r\n-m\r\n" + lines + target + u"\r\n-execute9999\r\n");
 }

@@ -7,12 +7,21 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXStringHelper.h"
+#include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "imaging/VXPIP.h"
+#include "plugincore/VXPlugInManager.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/fileops/OutputFolders.h"
+#include "src/app/fileops/ShownPaths.h"
 #include "src/app/importexport/RKBatchProcessor.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
 #include "win32/FileApi.h"
 #include "win32/Paths.h"
@@ -104,6 +113,28 @@ CString BatchRunSequence(long value, int digits) {
   return value < 0 ? u"-" + text : text;
 }
 
+// The info popup whose check box stops the clean-folder warning.
+constexpr const char16_t* kBatchRunCleanFolderPopup = u"importexport.batch.cleanfolder";
+
+CMainFrame* BatchRunFrame() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// Engine options of loading: cache images made when missing (0), the load
+// request's low-resolution flag and its two size hints.
+constexpr int kBatchRunOptCacheMode = 600;
+constexpr int kBatchRunOptLoadLowRes = 640, kBatchRunOptHintWidth = 800, kBatchRunOptHintHeight = 810;
+// Relation verbs of the file that stands in for a master when exporting.
+constexpr UINT kBatchRunVerbPreferred = 16, kBatchRunVerbCache = 8, kBatchRunVerbStandIn = 1;
+// A format record whose files carry no real transparency.
+constexpr DWORD kBatchRunFormatNoAlpha = 0x1000;
+
+int BatchRunOption(CRKEngine5* engine, int id, int fallback) {
+  const VXProperty* option = engine ? engine->VXPGetProperty(id) : nullptr;
+  return option && !option->IsNull() ? static_cast<int>(option->GetInt()) : fallback;
+}
+
 int BatchRunRound(double v) { return static_cast<int>(std::lround(v)); }
 
 // As the Windows MulDiv: a * b / c rounded to the nearest integer.
@@ -140,6 +171,32 @@ CString CRKBatchProcessor::CleanFolderRefusal(const CString& folder, const std::
   return RKOutputFolderRefusal(folder, m_engine, sources);
 }
 
+void CRKBatchProcessor::RefuseCleanFolder(const CString& folder, const CString& why) const {
+  BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+  if (!m_interactive) return;
+  CRKTaskDialogParams params;
+  params.SetParam(u"{0}", ShownPath(folder));
+  params.SetParam(u"{1}", why);
+  CMainFrame* frame = BatchRunFrame();
+  CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_IMPEXP_BATCH_EXPORT_CLEANFOLDERREFUSED",
+                                            frame ? static_cast<CWnd*>(frame) : m_parent, CRKResManager::kButtonOK,
+                                            &params);
+}
+
+// Asked once a run while its info popup is on; false when the user cancels.
+bool CRKBatchProcessor::ConfirmCleanFolder() const {
+  CMainFrame* frame = BatchRunFrame();
+  if (!m_interactive || !frame || !frame->IsInfoPopupEnabled(kBatchRunCleanFolderPopup)) return true;
+  CRKTaskDialogParams params;
+  params.m_dwFlags = CRKTaskDialogParams::kVerification;
+  const int answer = CRKResManager::Instance()->ShowTaskDialog(
+      u"VXR_MSG_IMPEXP_BATCH_EXPORT_CLEANFOLDERWARNING", frame, CRKResManager::kButtonOK | CRKResManager::kButtonCancel,
+      &params);
+  if (answer == IDCANCEL) return false;
+  if (params.m_nVerificationState == 1) frame->DisableInfoPopup(kBatchRunCleanFolderPopup);
+  return true;
+}
+
 bool CRKBatchProcessor::CleanFolder(const CString& folder) {
   const bool all = RKEmptyOutputFolder(folder, COrvidaApp::CurrentLog());
   if (!all) BatchRunWarn(u"Not everything in the export folder could be moved to the trash: " + folder, __LINE__);
@@ -165,6 +222,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
     return callback(&cd);
   };
   try {
+    if ((data.Flags & SData::CleanFolder) && !ConfirmCleanFolder()) return eResultCancelled;
     std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> hold;
     if (m_engine) hold = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&m_engine->UpdateQueue(), true, true);
 
@@ -188,7 +246,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
         CString folder = folderFor(f, seq++);
         if (folder.IsEmpty()) continue;
         if (const CString why = CleanFolderRefusal(folder, files); !why.IsEmpty()) {
-          BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+          RefuseCleanFolder(folder, why);
           notify(eNotifyStart, nullptr, 0);
           notify(eNotifyEnd, nullptr, 0);
           return eResultStopped;
@@ -235,7 +293,7 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
         } else if ((data.Flags & SData::CleanFolder) && !m_cleanedFolders.count(BatchRunPathKey(folder))) {
           // A template that reached another folder than the check before the run did.
           if (const CString why = CleanFolderRefusal(folder, files); !why.IsEmpty()) {
-            BatchRunWarn(u"The export stops: the folder " + folder + u" is not emptied, as " + why, __LINE__);
+            RefuseCleanFolder(folder, why);
             stopped = true;
             break;
           }
@@ -296,18 +354,74 @@ int CRKBatchProcessor::Process(std::vector<SFileRec>& files, const SData& data, 
 
 // ---- one file
 
-bool CRKBatchProcessor::LoadFile(VXPIP& image, const SData&, const CString& path, UINT, bool) {
+bool CRKBatchProcessor::LoadFile(VXPIP& image, const SData& data, const CString& path, UINT fileId,
+                                 bool originalOnly) {
   image.SetLogFile(COrvidaApp::CurrentLog());
-  return image.Load(path, 0) && image.HasImage();
+  const bool open = m_engine && m_engine->IsOpen();
+  if (!originalOnly && open && (data.Flags & SData::UseCacheImage)) {
+    const UINT id = fileId ? fileId : m_engine->GetFile(path, 0);
+    if (CRKCacheManager* cache = m_engine->CacheManager(); cache && id) {
+      UINT verb = 0;
+      for (const UINT candidate : {kBatchRunVerbPreferred, kBatchRunVerbCache, kBatchRunVerbStandIn}) {
+        if (candidate == kBatchRunVerbPreferred && !(data.Flags & SData::PreferVerb16)) continue;
+        if (cache->CheckCacheImage(id, candidate, false) != CRKCacheManager::eCacheImageMissing) {
+          verb = candidate;
+          break;
+        }
+      }
+      const DWORD flags =
+          BatchRunOption(m_engine, kBatchRunOptCacheMode, 0) == 0 ? DWORD(CRKCacheManager::eFlagCreateTemporary) : 0;
+      return cache->GetCacheImage(id, &image, flags, nullptr, CSize(0, 0), nullptr, 0, verb, nullptr) &&
+             image.HasImage();
+    }
+  }
+  VXPlugInManager* plugIns = m_engine ? m_engine->PlugInManager() : nullptr;
+  if (!plugIns) return image.Load(path, 0) && image.HasImage();
+  VXPIFileFormat* plugIn = plugIns->GetPlugInForExtension(VXFileSystem::GetExtFromFileName(path));
+  if (!plugIn) return false;
+  // The whole picture: without a box the hints only steer a decoder's choices.
+  VXPIFileFormat::SLoadInfo request;
+  request.BoxWidth = request.BoxHeight = 0;
+  request.LowRes = BatchRunOption(m_engine, kBatchRunOptLoadLowRes, 1) != 0;
+  request.HintWidth = BatchRunOption(m_engine, kBatchRunOptHintWidth, 400);
+  request.HintHeight = BatchRunOption(m_engine, kBatchRunOptHintHeight, 400);
+  request.Switch1 = 0;
+  return plugIn->LoadFile(path, &image, &request, false) && image.HasImage();
+}
+
+// The file standing in for the source by the options' verbs, when the
+// catalogue knows where it is.
+bool CRKBatchProcessor::LoadStandIn(VXPIP& image, const SData& data, const SFileRec& file, CString& loadedPath) {
+  if (!m_engine || !m_engine->IsOpen() || !file.FileId) return false;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  UINT related = 0;
+  if (data.Flags & SData::PreferVerb16) related = relations.GetVerbFile(file.FileId, EVerb(kBatchRunVerbPreferred));
+  if (!related)
+    related = relations.GetVerbFile(
+        file.FileId, EVerb((data.Flags & SData::UseCacheImage) ? kBatchRunVerbCache : kBatchRunVerbStandIn));
+  CRKURI uri;
+  if (!related || m_engine->Catalog().GetFileURI(related, uri) != 10001u) return false;
+  const CString path(uri.WindowsPath().c_str());
+  if (path.IsEmpty() || !LoadFile(image, data, path, related, false)) return false;
+  loadedPath = path;
+  return true;
 }
 
 bool CRKBatchProcessor::ProcessFile(SFileRec& file, const SData& data) {
   VXPIP image;
-  if (!LoadFile(image, data, file.SourcePath, file.FileId, false)) {
+  CString loadedPath = file.SourcePath;
+  if (!LoadStandIn(image, data, file, loadedPath) && !LoadFile(image, data, file.SourcePath, file.FileId, false)) {
     file.Status = eStatusLoadFailed;
     file.Error = image.GetLastErrorMessage();
+    if (file.Error.IsEmpty()) file.Error = u"No file format loads the picture " + ShownPath(file.SourcePath);
     return false;
   }
+  // Transparency goes along unless the loaded file's format has none of its own.
+  m_keepAlpha = true;
+  VXPIConfigFormatList::const_iterator format;
+  if (VXPlugInManager* plugIns = m_engine ? m_engine->PlugInManager() : nullptr;
+      plugIns && plugIns->GetFormatForExtension(VXFileSystem::GetExtFromFileName(loadedPath), format))
+    m_keepAlpha = !(format->Flags & kBatchRunFormatNoAlpha);
   if (image.Width() > kMaxSide || image.Height() > kMaxSide) {
     file.Status = eStatusSizeLimit;
     return false;
@@ -420,14 +534,14 @@ bool CRKBatchProcessor::Resize(SFileRec& file, const SData& data, VXPIP& image) 
     const double scale = std::min(static_cast<double>(w) / std::max(1, W), static_cast<double>(h) / std::max(1, H));
     const int nw = std::max(1, BatchRunRound(W * scale)), nh = std::max(1, BatchRunRound(H * scale));
     if (nw == W && nh == H) return true;
-    return image.Resize(nw, nh, VXPIP::eResampleFinest, true);
+    return image.Resize(nw, nh, VXPIP::eResampleFinest, m_keepAlpha);
   };
   const bool fits = tw >= W && th >= H;
   switch (data.ResizeMode) {
     case 10: {
       if (data.Width == 100) return true;
       if (tooLarge(W * data.Width / 100.0, H * data.Height / 100.0)) return false;
-      return image.Resize(static_cast<double>(data.Width), VXPIP::eResampleFinest, true);
+      return image.Resize(static_cast<double>(data.Width), VXPIP::eResampleFinest, m_keepAlpha);
     }
     case 20:
       if (grow) return toBox(tw, th);
@@ -466,7 +580,7 @@ bool CRKBatchProcessor::Resize(SFileRec& file, const SData& data, VXPIP& image) 
       }
       if (tooLarge(nw, nh)) return false;
       const int rw = static_cast<int>(nw + 0.5), rh = static_cast<int>(nh + 0.5);
-      if ((rw != W || rh != H) && !image.Resize(rw, rh, VXPIP::eResampleFinest, true)) {
+      if ((rw != W || rh != H) && !image.Resize(rw, rh, VXPIP::eResampleFinest, m_keepAlpha)) {
         file.Status = eStatusSizeLimit;
         return false;
       }

@@ -3,7 +3,9 @@
 // counters and variables, collisions by each duplicate mode, the resize
 // modes with sizes read by vipsheader and pixels by vips, and the safety
 // rules: folders a clean run may not empty, a target that is a source, a
-// failing save over an old file, and path characters out of variables.
+// failing save over an old file, and path characters out of variables;
+// the metadata step with the real exiftool: each group, the sizes and dates
+// a copy's format takes, sidecar sources and targets.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,9 +21,12 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "dll/plugincore/tests/VXPlugInManagerTests.h"
+#include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
+#include "plugincore/VXPIMetadataInfo.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKBatchProcessor.h"
@@ -677,6 +682,236 @@ TEST_F(BatchMetadataTest, SkippedTargetsAreUntouchedAndALineBreakInAValueAddsNoA
   EXPECT_EQ(testsupport::ToolOutput({"exiftool", "-b", "-XMP-dc:Title", dir_.Posix("out/a.jpg")}),
             "x\n-execute\n-all=");
   EXPECT_EQ(Tag(dir_.Posix("out/a.jpg"), "Artist"), "Ann") << "nothing removed";
+}
+
+TEST_F(BatchRunTest, ThePictureComesFromTheStandInByVerbOrTheCacheImageAsTheOptionsSay) {
+  // A cache image of its own size, and a stand-in of another size, for src/a.jpg (400 x 300).
+  WritePicture("cached.jpg", 123, 77);
+  const Rec a = Source("src/a.jpg");
+  const UINT standIn = Source("src2/a.png").FileId;
+  ASSERT_NE(standIn, 0u);
+  CRKCacheManager* cache = engine_->CacheManager();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(cache->ImportCacheImage(Win("cached.jpg"), a.FileId, 0));
+  struct Case {
+    const char* what;
+    DWORD flags;
+    bool related;  // src2/a.png stands in for the source by verb 1 from here on
+    int width, height;
+  };
+  const Case cases[] = {
+      {"the file itself", 0, false, 400, 300},
+      {"its cache image", Data::UseCacheImage, false, 123, 77},
+      {"the stand-in by verb 1", 0, true, 200, 100},
+      {"the cache image: verb 8 has no stand-in", Data::UseCacheImage, true, 123, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.related && engine_->RelationManager().GetVerbFile(a.FileId, eVerbThumbnail) == 0) {
+      SRelationDef def;
+      def.Name = u"Edited versions";
+      def.Type = eRelationVersion;
+      def.Flags = SRelationDef::eFlagEnabled;
+      def.Verbs = eVerbThumbnail;
+      ASSERT_TRUE(engine_->RelationManager().AddDef(def));
+      ASSERT_TRUE(engine_->RelationManager().CreateManualRelation(a.FileId, std::vector<UINT>{standIn}, def.Oid));
+      ASSERT_EQ(engine_->RelationManager().GetVerbFile(a.FileId, eVerbThumbnail), standIn);
+    }
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.Flags |= c.flags;
+    std::vector<Rec> files = {a};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "width"), c.width);
+    EXPECT_EQ(RunSide(dir_.Posix("out/a.jpg"), "height"), c.height);
+  }
+}
+
+TEST_F(BatchRunTest, ACopyBesideAMasterOfItsNameBecomesItsVersion) {
+  // out/c.tif is a catalogued master whose versions are the JPEG files of its name beside it.
+  fs::create_directories(dir_.Posix("out"));
+  fs::copy_file(dir_.Posix("src/c.tif"), dir_.Posix("out/c.tif"));
+  ASSERT_EQ(engine_->ScanFolders(std::vector<CString>{Win("out/")}, true, nullptr, nullptr, nullptr, 0), 10001u);
+  engine_->ScanFiles(std::vector<CString>{Win("out/c.tif")}, false);
+  const UINT master = engine_->GetFile(Win("out/c.tif"), 0);
+  ASSERT_NE(master, 0u);
+  SRelationDef def;
+  def.Name = u"Developed";
+  def.Type = eRelationVersion;
+  def.MapType = 10;
+  def.MasterPattern = u"\\.tif$";
+  def.VersionPattern = u"^{name}\\.jpg$";
+  def.SearchScope = SRelationDef::eScopeOwnFolder;
+  def.Flags = SRelationDef::eFlagEnabled;
+  ASSERT_TRUE(engine_->RelationManager().AddDef(def));
+  struct Case {
+    const char* what;
+    DWORD metadataFlags;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"the metadata step skipped: not linked", Data::WriteDirect | Data::SkipMetadata, false},
+      {"after the metadata step: linked", Data::WriteDirect, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.Posix("out/c.jpg"));
+    processor_.reset();
+    Data d = Options();
+    d.MetadataFlags = c.metadataFlags;
+    std::vector<Rec> files = {Source("src/c.tif")};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    ASSERT_NE(files[0].NewFileId, 0u);
+    std::vector<UINT> versions;
+    ASSERT_TRUE(engine_->RelationManager().GetVersions(master, versions, 0));
+    EXPECT_EQ(std::count(versions.begin(), versions.end(), files[0].NewFileId), c.linked ? 1 : 0);
+  }
+}
+
+TEST_F(BatchRunTest, WithPlugInsOnlyAFormatsPlugInLoadsThePicture) {
+  // The catalogue opened again by an engine with the PNG format's plug-in only.
+  vxpimgrtest::PlugInFolder plugIns;
+  plugIns.Configure(vxpimgrtest::Format("PNG", 2, "", ".PNG"));
+  plugIns.Copy("vxpiimgdef5E.rkpi");
+  vxpimgrtest::TestManager manager;
+  ASSERT_TRUE(manager.Startup(&plugIns.log, plugIns.Win(), nullptr));
+  engine_->Close(nullptr, 0);
+  engine_ = std::make_unique<CRKEngine5>(&log_, &manager, &fs_);
+  engine_->VXPGetProperty(1100)->SetString(CString(dir_.Win(u"cache").c_str()));
+  ASSERT_EQ(engine_->Open(CString(dir_.Win(u"Export.rkd5").c_str()), nullptr, 0, false, true, false), 10001u);
+  struct Case {
+    const char* what;
+    const char* source;
+    int status;
+    int width;  // of the copy; 0: none written
+  };
+  const Case cases[] = {
+      {"PNG through its plug-in, resized", "src/b.png", 10, 113},
+      {"JPEG: no plug-in takes it", "src/a.jpg", 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    Data d = Options();
+    d.ResizeMode = 20;
+    d.Width = 150;
+    d.Height = 150;
+    d.Flags = Data::KeepName;  // not catalogued: the load is what counts here
+    d.MetadataFlags |= Data::SkipMetadata;
+    std::vector<Rec> files = {Source(c.source)};
+    ASSERT_NE(files[0].FileId, 0u);
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(files[0].Status, c.status);
+    if (c.width) {
+      EXPECT_EQ(RunSide(plat::ToPosixPath(files[0].OutputPath.view()).value_or(""), "width"), c.width);
+    } else {
+      EXPECT_FALSE(files[0].Error.IsEmpty()) << "a failed load says why";
+      EXPECT_FALSE(fs::exists(dir_.Posix("out/a.jpg")));
+    }
+  }
+  engine_->Close(nullptr, 0);
+  engine_.reset();
+  manager.Shutdown();
+}
+
+// The metadata options of JPEG files: which kinds the files take, and
+// whether XMP goes to a sidecar.
+SVXPIMetadataInfo::SOptions RunJpegOptions(bool xmp, bool exif, bool sidecar) {
+  constexpr DWORD kReadWrite = SVXPIMetadataInfo::MDRead | SVXPIMetadataInfo::MDWrite | SVXPIMetadataInfo::MDDefaultWrite;
+  SVXPIMetadataInfo::SOptions options;
+  options.IPTC = kReadWrite;
+  options.XMP = xmp ? kReadWrite : DWORD(SVXPIMetadataInfo::MDRead);
+  options.EXIF = exif ? kReadWrite : DWORD(SVXPIMetadataInfo::MDRead);
+  options.User = SVXPIMetadataInfo::UFAllowCreateIPTCEXIF;
+  if (sidecar) options.User |= SVXPIMetadataInfo::UFForceXMPSidecar;
+  return options;
+}
+
+TEST_F(BatchMetadataTest, CopiesGetTheirOwnSizeAndDatesByTheirFormatAndGoToSidecarsUnlessWrittenDirect) {
+  // The original's own sidecar, read as a second source where JPEG files do
+  // not take XMP: it adds what the file's own metadata lacks.
+  const std::string sidecar = dir_.Posix("src/a.xmp");
+  dir_.Write("src/a.xmp", std::string("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                                               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                               "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>From the sidecar"
+                                               "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF>"
+                                               "</x:xmpmeta><?xpacket end='w'?>"));
+  ASSERT_EQ(Tag(sidecar, "Description"), "From the sidecar");
+  ASSERT_TRUE(fs::exists(sidecar));
+  struct Case {
+    const char* what;
+    SVXPIMetadataInfo::SOptions jpeg;
+    bool direct;
+    // Read from out/a.jpg, then from out/a.xmp ("-": the file is not there).
+    std::vector<std::pair<const char*, const char*>> copy, side;
+  };
+  const Case cases[] = {
+      {"XMP and EXIF in the file: both sizes are the copy's, its dates made now",
+       RunJpegOptions(true, true, false),
+       true,
+       {{"Title", "Boats"}, {"Description", ""}, {"XMP-exif:ExifImageWidth", "200"},
+        {"EXIF:ExifImageWidth", "200"}, {"EXIF:ExifImageHeight", "150"}, {"EXIF:DateTimeOriginal", "*"},
+        {"XMP-xmp:CreateDate", "*"}},
+       {{"Title", "-"}}},
+      {"no EXIF written to JPEG files: the original's EXIF size stays, no EXIF dates",
+       RunJpegOptions(true, false, false),
+       true,
+       {{"XMP-exif:ExifImageWidth", "200"}, {"EXIF:ExifImageWidth", "400"}, {"EXIF:DateTimeOriginal", ""}},
+       {{"Title", "-"}}},
+      {"JPEG without XMP: the original's sidecar comes last, with its XMP block and no EXIF dates",
+       RunJpegOptions(false, true, false),
+       true,
+       {{"Description", "From the sidecar"}, {"Title", "Boats"}, {"Artist", "Ann"}, {"EXIF:DateTimeOriginal", ""},
+        {"EXIF:ExifImageWidth", "400"}, {"XMP-exif:ExifImageWidth", ""}},
+       {{"Title", "-"}}},
+      {"XMP in sidecars and not written direct: the copy's XMP goes to its sidecar",
+       RunJpegOptions(true, true, true),
+       false,
+       {{"Title", ""}, {"Artist", ""}},
+       {{"Title", "Boats"}, {"XMP-exif:ExifImageWidth", "200"}}},
+      {"XMP in sidecars but written direct: into the file",
+       RunJpegOptions(true, true, true),
+       true,
+       {{"Title", "Boats"}, {"Artist", "Ann"}},
+       {{"Title", "-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Posix("out"));
+    processor_.reset();
+    engine_->SetMDOptionsForTesting({{u".JPG", c.jpeg}});
+    Data d = Options();
+    d.ResizeMode = 20;
+    d.Width = 200;
+    d.Height = 150;
+    d.MetadataGroups = {8010};
+    d.MetadataFlags = c.direct ? DWORD(Data::WriteDirect) : DWORD(0);
+    std::vector<Rec> files = {Source("src/a.jpg")};
+    int counter = 0;
+    ASSERT_EQ(Processor().Process(files, d, counter, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(files[0].Status, 10);
+    ASSERT_EQ(files[0].OutWidth, 200);
+    const auto check = [&](const std::string& file, const std::vector<std::pair<const char*, const char*>>& tags) {
+      for (const auto& [tag, value] : tags) {
+        const std::string read = fs::exists(file) ? Tag(file, tag) : "-";
+        if (std::string(value) == "*")
+          EXPECT_FALSE(read.empty() || read == "-") << file << " " << tag;
+        else
+          EXPECT_EQ(read, value) << file << " " << tag;
+      }
+    };
+    check(dir_.Posix("out/a.jpg"), c.copy);
+    check(dir_.Posix("out/a.xmp"), c.side);
+  }
 }
 
 }  // namespace
