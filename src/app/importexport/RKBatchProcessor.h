@@ -33,8 +33,8 @@
 // variable context, whose current file the run sets; what a variable puts
 // into a text overlay is escaped for the markup.
 #include <array>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
