@@ -144,14 +144,7 @@ class ThesaurusExchangeDialogs : public ::testing::Test {
   }
 
   static INT_PTR Run(CDialog& dialog, std::vector<std::function<bool()>> steps) {
-    scriptsdlgtest::Steps script;
-    script.steps = std::move(steps);
-    script.steps.insert(script.steps.begin(), [&dialog] { return scriptsdlgtest::IsUp(&dialog); });
-    script.Start();
-    testsupport::Watchdog watchdog("the thesaurus exchange dialogs", 120);
-    const INT_PTR result = dialog.DoModal();
-    script.DestroyWindow();
-    return result;
+    return scriptsdlgtest::RunWithSteps(dialog, std::move(steps), "the thesaurus exchange dialogs");
   }
 
   // Opens a text dialog: what it shows, OK refused without an entry, then
