@@ -181,6 +181,8 @@ TEST_F(DBDiagDialog, ARunTurnsTheRowsInOrderAndEndsWithTheWarningsCountTwice) {
   std::vector<bool> logWritten;
   std::vector<std::vector<DBDiagProbe::Change>> runs;
   int viewLogAtOpen = -1;
+  // The log button hands the report to the desktop's program for it.
+  COrvidaApp::OpenWithDesktopForTesting desktop;
   const auto afterRun = [&] {
     messages.push_back(DBDiagU8(dialog.GetMessageText()));
     okTexts.push_back(DBDiagU8(scriptsdlgtest::TextOf(dialog, IDOK)));
@@ -195,7 +197,8 @@ TEST_F(DBDiagDialog, ARunTurnsTheRowsInOrderAndEndsWithTheWarningsCountTwice) {
                                         return true;
                                       },
                                       Press(dialog, IDOK), UntilIdle(dialog), afterRun, Press(dialog, IDOK),
-                                      UntilIdle(dialog), afterRun, Press(dialog, IDCANCEL)});
+                                      UntilIdle(dialog), afterRun, Press(dialog, CDlgDBDiag::kIDViewLog),
+                                      Press(dialog, IDCANCEL)});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(viewLogAtOpen, 0);
   ASSERT_EQ(messages.size(), 2u);
@@ -205,6 +208,8 @@ TEST_F(DBDiagDialog, ARunTurnsTheRowsInOrderAndEndsWithTheWarningsCountTwice) {
   EXPECT_EQ(messages[0], DBDiagU8(Text(dialog, u"result_ok") + expected));
   EXPECT_EQ(okTexts[0], "Run Again");
   EXPECT_TRUE(logWritten[0]);
+  ASSERT_EQ(desktop.Opened().size(), 1u);
+  EXPECT_EQ(DBDiagU8(desktop.Opened()[0]), DBDiagU8(CDlgDBDiagDelegate::LogPath()));
   EXPECT_EQ(messages[1].find(DBDiagU8(Text(dialog, u"result_ok"))), 0u) << "the second run: " << messages[1];
   for (const auto& changes : runs) {
     dialog.changes = changes;
