@@ -161,6 +161,8 @@ ON_COMMAND(CMainFrame::kCmdDatabaseDelete, OnDatabaseDelete)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdDatabaseDelete, OnUpdateEnable)
 // The maintenance commands (MainFrameMaintenance.cpp); the diagnosis and
 // clearing the queues join with their dialog and task.
+ON_COMMAND(CMainFrame::kCmdDbDiag, OnDatabaseDiagnosis)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdDbDiag, OnUpdateEnable)
 ON_COMMAND(CMainFrame::kCmdDbRepair, OnDatabaseRepair)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdDbRepair, OnUpdateEnable)
 ON_COMMAND(CMainFrame::kCmdDbCompact, OnDatabaseCompact)

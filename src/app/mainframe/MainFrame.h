@@ -405,8 +405,6 @@ class CMainFrame : public CXTPFrameWnd {
   // diagnosis runs on it, and the interface comes back over it; after a
   // failing diagnosis the database is opened again.
   void OnDatabaseDiagnosis();
-  // What runs between the two halves of the diagnosis until its dialog exists.
-  static void SetDiagnosisRunForTesting(std::function<void(CMainFrame&)> run);
   // Repairs a chosen database on a connection of its own; never the open one.
   void OnDatabaseRepair();
   // Compacts the open database's file with the database closed, and loads it again.

@@ -7,10 +7,9 @@
 // LoadDatabase on every path, also after an exception; a repair never
 // works on the file the engine holds.
 //
-// Two commands wait for classes that come later and stay out of the
-// message map until then: the diagnosis shows its dialog between closing
-// and loading the database (DiagnosisRunForTesting stands in for it), and
-// clearing the queues runs the database task that clears them.
+// The diagnosis shows its dialog between closing and loading the database.
+// Clearing the queues waits for the database task that clears them and
+// stays out of the message map until then.
 //
 // Everything runs on the main thread but the compaction, which runs on its
 // worker while the main thread polls it. Exceptions are logged with their
@@ -28,6 +27,7 @@
 #include "engine/history/RKTimeline.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"
+#include "src/app/dialogs/DlgDBDiag.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -61,11 +61,6 @@ constexpr const char16_t* kMaintenanceLastOpenPath = u"app.lastdbopenpath";
 // The companion programs of the program folder.
 constexpr const char16_t* kMaintenanceConverter = u"RKDBConverter5";
 constexpr const char16_t* kMaintenancePackAndGo = u"RKPackAndGo5";
-
-std::function<void(CMainFrame&)>& MaintenanceDiagnosisRun() {
-  static std::function<void(CMainFrame&)> run;
-  return run;
-}
 
 COrvidaApp* MaintenanceApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -171,10 +166,6 @@ bool MaintenanceVisualQueryProgress(CRKQueryManager::EQMCallbackMessage, ULONG p
 
 }  // namespace
 
-void CMainFrame::SetDiagnosisRunForTesting(std::function<void(CMainFrame&)> run) {
-  MaintenanceDiagnosisRun() = std::move(run);
-}
-
 // ---- diagnosis
 
 void CMainFrame::OnDatabaseDiagnosis() {
@@ -185,7 +176,8 @@ void CMainFrame::OnDatabaseDiagnosis() {
   CloseDatabase(true);
   // The diagnosis dialog works here on the engine's open database.
   const bool ran = MaintenanceGuarded(__LINE__, [&] {
-    if (MaintenanceDiagnosisRun()) MaintenanceDiagnosisRun()(*this);
+    CDlgDBDiag dialog(this);
+    dialog.DoModal();
   });
   // After a failure the engine's database is closed and opened again.
   LoadDatabase(path, readOnly, ran, false);

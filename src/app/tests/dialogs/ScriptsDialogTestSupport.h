@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/Watchdog.h"
+#include "ui/AfxDialog.h"
 #include "ui/AfxWin.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
@@ -91,6 +93,19 @@ inline void PostClick(CWnd& dialog, int id) { ::PostMessageW(::GetDlgItem(dialog
 // once the dialog has handled it.
 inline void Press(CWnd& dialog, int id) {
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, id)));
+}
+
+// Runs the dialog modally with the steps, the first waiting until it is
+// up; the dialog's answer. what names the dialog if it never returns.
+inline INT_PTR RunWithSteps(CDialog& dialog, std::vector<std::function<bool()>> steps, const char* what) {
+  Steps script;
+  script.steps = std::move(steps);
+  script.steps.insert(script.steps.begin(), [&dialog] { return IsUp(&dialog); });
+  script.Start();
+  testsupport::Watchdog watchdog(what, 120);
+  const INT_PTR result = dialog.DoModal();
+  script.DestroyWindow();
+  return result;
 }
 
 }  // namespace scriptsdlgtest

@@ -28,9 +28,9 @@
 #include "base/RKException.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/diagnosis/RKEngine5Diagnosis.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/dialogs/DlgDBDiag.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/CompactDel.h"
 #include "testsupport/CatalogFixture.h"
@@ -83,7 +83,6 @@ struct Maintained {
   ~Maintained() {
     for (int p = 0; p < static_cast<int>(appevents::Place::eCount); ++p)
       framed.frame.SetAppEventListenerForTesting(static_cast<appevents::Place>(p), nullptr);
-    CMainFrame::SetDiagnosisRunForTesting(nullptr);
     framed.frame.CloseDatabase(false);
     framed.frame.DestroyWindow();
     framed.program.App().LendEngineForTesting(nullptr);
@@ -291,17 +290,35 @@ TEST(MainFrameMaintenance, TheDiagnosisKeepsTheEnginesDatabaseAndOpensItAgainOnl
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine.SetOpenedTickForTesting(1);
-    bool sawOpenEngineWithoutInterface = false;
-    int result = -1;
-    CMainFrame::SetDiagnosisRunForTesting([&](CMainFrame& running) {
-      sawOpenEngineWithoutInterface = engine.IsOpen() && !running.IsDatabaseViewShown();
-      CRKEngine5Diagnosis diagnosis(&engine);
-      result = diagnosis.Run(CString(maintained.framed.folder.Win(u"diagnosis.txt").c_str()), nullptr, false, 0);
+    bool sawOpenEngineWithoutInterface = false, started = false, examined = false;
+    int errors = -1;
+    // The dialog's run: OK, the end of the run, then Cancel closes it (or the step throws).
+    testsupport::ModalScript script;
+    script.step = [&] {
+      // Past its initialisation; the script's own messages keep the loop
+      // from the idle turn in which a modal dialog is shown.
+      CDlgDBDiag* dialog = CDlgDBDiag::RunningForTesting();
+      if (!dialog) return false;
+      if (!started) {
+        sawOpenEngineWithoutInterface = engine.IsOpen() && !frame.IsDatabaseViewShown();
+        started = true;
+        dialog->SendMessage(WM_COMMAND, IDOK, 0);
+        return false;
+      }
+      if (dialog->IsRunning()) return false;
+      examined = dialog->GetWorker()->m_bExamined;
+      errors = dialog->GetWorker()->m_nErrors;
       if (c.throws) throw CRKException(10000, 0, u"test", __LINE__, false);
-    });
+      dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return true;
+    };
+    script.Start();
     frame.OnDatabaseDiagnosis();
+    script.DestroyWindow();
     EXPECT_TRUE(sawOpenEngineWithoutInterface);
-    EXPECT_EQ(result, CRKEngine5Diagnosis::eResultOK);
+    EXPECT_TRUE(examined);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(CDlgDBDiag::RunningForTesting(), nullptr);
     EXPECT_TRUE(maintained.OpenAndShown());
     // Attached again, the engine kept the database it had; opened again, it has a new opening time.
     EXPECT_EQ(engine.OpenedTick() != 1, c.reopened);

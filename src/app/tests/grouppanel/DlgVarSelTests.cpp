@@ -1,9 +1,8 @@
-// The variable browser's first slice over the real catalogue of
-// GroupDataTestSupport.h: the variables of the file and application
-// contexts, each with its value for the file given, and the chosen
-// variable after OK (nothing after Cancel); and the data-driven dialog's
-// browse button of the variable row appends the choice and enables the
-// level.
+// The variable browser over the real catalogue of GroupDataTestSupport.h:
+// the variables of the file and application contexts, each with its value
+// for the file given in its tip, and the chosen variable after OK (nothing
+// after Cancel); and the data-driven dialog's browse button of the
+// variable row appends the choice and enables the level.
 #include "src/app/dialogs/DlgVarSel.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +21,20 @@ using VarSelRig = groupdatatest::Rig;
 
 std::string VarSelUtf8(const CString& text) { return plat::ToUtf8(std::u16string(text.GetString())); }
 
-// Chooses the variable in the running browser and answers.
+// The tree item of the variable (its name without braces); null without one.
+HTREEITEM VarSelItem(CDlgVarSel& browser, const char16_t* name) {
+  CXTPTreeCtrl& tree = browser.GetTree();
+  for (HTREEITEM item = tree.GetNextItem(static_cast<HTREEITEM>(nullptr)); item; item = tree.GetNextItem(item))
+    if (tree.GetItemText(item) == name) return item;
+  return nullptr;
+}
+
+// Chooses the variable in the running browser's tree and answers.
 void VarSelChoose(const char16_t* name, int answer) {
   CDlgVarSel* browser = CDlgVarSel::RunningForTesting();
-  const auto& names = browser->GetNames();
-  const auto found = std::find(names.begin(), names.end(), CString(name));
-  ASSERT_NE(found, names.end()) << plat::ToUtf8(name);
-  CListBox& list = browser->GetList();
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.GetItemData(i) == static_cast<DWORD_PTR>(found - names.begin())) list.SetCurSel(i);
+  const HTREEITEM item = VarSelItem(*browser, name);
+  ASSERT_NE(item, nullptr) << plat::ToUtf8(name);
+  browser->GetTree().SelectItem(item);
   if (answer == IDOK)
     browser->OnOK();
   else
@@ -44,25 +48,22 @@ TEST(DlgVarSel, ListsTheVariablesWithTheFilesValuesAndAnswersTheChoice) {
   for (const int answer : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(answer);
     CDlgVarSel browser(5, &rig.Host(), 3, u"dlg.varbrowser");
-    std::string line;
+    std::string tip;
+    UINT count = 0;
     testsupport::ModalScript script;
     script.step = [&] {
       if (CDlgVarSel::RunningForTesting() != &browser) return false;
-      CListBox& list = browser.GetList();
-      for (int i = 0; i < list.GetCount(); ++i) {
-        CString text;
-        list.GetText(i, text);
-        if (text.Find(u"{File.NameExt}\t") == 0) line = VarSelUtf8(text);
-      }
-      VarSelChoose(u"{File.NameExt}", answer);
+      if (const HTREEITEM item = VarSelItem(browser, u"File.NameExt")) tip = VarSelUtf8(browser.GetInfoTip(item));
+      count = browser.GetTree().GetCount();
+      VarSelChoose(u"File.NameExt", answer);
       return true;
     };
     script.Start();
     EXPECT_EQ(browser.DoModal(), answer);
     script.DestroyWindow();
-    EXPECT_EQ(line, "{File.NameExt}\tIMG_5.jpg");
+    EXPECT_EQ(tip.substr(0, tip.find('\r')), "IMG_5.jpg") << "the value for the file given";
     EXPECT_EQ(VarSelUtf8(browser.GetVariable()), answer == IDOK ? "{File.NameExt}" : "");
-    EXPECT_GT(browser.GetNames().size(), 10u);
+    EXPECT_GT(count, 10u);
   }
 }
 
@@ -79,7 +80,7 @@ TEST(DlgVarSel, TheVariableRowsBrowseButtonAppendsTheChoiceAndEnablesTheLevel) {
     testsupport::ModalScript chooser;
     chooser.step = [] {
       if (!CDlgVarSel::RunningForTesting()) return false;
-      VarSelChoose(u"{File.NameExt}", IDOK);
+      VarSelChoose(u"File.NameExt", IDOK);
       return true;
     };
     chooser.Start();
