@@ -31,6 +31,7 @@
 
 #include "Orvida.h"
 #include "src/app/atlclasses/RKComClass.h"
+#include "win32/Geometry.h"
 
 class VXPIP;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/VXProperty.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
