@@ -9,6 +9,7 @@
 // window, the program's and other programs' alike: the toolkit draws it, so
 // a drop target has nothing to draw.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -67,5 +68,10 @@ UIP_API WindowDropTarget* WindowDropTargetOf(HWND hwnd);
 // is down any more (the press that asked for the drag was handled after its
 // release).
 UIP_API DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed, const DragImage* image = nullptr);
+// Told, on the GUI thread, each effect the drop target under the pointer
+// answers while a drag of this program runs (as the source hears it): a
+// test of a drag between programs lets go only once the source has heard
+// the answer it waits for. An empty function ends the telling.
+UIP_API void SetDragEffectObserverForTesting(std::function<void(DROPEFFECT)> observer);
 
 }  // namespace plat::ui

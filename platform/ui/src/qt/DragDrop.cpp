@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,11 @@ std::map<HWND, DWORD>& DragOverKeys() {
 }
 
 constexpr DWORD kDragModifierKeys = MK_SHIFT | MK_CONTROL;
+
+std::function<void(DROPEFFECT)>& DragEffectObserver() {
+  static std::function<void(DROPEFFECT)> observer;
+  return observer;
+}
 
 }  // namespace
 
@@ -148,12 +154,21 @@ DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed, const Dra
     drag->setPixmap(QPixmap::fromImage(picture));
     drag->setHotSpot(QPoint(image->hotspot.x, image->hotspot.y));
   }
+  if (DragEffectObserver())
+    QObject::connect(drag, &QDrag::actionChanged, drag,
+                     [](Qt::DropAction action) {
+                       if (DragEffectObserver()) DragEffectObserver()(DropEffects(action));
+                     });
   return DropEffects(drag->exec(actions, OneAction(allowed)));
 }
 
 }  // namespace plat::ui::qt
 
 namespace plat::ui {
+
+void SetDragEffectObserverForTesting(std::function<void(DROPEFFECT)> observer) {
+  qt::DragEffectObserver() = std::move(observer);
+}
 
 DROPEFFECT DragOverWindowForTesting(HWND hwnd, const DragFormats& data, const DragStepsForTesting& steps) {
   QWidget* widget = qt::GuiScreenWindows() ? qt::GuiScreenWindows()->WidgetOf(hwnd) : nullptr;

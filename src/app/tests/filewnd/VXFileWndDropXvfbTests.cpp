@@ -106,6 +106,15 @@ class DropXvfb {
           return static_cast<bool>(in >> answered) && answered == wanted;
         }))
       return testing::AssertionFailure() << "the target answered " << answered << ", not " << wanted;
+    // The source too must have heard that answer: the toolkit ends the drag
+    // with the last answer the source heard, and on a busy machine the
+    // target's newest may still be on its way (a hand lets go later).
+    DROPEFFECT heard = DROPEFFECT_NONE;
+    if (!testsupport::Eventually([&] {
+          std::ifstream in(Posix("source-over"));
+          return static_cast<bool>(in >> heard) && heard == wanted;
+        }))
+      return testing::AssertionFailure() << "the source heard " << heard << ", not " << wanted;
     if (!Xdotool({"mouseup", "1"})) return testing::AssertionFailure() << "the release failed";
     return testing::AssertionSuccess();
   }
@@ -116,7 +125,7 @@ class DropXvfb {
   }
   // One drag of the desktop file from a new source window; the drag's effect.
   int DragFile(const std::string& file, const DropXvfbRect& target, bool ctrl) {
-    for (const char* name : {"source-ready", "source-pressed", "source-done", "host-over"})
+    for (const char* name : {"source-ready", "source-pressed", "source-over", "source-done", "host-over"})
       std::remove(Posix(name).c_str());
     auto source = Start("app_filewnd_drag_source", {Posix(""), Posix(file)}, "");
     DropXvfbRect from;

@@ -3,8 +3,10 @@
 // desktop's file manager offers one) when the left button goes down in it.
 // It writes its window's place on the screen to FOLDER/source-ready
 // ("x y width height"), FOLDER/source-pressed as it takes the press that
-// starts the drag, and FOLDER/source-done with the drag's effect once the
-// drag ended (0 none, 1 copy, 2 move). With --picture the drag shows
+// starts the drag, FOLDER/source-over with the effect the target under the
+// pointer answered as this program heard it (each time it changes), and
+// FOLDER/source-done with the drag's effect once the drag ended (0 none,
+// 1 copy, 2 move). With --picture the drag shows
 // a magenta square of 24 x 24 held by its lower left corner.
 //   app_filewnd_drag_source FOLDER [--picture] FILE...
 // Exits 0 when the drag ended, 1 when it could not start, 2 for a wrong call.
@@ -41,7 +43,13 @@ class DragSourceWindow : public CWnd {
     HGLOBAL block = plat::ui::MakeDropFiles(paths);
     const plat::ui::DragFormats formats{{CF_HDROP, plat::ui::GlobalBlockBytes(block)}};
     ::GlobalFree(block);
+    const std::string over = folder + "/source-over";
+    plat::ui::SetDragEffectObserverForTesting([over](DROPEFFECT heard) {
+      std::ofstream(over + ".part") << heard << "\n";
+      std::rename((over + ".part").c_str(), over.c_str());
+    });
     const DROPEFFECT effect = plat::ui::RunDragDrop(formats, DROPEFFECT_COPY | DROPEFFECT_MOVE, &picture);
+    plat::ui::SetDragEffectObserverForTesting({});
     std::ofstream(folder + "/source-done.part") << effect << "\n";
     std::rename((folder + "/source-done.part").c_str(), (folder + "/source-done").c_str());
     ended = true;
