@@ -72,13 +72,13 @@ void CRKViewerWnd::CreateStatusBar() {
     int left, right;
     int width;
   } kPanes[] = {{ePanePosition, 4, 4, 0}, {ePaneRating, 0, 0, 0}, {ePanePath, 4, 4, 0}, {ePaneData, 4, 4, 0}, {ePaneLink, 0, 0, 100}};
-  for (const auto& spec : kPanes) {
-    CXTPStatusBarPane* pane = m_pStatusBar->AddIndicator(spec.id);
+  for (const auto& layout : kPanes) {
+    CXTPStatusBarPane* pane = m_pStatusBar->AddIndicator(layout.id);
     if (!pane) continue;
-    pane->SetPadding(spec.left, 0, spec.right, 0);
-    pane->SetWidth(spec.width);
+    pane->SetPadding(layout.left, 0, layout.right, 0);
+    pane->SetWidth(layout.width);
     pane->SetTextColor(kStatusTextColour);
-    if (spec.id == ePaneLink) pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);
+    if (layout.id == ePaneLink) pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);
   }
 }
 
