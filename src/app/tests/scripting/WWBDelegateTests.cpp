@@ -14,8 +14,6 @@
 //   the runner's thread is gone.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,6 +27,7 @@
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/ThreadNames.h"
 #include "ui/AfxWin.h"
 #include "win32/TextConv.h"
 
@@ -68,22 +67,6 @@ class RunnerOwner : public CWnd {
   CWWBDelegate* runner = nullptr;
   std::vector<RunnerHeard> heard;
 };
-
-// The process's threads of that name (other threads come and go as the
-// libraries below start theirs).
-size_t RunnerThreadsNamed(const std::string& name) {
-  size_t count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(tasks)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-      std::string line;
-      if (std::getline(comm, line) && line == name) ++count;
-    }
-    closedir(tasks);
-  }
-  return count;
-}
 
 // The program with its application object over a catalogue of six files
 // (IMG_1.jpg ... IMG_6.jpg), and the owner's window.
@@ -255,13 +238,13 @@ TEST(TemplateScriptRunner, DestroyingItWhileTheMethodLoopsEndsTheRunAndTheThread
   ASSERT_TRUE(program.ready);
   const CString script = program.Script("loop.bas", {kRunnerHeader, "  Do: Loop", "End Sub"});
   const std::string worker = RunnerUtf8(CString(CWWBDelegate::kThreadName));
-  ASSERT_EQ(RunnerThreadsNamed(worker), 0u);
+  ASSERT_EQ(testsupport::ThreadsNamed(worker), 0u);
   CWWBDelegate& runner = program.Start(script, 1, {1});
   runner.RequestCall();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return runner.GetCallCountForTesting() == 1; }));
-  EXPECT_EQ(RunnerThreadsNamed(worker), 1u);
+  EXPECT_EQ(testsupport::ThreadsNamed(worker), 1u);
   program.runner.reset();
   program.owner.runner = nullptr;
   // The destructor returned only once the worker had ended.
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return RunnerThreadsNamed(worker) == 0; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return testsupport::ThreadsNamed(worker) == 0; }));
 }

@@ -16,11 +16,8 @@
 //   never returns.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +32,7 @@
 #include "src/app/tests/panes/xvfb/HTMLPanelTestSupport.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ThreadNames.h"
 #include "ui/XTPToolBar.h"
 #include "win32/TextConv.h"
 
@@ -112,19 +110,6 @@ class HTMLTemplateWndTest : public ::testing::Test {
   std::unique_ptr<CRKHTMLTemplateWnd> panel_;
 };
 
-// The process's runner threads.
-size_t TemplateRunnerThreads() {
-  size_t count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(tasks)) {
-      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-      std::string line;
-      if (entry->d_name[0] != '.' && std::getline(comm, line) && line == "CWWBDelegate") ++count;
-    }
-    closedir(tasks);
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -168,7 +153,7 @@ TEST_F(HTMLTemplateWndTest, TheScriptRunnersPageShowsTheFocusedFileAndItsErrorsA
         "Sub HTMLRender(FocusedFile As File, SelectedFiles As Files, ByRef Result As String)\r\n"
         "  Do: Loop\r\nEnd Sub\r\n");
   panel_.reset();
-  EXPECT_EQ(TemplateRunnerThreads(), 0u);
+  EXPECT_EQ(testsupport::ThreadsNamed("CWWBDelegate"), 0u);
   panel_ = std::make_unique<CRKHTMLTemplateWnd>(kPanel);
   ASSERT_TRUE(panel_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host_, 78));
   runner = panel_->GetScriptRunner();
@@ -176,9 +161,9 @@ TEST_F(HTMLTemplateWndTest, TheScriptRunnersPageShowsTheFocusedFileAndItsErrorsA
   runner->SetFiles(1, {1});
   runner->BeginInvoke();
   runner->RequestCall();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return TemplateRunnerThreads() == 1; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::ThreadsNamed("CWWBDelegate") == 1; }));
   panel_.reset();
-  EXPECT_EQ(TemplateRunnerThreads(), 0u);
+  EXPECT_EQ(testsupport::ThreadsNamed("CWWBDelegate"), 0u);
 }
 
 TEST_F(HTMLTemplateWndTest, TheAutomaticChoiceShowsTheTextTemplateOfTheExtensionAndReadsItAgainWhenChanged) {
