@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/VipsHandOff.h"
 #include "wic/WicPixels.h"
 
 namespace plat::img::wic {
@@ -23,6 +24,7 @@ struct SourceCopyTarget {
 int SourceCopyRegion(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
   auto* in = static_cast<VipsRegion*>(seq);
   const auto* target = static_cast<const SourceCopyTarget*>(b);
+  const codec::VipsHandOffScope handOff(target);
   const VipsRect area = out->valid;
   if (vips_region_prepare(in, &area)) return -1;
   const int bands = vips_image_get_bands(in->im);
@@ -95,7 +97,10 @@ HRESULT WicSource::SourceCopyPixels(const WICRect* rect, UINT stride, UINT buffe
     part = out;
   }
   SourceCopyTarget target{layout, buffer, stride};
-  if (vips_sink(part, vips_start_one, SourceCopyRegion, vips_stop_one, part, &target)) return VipsFailure();
+  codec::VipsHandOffRelease(&target);
+  const int failed = vips_sink(part, vips_start_one, SourceCopyRegion, vips_stop_one, part, &target);
+  codec::VipsHandOffAcquire(&target);
+  if (failed) return VipsFailure();
   return S_OK;
 }
 

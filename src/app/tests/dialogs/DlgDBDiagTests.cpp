@@ -11,6 +11,7 @@
 // - an abort during the compaction of a large catalogue shows
 //   "result_aborting", then "result_userabort"; the close box while running
 //   acts as Cancel; the dialog destroyed mid-run stops its worker first;
+// - Ctrl held as OK is clicked skips the compaction;
 // - a read-only catalogue shows "result_notrun" and no row done.
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
+#include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "ui/XTPTaskDialog.h"
 #include "win32/Paths.h"
@@ -260,6 +262,42 @@ TEST_F(DBDiagDialog, TheTrimQuestionsAnswersDecideTheRun) {
     EXPECT_EQ(trimFlag, c.trim == kOn);
     // A run that trims answers the request; one that does not leaves it, unless withdrawn.
     EXPECT_EQ(engine_->Metabase().TagManager()->NeedsTrim(), c.stillAsked);
+    engine_->Close(nullptr, 0);
+    engine_.reset();
+    app_.LendEngineForTesting(nullptr);
+    std::filesystem::remove(folder_.Posix("diag.rkd5"));
+  }
+}
+
+// Ctrl held as OK is clicked skips the compaction: its row goes straight to
+// done, never running; without Ctrl it runs.
+TEST_F(DBDiagDialog, CtrlHeldAtOkSkipsTheCompaction) {
+  for (const bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "Ctrl down" : "no key");
+    ASSERT_NO_FATAL_FAILURE(OpenCatalogue(5, false));
+    DBDiagProbe dialog(nullptr);
+    bool compactionBegan = false;
+    dialog.onCompactionBegins = [&] { compactionBegan = true; };
+    const auto keysAtOk = [ctrl] {
+      BYTE keys[256] = {};
+      if (ctrl) keys[VK_CONTROL] = 0x80;
+      ::SetKeyboardState(keys);
+      return true;
+    };
+    const auto keysUp = [] {
+      BYTE keys[256] = {};
+      ::SetKeyboardState(keys);
+      return true;
+    };
+    Run(dialog, {keysAtOk, Press(dialog, IDOK), keysUp, UntilIdle(dialog), Press(dialog, IDCANCEL)});
+    EXPECT_EQ(compactionBegan, !ctrl);
+    std::vector<LONG> compactionRow;
+    for (const auto& change : dialog.changes)
+      if (change.row == 12) compactionRow.push_back(change.icon);
+    if (ctrl)
+      EXPECT_EQ(compactionRow, std::vector<LONG>{CDlgDBDiag::kIconDone});
+    else
+      EXPECT_EQ(compactionRow, (std::vector<LONG>{CDlgDBDiag::kIconRunning, CDlgDBDiag::kIconDone}));
     engine_->Close(nullptr, 0);
     engine_.reset();
     app_.LendEngineForTesting(nullptr);
