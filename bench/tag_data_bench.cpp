@@ -83,11 +83,17 @@ bool TagDataBenchEnumerate(IDispatch* object, Visit visit) {
                      nullptr) != S_OK)
     return false;
   void* asked = nullptr;
-  if (result.vt != VT_UNKNOWN || result.punkVal->QueryInterface(IID_IEnumVARIANT, &asked) != S_OK) return false;
+  const bool isEnum = result.vt == VT_UNKNOWN && result.punkVal->QueryInterface(IID_IEnumVARIANT, &asked) == S_OK;
+  // As a script's engine does: every reference it was handed is let go.
+  VariantClear(&result);
+  if (!isEnum) return false;
   auto* enumerator = static_cast<IEnumVARIANT*>(asked);
   VARIANT item;
   ULONG fetched = 0;
-  while (enumerator->Next(1, &item, &fetched) == S_OK && fetched == 1) visit(item.pdispVal);
+  while (enumerator->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    visit(item.pdispVal);
+    VariantClear(&item);
+  }
   enumerator->Release();
   return true;
 }
@@ -107,6 +113,7 @@ TagDataBenchSums TagDataBenchScripted() {
           return;
         sums.units += static_cast<size_t>(text.Text().GetLength());
         ++sums.values;
+        VariantClear(&text);
       });
     });
     data->Release();
