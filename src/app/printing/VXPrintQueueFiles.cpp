@@ -26,12 +26,22 @@
 #include "win32/FileApi.h"
 #include "win32/ScopeExit.h"
 #include "win32/Shell.h"
+#include "win32/TextConv.h"
 
 namespace {
 
 constexpr int kQueueFilesTrackLevel = 10;
 constexpr int kQueueFilesInfoLevel = 5;
 constexpr UINT kQueueFilesMaxCounter = 1000;
+// The longest file name the Linux file systems hold, in bytes (NAME_MAX).
+constexpr size_t kQueueFilesLongestName = 255;
+
+bool QueueFilesNameTooLong(const CString& path) {
+  const std::u16string_view text = path.view();
+  const size_t slash = text.find_last_of(u"\\/");
+  const std::u16string_view name = slash == std::u16string_view::npos ? text : text.substr(slash + 1);
+  return plat::ToUtf8(name).size() > kQueueFilesLongestName;
+}
 
 struct QueueFilesFormat {
   int output;
@@ -223,6 +233,8 @@ bool CPQDelegate::TakeOutputFile(VXPrintEngine& engine, SPrintJob& job, const CS
   const CString extension = QueueFilesFormatOf(target.OutputFormat).extension;
   if (!VXFileSystem::GetExtFromFileName(name).IsEmpty()) VXFileSystem::RemoveExtension(path);
   path += extension;
+  const CString shared = path;
+  bool fromShared = false;
   for (UINT counter = 1;; ++counter) {
     const HANDLE file = ::CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -242,10 +254,19 @@ bool CPQDelegate::TakeOutputFile(VXPrintEngine& engine, SPrintJob& job, const CS
       job.StatusText = path;
       return false;
     }
-    const int dot = path.ReverseFind(u'.');
     CString suffix;
     suffix.Format(u"-%lu", DWORD(counter));
-    path.Insert(dot, suffix);
+    // Each try adds its number to the last one's ("p-1", "p-1-2" ...); a few
+    // dozen pages in, that passes the longest name a folder can hold, and
+    // from there the numbers go on the shared name alone ("p-81").
+    CString next = fromShared ? shared : path;
+    next.Insert(next.ReverseFind(u'.'), suffix);
+    if (!fromShared && QueueFilesNameTooLong(next)) {
+      fromShared = true;
+      next = shared;
+      next.Insert(next.ReverseFind(u'.'), suffix);
+    }
+    path = next;
   }
   if (log) log->AddFormat(u"PrintQueue: Output file name: '%s'.", kQueueFilesInfoLevel, __LINE__, RK_SOURCE_FILE, path.GetString());
   return true;

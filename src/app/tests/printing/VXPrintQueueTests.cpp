@@ -452,6 +452,25 @@ TEST_F(PrintQueueJobs, PageFilesHaveTheirFormatsTypeAndSizeAndUniqueNamesInsideT
   EXPECT_EQ(PrintedEvents(), (std::vector<std::string>{"1|101", "2|101"}));
 }
 
+// Pages under one long name: the numbered names grow from the last one
+// tried until they would pass the longest name a folder holds (here from the
+// fifteenth page), then go on from the shared name; every page lands.
+TEST_F(PrintQueueJobs, PagesUnderOneLongNameAllLandWithNamesTheFolderCanHold) {
+  ASSERT_TRUE(m_queue.Start());
+  constexpr UINT kPages = 20;
+  const std::string shared(220, 'x');
+  auto target = FileTarget(m_folder.Win(u"many\\"), plat::FromUtf8(shared).c_str(), 10);
+  target->Resolution = CSize(10, 10);
+  ASSERT_EQ(RunJob(std::move(target), kPages), 0) << Log();
+  const std::vector<std::string> names = PrintQueueEntries(m_folder.Posix("many"));
+  ASSERT_EQ(names.size(), kPages);
+  const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  for (const char* first : {".jpg", "-1.jpg", "-1-2.jpg", "-1-2-3-4-5-6-7-8-9-10-11-12-13.jpg"})
+    EXPECT_TRUE(has(shared + first)) << first;
+  for (const char* last : {"-14.jpg", "-19.jpg"}) EXPECT_TRUE(has(shared + last)) << last;
+  for (const std::string& name : names) EXPECT_LE(name.size(), 255u);
+}
+
 // What variables put into a page's folder or name cannot lead out of the
 // folder the target names.
 TEST(PrintQueueNames, ExpandedNamesAndFoldersStayInsideTheTargetsFolder) {
