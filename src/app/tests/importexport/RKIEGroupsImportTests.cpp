@@ -31,7 +31,11 @@
 #include "src/app/importexport/RKCategorySchema.h"
 #include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/tests/importexport/GroupsCatalogueTest.h"
+#include "src/app/fileops/ShownPaths.h"
+#include "src/app/tests/importexport/DialogScript.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/LogFile.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ToolOutput.h"
 #include "testsupport/Watchdog.h"
 #include "win32/TextConv.h"
@@ -468,6 +472,73 @@ TEST_F(GroupsImportTest, ACancelledOrStoppedImportLeavesTheCategoryTablesAsTheyW
   EXPECT_EQ(module_.CreatedCount(), 2000u);
   EXPECT_EQ(Utf8(grouptaskstest::Record(*engine_, FindPath(*engine_, "Bulk 0|Bulk 1")).Expression(engine_->Catalog())),
             "\"Places\"");
+}
+
+// With a window the run tells how it ended, once: the completion message
+// only for an import that was kept.
+TEST_F(GroupsImportTest, WithAWindowTheRunSaysHowItEnded) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  dir_.Write("shown.txt", "Shown\n\tBelow\n");
+  const CString file(dir_.Win(u"shown.txt").c_str());
+  const std::string shownFile = Utf8(ShownPath(file));
+  const std::string shownDatabase = Utf8(ShownPath(engine_->DB().GetFileName()));
+  struct Case {
+    const char* what;
+    CString file;
+    int cancelAfter;
+    bool readTransaction;
+    bool result;
+    std::vector<std::string> said;  // caption, then content, of each message
+    size_t made;
+  };
+  const std::vector<Case> cases = {
+      {"the file is missing", CString(dir_.Win(u"gone.txt").c_str()), -1, false, false,
+       {"The file " + Utf8(ShownPath(CString(dir_.Win(u"gone.txt").c_str()))) + " does not exist or cannot be read.", ""},
+       0},
+      {"cancelled", file, 0, false, false,
+       {"The categories of " + shownFile + " were not imported.",
+        "The import was cancelled. The database was left as it was."},
+       0},
+      {"the database cannot be written now", file, -1, true, false,
+       {"The database " + shownDatabase + " could not be written.",
+        "The categories were not imported: another task holds the database. Try again once it has ended."},
+       0},
+      {"imported", file, -1, false, true, {"The categories were imported.", "2 categories were created and 0 files were mapped."}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> said;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      if (dialogscript::MessageUp()) {
+        std::string caption, content;
+        dialogscript::AnswerMessage(&caption, &content)();
+        said.push_back(caption);
+        said.push_back(content);
+      }
+      return false;
+    };
+    script.Start();
+    testsupport::Watchdog watchdog(c.what, 120);
+    CancellingManager manager;
+    manager.cancelAfter = c.cancelAfter;
+    std::vector<UINT> before;
+    engine_->GetGroups(before);
+    {
+      // A write scope inside a read one of the same thread is refused at once.
+      CSQLiteTransaction reading(&engine_->DB(), false, u"test", __LINE__);
+      if (c.readTransaction) ASSERT_TRUE(reading.BeginTrans(false, true));
+      EXPECT_EQ(Import(c.file, 0, &manager, &owner), c.result);
+    }
+    script.DestroyWindow();
+    EXPECT_EQ(said, c.said);
+    std::vector<UINT> after;
+    engine_->GetGroups(after);
+    EXPECT_EQ(after.size(), before.size() + c.made);
+  }
+  owner.DestroyWindow();
 }
 
 TEST_F(GroupsImportTest, ThePresetReadsBackAsStored) {
