@@ -10,6 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXXML.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/VXDataGrouper.h"
@@ -188,8 +189,14 @@ void CRKIEGroupsImport::AfterRollback(CRKEngine5& engine) {
 
 bool CRKIEGroupsImport::ImportCategories(const CString& path) {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  // A program without its manager yet (a database made at start-up) still
+  // gets its categories, through a manager of the call's own.
+  std::unique_ptr<CRKIEManager> own;
   CRKIEManager* manager = app ? app->GetIEManager() : nullptr;
-  if (!manager) return false;
+  if (!manager) {
+    own = std::make_unique<CRKIEManager>();
+    manager = own.get();
+  }
   CRKIEGroupsImport module;
   if (!module.GetInfo()) return false;
   std::unique_ptr<SPreset> made(module.CreatePreset());
@@ -612,6 +619,7 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
 
   IdMap categoryMap;
   std::map<UINT, CString> formulas;
+  std::map<UINT, std::map<CString, UINT>> siblings;
   IXMLDOMNodeListPtr list = document->selectNodes(_bstr_t(u"category_schema/categories/cat"));
   const size_t count = list ? static_cast<size_t>(list->Getlength()) : 0;
   const bool withFiles = (preset.Options & SMyPreset::ImportFiles) != 0;
@@ -639,7 +647,27 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
     CRKGroup5 group;
     group.Parent() = parent;
     group.Name() = name;
-    const UINT existing = FindChildByName(engine, parent, name);
+    // The children of each parent by name, read once: a file of many
+    // siblings asks for each of them.
+    auto known = siblings.find(parent);
+    if (known == siblings.end()) {
+      known = siblings.emplace(parent, std::map<CString, UINT>()).first;
+      std::vector<UINT> children;
+      if (parent == 0) {
+        engine.GetTopLevelGroups(children);
+      } else {
+        CRKGroup5 above;
+        if (engine.GetGroup(parent, &above) == kGroupsImportSuccess) children = above.Children();
+      }
+      for (const UINT child : children) {
+        CString childName;
+        int sequence = 0;
+        if (engine.Catalog().GetGroupSortInfo(child, sequence, childName) == kGroupsImportSuccess)
+          known->second.try_emplace(childName, child);
+      }
+    }
+    const auto same = known->second.find(name);
+    const UINT existing = same == known->second.end() ? 0 : same->second;
     if (existing && engine.GetGroup(existing, &group) != kGroupsImportSuccess) continue;
     const bool isNew = existing == 0;
 
@@ -699,7 +727,10 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
 
     const DWORD stored = isNew ? engine.AddGroup(&group, false) : engine.SetGroup(&group, 0, 0);
     if (stored != kGroupsImportSuccess) continue;
-    if (isNew) ++m_created;
+    if (isNew) {
+      ++m_created;
+      known->second.try_emplace(name, group.Oid());
+    }
     categoryMap.try_emplace(GroupsImportId(oidText), group.Oid());
     if (cat.Text(u"expression", text)) formulas[group.Oid()] = text;
     if (dataDriven) {
