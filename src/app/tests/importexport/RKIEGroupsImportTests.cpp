@@ -32,6 +32,7 @@
 #include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/tests/importexport/GroupsCatalogueTest.h"
 #include "src/app/fileops/ShownPaths.h"
+#include "src/app/importexport/DlgImpExpGroupsImport.h"
 #include "src/app/tests/importexport/DialogScript.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/LogFile.h"
@@ -280,6 +281,13 @@ TEST_F(GroupsImportTest, TheSchemaFilesEdgeCases) {
        }},
       {"unmapped-thumbnail", ImportPreset::ImportFiles, 0,
        [&] { EXPECT_EQ(grouptaskstest::Record(*engine_, recent_).Thumbnail(), 0u); }},
+      {"invalid-formula", 0, 1,
+       [&] {
+         const CRKGroup5 bad = grouptaskstest::Record(*engine_, FindPath(*engine_, "Bad formula"));
+         EXPECT_EQ(Utf8(bad.Expression(engine_->Catalog())), "") << "imported without it";
+         EXPECT_EQ(Utf8(bad.Description()), "kept");
+         EXPECT_EQ(testsupport::LogLinesWith(Log(), "Invalid expression for category 'Bad formula'"), 1u);
+       }},
       {"parent-loop", 0, 3,
        [&] {
          // Only an earlier category of the file is a parent: B's is A, A's and the third's none.
@@ -377,6 +385,17 @@ TEST_F(GroupsImportTest, CategorySetFilesAsTheRecordsAndPacksSay) {
     EXPECT_EQ(module_.CreatedCount(), c.made.size());
     c.check();
   }
+  // A preset's target takes the records below it.
+  dir_.Write("under.rkcs", "Under.Deeper;;\n");
+  {
+    std::unique_ptr<CRKImportExport::SPreset> made(module_.CreatePreset());
+    auto& preset = dynamic_cast<ImportPreset&>(*made);
+    preset.File = CString(dir_.Win(u"under.rkcs").c_str());
+    preset.Options = 0;
+    preset.Target = places_;
+    EXPECT_TRUE(module_.Run(manager_.get(), nullptr, nullptr, &preset, nullptr, u"")) << Log();
+    EXPECT_NE(FindPath(*engine_, "Places|Under|Deeper"), 0u);
+  }
   // Again: everything is found; the formula is set again.
   Change(FindPath(*engine_, "Linked"), [&](CRKGroup5& g) { g.SetExpression(engine_->Catalog(), u""); });
   EXPECT_TRUE(ImportTestFile("set3.rkcs", 0)) << Log();
@@ -423,7 +442,12 @@ TEST_F(GroupsImportTest, TabIndentedListsPlaceEachLineByItsTabs) {
 // 2,000 categories in each format: a cancel half-way and a reader stopped at
 // its last record leave the category tables as they were.
 TEST_F(GroupsImportTest, ACancelledOrStoppedImportLeavesTheCategoryTablesAsTheyWere) {
-  std::string schema = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<category_schema><categories>\n";
+  // First an existing category made data-driven: a rollback takes the definition back too.
+  std::string schema =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<category_schema><categories>\n"
+      "<cat oid='9999'><parent>0</parent><name>Recent</name><data><level>"
+      "<tag>XMP::Lightroom\\hierarchicalSubject\\HierarchicalSubject\\0</tag><flag>Enabled</flag>"
+      "<datatype>text</datatype></level></data></cat>\n";
   std::string set, list;
   for (int i = 0; i < 2000; ++i) {
     const std::string name = "Bulk " + std::to_string(i);
@@ -442,11 +466,12 @@ TEST_F(GroupsImportTest, ACancelledOrStoppedImportLeavesTheCategoryTablesAsTheyW
     int cancelAfter;  // asks of the manager before it reports the cancel; -1: never
     bool stopAtLast;
     CRKIEGroupsImport::EOutcome outcome;
+    size_t last;  // the index of the last record
   };
   using O = CRKIEGroupsImport::EOutcome;
-  const Case cases[] = {{"bulk.rkcsx", 28, false, O::eCancelled}, {"bulk.rkcsx", -1, true, O::eFailed},
-                        {"bulk.rkcs", 0, false, O::eCancelled},   {"bulk.rkcs", -1, true, O::eFailed},
-                        {"bulk.txt", 0, false, O::eCancelled},    {"bulk.txt", -1, true, O::eFailed}};
+  const Case cases[] = {{"bulk.rkcsx", 28, false, O::eCancelled, 2000}, {"bulk.rkcsx", -1, true, O::eFailed, 2000},
+                        {"bulk.rkcs", 0, false, O::eCancelled, 1999},   {"bulk.rkcs", -1, true, O::eFailed, 1999},
+                        {"bulk.txt", 0, false, O::eCancelled, 1999},    {"bulk.txt", -1, true, O::eFailed, 1999}};
   const std::string database = dir_.Posix("categories.rkd5");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.stopAtLast ? " stopped at the last record" : " cancelled"));
@@ -457,7 +482,7 @@ TEST_F(GroupsImportTest, ACancelledOrStoppedImportLeavesTheCategoryTablesAsTheyW
     size_t reached = 0;
     module_.SetRowHookForTesting([&](size_t index) {
       reached = std::max(reached, index);
-      if (c.stopAtLast && index == 1999) throw std::runtime_error("the engine gave up");
+      if (c.stopAtLast && index == c.last) throw std::runtime_error("the engine gave up");
     });
     EXPECT_FALSE(ImportTestFile(c.file, 0, &manager));
     module_.SetRowHookForTesting(nullptr);
@@ -466,10 +491,15 @@ TEST_F(GroupsImportTest, ACancelledOrStoppedImportLeavesTheCategoryTablesAsTheyW
     EXPECT_GT(reached, 900u) << "the reader got half-way at least";
     EXPECT_EQ(CategoryTables(database), before);
     EXPECT_EQ(FindPath(*engine_, "Bulk 0"), 0u) << "the catalogue's memory follows the rollback";
+    VXDataGrouper::SData definition;
+    EXPECT_FALSE(engine_->DataGrouperManager()->GetGroupData(recent_, definition)) << "and so does the definitions' cache";
+    EXPECT_FALSE(grouptaskstest::Record(*engine_, recent_).IsDDRoot());
   }
   // Nothing in the way: all of it comes.
   EXPECT_TRUE(ImportTestFile("bulk.rkcsx", 0)) << Log();
   EXPECT_EQ(module_.CreatedCount(), 2000u);
+  VXDataGrouper::SData definition;
+  EXPECT_TRUE(engine_->DataGrouperManager()->GetGroupData(recent_, definition));
   EXPECT_EQ(Utf8(grouptaskstest::Record(*engine_, FindPath(*engine_, "Bulk 0|Bulk 1")).Expression(engine_->Catalog())),
             "\"Places\"");
 }
@@ -538,6 +568,50 @@ TEST_F(GroupsImportTest, WithAWindowTheRunSaysHowItEnded) {
     engine_->GetGroups(after);
     EXPECT_EQ(after.size(), before.size() + c.made);
   }
+  owner.DestroyWindow();
+}
+
+// Without a preset the option dialog asks, the dropped file filled in; its
+// choice is stored and run. The manager offers the module.
+TEST_F(GroupsImportTest, WithoutAPresetTheDialogAsksForTheDroppedFile) {
+  ASSERT_NE(manager_->FindModule(CRKIEGroupsImport::kModuleId), nullptr);
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  dir_.Write("dropped.txt", "Dropped\n");
+  const CString dropped(dir_.Win(u"dropped.txt").c_str());
+  std::string shown, caption, content;
+  size_t next = 0;
+  std::vector<dialogscript::Action> steps{
+      [&] {
+        CWnd* dialog = CWnd::FromHandlePermanent(::GetActiveWindow());
+        if (!dialog || !::GetDlgItem(dialog->m_hWnd, CDlgImpExpGroupsImport::kIDFile)) return false;
+        CString text;
+        dialog->GetDlgItemTextW(CDlgImpExpGroupsImport::kIDFile, text);
+        shown = Utf8(text);
+        dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      },
+      [&] { return dialogscript::MessageUp() && dialogscript::AnswerMessage(&caption, &content)(); }};
+  testsupport::ModalScript script;
+  script.step = [&] {
+    if (next < steps.size() && steps[next]()) ++next;
+    return next == steps.size();
+  };
+  script.Start();
+  testsupport::Watchdog watchdog("a category import through its option dialog", 120);
+  SExecutionContext context;
+  context.type = exctHDROP;
+  context.strings = {dropped};
+  EXPECT_TRUE(module_.Run(manager_.get(), &owner, nullptr, nullptr, &context, u"")) << Log();
+  script.DestroyWindow();
+  EXPECT_EQ(shown, Utf8(ShownPath(dropped)));
+  EXPECT_EQ(caption, "The categories were imported.");
+  EXPECT_NE(FindPath(*engine_, "Dropped"), 0u);
+  std::unique_ptr<CRKImportExport::SPreset> stored(manager_->GetPreset(CRKIEGroupsImport::kModuleId, u""));
+  auto* own = dynamic_cast<ImportPreset*>(stored.get());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->File, dropped) << "the dialog's choice is stored";
   owner.DestroyWindow();
 }
 
