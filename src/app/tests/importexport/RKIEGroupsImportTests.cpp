@@ -615,6 +615,18 @@ TEST_F(GroupsImportTest, WithoutAPresetTheDialogAsksForTheDroppedFile) {
   owner.DestroyWindow();
 }
 
+// The panel's way: the manager runs the module with a stored preset.
+TEST_F(GroupsImportTest, TheManagerRunsTheModuleWithAStoredPreset) {
+  dir_.Write("weekly.txt", "Weekly\n\tMonday\n");
+  std::unique_ptr<CRKImportExport::SPreset> made(module_.CreatePreset());
+  auto& preset = dynamic_cast<ImportPreset&>(*made);
+  preset.strName = u"Weekly";
+  preset.File = CString(dir_.Win(u"weekly.txt").c_str());
+  ASSERT_TRUE(manager_->SavePreset(preset));
+  EXPECT_TRUE(manager_->Execute(CRKIEGroupsImport::kModuleId, nullptr, nullptr, u"Weekly", false)) << Log();
+  EXPECT_NE(FindPath(*engine_, "Weekly|Monday"), 0u);
+}
+
 TEST_F(GroupsImportTest, ThePresetReadsBackAsStored) {
   std::unique_ptr<CRKImportExport::SPreset> made(module_.CreatePreset());
   auto& preset = dynamic_cast<ImportPreset&>(*made);
