@@ -16,11 +16,11 @@ ON_UPDATE_COMMAND_UI(CDlgImpExpGroupsImport::kIDByName, OnUpdateMatch)
 ON_UPDATE_COMMAND_UI(CDlgImpExpGroupsImport::kIDByChecksum, OnUpdateMatch)
 END_MESSAGE_MAP()
 
-CDlgImpExpGroupsImport::CDlgImpExpGroupsImport(CString& file, DWORD& options, const CRKImportExport::SScope& scope,
-                                               CWnd* pParent)
+CDlgImpExpGroupsImport::CDlgImpExpGroupsImport(CRKIEGroupsImport::SMyPreset& preset,
+                                               const CRKImportExport::SScope& scope, CWnd* pParent)
     : CRKDialogBase(kTemplateID, u"VXRMDLG_IMPEXP_GROUPS_IMPORT", pParent),
-      m_file(file),
-      m_options(options),
+      m_file(preset.File),
+      m_options(preset.Options),
       m_scope(scope) {
   m_bUpdateDialogControls = true;
 }

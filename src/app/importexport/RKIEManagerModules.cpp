@@ -13,6 +13,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEGroupsExport.h"
+#include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
@@ -93,6 +94,7 @@ void CRKIEManager::Load() {
     const auto& factory = IEModulesTestFactory();
     if (!factory || IEModulesTestWithBuiltIns()) {
       AddModule(std::make_unique<CRKIEEMail>());
+      AddModule(std::make_unique<CRKIEGroupsImport>());
       AddModule(std::make_unique<CRKIEGroupsExport>());
       AddModule(std::make_unique<CRKIEImageExport>());
     }

@@ -38,6 +38,7 @@
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/fileops/ShownPaths.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
+#include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/printing/VXPrintQueue.h"
 #include "src/app/panes/DBFolderTree.h"
@@ -657,10 +658,14 @@ void CMainFrame::SetDatabaseDefaults() {
     if (!app || !engine || !engine->IsOpen()) return;
     CString folder = app->GetPresetsFolder();
     VXFileSystem::AppendBackslash(folder);
-    // The category import (CRKIEGroupsImport::ImportCategories) loads the
-    // presets' default categories here, logging that it does, once it exists.
-    if (DatabasePresetFile(folder, app->GetLanguage(), u"rkcsx").IsEmpty())
+    const CString categories = DatabasePresetFile(folder, app->GetLanguage(), u"rkcsx");
+    if (categories.IsEmpty()) {
       DatabaseLog(false, u"DBINIT: No default categories found.", __LINE__);
+    } else {
+      DatabaseLogFormat(false, u"DBINIT: Loading default categories from %s", categories, __LINE__);
+      if (!CRKIEGroupsImport::ImportCategories(categories))
+        DatabaseLogFormat(true, u"DBINIT: failed loading default categories from %s", categories, __LINE__);
+    }
     const CString templates = DatabasePresetFile(folder, app->GetLanguage(), u"rkmdt");
     if (templates.IsEmpty()) {
       DatabaseLog(false, u"DBINIT: No default metadata templates found.", __LINE__);

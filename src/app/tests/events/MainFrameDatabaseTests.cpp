@@ -45,6 +45,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/catalog/RKFavorite.h"
+#include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXMDTemplateManager.h"
@@ -760,6 +761,13 @@ TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndTh
     templates.back().Name() = u"Agency";
     ASSERT_TRUE(exporter.Store(desktop.Presets() + u"\\system-en.rkmdt", templates));
   }
+  // The default categories, with a folder and a file the new database cannot have: categories only.
+  desktop.root.Write("system/Quelltar/Orvida5/Presets/system-en.rkcsx",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<category_schema><categories>"
+                     "<cat oid='4'><parent>0</parent><name>Family</name><files>7</files></cat>"
+                     "<cat oid='5'><parent>4</parent><name>Kids</name><desc>ours</desc></cat></categories>"
+                     "<folders><folder oid='3' mediaid='X' mediaserial='1-2'>C:\\Photos\\</folder></folders>"
+                     "<files><file oid='7' folder='3' csum='0x1'>a.jpg</file></files></category_schema>\n");
   const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
   newdbtest::ModalSteps steps;
   newdbtest::AnswerNewDatabase(steps, plat::FromUtf8(opened.framed.folder.Posix("new")), 160);
@@ -820,6 +828,22 @@ TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndTh
   std::vector<std::string> templates;
   for (const VXMDTemplate& t : engine.MDTemplateManager().Templates()) templates.push_back(plat::ToUtf8(t.Name().view()));
   EXPECT_EQ(templates, (std::vector<std::string>{"Agency", "Copyright"}));
+
+  // The said messages above were all: the default categories come quietly.
+  std::vector<UINT> groups;
+  engine.GetGroups(groups);
+  std::vector<std::string> categories;
+  for (const UINT id : groups) {
+    CRKGroup5 group;
+    CString full;
+    // The engine's own (the root, system and sealed standard categories) are left out.
+    if (id == 1 || engine.GetGroup(id, &group) != 10001u || group.IsSystem() || group.IsSealed()) continue;
+    engine.GetFullGroupName(id, full, u"|");
+    categories.push_back(plat::ToUtf8(full.view()) + (group.Files().IsEmpty() ? "" : " (files)") +
+                         (group.Description().IsEmpty() ? "" : ": " + plat::ToUtf8(group.Description().view())));
+  }
+  std::sort(categories.begin(), categories.end());
+  EXPECT_EQ(categories, (std::vector<std::string>{"Family", "Family|Kids: ours"})) << "only the file's categories, no files";
 }
 
 TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsSetAndARefusedCreateSaysItsCode) {

@@ -157,9 +157,13 @@ TEST_F(GroupsOptionsTest, TheImportsWaysToFindFilesWaitForTheAssignmentsButTheCh
       {"assignments by name", 0x2, true, GI::kIDByName, 0x1},
   };
   for (const Case& c : cases) {
-    CString file;
-    DWORD options = c.options;
-    GI dialog(file, options, scope_, nullptr);
+    std::unique_ptr<CRKImportExport::SPreset> made(CRKIEGroupsImport().CreatePreset());
+    auto& preset = dynamic_cast<CRKIEGroupsImport::SMyPreset&>(*made);
+    preset.Options = c.options;
+    preset.Target = 77;
+    CString& file = preset.File;
+    DWORD& options = preset.Options;
+    GI dialog(preset, scope_, nullptr);
     bool enabledWith = false, enabledWithout = true;
     const INT_PTR result = dialogscript::Run(
         dialog, GI::kIDFile,
@@ -174,6 +178,7 @@ TEST_F(GroupsOptionsTest, TheImportsWaysToFindFilesWaitForTheAssignmentsButTheCh
     EXPECT_TRUE(enabledWith) << c.what;
     if (!c.assignments) EXPECT_FALSE(enabledWithout) << c.what;
     EXPECT_EQ(options, c.stored) << c.what;
+    EXPECT_EQ(preset.Target, 77u) << c.what << ": the target is the preset's";
     EXPECT_EQ(plat::ToUtf8(file.view()), plat::ToUtf8(dir_.Win(u"in.rkcsx"))) << "no dot: defext appended";
   }
 }
