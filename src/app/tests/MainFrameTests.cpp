@@ -13,8 +13,6 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -37,6 +35,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/ThreadNames.h"
 #include "testsupport/Watchdog.h"
 #include "ui/AfxRes.h"
 #include "ui/MessageBox.h"
@@ -594,21 +593,6 @@ TEST(MainFrame, TheShownViewTakesWhatTheBarsLeaveAndNothingMovesWhileMinimizedOr
   frame.DestroyWindow();
 }
 
-namespace {
-
-// The threads of this process whose name starts so.
-int MainFrameTestThreadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0) ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
 TEST(MainFrame, TheActivityPanesHaveTheirClassesAndClosingStopsTheirWorkers) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder folder;
@@ -631,7 +615,7 @@ TEST(MainFrame, TheActivityPanesHaveTheirClassesAndClosingStopsTheirWorkers) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(frame.GetBusyWorker(i), nullptr) << i;
     ASSERT_NE(frame.GetPrintQueueWorker(), nullptr);
     EXPECT_TRUE(testsupport::Eventually([] {
-      return MainFrameTestThreadsNamed("CStatusBarBusyP") == 3 && MainFrameTestThreadsNamed("CStatusBarPrint") == 1;
+      return testsupport::ThreadsNamed("CStatusBarBusyP") == 3 && testsupport::ThreadsNamed("CStatusBarPrint") == 1;
     }));
     // The frame's busy count rising from 0 sets the general pane's event.
     frame.SetBusy(true, false);
@@ -641,6 +625,6 @@ TEST(MainFrame, TheActivityPanesHaveTheirClassesAndClosingStopsTheirWorkers) {
   // The frame waited for their workers' ends; the system may take a moment
   // more to take the threads themselves away.
   EXPECT_TRUE(testsupport::Eventually([] {
-    return MainFrameTestThreadsNamed("CStatusBarBusyP") == 0 && MainFrameTestThreadsNamed("CStatusBarPrint") == 0;
+    return testsupport::ThreadsNamed("CStatusBarBusyP") == 0 && testsupport::ThreadsNamed("CStatusBarPrint") == 0;
   }));
 }

@@ -2,7 +2,6 @@
 // their status bars animate, each on its own thread: every window's gadgets
 // and status bar end their threads as it goes, so none outlives it (the
 // threads read the window, the gadgets and the bar).
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,18 +14,9 @@
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxWin.h"
 #include "ui/Mouse.h"
+#include "testsupport/ThreadNames.h"
 
 namespace {
-
-int GadgetThreadsCount() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (const dirent* entry = ::readdir(dir))
-      if (entry->d_name[0] != '.') ++count;
-    ::closedir(dir);
-  }
-  return count;
-}
 
 VXPIP GadgetThreadsPlain(int width, int height) {
   VXPIP pip;
@@ -44,7 +34,7 @@ TEST(GUIPIPWndGadgetThreads, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeav
   // sanitizer start helper threads of their own on first use.
   int before = 0;
   for (int i = -1; i < 20; ++i) {
-    if (i == 0) before = GadgetThreadsCount();
+    if (i == 0) before = testsupport::ThreadsNamed("");
     VXPIPWnd wnd;
     ASSERT_TRUE(guiqttest::CreateChild(wnd, owner, true));
     ASSERT_TRUE(wnd.LoadImageW(picture, 0));
@@ -73,8 +63,8 @@ TEST(GUIPIPWndGadgetThreads, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeav
     ASSERT_TRUE(testsupport::Eventually([&] { return bar->SpinnerFrame() != 0; }));
     wnd.DestroyWindow();
   }
-  EXPECT_TRUE(guiqttest::PumpUntil([&] { return GadgetThreadsCount() <= before; }))
-      << GadgetThreadsCount() << " threads, " << before << " before";
+  EXPECT_TRUE(guiqttest::PumpUntil([&] { return testsupport::ThreadsNamed("") <= before; }))
+      << testsupport::ThreadsNamed("") << " threads, " << before << " before";
 }
 
 }  // namespace

@@ -6,28 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "src/app/panes/RKPaneDBInfoDelegate.h"
 #include "src/app/tests/panes/PaneDBInfoTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ThreadNames.h"
 
 namespace {
-
-// The threads of this process the kernel knows by the worker's name.
-int PaneDBInfoWorkerThreads() {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("CRKPaneDBInfoDe", 0) == 0) ++count;
-  }
-  return count;
-}
 
 // The worker waits 50 or 100 ms where the pane waits 5 or 10 s, for the
 // life of the test: often enough to meet every showing, seldom enough for
@@ -83,7 +70,7 @@ TEST(PaneDBInfoThreads, ThePanesEndEndsItsWorkerWithinASecond) {
   dbinfotest::Fixture fixture(folder, 3, false);
   ASSERT_TRUE(fixture.ready) << fixture.failure;
   ASSERT_TRUE(fixture.ShowPane());
-  ASSERT_TRUE(testsupport::PumpUntil([] { return PaneDBInfoWorkerThreads() == 1; }));
+  ASSERT_TRUE(testsupport::PumpUntil([] { return testsupport::ThreadsNamed("CRKPaneDBInfoDe") == 1; }));
   fixture.docking->Detach();
   const auto start = std::chrono::steady_clock::now();
   fixture.pane->DestroyWindow();
@@ -92,5 +79,5 @@ TEST(PaneDBInfoThreads, ThePanesEndEndsItsWorkerWithinASecond) {
   // The worker has ended; its thread leaves the process's task list a
   // moment after the wait for its end returned (the kernel's part of the
   // thread's exit), which a busy machine can stretch.
-  EXPECT_TRUE(testsupport::Eventually([] { return PaneDBInfoWorkerThreads() == 0; })) << PaneDBInfoWorkerThreads();
+  EXPECT_TRUE(testsupport::Eventually([] { return testsupport::ThreadsNamed("CRKPaneDBInfoDe") == 0; })) << testsupport::ThreadsNamed("CRKPaneDBInfoDe");
 }
