@@ -13,7 +13,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKContextMenus.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/RKAnnoContainer.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerGadget.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
