@@ -31,6 +31,7 @@
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerGadget.h"
+#include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/WinUser.h"
 #include "win32/ScopeExit.h"
@@ -47,6 +48,8 @@ using ImageWndProps = CRKViewerWnd::CProperties;
 // headers do not name: metadata written and deleted, a label set and cleared.
 constexpr UINT kImageWndMetadataWritten = 600, kImageWndMetadataDeleted = 601;
 constexpr UINT kImageWndLabelSet = 602, kImageWndLabelCleared = 603;
+// A category was added: the tag editor's person paths may have grown.
+constexpr UINT kImageWndCategoryAdded = 500;
 // The cache's image of a file made (group 520, code 2, first number 1).
 constexpr UINT kImageWndCacheImageMade = 1;
 
@@ -171,6 +174,7 @@ int CRKViewerImageWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CRKViewerImageWnd::OnDestroy() {
   ::KillTimer(m_hWnd, eTimerTagEditor);
   CloseTagEditor(true);
+  m_tagEditor.reset();
   for (const UINT_PTR timer : {UINT_PTR(eTimerIdlePointer), UINT_PTR(eTimerMessage), UINT_PTR(eTimerRetry),
                                UINT_PTR(eTimerGadgets), UINT_PTR(eTimerCollections), UINT_PTR(eTimerClickDelay),
                                UINT_PTR(eTimerZoomLabel), UINT_PTR(eTimerEditTagInfo), UINT_PTR(eTimerFade)})
@@ -331,6 +335,9 @@ void CRKViewerImageWnd::OnEngineEvent(const VXEvent& event) {
     case CRKCollection::eEventLabelsRebuilt:
     case kImageWndLabelSet:
     case kImageWndLabelCleared: ::SetTimer(m_hWnd, eTimerCollections, kGadgetDelayMs, nullptr); return;
+    case kImageWndCategoryAdded:
+      if (m_tagEditor && !m_tagEditor->GetSafeHwnd()) m_tagEditor->MarkKeywordsStale();
+      return;
     case CRKEngine5::eEventGroupChanged:
       ::SetTimer(m_hWnd, eTimerCollections, kGadgetDelayMs, nullptr);
       Invalidate(FALSE);
@@ -445,14 +452,6 @@ void CRKViewerImageWnd::SyncAnnotationView() {
   view.ImageSize = Gdiplus::SizeF(GetImageSize().width, GetImageSize().height);
   view.Origin = Gdiplus::PointF((float(pan.x) - GetOrigin().x) / zoom, (float(pan.y) - GetOrigin().y) / zoom);
   if (!CRKViewerAnnoContainer::ViewEquals(before, view)) m_annotations->OnPropertiesChanged();
-}
-
-void CRKViewerImageWnd::CloseTagEditor(bool cancel) {
-  (void)cancel;
-  const bool wasActive = m_tagEditorActive;
-  m_editedObject = nullptr;
-  m_tagEditorActive = false;
-  if (wasActive && m_hWnd) SetFocus();
 }
 
 // ---- gadgets

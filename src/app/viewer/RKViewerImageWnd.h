@@ -34,6 +34,7 @@ class CCmdUI;
 class CMenu;
 class CRKViewerAnnoContainer;
 class CRKViewerGadget;
+class CRKViewerTagEditor;
 class CRKViewerWnd;
 class CTZLLogfile;
 class VXAnnoObject;
@@ -150,6 +151,18 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnCopyStyle();
   void OnPaste();
   void OnPasteStyle();
+  // A focused face region gets the tag editor, anything else a beep.
+  void OnEditTag();
+  // The tag editor under the object, at least 300 pixels wide and centred.
+  void OpenTagEditor(VXAnnoObject* object);
+  // Null before the first opening.
+  CRKViewerTagEditor* TagEditor() const { return m_tagEditor.get(); }
+  bool IsTagEditorActive() const { return m_tagEditorActive; }
+
+ private:
+  std::unique_ptr<CRKViewerTagEditor> m_tagEditor;
+
+ public:
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The window's own commands, then the viewer's: its context menu holds

@@ -5,6 +5,7 @@
 // are read back from a desktop clipboard any program can write: the block
 // is read whole before anything is pasted, every count is held to the bytes
 // left, and a block that does not read back pastes nothing and beeps.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerTagEditor.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
@@ -154,6 +156,7 @@ void CRKViewerImageWnd::OnUpdateAnnoCommand(CCmdUI* pCmdUI) {
     case eCmdAnnoZOrderDown:
     case eCmdAnnoZOrderTop:
     case eCmdAnnoZOrderBottom:
+    case eCmdAnnoEditTag:
       enable = writable && selection;
       break;
     default:
@@ -198,6 +201,9 @@ void CRKViewerImageWnd::OnAnnoCommand(UINT nID) {
       break;
     case eCmdAnnoZOrderDown:
       ChangeZOrder(CRKTaskAnnotations::eZOrderDown);
+      break;
+    case eCmdAnnoEditTag:
+      OnEditTag();
       break;
     default:
       break;
@@ -362,4 +368,69 @@ void CRKViewerImageWnd::OnPasteStyle() {
   for (VXAnnoObject* object : selection) object->CopyStyle(block.objects.front().get(), 0);
   if (task->EndUpdateObject(&container, false, this)) HandAnnotationsTask(task);
   Invalidate(FALSE);
+}
+
+// ---- the tag editor
+
+void CRKViewerImageWnd::OnEditTag() {
+  VXAnnoObject* focused = FocusedAnnotation();
+  if (!CRKViewerAnnoContainer::IsFaceRegion(focused)) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
+  OpenTagEditor(focused);
+}
+
+void CRKViewerImageWnd::OpenTagEditor(VXAnnoObject* object) {
+  if (!object || !m_hWnd) return;
+  m_editedObject = object;
+  if (!m_tagEditor) m_tagEditor = std::make_unique<CRKViewerTagEditor>(this);
+  CRKViewerTagEditor& editor = *m_tagEditor;
+  editor.Text() = object->GetTag();
+  editor.SetCancelled(false);
+  if (!editor.GetSafeHwnd() && !editor.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 10, 10),
+                                              this, CRKViewerTagEditor::kWindowId)) {
+    m_editedObject = nullptr;
+    return;
+  }
+  if (editor.Edit().GetSafeHwnd())
+    ::SetTimer(editor.GetSafeHwnd(), CRKViewerTagEditor::kTimerShowText, CRKViewerTagEditor::kShowTextMs, nullptr);
+  // Just below the object, centred under it, in client pixels.
+  const Gdiplus::RectF box = object->GetAbsoluteBoundingRect();
+  const VXAnnoContainer::SProperties& view = m_annotations->Properties();
+  const double z = view.Zoom;
+  const int top = int((box.Y + box.Height - view.Origin.Y) * z);
+  const int w = int(box.Width * z);
+  const int width = std::max(w, int(CRKViewerTagEditor::kMinWidth));
+  const int left = (w - width) / 2 + int((box.X - view.Origin.X) * z);
+  const auto height = [&] {
+    const int recent = editor.GetRecentHeight();
+    editor.SetRecentHeight(recent);
+    return 2 * CRKViewerTagEditor::kMargin + editor.EditRect().Height() +
+           std::max(int(CRKViewerTagEditor::kDropHeight), recent + CRKViewerTagEditor::kMargin);
+  };
+  editor.ShowWindow(SW_HIDE);
+  editor.MoveWindow(left, top, width, height(), FALSE);
+  // The move laid the editor out anew: its edit has its height now.
+  editor.MoveWindow(left, top, width, height(), FALSE);
+  editor.ShowWindow(SW_SHOW);
+  editor.SetFocus();
+  m_tagEditorActive = true;
+}
+
+// The tag is no undo step: it is stored with the container when the window
+// leaves the file.
+void CRKViewerImageWnd::CloseTagEditor(bool cancel) {
+  const bool open = m_tagEditor && m_tagEditor->GetSafeHwnd();
+  if (open) {
+    m_tagEditor->DestroyWindow();
+    if (!cancel && m_editedObject) {
+      if (m_tagEditor->Text() != m_editedObject->GetTag()) m_annotations->SetModified(true);
+      m_editedObject->SetTag(m_tagEditor->Text());
+      Invalidate(FALSE);
+    }
+    if (m_hWnd) SetFocus();
+  }
+  m_editedObject = nullptr;
+  m_tagEditorActive = false;
 }

@@ -10,7 +10,10 @@
 //   objects land 0.05 to the right (to the left beyond x 0.95); into
 //   another image the layer question per object, or none without a layer
 //   of the source name; damaged blocks of 523 paste nothing;
-// - copy style of a polygon puts nothing; paste style only with one object.
+// - copy style of a polygon puts nothing; paste style only with one object;
+// - the tag editor under a face region: its place, the person paths it
+//   completes, Enter, Escape, the recent tags and their links, the tag
+//   stored with the file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +27,8 @@
 #include "annotations/VXAnnoRegion.h"
 #include "base/RKMemFile.h"
 #include "engine/metabase/RKAnnoManager.h"
+#include "engine/metabase/VXThesaurus.h"
+#include "gui/VXAutoCompleteListBox.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -38,6 +43,7 @@
 #include "src/app/tests/viewer/ViewerSetTestSupport.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Clipboard.h"
@@ -73,6 +79,9 @@ class ViewerAnnoEditTest : public dxcachetest::DXCacheFiles {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
     ASSERT_TRUE(dxcachetest::ViewerGui());
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir.Win(u"settings.vxs").c_str(), true, u"settings", true));
+    // The database's own settings, where the recent tags live.
+    VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
+    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
     ASSERT_NO_FATAL_FAILURE(DXCacheFiles::SetUp());
     ASSERT_TRUE(LoadMessages());
     ASSERT_TRUE(app_.CreateAppSettingsForTesting());
@@ -93,6 +102,8 @@ class ViewerAnnoEditTest : public dxcachetest::DXCacheFiles {
     if (host_) DestroyWindow(host_);
     app_.LendEngineForTesting(nullptr);
     DXCacheFiles::TearDown();
+    VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
+    VXSettingsStore::DBIDInstance()->Close();
     VXSettingsStore::Instance()->Close();
     plat::ui::SetMonitorsForTesting(nullptr);
   }
@@ -198,6 +209,44 @@ class ViewerAnnoEditTest : public dxcachetest::DXCacheFiles {
     ASSERT_TRUE(clipboard.SetClipboardData(format, stream, 0));
     ASSERT_TRUE(clipboard.Close());
   }
+
+  // ---- the tag editor
+  // The face focused, as a click on it leaves it, and the editor opened.
+  CRKViewerTagEditor& OpenEditor(VXAnnoObject* face) {
+    VXAnnoLayer* layer = face->Layer();
+    layer->SelectObject(face, true);
+    layer->FocusObject(face);
+    Command(CRKViewerImageWnd::eCmdAnnoEditTag);
+    EXPECT_TRUE(wnd_->IsTagEditorActive());
+    CRKViewerTagEditor* editor = wnd_->TagEditor();
+    EXPECT_TRUE(editor && editor->GetSafeHwnd());
+    // The tag reaches the edit after 200 ms.
+    EXPECT_TRUE(dxcachetest::PumpUntil([&] {
+      plat::ui::WindowTimerStateForTesting timer{};
+      CString shown;
+      editor->Edit().GetWindowText(shown);
+      return !plat::ui::WindowTimerForTesting(editor->GetSafeHwnd(), CRKViewerTagEditor::kTimerShowText, &timer) &&
+             shown == face->GetTag();
+    }));
+    return *editor;
+  }
+  void Key(CRKViewerTagEditor& editor, WPARAM key) {
+    MSG msg{editor.Edit().GetSafeHwnd(), WM_KEYDOWN, key, 0, 0, {0, 0}};
+    if (!editor.Edit().PreTranslateMessage(&msg)) editor.Edit().SendMessage(WM_KEYDOWN, key, 0);
+  }
+  void Type(CRKViewerTagEditor& editor, const CString& text) {
+    editor.Edit().SetWindowText(text);
+    editor.Edit().SetSel(text.GetLength(), text.GetLength());
+  }
+  bool WaitClosed() {
+    return dxcachetest::PumpUntil([&] { return !wnd_->IsTagEditorActive(); });
+  }
+  static std::vector<CString> StoredRecent() {
+    std::vector<CString> recent;
+    VXSettingsStore::DBIDInstance()->GetStringVectorU(CRKViewerTagEditor::kKeyRecent, recent);
+    return recent;
+  }
+  VXAnnoObject* Face() { return Layer(u"Persons").Objects().front(); }
 
   COrvidaApp app_;
   CRKViewerWnd viewer_;
@@ -455,6 +504,148 @@ TEST_F(ViewerAnnoEditTest, StyleIsCopiedFromOneObjectOtherThanAPolygonAndPastedO
     EXPECT_EQ(Tasks().UndoQueueLength(), 1u);
   }
   EXPECT_EQ(Count(u"Persons"), 3u);
+}
+
+// ---- the tag editor
+
+TEST_F(ViewerAnnoEditTest, TheTagEditorOpensCentredUnderANarrowFaceAndCompletesThePersonPaths) {
+  engine->VXPGetProperty(CRKAnnoManager::eOptKeywordBasePaths)->SetString(u"Persons");
+  for (const char16_t* person : {u"Persons|Anna", u"Persons|Ben", u"Places|Annecy"})
+    ASSERT_EQ(engine->Thesaurus()->AddElemFromPath(CString(VXThesaurus::VIRTUAL_KEYWORDS), person, u"|",
+                                                   engine->Metabase().LangID(), 0),
+              VXThesaurus::Ok);
+  // A face 120 pixels wide on the screen.
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  const double zoom = Container().Properties().Zoom;
+  VXAnnoContainer stored(nullptr);
+  VXAnnoLayer* persons = stored.AddLayer(u"Persons", nullptr, false);
+  auto* face = new VXAnnoRegion(persons);
+  ASSERT_TRUE(face->CreateFace(CRKTaskAnnotations::kFaceShapeId,
+                               Gdiplus::RectF(0.3f, 0.2f, float(120.0 / (400 * zoom)), 0.1f)));
+  persons->AddObject(face, nullptr, true);
+  ASSERT_TRUE(engine->AnnoManager().SetContainer(first_, stored, CRKAnnoManager::eUpdateNone, 0, 0));
+  Show(second_);
+  Show(first_);
+  CRKViewerTagEditor& editor = OpenEditor(Face());
+  const Gdiplus::RectF box = Face()->GetAbsoluteBoundingRect();
+  const VXAnnoContainer::SProperties& view = Container().Properties();
+  CRect placed;
+  editor.GetWindowRect(&placed);
+  wnd_->ScreenToClient(&placed);
+  const int w = int(box.Width * view.Zoom);
+  EXPECT_NEAR(w, 120, 1);
+  EXPECT_EQ(placed.Width(), 300);
+  EXPECT_EQ(placed.left, (w - 300) / 2 + int((box.X - view.Origin.X) * view.Zoom));
+  EXPECT_EQ(placed.top, int((box.Y + box.Height - view.Origin.Y) * view.Zoom));
+  // The persons of the thesaurus, and no other keyword.
+  const std::vector<CString>& keywords = editor.Keywords();
+  EXPECT_EQ(keywords.size(), 2u);
+  EXPECT_TRUE(std::none_of(keywords.begin(), keywords.end(), [](const CString& k) { return k.Find(u"Annecy") >= 0; }));
+  Type(editor, u"An");
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return editor.Edit().ListVisible(); }));
+  VXAutoCompleteListBox* list = editor.Edit().List();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->GetCount(), 1);
+  CString offered;
+  list->GetText(0, offered);
+  EXPECT_TRUE(offered.Find(u"Anna") >= 0) << plat::ToUtf8(offered.GetString());
+  // Escape closes the list first, then cancels: the tag stays.
+  Key(editor, VK_ESCAPE);
+  EXPECT_FALSE(editor.Edit().ListVisible());
+  EXPECT_TRUE(wnd_->IsTagEditorActive());
+  Key(editor, VK_ESCAPE);
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(editor.GetSafeHwnd());
+  EXPECT_EQ(Face()->GetTag(), CString());
+  EXPECT_FALSE(Container().Modified());
+  EXPECT_TRUE(StoredRecent().empty());
+}
+
+TEST_F(ViewerAnnoEditTest, EnterWritesTheTagThatIsStoredWithTheFileAndAnEmptyEditClearsIt) {
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  struct Case {
+    const char16_t* typed;
+    bool modified;
+    std::vector<CString> recent;
+  };
+  const Case cases[] = {
+      {u"Persons|Anna", true, {u"Persons|Anna"}},
+      // Unchanged: the modified flag stays as it was.
+      {u"Persons|Anna", false, {u"Persons|Anna"}},
+      // Empty: the tag goes, the recent tags stay.
+      {u"", true, {u"Persons|Anna"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.typed));
+    CRKViewerTagEditor& editor = OpenEditor(Face());
+    Type(editor, c.typed);
+    Key(editor, VK_RETURN);
+    ASSERT_TRUE(WaitClosed());
+    EXPECT_EQ(Face()->GetTag(), CString(c.typed));
+    EXPECT_EQ(Container().Modified(), c.modified);
+    EXPECT_EQ(StoredRecent(), c.recent);
+    // Stored when the window leaves the file, read back when it comes again.
+    Show(second_);
+    VXAnnoContainer back(nullptr);
+    ASSERT_TRUE(engine->AnnoManager().GetContainer(first_, back, 0));
+    VXAnnoLayer* kept = back.GetLayerByName(u"Persons");
+    ASSERT_TRUE(kept && !kept->Objects().empty());
+    EXPECT_EQ(kept->Objects().front()->GetTag(), CString(c.typed));
+    Show(first_);
+    EXPECT_EQ(Face()->GetTag(), CString(c.typed));
+  }
+}
+
+TEST_F(ViewerAnnoEditTest, TheRecentTagsKeepTwentyNewestFirstAndALinkCommitsAtOnce) {
+  std::vector<CString> twenty;
+  for (int i = 0; i < 20; ++i) {
+    CString tag;
+    tag.Format(u"Persons|P%02d", i);
+    twenty.push_back(tag);
+  }
+  ASSERT_TRUE(VXSettingsStore::DBIDInstance()->SetStringVectorU(CRKViewerTagEditor::kKeyRecent, twenty));
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  // The 21st drops the oldest.
+  {
+    CRKViewerTagEditor& editor = OpenEditor(Face());
+    EXPECT_EQ(editor.RecentTags(), twenty);
+    Type(editor, u"Persons|New <one> & \"more\"");
+    Key(editor, VK_RETURN);
+    ASSERT_TRUE(WaitClosed());
+  }
+  std::vector<CString> expected(twenty.begin() + 1, twenty.end());
+  expected.push_back(u"Persons|New <one> & \"more\"");
+  EXPECT_EQ(StoredRecent(), expected);
+  // An existing tag moves to the newest place instead of coming twice.
+  {
+    CRKViewerTagEditor& editor = OpenEditor(Face());
+    Type(editor, u"Persons|P05");
+    Key(editor, VK_RETURN);
+    ASSERT_TRUE(WaitClosed());
+  }
+  expected.erase(std::find(expected.begin(), expected.end(), CString(u"Persons|P05")));
+  expected.push_back(u"Persons|P05");
+  EXPECT_EQ(StoredRecent(), expected);
+  // The links, newest first, show their texts as written; the first link
+  // commits its tag at once.
+  CRKViewerTagEditor& editor = OpenEditor(Face());
+  const std::string page = plat::ToUtf8(editor.Recent().GetMarkupText().GetString());
+  const size_t newest = page.find(">Persons|P05<"), escaped = page.find("Persons|New &lt;one&gt; &amp;");
+  EXPECT_NE(newest, std::string::npos);
+  EXPECT_NE(escaped, std::string::npos);
+  EXPECT_LT(newest, escaped);
+  ASSERT_TRUE(editor.Recent().GetPage());
+  editor.Recent().UpdateWindow();
+  const LPARAM at = MAKELPARAM(10, 8);
+  editor.Recent().SendMessage(WM_MOUSEMOVE, 0, at);
+  editor.Recent().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  editor.Recent().SendMessage(WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_EQ(Face()->GetTag(), CString(u"Persons|P05"));
+  EXPECT_EQ(StoredRecent(), expected);
 }
 
 }  // namespace
