@@ -153,6 +153,13 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnPasteStyle();
   // A focused face region gets the tag editor, anything else a beep.
   void OnEditTag();
+  // The database view goes to the category of the focused face region's
+  // tag (its first part below the first person base path) with the shown
+  // file, and the viewer closes; nothing without such a category.
+  void OnGotoKeyword();
+  // That category; 0 for an object that is no face region, an empty tag,
+  // no base path or no category of the path.
+  UINT KeywordCategory(const VXAnnoObject* object) const;
   // The tag editor under the object, at least 300 pixels wide and centred.
   void OpenTagEditor(VXAnnoObject* object);
   // Null before the first opening.

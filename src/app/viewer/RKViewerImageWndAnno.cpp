@@ -12,14 +12,20 @@
 #include "annotations/VXAnnoLayer.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/RKAnnoManager.h"
+#include "engine/metabase/VXMetabase.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerTagEditor.h"
+#include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
@@ -159,6 +165,9 @@ void CRKViewerImageWnd::OnUpdateAnnoCommand(CCmdUI* pCmdUI) {
     case eCmdAnnoEditTag:
       enable = writable && selection;
       break;
+    case eCmdAnnoGotoKeyword:
+      enable = CRKViewerAnnoContainer::IsFaceRegion(focused);
+      break;
     default:
       break;
   }
@@ -204,6 +213,9 @@ void CRKViewerImageWnd::OnAnnoCommand(UINT nID) {
       break;
     case eCmdAnnoEditTag:
       OnEditTag();
+      break;
+    case eCmdAnnoGotoKeyword:
+      OnGotoKeyword();
       break;
     default:
       break;
@@ -433,4 +445,35 @@ void CRKViewerImageWnd::CloseTagEditor(bool cancel) {
   }
   m_editedObject = nullptr;
   m_tagEditorActive = false;
+}
+
+// ---- go to keyword
+
+UINT CRKViewerImageWnd::KeywordCategory(const VXAnnoObject* object) const {
+  CRKEngine5* engine = ImageAnnoEngine();
+  if (!engine || !CRKViewerAnnoContainer::IsFaceRegion(object)) return 0;
+  std::vector<CString> bases, parts;
+  VXStringHelper::Tokenize(engine->GetTextOption(CRKAnnoManager::eOptKeywordBasePaths), bases, u';', u'"', false,
+                           false);
+  VXStringHelper::Tokenize(object->GetTag(), parts, u';', u'"', false, false);
+  if (bases.empty() || parts.empty()) return 0;
+  const CString path = bases.front() + engine->Metabase().PathSepChar() + parts.front();
+  UINT category = 0;
+  std::vector<UINT> keywordCategories;
+  if (engine->GetKeywordGroups(path, keywordCategories) == CRKResManager::kErrorSuccess && !keywordCategories.empty())
+    category = keywordCategories.front();
+  // The category of that name wins over the keyword's: it is the one shown last.
+  if (const UINT named = engine->GetGroup(path); named != 0) category = named;
+  return category;
+}
+
+void CRKViewerImageWnd::OnGotoKeyword() {
+  const UINT category = KeywordCategory(FocusedAnnotation());
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CViewWndDatabase* view = frame ? frame->GetDatabaseView() : nullptr;
+  CViewWndDatabaseClient* client = view ? view->GetDatabaseClient() : nullptr;
+  if (category == 0 || !client) return;
+  client->GotoCategory(category, GetCurrentId());
+  if (m_viewer && m_viewer->GetSafeHwnd())
+    ::PostMessageW(m_viewer->GetSafeHwnd(), WM_COMMAND, CRKViewerWnd::eCmdModeClose, 0);
 }

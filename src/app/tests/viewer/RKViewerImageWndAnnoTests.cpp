@@ -26,6 +26,7 @@
 #include "annotations/VXAnnoPolygon.h"
 #include "annotations/VXAnnoRegion.h"
 #include "base/RKMemFile.h"
+#include "engine/catalog/RKGroup5.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "gui/VXAutoCompleteListBox.h"
@@ -48,6 +49,7 @@
 #include "testsupport/ResourceFiles.h"
 #include "ui/Clipboard.h"
 #include "ui/Keyboard.h"
+#include "ui/MessageBox.h"
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
 
@@ -436,23 +438,23 @@ TEST_F(ViewerAnnoEditTest, ADamagedBlockPastesNothing) {
   struct Case {
     const char* name;
     std::vector<BYTE> bytes;
+    bool beeps;  // damaged; an object of an unknown class is only left out
   };
+  std::vector<BYTE> unknown = whole;
+  const int unknownClass = 777;
+  std::memcpy(unknown.data() + countAt + 4, &unknownClass, 4);
   const std::vector<Case> cases = {
-      {"a million objects in 16 bytes", tiny},
-      {"two objects announced, one there", withCount(whole, countAt, 2)},
-      {"the record cut short", std::vector<BYTE>(whole.begin(), whole.end() - 6)},
-      {"an object of no known class",
-       [&] {
-         std::vector<BYTE> bytes = whole;
-         const int unknown = 777;
-         std::memcpy(bytes.data() + countAt + 4, &unknown, 4);
-         return bytes;
-       }()},
+      {"a million objects in 16 bytes", tiny, true},
+      {"two objects announced, one there", withCount(whole, countAt, 2), true},
+      {"the record cut short", std::vector<BYTE>(whole.begin(), whole.end() - 6), true},
+      {"an object of no known class", unknown, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(PutBlock(VXClipboardManager::eFormatAnnotations, c.bytes));
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
     Command(CRKViewerImageWnd::eCmdPaste);
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + (c.beeps ? 1u : 0u));
     EXPECT_EQ(Count(u"Persons"), 1u);
     EXPECT_EQ(Tasks().UndoQueueLength(), 0u);
   }
@@ -646,6 +648,46 @@ TEST_F(ViewerAnnoEditTest, TheRecentTagsKeepTwentyNewestFirstAndALinkCommitsAtOn
   ASSERT_TRUE(WaitClosed());
   EXPECT_EQ(Face()->GetTag(), CString(u"Persons|P05"));
   EXPECT_EQ(StoredRecent(), expected);
+}
+
+// ---- go to keyword
+
+TEST_F(ViewerAnnoEditTest, GoToKeywordTakesTheFirstTagPartBelowTheFirstBasePath) {
+  const auto add = [&](const char16_t* name, UINT parent) {
+    CRKGroup5 record;
+    record.Name() = name;
+    record.Parent() = parent;
+    EXPECT_EQ(engine->AddGroup(&record, false), 10001u);
+    return record.Oid();
+  };
+  const UINT persons = add(u"Persons", 0), a = add(u"A", persons), b = add(u"B", a);
+  ASSERT_EQ(engine->GetGroup(u"Persons|A|B"), b);
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  VXAnnoObject* face = Face();
+  struct Case {
+    const char* name;
+    const char16_t* bases;
+    const char16_t* tag;
+    UINT category;
+  };
+  const Case cases[] = {
+      {"two parts", u"Persons;Others", u"A|B;C", b},  {"a quoted base path", u"\"Persons\"", u"A", a},
+      {"an empty tag", u"Persons", u"", 0},           {"no base path", u"", u"A|B", 0},
+      {"no such category", u"Persons", u"Nobody", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->VXPGetProperty(CRKAnnoManager::eOptKeywordBasePaths)->SetString(c.bases);
+    face->SetTag(c.tag);
+    EXPECT_EQ(wnd_->KeywordCategory(face), c.category);
+  }
+  // Only a focused face region offers the command.
+  EXPECT_EQ(apptest::UpdateCommand(*wnd_, CRKViewerImageWnd::eCmdAnnoGotoKeyword).enabled, 0);
+  face->Layer()->SelectObject(face, true);
+  face->Layer()->FocusObject(face);
+  EXPECT_EQ(apptest::UpdateCommand(*wnd_, CRKViewerImageWnd::eCmdAnnoGotoKeyword).enabled, 1);
+  Container().SetModified(false);
 }
 
 }  // namespace
