@@ -151,6 +151,9 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnCopyStyle();
   void OnPaste();
   void OnPasteStyle();
+  // The focused object into the gallery of user objects under the name the
+  // user gives; a store that fails beeps.
+  void OnAddToGallery();
   // A focused face region gets the tag editor, anything else a beep.
   void OnEditTag();
   // The database view goes to the category of the focused face region's

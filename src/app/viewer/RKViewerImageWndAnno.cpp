@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoRessourceManager.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
@@ -20,6 +21,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/dialogs/DlgAnnoSaveToGallery.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
@@ -168,6 +170,9 @@ void CRKViewerImageWnd::OnUpdateAnnoCommand(CCmdUI* pCmdUI) {
     case eCmdAnnoGotoKeyword:
       enable = CRKViewerAnnoContainer::IsFaceRegion(focused);
       break;
+    case eCmdAnnoAddToGallery:
+      enable = writable && focused && ImageAnnoHasStyle(focused->ClassID());
+      break;
     default:
       break;
   }
@@ -216,6 +221,9 @@ void CRKViewerImageWnd::OnAnnoCommand(UINT nID) {
       break;
     case eCmdAnnoGotoKeyword:
       OnGotoKeyword();
+      break;
+    case eCmdAnnoAddToGallery:
+      OnAddToGallery();
       break;
     default:
       break;
@@ -476,4 +484,21 @@ void CRKViewerImageWnd::OnGotoKeyword() {
   client->GotoCategory(category, GetCurrentId());
   if (m_viewer && m_viewer->GetSafeHwnd())
     ::PostMessageW(m_viewer->GetSafeHwnd(), WM_COMMAND, CRKViewerWnd::eCmdModeClose, 0);
+}
+
+// ---- the gallery
+
+void CRKViewerImageWnd::OnAddToGallery() {
+  VXAnnoObject* focused = FocusedAnnotation();
+  if (!focused || !IsWritable()) return;
+  CDlgAnnoSaveToGallery dialog(this);
+  CRKResManager* resources = CRKResManager::Instance();
+  const bool wasModal = resources && resources->IsModal();
+  if (resources) resources->SetModal(true);
+  const INT_PTR answer = dialog.DoModal();
+  if (resources) resources->SetModal(wasModal);
+  if (answer != IDOK) return;
+  VXAnnoRessourceManager::SUserObject record;
+  record.Name = dialog.m_strName;
+  if (!VXAnnoRessourceManager::Instance().StoreUserObject(record, focused)) ::MessageBeep(MB_OK);
 }

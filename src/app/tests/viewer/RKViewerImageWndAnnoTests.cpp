@@ -25,6 +25,7 @@
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoPolygon.h"
 #include "annotations/VXAnnoRegion.h"
+#include "annotations/VXAnnoRessourceManager.h"
 #include "base/RKMemFile.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/metabase/RKAnnoManager.h"
@@ -34,6 +35,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dialogs/DlgAnnoSaveToGallery.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskIds.h"
@@ -46,6 +48,7 @@
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Clipboard.h"
 #include "ui/Keyboard.h"
@@ -688,6 +691,53 @@ TEST_F(ViewerAnnoEditTest, GoToKeywordTakesTheFirstTagPartBelowTheFirstBasePath)
   face->Layer()->FocusObject(face);
   EXPECT_EQ(apptest::UpdateCommand(*wnd_, CRKViewerImageWnd::eCmdAnnoGotoKeyword).enabled, 1);
   Container().SetModified(false);
+}
+
+// ---- the gallery
+
+TEST_F(ViewerAnnoEditTest, AddToGalleryStoresTheFocusedObjectUnderTheNameGiven) {
+  VXAnnoRessourceManager& gallery = VXAnnoRessourceManager::Instance();
+  const CString oldRessources = gallery.RessourceFolder(), oldUser = gallery.UserFolder(), oldLang = gallery.LangID();
+  ASSERT_TRUE(gallery.Init(&log, oldRessources, CString(dir.Win(u"gallery").c_str()), u"en"));
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  VXAnnoObject* face = Face();
+  EXPECT_EQ(apptest::UpdateCommand(*wnd_, CRKViewerImageWnd::eCmdAnnoAddToGallery).enabled, 0);
+  face->Layer()->SelectObject(face, true);
+  face->Layer()->FocusObject(face);
+  ASSERT_EQ(apptest::UpdateCommand(*wnd_, CRKViewerImageWnd::eCmdAnnoAddToGallery).enabled, 1);
+  struct Case {
+    const char* name;
+    int button;
+    size_t objects;
+  };
+  const Case cases[] = {{"cancelled", IDCANCEL, 0}, {"named", IDOK, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool modal = false;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      const HWND dialog = ::GetActiveWindow();
+      const HWND name = dialog ? ::GetDlgItem(dialog, CDlgAnnoSaveToGallery::kIDName) : nullptr;
+      if (!name) return false;
+      modal = CRKResManager::Instance()->IsModal();
+      ::SetWindowTextW(name, u"Framed face");
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
+      return true;
+    };
+    script.Start();
+    Command(CRKViewerImageWnd::eCmdAnnoAddToGallery);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(CRKResManager::Instance()->IsModal());
+    ASSERT_TRUE(gallery.LoadUserObjects());
+    const std::vector<VXAnnoRessourceManager::SUserObject>& stored = gallery.GetUserObjects();
+    ASSERT_EQ(stored.size(), c.objects);
+    if (c.objects == 0) continue;
+    EXPECT_EQ(stored.front().Name, CString(u"Framed face"));
+    EXPECT_EQ(stored.front().ClassID, VXAnnoObject::classRegion);
+    EXPECT_EQ(stored.front().ClassData, CString(CRKTaskAnnotations::kFaceShapeId));
+  }
+  gallery.Init(&log, oldRessources, oldUser, oldLang);
 }
 
 }  // namespace
