@@ -9,11 +9,13 @@
 // - copy and paste through the desktop clipboard: into the same image the
 //   objects land 0.05 to the right (to the left beyond x 0.95); into
 //   another image the layer question per object, or none without a layer
-//   of the source name; damaged blocks of 523 paste nothing;
+//   of the source name; damaged blocks of 523 paste nothing and beep;
 // - copy style of a polygon puts nothing; paste style only with one object;
 // - the tag editor under a face region: its place, the person paths it
-//   completes, Enter, Escape, the recent tags and their links, the tag
-//   stored with the file.
+//   completes (renewed after a category was added), Enter, Escape, the
+//   recent tags and their links, the tag stored with the file; a focused
+//   face arms the hint and its label opens the editor;
+// - go to keyword's category of a tag; add to gallery's user object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "annotations/VXAnnoRegion.h"
 #include "annotations/VXAnnoRessourceManager.h"
 #include "base/RKMemFile.h"
+#include "base/VXEvent.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXThesaurus.h"
@@ -119,6 +122,9 @@ class ViewerAnnoEditTest : public dxcachetest::DXCacheFiles {
              "<message_group><msg resid=\"VXR_MSG_VIEWER_PASTE_LAYER\"><m xml:lang=\"x-default\"><cap>Into {0} or "
              "{1}?</cap><button btnid=\"1001\">Active</button><button btnid=\"1002\">Source</button></m></msg>"
              "</message_group>");
+    file.Set("string_table",
+             "<string_group><str resid=\"VXR_VIEWER_ANNO_DEFSTR_FACE\"><s xml:lang=\"x-default\">Who?</s></str>"
+             "</string_group>");
     CString error;
     const bool loaded = CRKResManager::Instance()->Load(file.WriteTo(dir, "orvida5res.xml").c_str(), error, false);
     EXPECT_TRUE(loaded) << plat::ToUtf8(error.GetString());
@@ -651,6 +657,47 @@ TEST_F(ViewerAnnoEditTest, TheRecentTagsKeepTwentyNewestFirstAndALinkCommitsAtOn
   ASSERT_TRUE(WaitClosed());
   EXPECT_EQ(Face()->GetTag(), CString(u"Persons|P05"));
   EXPECT_EQ(StoredRecent(), expected);
+}
+
+TEST_F(ViewerAnnoEditTest, AFocusedFaceArmsTheHintItsLabelOpensTheEditorAndANewCategoryRenewsThePersons) {
+  engine->VXPGetProperty(CRKAnnoManager::eOptKeywordBasePaths)->SetString(u"Persons");
+  const auto person = [&](const char16_t* path) {
+    return engine->Thesaurus()->AddElemFromPath(CString(VXThesaurus::VIRTUAL_KEYWORDS), path, u"|",
+                                                engine->Metabase().LangID(), 0);
+  };
+  ASSERT_EQ(person(u"Persons|Anna"), VXThesaurus::Ok);
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  VXAnnoObject* face = Face();
+  // Unselected, a face has the library's text; selected or focused, the
+  // question who it is.
+  EXPECT_EQ(Container().GetDefaultText(face), CString());
+  face->Layer()->SelectObject(face, true);
+  face->Layer()->FocusObject(face);
+  EXPECT_EQ(Container().GetDefaultText(face), CString(u"Who?"));
+  plat::ui::WindowTimerStateForTesting timer{};
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(wnd_->GetSafeHwnd(), CRKViewerImageWnd::eTimerEditTagInfo, &timer));
+  EXPECT_EQ(timer.elapse, CRKViewerAnnoContainer::kEditTagInfoMs);
+  // A press on the face's label: the editor opens 200 ms later.
+  Container().OnBeginTextEdit(face);
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return wnd_->IsTagEditorActive(); }));
+  CRKViewerTagEditor& editor = *wnd_->TagEditor();
+  EXPECT_EQ(editor.Keywords().size(), 1u);
+  Key(editor, VK_ESCAPE);
+  ASSERT_TRUE(WaitClosed());
+  // A person added: the list stays until a category was added.
+  ASSERT_EQ(person(u"Persons|Ben"), VXThesaurus::Ok);
+  EXPECT_EQ(OpenEditor(face).Keywords().size(), 1u);
+  // Closed by a selection, without a commit.
+  face->Layer()->SelectObject(face, true);
+  EXPECT_FALSE(wnd_->IsTagEditorActive());
+  EXPECT_FALSE(editor.GetSafeHwnd());
+  VXEvent added(SEventID{CRKEngine5::kEventGroup, 500}, 0u, 0u, nullptr, nullptr, nullptr, 0, 0);
+  wnd_->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &added));
+  EXPECT_EQ(OpenEditor(face).Keywords().size(), 2u);
+  Key(editor, VK_ESCAPE);
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(Container().Modified());
 }
 
 // ---- go to keyword
