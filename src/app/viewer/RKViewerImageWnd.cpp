@@ -26,11 +26,12 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
-#include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerGadget.h"
+#include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/WinUser.h"
 #include "win32/ScopeExit.h"
@@ -47,26 +48,19 @@ using ImageWndProps = CRKViewerWnd::CProperties;
 // headers do not name: metadata written and deleted, a label set and cleared.
 constexpr UINT kImageWndMetadataWritten = 600, kImageWndMetadataDeleted = 601;
 constexpr UINT kImageWndLabelSet = 602, kImageWndLabelCleared = 603;
+// A category was added: the tag editor's person paths may have grown.
+constexpr UINT kImageWndCategoryAdded = 500;
 // The cache's image of a file made (group 520, code 2, first number 1).
 constexpr UINT kImageWndCacheImageMade = 1;
 
 // The tool tips' look.
 constexpr int kImageWndTipMargin = 10, kImageWndTipWidth = 300;
 constexpr int kImageWndTipInitial = 100, kImageWndTipAutoPop = 99999, kImageWndTipReshow = 100;
-// The smallest label font of the annotations.
-constexpr int kImageWndMinFaceFont = 5;
-
 COrvidaApp* ImageWndApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 CRKEngine5* ImageWndEngine() {
   COrvidaApp* app = ImageWndApp();
   return app ? app->GetEngine() : nullptr;
-}
-
-VXProperty* ImageWndAppSetting(int id) {
-  COrvidaApp* app = ImageWndApp();
-  CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
-  return settings ? settings->VXPGetProperty(id) : nullptr;
 }
 
 // Keeps every task of the undo stack but the annotation edits of one file.
@@ -106,7 +100,9 @@ ON_WM_TIMER()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_REGISTERED_MESSAGE(kImageWndLinkMessage, OnDXWndMessage)
 ON_UPDATE_COMMAND_UI_RANGE(eCmdAnnoFirst, eCmdAnnoLast, OnUpdateAnnoCommand)
+ON_COMMAND_RANGE(eCmdAnnoFirst, eCmdAnnoLast, OnAnnoCommand)
 ON_COMMAND(eCmdCopy, OnEditCopy)
+ON_COMMAND(eCmdPaste, OnPaste)
 ON_UPDATE_COMMAND_UI(eCmdCopy, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(eCmdPaste, OnUpdateEditPaste)
 ON_COMMAND(eCmdCopyImage, OnEditCopyImage)
@@ -119,11 +115,9 @@ CRKViewerImageWnd::CRKViewerImageWnd(CRKViewerWnd* viewer, CTZLLogfile* log)
     : m_log(log),
       m_hotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())),
       m_viewer(viewer),
-      m_annotations(std::make_unique<CRKAnnoContainer>(this)) {
+      m_annotations(std::make_unique<CRKViewerAnnoContainer>(this)) {
   // The overlays are drawn with GDI on each frame.
   SetGdiCompatible(true);
-  if (VXProperty* faceFont = ImageWndAppSetting(CAppSettings::ePrefViewerFaceFontSize))
-    m_annotations->Properties().FaceFontSize = float(std::max<__int64>(kImageWndMinFaceFont, faceFont->GetInt()));
 }
 
 CRKViewerImageWnd::~CRKViewerImageWnd() {
@@ -180,6 +174,7 @@ int CRKViewerImageWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CRKViewerImageWnd::OnDestroy() {
   ::KillTimer(m_hWnd, eTimerTagEditor);
   CloseTagEditor(true);
+  m_tagEditor.reset();
   for (const UINT_PTR timer : {UINT_PTR(eTimerIdlePointer), UINT_PTR(eTimerMessage), UINT_PTR(eTimerRetry),
                                UINT_PTR(eTimerGadgets), UINT_PTR(eTimerCollections), UINT_PTR(eTimerClickDelay),
                                UINT_PTR(eTimerZoomLabel), UINT_PTR(eTimerEditTagInfo), UINT_PTR(eTimerFade)})
@@ -340,6 +335,9 @@ void CRKViewerImageWnd::OnEngineEvent(const VXEvent& event) {
     case CRKCollection::eEventLabelsRebuilt:
     case kImageWndLabelSet:
     case kImageWndLabelCleared: ::SetTimer(m_hWnd, eTimerCollections, kGadgetDelayMs, nullptr); return;
+    case kImageWndCategoryAdded:
+      if (m_tagEditor && !m_tagEditor->GetSafeHwnd()) m_tagEditor->MarkKeywordsStale();
+      return;
     case CRKEngine5::eEventGroupChanged:
       ::SetTimer(m_hWnd, eTimerCollections, kGadgetDelayMs, nullptr);
       Invalidate(FALSE);
@@ -354,17 +352,7 @@ void CRKViewerImageWnd::OnEngineEvent(const VXEvent& event) {
 void CRKViewerImageWnd::ReloadAnnotationsFromTask(const SAppEvent& event) {
   if (event.m_strText != rktask::kIdAnnotations || !event.m_pData) return;
   const auto* task = dynamic_cast<const CRKTaskAnnotations*>(static_cast<VXTask*>(event.m_pData));
-  if (!task || task->GetFileId() == 0 || task->GetFileId() != m_annotations->FileOid()) return;
-  if (CRKMemFile* snapshot = task->GetSnapshot()) {
-    snapshot->Rewind();
-    m_annotations->Load(snapshot);
-  }
-  VXAnnoContainer::SProperties& view = m_annotations->Properties();
-  view.GridSize = Gdiplus::PointF(10, 10);
-  view.SnapToGrid = true;
-  view.ShowGrid = false;
-  m_annotations->OnPropertiesChanged();
-  Invalidate(FALSE);
+  if (task && m_annotations->LoadFromTask(*task)) Invalidate(FALSE);
 }
 
 // ---- linked windows
@@ -449,6 +437,7 @@ void CRKViewerImageWnd::OnImageLoaded() {
   CRKDXWnd::OnImageLoaded();
   LayoutGadgets();
   for (const auto& gadget : m_gadgets) gadget->Update();
+  LoadAnnotations();
   Invalidate(FALSE);
 }
 
@@ -462,18 +451,7 @@ void CRKViewerImageWnd::SyncAnnotationView() {
   view.Zoom = zoom;
   view.ImageSize = Gdiplus::SizeF(GetImageSize().width, GetImageSize().height);
   view.Origin = Gdiplus::PointF((float(pan.x) - GetOrigin().x) / zoom, (float(pan.y) - GetOrigin().y) / zoom);
-  const bool same = before.Zoom == view.Zoom && before.ImageSize.Width == view.ImageSize.Width &&
-                    before.ImageSize.Height == view.ImageSize.Height && before.Origin.X == view.Origin.X &&
-                    before.Origin.Y == view.Origin.Y;
-  if (!same) m_annotations->OnPropertiesChanged();
-}
-
-void CRKViewerImageWnd::CloseTagEditor(bool cancel) {
-  (void)cancel;
-  const bool wasActive = m_tagEditorActive;
-  m_editedObject = nullptr;
-  m_tagEditorActive = false;
-  if (wasActive && m_hWnd) SetFocus();
+  if (!CRKViewerAnnoContainer::ViewEquals(before, view)) m_annotations->OnPropertiesChanged();
 }
 
 // ---- gadgets

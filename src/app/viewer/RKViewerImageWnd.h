@@ -32,8 +32,9 @@
 
 class CCmdUI;
 class CMenu;
-class CRKAnnoContainer;
+class CRKViewerAnnoContainer;
 class CRKViewerGadget;
+class CRKViewerTagEditor;
 class CRKViewerWnd;
 class CTZLLogfile;
 class VXAnnoObject;
@@ -116,6 +117,62 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void SyncAnnotationView();
   // Ends tag editing without taking the text when cancel is set.
   void CloseTagEditor(bool cancel);
+  // ---- annotation editing (RKViewerImageWndAnno.cpp)
+  enum EAnnoCommand : UINT {
+    eCmdAnnoDelete = 46047,
+    eCmdAnnoDuplicate = 46048,
+    eCmdAnnoReset = 46049,
+    eCmdAnnoSelectAll = 46050,
+    eCmdAnnoAddToGallery = 46051,
+    eCmdAnnoCopyStyle = 46053,
+    eCmdAnnoPasteStyle = 46054,
+    eCmdAnnoZOrderUp = 46055,
+    eCmdAnnoZOrderDown = 46056,
+    eCmdAnnoZOrderTop = 46057,
+    eCmdAnnoZOrderBottom = 46058,
+    eCmdAnnoGotoKeyword = 46059,
+    eCmdAnnoEditTag = 46060,
+  };
+  // How far pasted objects and duplicates move, relative to the image.
+  static constexpr float kAnnoPasteShift = 0.05f;
+  // The answer of the paste question that takes the objects' own layer.
+  static constexpr int kPasteIntoSourceLayer = 1002;
+  // The shown file's stored annotations into the container, when its image is ready.
+  void LoadAnnotations();
+  // The selected objects (523) or the focused object's style (524) on the
+  // clipboard, opening it unless it is open already; false when nothing
+  // was put there.
+  bool CopyAnnotations(UINT format, bool openClipboard);
+  void OnDeleteObjects();
+  void OnDuplicateObject();
+  void OnResetObject();
+  void OnSelectAll();
+  void ChangeZOrder(int position);
+  void OnCopyStyle();
+  void OnPaste();
+  void OnPasteStyle();
+  // The focused object into the gallery of user objects under the name the
+  // user gives; a store that fails beeps.
+  void OnAddToGallery();
+  // A focused face region gets the tag editor, anything else a beep.
+  void OnEditTag();
+  // The database view goes to the category of the focused face region's
+  // tag (its first part below the first person base path) with the shown
+  // file, and the viewer closes; nothing without such a category.
+  void OnGotoKeyword();
+  // That category; 0 for an object that is no face region, an empty tag,
+  // no base path or no category of the path.
+  UINT KeywordCategory(const VXAnnoObject* object) const;
+  // The tag editor under the object, at least 300 pixels wide and centred.
+  void OpenTagEditor(VXAnnoObject* object);
+  // Null before the first opening.
+  CRKViewerTagEditor* TagEditor() const { return m_tagEditor.get(); }
+  bool IsTagEditorActive() const { return m_tagEditorActive; }
+
+ private:
+  std::unique_ptr<CRKViewerTagEditor> m_tagEditor;
+
+ public:
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The window's own commands, then the viewer's: its context menu holds
@@ -139,7 +196,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void SetGadgetsShown(bool shown) { m_gadgetsShown = shown; }
   bool GetGadgetsShown() const { return m_gadgetsShown; }
   CRKViewerWnd* GetViewer() const { return m_viewer; }
-  CRKAnnoContainer& Annotations() { return *m_annotations; }
+  CRKViewerAnnoContainer& Annotations() { return *m_annotations; }
   const std::vector<std::unique_ptr<CRKViewerGadget>>& Gadgets() const { return m_gadgets; }
   const CString& GetMessage() const { return m_message; }
   BYTE GetGadgetOpacity() const { return m_gadgetOpacity; }
@@ -183,6 +240,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnEditCopyImage();
   void OnPasteAttributes();
   void OnUpdateAnnoCommand(CCmdUI* pCmdUI);
+  void OnAnnoCommand(UINT nID);
   void OnUpdateEditCopy(CCmdUI* pCmdUI);
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
   void OnUpdateEditCopyImage(CCmdUI* pCmdUI);
@@ -231,7 +289,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   BYTE m_gadgetOpacity = 255;
   bool m_fading = false;
   std::vector<CRKViewerImageWnd*> m_linked;  // not owned
-  std::unique_ptr<CRKAnnoContainer> m_annotations;
+  std::unique_ptr<CRKViewerAnnoContainer> m_annotations;
   CString m_message;
   CRKThumbTip m_toolTip;
   ULONGLONG m_lastMouseMove = 0;

@@ -1,8 +1,8 @@
 // CRKViewerImageWnd: the command table's handlers. Copy puts the shown file
-// on the clipboard, copy image its picture (with its annotations), paste
-// attributes copies the attributes of the first file on the clipboard to
-// the shown file. The annotation commands, paste and the annotation half
-// of copy stay disabled until the annotations can be edited here.
+// on the clipboard (and beside it the selected annotation objects), copy
+// image its picture (with its annotations), paste attributes copies the
+// attributes of the first file on the clipboard to the shown file. The
+// annotation commands and paste are in RKViewerImageWndAnno.cpp.
 #include <vector>
 
 #include "engine/core/RKEngine5.h"
@@ -10,6 +10,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/filewnd/VXFileWndTaskPattern.h"
 #include "src/app/tasks/RKTasksFile.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
@@ -38,11 +39,7 @@ bool CRKViewerImageWnd::IsWritable() const {
   return engine && !engine->IsReadOnly();
 }
 
-void CRKViewerImageWnd::OnUpdateAnnoCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-
 void CRKViewerImageWnd::OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
-
-void CRKViewerImageWnd::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 void CRKViewerImageWnd::OnUpdateEditCopyImage(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
@@ -50,8 +47,9 @@ void CRKViewerImageWnd::OnUpdatePasteAttributes(CCmdUI* pCmdUI) {
   pCmdUI->Enable(IsWritable() && ::IsClipboardFormatAvailable(VXClipboardManager::eFormatFiles));
 }
 
-// The file's path as text and its id in the program's file list; nothing
-// to undo, so the task goes when done.
+// The file's path as text and its id in the program's file list, and the
+// selected objects of the active layer; nothing to undo, so the task goes
+// when done.
 void CRKViewerImageWnd::OnEditCopy() {
   VXClipboardManager* clipboard = ImageCommandsClipboard();
   const UINT file = GetCurrentId();
@@ -60,6 +58,7 @@ void CRKViewerImageWnd::OnEditCopy() {
   FileWndRunTask(
       new CRKTaskFile(true), kImageCommandsSource,
       [&](CRKTaskFile& task) { return task.CopyFilesToClipboard(files, false, false); }, true);
+  if (Annotations().HasSelection()) CopyAnnotations(VXClipboardManager::eFormatAnnotations, false);
   clipboard->Close();
 }
 

@@ -10,7 +10,7 @@
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/RKAnnoContainer.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerGadget.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"

@@ -13,9 +13,10 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKContextMenus.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/RKAnnoContainer.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerGadget.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Keyboard.h"
 #include "ui/Menus.h"
@@ -143,6 +144,8 @@ void CRKViewerImageWnd::OnKillFocus(CWnd* pNewWnd) {
   CRKDXWnd::OnKillFocus(pNewWnd);
   const HWND to = pNewWnd ? pNewWnd->GetSafeHwnd() : nullptr;
   if (m_tagEditorActive && !VXGUIWndHelper::HasFocusRecurse(m_hWnd, to)) {
+    // Without a commit, and without taking the focus back.
+    if (m_tagEditor && m_tagEditor->GetSafeHwnd()) m_tagEditor->DestroyWindow();
     m_editedObject = nullptr;
     m_tagEditorActive = false;
   }
@@ -249,7 +252,12 @@ void CRKViewerImageWnd::OnTimer(UINT_PTR nIDEvent) {
       if (IsDragging() || IsTrackingAnnotation()) break;
       if (GetTickCount64() - m_lastMouseMove > kIdlePointerMs) HideIdlePointer();
       break;
-    case eTimerTagEditor: ::KillTimer(m_hWnd, eTimerTagEditor); break;
+    case eTimerTagEditor: {
+      ::KillTimer(m_hWnd, eTimerTagEditor);
+      VXAnnoObject* focused = FocusedAnnotation();
+      if (CRKViewerAnnoContainer::IsFaceRegion(focused)) OpenTagEditor(focused);
+      break;
+    }
     default: break;
   }
 }

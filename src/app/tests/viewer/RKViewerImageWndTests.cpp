@@ -38,7 +38,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
-#include "src/app/settings/RKAnnoContainer.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/CommandUpdateState.h"
@@ -702,9 +702,15 @@ TEST_F(ViewerImageWndTest, LeavingAFileStoresItsChangedAnnotationsAndAnEmptiedCo
   EXPECT_EQ(dynamic_cast<CRKTaskAnnotations*>(app_.GetTaskManager()->GetTopUndo())->GetFileId(), large_);
   EXPECT_TRUE(container.IsEmpty());
   EXPECT_FALSE(container.Modified());
-  // Back on the file, its objects all deleted: leaving deletes what was stored.
+  // Back on the file, its stored objects come back; all deleted, leaving
+  // deletes what was stored.
   Show(small_);
-  container.FileOid() = small_;
+  EXPECT_EQ(container.FileOid(), small_);
+  ASSERT_FALSE(container.IsEmpty());
+  for (VXAnnoLayer* kept : container.Layers()) {
+    kept->SelectAll();
+    kept->DeleteSelection();
+  }
   container.SetModified(true);
   Show(large_);
   EXPECT_FALSE(engine->AnnoManager().HasContainer(small_, 0));
