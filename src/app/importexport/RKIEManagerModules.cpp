@@ -14,6 +14,7 @@
 #include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/importexport/RKIEImageExport.h"
+#include "src/app/importexport/RKIETextExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
 #include "ui/AfxWin.h"
@@ -94,6 +95,7 @@ void CRKIEManager::Load() {
     if (!factory || IEModulesTestWithBuiltIns()) {
       AddModule(std::make_unique<CRKIEEMail>());
       AddModule(std::make_unique<CRKIEGroupsExport>());
+      AddModule(std::make_unique<CRKIETextExport>());
       AddModule(std::make_unique<CRKIEImageExport>());
     }
     if (factory)
