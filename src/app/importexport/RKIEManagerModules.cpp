@@ -14,6 +14,7 @@
 #include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/importexport/RKIEImageExport.h"
+#include "src/app/importexport/RKIEScripts.h"
 #include "src/app/importexport/RKIETextExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
@@ -97,6 +98,10 @@ void CRKIEManager::Load() {
       AddModule(std::make_unique<CRKIEGroupsExport>());
       AddModule(std::make_unique<CRKIETextExport>());
       AddModule(std::make_unique<CRKIEImageExport>());
+      if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+        if (CRKScriptManager* scripts = app->GetScriptManager())
+          for (const CRKScriptManager::PScriptInfo& script : scripts->Scripts())
+            if (script && script->IsPlugIn()) AddModule(std::make_unique<CRKIEScripts>(script));
     }
     if (factory)
       for (auto& module : factory()) AddModule(std::move(module));
