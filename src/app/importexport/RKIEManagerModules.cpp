@@ -14,6 +14,7 @@
 #include "src/app/importexport/RKIEEMail.h"
 #include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/importexport/RKIEImageExport.h"
+#include "src/app/importexport/RKIEPrinting.h"
 #include "src/app/importexport/RKIEScripts.h"
 #include "src/app/importexport/RKIETextExport.h"
 #include "src/app/importexport/RKIEManager.h"
@@ -94,6 +95,7 @@ void CRKIEManager::Load() {
     // as they are written.
     const auto& factory = IEModulesTestFactory();
     if (!factory || IEModulesTestWithBuiltIns()) {
+      AddModule(std::make_unique<CRKIEPrinting>());
       AddModule(std::make_unique<CRKIEEMail>());
       AddModule(std::make_unique<CRKIEGroupsExport>());
       AddModule(std::make_unique<CRKIETextExport>());
