@@ -17,6 +17,7 @@
 #include "engine/query/RKSorter.h"
 #include "engine/query/RKVarParser.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/importexport/DlgImpExpTextExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
@@ -249,10 +250,21 @@ bool CRKIETextExport::Run(CRKIEManager* manager, CWnd* parent, SNavigation* navi
   const auto clear = plat::MakeScopeExit([this] { m_pManager = nullptr; });
   if (navigation) navigation->kind = SNavigation::eNone;
   if (!manager || (!preset && !parent)) return false;
-  // The options are asked by the text export dialog, which stores them as
-  // the module's unnamed preset; it is not part of the program yet, so an
-  // interactive run without a preset has nothing to run with.
-  if (!preset) return false;
+  std::unique_ptr<SPreset> taken;
+  if (!preset) {
+    // Interactive: the dialog asks and stores its settings as the module's
+    // unnamed preset, which the run then takes.
+    std::vector<UINT> shown;
+    if (context) {
+      ResolveFileIds(manager, *context, shown, 1);
+      if (shown.empty()) ResolveFileIds(manager, *context, shown, 0);
+    }
+    CDlgImpExpTextExport dialog(*manager, shown, context ? *context : SExecutionContext(), parent);
+    const bool confirmed = dialog.DoModal() == IDOK;
+    taken.reset(manager->GetPreset(kModuleId, CString()));
+    if (!confirmed || !taken) return false;
+    preset = taken.get();
+  }
   const auto* own = dynamic_cast<const SMyPreset*>(preset);
   if (!own) return false;
 

@@ -93,8 +93,9 @@ class CRKIETextExport : public CRKImportExport {
   bool GetInfo() override;
   SPreset* CreatePreset() override;
   // The context's files (with sub-items when the preset asks) are written.
-  // With a window the completion message offers to show the file in the
-  // desktop's file manager.
+  // Without a preset the option dialog asks first (CDlgImpExpTextExport)
+  // and the run takes the default preset it stored. With a window the
+  // completion message offers to show the file in the desktop's file manager.
   bool Run(CRKIEManager* manager, CWnd* parent, SNavigation* navigation, SPreset* preset,
            const SExecutionContext* context, LPCWSTR presetName) override;
 

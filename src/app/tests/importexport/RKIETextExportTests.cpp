@@ -30,6 +30,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
+#include "src/app/importexport/DlgImpExpTextExport.h"
 #include "src/app/importexport/RKIETextExport.h"
 #include "src/app/tests/importexport/DialogScript.h"
 #include "src/app/tests/importexport/JpegCatalogueTest.h"
@@ -496,5 +497,48 @@ TEST_F(TextExportTest, TheCompletionMessageShowsTheFileInTheFileManager) {
     }
   }
   EXPECT_EQ(fileManager.ShownItems().size(), 1u) << "OK showed nothing";
+  owner.DestroyWindow();
+}
+
+// Without a preset the option dialog asks; OK runs with what it stored,
+// Cancel writes nothing.
+TEST_F(TextExportTest, WithAWindowAndNoPresetTheDialogAsks) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                             nullptr, 0));
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    const std::string output = confirm ? "asked.txt" : "cancelled.txt";
+    std::string caption;
+    size_t next = 0;
+    std::vector<dialogscript::Action> steps{
+        [&] {
+          auto* dialog = dynamic_cast<CDlgImpExpTextExport*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+          if (!dialog || !::GetDlgItem(dialog->m_hWnd, CDlgImpExpTextExport::kIDFile)) return false;
+          dialog->SetDlgItemTextW(CDlgImpExpTextExport::kIDFile, plat::FromUtf8(dir_.Posix(output)).c_str());
+          dialog->SetDlgItemTextW(CDlgImpExpTextExport::kIDFields, u"{File.Name}");
+          dialog->PostMessage(WM_COMMAND, MAKEWPARAM(confirm ? IDOK : IDCANCEL, BN_CLICKED), 0);
+          return true;
+        }};
+    if (confirm) steps.push_back(dialogscript::AnswerMessage(&caption, nullptr));
+    testsupport::ModalScript script;
+    script.step = [&] {
+      if (next < steps.size() && steps[next]()) ++next;
+      return next == steps.size();
+    };
+    script.Start();
+    testsupport::Watchdog watchdog("a text export through its option dialog", 120);
+    SExecutionContext context;
+    context.type = exctFile;
+    for (const UINT id : ids_) context.ids.push_back(id);
+    EXPECT_EQ(module_.Run(manager_.get(), &owner, nullptr, nullptr, &context, u""), confirm);
+    script.DestroyWindow();
+    if (confirm) {
+      EXPECT_EQ(caption, "The text export is complete.");
+      EXPECT_EQ(testsupport::FileBytes(dir_.Posix(output)), "\xEF\xBB\xBF" "a\r\nb\r\nc\r\ngone\r\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_.Posix(output)));
+    }
+  }
   owner.DestroyWindow();
 }
