@@ -17,6 +17,7 @@
 #include "src/app/importexport/RKIEScripts.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
+#include "src/app/tests/importexport/ImageExportTestSupport.h"
 #include "src/app/tests/scripting/CodeEditorTestSupport.h"
 #include "src/app/tests/scripting/ScriptLibrary.h"
 #include "testsupport/FileBytes.h"
@@ -170,4 +171,33 @@ TEST(ScriptModuleRun, TheScriptRunsWithTheDropUnlessAScriptRuns) {
   EXPECT_EQ(beeps, 1u);
   EXPECT_EQ(program.Printed().find("dropped"), std::string::npos) << program.Printed();
   program.framed.frame.SetScriptEditorForTesting(nullptr);
+}
+
+// The manager makes the built-in modules in their order and then one
+// module per plug-in script of the library; other scripts make none.
+TEST_F(ScriptModuleTest, TheManagerMakesTheBuiltInModulesThenOnePerPlugInScript) {
+  ASSERT_TRUE(imageexporttest::StartGuiWithProgramTexts());
+  ASSERT_TRUE(app_.CreateAppSettingsForTesting());
+  app_.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefScriptsFolder)->SetString(Win("library"));
+  std::filesystem::create_directories(dir_.Posix("library/user"));
+  dir_.Write("library/user/send.bas", "Sub Run(ctx)\r\nEnd Sub\r\n");
+  dir_.Write("library/user/send.baix",
+             scriptlib::Descriptor("<name>Send</name><plugin><type>Export</type>"
+                                   "<drop_object>files</drop_object></plugin>"));
+  dir_.Write("library/user/plain.bas", "Sub Main\r\nEnd Sub\r\n");
+  dir_.Write("library/user/plain.baix", scriptlib::Descriptor("<name>Plain</name>"));
+  app_.GetScriptManager()->Load();
+  CRKIEManager manager;
+  manager.Load();
+  std::vector<std::string> ids;
+  for (const CRKImportExport* module : manager.GetModules()) ids.push_back(ScriptsUtf8(module->Info().id));
+  const std::vector<std::string> expected = {
+      "BEA34F9F-23C7-449A-B4A4-7F8C665AF25B",  // printing
+      ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eEMail).id),
+      ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eGroupsExport).id),
+      "02982B5C-9D97-4847-989B-8795CB963D84",  // text export
+      ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eImageExport).id),
+      "6D26212F-12CA-49B8-A11D-904209EA143A" + ScriptsUtf8(Win("library/user/send.bas")),
+  };
+  EXPECT_EQ(ids, expected);
 }
