@@ -68,8 +68,13 @@ class TextExportTest : public imageexporttest::JpegCatalogueTest {
     const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
     sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
     for (size_t i = 0; i < ids_.size(); ++i) {
-      if (!kLabels[i].empty()) ASSERT_TRUE(engine_->Metabase().SetLabel(ids_[i], CString(kLabels[i]))) << i;
-      if (kRatings[i] != 0) ASSERT_TRUE(engine_->Metabase().SetRating(ids_[i], kRatings[i])) << i;
+      // The last file keeps no label and no rating.
+      if (!kLabels[i].empty()) {
+        ASSERT_TRUE(engine_->Metabase().SetLabel(ids_[i], CString(kLabels[i]))) << i;
+      }
+      if (kRatings[i] != 0) {
+        ASSERT_TRUE(engine_->Metabase().SetRating(ids_[i], kRatings[i])) << i;
+      }
     }
   }
 
