@@ -15,6 +15,9 @@
 #include "src/app/importexport/RKIEGroupsExport.h"
 #include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/importexport/RKIEImageExport.h"
+#include "src/app/importexport/RKIEPrinting.h"
+#include "src/app/importexport/RKIEScripts.h"
+#include "src/app/importexport/RKIETextExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/importexport/RKIEManagerWnd.h"
 #include "ui/AfxWin.h"
@@ -93,10 +96,16 @@ void CRKIEManager::Load() {
     // as they are written.
     const auto& factory = IEModulesTestFactory();
     if (!factory || IEModulesTestWithBuiltIns()) {
+      AddModule(std::make_unique<CRKIEPrinting>());
       AddModule(std::make_unique<CRKIEEMail>());
       AddModule(std::make_unique<CRKIEGroupsImport>());
       AddModule(std::make_unique<CRKIEGroupsExport>());
+      AddModule(std::make_unique<CRKIETextExport>());
       AddModule(std::make_unique<CRKIEImageExport>());
+      if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+        if (CRKScriptManager* scripts = app->GetScriptManager())
+          for (const CRKScriptManager::PScriptInfo& script : scripts->Scripts())
+            if (script && script->IsPlugIn()) AddModule(std::make_unique<CRKIEScripts>(script));
     }
     if (factory)
       for (auto& module : factory()) AddModule(std::move(module));

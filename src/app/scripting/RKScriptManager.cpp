@@ -280,7 +280,7 @@ const CRKScriptManager::SMenuCommand* CRKScriptManager::FindCommand(UINT nComman
   return nullptr;
 }
 
-DWORD CRKScriptManager::GetDropObjectMask(const PScriptInfo& script) const {
+DWORD CRKScriptManager::GetDropObjectMask(const PScriptInfo& script) {
   DWORD mask = 0;
   if (!script) return mask;
   for (const CString& kind : script->DropObjects)

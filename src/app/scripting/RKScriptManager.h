@@ -133,7 +133,8 @@ class CRKScriptManager : public CObject {
   // F8 and then the hot-key letter for every command with a hot key, one
   // entry per command id; of two with the same letter the first added wins.
   void RegisterHotKeys(VXRMHotKeyManager& hotKeys) const;
-  DWORD GetDropObjectMask(const PScriptInfo& script) const;
+  // The bits of the drop objects the descriptor lists (kDropObjectBits).
+  static DWORD GetDropObjectMask(const PScriptInfo& script);
 
   const std::vector<PScriptInfo>& Scripts() const { return m_scripts; }
   const MenuMap& Menus() const { return m_menus; }
