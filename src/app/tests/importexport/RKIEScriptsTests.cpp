@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/importexport/RKIEGroupsImport.h"
 #include "src/app/importexport/RKIEScripts.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
@@ -194,6 +195,7 @@ TEST_F(ScriptModuleTest, TheManagerMakesTheBuiltInModulesThenOnePerPlugInScript)
   const std::vector<std::string> expected = {
       "BEA34F9F-23C7-449A-B4A4-7F8C665AF25B",  // printing
       ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eEMail).id),
+      ScriptsUtf8(CString(CRKIEGroupsImport::kModuleId)),
       ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eGroupsExport).id),
       "02982B5C-9D97-4847-989B-8795CB963D84",  // text export
       ScriptsUtf8(CRKImportExport::BuiltIn(CRKImportExport::EBuiltIn::eImageExport).id),

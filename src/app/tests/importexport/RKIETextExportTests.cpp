@@ -113,8 +113,8 @@ class TextExportTest : public imageexporttest::JpegCatalogueTest {
   CRKIETextExport module_;
 };
 
-std::string Utf8(const std::u16string& text) { return plat::ToUtf8(text); }
-std::string Utf8(const CString& text) { return plat::ToUtf8(text.view()); }
+std::string TextExportUtf8(const std::u16string& text) { return plat::ToUtf8(text); }
+std::string TextExportUtf8(const CString& text) { return plat::ToUtf8(text.view()); }
 
 }  // namespace
 
@@ -178,14 +178,14 @@ TEST_F(TextExportTest, TheRecordsAreWrittenAsTheOptionsSay) {
        bom + "Name;F1\r\na;jpg\r\nb;jpg\r\nc;jpg\r\ngone;jpg\r\n"},
       {"separators and line breaks in values become _", u"{File.Name}\nL: {File.Label}", TextPreset::eHeaderLine,
        u";", u"{cr}{lf}",
-       bom + "F1;L\r\na;first line_second line\r\nb;say \"hi\"_ then a_b\r\nc;" + Utf8(kLabels[2]) +
+       bom + "F1;L\r\na;first line_second line\r\nb;say \"hi\"_ then a_b\r\nc;" + TextExportUtf8(kLabels[2]) +
            "\r\ngone;\r\n"},
       {"a tab between values, LF after records", u"{File.Name}\n{File.Label}", 0, u"{tab}", u"{lf}",
-       bom + "a\tfirst line_second line\nb\tsay \"hi\"; then a;b\nc\t" + Utf8(kLabels[2]) + "\ngone\t\n"},
+       bom + "a\tfirst line_second line\nb\tsay \"hi\"; then a;b\nc\t" + TextExportUtf8(kLabels[2]) + "\ngone\t\n"},
       {"quoted values stay whole, empty ones stay empty", u"{File.Name}\n{File.Label}",
        TextPreset::eQuoteValues | TextPreset::eHeaderLine, u";", u"{cr}{lf}",
        bom + "\"F1\";\"F2\"\r\n\"a\";\"first line\r\nsecond line\"\r\n\"b\";\"say \"\"hi\"\"; then a;b\"\r\n\"c\";\"" +
-           Utf8(kLabels[2]) + "\"\r\n\"gone\";\r\n"},
+           TextExportUtf8(kLabels[2]) + "\"\r\n\"gone\";\r\n"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -237,22 +237,22 @@ TEST_F(TextExportTest, TheXmlFileIsWellFormedWithEveryValue) {
             "accepted\n");
   IXMLDOMDocument2Ptr document;
   CString error;
-  ASSERT_TRUE(VXXML::LoadDocument(CString(dir_.Win(u"out.xml").c_str()), document, error)) << Utf8(error.str());
-  EXPECT_EQ(Utf8(document->GetdocumentElement()->GetnodeName().str()), "quelltar-orvida");
+  ASSERT_TRUE(VXXML::LoadDocument(CString(dir_.Win(u"out.xml").c_str()), document, error)) << TextExportUtf8(error.str());
+  EXPECT_EQ(TextExportUtf8(document->GetdocumentElement()->GetnodeName().str()), "quelltar-orvida");
   IXMLDOMNodeListPtr records = document->selectNodes(_bstr_t(u"quelltar-orvida/filerec"));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->Getlength(), 4);
   for (LONG i = 0; i < records->Getlength(); ++i) {
     IXMLDOMNodeListPtr values = records->Getitem(i)->selectNodes(_bstr_t(u"*"));
     ASSERT_EQ(values->Getlength(), 3);
-    EXPECT_EQ(Utf8(values->Getitem(0)->GetnodeName().str()), "Name");
-    EXPECT_EQ(Utf8(values->Getitem(1)->GetnodeName().str()), "Focal_length");
-    EXPECT_EQ(Utf8(values->Getitem(2)->GetnodeName().str()), "xxmlRating");
+    EXPECT_EQ(TextExportUtf8(values->Getitem(0)->GetnodeName().str()), "Name");
+    EXPECT_EQ(TextExportUtf8(values->Getitem(1)->GetnodeName().str()), "Focal_length");
+    EXPECT_EQ(TextExportUtf8(values->Getitem(2)->GetnodeName().str()), "xxmlRating");
     // A reader gets a line break as LF, as XML has it.
     std::u16string label = kLabels[static_cast<size_t>(i)];
     if (const size_t at = label.find(u"\r\n"); at != std::u16string::npos) label.erase(at, 1);
     EXPECT_EQ(values->Getitem(1)->Gettext().str().str(), label) << i;
-    EXPECT_EQ(std::stod(Utf8(values->Getitem(2)->Gettext().str())), kRatings[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(std::stod(TextExportUtf8(values->Getitem(2)->Gettext().str())), kRatings[static_cast<size_t>(i)]) << i;
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(TextExportTest, TheJsonFileHoldsEveryValueUnderItsFieldName) {
     EXPECT_EQ(members[0].first, "Name");
     EXPECT_EQ(members[0].second.String(), names[i]);
     EXPECT_EQ(members[1].first, "Focal length") << "keys keep their blanks";
-    EXPECT_EQ(members[1].second.String(), Utf8(kLabels[i]));
+    EXPECT_EQ(members[1].second.String(), TextExportUtf8(kLabels[i]));
     EXPECT_EQ(members[2].first, "xxmlRating");
     EXPECT_EQ(std::stod(members[2].second.String()), kRatings[i]);
   }
@@ -462,7 +462,7 @@ TEST_F(TextExportTest, TheNamedSortDefinitionOrdersTheRecords) {
     preset->fields = u"{File.Name}";
     preset->sortDefinition = c.sort;
     ASSERT_TRUE(Export(*preset));
-    EXPECT_EQ(testsupport::FileBytes(dir_.Posix("sorted.txt")), "\xEF\xBB\xBF" + c.records) << Utf8(CString(c.sort));
+    EXPECT_EQ(testsupport::FileBytes(dir_.Posix("sorted.txt")), "\xEF\xBB\xBF" + c.records) << TextExportUtf8(CString(c.sort));
   }
 }
 
