@@ -16,6 +16,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/viewer/RKViewerWndContainer.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -206,10 +207,7 @@ ON_UPDATE_COMMAND_UI(eCmdLoad, OnUpdateWritable)
 ON_UPDATE_COMMAND_UI(eCmdSave, OnUpdateWritable)
 END_MESSAGE_MAP()
 
-UINT VXAnnoContainerWnd::ContainerMessage() {
-  static const UINT message = ::RegisterWindowMessageW(u"CRKViewerWndContainerMsg");
-  return message;
-}
+UINT VXAnnoContainerWnd::ContainerMessage() { return CRKViewerWndContainer::NotifyMessage(); }
 
 VXAnnoContainerWnd::VXAnnoContainerWnd()
     : VXAnnoContainerWnd(Children{std::make_unique<VXAnnoContainerBaseWnd>(this, true),

@@ -132,6 +132,8 @@ class VXAnnoContainerWnd : public CRKCommandBarsSiteBase {
   enum EChild : int { eChildLayer = 0, eChildProperty = 1, eChildGallery = 2 };
   static constexpr UINT kLayerWndId = 101, kPropertyWndId = 102, kGalleryWndId = 103;
   static constexpr UINT kToolBarId = 100;
+  // The panel's own control id inside the viewer's panel container.
+  static constexpr UINT kPanelWndId = 101;
   static constexpr LONG kToolBarMenu = 40165;  // ID_MENU_VIEWER_ANNOTOOLBAR
   static constexpr int kDefaultLayerHeight = 80, kDefaultPropertyHeight = 100;
   static constexpr const char16_t* kKeyLayerHeight = u"viewer.ac.layer.height";
