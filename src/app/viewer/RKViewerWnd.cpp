@@ -72,12 +72,6 @@ COrvidaApp* ViewerWndApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 CRKTaskManager* ViewerWndTasks() { return ViewerWndApp() ? ViewerWndApp()->GetTaskManager() : nullptr; }
 
-bool ViewerWndAppSetting(int id, bool fallback) {
-  COrvidaApp* app = ViewerWndApp();
-  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
-  return property && !property->IsNull() ? property->GetBool() : fallback;
-}
-
 COLORREF ViewerWndAppColour(int id, COLORREF fallback) {
   COrvidaApp* app = ViewerWndApp();
   const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
@@ -583,13 +577,6 @@ HWND CRKViewerWnd::OwnerHandle() const {
 
 void CRKViewerWnd::TellOwner(WPARAM code, LPARAM value) {
   if (HWND owner = OwnerHandle()) ::SendMessageW(owner, OwnerMessage(), code, value);
-}
-
-void CRKViewerWnd::SelectCurrentInFileWnd() {
-  const UINT file = GetCurrentFileId();
-  if (!file || !ViewerWndAppSetting(CAppSettings::ePrefViewerSelOnClose, true)) return;
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  if (VXFileWnd* fileWnd = frame ? frame->GetActiveFileWnd() : nullptr) fileWnd->SelectFileIds({file}, file);
 }
 
 // The owner is asked for before the default handling takes the window.

@@ -502,7 +502,9 @@ class CRKViewerWnd : public CWnd {
   void AppendViewed(UINT nFileId);
   // The hint that marked files can be skipped, over the viewer's middle.
   void ShowSkipHint();
-  // The current file selected in the file window (when the setting says so).
+  // The current file selected in the file window (when the setting says
+  // so): where the window shows it, or the top of its stack, or the first
+  // master of a version it shows; else the database view goes to its folder.
   void SelectCurrentInFileWnd();
   // The engine's file event of an application event.
   void OnEngineFileEvent(UINT code, UINT fileId);

@@ -1,11 +1,22 @@
 // CRKViewerWnd: the side panels around the grid, the sizes their splitter
 // drags propose, the window-switch commands that move the focus from pane
-// to pane, and the annotation panel's switch (the rest of the viewer is in
+// to pane, the annotation panel's switch, and the current file selected in
+// the file window as the viewer closes (the rest of the viewer is in
 // RKViewerWnd.cpp and the files it names).
 #include <algorithm>
 #include <cstdlib>
 
 #include "annotations/VXAnnoContainer.h"
+#include "base/BitVector.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
@@ -23,7 +34,58 @@ bool ViewerPanelsFocusWithin(HWND hWnd) {
   return hWnd && focus && (focus == hWnd || ::IsChild(hWnd, focus));
 }
 
+COrvidaApp* ViewerPanelsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+bool ViewerPanelsSelectOnClose() {
+  COrvidaApp* app = ViewerPanelsApp();
+  const VXProperty* property =
+      app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(CAppSettings::ePrefViewerSelOnClose) : nullptr;
+  return !property || property->IsNull() || property->GetBool();
+}
+
+// The file the file window shows for the file: itself, the top of its
+// stack, or the first master of a version; 0 when it shows none of them.
+UINT ViewerPanelsShownStandIn(CRKEngine5& engine, UINT file, const CBitVector& shown) {
+  if (shown.Test(file)) return file;
+  CRKRelationManager& relations = engine.RelationManager();
+  UINT status = 0;
+  if (!relations.GetFileStatus(file, status)) {
+    ULONG flags = 0, color = 0;
+    UINT stack = 0, top = 0;
+    if (relations.StackGetFileStatus(file, flags, stack, color) && (flags & CRKRelationManager::eStackStatusElement) &&
+        relations.StackGetTop(stack, top) && top && shown.Test(top))
+      return top;
+    return 0;
+  }
+  if (!(status & CRKRelationManager::eStatusVersion)) return 0;
+  std::vector<SRelationLink> masters;
+  if (relations.GetLinkMasters(file, masters, 0, eRelationVersion) && !masters.empty() && masters.front().Oid &&
+      shown.Test(masters.front().Oid))
+    return masters.front().Oid;
+  return 0;
+}
+
 }  // namespace
+
+void CRKViewerWnd::SelectCurrentInFileWnd() {
+  const UINT file = GetCurrentFileId();
+  if (!file || !ViewerPanelsSelectOnClose()) return;
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CViewWndDatabase* view = frame ? frame->GetDatabaseView() : nullptr;
+  CViewWndDatabaseClient* client = view ? view->GetDatabaseClient() : nullptr;
+  COrvidaApp* app = ViewerPanelsApp();
+  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+  if (!client || !engine) return;
+  if (VXFileWnd* fileWnd = frame->GetActiveFileWnd()) {
+    CBitVector shown;
+    fileWnd->GetShownFileIds(shown, true);
+    if (const UINT target = ViewerPanelsShownStandIn(*engine, file, shown)) {
+      fileWnd->SelectFileIds({target}, target);
+      return;
+    }
+  }
+  client->GotoFolder(engine->GetFileFolder(file), file);
+}
 
 CRKViewerWndContainer* CRKViewerWnd::GetPanel(int nId) const {
   return nId >= kFirstPanel && nId <= kLastPanel ? m_panels[size_t(nId - kFirstPanel)].get() : nullptr;
