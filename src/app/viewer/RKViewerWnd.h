@@ -268,6 +268,7 @@ class CRKViewerWnd : public CWnd {
   enum EPaneFocus : int { ePaneFocusNext = 1, ePaneFocusPrevious = 2 };
   // The viewer's commands around its panels.
   static constexpr UINT kCmdAnnoEnable = 46039;  // ID_VIEWER_ANNO_ENABLE
+  static constexpr UINT kCmdFavorite = 45863;    // ID_DB_FAVORITE
   static constexpr int kFirstPanel = 2, kLastPanel = 5, kAnnoPanel = 3;
 
   // "CRKViewerWndMsg".
@@ -413,6 +414,9 @@ class CRKViewerWnd : public CWnd {
   VXAnnoContainerWnd* GetAnnoWnd() const { return m_pAnnoWnd.get(); }
   // Panels 2 to 5; null for another id.
   CRKViewerWndContainer* GetPanel(int nId) const;
+  // A favourite chosen by its shortcut applied to the current file; its
+  // name shows over the picture for two seconds.
+  void OnFavorite();
   // The viewer option that keeps the panel's size (0 for none).
   int PanelSizeOption(const CRKViewerWndContainer& panel) const;
   CRect GetGridRect() const { return m_gridRect; }

@@ -17,6 +17,8 @@
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tasks/RKTasksFavorites.h"
+#include "base/TZLLogfile.h"
 #include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
@@ -202,7 +204,25 @@ void CRKViewerWnd::CyclePaneFocus(int nDirection) {
 
 // ---- commands
 
+void CRKViewerWnd::OnFavorite() {
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CRKViewerWnd::OnFavorite", __LINE__, u"RKViewerWnd");
+  const UINT file = GetCurrentFileId();
+  if (!file) return;
+  CRKTaskFavorites task;
+  CString name;
+  if (!task.ProcessShortcut({file}, this, &name)) return;
+  const size_t shown = FindImageWnd(file);
+  if (shown < m_imageWnds.size() && m_imageWnds[shown]->GetSafeHwnd()) m_imageWnds[shown]->ShowMessage(name);
+}
+
 bool CRKViewerWnd::OnPanelCommand(UINT nID, int nCode, void* pExtra) {
+  if (nID == kCmdFavorite && (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI_CODE)) {
+    if (nCode == CN_COMMAND)
+      OnFavorite();
+    else if (auto* cmdUI = static_cast<CCmdUI*>(pExtra))
+      cmdUI->Enable(GetCurrentFileId() != 0 && VXAnnoContainerWnd::IsDatabaseWritable() ? TRUE : FALSE);
+    return true;
+  }
   const bool switchCommand =
       nID >= CRKViewerWndContainer::eCmdSwitchNext && nID <= CRKViewerWndContainer::eCmdSwitchPrevTab;
   if ((!switchCommand && nID != kCmdAnnoEnable) || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI_CODE))

@@ -216,4 +216,14 @@ TEST_F(ViewerPanelsTest, SwitchingAnnotationsOffHidesThemOnThePictureAndDisables
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(anno.GetChild(i)->IsWindowEnabled()) << i;
 }
 
+TEST_F(ViewerPanelsTest, TheFavouriteCommandWantsACurrentFileAndShowsNothingWhenNoFavouriteRan) {
+  CRKViewerWnd& viewer = Make();
+  EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::kCmdFavorite).enabled, 0);
+  Give(2, 0);
+  EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::kCmdFavorite).enabled, 1);
+  // No favourite answers the shortcut here: the picture shows no name.
+  viewer.SendMessage(WM_COMMAND, CRKViewerWnd::kCmdFavorite, 0);
+  EXPECT_TRUE(viewer.GetImageWnds().front()->GetMessage().IsEmpty());
+}
+
 }  // namespace
