@@ -400,6 +400,7 @@ void CRKViewerWnd::ReloadSettings() {
 void CRKViewerWnd::ApplyProperties(const CProperties& props, bool bReloadImages, bool bRelayout) {
   if (&props != &m_properties) m_properties = props;
   m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+  if (m_pAnnoWnd) m_pAnnoWnd->Enable(AnnotationsWanted());
   const bool gadgets = !m_properties.Bool(CProperties::eGridOnly);
   const double zoom = m_properties.Real(CProperties::eZoom);
   for (CRKViewerImageWnd* image : m_imageWnds) {
