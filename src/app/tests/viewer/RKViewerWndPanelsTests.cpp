@@ -5,6 +5,7 @@
 // annotation switch hiding the annotations on the picture.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,44 @@ TEST_F(ViewerPanelsTest, TheWindowSwitchCommandsMoveTheFocusBothWays) {
     viewer.SendMessage(WM_COMMAND, command, 0);
     EXPECT_TRUE(FocusIn(image)) << command;
   }
+}
+
+// With keys given to the two commands, a key pressed anywhere inside the
+// panel reaches the viewer through the panel's own keys, and the viewer's
+// keys bring the focus back.
+TEST_F(ViewerPanelsTest, TheSwitchKeysWorkWhereverInsideThePanelTheFocusIs) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+  file.Set("id_map", file.Section("id_map") + "<rid resid=\"ID_WINDOW_SWITCH_NEXT\">45098</rid>"
+                                              "<rid resid=\"ID_WINDOW_SWITCH_PREV\">45099</rid>");
+  std::string commands = file.Section("command_table");
+  const size_t end = commands.find("</command_group>");
+  ASSERT_NE(end, std::string::npos);
+  commands.insert(end, "<cmd resid=\"ID_WINDOW_SWITCH_NEXT\"><c xml:lang=\"x-default\" hotkey=\"F6\">Next</c></cmd>"
+                       "<cmd resid=\"ID_WINDOW_SWITCH_PREV\"><c xml:lang=\"x-default\" hotkey=\"Shift+F6\">Previous</c></cmd>");
+  file.Set("command_table", commands);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(file.WriteTo(dir, "keys.xml").c_str(), error, false))
+      << plat::ToUtf8(error.GetString());
+  CRKViewerWnd& viewer = MakeWithPanel();
+  CRKViewerImageWnd* image = viewer.GetImageWnds().front();
+  CWnd* anno = viewer.GetAnnoWnd();
+  CWnd* deep = viewer.GetAnnoWnd()->GetChild(VXAnnoContainerWnd::eChildGallery);
+  const auto press = [&](CWnd& translator, CWnd& from, bool shift) {
+    std::optional<viewersettest::HeldKeys> keys;
+    if (shift) keys.emplace(std::initializer_list<int>{VK_SHIFT});
+    MSG msg{from.m_hWnd, WM_KEYDOWN, WPARAM(VK_F6), 0, 0, {0, 0}};
+    return translator.PreTranslateMessage(&msg) != FALSE;
+  };
+  deep->SetFocus();
+  ASSERT_TRUE(FocusIn(deep));
+  EXPECT_TRUE(press(AnnoPanel(), *deep, false));
+  EXPECT_TRUE(FocusIn(image));
+  EXPECT_TRUE(press(viewer, *image, false));
+  EXPECT_TRUE(FocusIn(anno));
+  EXPECT_TRUE(press(AnnoPanel(), *anno, true));
+  EXPECT_TRUE(FocusIn(image));
+  EXPECT_TRUE(press(viewer, *image, true));
+  EXPECT_TRUE(FocusIn(anno));
 }
 
 TEST_F(ViewerPanelsTest, SwitchingAnnotationsOffHidesThemOnThePictureAndDisablesThePanel) {
