@@ -31,6 +31,8 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerWndContainer.h"
+#include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/AfxRes.h"
 #include "ui/Monitors.h"
@@ -52,6 +54,7 @@ constexpr DWORD kViewerWndContext = 0x0F200220;
 // Open in Viewer: its key is named to a viewer without files.
 constexpr UINT kViewerWndOpenCommand = 45982;
 const UINT kViewerWndDXMessage = CRKDXWnd::Message();
+const UINT kViewerWndPanelMessage = CRKViewerWndContainer::NotifyMessage();
 // The image window's notices the viewer answers.
 enum EViewerWndNotice : WPARAM {
   eViewerWndZoom = 3,
@@ -68,12 +71,6 @@ void ViewerWndLogCurrent(int line) {
 COrvidaApp* ViewerWndApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 CRKTaskManager* ViewerWndTasks() { return ViewerWndApp() ? ViewerWndApp()->GetTaskManager() : nullptr; }
-
-bool ViewerWndAppSetting(int id, bool fallback) {
-  COrvidaApp* app = ViewerWndApp();
-  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
-  return property && !property->IsNull() ? property->GetBool() : fallback;
-}
 
 COLORREF ViewerWndAppColour(int id, COLORREF fallback) {
   COrvidaApp* app = ViewerWndApp();
@@ -114,6 +111,7 @@ ON_WM_ERASEBKGND()
 ON_WM_CLOSE()
 ON_WM_MOUSEWHEEL()
 ON_REGISTERED_MESSAGE(kViewerWndDXMessage, OnImageWndMessage)
+ON_REGISTERED_MESSAGE(kViewerWndPanelMessage, OnContainerMessage)
 ON_UPDATE_COMMAND_UI(57643, OnUpdateEditUndo)
 ON_COMMAND(57643, OnEditUndo)
 END_MESSAGE_MAP()
@@ -129,6 +127,12 @@ CRKViewerWnd::CRKViewerWnd() : m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CR
   if (m_properties.Bool(CProperties::eVisualProxy))
     m_properties.SetInt(CProperties::eAnnotationPane, m_properties.Int(CProperties::eAnnotationPane) | CProperties::kHidden);
   m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+  const int sides[] = {CRKViewerWndContainer::eSideRight, CRKViewerWndContainer::eSideLeft,
+                       CRKViewerWndContainer::eSideLeft, CRKViewerWndContainer::eSideTop};
+  for (int id = kFirstPanel; id <= kLastPanel; ++id)
+    m_panels.push_back(std::make_unique<CRKViewerWndContainer>(this, id, sides[id - kFirstPanel]));
+  m_pAnnoWnd = std::make_unique<VXAnnoContainerWnd>();
+  m_pAnnoWnd->Enable(AnnotationsWanted());
 }
 
 CRKViewerWnd::~CRKViewerWnd() {
@@ -137,6 +141,8 @@ CRKViewerWnd::~CRKViewerWnd() {
     m_pStatusBar.reset();
     m_pVarContext.reset();
     m_pCache.reset();
+    m_pAnnoWnd.reset();
+    m_panels.clear();
     m_pHotKeys.reset();
   } catch (...) {
     ViewerWndLogCurrent(__LINE__);
@@ -366,6 +372,7 @@ void CRKViewerWnd::OnExitSizeMove() {
 void CRKViewerWnd::StoreSettings() {
   SaveWindowPlacement();
   StoreState();
+  if (m_pAnnoWnd && m_pAnnoWnd->GetSafeHwnd()) m_pAnnoWnd->SaveSettings();
 }
 
 void CRKViewerWnd::StoreState() { StoreViewerProperties(m_properties); }
@@ -393,6 +400,7 @@ void CRKViewerWnd::ReloadSettings() {
 void CRKViewerWnd::ApplyProperties(const CProperties& props, bool bReloadImages, bool bRelayout) {
   if (&props != &m_properties) m_properties = props;
   m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+  if (m_pAnnoWnd) m_pAnnoWnd->Enable(AnnotationsWanted());
   const bool gadgets = !m_properties.Bool(CProperties::eGridOnly);
   const double zoom = m_properties.Real(CProperties::eZoom);
   for (CRKViewerImageWnd* image : m_imageWnds) {
@@ -431,6 +439,7 @@ void CRKViewerWnd::RecalcLayout() {
     m_pStatusBar->EnableWindow(FALSE);
     m_pStatusBar->ShowWindow(SW_HIDE);
   }
+  LayOutPanels();
   LayOutImageWnds();
   UpdateStatusBar();
   ::SetTimer(m_hWnd, eTimerBackground, kViewerWndLayoutMs, nullptr);
@@ -530,6 +539,7 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
   const std::vector<CRKViewerImageWnd*> images = m_imageWnds;
   for (CRKViewerImageWnd* image : images)
     if (image->GetSafeHwnd()) image->OnAppEvent(event);
+  if (m_pAnnoWnd && m_pAnnoWnd->GetSafeHwnd()) m_pAnnoWnd->OnAppEvent(event);
 }
 
 std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
@@ -568,13 +578,6 @@ HWND CRKViewerWnd::OwnerHandle() const {
 
 void CRKViewerWnd::TellOwner(WPARAM code, LPARAM value) {
   if (HWND owner = OwnerHandle()) ::SendMessageW(owner, OwnerMessage(), code, value);
-}
-
-void CRKViewerWnd::SelectCurrentInFileWnd() {
-  const UINT file = GetCurrentFileId();
-  if (!file || !ViewerWndAppSetting(CAppSettings::ePrefViewerSelOnClose, true)) return;
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  if (VXFileWnd* fileWnd = frame ? frame->GetActiveFileWnd() : nullptr) fileWnd->SelectFileIds({file}, file);
 }
 
 // The owner is asked for before the default handling takes the window.
@@ -661,7 +664,7 @@ BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   }
   if (!pHandlerInfo && OnOptionCommand(nID, nCode, pExtra)) return TRUE;
   if (!pHandlerInfo && (OnFileCommand(nID, nCode, pExtra) || OnGridCommand(nID, nCode, pExtra) ||
-                        OnTaskCommand(nID, nCode, pExtra)))
+                        OnTaskCommand(nID, nCode, pExtra) || OnPanelCommand(nID, nCode, pExtra)))
     return TRUE;
   const bool own = nID == eCmdModeClose || (nID >= eCmdViewerPanel && nID <= eCmdViewerFullScreen);
   if (!pHandlerInfo && own &&

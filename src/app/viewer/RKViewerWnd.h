@@ -32,6 +32,13 @@
 // per user and machine) one per mode. A stored value outside its option's
 // range reads as the option's default.
 //
+// The side panels (RKViewerWndPanels.cpp): four panel containers, ids 2 to
+// 5 (favourites, annotations, categories, strip), each keeping its size in
+// a viewer option; the annotation panel (panel 3) is laid out along its
+// option's edge while that option shows it. A panel's splitter drag comes as
+// "CRKViewerWndContainerMsg" and its size is stored; the window-switch
+// commands move the focus from pane to pane (grid, then panels 2 to 5).
+//
 // The viewer tells its owner (else its parent) through the registered
 // message "CRKViewerWndMsg": code 0 when it asks to be closed, 1 once
 // WM_CLOSE has been handled, 2 with a display-mode command, 3 when its
@@ -58,6 +65,8 @@ class CXTPStatusBar;
 class CRKVarContext;
 class CRKEngine5;
 class VXRMHotKeyManager;
+class VXAnnoContainerWnd;
+class CRKViewerWndContainer;
 namespace plat::ui {
 struct WindowMapPart;
 }
@@ -255,6 +264,13 @@ class CRKViewerWnd : public CWnd {
   static constexpr UINT kFirstImageWndId = 1000;
   static constexpr UINT kImageWndIds = 16;
 
+  // The directions of CyclePaneFocus.
+  enum EPaneFocus : int { ePaneFocusNext = 1, ePaneFocusPrevious = 2 };
+  // The viewer's commands around its panels.
+  static constexpr UINT kCmdAnnoEnable = 46039;  // ID_VIEWER_ANNO_ENABLE
+  static constexpr UINT kCmdFavorite = 45863;    // ID_DB_FAVORITE
+  static constexpr int kFirstPanel = 2, kLastPanel = 5, kAnnoPanel = 3;
+
   // "CRKViewerWndMsg".
   static UINT OwnerMessage();
   // The command that asks for a display mode (0 for none).
@@ -392,6 +408,17 @@ class CRKViewerWnd : public CWnd {
   void GotoCurrentFolder();
   // The list to the database view's slide show, the current file first.
   void RunSlideShow();
+  // ---- the side panels (RKViewerWndPanels.cpp)
+  // The keyboard focus to the next or previous pane that can take it.
+  void CyclePaneFocus(int nDirection);
+  VXAnnoContainerWnd* GetAnnoWnd() const { return m_pAnnoWnd.get(); }
+  // Panels 2 to 5; null for another id.
+  CRKViewerWndContainer* GetPanel(int nId) const;
+  // A favourite chosen by its shortcut applied to the current file; its
+  // name shows over the picture for two seconds.
+  void OnFavorite();
+  // The viewer option that keeps the panel's size (0 for none).
+  int PanelSizeOption(const CRKViewerWndContainer& panel) const;
   CRect GetGridRect() const { return m_gridRect; }
   CRect GetFullScreenRect() const { return m_fullScreenRect; }
   const VXRMHotKeyManager* GetHotKeys() const { return m_pHotKeys.get(); }
@@ -422,6 +449,8 @@ class CRKViewerWnd : public CWnd {
   void OnClose();
   BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   LRESULT OnImageWndMessage(WPARAM wParam, LPARAM lParam);
+  // A panel's proposed rectangle: its size kept, the viewer laid out anew. 0.
+  LRESULT OnContainerMessage(WPARAM wParam, LPARAM lParam);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnUpdateEditUndo(CCmdUI* pCmdUI) { UpdateEditUndo(pCmdUI); }
   void OnEditUndo() { EditUndo(); }
@@ -444,6 +473,13 @@ class CRKViewerWnd : public CWnd {
   bool OnFileCommand(UINT nID, int nCode, void* pExtra);
   bool OnGridCommand(UINT nID, int nCode, void* pExtra);
   bool OnTaskCommand(UINT nID, int nCode, void* pExtra);
+  bool OnPanelCommand(UINT nID, int nCode, void* pExtra);
+  // The annotation panel placed along its edge of the grid rectangle (the
+  // rectangle shrinks by it), or hidden; and bound to the current picture.
+  void LayOutPanels();
+  void BindAnnoPanel();
+  // The annotations' switch from the viewer's two options.
+  bool AnnotationsWanted() const;
   // As the close command: the current file selected in the file window,
   // the owner asked to close the viewer.
   void CloseAsAsked();
@@ -470,7 +506,9 @@ class CRKViewerWnd : public CWnd {
   void AppendViewed(UINT nFileId);
   // The hint that marked files can be skipped, over the viewer's middle.
   void ShowSkipHint();
-  // The current file selected in the file window (when the setting says so).
+  // The current file selected in the file window (when the setting says
+  // so): where the window shows it, or the top of its stack, or the first
+  // master of a version it shows; else the database view goes to its folder.
   void SelectCurrentInFileWnd();
   // The engine's file event of an application event.
   void OnEngineFileEvent(UINT code, UINT fileId);
@@ -513,6 +551,9 @@ class CRKViewerWnd : public CWnd {
   int m_nMonitorReloads = 0;
   int m_nSkipHints = 0;
   bool m_bRoutingCommand = false;
+  // Panels 2 to 5 at 0 to 3; the annotation panel lives as long as the viewer.
+  std::vector<std::unique_ptr<CRKViewerWndContainer>> m_panels;
+  std::unique_ptr<VXAnnoContainerWnd> m_pAnnoWnd;
   bool m_bPaneMaximized = false;
   CRect m_savedPaneRect;
 };

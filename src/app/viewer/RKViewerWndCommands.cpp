@@ -255,7 +255,8 @@ void CRKViewerWnd::GotoCurrentFolder() {
         if (container->GetSafeHwnd()) container->SetFocus();
     }
   }
-  if (close) CloseAsAsked();
+  // The file window was just sent to the file: closing need not send it again.
+  if (close) TellOwner(eMsgClosed);
 }
 
 void CRKViewerWnd::RunSlideShow() {

@@ -173,6 +173,7 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) plat::ui::WindowMapPartsChanged(image->GetSafeHwnd());
   UpdateStatusBar();
+  BindAnnoPanel();
   TellOwner(eMsgCurrentFile);
 }
 

@@ -47,6 +47,13 @@ struct AnchorListTimes {
 AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height);
 // ----
 
+// ---- the annotation panel's anchor
+// A bare visible QListWidget of that size: the milliseconds to empty it and
+// fill it with the rows as checked check-box items, repainted, that many
+// times over.
+double AnchorCheckListFillMillis(const std::vector<std::u16string>& rows, int rounds, int width, int height);
+// ----
+
 // ---- the file window's anchor
 // A bare visible QListView in icon mode (a fixed grid of cellWidth x
 // cellHeight, uniform items, static layout) over a QStringListModel of the

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QAbstractItemView>
 #include <QListView>
+#include <QListWidget>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -171,6 +172,27 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
   times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
   times.scrollMillis = AnchorScrollEndToEnd(view);
   return times;
+}
+// ----
+
+// ---- the annotation panel's anchor
+double AnchorCheckListFillMillis(const std::vector<std::u16string>& rows, int rounds, int width, int height) {
+  QListWidget list;
+  list.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  list.setGeometry(0, 0, width, height);
+  list.show();
+  QCoreApplication::processEvents();
+  const auto start = AnchorClock::now();
+  for (int round = 0; round < rounds; ++round) {
+    list.clear();
+    for (const std::u16string& row : rows) {
+      auto* item = new QListWidgetItem(QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size())), &list);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Checked);
+    }
+    list.repaint();
+  }
+  return std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
 }
 // ----
 
