@@ -20,6 +20,7 @@
 #include "src/app/tasks/RKTasksFavorites.h"
 #include "base/TZLLogfile.h"
 #include "src/app/settings/RKAnnoContainer.h"
+#include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "src/app/viewer/RKViewerWndContainer.h"
