@@ -1,6 +1,7 @@
 // The batch processor's run: targets named from templates, collisions
 // settled, each file loaded, resized, drawn and saved; the clean-folder step
 // with its refusals.
+#include <cmath>
 #include <map>
 
 #include "base/RKException.h"
@@ -13,6 +14,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "engine/query/RKVarParser.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
