@@ -200,12 +200,36 @@ void CRKViewerGadget::CreateShadow(int left, int top, int right, int bottom, int
 
 void CRKViewerGadget::RenewShadow(const CRect& rect) {
   if (!m_hasShadow) return;
+  m_shadowBitmap.stale = true;
   auto shadow = std::make_unique<VXPIP>();
   CreateShadow(rect.left, rect.top, rect.right, rect.bottom, kShadowDx, kShadowDy, *shadow);
   m_shadowImage = shadow->HasImage() ? std::move(shadow) : nullptr;
 }
 
-void CRKViewerGadget::BlendWithShadow(CDC* dc, const VXPIP& picture, CPoint at, BYTE alpha) const {
-  if (m_hasShadow && m_shadowImage) m_shadowImage->AlphaBlend(dc, at.x, at.y, kShadowAlpha, true);
+void CRKViewerGadget::PictureDrawn() {
+  m_pictureStale = false;
+  m_pictureBitmap.stale = true;
+}
+
+void CRKViewerGadget::BlendKept(CDC* dc, const VXPIP& picture, SKeptBitmap& kept, CPoint at, BYTE alpha) {
+  if (kept.stale) {
+    kept.bitmap.DeleteObject();
+    kept.stale = !picture.GetBitmap(kept.bitmap, dc, 0);
+  }
+  CDC memory;
+  CBitmap* old = !kept.stale && memory.CreateCompatibleDC(dc) ? memory.SelectObject(&kept.bitmap) : nullptr;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  if (old && ::AlphaBlend(dc->GetSafeHdc(), at.x, at.y, picture.Width(), picture.Height(), memory.GetSafeHdc(), 0, 0,
+                          picture.Width(), picture.Height(), blend)) {
+    memory.SelectObject(old);
+    return;
+  }
+  if (old) memory.SelectObject(old);
   picture.AlphaBlend(dc, at.x, at.y, alpha, true);
+}
+
+void CRKViewerGadget::BlendWithShadow(CDC* dc, CPoint at, BYTE alpha) {
+  if (!dc || !m_picture || !m_picture->HasImage()) return;
+  if (m_hasShadow && m_shadowImage) BlendKept(dc, *m_shadowImage, m_shadowBitmap, at, kShadowAlpha);
+  BlendKept(dc, *m_picture, m_pictureBitmap, at, alpha);
 }

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
 #include "win32/AfxMt.h"
 #include "win32/Geometry.h"
@@ -131,9 +132,12 @@ class CRKViewerGadget {
   UINT OwnerFileId() const;
   // The owner's client size (0 x 0 without a window).
   CSize OwnerClientSize() const;
-  // The shadow (when there is one) at alpha 192, then the picture at the
-  // alpha, both with their top-left corner at the point.
-  void BlendWithShadow(CDC* dc, const VXPIP& picture, CPoint at, BYTE alpha) const;
+  // The shadow (when there is one) at alpha 192, then the kept picture at
+  // the alpha, both with their top-left corner at the point. Each is made a
+  // bitmap of the DC once, after it changed, so a frame only blends.
+  void BlendWithShadow(CDC* dc, CPoint at, BYTE alpha);
+  // The kept picture was drawn anew (its bitmap follows at the next blend).
+  void PictureDrawn();
   // The shadow made again for the rectangle, when the gadget has one.
   void RenewShadow(const CRect& rect);
 
@@ -148,6 +152,17 @@ class CRKViewerGadget {
   // new size) asks for it again: a frame only blends it.
   std::unique_ptr<VXPIP> m_picture;
   bool m_pictureStale = true;
+
+ private:
+  // The picture or the shadow as a bitmap of the DC, made again when stale.
+  struct SKeptBitmap {
+    CBitmap bitmap;
+    bool stale = true;
+  };
+  static void BlendKept(CDC* dc, const VXPIP& picture, SKeptBitmap& kept, CPoint at, BYTE alpha);
+  SKeptBitmap m_pictureBitmap, m_shadowBitmap;
+
+ protected:
 
  private:
   void HoverLoop(HWND owner);

@@ -395,7 +395,7 @@ void CRKViewerGadgetCollections::DrawStripe(CDC& dc) const {
 void CRKViewerGadgetCollections::Draw(CDC* dc) {
   if (!dc || !m_visible || m_rect.IsRectEmpty()) return;
   if (!m_pictureStale && m_picture && m_picture->HasImage()) {
-    BlendWithShadow(dc, *m_picture, m_rect.TopLeft(), m_opacity);
+    BlendWithShadow(dc, m_rect.TopLeft(), m_opacity);
     return;
   }
   if (!m_picture) m_picture = std::make_unique<VXPIP>();
@@ -419,6 +419,6 @@ void CRKViewerGadgetCollections::Draw(CDC* dc) {
   }
   picture.FillAlphaMask(IsHovered() ? 255 : 220);
   picture.SetPreMultiplyAlpha(true);
-  m_pictureStale = false;
-  BlendWithShadow(dc, picture, m_rect.TopLeft(), m_opacity);
+  PictureDrawn();
+  BlendWithShadow(dc, m_rect.TopLeft(), m_opacity);
 }

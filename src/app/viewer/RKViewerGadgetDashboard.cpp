@@ -18,8 +18,8 @@ constexpr int kDashboardRenderMode = 9;
 
 CRKViewerGadgetDashboard::CRKViewerGadgetDashboard(CWnd* owner)
     : CRKViewerGadget(owner, eDashboard),
-      m_renderer(std::make_unique<CDashboardRendererImage>()),
-      m_picture(std::make_unique<VXPIP>()) {
+      m_renderer(std::make_unique<CDashboardRendererImage>()) {
+  m_picture = std::make_unique<VXPIP>();
   m_takesOutside = true;
   m_hasShadow = true;
   const CSize size = m_renderer->GetSize();
@@ -66,6 +66,7 @@ bool CRKViewerGadgetDashboard::RenderPicture(CDC* dc) {
   }
   m_picture->FillAlphaMask(255);
   m_picture->SetPreMultiplyAlpha(true);
+  PictureDrawn();
   ++m_renders;
   return true;
 }
@@ -73,5 +74,5 @@ bool CRKViewerGadgetDashboard::RenderPicture(CDC* dc) {
 void CRKViewerGadgetDashboard::Draw(CDC* dc) {
   if (!dc || !m_visible) return;
   if (!m_picture->HasImage() && !RenderPicture(dc)) return;
-  BlendWithShadow(dc, *m_picture, m_rect.TopLeft(), m_opacity);
+  BlendWithShadow(dc, m_rect.TopLeft(), m_opacity);
 }

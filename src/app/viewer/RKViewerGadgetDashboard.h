@@ -38,7 +38,6 @@ class CRKViewerGadgetDashboard : public CRKViewerGadget {
   bool RenderPicture(CDC* dc);
 
   std::unique_ptr<CDashboardRendererImage> m_renderer;
-  std::unique_ptr<VXPIP> m_picture;
   CRect m_rect;
   int m_renders = 0;
 };

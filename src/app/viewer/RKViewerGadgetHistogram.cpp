@@ -201,7 +201,7 @@ bool CRKViewerGadgetHistogram::DrawPicture(CDC* dc) {
   picture.FillAlphaMask(IsHovered() ? m_opacity : BYTE(m_opacity / 4 * 3));
   picture.SetPreMultiplyAlpha(true);
   m_pictureOpacity = m_opacity;
-  m_pictureStale = false;
+  PictureDrawn();
   return true;
 }
 
@@ -209,5 +209,5 @@ void CRKViewerGadgetHistogram::Draw(CDC* dc) {
   if (!dc || !m_visible || m_rect.IsRectEmpty()) return;
   const bool kept = m_picture && m_picture->HasImage() && !m_pictureStale && m_pictureOpacity == m_opacity;
   if (!kept && !DrawPicture(dc)) return;
-  BlendWithShadow(dc, *m_picture, m_rect.TopLeft(), m_opacity);
+  BlendWithShadow(dc, m_rect.TopLeft(), m_opacity);
 }

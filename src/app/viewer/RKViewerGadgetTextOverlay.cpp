@@ -45,9 +45,15 @@ void CRKViewerGadgetTextOverlay::GetRect(CRect& rect) {
 
 CSize CRKViewerGadgetTextOverlay::Measure(int width) {
   if (m_markup.IsEmpty()) return CSize(width, 0);
+  const int dpi = TextOverlayDpi(m_owner, true);
+  if (width == m_measuredWidth && dpi == m_measuredDpi && m_markup == m_measuredMarkup) return m_measure;
   CMarkupHelper helper;
   const CSize size = helper.Measure(m_markup, width);
-  return CSize(size.cx, size.cy * TextOverlayDpi(m_owner, true) / 96);
+  m_measure = CSize(size.cx, size.cy * dpi / 96);
+  m_measuredMarkup = m_markup;
+  m_measuredWidth = width;
+  m_measuredDpi = dpi;
+  return m_measure;
 }
 
 void CRKViewerGadgetTextOverlay::FitTo(int width) {
@@ -74,7 +80,9 @@ void CRKViewerGadgetTextOverlay::Update() {
 
 void CRKViewerGadgetTextOverlay::SetSize(int cx, int) {
   const CSize client = OwnerClientSize();
+  const CRect before = m_rect;
   FitTo(std::min<int>(std::max<int>(0, client.cx - kClientMargin), std::max(cx, m_templateWidth)));
+  if (m_rect.Size() == before.Size()) return;
   RenewShadow(m_rect);
   m_pictureStale = true;
 }
@@ -110,7 +118,7 @@ void CRKViewerGadgetTextOverlay::Draw(CDC* dc) {
     }
     m_picture->FillAlphaMask(255);
     m_picture->SetPreMultiplyAlpha(true);
-    m_pictureStale = false;
+    PictureDrawn();
   }
-  BlendWithShadow(dc, *m_picture, m_rect.TopLeft(), BlendAlpha());
+  BlendWithShadow(dc, m_rect.TopLeft(), BlendAlpha());
 }

@@ -49,4 +49,8 @@ class CRKViewerGadgetTextOverlay : public CRKViewerGadget {
   int m_templateWidth = 0;
   CString m_markup;
   CSize m_measured{0, 0};
+  // The last measure: each layout sizes the gadget again at the same width.
+  CString m_measuredMarkup;
+  int m_measuredWidth = -1, m_measuredDpi = 0;
+  CSize m_measure{0, 0};
 };

@@ -13,6 +13,7 @@
 //   reads it;
 // - the text overlay within the client less 20 for large and small windows;
 // - a hidden gadget passes a click on to the image, a shown one takes it;
+// - a removal while another runs does nothing;
 // - the dashboard's picture rendered once, again only after new data or size;
 // - the collections bar: one table of clicks and drags, each change read
 //   back through the engine and undone through the task manager; the
@@ -64,6 +65,33 @@ std::vector<BYTE> GadgetHalves() {
   return rgb;
 }
 
+// A gadget whose end removes another gadget of its window, as a message
+// handled while a gadget went could: that second removal must do nothing.
+class ReentrantGadget : public CRKViewerGadget {
+ public:
+  ReentrantGadget(CRKViewerImageWnd* owner, int id) : CRKViewerGadget(owner, id), m_window(owner) {}
+  void StopThread() override {
+    if (m_window && GetID() == eHistogram) {
+      m_window->RemoveGadget(eDashboard);
+      otherKept = m_window->FindGadget(eDashboard) != nullptr;
+    }
+    CRKViewerGadget::StopThread();
+  }
+  void Draw(CDC*) override {}
+  static inline bool otherKept = false;
+
+ private:
+  CRKViewerImageWnd* m_window;
+};
+
+class ReentrantImageWnd : public CRKViewerImageWnd {
+ public:
+  using CRKViewerImageWnd::CRKViewerImageWnd;
+
+ protected:
+  CRKViewerGadget* CreateGadget(int id) override { return new ReentrantGadget(this, id); }
+};
+
 class ViewerGadgetTest : public viewercurrenttest::ViewerCurrentFileTest {
  protected:
   void SetUp() override {
@@ -106,10 +134,11 @@ class ViewerGadgetTest : public viewercurrenttest::ViewerCurrentFileTest {
   }
 
   // One image window of the test filling a host of width x height.
+  template <class Wnd = CRKViewerImageWnd>
   CRKViewerImageWnd& MakeWnd(int width = 1000, int height = 600) {
     host_ = testsupport::MakeTestWindow(0, 0, width, height, nullptr, DefWindowProcW, WS_POPUP | WS_VISIBLE);
     EXPECT_TRUE(host_);
-    wnd_ = std::make_unique<CRKViewerImageWnd>(&options_, &log);
+    wnd_ = std::make_unique<Wnd>(&options_, &log);
     EXPECT_TRUE(wnd_->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height),
                                CWnd::FromHandle(host_), 1000));
     return *wnd_;
@@ -173,6 +202,22 @@ TEST_F(ViewerGadgetTest, EveryGadgetAtItsDefaultIsHiddenAndNoHistogramIsComputed
   EXPECT_TRUE(wnd.Gadgets().empty());
   ASSERT_TRUE(wnd.GetCache());
   EXPECT_FALSE(wnd.GetCache()->GetCalculateHistogram());
+}
+
+TEST_F(ViewerGadgetTest, ARemovalWhileAnotherRunsDoesNothing) {
+  Option(GProps::eHistogramGadget).SetInt(2);
+  Option(GProps::eDashboardGadget).SetInt(32);
+  CRKViewerImageWnd& wnd = MakeWnd<ReentrantImageWnd>();
+  ASSERT_TRUE(wnd.FindGadget(CRKViewerGadget::eHistogram));
+  ASSERT_TRUE(wnd.FindGadget(CRKViewerGadget::eDashboard));
+  ReentrantGadget::otherKept = false;
+  wnd.RemoveGadget(CRKViewerGadget::eHistogram);
+  EXPECT_TRUE(ReentrantGadget::otherKept);
+  EXPECT_EQ(wnd.FindGadget(CRKViewerGadget::eHistogram), nullptr);
+  EXPECT_TRUE(wnd.FindGadget(CRKViewerGadget::eDashboard));
+  // Once the first has ended, a removal works again.
+  wnd.RemoveGadget(CRKViewerGadget::eDashboard);
+  EXPECT_EQ(wnd.FindGadget(CRKViewerGadget::eDashboard), nullptr);
 }
 
 TEST_F(ViewerGadgetTest, TheHistogramTopRightDrawsTheCountsOfTheShownImage) {

@@ -1,5 +1,8 @@
 // The gadgets' hover threads over image windows of the test on the
-// offscreen platform (run under ThreadSanitizer too): the pointer moved over
+// offscreen platform (run under ThreadSanitizer too, so without pictures:
+// the gadgets are laid out as the windows are made, and hovering needs no
+// image; the imaging library's own workers are not the subject here): the
+// pointer moved over
 // a gadget lights it within two polling rounds and moved away dims it, each
 // change reaching the window as its registered message and handled, with
 // every paint, on the window's own thread; four windows showing every
@@ -15,6 +18,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
+#include "testsupport/TestFolder.h"
 #include "src/app/viewer/RKViewerGadget.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
@@ -51,16 +55,13 @@ class HoverProbeWnd : public CRKViewerImageWnd {
   }
 };
 
-class ViewerGadgetThreads : public dxcachetest::DXCacheFiles {
+class ViewerGadgetThreads : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
     ASSERT_TRUE(dxcachetest::ViewerGui());
-    ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir.Win(u"settings.vxs").c_str(), true, u"settings", true));
-    ASSERT_NO_FATAL_FAILURE(DXCacheFiles::SetUp());
+    ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
     ASSERT_TRUE(app_.CreateAppSettingsForTesting());
-    ASSERT_TRUE(app_.StartTaskManagerForTesting());
-    app_.LendEngineForTesting(engine.get());
     host_ = testsupport::MakeTestWindow(0, 0, 1000, 600, nullptr, DefWindowProcW, WS_POPUP | WS_VISIBLE);
     ASSERT_TRUE(host_);
     threadsBefore_ = testsupport::ThreadsNamed("RKViewerGadget");
@@ -71,21 +72,16 @@ class ViewerGadgetThreads : public dxcachetest::DXCacheFiles {
     wnds_.clear();
     if (host_) DestroyWindow(host_);
     ::SetCursorPos(0, 0);
-    app_.LendEngineForTesting(nullptr);
-    DXCacheFiles::TearDown();
     VXSettingsStore::Instance()->Close();
     plat::ui::SetMonitorsForTesting(nullptr);
   }
-  // n windows side by side over the host, each showing the wide picture.
+  // n windows side by side over the host, their gadgets laid out as they are made.
   void MakeWindows(int n) {
     const int width = 1000 / n;
     for (int i = 0; i < n; ++i) {
-      auto wnd = std::make_unique<HoverProbeWnd>(&viewer_, &log);
+      auto wnd = std::make_unique<HoverProbeWnd>(&viewer_, &log_);
       ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(i * width, 0, (i + 1) * width, 600),
                                 CWnd::FromHandle(host_), UINT(1000 + i)));
-      wnd->ShowFile(Id(u"wide.jpg"), false);
-      HoverProbeWnd& shown = *wnd;
-      ASSERT_TRUE(dxcachetest::PumpUntil([&] { return shown.GetState() == CRKDXWnd::eStateReady; }));
       wnds_.push_back(std::move(wnd));
     }
   }
@@ -96,6 +92,8 @@ class ViewerGadgetThreads : public dxcachetest::DXCacheFiles {
     return dxcachetest::PumpUntil([&] { return gadget.HoverRoundsForTesting() >= from + 2; });
   }
 
+  testsupport::TestFolder dir_;
+  CTZLLogfile log_;
   COrvidaApp app_;
   CRKViewerWnd viewer_;
   HWND host_ = nullptr;
