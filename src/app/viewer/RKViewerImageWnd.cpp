@@ -1,8 +1,8 @@
 // CRKViewerImageWnd: construction and end, showing a file, the viewer's
-// options, messages, application events, linked windows, the overrides of
-// the image window and the gadget list. Drawing is in
-// RKViewerImageWndDraw.cpp, input in RKViewerImageWndInput.cpp, commands in
-// RKViewerImageWndCommands.cpp.
+// options, messages, application events, linked windows and the overrides
+// of the image window. Drawing is in RKViewerImageWndDraw.cpp, input in
+// RKViewerImageWndInput.cpp, commands in RKViewerImageWndCommands.cpp, the
+// gadgets in RKViewerImageWndGadgets.cpp.
 #include "src/app/viewer/RKViewerImageWnd.h"
 
 #include <algorithm>
@@ -42,6 +42,8 @@ namespace {
 constexpr const char16_t* kImageWndSource = u"RKViewerImageWnd";
 // "CRKDXWndMsg", as the message map needs a variable.
 const UINT kImageWndLinkMessage = CRKDXWnd::Message();
+// "CRKViewerGadgetMsg", the gadgets' hover threads' notices.
+const UINT kImageWndGadgetMessage = CRKViewerGadget::HoverMessage();
 using ImageWndProps = CRKViewerWnd::CProperties;
 
 // Codes of the engine's group 10000 the window follows that the engine's
@@ -77,10 +79,6 @@ class ImageWndAnnotationTasksOf : public VXTaskManager::CClearFunctor {
   UINT m_fileId;
 };
 
-// Makes a second removal wait out while one runs: stopping a gadget's
-// thread dispatches this window's messages.
-bool g_imageWndRemovingGadget = false;
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRKViewerImageWnd, CRKDXWnd)
@@ -99,6 +97,7 @@ ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_REGISTERED_MESSAGE(kImageWndLinkMessage, OnDXWndMessage)
+ON_REGISTERED_MESSAGE(kImageWndGadgetMessage, OnGadgetHover)
 ON_UPDATE_COMMAND_UI_RANGE(eCmdAnnoFirst, eCmdAnnoLast, OnUpdateAnnoCommand)
 ON_COMMAND_RANGE(eCmdAnnoFirst, eCmdAnnoLast, OnAnnoCommand)
 ON_COMMAND(eCmdCopy, OnEditCopy)
@@ -183,17 +182,7 @@ void CRKViewerImageWnd::OnDestroy() {
   StoreAnnotations();
   ClearAnnotationUndo(m_annotations->FileOid());
   m_fading = false;
-  std::vector<std::unique_ptr<CRKViewerGadget>> gadgets;
-  gadgets.swap(m_gadgets);
-  for (auto& gadget : gadgets) {
-    // One gadget that fails to go must not keep the others.
-    try {
-      gadget->StopThread();
-      gadget.reset();
-    } catch (...) {
-      gadget.release();
-    }
-  }
+  DestroyGadgets();
   CRKDXWnd::OnDestroy();
 }
 
@@ -452,117 +441,4 @@ void CRKViewerImageWnd::SyncAnnotationView() {
   view.ImageSize = Gdiplus::SizeF(GetImageSize().width, GetImageSize().height);
   view.Origin = Gdiplus::PointF((float(pan.x) - GetOrigin().x) / zoom, (float(pan.y) - GetOrigin().y) / zoom);
   if (!CRKViewerAnnoContainer::ViewEquals(before, view)) m_annotations->OnPropertiesChanged();
-}
-
-// ---- gadgets
-
-CRKViewerGadget* CRKViewerImageWnd::CreateGadget(int) { return nullptr; }
-
-CRKViewerGadget* CRKViewerImageWnd::FindGadget(int id) const {
-  for (const auto& gadget : m_gadgets)
-    if (gadget->GetID() == id) return gadget.get();
-  return nullptr;
-}
-
-void CRKViewerImageWnd::RemoveGadget(int id) {
-  if (g_imageWndRemovingGadget) return;
-  g_imageWndRemovingGadget = true;
-  auto done = plat::MakeScopeExit([] { g_imageWndRemovingGadget = false; });
-  const auto at = std::find_if(m_gadgets.begin(), m_gadgets.end(), [id](const auto& g) { return g->GetID() == id; });
-  if (at == m_gadgets.end()) return;
-  try {
-    (*at)->StopThread();
-    std::unique_ptr<CRKViewerGadget> gone = std::move(*at);
-    m_gadgets.erase(at);
-  } catch (...) {
-    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, kImageWndSource);
-  }
-}
-
-void CRKViewerImageWnd::UpdateGadgets() {
-  for (const auto& gadget : m_gadgets) gadget->Update();
-}
-
-void CRKViewerImageWnd::LayoutGadgets() {
-  static constexpr struct {
-    int id;
-    int property;
-    __int64 fallback;
-  } kOrder[] = {{CRKViewerGadget::eHistogram, ImageWndProps::eHistogramGadget, 3},
-                {CRKViewerGadget::eCollections, ImageWndProps::eCollectionsGadget, 17},
-                {CRKViewerGadget::eTextOverlay, ImageWndProps::eTextGadget, 5},
-                {CRKViewerGadget::eFileName, ImageWndProps::eFileNameGadget, 0x10081},
-                {CRKViewerGadget::eDashboard, ImageWndProps::eDashboardGadget, 33}};
-  if (!m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  CRKDXCacheManager* cache = GetCache();
-  for (const auto& entry : kOrder) {
-    const __int64 flags = ViewerInt(entry.property, entry.fallback);
-    const bool histogram = entry.id == CRKViewerGadget::eHistogram;
-    if (flags & ImageWndProps::kHidden) {
-      RemoveGadget(entry.id);
-      if (histogram && cache && cache->GetCalculateHistogram()) cache->SetCalculateHistogram(false);
-      continue;
-    }
-    if (histogram && cache && !cache->GetCalculateHistogram()) cache->SetCalculateHistogram(true);
-    CRKViewerGadget* gadget = FindGadget(entry.id);
-    if (!gadget) {
-      std::unique_ptr<CRKViewerGadget> made(CreateGadget(entry.id));
-      if (!made) continue;
-      made->SetVisible(false);
-      made->Update();
-      gadget = made.get();
-      m_gadgets.push_back(std::move(made));
-    } else if (entry.id == CRKViewerGadget::eFileName) {
-      gadget->Update();
-    }
-    SizeGadget(*gadget, client);
-    gadget->SetVisible(m_gadgetsShown);
-    PlaceGadget(*gadget, flags, client);
-  }
-}
-
-void CRKViewerImageWnd::SizeGadget(CRKViewerGadget& gadget, const CRect& client) {
-  const int W = client.Width(), H = client.Height();
-  CSize size;
-  switch (gadget.GetID()) {
-    case CRKViewerGadget::eHistogram:
-    case CRKViewerGadget::eCollections:
-      gadget.GetSize(size);
-      if (size.cx < 1) size.cx = std::max(100, W / 6);
-      if (size.cy < 1) size.cy = size.cx / 4 * 3;
-      break;
-    case CRKViewerGadget::eTextOverlay: {
-      const VXProperty* stored = m_viewer ? m_viewer->GetProperties().VXPGetProperty(ImageWndProps::eTextGadgetSize) : nullptr;
-      size = stored ? stored->GetSize() : CSize(300, 150);
-      const TEXTMETRICW* metrics = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
-      size.cx = std::max<LONG>(size.cx, 50);
-      size.cy = std::max<LONG>(size.cy, (metrics ? metrics->tmHeight : 0) + 16);
-      break;
-    }
-    case CRKViewerGadget::eFileName:
-      gadget.GetSize(size);
-      if (size.cx < 1) size.cx = W - 8;
-      if (size.cy < 1) size.cy = H;
-      break;
-    default: gadget.GetSize(size); break;
-  }
-  gadget.SetSize(size.cx, size.cy);
-}
-
-void CRKViewerImageWnd::PlaceGadget(CRKViewerGadget& gadget, __int64 flags, const CRect& client) {
-  CRect rect;
-  gadget.GetRect(rect);
-  const int W = client.Width(), H = client.Height(), w = rect.Width(), h = rect.Height();
-  switch (flags & 0x3FF) {
-    case 2: gadget.SetPos(4, 4); break;
-    case 4: gadget.SetPos(W - w - 4, 4); break;
-    case 8: gadget.SetPos((W - w) / 2, 4); break;
-    case 16: gadget.SetPos(4, H - h - 4); break;
-    case 32: gadget.SetPos(W - w - 4, H - h - 4); break;
-    case 64: gadget.SetPos((W - w) / 2, H - h - 4); break;
-    case 128: gadget.SetPos((W - w) / 2, (H - h) / 2); break;
-    default: break;
-  }
 }

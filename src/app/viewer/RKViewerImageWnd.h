@@ -15,7 +15,7 @@
 // The viewer owns the window and fills its list of linked windows; a linked
 // window is trusted only while it is in that list. The viewer's options are
 // read from its property record (RKViewerWnd.h), the defaults without one.
-// Gadgets come from CreateGadget, which has none to make yet; the
+// Gadgets come from CreateGadget (RKViewerImageWndGadgets.cpp); the
 // annotations are loaded and edited by the annotation editing, which fills
 // the container this window owns, stores and draws.
 //
@@ -108,11 +108,18 @@ class CRKViewerImageWnd : public CRKDXWnd {
   void OnResize() override;
   void OnImageLoaded() override;
 
-  // ---- gadgets: made, removed, sized and placed after the viewer's options
+  // ---- gadgets (RKViewerImageWndGadgets.cpp): made, removed, sized and
+  // placed after the viewer's options. A removal while one runs does
+  // nothing (stopping a gadget may see this window's messages).
   void LayoutGadgets();
   CRKViewerGadget* FindGadget(int id) const;
   void RemoveGadget(int id);
   void UpdateGadgets();
+  // A gadget's hover notice (wParam its id, lParam 1 entered, 0 left): the
+  // gadget's enter or leave, here on the window's own thread.
+  LRESULT OnGadgetHover(WPARAM wParam, LPARAM lParam);
+  // Every gadget stopped and deleted (the window's end).
+  void DestroyGadgets();
   // ---- annotations: the container's view follows the zoom and pan
   void SyncAnnotationView();
   // Ends tag editing without taking the text when cancel is set.
@@ -215,7 +222,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   bool BuildViewerMenu(CMenu& menu);
 
  protected:
-  // A gadget of the id; none here yet.
+  // A new gadget of the id (null for an unknown id).
   virtual CRKViewerGadget* CreateGadget(int id);
 
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);

@@ -24,6 +24,7 @@
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/viewer/RKViewerGadget.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerTasks.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
@@ -41,17 +42,6 @@ bool ViewerCommandsSetting(int id, bool fallback) {
   COrvidaApp* app = ViewerCommandsApp();
   const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
   return property && !property->IsNull() ? property->GetBool() : fallback;
-}
-
-// Hands a task that did something to the task manager; deletes one that did not.
-template <class Task, class Operation>
-bool ViewerCommandsRunTask(Operation&& operation) {
-  auto task = std::make_unique<Task>(true);
-  if (!operation(*task)) return false;
-  COrvidaApp* app = ViewerCommandsApp();
-  CRKTaskManager* tasks = app ? app->GetTaskManager() : nullptr;
-  if (tasks) tasks->Add(task.release());
-  return true;
 }
 
 // The dot a colour command gives: none when the file has that dot already.
@@ -83,55 +73,55 @@ bool CRKViewerWnd::RunTaskCommand(UINT nID) {
   bool done = false;
   bool gadgets = true;
   switch (nID) {
-    case eCmdBookmarkToggle: done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.ToggleCollection(one, 2); }); break;
-    case eCmdFlagToggle: done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.NextFlag(one, file); }); break;
+    case eCmdBookmarkToggle: done = RKViewerRunTask<Col>([&](Col& t) { return t.ToggleCollection(one, 2); }); break;
+    case eCmdFlagToggle: done = RKViewerRunTask<Col>([&](Col& t) { return t.NextFlag(one, file); }); break;
     case eCmdFlagOn:
     case eCmdFlagOff:
     case eCmdFlagNone: {
       const int flag = 11 + int(nID - eCmdFlagOn);
-      done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.SetFlag(one, flag); });
+      done = RKViewerRunTask<Col>([&](Col& t) { return t.SetFlag(one, flag); });
       break;
     }
-    case eCmdDotToggle: done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.NextDot(one, file); }); break;
+    case eCmdDotToggle: done = RKViewerRunTask<Col>([&](Col& t) { return t.NextDot(one, file); }); break;
     case eCmdDotRed:
     case eCmdDotGreen:
     case eCmdDotBlue: {
       const int dot = ViewerCommandsDotFor(file, 31 + int(nID - eCmdDotRed));
-      done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.SetDot(one, dot); });
+      done = RKViewerRunTask<Col>([&](Col& t) { return t.SetDot(one, dot); });
       break;
     }
-    case eCmdDotNone: done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.SetDot(one, 34); }); break;
+    case eCmdDotNone: done = RKViewerRunTask<Col>([&](Col& t) { return t.SetDot(one, 34); }); break;
     case eCmdPinRed:
     case eCmdPinGreen:
     case eCmdPinBlue: {
       const int pin = 51 + int(nID - eCmdPinRed);
-      done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.ToggleCollection(one, pin); });
+      done = RKViewerRunTask<Col>([&](Col& t) { return t.ToggleCollection(one, pin); });
       break;
     }
-    case eCmdPinNone: done = ViewerCommandsRunTask<Col>([&](Col& t) { return t.SetPin(one, 1, false); }); break;
+    case eCmdPinNone: done = RKViewerRunTask<Col>([&](Col& t) { return t.SetPin(one, 1, false); }); break;
     case eCmdRatingInc:
     case eCmdRatingDec:
-      done = ViewerCommandsRunTask<Rating>([&](Rating& t) { return t.AdjustRating(one, nID == eCmdRatingInc); });
+      done = RKViewerRunTask<Rating>([&](Rating& t) { return t.AdjustRating(one, nID == eCmdRatingInc); });
       break;
     case eCmdLabelNone:
-      done = ViewerCommandsRunTask<Label>([&](Label& t) { return t.SetLabel(one, CString()); });
+      done = RKViewerRunTask<Label>([&](Label& t) { return t.SetLabel(one, CString()); });
       if (!done) ::MessageBeep(MB_OK);
       break;
     case eCmdLabelNext:
     case eCmdLabelPrev:
-      done = ViewerCommandsRunTask<Label>([&](Label& t) { return t.AdjustLabel(one, nID == eCmdLabelNext); });
+      done = RKViewerRunTask<Label>([&](Label& t) { return t.AdjustLabel(one, nID == eCmdLabelNext); });
       break;
     case eCmdToggleCrop:
       gadgets = false;
-      done = ViewerCommandsRunTask<FileTask>([&](FileTask& t) { return t.TransformCropToggle(one); });
+      done = RKViewerRunTask<FileTask>([&](FileTask& t) { return t.TransformCropToggle(one); });
       break;
     default:
       if (nID == eCmdRatingNone || nID == eCmdRatingReject || (nID >= eCmdRating1 && nID <= eCmdRating5)) {
         const double rating = nID == eCmdRatingNone ? 0.0 : nID == eCmdRatingReject ? -1.0 : double(nID - eCmdRating1 + 1);
-        done = ViewerCommandsRunTask<Rating>([&](Rating& t) { return t.ToggleRating(one, rating); });
+        done = RKViewerRunTask<Rating>([&](Rating& t) { return t.ToggleRating(one, rating); });
       } else if (nID >= eCmdLabel1 && nID <= eCmdLabelLast) {
         const UINT index = nID - eCmdLabel1;
-        done = ViewerCommandsRunTask<Label>([&](Label& t) { return t.ToggleLabel(one, index); });
+        done = RKViewerRunTask<Label>([&](Label& t) { return t.ToggleLabel(one, index); });
       } else if (nID >= eCmdRotate90CW && nID <= eCmdResetRotate) {
         static constexpr struct {
           UINT id;
@@ -146,7 +136,7 @@ bool CRKViewerWnd::RunTaskCommand(UINT nID) {
         const auto turn = std::find_if(std::begin(kTurns), std::end(kTurns), [&](const auto& t) { return t.id == nID; });
         gadgets = false;
         if (turn != std::end(kTurns))
-          done = ViewerCommandsRunTask<FileTask>([&](FileTask& t) { return t.TransformRotate(one, turn->kind, turn->angle); });
+          done = RKViewerRunTask<FileTask>([&](FileTask& t) { return t.TransformRotate(one, turn->kind, turn->angle); });
       }
       break;
   }
