@@ -5,6 +5,8 @@
 // rebuild after a thesaurus change; the stored panel state; the filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/VXEvent.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/application/AppEvent.h"
@@ -12,6 +14,7 @@
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/mdpanel/RKControlPanelKW.h"
+#include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/mdpanel/RKThesHierWnd.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -118,10 +121,13 @@ void HierMenuResources(testsupport::ResourceFile& file) {
       {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVE", Panel::kCmdRemove},
       {"ID_MDCONTAINER_PANEL_KW_QUERY", Panel::kCmdQuery},
       {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO", Result::kCmdGoto},
-      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose}};
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDSYNONYM", Panel::kCmdAddSynonym},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVESYNONYM", Panel::kCmdRemoveSynonym}};
   std::vector<std::pair<std::string, long long>> ids = commands;
   ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU", Panel::kMenu);
   ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU", Result::kMenu);
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_SYNONYM_CONTEXTMENU", Panel::kSynonymMenu);
   file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", ids));
   std::string mine;
   for (const auto& [name, id] : commands)
@@ -138,7 +144,10 @@ void HierMenuResources(testsupport::ResourceFile& file) {
                              "<item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVE</item><item>ID_MDCONTAINER_PANEL_KW_QUERY</item>"
                              "</menu><menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU\"><name>"
                              "<n xml:lang=\"x-default\">Found</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO"
-                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>");
+                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>"
+                             "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_SYNONYM_CONTEXTMENU\"><name>"
+                             "<n xml:lang=\"x-default\">Synonym</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_ADDSYNONYM"
+                             "</item><item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVESYNONYM</item></menu>");
 }
 
 // A right click on the list at the entry (below the last one for -1): the
@@ -592,4 +601,85 @@ TEST(ThesaurusPicker, TheResultListsMenuGoesToTheEntryOrCloses) {
     EXPECT_TRUE(HierShown(picker.GetPanel(0)));
     if (command == CRKThesHierWndFilterResultWnd::kCmdGoto) EXPECT_EQ(HierSelected(picker), "ROMEPARIS");
   }
+}
+
+// With the keywords panel's synonym flag a panel's lower third lists the
+// synonyms of its selected element in the container's language only; the
+// synonym list's menu deletes the synonym under the click, and without one
+// selected only adding is offered. Without the flag the element list fills
+// the panel.
+TEST(ThesaurusPicker, TheSynonymListShowsTheSelectedElementsSynonymsAndItsMenuDeletesOne) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  const CString language = rig.container->GetDisplayLanguage();
+  const CString other = language == u"de" ? u"fr" : u"de";
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, language));
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(language, u"Locations"), 0), VXThesaurus::Ok);
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(language, u"Sites"), 0), VXThesaurus::Ok);
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(other, u"Orte"), 0), VXThesaurus::Ok);
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  SPanelRecord* record = nullptr;
+  auto* section = dynamic_cast<CRKControlPanelKW*>(rig.container->GetPanel(0));
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(rig.container->GetWorkingLayout()->FindPanel(section->GetName(), record));
+  using Texts = std::vector<std::string>;
+  const auto synonyms = [&](int level) {
+    Texts out;
+    CListBox& list = picker.GetPanel(level)->GetSynonymList();
+    for (int k = 0; k < list.GetCount(); ++k) {
+      CString text;
+      list.GetText(k, text);
+      out.push_back(plat::ToUtf8(text.GetString()));
+    }
+    return out;
+  };
+  const auto thesaurusSynonyms = [&] {
+    Texts out;
+    VXThesaurus::SElement* places = nullptr;
+    if (rig.thesaurus.GetElem(u"PLACES", places) && places)
+      for (const VXLangString& synonym : places->Synonyms)
+        out.push_back(plat::ToUtf8((synonym.LangID() + u":" + synonym.Value()).GetString()));
+    return out;
+  };
+
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "synonyms shown" : "no synonyms");
+    record->nFlags = shown ? (record->nFlags | CRKThesHierWndPanel::kPanelShowSynonyms)
+                           : (record->nFlags & ~CRKThesHierWndPanel::kPanelShowSynonyms);
+    picker.BuildPanels();
+    ASSERT_EQ(picker.GetPanelCount(), 2);
+    CRKThesHierWndPanel& panel = *picker.GetPanel(0);
+    EXPECT_EQ(panel.ShowsSynonyms(), shown);
+    EXPECT_EQ(HierShown(&panel.GetSynonymList()), shown);
+    CRect area, list;
+    panel.GetClientRect(&area);
+    panel.GetList().GetWindowRect(&list);
+    panel.ScreenToClient(&list);
+    EXPECT_EQ(list.Height(), shown ? area.Height() / 3 * 2 : area.Height());
+    HierClick(picker, 0, u"PLACES", false);
+    EXPECT_EQ(synonyms(0), (Texts{"Locations", "Sites"})) << "the language's own only";
+    HierClick(picker, 0, u"ANIMALS", false);
+    EXPECT_TRUE(synonyms(0).empty());
+  }
+
+  // Showing an element fills its panel's synonyms too.
+  ASSERT_TRUE(picker.SelectElem(u"PLACES", 0));
+  EXPECT_EQ(synonyms(0), (Texts{"Locations", "Sites"}));
+  CRKThesHierWndPanelSynLB& list = picker.GetPanel(0)->GetSynonymList();
+  list.SetCurSel(-1);
+  EXPECT_EQ(HierMenu(list, -1, 0), (Texts{"ADDSYNONYM", "REMOVESYNONYM (off)"}));
+  EXPECT_EQ(HierMenu(list, 1, CRKThesHierWndPanel::kCmdRemoveSynonym), (Texts{"ADDSYNONYM", "REMOVESYNONYM"}));
+  Texts kept{plat::ToUtf8((language + u":Locations").GetString()), plat::ToUtf8((other + u":Orte").GetString())};
+  std::sort(kept.begin(), kept.end());
+  const auto sortedSynonyms = [&] {
+    Texts now = thesaurusSynonyms();
+    std::sort(now.begin(), now.end());
+    return now;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return sortedSynonyms() == kept; }))
+      << "Sites deleted in the container's language, the rest kept: " << testing::PrintToString(sortedSynonyms());
 }
