@@ -1018,6 +1018,22 @@ void CThesMgrWnd::SaveLayout() {
   }
 }
 
+CThesMgrWnd::SPropertyLayout CThesMgrWnd::LoadPropertyLayout() {
+  SPropertyLayout layout;
+  if (VXSettingsStore* settings = VXSettingsStore::Instance()) {
+    layout.nHelpHeight = settings->GetInt32UM(kPropSplitPosKey, -1);
+    layout.dDivider = settings->GetDoubleUM(kPropDivPosKey, -1);
+  }
+  return layout;
+}
+
+void CThesMgrWnd::StorePropertyLayout(const SPropertyLayout& layout) {
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings) return;
+  settings->SetInt32UM(kPropSplitPosKey, layout.nHelpHeight);
+  settings->SetDoubleUM(kPropDivPosKey, layout.dDivider);
+}
+
 // A block that does not read whole is dropped (logged) and the bars keep
 // the arrangement they were made with.
 void CThesMgrWnd::LoadLayout() {

@@ -64,6 +64,8 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase {
   static constexpr const char16_t* kFindHistoryKey = u"mdthesmgrwnd.findmru";
   static constexpr const char16_t* kTreeStateKey = u"mdthesmgrwnd.tree.ts";
   static constexpr const char16_t* kLayoutKey = u"mdthesmgrwnd.propertywndlayout";
+  static constexpr const char16_t* kPropSplitPosKey = u"mdthesmgrwnd.propwndsplitpos";
+  static constexpr const char16_t* kPropDivPosKey = u"mdthesmgrwnd.propwnddivpos";
   // The window's menu (also the tree's context menu), the import and export
   // menu of the split button, the tool bar's and the search bar's menus.
   static constexpr LONG kMenu = 40137, kImportExportMenu = 40138, kToolBarMenu = 40139, kSearchBarMenu = 40140;
@@ -133,6 +135,16 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase {
 
   // The snapshots of this window still on the application's undo stack.
   size_t SnapshotsOnStackForTesting() const;
+
+  // The property grid's help area height and column divider as the pane
+  // last left them (per user and machine); -1 where none was stored. The
+  // grid takes only values above 0: a stored 0 or less leaves its own.
+  struct SPropertyLayout {
+    int nHelpHeight = -1;
+    double dDivider = -1;
+  };
+  static SPropertyLayout LoadPropertyLayout();
+  static void StorePropertyLayout(const SPropertyLayout& layout);
 
   // The bars and their lists; null before the window is made.
   CXTPToolBar* GetBar(UINT nBarID) const;

@@ -818,3 +818,24 @@ TEST(ThesMgrWnd, TheBarsListEntriesAndLanguagesAndTheSearchBarOpensOnlyOnItsComm
                after == blob)
       << "the damaged block is gone";
 }
+
+// The property grid's help height and divider are kept per user and
+// machine; without stored values both are -1, which the grid leaves alone.
+TEST(ThesMgrWnd, ThePropertyPanesHelpHeightAndDividerAreKeptPerUserAndMachine) {
+  if (!testsupport::InFreshProcess()) return;
+  ThesMgrRig rig;
+  ASSERT_TRUE(rig.ready);
+  const CThesMgrWnd::SPropertyLayout none = CThesMgrWnd::LoadPropertyLayout();
+  EXPECT_EQ(none.nHelpHeight, -1);
+  EXPECT_EQ(none.dDivider, -1);
+  CThesMgrWnd::StorePropertyLayout({84, 0.375});
+  VXSettingsStore& settings = *VXSettingsStore::Instance();
+  EXPECT_EQ(settings.GetInt32(CThesMgrWnd::kPropSplitPosKey, 0, settings.GetMachineName(), settings.GetUserName()), 84);
+  EXPECT_EQ(settings.GetDouble(CThesMgrWnd::kPropDivPosKey, 0, settings.GetMachineName(), settings.GetUserName()),
+            0.375);
+  EXPECT_EQ(settings.GetInt32(CThesMgrWnd::kPropSplitPosKey, -7, nullptr, settings.GetUserName()), -7)
+      << "not for every machine";
+  const CThesMgrWnd::SPropertyLayout back = CThesMgrWnd::LoadPropertyLayout();
+  EXPECT_EQ(back.nHelpHeight, 84);
+  EXPECT_EQ(back.dDivider, 0.375);
+}
