@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/VXEvent.h"
 #include "engine/metabase/VXThesaurus.h"
@@ -16,8 +17,10 @@
 #include "src/app/mdpanel/RKControlPanelKW.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/mdpanel/RKThesHierWnd.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Dialogs.h"
 #include "ui/PopupMenusTesting.h"
@@ -27,6 +30,8 @@ namespace {
 VXThesaurus::SElement HierElement(const CString& id, const CString& language, const CString& name) {
   VXThesaurus::SElement element;
   element.ID = element.Key = id;
+  // As a stored thesaurus gives it: renaming looks the entry up through it.
+  element.EntryID = VXThesaurus::VIRTUAL_KEYWORDS;
   element.Names.emplace_back(language, name, u"");
   return element;
 }
@@ -682,4 +687,94 @@ TEST(ThesaurusPicker, TheSynonymListShowsTheSelectedElementsSynonymsAndItsMenuDe
   };
   EXPECT_TRUE(testsupport::PumpUntil([&] { return sortedSynonyms() == kept; }))
       << "Sites deleted in the container's language, the rest kept: " << testing::PrintToString(sortedSynonyms());
+}
+
+// The element list's thesaurus commands run the keywords window's dialogs
+// and change the thesaurus: each case selects its element, answers the
+// dialog as a user types (none for deleting) and finds the thesaurus
+// changed; Cancel changes nothing.
+TEST(ThesaurusPicker, TheElementListsThesaurusCommandsRunTheirDialogsAndChangeTheThesaurus) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  const CString language = rig.container->GetDisplayLanguage();
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, language));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  // The names under the element (the top level for an empty id), sorted.
+  const auto names = [&](const CString& parent) {
+    std::vector<std::string> out;
+    VXThesaurus::STEntry* entry = nullptr;
+    VXThesaurus::SElement* element = nullptr;
+    const std::vector<VXThesaurus::SElement>* list = nullptr;
+    if (parent.IsEmpty() && rig.thesaurus.GetEntry(VXThesaurus::VIRTUAL_KEYWORDS, entry) && entry)
+      list = &entry->Elements;
+    else if (!parent.IsEmpty() && rig.thesaurus.GetElem(parent, element) && element)
+      list = &element->Elements;
+    if (list)
+      for (const VXThesaurus::SElement& child : *list)
+        for (const VXThesaurus::SValue& name : child.Names) out.push_back(plat::ToUtf8(name.Value().GetString()));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto synonyms = [&](const CString& id) {
+    std::vector<std::string> out;
+    VXThesaurus::SElement* element = nullptr;
+    if (rig.thesaurus.GetElem(id, element) && element)
+      for (const VXLangString& synonym : element->Synonyms) out.push_back(plat::ToUtf8(synonym.Value().GetString()));
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  const struct {
+    const char* what;
+    int level;
+    const char16_t* element;
+    UINT command;
+    std::u16string typed;  // empty: no dialog
+    bool ok;
+    std::function<bool()> done;
+  } cases[] = {
+      {"children, an empty part passed over", 0, u"PLACES", CRKThesHierWndPanel::kCmdAddChild, u"Lyon;;Nice", true,
+       [&] { return names(u"PLACES") == Texts{"Lyon", "Nice", "Paris", "Rome"}; }},
+      {"a sibling", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdAddSibling, u"Plants", true,
+       [&] { return names(CString()) == Texts{"Animals", "Places", "Plants"}; }},
+      {"cancelled", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdAddSibling, u"Stones", false,
+       [&] { return names(CString()) == Texts{"Animals", "Places", "Plants"}; }},
+      {"renamed", 1, u"ROME", CRKThesHierWndPanel::kCmdRename, u"Roma", true,
+       [&] { return names(u"PLACES") == Texts{"Lyon", "Nice", "Paris", "Roma"}; }},
+      {"synonyms", 1, u"PARIS", CRKThesHierWndPanel::kCmdAddSynonym, u"Lutetia;Paname", true,
+       [&] { return synonyms(u"PARIS") == Texts{"Lutetia", "Paname"}; }},
+      {"deleted without a question", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdRemove, u"", true,
+       [&] { return names(CString()) == Texts{"Places", "Plants"}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    picker.BuildPanels();
+    if (c.level > 0) HierClick(picker, 0, u"PLACES", false);
+    HierClick(picker, c.level, c.element, false);
+    CRKThesHierWndPanel& panel = *picker.GetPanel(c.level);
+    testsupport::ModalScript script;
+    bool answered = false, okEnabled = false;
+    if (!c.typed.empty()) {
+      script.step = [&] {
+        const HWND active = ::GetActiveWindow();
+        if (!active || !::GetDlgItem(active, CDlgRKTextinput::kIDEdit)) return false;
+        CWnd* dialog = CWnd::FromHandle(active);
+        textinputtest::Type(*dialog, c.typed);
+        okEnabled = textinputtest::OKEnabled(*dialog);
+        textinputtest::Press(*dialog, c.ok ? IDOK : IDCANCEL);
+        answered = true;
+        return true;
+      };
+      script.Start();
+    }
+    panel.SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(answered, !c.typed.empty());
+    EXPECT_EQ(okEnabled, !c.typed.empty()) << "the typed text may be taken";
+    EXPECT_TRUE(testsupport::PumpUntil(c.done)) << testing::PrintToString(names(CString())) << " "
+                                                << testing::PrintToString(names(u"PLACES")) << " "
+                                                << testing::PrintToString(synonyms(u"PARIS"));
+  }
 }
