@@ -784,10 +784,19 @@ TEST(ThesMgrWnd, TheBarsListEntriesAndLanguagesAndTheSearchBarOpensOnlyOnItsComm
   CWnd field;
   ASSERT_TRUE(field.CreateEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &wnd, 4711));
   field.SetFocus();
+  // A function key stays the window's there: F3 finds the next match.
+  const HTREEITEM first = rig.Tree().GetFoundItem();
+  MSG f3{};
+  f3.message = WM_KEYDOWN;
+  f3.wParam = VK_F3;
+  f3.hwnd = field.GetSafeHwnd();
+  EXPECT_TRUE(wnd.PreTranslateMessage(&f3));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Tree().GetFoundItem() && rig.Tree().GetFoundItem() != first; }));
   del.hwnd = field.GetSafeHwnd();
   EXPECT_FALSE(wnd.PreTranslateMessage(&del));
   VXThesaurus::SElement* element = nullptr;
   EXPECT_TRUE(wnd.Working().GetElem(u"G03C07", element));
+  ASSERT_TRUE(rig.Focus(u"G03C07"));
   rig.Tree().SetFocus();
   del.hwnd = rig.Tree().GetSafeHwnd();
   EXPECT_TRUE(wnd.PreTranslateMessage(&del));
