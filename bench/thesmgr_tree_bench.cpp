@@ -5,7 +5,8 @@
 // children), each against a bare insertion of the same labels, under the
 // same parents, opened and selected the same way, into a plain tree control
 // of the platform, in the same run; each measure ends once the view has
-// laid its rows out. Goal: at most 2 times the anchor. A
+// laid its rows out. Each Reload replaces the tree of the same entry, ours
+// and the plain one alike. Goal: at most 2 times the anchor. A
 // whole-process program: it prints its measures and the ratios. Runs are
 // repeated (ORVIDA_THESMGR_BENCH_RUNS, default 3) and each figure is the
 // best of them.
@@ -165,6 +166,10 @@ int ThesBenchRun(int runs) {
     ThesBenchLayOut(tree);
     reload = std::min(reload, BenchGuiMillisSince(start));
     reloadItems = tree.GetCount();
+    // Like ours, the plain tree replaces the labels of the same entry: the
+    // deep entry's items it still holds from the run before go first.
+    ThesBenchBareReload(bare, reloadEntry);
+    ThesBenchLayOut(bare);
     start = std::chrono::steady_clock::now();
     ThesBenchBareReload(bare, reloadEntry);
     ThesBenchLayOut(bare);

@@ -51,7 +51,7 @@ class CRKControlKWCurrent : public CRKControlKWListBase {
   // panels' own.
   static constexpr UINT kCmdClear = 45900, kCmdFavAdd = 45903, kCmdShowInThesaurus = 45906,
                         kCmdAddToThesaurus = 45907, kCmdGotoGroup = 45908, kCmdQuery = 45909, kCmdRemove = 45910,
-                        kCmdRestore = 45911, kCmdQueryAll = 45912, kCmdNextFile = 45877, kCmdPrevFile = 45878,
+                        kCmdRestore = 45911, kCmdQueryAll = 45867, kCmdNextFile = 45877, kCmdPrevFile = 45878,
                         kCmdCopy = 57634, kCmdPaste = 57637;
   enum : UINT_PTR { eTimerItemMenu = 1, eTimerGlobalMenu = 2 };
   static constexpr UINT kMenuDelay = 100;

@@ -35,10 +35,28 @@ constexpr const char16_t* kThesHierChildrenMark = u"\u00b7";
 constexpr DWORD kThesHierListStyle =
     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
     LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
+constexpr DWORD kThesHierSynonymStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL |
+                                        LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
 constexpr UINT kThesHierStateGrowth = 4096;
 const UINT kThesHierPanelMessage = CRKThesHierWnd::PanelMessage();
 const UINT kThesHierFilterBarMessage = CRKThesHierWndFilterBar::NotifyMessage();
 const UINT kThesHierFilterResultMessage = CRKThesHierWndFilterResultWnd::NotifyMessage();
+
+// A right click on a panel's list: the entry under the point is selected
+// (not below the last entry), the list takes the focus and the menu opens
+// at the point with the main window's command bars.
+void ThesHierListMenu(CListBox& list, LONG nMenu, CPoint point) {
+  CPoint client = point;
+  list.ScreenToClient(&client);
+  BOOL outside = TRUE;
+  const UINT entry = list.ItemFromPoint(client, outside);
+  if (!outside && static_cast<int>(entry) < list.GetCount()) list.SetCurSel(static_cast<int>(entry));
+  list.SetFocus();
+  CRKResManager* resources = CRKResManager::Instance();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (resources && frame)
+    resources->TrackPopupMenu(nMenu, frame->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, &list, 0, point.x, point.y);
+}
 
 }  // namespace
 
@@ -61,17 +79,69 @@ BOOL CRKThesHierWndPanelLB::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDH
 }
 
 void CRKThesHierWndPanelLB::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  BOOL outside = TRUE;
-  const UINT entry = ItemFromPoint(client, outside);
-  if (!outside && static_cast<int>(entry) < GetCount()) SetCurSel(static_cast<int>(entry));
-  SetFocus();
-  CRKResManager* resources = CRKResManager::Instance();
-  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  if (resources && frame)
-    resources->TrackPopupMenu(CRKThesHierWndPanel::kMenu, frame->GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0,
-                              point.x, point.y);
+  ThesHierListMenu(*this, CRKThesHierWndPanel::kMenu, point);
+}
+
+// ---- the panel's synonym list
+
+BEGIN_MESSAGE_MAP(CRKThesHierWndPanelSynLB, CRKListBox)
+ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CRKThesHierWndPanelSynLB::CRKThesHierWndPanelSynLB(CRKControlContainerWnd* pColorSource)
+    : m_pColorSource(pColorSource), m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {}
+
+CRKThesHierWndPanelSynLB::~CRKThesHierWndPanelSynLB() = default;
+
+void CRKThesHierWndPanelSynLB::Init() {
+  CRKListBox::Init();
+  m_pHotKeys->LoadAccelFromMenu(CRKThesHierWndPanel::kSynonymMenu, false);
+}
+
+// As the element list draws its entries, without check boxes.
+void CRKThesHierWndPanelSynLB::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (!m_pColorSource) return;
+  const CRKControlContainerWnd::SPalette& palette = m_pColorSource->GetPalette();
+  CDC dcItem;
+  dcItem.Attach(lpDrawItemStruct->hDC);
+  const CRect item(lpDrawItemStruct->rcItem);
+  CRect text = item;
+  text.left += 2;
+  const int index = static_cast<int>(lpDrawItemStruct->itemID);
+  if (index >= 0 && index < GetCount() && (lpDrawItemStruct->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+    const bool selected = IsWindowEnabled() && (lpDrawItemStruct->itemState & ODS_SELECTED);
+    dcItem.FillSolidRect(item, selected ? palette.crBackgroundLight : palette.crControlBackground);
+    CString label;
+    GetText(index, label);
+    CRKPaintManager::Instance().DrawTextW(&dcItem, CRKPaintManager::FontNormal, text, label,
+                                          selected ? palette.crTextLight : palette.crControlText,
+                                          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  if (lpDrawItemStruct->itemAction & ODA_FOCUS) dcItem.DrawFocusRect(text);
+  dcItem.Detach();
+}
+
+BOOL CRKThesHierWndPanelSynLB::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeys->TranslateAcceleratorW(this, pMsg, true, true, nullptr)) return TRUE;
+  return CRKListBox::PreTranslateMessage(pMsg);
+}
+
+BOOL CRKThesHierWndPanelSynLB::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  CWnd* panel = GetParent();
+  if (panel && panel->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return CRKListBox::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+HBRUSH CRKThesHierWndPanelSynLB::CtlColor(CDC* pDC, UINT) {
+  if (!m_pColorSource) return nullptr;
+  pDC->SetBkColor(m_pColorSource->GetPalette().crControlBackground);
+  pDC->SetTextColor(m_pColorSource->GetPalette().crControlText);
+  return static_cast<HBRUSH>(m_pColorSource->GetControlBrush()->GetSafeHandle());
+}
+
+void CRKThesHierWndPanelSynLB::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  ThesHierListMenu(*this, CRKThesHierWndPanel::kSynonymMenu, point);
 }
 
 // ---- the level panel
@@ -84,19 +154,26 @@ ON_WM_ERASEBKGND()
 ON_WM_MOUSEWHEEL()
 ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdFavAdd, CRKThesHierWndPanel::kCmdFavAdd, OnMenuCommand)
 ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdGotoGroup, CRKThesHierWndPanel::kCmdQuery, OnMenuCommand)
-ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSynonym, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSibling, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdAddChild, CRKThesHierWndPanel::kCmdAddSynonym, OnMenuCommand)
 ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdQueryPath, CRKThesHierWndPanel::kCmdQueryPath, OnMenuCommand)
+ON_COMMAND_RANGE(CRKThesHierWndPanel::kCmdRemoveSynonym, CRKThesHierWndPanel::kCmdRemoveSynonym, OnMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdFavAdd, CRKThesHierWndPanel::kCmdFavAdd, OnUpdateMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdGotoGroup, CRKThesHierWndPanel::kCmdQuery, OnUpdateMenuCommand)
-ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSynonym,
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdAddSibling, CRKThesHierWndPanel::kCmdAddSibling,
+                           OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdAddChild, CRKThesHierWndPanel::kCmdAddSynonym,
                            OnUpdateMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdQueryPath, CRKThesHierWndPanel::kCmdQueryPath,
+                           OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CRKThesHierWndPanel::kCmdRemoveSynonym, CRKThesHierWndPanel::kCmdRemoveSynonym,
                            OnUpdateMenuCommand)
 END_MESSAGE_MAP()
 
 CRKThesHierWndPanel::CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel)
     : m_pPicker(pPicker),
       m_list(pPicker ? const_cast<CRKControlContainerWnd*>(pPicker->GetContainer()) : nullptr),
+      m_synonyms(pPicker ? const_cast<CRKControlContainerWnd*>(pPicker->GetContainer()) : nullptr),
       m_nLevel(nLevel) {}
 
 CRKThesHierWndPanel::~CRKThesHierWndPanel() {
@@ -111,11 +188,33 @@ int CRKThesHierWndPanel::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   if (!m_list.Create(kThesHierListStyle, CRect(), this, kIDList)) return -1;
   m_list.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+  m_bShowSynonyms = m_pPicker && (m_pPicker->PanelFlags() & kPanelShowSynonyms) != 0;
+  if (!m_synonyms.Create(kThesHierSynonymStyle | (m_bShowSynonyms ? WS_VISIBLE : 0), CRect(), this, kIDSynonyms))
+    return -1;
+  m_synonyms.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+  m_synonyms.Initialize();
+  m_synonyms.EnableWindow(m_bShowSynonyms ? TRUE : FALSE);
   return 0;
 }
 
 void CRKThesHierWndPanel::OnSize(UINT /*nType*/, int cx, int cy) {
-  if (m_list.GetSafeHwnd()) m_list.MoveWindow(0, 0, cx, cy, TRUE);
+  if (!m_list.GetSafeHwnd()) return;
+  if (!m_bShowSynonyms) {
+    m_list.MoveWindow(0, 0, cx, cy, TRUE);
+    return;
+  }
+  const int top = cy / 3 * 2;
+  m_list.MoveWindow(0, 0, cx, top, TRUE);
+  if (m_synonyms.GetSafeHwnd()) m_synonyms.MoveWindow(0, top + kSynonymGap, cx, std::max(0, cy - top - kSynonymGap), TRUE);
+}
+
+void CRKThesHierWndPanel::ShowSynonyms(const VXThesaurus::SElement& element) {
+  if (!m_synonyms.GetSafeHwnd()) return;
+  m_synonyms.ResetContent();
+  // Only the language's own: removing one names it in that language.
+  std::vector<CString> synonyms;
+  if (m_pPicker && VXLangString::FindByLang(element.Synonyms, synonyms, m_pPicker->Language(), false, false))
+    for (const CString& synonym : synonyms) m_synonyms.AddString(synonym);
 }
 
 void CRKThesHierWndPanel::OnSetFocus(CWnd* /*pOldWnd*/) {
@@ -157,7 +256,8 @@ BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CWnd::OnCommand(wParam, lParam);
 }
 
-void CRKThesHierWndPanel::NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID) {
+void CRKThesHierWndPanel::NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID,
+                                       const VXLangString* pText) {
   if (!m_pPicker || !m_pPicker->GetSafeHwnd()) return;
   CRKThesHierWnd::SHierNotify notify;
   notify.nCtrlID = GetSafeHwnd() ? static_cast<UINT>(GetDlgCtrlID()) : 0;
@@ -165,6 +265,7 @@ void CRKThesHierWndPanel::NotifyPicker(int nCode, int nEntry, int nCheck, int nD
     notify.strElemID = *pElemID;
   else if (const VXThesaurus::SElement* element = ElementOf(nEntry))
     notify.strElemID = element->ID;
+  if (pText) notify.text = *pText;
   notify.nIndex = nEntry;
   notify.nCheck = nCheck;
   notify.nDelta = nDelta;
@@ -180,6 +281,7 @@ const VXThesaurus::SElement* CRKThesHierWndPanel::ElementOf(int nEntry) const {
 
 void CRKThesHierWndPanel::SetElements(const std::vector<VXThesaurus::SElement>& elements) {
   m_list.ResetContent();
+  if (m_synonyms.GetSafeHwnd()) m_synonyms.ResetContent();
   m_elements = elements;
   if (m_elements.empty()) return;
   CClientDC dc(this);
@@ -247,6 +349,10 @@ CString CRKThesHierWndPanel::ElementPath(const CString& strElemID) const {
 }
 
 void CRKThesHierWndPanel::OnUpdateMenuCommand(CCmdUI* pCmdUI) {
+  if (pCmdUI->m_nID == kCmdRemoveSynonym) {
+    pCmdUI->Enable(m_list.GetCurSel() >= 0 && m_synonyms.GetSafeHwnd() && m_synonyms.GetCurSel() >= 0);
+    return;
+  }
   pCmdUI->Enable(pCmdUI->m_nID == kCmdAddSibling || m_list.GetCurSel() >= 0);
 }
 
@@ -278,6 +384,15 @@ void CRKThesHierWndPanel::OnMenuCommand(UINT nID) {
     case kCmdRemove: NotifyPicker(CRKThesHierWnd::eNotifyRemove, entry, 0, 0); break;
     case kCmdRename: NotifyPicker(CRKThesHierWnd::eNotifyRename, entry, 0, 0); break;
     case kCmdAddSynonym: NotifyPicker(CRKThesHierWnd::eNotifyAddSynonym, entry, 0, 0); break;
+    case kCmdRemoveSynonym: {
+      const int synonym = m_synonyms.GetSafeHwnd() ? m_synonyms.GetCurSel() : -1;
+      if (synonym < 0) break;
+      CString text;
+      m_synonyms.GetText(synonym, text);
+      const VXLangString named(m_pPicker ? m_pPicker->Language() : CString(), text);
+      NotifyPicker(CRKThesHierWnd::eNotifyRemoveSynonym, entry, 0, 0, nullptr, &named);
+      break;
+    }
     case kCmdGotoGroup: {
       const CString path = ElementPath(element->ID);
       CRKTaskGroup task;
@@ -382,6 +497,8 @@ CString CRKThesHierWnd::HierarchySeparator() const {
 }
 
 CString CRKThesHierWnd::Language() const { return m_pOwner ? m_pOwner->Language() : CString(); }
+
+DWORD CRKThesHierWnd::PanelFlags() const { return m_pOwner ? m_pOwner->GetPanelFlags() : 0; }
 
 bool CRKThesHierWnd::IsReadOnly() const {
   const CRKControlContainerWnd* container = GetContainer();
@@ -578,6 +695,7 @@ void CRKThesHierWnd::OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, const
       ClearPanelsAfter(pPanel->GetLevel());
       const size_t next = static_cast<size_t>(pPanel->GetLevel() + 1);
       if (found && next < m_panels.size()) m_panels[next]->SetElements(element->Elements);
+      if (found) pPanel->ShowSynonyms(*element);
       UpdateScrollBars();
       return;
     }
@@ -638,6 +756,7 @@ bool CRKThesHierWnd::SelectElem(const CString& strElemID, int nFocus) {
     if (!link->Elements.empty() && k + 1 < m_panels.size()) m_panels[k + 1]->SetElements(link->Elements);
     m_panels[k]->SelectById(chain[k], false, false);
     if (nFocus) m_panels[k]->GetList().SetFocus();
+    m_panels[k]->ShowSynonyms(*link);
   }
   UpdateScrollBars();
   const size_t last = std::min(chain.size(), m_panels.size());

@@ -6,7 +6,10 @@
 // a check box that shows whether the chosen files carry the element's
 // keyword (checked: all, indeterminate: some, empty: none or marked for
 // removal); a changed check assigns the keyword to the chosen files or
-// removes it (a beep in a read-only container). Below the panels lies a
+// removes it (a beep in a read-only container). Where the keywords panel
+// shows synonyms, each panel lists below its elements the synonyms of the
+// one selected, in the container's language, with a menu that adds and
+// deletes them. Below the panels lies a
 // filter bar (RKThesHierWndFilterBar.h): half a second after typing stops,
 // the elements whose name holds the text are found; the only one is opened
 // in the panels, several are listed with their paths in a result window
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "engine/metabase/VXThesaurus.h"
+#include "src/app/controls/RKListBox.h"
 #include "src/app/mdpanel/RKControlCheckListBox.h"
 #include "src/app/mdpanel/RKThesHierWndFilterBar.h"
 #include "ui/AfxCtrls.h"
@@ -38,6 +42,7 @@
 
 class CRKControlKeywordsWnd;
 class CRKControlContainerWnd;
+class VXRMHotKeyManager;
 class CRKThesHierWnd;
 struct SAppEvent;
 
@@ -54,17 +59,47 @@ class CRKThesHierWndPanelLB : public CRKControlCheckListBox {
   DECLARE_MESSAGE_MAP()
 };
 
-// One level's panel: the element check list filling it.
+// A panel's synonym list: the synonyms of the element selected in the
+// panel, drawn in the container's colours; its context menu and hot keys
+// are those of the synonym menu, whose commands go to the panel.
+class CRKThesHierWndPanelSynLB : public CRKListBox {
+ public:
+  explicit CRKThesHierWndPanelSynLB(CRKControlContainerWnd* pColorSource);
+  ~CRKThesHierWndPanelSynLB() override;
+  void Init() override;
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  VXRMHotKeyManager* GetHotKeyManager() const { return m_pHotKeys.get(); }
+
+ protected:
+  HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CRKControlContainerWnd* m_pColorSource;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+};
+
+// One level's panel: the element check list filling it, or, where the
+// keywords panel shows synonyms (panel flag 0x400), its top two thirds with
+// the selected element's synonyms below.
 class CRKThesHierWndPanel : public CWnd {
  public:
-  static constexpr UINT kIDList = 100;
-  static constexpr int kInitialWidth = 200;
+  static constexpr UINT kIDList = 100, kIDSynonyms = 101;
+  static constexpr int kInitialWidth = 200, kSynonymGap = 4;
+  static constexpr DWORD kPanelShowSynonyms = 0x400;
   // The element list's menu and its commands; all but adding a sibling
   // act on the selected entry.
   static constexpr LONG kMenu = 40135;
-  static constexpr UINT kCmdFavAdd = 45903, kCmdGotoGroup = 45908, kCmdQuery = 45909, kCmdAddSibling = 45970,
+  static constexpr UINT kCmdFavAdd = 45903, kCmdGotoGroup = 45908, kCmdQuery = 45909, kCmdAddSibling = 45869,
                         kCmdAddChild = 45971, kCmdRemove = 45972, kCmdRename = 45973, kCmdAddSynonym = 45974,
-                        kCmdQueryPath = 45978;
+                        kCmdQueryPath = 45868;
+  // The synonym list's menu: adding synonyms to the selected element,
+  // removing the selected synonym.
+  static constexpr LONG kSynonymMenu = 40150;
+  static constexpr UINT kCmdRemoveSynonym = 46274;
 
   CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel);
   ~CRKThesHierWndPanel() override;
@@ -75,6 +110,11 @@ class CRKThesHierWndPanel : public CWnd {
   void SetElements(const std::vector<VXThesaurus::SElement>& elements);
   const std::vector<VXThesaurus::SElement>& GetElements() const { return m_elements; }
   void UpdateChecks();
+  // The synonym list holds the element's synonyms in the container's
+  // language (none without synonyms shown).
+  void ShowSynonyms(const VXThesaurus::SElement& element);
+  bool ShowsSynonyms() const { return m_bShowSynonyms; }
+  CRKThesHierWndPanelSynLB& GetSynonymList() { return m_synonyms; }
   // Selects the entry of the element (entry 0 when it is not listed,
   // unless only if found), two entries shown above it; with notify the
   // picker hears of the new selection. True when the element is listed.
@@ -103,15 +143,18 @@ class CRKThesHierWndPanel : public CWnd {
  private:
   // Sends the picker the panel's notice ("CRKThesHierWndPanelMsg") about
   // the entry, or about the element named when one is.
-  void NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID = nullptr);
+  void NotifyPicker(int nCode, int nEntry, int nCheck, int nDelta, const CString* pElemID = nullptr,
+                    const VXLangString* pText = nullptr);
   // The element's keyword path in the container's language; empty when
   // there is none.
   CString ElementPath(const CString& strElemID) const;
 
   CRKThesHierWnd* m_pPicker;
   CRKThesHierWndPanelLB m_list;
+  CRKThesHierWndPanelSynLB m_synonyms;
   std::vector<VXThesaurus::SElement> m_elements;
   int m_nLevel;
+  bool m_bShowSynonyms = false;
   int m_nWidth = kInitialWidth;
   int m_nPosition = 0;
 };
@@ -208,6 +251,8 @@ class CRKThesHierWnd : public CWnd {
   int CheckOf(const CString& strElemID) const;
   bool AnyPartial() const;
   bool IsReadOnly() const;
+  // The keywords panel's flags (0 without a keywords window).
+  DWORD PanelFlags() const;
   CString Language() const;
   CString HierarchySeparator() const;
   VXThesaurus* Thesaurus() const;

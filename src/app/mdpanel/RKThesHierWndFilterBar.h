@@ -97,7 +97,7 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
   enum : WPARAM { eResultCheck = 0, eResultGoto = 1, eResultClose = 2 };
   static constexpr UINT kIDList = 100;
   // The result list's menu and its commands.
-  static constexpr LONG kMenu = 40137;
+  static constexpr LONG kMenu = 40136;
   static constexpr UINT kCmdClose = 45976, kCmdGoto = 45977;
   static UINT NotifyMessage();
 

@@ -7,12 +7,17 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "gdi/AfxGdi.h"
+#include "gui/RKPaintManager.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/mdpanel/DlgMetapanelThes.h"
 #include "src/app/mdpanel/ThesMgrWndTree.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -21,6 +26,8 @@
 #include "ui/MessageBox.h"
 #include "ui/MenuCmdUI.h"
 #include "ui/WinUser.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPToolBar.h"
 #include "win32/ScopeExit.h"
 
 namespace {
@@ -54,6 +61,41 @@ bool ThesMgrIsSynonym(int nKind) {
 
 const UINT kThesMgrTreeMessage = ::RegisterWindowMessageW(CThesMgrWndTree::kNotifyMessage);
 
+// The bars' and panes' layout block: for each of the sections "cb" (the
+// command bars) and "dp" (the docking panes) its name, its byte count and
+// its bytes.
+constexpr const char16_t* kThesMgrBarsSection = u"cb";
+constexpr const char16_t* kThesMgrPanesSection = u"dp";
+
+void ThesMgrWriteSection(CRKMemFile& stream, const char16_t* name, const std::vector<BYTE>& bytes) {
+  stream << CString(name) << static_cast<DWORD>(bytes.size());
+  if (!bytes.empty()) stream.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+// The section's bytes; false when the block does not hold it whole.
+bool ThesMgrReadSection(CRKMemFile& stream, const char16_t* name, std::vector<BYTE>& bytes) {
+  CString read;
+  stream >> read;
+  if (read != name) return false;
+  const DWORD count = stream.ReadCount(1);
+  bytes.resize(count);
+  return count == 0 || stream.Read(bytes.data(), count) == count;
+}
+
+int ThesMgrTextWidth(CDC& dc, const CString& text) {
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc.GetSafeHdc(), text, text.GetLength(), &size);
+  return static_cast<int>(size.cx);
+}
+
+// The command's display text from the resources; the fallback without one.
+CString ThesMgrCommandText(LONG nID, const CString& strFallback = CString()) {
+  CString text;
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources || !resources->GetCommandDisplayText(nID, text, false) || text.IsEmpty()) return strFallback;
+  return text;
+}
+
 // The tasks of one working copy, taken off the stack.
 class ThesMgrOwnTasks : public VXTaskManager::CClearFunctor {
  public:
@@ -69,7 +111,7 @@ class ThesMgrOwnTasks : public VXTaskManager::CClearFunctor {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CThesMgrWnd, CWnd)
+BEGIN_MESSAGE_MAP(CThesMgrWnd, CRKCommandBarsSiteBase)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
@@ -77,6 +119,18 @@ ON_WM_SETFOCUS()
 ON_WM_TIMER()
 ON_MESSAGE(CThesMgrWnd::kMsgRefresh, OnRefresh)
 ON_REGISTERED_MESSAGE(kThesMgrTreeMessage, OnTreeNotify)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_COMMAND(CThesMgrWnd::eCmdFindOpen, OnFindOpen)
+ON_COMMAND(CThesMgrWnd::eCmdFindClose, OnFindClose)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindOpen, OnUpdateFindOpen)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindClose, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindPrev, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindNext, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindCancel, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdFindCombo, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdEntryCombo, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdLangCombo, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdImportExport, OnUpdateAlways)
 ON_COMMAND(CThesMgrWnd::eCmdAddEntry, OnAddEntry)
 ON_COMMAND(CThesMgrWnd::eCmdAddChildEntry, OnAddChildEntry)
 ON_COMMAND(CThesMgrWnd::eCmdAddSynonym, OnAddSynonym)
@@ -114,6 +168,8 @@ CThesMgrWnd::CThesMgrWnd(CRKEngine5* pEngine, const CString& strEntryID, const C
   // The copy never stores itself: only a commit reaches the database.
   m_working.Live() = false;
   m_tree = std::make_unique<CThesMgrWndTree>(this);
+  m_pHotKeys = std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance());
+  m_pPanes = std::make_unique<COrvidaDockingPaneManager>();
 }
 
 CThesMgrWnd::~CThesMgrWnd() { RemoveOwnSnapshots(); }
@@ -124,16 +180,238 @@ BOOL CThesMgrWnd::Create(const RECT& rect, CWnd* pParent, UINT nID) {
 
 int CThesMgrWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  FillEntryList(m_strEntryID);
+  CreateCommandBars();
+  m_pPanes->InstallDockingPanes(this);
+  m_pPanes->SetTheme(kPaneTheme);
+  CreateEntryBar();
+  CreateToolBar();
   LoadFindHistory();
-  CWaitCursor wait;
-  CRect client;
-  GetClientRect(&client);
-  if (!m_tree->Create(client, this)) return -1;
-  m_tree->Reload(false);
-  if (const HTREEITEM root = m_tree->GetRootItem()) m_tree->SelectItem(root);
+  CreateSearchBar();
+  FillEntryList(m_strEntryID);
+  {
+    CWaitCursor wait;
+    CRect client;
+    GetClientRect(&client);
+    if (!m_tree->Create(client, this)) return -1;
+    m_tree->Reload(false);
+    if (const HTREEITEM root = m_tree->GetRootItem()) m_tree->SelectItem(root);
+  }
+  m_pHotKeys->LoadAccelFromMenu(std::vector<LONG>{kMenu, kSearchBarMenu}, false);
   LoadLayout();
+  // The search bar opens only on its command, whatever the layout says.
+  ShowSearchBar(false);
+  RecalcLayout();
   return 0;
+}
+
+CXTPToolBar* CThesMgrWnd::GetBar(UINT nBarID) const {
+  CXTPCommandBars* bars = GetCommandBars();
+  return bars ? bars->GetToolBar(nBarID) : nullptr;
+}
+
+namespace {
+
+CXTPControlComboBox* ThesMgrCombo(CXTPToolBar* pBar, UINT nID) {
+  return pBar ? dynamic_cast<CXTPControlComboBox*>(pBar->GetControls()->FindControl(static_cast<int>(nID))) : nullptr;
+}
+
+}  // namespace
+
+CXTPControlComboBox* CThesMgrWnd::GetEntryCombo() const { return ThesMgrCombo(GetBar(kEntryBarID), eCmdEntryCombo); }
+
+CXTPControlComboBox* CThesMgrWnd::GetLanguageCombo() const {
+  return ThesMgrCombo(GetBar(kToolBarID), eCmdLangCombo);
+}
+
+CXTPControlComboBox* CThesMgrWnd::GetFindCombo() const { return ThesMgrCombo(GetBar(kSearchBarID), eCmdFindCombo); }
+
+bool CThesMgrWnd::IsSearchBarShown() const {
+  const CXTPToolBar* bar = GetBar(kSearchBarID);
+  return bar && bar->IsVisible();
+}
+
+void CThesMgrWnd::CreateEntryBar() {
+  CXTPCommandBars* bars = GetCommandBars();
+  CXTPToolBar* bar = bars ? bars->Add(u"EntryBar", xtpBarTop) : nullptr;
+  if (!bar) return;
+  bar->SetBarID(kEntryBarID);
+  bar->SetIconSize(CSize(24, 24));
+  bar->EnableCustomization(FALSE);
+  bar->EnableDocking(xtpFlagAlignTop | xtpFlagStretched);
+  if (auto* combo =
+          static_cast<CXTPControlComboBox*>(bar->GetControls()->Add(xtpControlComboBox, eCmdEntryCombo, nullptr, -1))) {
+    combo->SetDropDownListStyle(TRUE);
+    combo->SetWidth(kFindComboWidth);
+    combo->SetFlags(xtpFlagManualUpdate);
+  }
+}
+
+void CThesMgrWnd::CreateToolBar() {
+  CXTPCommandBars* bars = GetCommandBars();
+  CXTPToolBar* bar = bars ? bars->Add(u"Toolbar", xtpBarTop) : nullptr;
+  if (!bar) return;
+  InitToolBar(bar);
+  bar->SetBarID(kToolBarID);
+  CRKResManager* resources = CRKResManager::Instance();
+  if (resources) resources->LoadToolBar(kToolBarMenu, bar);
+  bar->EnableDocking(xtpFlagAlignTop | xtpFlagStretched);
+  CXTPControls* controls = bar->GetControls();
+  // The import and export button opens its menu, whose commands the
+  // resources give when they hold it.
+  if (CXTPControl* plain = controls->FindControl(static_cast<int>(eCmdImportExport));
+      plain && plain->GetType() != xtpControlSplitButtonPopup) {
+    const int at = controls->IndexOf(plain);
+    const CString caption = plain->GetCaption(), tip = plain->GetTooltip();
+    const BOOL group = plain->GetBeginGroup();
+    controls->Remove(plain);
+    if (auto* split =
+            static_cast<CXTPControlPopup*>(controls->Add(xtpControlSplitButtonPopup, eCmdImportExport, nullptr, at))) {
+      split->SetCaption(caption);
+      split->SetTooltip(tip);
+      split->SetBeginGroup(group);
+      CXTPPopupBar* popup = split->GetCommandBar();
+      std::vector<LONG> commands;
+      if (resources && popup && resources->GetCommandArrayFromMenu(kImportExportMenu, commands, false)) {
+        for (const LONG command : commands)
+          if (CXTPControl* item = popup->GetControls()->Add(xtpControlButton, static_cast<int>(command)))
+            item->SetCaption(ThesMgrCommandText(command));
+        resources->SetControlHelp(popup->GetControls());
+      }
+    }
+  }
+  // The language list after a group separator: the empty language, then
+  // the resource file's languages in their order.
+  if (CXTPControl* plain = controls->FindControl(static_cast<int>(eCmdLangCombo))) controls->Remove(plain);
+  auto* combo = static_cast<CXTPControlComboBox*>(controls->Add(xtpControlComboBox, eCmdLangCombo, nullptr, -1));
+  if (!combo) return;
+  combo->SetBeginGroup(TRUE);
+  combo->SetDropDownListStyle(TRUE);
+  combo->SetFlags(xtpFlagManualUpdate);
+  const CString tip = resources ? resources->GetString(u"VXR_MDTHESMGRWND_LANG_TIP") : CString();
+  combo->SetTooltip(ThesMgrCommandText(static_cast<LONG>(eCmdLangCombo), tip));
+  CClientDC dc(this);
+  CFont* old = dc.SelectObject(CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal));
+  int widest = 0, selected = 0;
+  const std::vector<CString> lines = GetLanguageList();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    combo->AddString(lines[k]);
+    widest = std::max(widest, ThesMgrTextWidth(dc, lines[k]));
+    if (k > 0 && !m_strLangID.IsEmpty() && lines[k] == m_strLangID) selected = static_cast<int>(k);
+  }
+  combo->SetWidth(widest + 2 * ThesMgrTextWidth(dc, u"X") + 32);
+  dc.SelectObject(old);
+  combo->SetCurSel(selected);
+}
+
+void CThesMgrWnd::CreateSearchBar() {
+  CXTPCommandBars* bars = GetCommandBars();
+  CXTPToolBar* bar = bars ? bars->Add(u"SearchBar", xtpBarBottom) : nullptr;
+  if (!bar) return;
+  bar->SetBarID(kSearchBarID);
+  bar->SetIconSize(CSize(16, 16));
+  bar->EnableCustomization(FALSE);
+  bar->EnableDocking(xtpFlagAlignBottom | xtpFlagStretched);
+  CXTPControls* controls = bar->GetControls();
+  CRKResManager* resources = CRKResManager::Instance();
+  const auto button = [&](UINT nID) {
+    if (CXTPControl* control = controls->Add(xtpControlButton, static_cast<int>(nID), nullptr, -1)) {
+      const CString text = ThesMgrCommandText(static_cast<LONG>(nID));
+      control->SetCaption(text);
+      control->SetTooltip(text);
+    }
+  };
+  button(eCmdFindClose);
+  if (auto* combo = static_cast<CXTPControlComboBox*>(controls->Add(xtpControlComboBox, eCmdFindCombo, nullptr, -1))) {
+    combo->SetDropDownListStyle(FALSE);
+    combo->SetWidth(kFindComboWidth);
+    combo->SetFlags(xtpFlagManualUpdate);
+    VXRMCommand command;
+    if (resources && resources->GetCommand(static_cast<LONG>(eCmdFindCombo), command))
+      combo->SetDescriptionText(command.HelpText());
+  }
+  button(eCmdFindNext);
+  button(eCmdFindPrev);
+  FillFindCombo();
+}
+
+void CThesMgrWnd::FillEntryCombo() {
+  CXTPControlComboBox* combo = GetEntryCombo();
+  if (!combo) return;
+  combo->ResetContent();
+  for (const CString& line : m_entryLines) combo->AddString(line);
+  combo->SetCurSel(m_nEntrySelection);
+}
+
+void CThesMgrWnd::FillFindCombo() {
+  CXTPControlComboBox* combo = GetFindCombo();
+  if (!combo) return;
+  const CString typed = combo->GetEditText();
+  combo->ResetContent();
+  for (const CString& text : m_findHistory) combo->AddString(text);
+  combo->SetEditText(typed);
+}
+
+void CThesMgrWnd::ShowSearchBar(bool bShow) {
+  CXTPToolBar* bar = GetBar(kSearchBarID);
+  if (!bar) return;
+  if (!bShow) {
+    m_tree->SetFindText(CString());
+    if (CXTPControlComboBox* combo = GetFindCombo()) combo->SetEditText(u"");
+  }
+  bar->SetVisible(bShow ? TRUE : FALSE);
+  bar->EnableWindow(bShow ? TRUE : FALSE);
+  RecalcLayout();
+  // The focus into the search box, as a click on its text does it.
+  if (CXTPControlComboBox* combo = bShow ? GetFindCombo() : nullptr) {
+    const CRect field = combo->GetRect();
+    if (!field.IsRectEmpty()) combo->OnClick(CPoint(field.left + 2, field.CenterPoint().y));
+  }
+}
+
+void CThesMgrWnd::OnFindOpen() { ShowSearchBar(!IsSearchBarShown()); }
+
+void CThesMgrWnd::OnFindClose() { ShowSearchBar(false); }
+
+void CThesMgrWnd::OnUpdateFindOpen(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(IsSearchBarShown() ? 1 : 0);
+}
+
+void CThesMgrWnd::OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+LRESULT CThesMgrWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+  if (CXTPCommandBars* bars = GetCommandBars()) bars->UpdateCommandBars();
+  return 0;
+}
+
+// While a label or the search box is being edited, its keys are the
+// editor's (Delete deletes a letter, not the keyword); only the function
+// keys stay the window's there.
+BOOL CThesMgrWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeys && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)) {
+    const HWND focus = ::GetFocus();
+    const bool editing = focus && focus != m_hWnd && (!m_tree->GetSafeHwnd() || focus != m_tree->m_hWnd);
+    const bool function = pMsg->wParam >= VK_F1 && pMsg->wParam <= VK_F24;
+    if ((!editing || function) && m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, true, true, m_hWnd)) return TRUE;
+  }
+  return CRKCommandBarsSiteBase::PreTranslateMessage(pMsg);
+}
+
+void CThesMgrWnd::RecalcLayout() {
+  if (!m_hWnd) return;
+  CRect rest;
+  GetClientRect(&rest);
+  if (rest.IsRectEmpty()) return;
+  RepositionBars(0, 0xFFFF, 0, reposQuery, &rest);
+  RepositionBars(0, 0xFFFF, 0);
+  if (m_tree->GetSafeHwnd()) m_tree->MoveWindow(&rest);
+}
+
+void CThesMgrWnd::ShowContextMenu(LPARAM lPoint) {
+  CPoint point(static_cast<short>(LOWORD(lPoint)), static_cast<short>(HIWORD(lPoint)));
+  m_tree->ClientToScreen(&point);
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->TrackPopupMenu(kMenu, GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0, point.x, point.y);
 }
 
 // A window that goes without a commit leaves none of its snapshots behind:
@@ -142,25 +420,43 @@ void CThesMgrWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerFind);
   SaveLayout();
   RemoveOwnSnapshots();
-  CWnd::OnDestroy();
+  CRKCommandBarsSiteBase::OnDestroy();
 }
 
 void CThesMgrWnd::OnSize(UINT nType, int cx, int cy) {
-  CWnd::OnSize(nType, cx, cy);
-  if (nType != SIZE_MINIMIZED && cx > 0 && cy > 0 && m_tree->GetSafeHwnd()) m_tree->MoveWindow(0, 0, cx, cy);
+  CRKCommandBarsSiteBase::OnSize(nType, cx, cy);
+  if (nType != SIZE_MINIMIZED && cx > 0 && cy > 0) RecalcLayout();
 }
 
 void CThesMgrWnd::OnSetFocus(CWnd*) {
   if (m_tree->GetSafeHwnd()) m_tree->SetFocus();
 }
 
-// The tree takes the commands first while it has the focus.
+// The tree takes the commands first while it has the focus. The lists of
+// the bars tell of a choice by their command, the search box of typing by
+// its edit change.
 BOOL CThesMgrWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   const HWND focus = ::GetFocus();
   if (m_tree->GetSafeHwnd() && focus && (focus == m_tree->m_hWnd || ::IsChild(m_tree->m_hWnd, focus)) &&
       m_tree->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
     return TRUE;
-  return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  const bool chosen = nCode == CN_COMMAND || nCode == CBN_SELCHANGE;
+  if (nID == eCmdEntryCombo && chosen) {
+    if (!pHandlerInfo)
+      if (CXTPControlComboBox* combo = GetEntryCombo()) OnEntryChosen(combo->GetCurSel());
+    return TRUE;
+  }
+  if (nID == eCmdLangCombo && chosen) {
+    if (!pHandlerInfo)
+      if (CXTPControlComboBox* combo = GetLanguageCombo()) OnLanguageChosen(combo->GetCurSel());
+    return TRUE;
+  }
+  if (nID == eCmdFindCombo && (chosen || nCode == CBN_EDITCHANGE)) {
+    if (!pHandlerInfo)
+      if (CXTPControlComboBox* combo = GetFindCombo()) OnFindTextChanged(combo->GetEditText());
+    return TRUE;
+  }
+  return CRKCommandBarsSiteBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 COLORREF CThesMgrWnd::GetColor(EColor eColor) const {
@@ -195,6 +491,7 @@ void CThesMgrWnd::FillEntryList(const CString& strEntryID) {
     if (entry.ID == strEntryID) m_nEntrySelection = line;
   }
   if (m_nEntrySelection < 0 && !m_entryLines.empty()) m_nEntrySelection = 0;
+  FillEntryCombo();
 }
 
 void CThesMgrWnd::OnEntryChosen(int nLine) {
@@ -202,6 +499,7 @@ void CThesMgrWnd::OnEntryChosen(int nLine) {
   if (found == m_entryMap.end()) return;
   m_strEntryID = found->second;
   m_nEntrySelection = nLine;
+  if (CXTPControlComboBox* combo = GetEntryCombo(); combo && combo->GetCurSel() != nLine) combo->SetCurSel(nLine);
   ClearCurrentNode();
   m_tree->Reload(true);
 }
@@ -218,6 +516,7 @@ void CThesMgrWnd::OnLanguageChosen(int nLine) {
   const std::vector<CString> lines = GetLanguageList();
   if (nLine < 0 || static_cast<size_t>(nLine) >= lines.size()) return;
   m_strLangID = lines[static_cast<size_t>(nLine)];
+  if (CXTPControlComboBox* combo = GetLanguageCombo(); combo && combo->GetCurSel() != nLine) combo->SetCurSel(nLine);
   ClearCurrentNode();
   m_working.SetLangID(m_strLangID);
   m_tree->Reload(true);
@@ -559,6 +858,10 @@ bool CThesMgrWnd::CommitChanges() {
 
 LRESULT CThesMgrWnd::OnTreeNotify(WPARAM wParam, LPARAM lParam) {
   switch (static_cast<int>(wParam)) {
+    case CThesMgrWndTree::eNotifyRButton:
+    case CThesMgrWndTree::eNotifyContextMenu:
+      ShowContextMenu(lParam);
+      return 0;
     case CThesMgrWndTree::eNotifyBeginEdit: {
       const int kind = m_tree->GetFocusedKind();
       if (ThesMgrIsElement(kind) || ThesMgrIsSynonym(kind)) return 0;
@@ -607,7 +910,7 @@ void CThesMgrWnd::OnFindTextChanged(const CString& strText) {
 
 void CThesMgrWnd::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kTimerFind) {
-    CWnd::OnTimer(nIDEvent);
+    CRKCommandBarsSiteBase::OnTimer(nIDEvent);
     return;
   }
   ::KillTimer(m_hWnd, kTimerFind);
@@ -622,6 +925,7 @@ void CThesMgrWnd::RunFind() {
     if (m_findHistory.size() >= kFindHistoryMax) m_findHistory.pop_back();
     m_findHistory.insert(m_findHistory.begin(), text);
     StoreFindHistory();
+    FillFindCombo();
   }
   m_tree->SetFindText(text);
   if (!m_tree->GetFindText().IsEmpty()) m_tree->FindNextMatch();
@@ -686,16 +990,80 @@ void CThesMgrWnd::StoreFindHistory() const {
 
 void CThesMgrWnd::SaveLayout() {
   VXSettingsStore* settings = VXSettingsStore::Instance();
-  if (!settings || !m_tree->GetSafeHwnd()) return;
-  CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
-  m_tree->StoreLayout(stream);
-  stream.Rewind();
-  settings->SetFileUM(kTreeStateKey, &stream);
+  if (!settings) return;
+  try {
+    CRKMemFile block(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+    CXTPCommandBars* bars = GetCommandBars();
+    ThesMgrWriteSection(block, kThesMgrBarsSection, bars ? bars->SaveLayoutBlob() : std::vector<BYTE>());
+    std::vector<BYTE> panes;
+    if (m_pPanes && m_pPanes->GetSite()) {
+      std::unique_ptr<CXTPDockingPaneLayout> layout(m_pPanes->CreateLayout());
+      m_pPanes->GetLayout(layout.get());
+      panes = layout->SaveToBlob();
+    }
+    ThesMgrWriteSection(block, kThesMgrPanesSection, panes);
+    if (m_tree->GetSafeHwnd()) {
+      CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+      m_tree->StoreLayout(stream);
+      stream.Rewind();
+      settings->SetFileUM(kTreeStateKey, &stream);
+    }
+    block.Rewind();
+    VXBlob blob(&block);
+    if (!settings->Set(kLayoutKey, blob, settings->GetMachineName(), settings->GetUserName()))
+      settings->DeleteUM(kLayoutKey);
+  } catch (...) {
+    ThesMgrLog(u"The window's layout could not be stored.", __LINE__);
+    settings->DeleteUM(kLayoutKey);
+  }
 }
 
+CThesMgrWnd::SPropertyLayout CThesMgrWnd::LoadPropertyLayout() {
+  SPropertyLayout layout;
+  if (VXSettingsStore* settings = VXSettingsStore::Instance()) {
+    layout.nHelpHeight = settings->GetInt32UM(kPropSplitPosKey, -1);
+    layout.dDivider = settings->GetDoubleUM(kPropDivPosKey, -1);
+  }
+  return layout;
+}
+
+void CThesMgrWnd::StorePropertyLayout(const SPropertyLayout& layout) {
+  VXSettingsStore* settings = VXSettingsStore::Instance();
+  if (!settings) return;
+  settings->SetInt32UM(kPropSplitPosKey, layout.nHelpHeight);
+  settings->SetDoubleUM(kPropDivPosKey, layout.dDivider);
+}
+
+// A block that does not read whole is dropped (logged) and the bars keep
+// the arrangement they were made with.
 void CThesMgrWnd::LoadLayout() {
   VXSettingsStore* settings = VXSettingsStore::Instance();
   if (!settings) return;
+  VXBlob blob;
+  if (settings->Get(kLayoutKey, blob, settings->GetMachineName(), settings->GetUserName()) && blob.Size() > 0) {
+    try {
+      CRKMemFile block(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
+      block.Write(blob.Buffer(), blob.Size());
+      block.Rewind();
+      std::vector<BYTE> barBytes, paneBytes;
+      if (ThesMgrReadSection(block, kThesMgrBarsSection, barBytes) &&
+          ThesMgrReadSection(block, kThesMgrPanesSection, paneBytes)) {
+        CXTPCommandBars* bars = GetCommandBars();
+        if (bars && !barBytes.empty()) bars->LoadLayoutBlob(barBytes.data(), barBytes.size());
+        if (m_pPanes && m_pPanes->GetSite() && !paneBytes.empty()) {
+          std::unique_ptr<CXTPDockingPaneLayout> layout(m_pPanes->CreateLayout());
+          if (layout->LoadFromBlob(paneBytes.data(), paneBytes.size()) && layout->IsComplete())
+            m_pPanes->SetLayout(layout.get());
+        }
+      } else {
+        ThesMgrLog(u"The window's stored layout is cut short.", __LINE__);
+        settings->DeleteUM(kLayoutKey);
+      }
+    } catch (...) {
+      ThesMgrLog(u"The window's stored layout is unreadable.", __LINE__);
+      settings->DeleteUM(kLayoutKey);
+    }
+  }
   CRKMemFile stream(false, kThesMgrStreamGrowth, kThesMgrStreamGrowth);
   if (!settings->GetFile(kTreeStateKey, &stream, settings->GetMachineName(), settings->GetUserName())) return;
   stream.Rewind();

@@ -24,9 +24,14 @@
 //   program: its version, kind and lengths are checked against the block,
 //   and anything else pastes nothing.
 //
-// The property pane of the focused node and the command, entry and search
-// bars are the host's to add; this window answers their commands and gives
-// them its lists (GetEntryList, GetLanguageList, GetFindHistory).
+// Its own command bars: the entry bar (the entry list), the tool bar (the
+// editing commands, the import and export split button and the language
+// list) and the search bar at the bottom (shown by its command, hidden
+// whenever the window opens), with the hot keys of the window's menu and
+// the search bar's. A right click in the tree opens the window's menu. The
+// bars' and panes' arrangement is stored as the window goes and read back
+// when it opens. The docking pane manager is installed; the property pane of
+// the focused node it will hold comes with the property grid.
 //
 // GUI thread only. Error rule: commands give nothing back; CommitChanges
 // answers false for a refused store. Exceptions are logged (source
@@ -37,14 +42,19 @@
 
 #include "base/VXLangString.h"
 #include "engine/metabase/VXThesaurus.h"
+#include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/mdpanel/ThesMgrWndTree.h"
 #include "ui/AfxWin.h"
 #include "win32/WinString.h"
 
 class CRKEngine5;
 class CRKTaskThesaurusThesMgrWnd;
+class COrvidaDockingPaneManager;
+class CXTPControlComboBox;
+class CXTPToolBar;
+class VXRMHotKeyManager;
 
-class CThesMgrWnd : public CWnd {
+class CThesMgrWnd : public CRKCommandBarsSiteBase {
  public:
   static constexpr UINT kControlID = 1000;
   static constexpr UINT kMsgRefresh = WM_USER + 1;
@@ -53,21 +63,34 @@ class CThesMgrWnd : public CWnd {
   static constexpr size_t kFindHistoryMax = 20;
   static constexpr const char16_t* kFindHistoryKey = u"mdthesmgrwnd.findmru";
   static constexpr const char16_t* kTreeStateKey = u"mdthesmgrwnd.tree.ts";
+  static constexpr const char16_t* kLayoutKey = u"mdthesmgrwnd.propertywndlayout";
+  static constexpr const char16_t* kPropSplitPosKey = u"mdthesmgrwnd.propwndsplitpos";
+  static constexpr const char16_t* kPropDivPosKey = u"mdthesmgrwnd.propwnddivpos";
+  // The window's menu (also the tree's context menu), the import and export
+  // menu of the split button, the tool bar's and the search bar's menus.
+  static constexpr LONG kMenu = 40137, kImportExportMenu = 40138, kToolBarMenu = 40139, kSearchBarMenu = 40140;
+  static constexpr UINT kToolBarID = 100, kEntryBarID = 101, kSearchBarID = 102;
+  static constexpr int kPaneTheme = 10;
+  static constexpr int kFindComboWidth = 200;
   static constexpr unsigned short kClipboardVersion = 1;
   static constexpr int kPasteAttempts = 1000;
 
   enum ECommand : UINT {
-    eCmdPasteSibling = 45879,
-    eCmdAddEntry = 45880,
-    eCmdAddChildEntry = 45881,
-    eCmdAddSynonym = 45882,
-    eCmdEditLangAlt = 45883,
-    eCmdRemove = 45884,
-    eCmdRename = 45885,
-    eCmdUp = 45886,
-    eCmdDown = 45887,
-    eCmdFindOpen = 45910,
-    eCmdFindClose = 45911,
+    eCmdPasteSibling = 46279,
+    eCmdAddEntry = 46280,
+    eCmdAddChildEntry = 46281,
+    eCmdAddSynonym = 46282,
+    eCmdEditLangAlt = 46283,
+    eCmdRemove = 46284,
+    eCmdRename = 46285,
+    eCmdUp = 46286,
+    eCmdDown = 46287,
+    eCmdImportExport = 46288,
+    eCmdEntryCombo = 45893,
+    eCmdLangCombo = 45894,
+    eCmdFindOpen = 46310,
+    eCmdFindClose = 46311,
+    eCmdFindCombo = 45912,
     eCmdFindPrev = 45913,
     eCmdFindNext = 45914,
     eCmdFindCancel = 45916,
@@ -113,6 +136,26 @@ class CThesMgrWnd : public CWnd {
   // The snapshots of this window still on the application's undo stack.
   size_t SnapshotsOnStackForTesting() const;
 
+  // The property grid's help area height and column divider as the pane
+  // last left them (per user and machine); -1 where none was stored. The
+  // grid takes only values above 0: a stored 0 or less leaves its own.
+  struct SPropertyLayout {
+    int nHelpHeight = -1;
+    double dDivider = -1;
+  };
+  static SPropertyLayout LoadPropertyLayout();
+  static void StorePropertyLayout(const SPropertyLayout& layout);
+
+  // The bars and their lists; null before the window is made.
+  CXTPToolBar* GetBar(UINT nBarID) const;
+  CXTPControlComboBox* GetEntryCombo() const;
+  CXTPControlComboBox* GetLanguageCombo() const;
+  CXTPControlComboBox* GetFindCombo() const;
+  bool IsSearchBarShown() const;
+  VXRMHotKeyManager* GetHotKeyManager() const { return m_pHotKeys.get(); }
+  COrvidaDockingPaneManager* GetPaneManager() const { return m_pPanes.get(); }
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
@@ -121,6 +164,7 @@ class CThesMgrWnd : public CWnd {
   void OnTimer(UINT_PTR nIDEvent);
   LRESULT OnRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreeNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   void OnAddEntry();
@@ -138,6 +182,10 @@ class CThesMgrWnd : public CWnd {
   void OnFindNext();
   void OnFindPrev();
   void OnFindCancel();
+  void OnFindOpen();
+  void OnFindClose();
+  void OnUpdateFindOpen(CCmdUI* pCmdUI);
+  void OnUpdateAlways(CCmdUI* pCmdUI);
   void OnUpdateAddEntry(CCmdUI* pCmdUI);
   void OnUpdateAddChildEntry(CCmdUI* pCmdUI);
   void OnUpdateAddSynonym(CCmdUI* pCmdUI);
@@ -170,6 +218,14 @@ class CThesMgrWnd : public CWnd {
   void StoreFindHistory() const;
   void SaveLayout();
   void LoadLayout();
+  void CreateEntryBar();
+  void CreateToolBar();
+  void CreateSearchBar();
+  void FillEntryCombo();
+  void FillFindCombo();
+  void ShowSearchBar(bool bShow);
+  void RecalcLayout();
+  void ShowContextMenu(LPARAM lPoint);
   CString KeywordSeparator() const;
 
   CRKEngine5* m_pEngine;
@@ -185,4 +241,6 @@ class CThesMgrWnd : public CWnd {
   CString m_strPendingFind;
   std::vector<CString> m_findHistory;
   bool m_bSearchCancelled = false;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  std::unique_ptr<COrvidaDockingPaneManager> m_pPanes;
 };

@@ -46,6 +46,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_CONTEXTMENU()
 ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
 ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetDispInfo)
+ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
 ON_NOTIFY_REFLECT(TVN_SELCHANGINGW, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
@@ -434,6 +435,11 @@ void CThesMgrWndTree::OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult) {
   ::SetTimer(m_hWnd, kTimerExpand, kExpandDelay, nullptr);
   *pResult = 1;
 }
+
+// A deleted item's notice ends here: the records go with Reload and
+// RemoveItem, and nothing above the tree wants the notice, so a reload of
+// thousands of items does not send each one through the manager's routing.
+void CThesMgrWndTree::OnDeleteItem(NMHDR* /*pNMHDR*/, LRESULT* pResult) { *pResult = 0; }
 
 void CThesMgrWndTree::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
   auto* info = reinterpret_cast<NMTVDISPINFOW*>(pNMHDR);

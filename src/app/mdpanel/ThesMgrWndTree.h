@@ -112,6 +112,7 @@ class CThesMgrWndTree : public CRKTreeBase {
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
   void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
   void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanging(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);

@@ -5,6 +5,9 @@
 // rebuild after a thesaurus change; the stored panel state; the filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "base/VXEvent.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/application/AppEvent.h"
@@ -12,9 +15,12 @@
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/mdpanel/RKControlPanelKW.h"
+#include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/mdpanel/RKThesHierWnd.h"
+#include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Dialogs.h"
 #include "ui/PopupMenusTesting.h"
@@ -24,6 +30,8 @@ namespace {
 VXThesaurus::SElement HierElement(const CString& id, const CString& language, const CString& name) {
   VXThesaurus::SElement element;
   element.ID = element.Key = id;
+  // As a stored thesaurus gives it: renaming looks the entry up through it.
+  element.EntryID = VXThesaurus::VIRTUAL_KEYWORDS;
   element.Names.emplace_back(language, name, u"");
   return element;
 }
@@ -118,10 +126,13 @@ void HierMenuResources(testsupport::ResourceFile& file) {
       {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVE", Panel::kCmdRemove},
       {"ID_MDCONTAINER_PANEL_KW_QUERY", Panel::kCmdQuery},
       {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO", Result::kCmdGoto},
-      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose}};
+      {"ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE", Result::kCmdClose},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_ADDSYNONYM", Panel::kCmdAddSynonym},
+      {"ID_MDCONTAINER_PANEL_HIER_THES_REMOVESYNONYM", Panel::kCmdRemoveSynonym}};
   std::vector<std::pair<std::string, long long>> ids = commands;
   ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_CONTEXTMENU", Panel::kMenu);
   ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU", Result::kMenu);
+  ids.emplace_back("ID_MENU_MDCONTAINER_PANEL_HIER_SYNONYM_CONTEXTMENU", Panel::kSynonymMenu);
   file.Set("id_map", file.Section("id_map") + testsupport::ResourceIDSection("", ids));
   std::string mine;
   for (const auto& [name, id] : commands)
@@ -138,7 +149,10 @@ void HierMenuResources(testsupport::ResourceFile& file) {
                              "<item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVE</item><item>ID_MDCONTAINER_PANEL_KW_QUERY</item>"
                              "</menu><menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_RESULT_CONTEXTMENU\"><name>"
                              "<n xml:lang=\"x-default\">Found</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_GOTO"
-                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>");
+                             "</item><separator/><item>ID_MDCONTAINER_PANEL_HIER_THES_RESULT_CLOSE</item></menu>"
+                             "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_HIER_SYNONYM_CONTEXTMENU\"><name>"
+                             "<n xml:lang=\"x-default\">Synonym</n></name><item>ID_MDCONTAINER_PANEL_HIER_THES_ADDSYNONYM"
+                             "</item><item>ID_MDCONTAINER_PANEL_HIER_THES_REMOVESYNONYM</item></menu>");
 }
 
 // A right click on the list at the entry (below the last one for -1): the
@@ -591,5 +605,176 @@ TEST(ThesaurusPicker, TheResultListsMenuGoesToTheEntryOrCloses) {
     ASSERT_TRUE(testsupport::PumpUntil([&] { return picker.GetResultWnd() == nullptr; }));
     EXPECT_TRUE(HierShown(picker.GetPanel(0)));
     if (command == CRKThesHierWndFilterResultWnd::kCmdGoto) EXPECT_EQ(HierSelected(picker), "ROMEPARIS");
+  }
+}
+
+// With the keywords panel's synonym flag a panel's lower third lists the
+// synonyms of its selected element in the container's language only; the
+// synonym list's menu deletes the synonym under the click, and without one
+// selected only adding is offered. Without the flag the element list fills
+// the panel.
+TEST(ThesaurusPicker, TheSynonymListShowsTheSelectedElementsSynonymsAndItsMenuDeletesOne) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  const CString language = rig.container->GetDisplayLanguage();
+  const CString other = language == u"de" ? u"fr" : u"de";
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, language));
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(language, u"Locations"), 0), VXThesaurus::Ok);
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(language, u"Sites"), 0), VXThesaurus::Ok);
+  ASSERT_EQ(rig.thesaurus.AddSynonym(u"PLACES", VXLangString(other, u"Orte"), 0), VXThesaurus::Ok);
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  SPanelRecord* record = nullptr;
+  auto* section = dynamic_cast<CRKControlPanelKW*>(rig.container->GetPanel(0));
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(rig.container->GetWorkingLayout()->FindPanel(section->GetName(), record));
+  using Texts = std::vector<std::string>;
+  const auto synonyms = [&](int level) {
+    Texts out;
+    CListBox& list = picker.GetPanel(level)->GetSynonymList();
+    for (int k = 0; k < list.GetCount(); ++k) {
+      CString text;
+      list.GetText(k, text);
+      out.push_back(plat::ToUtf8(text.GetString()));
+    }
+    return out;
+  };
+  const auto thesaurusSynonyms = [&] {
+    Texts out;
+    VXThesaurus::SElement* places = nullptr;
+    if (rig.thesaurus.GetElem(u"PLACES", places) && places)
+      for (const VXLangString& synonym : places->Synonyms)
+        out.push_back(plat::ToUtf8((synonym.LangID() + u":" + synonym.Value()).GetString()));
+    return out;
+  };
+
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "synonyms shown" : "no synonyms");
+    record->nFlags = shown ? (record->nFlags | CRKThesHierWndPanel::kPanelShowSynonyms)
+                           : (record->nFlags & ~CRKThesHierWndPanel::kPanelShowSynonyms);
+    picker.BuildPanels();
+    ASSERT_EQ(picker.GetPanelCount(), 2);
+    CRKThesHierWndPanel& panel = *picker.GetPanel(0);
+    EXPECT_EQ(panel.ShowsSynonyms(), shown);
+    EXPECT_EQ(HierShown(&panel.GetSynonymList()), shown);
+    CRect area, list;
+    panel.GetClientRect(&area);
+    panel.GetList().GetWindowRect(&list);
+    panel.ScreenToClient(&list);
+    EXPECT_EQ(list.Height(), shown ? area.Height() / 3 * 2 : area.Height());
+    HierClick(picker, 0, u"PLACES", false);
+    EXPECT_EQ(synonyms(0), (Texts{"Locations", "Sites"})) << "the language's own only";
+    HierClick(picker, 0, u"ANIMALS", false);
+    EXPECT_TRUE(synonyms(0).empty());
+  }
+
+  // Showing an element fills its panel's synonyms too.
+  ASSERT_TRUE(picker.SelectElem(u"PLACES", 0));
+  EXPECT_EQ(synonyms(0), (Texts{"Locations", "Sites"}));
+  CRKThesHierWndPanelSynLB& list = picker.GetPanel(0)->GetSynonymList();
+  list.SetCurSel(-1);
+  EXPECT_EQ(HierMenu(list, -1, 0), (Texts{"ADDSYNONYM", "REMOVESYNONYM (off)"}));
+  EXPECT_EQ(HierMenu(list, 1, CRKThesHierWndPanel::kCmdRemoveSynonym), (Texts{"ADDSYNONYM", "REMOVESYNONYM"}));
+  Texts kept{plat::ToUtf8((language + u":Locations").GetString()), plat::ToUtf8((other + u":Orte").GetString())};
+  std::sort(kept.begin(), kept.end());
+  const auto sortedSynonyms = [&] {
+    Texts now = thesaurusSynonyms();
+    std::sort(now.begin(), now.end());
+    return now;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return sortedSynonyms() == kept; }))
+      << "Sites deleted in the container's language, the rest kept: " << testing::PrintToString(sortedSynonyms());
+}
+
+// The element list's thesaurus commands run the keywords window's dialogs
+// and change the thesaurus: each case selects its element, answers the
+// dialog as a user types (none for deleting) and finds the thesaurus
+// changed; Cancel changes nothing.
+TEST(ThesaurusPicker, TheElementListsThesaurusCommandsRunTheirDialogsAndChangeTheThesaurus) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig(HierMenuResources);
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  const CString language = rig.container->GetDisplayLanguage();
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, language));
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  // The names under the element (the top level for an empty id), sorted.
+  const auto names = [&](const CString& parent) {
+    std::vector<std::string> out;
+    VXThesaurus::STEntry* entry = nullptr;
+    VXThesaurus::SElement* element = nullptr;
+    const std::vector<VXThesaurus::SElement>* list = nullptr;
+    if (parent.IsEmpty() && rig.thesaurus.GetEntry(VXThesaurus::VIRTUAL_KEYWORDS, entry) && entry)
+      list = &entry->Elements;
+    else if (!parent.IsEmpty() && rig.thesaurus.GetElem(parent, element) && element)
+      list = &element->Elements;
+    if (list)
+      for (const VXThesaurus::SElement& child : *list)
+        for (const VXThesaurus::SValue& name : child.Names) out.push_back(plat::ToUtf8(name.Value().GetString()));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto synonyms = [&](const CString& id) {
+    std::vector<std::string> out;
+    VXThesaurus::SElement* element = nullptr;
+    if (rig.thesaurus.GetElem(id, element) && element)
+      for (const VXLangString& synonym : element->Synonyms) out.push_back(plat::ToUtf8(synonym.Value().GetString()));
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  const struct {
+    const char* what;
+    int level;
+    const char16_t* element;
+    UINT command;
+    std::u16string typed;  // empty: no dialog
+    bool ok;
+    std::function<bool()> done;
+  } cases[] = {
+      {"children, an empty part passed over", 0, u"PLACES", CRKThesHierWndPanel::kCmdAddChild, u"Lyon;;Nice", true,
+       [&] { return names(u"PLACES") == Texts{"Lyon", "Nice", "Paris", "Rome"}; }},
+      {"a sibling", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdAddSibling, u"Plants", true,
+       [&] { return names(CString()) == Texts{"Animals", "Places", "Plants"}; }},
+      {"cancelled", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdAddSibling, u"Stones", false,
+       [&] { return names(CString()) == Texts{"Animals", "Places", "Plants"}; }},
+      {"renamed", 1, u"ROME", CRKThesHierWndPanel::kCmdRename, u"Roma", true,
+       [&] { return names(u"PLACES") == Texts{"Lyon", "Nice", "Paris", "Roma"}; }},
+      {"synonyms", 1, u"PARIS", CRKThesHierWndPanel::kCmdAddSynonym, u"Lutetia;Paname", true,
+       [&] { return synonyms(u"PARIS") == Texts{"Lutetia", "Paname"}; }},
+      {"deleted without a question", 0, u"ANIMALS", CRKThesHierWndPanel::kCmdRemove, u"", true,
+       [&] { return names(CString()) == Texts{"Places", "Plants"}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    picker.BuildPanels();
+    if (c.level > 0) HierClick(picker, 0, u"PLACES", false);
+    HierClick(picker, c.level, c.element, false);
+    CRKThesHierWndPanel& panel = *picker.GetPanel(c.level);
+    testsupport::ModalScript script;
+    bool answered = false, okEnabled = false;
+    if (!c.typed.empty()) {
+      script.step = [&] {
+        const HWND active = ::GetActiveWindow();
+        if (!active || !::GetDlgItem(active, CDlgRKTextinput::kIDEdit)) return false;
+        CWnd* dialog = CWnd::FromHandle(active);
+        textinputtest::Type(*dialog, c.typed);
+        okEnabled = textinputtest::OKEnabled(*dialog);
+        textinputtest::Press(*dialog, c.ok ? IDOK : IDCANCEL);
+        answered = true;
+        return true;
+      };
+      script.Start();
+    }
+    panel.SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(answered, !c.typed.empty());
+    EXPECT_EQ(okEnabled, !c.typed.empty()) << "the typed text may be taken";
+    EXPECT_TRUE(testsupport::PumpUntil(c.done)) << testing::PrintToString(names(CString())) << " "
+                                                << testing::PrintToString(names(u"PLACES")) << " "
+                                                << testing::PrintToString(synonyms(u"PARIS"));
   }
 }

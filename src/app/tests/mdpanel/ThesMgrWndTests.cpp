@@ -12,17 +12,20 @@
 // without a commit takes the window's snapshots off the stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/VXBlob.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mdpanel/DlgMetapanelThes.h"
 #include "src/app/mdpanel/ThesMgrWnd.h"
@@ -30,13 +33,16 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksThesaurus.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/EnglishResources.h"
 #include "src/app/tests/dialogs/TextInputTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/XTPTaskDialog.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -676,4 +682,169 @@ TEST(ThesMgrWnd, SearchKeepsAShortHistoryAndHighlightsTheMatchInClosedBranches) 
   rig.wnd->OnEntryChosen(1);
   EXPECT_EQ(ThesMgrUtf8(rig.wnd->GetCurrentEntryID()), "PLACES");
   EXPECT_EQ(rig.Labels(rig.Tree().GetRootItem()).size(), 3u);
+}
+
+// With the program's own resources: the entry bar lists the entries, the
+// tool bar the editing commands, the import and export split button and the
+// language list after a group, and a choice in either list changes what the
+// tree shows; the search bar opens only on its command, even where the
+// stored layout had it open, and typing in its box searches and keeps the
+// text in its list. The tree's right click opens the window's menu. The
+// window's hot keys act on the tree, but not while the search box has the
+// focus (Delete there is the editor's), and a damaged stored layout is
+// dropped.
+TEST(ThesMgrWnd, TheBarsListEntriesAndLanguagesAndTheSearchBarOpensOnlyOnItsCommand) {
+  if (!testsupport::InFreshProcess()) return;
+  ThesMgrRig rig;
+  ASSERT_TRUE(rig.ready);
+  apptest::EnglishResources english;
+  ASSERT_TRUE(english.Loaded()) << english.Error();
+  ASSERT_TRUE(rig.Open());
+  CThesMgrWnd& wnd = *rig.wnd;
+  for (const UINT bar : {CThesMgrWnd::kToolBarID, CThesMgrWnd::kEntryBarID, CThesMgrWnd::kSearchBarID})
+    EXPECT_NE(wnd.GetBar(bar), nullptr) << bar;
+  EXPECT_FALSE(wnd.IsSearchBarShown());
+
+  // The tool bar: the menu's buttons, the split button, the language list last.
+  CXTPControls& tools = *wnd.GetBar(CThesMgrWnd::kToolBarID)->GetControls();
+  std::vector<int> ids;
+  for (int k = 0; k < tools.GetCount(); ++k) ids.push_back(tools.GetAt(k)->GetID());
+  for (const UINT command : {CThesMgrWnd::eCmdAddEntry, CThesMgrWnd::eCmdAddChildEntry, CThesMgrWnd::eCmdRemove,
+                             CThesMgrWnd::eCmdUp, CThesMgrWnd::eCmdFindOpen})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), static_cast<int>(command)), ids.end()) << command;
+  ASSERT_NE(tools.FindControl(CThesMgrWnd::eCmdImportExport), nullptr);
+  EXPECT_EQ(tools.FindControl(CThesMgrWnd::eCmdImportExport)->GetType(), xtpControlSplitButtonPopup);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.back(), static_cast<int>(CThesMgrWnd::eCmdLangCombo));
+  CXTPControlComboBox& languages = *wnd.GetLanguageCombo();
+  EXPECT_TRUE(languages.GetBeginGroup());
+  const std::vector<CString> languageLines = wnd.GetLanguageList();
+  ASSERT_EQ(languages.GetCount(), static_cast<int>(languageLines.size()));
+  EXPECT_TRUE(languages.GetLBText(0).IsEmpty()) << "the empty language first";
+  EXPECT_EQ(ThesMgrUtf8(languages.GetLBText(languages.GetCurSel())), "en");
+  EXPECT_GT(languages.GetWidth(), 32);
+
+  // The entry bar: each entry, the current one chosen; choosing shows another.
+  CXTPControlComboBox& entries = *wnd.GetEntryCombo();
+  ASSERT_EQ(entries.GetCount(), 2);
+  EXPECT_EQ(ThesMgrUtf8(entries.GetLBText(0)), "Keywords");
+  EXPECT_EQ(ThesMgrUtf8(entries.GetLBText(1)), "Places");
+  EXPECT_EQ(entries.GetCurSel(), 0);
+  entries.SetCurSel(1);
+  wnd.SendMessage(WM_COMMAND, CThesMgrWnd::eCmdEntryCombo, 0);
+  EXPECT_EQ(ThesMgrUtf8(wnd.GetCurrentEntryID()), "PLACES");
+  EXPECT_EQ(rig.Labels(rig.Tree().GetRootItem()).size(), 3u);
+  entries.SetCurSel(0);
+  wnd.SendMessage(WM_COMMAND, CThesMgrWnd::eCmdEntryCombo, 0);
+  ASSERT_EQ(ThesMgrUtf8(wnd.GetCurrentEntryID()), "VKW");
+  // The empty language shows every name with its code.
+  languages.SetCurSel(0);
+  wnd.SendMessage(WM_COMMAND, CThesMgrWnd::eCmdLangCombo, 0);
+  EXPECT_TRUE(wnd.GetDisplayLanguage().IsEmpty());
+  ASSERT_NE(rig.Tree().FindElementItem(u"G00"), nullptr);
+  EXPECT_EQ(ThesMgrUtf8(rig.Tree().GetItemText(rig.Tree().FindElementItem(u"G00"))), "Group00 [en]");
+  languages.SetCurSel(static_cast<int>(std::find(languageLines.begin(), languageLines.end(), CString(u"en")) -
+                                       languageLines.begin()));
+  wnd.SendMessage(WM_COMMAND, CThesMgrWnd::eCmdLangCombo, 0);
+  EXPECT_EQ(ThesMgrUtf8(wnd.GetDisplayLanguage()), "en");
+
+  // The tree's right click: the window's menu, its commands for the node.
+  ASSERT_TRUE(rig.Focus(u"BARE"));
+  {
+    plat::ui::PopupMenuAnswerForTesting answer(0);
+    rig.Tree().Notify(CThesMgrWndTree::eNotifyContextMenu, MAKELPARAM(5, 5));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !answer.Shown().empty(); })) << "the menu opened";
+    std::vector<std::string> shown;
+    for (const auto& entry : answer.Shown()[0])
+      if (!entry.separator) shown.push_back(plat::ToUtf8(entry.text) + (entry.enabled ? "" : " (off)"));
+    // An element in alphabetical order, nothing copied, nothing to undo.
+    EXPECT_EQ(shown, (std::vector<std::string>{"&Add Keywords...", "Add Su&bordinate Keywords...", "Add &Synonyms...",
+                                               "&Languages...", "Re&name", "&Delete", "Move &Up (off)",
+                                               "Move Do&wn (off)", "&Copy", "&Paste (off)", "Paste &Beside (off)",
+                                               "&Undo (off)"}));
+  }
+
+  // The search bar: its command opens it with the focus in its box; typing
+  // there searches and keeps the text.
+  wnd.SendMessage(WM_COMMAND, CThesMgrWnd::eCmdFindOpen, 0);
+  ASSERT_TRUE(wnd.IsSearchBarShown());
+  CXTPControlComboBox& box = *wnd.GetFindCombo();
+  box.SetEditText(u"kw03-07");
+  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(CThesMgrWnd::eCmdFindCombo, CBN_EDITCHANGE), 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Tree().GetFoundItem() != nullptr; }));
+  EXPECT_EQ(ThesMgrUtf8(rig.Tree().GetFocusedNode()->strID), "G03C07");
+  ASSERT_GE(box.GetCount(), 1);
+  EXPECT_EQ(ThesMgrUtf8(box.GetLBText(0)), "kw03-07");
+
+  // Delete: the editor's while the focus is outside the tree, the window's
+  // on the tree.
+  MSG del{};
+  del.message = WM_KEYDOWN;
+  del.wParam = VK_DELETE;
+  CWnd field;
+  ASSERT_TRUE(field.CreateEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &wnd, 4711));
+  field.SetFocus();
+  // A function key stays the window's there: F3 finds the next match.
+  const HTREEITEM first = rig.Tree().GetFoundItem();
+  MSG f3{};
+  f3.message = WM_KEYDOWN;
+  f3.wParam = VK_F3;
+  f3.hwnd = field.GetSafeHwnd();
+  EXPECT_TRUE(wnd.PreTranslateMessage(&f3));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Tree().GetFoundItem() && rig.Tree().GetFoundItem() != first; }));
+  del.hwnd = field.GetSafeHwnd();
+  EXPECT_FALSE(wnd.PreTranslateMessage(&del));
+  VXThesaurus::SElement* element = nullptr;
+  EXPECT_TRUE(wnd.Working().GetElem(u"G03C07", element));
+  ASSERT_TRUE(rig.Focus(u"G03C07"));
+  rig.Tree().SetFocus();
+  del.hwnd = rig.Tree().GetSafeHwnd();
+  EXPECT_TRUE(wnd.PreTranslateMessage(&del));
+  EXPECT_FALSE(wnd.Working().GetElem(u"G03C07", element));
+  EXPECT_TRUE(wnd.IsModified());
+  field.DestroyWindow();
+
+  // The bar was open as the window went: the next one opens without it.
+  rig.wnd.reset();
+  ASSERT_TRUE(rig.Open());
+  EXPECT_FALSE(rig.wnd->IsSearchBarShown());
+  rig.wnd->SendMessage(WM_COMMAND, CThesMgrWnd::eCmdFindOpen, 0);
+  EXPECT_TRUE(rig.wnd->IsSearchBarShown());
+  rig.wnd->SendMessage(WM_COMMAND, CThesMgrWnd::eCmdFindOpen, 0);
+  EXPECT_FALSE(rig.wnd->IsSearchBarShown()) << "the command shows and hides";
+
+  // A damaged layout block is dropped and the bars keep their arrangement.
+  rig.wnd.reset();
+  VXSettingsStore& settings = *VXSettingsStore::Instance();
+  const BYTE damaged[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  VXBlob blob;
+  blob.Create(sizeof(damaged), damaged);
+  ASSERT_TRUE(settings.Set(CThesMgrWnd::kLayoutKey, blob, settings.GetMachineName(), settings.GetUserName()));
+  ASSERT_TRUE(rig.Open());
+  EXPECT_NE(rig.wnd->GetBar(CThesMgrWnd::kToolBarID), nullptr);
+  VXBlob after;
+  EXPECT_FALSE(settings.Get(CThesMgrWnd::kLayoutKey, after, settings.GetMachineName(), settings.GetUserName()) &&
+               after == blob)
+      << "the damaged block is gone";
+}
+
+// The property grid's help height and divider are kept per user and
+// machine; without stored values both are -1, which the grid leaves alone.
+TEST(ThesMgrWnd, ThePropertyPanesHelpHeightAndDividerAreKeptPerUserAndMachine) {
+  if (!testsupport::InFreshProcess()) return;
+  ThesMgrRig rig;
+  ASSERT_TRUE(rig.ready);
+  const CThesMgrWnd::SPropertyLayout none = CThesMgrWnd::LoadPropertyLayout();
+  EXPECT_EQ(none.nHelpHeight, -1);
+  EXPECT_EQ(none.dDivider, -1);
+  CThesMgrWnd::StorePropertyLayout({84, 0.375});
+  VXSettingsStore& settings = *VXSettingsStore::Instance();
+  EXPECT_EQ(settings.GetInt32(CThesMgrWnd::kPropSplitPosKey, 0, settings.GetMachineName(), settings.GetUserName()), 84);
+  EXPECT_EQ(settings.GetDouble(CThesMgrWnd::kPropDivPosKey, 0, settings.GetMachineName(), settings.GetUserName()),
+            0.375);
+  EXPECT_EQ(settings.GetInt32(CThesMgrWnd::kPropSplitPosKey, -7, nullptr, settings.GetUserName()), -7)
+      << "not for every machine";
+  const CThesMgrWnd::SPropertyLayout back = CThesMgrWnd::LoadPropertyLayout();
+  EXPECT_EQ(back.nHelpHeight, 84);
+  EXPECT_EQ(back.dDivider, 0.375);
 }
