@@ -8,6 +8,8 @@
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "base/VXProperty.h"
+#include "base/VXPropertySchema.h"
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
@@ -31,6 +33,25 @@
 #include "win32/ScopeExit.h"
 
 namespace {
+
+// The tree's colour settings with their defaults; 0 for a system colour.
+struct ThesMgrColorSetting {
+  CThesMgrWnd::EColor id;
+  const char16_t* key;
+  COLORREF color;
+  int system;
+};
+constexpr ThesMgrColorSetting kThesMgrColorSettings[] = {
+    {CThesMgrWnd::eColorElemAlt, u"thesmgr.tree.colors.elemalt", RGB(0, 0, 128), -1},
+    {CThesMgrWnd::eColorSyn, u"thesmgr.tree.colors.syn", RGB(0, 128, 0), -1},
+    {CThesMgrWnd::eColorSynAlt, u"thesmgr.tree.colors.synalt", RGB(0, 128, 0), -1},
+    {CThesMgrWnd::eColorFindBk, u"thesmgr.tree.colors.findbk", COLORREF{}, COLOR_HIGHLIGHT},
+    {CThesMgrWnd::eColorFind, u"thesmgr.tree.colors.find", COLORREF{}, COLOR_HIGHLIGHTTEXT},
+};
+
+COLORREF ThesMgrDefaultColor(const ThesMgrColorSetting& setting) {
+  return setting.system >= 0 ? ::GetSysColor(setting.system) : setting.color;
+}
 
 constexpr int kThesMgrYes = 6;
 constexpr UINT kThesMgrStreamGrowth = 1024;
@@ -167,6 +188,7 @@ CThesMgrWnd::CThesMgrWnd(CRKEngine5* pEngine, const CString& strEntryID, const C
   if (VXThesaurus* live = pEngine ? pEngine->Thesaurus() : nullptr) m_working = *live;
   // The copy never stores itself: only a commit reaches the database.
   m_working.Live() = false;
+  AddColorSettings();
   m_tree = std::make_unique<CThesMgrWndTree>(this);
   m_pHotKeys = std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance());
   m_pPanes = std::make_unique<COrvidaDockingPaneManager>();
@@ -460,18 +482,22 @@ BOOL CThesMgrWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
 }
 
 COLORREF CThesMgrWnd::GetColor(EColor eColor) const {
-  switch (eColor) {
-    case eColorElemAlt:
-      return RGB(0, 0, 128);
-    case eColorSyn:
-    case eColorSynAlt:
-      return RGB(0, 128, 0);
-    case eColorFindBk:
-      return ::GetSysColor(COLOR_HIGHLIGHT);
-    case eColorFind:
-      return ::GetSysColor(COLOR_HIGHLIGHTTEXT);
-  }
+  const VXProperty* property = VXPGetProperty(eColor);
+  if (property && !property->IsNull()) return static_cast<COLORREF>(property->GetColor());
+  for (const ThesMgrColorSetting& setting : kThesMgrColorSettings)
+    if (setting.id == eColor) return ThesMgrDefaultColor(setting);
   return CLR_DEFAULT;
+}
+
+void CThesMgrWnd::AddColorSettings() {
+  CRKResManager* resources = CRKResManager::Instance();
+  for (const ThesMgrColorSetting& setting : kThesMgrColorSettings) {
+    if (resources)
+      resources->AddObjectPropertiesTemplate(this, VXPropertySchema::TypeColor, setting.id, setting.key, 0, 0, 0);
+    else
+      AddTemplate(VXPropertySchema::TypeColor, setting.id, 0, setting.key, 0, 0, setting.key, u"");
+    if (VXProperty* property = VXPGetProperty(setting.id)) property->SetColor(ThesMgrDefaultColor(setting));
+  }
 }
 
 CString CThesMgrWnd::KeywordSeparator() const {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "base/VXLangString.h"
+#include "base/VXPropertyHandler.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/mdpanel/ThesMgrWndTree.h"
@@ -54,7 +55,7 @@ class CXTPControlComboBox;
 class CXTPToolBar;
 class VXRMHotKeyManager;
 
-class CThesMgrWnd : public CRKCommandBarsSiteBase {
+class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
  public:
   static constexpr UINT kControlID = 1000;
   static constexpr UINT kMsgRefresh = WM_USER + 1;
@@ -113,6 +114,8 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase {
   CThesMgrWndTree* GetTree() const { return m_tree.get(); }
   const CString& GetCurrentEntryID() const { return m_strEntryID; }
   const CString& GetDisplayLanguage() const { return m_strLangID; }
+  // The colour setting's value (registered through the resource manager's
+  // object-property templates under "thesmgr.tree.colors.*"), else its default.
   COLORREF GetColor(EColor eColor) const;
 
   // The entry list: one line per entry of the copy (its name in the
@@ -200,6 +203,7 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase {
   DECLARE_MESSAGE_MAP()
 
  private:
+  void AddColorSettings();
   // A snapshot of the copy on the undo stack; null when it could not be made.
   CRKTaskThesaurusThesMgrWnd* MakeSnapshot();
   void DropSnapshot(CRKTaskThesaurusThesMgrWnd* pTask);

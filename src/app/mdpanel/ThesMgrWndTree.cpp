@@ -7,6 +7,7 @@
 
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
+#include "gdi/AfxImageList.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/ThesMgrWnd.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -60,14 +61,21 @@ CString CThesMgrWndTree::SNode::GetKey() const {
   return key;
 }
 
-CThesMgrWndTree::CThesMgrWndTree(CThesMgrWnd* pManager) : m_pManager(pManager) {}
+CThesMgrWndTree::CThesMgrWndTree(CThesMgrWnd* pManager)
+    : m_pManager(pManager), m_pImages(std::make_unique<CImageList>()) {}
 
 CThesMgrWndTree::~CThesMgrWndTree() = default;
 
 BOOL CThesMgrWndTree::Create(const RECT& rect, CWnd* pParent) {
-  return CTreeCtrl::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                               TVS_EDITLABELS | TVS_SHOWSELALWAYS | TVS_INFOTIP,
-                           rect, pParent, kControlID);
+  if (!CTreeCtrl::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                             TVS_EDITLABELS | TVS_SHOWSELALWAYS | TVS_INFOTIP,
+                         rect, pParent, kControlID))
+    return FALSE;
+  // Without the strip the items show their texts alone.
+  if (CRKResManager* resources = CRKResManager::Instance();
+      resources && resources->CreateImageList(kBitmapID, *m_pImages) && m_pImages->GetSafeHandle())
+    SetImageList(m_pImages.get(), TVSIL_NORMAL);
+  return TRUE;
 }
 
 // ---- building

@@ -18,11 +18,14 @@
 // (no entry: an empty tree); exceptions of a rebuild, a removal and the
 // layout stream are logged (source "ThesMgrWndTree") and go no further.
 #include <map>
+#include <memory>
 
 #include "base/VXLangString.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/dbview/RKTreeBase.h"
 #include "win32/WinString.h"
+
+class CImageList;
 
 class CRKFile;
 class CThesMgrWnd;
@@ -30,6 +33,11 @@ class CThesMgrWnd;
 class CThesMgrWndTree : public CRKTreeBase {
  public:
   static constexpr UINT kControlID = 100;
+  // The strip of the kinds' pictures: 0 the entry, 1 and 2 an element's name
+  // in the display and another language, 3 the synonym folder, 4 and 5 a
+  // synonym in the display and another language, 6 and 7 a group element's
+  // names.
+  static constexpr LONG kBitmapID = 96;
   static constexpr UINT_PTR kTimerExpand = 6;
   static constexpr UINT kExpandDelay = 100;
   static constexpr const char16_t* kNotifyMessage = u"CThesMgrWndTreeMsg";
@@ -133,6 +141,8 @@ class CThesMgrWndTree : public CRKTreeBase {
   void ShowFound(HTREEITEM hFound);
 
   CThesMgrWnd* m_pManager;
+  // The eight pictures of the kinds (bitmap 96), by EImage.
+  std::unique_ptr<CImageList> m_pImages;
   std::map<HTREEITEM, SNode> m_nodes;
   CString m_strFind;
   HTREEITEM m_hFound = nullptr;

@@ -23,6 +23,7 @@
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -847,4 +848,52 @@ TEST(ThesMgrWnd, ThePropertyPanesHelpHeightAndDividerAreKeptPerUserAndMachine) {
   const CThesMgrWnd::SPropertyLayout back = CThesMgrWnd::LoadPropertyLayout();
   EXPECT_EQ(back.nHelpHeight, 84);
   EXPECT_EQ(back.dDivider, 0.375);
+}
+
+// The tree's pictures come from the program's strip, one per kind; its
+// colours are the window's settings, their defaults until changed.
+TEST(ThesMgrWnd, TheTreeTakesItsPicturesFromTheStripAndItsColoursFromTheSettings) {
+  if (!testsupport::InFreshProcess()) return;
+  ThesMgrRig rig;
+  ASSERT_TRUE(rig.ready);
+  apptest::EnglishResources english;
+  ASSERT_TRUE(english.Loaded()) << english.Error();
+  ASSERT_TRUE(rig.Open());
+  CThesMgrWndTree& tree = rig.Tree();
+  CImageList* images = tree.GetImageList(TVSIL_NORMAL);
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->GetImageCount(), 8);
+  const HTREEITEM root = tree.GetRootItem();
+  const HTREEITEM bare = tree.FindElementItem(u"BARE");
+  const HTREEITEM german = tree.FindElementItem(u"NOEN");
+  ASSERT_TRUE(root && bare && german);
+  const auto image = [&](HTREEITEM item) {
+    int normal = -1, selected = -1;
+    tree.GetItemImage(item, normal, selected);
+    return normal;
+  };
+  EXPECT_EQ(image(root), 0);
+  EXPECT_EQ(image(bare), 1);
+  EXPECT_EQ(image(german), 2);
+
+  CThesMgrWnd& wnd = *rig.wnd;
+  EXPECT_EQ(wnd.GetColor(CThesMgrWnd::eColorElemAlt), RGB(0, 0, 128));
+  EXPECT_EQ(wnd.GetColor(CThesMgrWnd::eColorSyn), RGB(0, 128, 0));
+  EXPECT_EQ(wnd.GetColor(CThesMgrWnd::eColorFindBk), ::GetSysColor(COLOR_HIGHLIGHT));
+  VXProperty* alternative = wnd.VXPGetProperty(CThesMgrWnd::eColorElemAlt);
+  ASSERT_NE(alternative, nullptr);
+  alternative->SetColor(RGB(200, 0, 0));
+  EXPECT_EQ(wnd.GetColor(CThesMgrWnd::eColorElemAlt), RGB(200, 0, 0));
+  tree.Reload(false);
+  const HTREEITEM redrawn = tree.FindElementItem(u"NOEN");
+  ASSERT_NE(redrawn, nullptr);
+  tree.EnsureVisible(redrawn);
+  mdpaneltest::Grab grab(tree.m_hWnd, "thesmgr-tree-colours.png");
+  ASSERT_TRUE(grab.Valid());
+  CRect rect;
+  tree.GetItemRect(redrawn, &rect, TRUE);
+  bool red = false;
+  for (int y = rect.top; y < rect.bottom && !red; ++y)
+    for (int x = rect.left; x < rect.right && !red; ++x) red = mdpaneltest::Near(grab.At(x, y), RGB(200, 0, 0), 24);
+  EXPECT_TRUE(red) << "the name in another language drawn in the changed colour";
 }
