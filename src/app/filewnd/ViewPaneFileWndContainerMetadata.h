@@ -32,6 +32,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 
 class CDlgRKTextinput;
+class CPSMDPanelLayout;
 class CRKBusyOverlayWnd;
 class CRKControlContainerWnd;
 class CXTPControlComboBox;
@@ -130,6 +131,8 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void OnTemplateSaveAs();
   // The name dialog while it runs, else null.
   CDlgRKTextinput* NameDialogForTesting() const { return m_pNameDialog; }
+  // The layout editor while it runs, else null.
+  CPSMDPanelLayout* LayoutEditorForTesting() const { return m_pLayoutEditor; }
   // The index-th template of the engine's manager (below 0: the first)
   // applied to the chosen files as one undoable task.
   bool OnTemplateApply(int nIndex);
@@ -182,6 +185,7 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void OnLayoutSelChange();
   void OnLayoutEditChange();
   void OnSearchTextChanged();
+  void OnCommandLayoutEdit();
   void OnCommandCopy();
   void OnCommandPaste();
   void OnCommandCancel();
@@ -227,4 +231,5 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   bool m_bPendingUpdate = false;
   bool m_bLayoutComboReady = false;
   CDlgRKTextinput* m_pNameDialog = nullptr;
+  CPSMDPanelLayout* m_pLayoutEditor = nullptr;
 };
