@@ -8,7 +8,8 @@
 // panel comes through untouched; each page stores its edge cases as the
 // panels need them; Enter and Escape end a label edit and leave the sheet
 // open; import and export through files the test writes, with the
-// question's three answers, empty, cut and unwritable files.
+// question's three answers, empty, cut and unwritable files; the file
+// dialogs open in the presets folder, then in the folder last used.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -36,6 +37,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/AfxPropSheet.h"
 #include "ui/Clipboard.h"
+#include "ui/WidgetTesting.h"
 #include "ui/XTPTaskDialog.h"
 
 namespace {
@@ -55,7 +57,11 @@ void EditorShape(testsupport::ResourceFile& file) {
                String("VXR_MDCONTAINER_LAYOUT_SHOWTYPE_ALWAYS", "Always") +
                String("VXR_MDCONTAINER_LAYOUT_SHOWTYPE_HIDE", "Hidden") +
                String("VXR_MDCONTAINER_LAYOUT_SHOWTYPE_FILEMASK", "Extensions") +
-               String("VXR_MDCONTAINER_LAYOUT_SHOWTYPE_CLASS", "Kind {0}") + "</string_group>");
+               String("VXR_MDCONTAINER_LAYOUT_SHOWTYPE_CLASS", "Kind {0}") +
+               String("VXR_MDCONTAINER_IMPEXPLAYOUT_FILTER", "Layouts (*.rkmdl)|*.rkmdl||") +
+               String("VXR_MDCONTAINER_IMPEXPLAYOUT_DEFEXT", "rkmdl") +
+               String("VXR_MDCONTAINER_IMPEXPLAYOUT_IMPCAPTION", "Import layouts") +
+               String("VXR_MDCONTAINER_IMPEXPLAYOUT_EXPCAPTION", "Export layouts") + "</string_group>");
   file.Set("message_table",
            file.Section("message_table") +
                "<message_group><msg resid=\"VXR_MSG_MDCONTAINER_LOADPANELLAYOUT\"><m xml:lang=\"x-default\">"
@@ -763,7 +769,7 @@ TEST(PanelLayoutEditor, ImportAndExportGoThroughWholeFilesOnly) {
                  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.answer ? c.answer : IDOK, BN_CLICKED), 0);
                  return true;
                },
-               [&] { return !EditorTaskDialog(); }},
+               [&] { return !EditorTaskDialog() && ::IsWindowEnabled(sheet.m_hWnd); }},
               PSBTN_OK);
     EXPECT_EQ(asked, c.answer != 0);
     EXPECT_EQ(told, c.answer == 0);
@@ -808,8 +814,79 @@ TEST(PanelLayoutEditor, ImportAndExportGoThroughWholeFilesOnly) {
                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                return true;
              },
-             [&] { return !EditorTaskDialog(); }},
+             [&] { return !EditorTaskDialog() && ::IsWindowEnabled(sheet.m_hWnd); }},
             PSBTN_CANCEL);
   EXPECT_TRUE(told);
   EXPECT_EQ(testsupport::FileBytes(locked + "/earlier.rkmdl"), "an earlier export");
+}
+
+TEST(PanelLayoutEditor, TheFileDialogsStartInThePresetsFolderThenInTheLastOne) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1, {}, EditorShape);
+  ASSERT_TRUE(program.ready);
+  testsupport::TestFolder files;
+  const auto folderOf = [](const std::string& posix) {
+    std::string folder = std::filesystem::path(posix).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  const std::string presets = folderOf(program.PresetsPosix());
+  ASSERT_FALSE(presets.empty());
+  // The installed program has it; the dialogs open where it is.
+  std::filesystem::create_directories(presets);
+  CRKPanelLayoutList caller = EditorLayouts(&program.Store());
+  CPSMDPanelLayout sheet(CRKResManager::Instance(), caller);
+  plat::ui::FileDialogStateForTesting exportShown, importShown, againShown;
+  const auto click = [&](UINT id) {
+    return [&sheet, id] {
+      ::PostMessageW(sheet.GetActivePage()->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      return true;
+    };
+  };
+  const auto answer = [](const std::u16string& typed, plat::ui::FileDialogStateForTesting* shown, bool accept) {
+    return [typed, shown, accept] {
+      return plat::ui::FileDialogShownForTesting(shown) && plat::ui::AnswerFileDialogForTesting(typed, accept);
+    };
+  };
+  // The dialogs gone and the sheet taking input again: the dialog's run
+  // has ended, not only its window.
+  const auto closed = [&sheet] {
+    plat::ui::FileDialogStateForTesting state;
+    return !plat::ui::FileDialogShownForTesting(&state) && !EditorTaskDialog() && ::IsWindowEnabled(sheet.m_hWnd);
+  };
+  bool written = false;
+  ASSERT_EQ(EditorRun(sheet,
+                      {click(CPPMDPanelRoot::kIDExport), answer(u"chosen.rkmdl", &exportShown, true), closed,
+                       [&] {
+                         written = std::filesystem::exists(presets + "/chosen.rkmdl");
+                         return true;
+                       },
+                       click(CPPMDPanelRoot::kIDImport), answer(u"chosen.rkmdl", &importShown, true),
+                       [] {
+                         const HWND question = EditorTaskDialog();
+                         if (!question) return false;
+                         ::SendMessageW(question, WM_COMMAND, MAKEWPARAM(CPPMDPanelRoot::eAnswerAppend, BN_CLICKED), 0);
+                         return true;
+                       },
+                       closed,
+                       [&] {
+                         // The last export's folder, wherever it was.
+                         const std::u16string other = plat::ToWindowsPath(files.Posix("")).value_or(u"");
+                         return VXSettingsStore::Instance()->SetStringUM(CPPMDPanelRoot::kExportFolderKey,
+                                                                         other.c_str());
+                       },
+                       click(CPPMDPanelRoot::kIDExport), answer(u"", &againShown, false), closed},
+                      PSBTN_OK),
+            IDOK);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(exportShown.save);
+  EXPECT_EQ(EditorUtf8(CString(exportShown.title.c_str())), "Export layouts");
+  EXPECT_EQ(folderOf(exportShown.folder), presets);
+  EXPECT_FALSE(importShown.save);
+  EXPECT_EQ(EditorUtf8(CString(importShown.title.c_str())), "Import layouts");
+  EXPECT_EQ(folderOf(importShown.folder), presets);
+  EXPECT_EQ(folderOf(againShown.folder), folderOf(files.Posix("")));
+  EXPECT_EQ(sheet.GetLayouts().size(), 4u);
+  const CString kept = VXSettingsStore::Instance()->GetStringUM(CPPMDPanelRoot::kImportFolderKey, u"");
+  EXPECT_EQ(folderOf(plat::ToPosixPath(std::u16string(kept.GetString())).value_or("")), presets);
 }
