@@ -9,7 +9,9 @@
 // panels need them; Enter and Escape end a label edit and leave the sheet
 // open; import and export through files the test writes, with the
 // question's three answers, empty, cut and unwritable files; the file
-// dialogs open in the presets folder, then in the folder last used.
+// dialogs open in the presets folder, then in the folder last used; the
+// metadata pane's command stores the editor's list after OK only and keeps
+// the layout shown, or shows the default one when its name went.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 #include "base/RKMemFile.h"
 #include "plugincore/VXPlugInManager.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mdpanel/PPMDPanelPages.h"
 #include "src/app/mdpanel/PSMDPanelLayout.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
@@ -889,4 +892,64 @@ TEST(PanelLayoutEditor, TheFileDialogsStartInThePresetsFolderThenInTheLastOne) {
   EXPECT_EQ(sheet.GetLayouts().size(), 4u);
   const CString kept = VXSettingsStore::Instance()->GetStringUM(CPPMDPanelRoot::kImportFolderKey, u"");
   EXPECT_EQ(folderOf(plat::ToPosixPath(std::u16string(kept.GetString())).value_or("")), presets);
+}
+
+TEST(PanelLayoutEditor, TheMetadataPaneStoresTheListAfterOkOnlyAndKeepsItsLayoutWhileItsNameStays) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1, {}, EditorShape);
+  ASSERT_TRUE(program.ready);
+  using MDPane = CViewPaneFileWndContainerMetadata;
+  CRKControlContainerWnd* panel = nullptr;
+  const MDPane::PanelMaker previous = MDPane::SetPanelMakerForTesting([&] {
+    auto made = std::make_unique<CRKControlContainerWnd>(0, &program.Engine(), 0);
+    panel = made.get();
+    return std::unique_ptr<CRKControlContainerWnd>(std::move(made));
+  });
+  MDPane pane;
+  MDPane::SetPanelMakerForTesting(previous);
+  ASSERT_TRUE(pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 700), &program.framed.frame,
+                            MDPane::kPaneID));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pane.IsCommandEnabled(MDPane::eCmdLayoutEdit));
+
+  const struct Case {
+    const char* name;
+    const char16_t* shown;    // the layout shown before
+    const char16_t* renamed;  // Beta's new name in the editor
+    int button;
+    EditorStrings stored;
+    const char* after;  // the layout shown after
+  } cases[] = {
+      {"OK, the shown layout renamed", u"Beta", u"Gamma", PSBTN_OK, {"Alpha", "Gamma"}, "Alpha"},
+      {"OK, another layout renamed", u"Alpha", u"Gamma", PSBTN_OK, {"Alpha", "Gamma"}, "Alpha"},
+      {"Cancel", u"Beta", u"Gamma", PSBTN_CANCEL, {"Alpha", "Beta"}, "Beta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CRKPanelLayoutList layouts = EditorLayouts(&program.Store());
+      ASSERT_TRUE(panel->SaveLayouts(layouts));
+      ASSERT_TRUE(panel->SelectLayout(c.shown));
+    }
+    EditorScript script;
+    script.stages = {[&] {
+                       CPSMDPanelLayout* sheet = pane.LayoutEditorForTesting();
+                       return sheet && EditorUp(*sheet) && EditorSelect(*sheet, EditorNode(*sheet, u"Beta"));
+                     },
+                     [&] {
+                       CPSMDPanelLayout* sheet = pane.LayoutEditorForTesting();
+                       sheet->GetActivePage()->SetDlgItemTextW(CPPMDPanel::kIDName, c.renamed);
+                       sheet->PressButton(c.button);
+                       return true;
+                     }};
+    script.Start();
+    pane.SendMessage(WM_COMMAND, MAKEWPARAM(MDPane::eCmdLayoutEdit, 0), 0);
+    EXPECT_EQ(pane.LayoutEditorForTesting(), nullptr);
+    CRKControlContainerWnd::CLayouts stored;
+    ASSERT_TRUE(panel->LoadLayouts(stored));
+    EditorStrings names;
+    for (const auto& layout : stored) names.push_back(EditorUtf8(layout->m_strName));
+    EXPECT_EQ(names, c.stored);
+    EXPECT_EQ(EditorUtf8(panel->GetLayoutName()), c.after);
+  }
 }
