@@ -23,6 +23,11 @@
 // panel's building part is there: the pane then shows its bars over an
 // empty area); the pane owns it.
 //
+// Edit Layouts (45763) runs the layout editor (src/app/mdpanel/
+// PSMDPanelLayout.h) over the stored layouts, stores its list after OK
+// only, and then shows the layout shown before, or the default one when
+// that name is gone.
+//
 // GUI thread only. Error rule: without a panel every panel operation is
 // skipped; a task that cannot start is deleted and logged; nothing throws.
 #include <functional>

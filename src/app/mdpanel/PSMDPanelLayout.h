@@ -151,14 +151,14 @@ class CPSMDPanelLayoutTree : public CTreeCtrl, public CXTPPropertyPageControlNav
   void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT OnResortSiblings(WPARAM wParam, LPARAM lParam);
-  void OnRButtonDown(UINT nFlags, CPoint point);
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnCommandRange(UINT nID);
   void OnUpdateCommandRange(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
-  void ShowNodeMenu(CPoint point, bool bClient);
+  // The node's menu at the point (client coordinates) when it hits a node.
+  void ShowNodeMenu(CPoint point);
   void MovePanel(int nStep);
   void RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states);
   static int CALLBACK CompareNodes(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);

@@ -14,6 +14,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/Clipboard.h"
 #include "ui/Mouse.h"
+#include "ui/XTPCommandBarsFrame.h"
 #include "ui/WinCtrls.h"
 
 namespace {
@@ -56,7 +57,6 @@ CString SLayoutTreeItem::GetStateKey() const {
 
 BEGIN_MESSAGE_MAP(CPSMDPanelLayoutTree, CTreeCtrl)
 ON_WM_DESTROY()
-ON_WM_RBUTTONDOWN()
 ON_WM_CONTEXTMENU()
 ON_NOTIFY_REFLECT(TVN_SELCHANGING, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDIT, OnBeginLabelEdit)
@@ -372,24 +372,21 @@ LRESULT CPSMDPanelLayoutTree::OnResortSiblings(WPARAM wParam, LPARAM) {
 
 // ---- context menus and commands
 
-void CPSMDPanelLayoutTree::OnRButtonDown(UINT nFlags, CPoint point) {
-  CTreeCtrl::OnRButtonDown(nFlags, point);
-  ShowNodeMenu(point, true);
-}
-
+// One menu a right click: the tree's release of the right button sends
+// WM_CONTEXTMENU, so the press shows none of its own.
 void CPSMDPanelLayoutTree::OnContextMenu(CWnd*, CPoint point) {
   if (point.x == -1 && point.y == -1) {
     CRect rect;
     if (HTREEITEM selected = GetSelectedItem(); selected && GetItemRect(selected, &rect, TRUE)) {
-      ShowNodeMenu(rect.CenterPoint(), true);
+      ShowNodeMenu(rect.CenterPoint());
     }
     return;
   }
   ScreenToClient(&point);
-  ShowNodeMenu(point, true);
+  ShowNodeMenu(point);
 }
 
-void CPSMDPanelLayoutTree::ShowNodeMenu(CPoint point, bool) {
+void CPSMDPanelLayoutTree::ShowNodeMenu(CPoint point) {
   TVHITTESTINFO hit{};
   hit.pt = point;
   const HTREEITEM item = HitTest(&hit);
@@ -400,8 +397,11 @@ void CPSMDPanelLayoutTree::ShowNodeMenu(CPoint point, bool) {
   if (!menu) return;
   if (m_pHotKeys) m_pHotKeys->LoadAccelFromMenu(menu, true);
   ClientToScreen(&point);
-  if (CRKResManager* resources = CRKResManager::Instance())
-    resources->TrackPopupMenu(menu, nullptr, nullptr, kLayoutTreeRightButton, m_pSheet, 0, point.x, point.y);
+  // The menus are built by the main frame's command bars; the sheet gets the command.
+  auto* frame = dynamic_cast<CXTPFrameWnd*>(AfxGetMainWnd());
+  CXTPCommandBars* bars = frame ? frame->GetCommandBars() : nullptr;
+  if (CRKResManager* resources = CRKResManager::Instance(); resources && bars)
+    resources->TrackPopupMenu(menu, bars, nullptr, kLayoutTreeRightButton, m_pSheet, 0, point.x, point.y);
 }
 
 bool CPSMDPanelLayoutTree::IsCommandEnabled(UINT nID) {

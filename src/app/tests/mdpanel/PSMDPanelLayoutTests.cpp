@@ -11,7 +11,8 @@
 // question's three answers, empty, cut and unwritable files; the file
 // dialogs open in the presets folder, then in the folder last used; the
 // metadata pane's command stores the editor's list after OK only and keeps
-// the layout shown, or shows the default one when its name went.
+// the layout shown, or shows the default one when its name went; the
+// nodes' menus of the program's file reach the tree's commands.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mdpanel/PPMDPanelPages.h"
 #include "src/app/mdpanel/PSMDPanelLayout.h"
+#include "src/app/tests/EnglishResources.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
@@ -40,6 +42,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/AfxPropSheet.h"
 #include "ui/Clipboard.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/WidgetTesting.h"
 #include "ui/XTPTaskDialog.h"
 
@@ -951,5 +954,66 @@ TEST(PanelLayoutEditor, TheMetadataPaneStoresTheListAfterOkOnlyAndKeepsItsLayout
     for (const auto& layout : stored) names.push_back(EditorUtf8(layout->m_strName));
     EXPECT_EQ(names, c.stored);
     EXPECT_EQ(EditorUtf8(panel->GetLayoutName()), c.after);
+  }
+}
+
+TEST(PanelLayoutEditor, TheNodesMenusOfTheProgramsFileReachTheTreesCommands) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1, {}, EditorShape);
+  ASSERT_TRUE(program.ready);
+  apptest::EnglishResources english;
+  ASSERT_TRUE(english.Loaded()) << english.Error();
+  using Tree = CPSMDPanelLayoutTree;
+  const struct Case {
+    const char* name;
+    ELayoutNodeKind node;
+    int panelKind;
+    const char16_t* caption;
+    UINT command;
+    size_t menus;  // the menus shown
+    EditorStrings layouts;
+    EditorStrings customs;
+  } cases[] = {
+      {"a custom panel's Delete", eLayoutNodeCustom, SPanelRecord::eKindTags, u"C1", Tree::eCmdCustomDelete, 1,
+       {"Alpha", "Beta"}, {"C0@0", "C2@1"}},
+      {"a custom panel's Move Down", eLayoutNodeCustom, SPanelRecord::eKindTags, u"C0", Tree::eCmdMoveDown, 1,
+       {"Alpha", "Beta"}, {"C1@0", "C0@1", "C2@2"}},
+      {"a layout's New Layout", eLayoutNodeLayout, 0, nullptr, Tree::eCmdLayoutAdd, 1, {"Alpha", "Beta", "New layout"},
+       {"C0@0", "C1@1", "C2@2"}},
+      {"the custom folder's New Panel", eLayoutNodeCustomFolder, 0, nullptr, Tree::eCmdCustomAdd, 1, {"Alpha", "Beta"},
+       {"C0@0", "C1@1", "C2@2", "New panel@3"}},
+      {"no menu on the standard folder", eLayoutNodeStandardFolder, 0, nullptr, Tree::eCmdLayoutAdd, 0,
+       {"Alpha", "Beta"}, {"C0@0", "C1@1", "C2@2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKPanelLayoutList caller = EditorLayouts(&program.Store());
+    CPSMDPanelLayout sheet(CRKResManager::Instance(), caller);
+    plat::ui::PopupMenuAnswerForTesting answer(c.command);
+    ASSERT_EQ(EditorRun(sheet,
+                        {[&] { return EditorSelect(sheet, EditorNode(sheet, u"Alpha", c.node, c.panelKind, c.caption)); },
+                         [&] {
+                           Tree* tree = sheet.GetTree();
+                           CRect rect;
+                           if (!tree->GetItemRect(tree->GetSelectedItem(), &rect, TRUE)) return false;
+                           CPoint at = rect.CenterPoint();
+                           tree->ClientToScreen(&at);
+                           tree->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree->m_hWnd),
+                                             MAKELPARAM(at.x, at.y));
+                           return true;
+                         },
+                         // The chosen command reaches the sheet as a message of its own.
+                         [&, tries = 0]() mutable {
+                           EditorStrings names;
+                           for (const auto& layout : sheet.GetLayouts()) names.push_back(EditorUtf8(layout->m_strName));
+                           return (names == c.layouts && EditorCustoms(sheet, u"Alpha") == c.customs) || ++tries > 500;
+                         }},
+                        PSBTN_OK),
+              IDOK);
+    EXPECT_EQ(answer.Shown().size(), c.menus);
+    EditorStrings names;
+    for (const auto& layout : sheet.GetLayouts()) names.push_back(EditorUtf8(layout->m_strName));
+    EXPECT_EQ(names, c.layouts);
+    EXPECT_EQ(EditorCustoms(sheet, u"Alpha"), c.customs);
   }
 }
