@@ -102,6 +102,7 @@ ON_CBN_EDITCHANGE(CViewPaneFileWndContainerMetadata::eCmdLayoutSelect, OnLayoutE
 ON_CBN_EDITCHANGE(CViewPaneFileWndContainerMetadata::eCmdSearchCombo, OnSearchTextChanged)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdFontIncrease, OnFontIncrease)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdFontDecrease, OnFontDecrease)
+ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdLayoutEdit, OnCommandLayoutEdit)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdCopy, OnCommandCopy)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdPaste, OnCommandPaste)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdExportText, OnCommandExportText)

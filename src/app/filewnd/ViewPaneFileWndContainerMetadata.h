@@ -23,6 +23,11 @@
 // panel's building part is there: the pane then shows its bars over an
 // empty area); the pane owns it.
 //
+// Edit Layouts (45763) runs the layout editor (src/app/mdpanel/
+// PSMDPanelLayout.h) over the stored layouts, stores its list after OK
+// only, and then shows the layout shown before, or the default one when
+// that name is gone.
+//
 // GUI thread only. Error rule: without a panel every panel operation is
 // skipped; a task that cannot start is deleted and logged; nothing throws.
 #include <functional>
@@ -32,6 +37,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 
 class CDlgRKTextinput;
+class CPSMDPanelLayout;
 class CRKBusyOverlayWnd;
 class CRKControlContainerWnd;
 class CXTPControlComboBox;
@@ -130,6 +136,8 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void OnTemplateSaveAs();
   // The name dialog while it runs, else null.
   CDlgRKTextinput* NameDialogForTesting() const { return m_pNameDialog; }
+  // The layout editor while it runs, else null.
+  CPSMDPanelLayout* LayoutEditorForTesting() const { return m_pLayoutEditor; }
   // The index-th template of the engine's manager (below 0: the first)
   // applied to the chosen files as one undoable task.
   bool OnTemplateApply(int nIndex);
@@ -182,6 +190,7 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void OnLayoutSelChange();
   void OnLayoutEditChange();
   void OnSearchTextChanged();
+  void OnCommandLayoutEdit();
   void OnCommandCopy();
   void OnCommandPaste();
   void OnCommandCancel();
@@ -227,4 +236,5 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   bool m_bPendingUpdate = false;
   bool m_bLayoutComboReady = false;
   CDlgRKTextinput* m_pNameDialog = nullptr;
+  CPSMDPanelLayout* m_pLayoutEditor = nullptr;
 };

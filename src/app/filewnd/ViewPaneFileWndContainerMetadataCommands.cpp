@@ -12,10 +12,12 @@
 #include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/mdpanel/PSMDPanelLayout.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -77,7 +79,7 @@ bool CViewPaneFileWndContainerMetadata::IsCommandEnabled(UINT nID) {
   switch (nID) {
     case eCmdPaste: return ::IsClipboardFormatAvailable(CRKControlContainerWnd::kClipboardFormat) != FALSE;
     case eCmdThesaurus: return false;  // the thesaurus manager comes with the panel's building part
-    case eCmdLayoutEdit: return false;  // so does the layout editor
+    case eCmdLayoutEdit: return m_pPanel != nullptr;
     case eCmdExportText: return m_nFocusedFileId != 0;
     case eCmdSave:
     case eCmdCancel: return modified;
@@ -112,6 +114,33 @@ void CViewPaneFileWndContainerMetadata::OnCommandCancel() {
   if (!m_pPanel->m_hWnd) return;
   ::KillTimer(m_pPanel->m_hWnd, CRKControlContainerWnd::kTimerLoad);
   ::SetTimer(m_pPanel->m_hWnd, CRKControlContainerWnd::kTimerReload, kLoadDelay, nullptr);
+}
+
+// The layout editor over the stored layouts; only OK stores its list. The
+// layout shown before stays, or the default one when its name is gone.
+void CViewPaneFileWndContainerMetadata::OnCommandLayoutEdit() {
+  if (!m_pPanel) return;
+  CommitEdits();
+  if (!m_pPanel) return;
+  CRKControlContainerWnd::CLayouts layouts;
+  m_pPanel->LoadLayouts(layouts);
+  const CString current = CurrentLayoutName();
+  bool stored = false;
+  {
+    CPSMDPanelLayout editor(CRKResManager::Instance(), layouts);
+    m_pLayoutEditor = &editor;
+    const auto alive = m_alive;
+    const INT_PTR answer = editor.DoModal();
+    // The program may have closed the pane while the editor ran.
+    if (!*alive) return;
+    m_pLayoutEditor = nullptr;
+    if (answer == IDOK && m_pPanel) stored = m_pPanel->SaveLayouts(editor.GetLayouts());
+  }
+  if (!m_pPanel) return;
+  if (!ApplyLayout(current)) ApplyLayout(nullptr);
+  FillLayoutCombo();
+  if (stored)
+    if (COrvidaApp* app = MetadataCommandsApp()) app->DispatchAppEvent(SAppEvent(kEventLayoutsChanged, 0, 0), false);
 }
 
 void CViewPaneFileWndContainerMetadata::OnCommandPreferences() {

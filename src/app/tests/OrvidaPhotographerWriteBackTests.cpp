@@ -7,6 +7,7 @@
 // file as it was and waiting for write-back, also once the session has
 // ended; the same for the second picture answered Yes are in that file
 // within seconds as the real ExifTool reads it, and it no longer waits.
+// The metadata pane's layout editor opens from its button and closes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,6 +62,8 @@ TEST_F(OrvidaPhotographerWriteBack, YesWritesTheMetadataPanelsEditIntoTheFileAnd
   ASSERT_TRUE(desk.Choose("tab", "Media & Folders")) << desk.Map();
   ASSERT_TRUE(desk.ChooseLibraryFolder(lib::kWedding.name));
   ASSERT_TRUE(desk.ChooseSidePane("Metadata")) << desk.Map();
+  // The pane's layout editor opens over the stored layouts and closes.
+  ASSERT_TRUE(desk.OpenAndCancelLayoutEditor()) << desk.Map();
 
   struct Step {
     const lib::LibraryFile* file;

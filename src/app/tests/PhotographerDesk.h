@@ -217,6 +217,34 @@ class PhotographerDesk {
 
   // ---- the metadata panel
 
+  // The metadata pane's Edit Layouts button (the left part of its split
+  // button) clicked: the layout editor shows its tree, the root "Layouts"
+  // and a stored layout under it; its Cancel closes it again.
+  ::testing::AssertionResult OpenAndCancelLayoutEditor() {
+    std::optional<Part> button;
+    if (!testsupport::Eventually([&] {
+          for (const Part& p : desktop_.Parts())
+            if (p.kind == "toolbutton" && p.value == "45763" && !p.Has("disabled")) button = p;
+          return button.has_value();
+        }))
+      return ::testing::AssertionFailure() << "no Edit Layouts button";
+    if (!desktop_.ClickAt(button->x + 8, button->CentreY()))
+      return ::testing::AssertionFailure() << "the button could not be clicked";
+    const std::optional<Part> root = desktop_.AwaitPart("treeitem", "Layouts");
+    const auto layouts = [&] {
+      const std::vector<Part> parts = desktop_.Parts();
+      return std::count_if(parts.begin(), parts.end(), [&](const Part& p) {
+        return p.kind == "treeitem" && p.window == root->window && p.text != "Layouts";
+      });
+    };
+    if (!root || !testsupport::Eventually([&] { return layouts() > 0; }))
+      return ::testing::AssertionFailure() << "the editor shows no tree of the layouts";
+    if (!Answer("Cancel")) return ::testing::AssertionFailure() << "the editor has no Cancel";
+    if (!testsupport::Eventually([&] { return !testsupport::PartOf(desktop_.Parts(), "treeitem", "Layouts"); }))
+      return ::testing::AssertionFailure() << "the editor stays";
+    return ::testing::AssertionSuccess();
+  }
+
   // The panel's rating and label rows, and the left edge of their values:
   // where the label row's first swatch (a colour of its own) begins, less
   // the grid's margin; nothing before the row is drawn. The rating row is
