@@ -480,3 +480,26 @@ TEST_F(SlideShowWndTest, ThePurgeUnderMemoryPressureKeepsTheCurrentSlideAndSixEn
 }
 
 }  // namespace
+
+namespace {
+
+// The loader's rounds while the window's commands change the options
+// under it (the ThreadSanitizer build runs these).
+using SlideShowLoaderThreads = SlideShowWndTest;
+
+TEST_F(SlideShowLoaderThreads, TheCaptionCycleDuringAShowLeavesEveryRoundOneWholeSetOfOptions) {
+  Show& show = Make(CRKSlideShow::eFlagWrap, [](CRKSlideShow::SOptions& o) {
+    o.m_textOverlay.m_nPosition = CRKSlideShow::eCaptionTop;
+    o.m_textOverlay.m_font.lfHeight = -12;
+  });
+  ASSERT_TRUE(show.Start(Ids(5), ids_[0], 1));
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(Prepared(0)) << "round " << i;
+    show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_TOGGLETEXT, 0);
+    show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_TOGGLEFULLSCREEN, 0);
+  }
+  EXPECT_EQ(show.CopyOptions().m_textOverlay.m_nPosition, CRKSlideShow::eCaptionTop) << "12 steps of a cycle of 3";
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Prepared(i)) << i;
+}
+
+}  // namespace
