@@ -195,7 +195,9 @@ void CRKSlideShowWndLoaderDel::Insert(UINT fileId, std::unique_ptr<VXPIP> slide,
 
 // ---- preparing one slide
 
-bool CRKSlideShowWndLoaderDel::FetchPicture(UINT fileId, VXPIP& picture) {
+// The options' sharpen preset sharpens the picture the cache reduces to the
+// screen; the worker's own unsharp mask follows only a further resize.
+bool CRKSlideShowWndLoaderDel::FetchPicture(UINT fileId, const CRKSlideShow::SOptions& options, VXPIP& picture) {
   CRKEngine5* engine = m_pWnd->GetEngine();
   if (!engine) return false;
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -209,8 +211,10 @@ bool CRKSlideShowWndLoaderDel::FetchPicture(UINT fileId, VXPIP& picture) {
   CRKCacheManager* cache = engine->CacheManager();
   if (!cache) return false;
   const VXProperty* option = engine->VXPGetProperty(600);
-  const DWORD flags = CRKCacheManager::eFlagProfile | (option && option->GetInt() == 0 ? 1u : 0u);
-  if (!cache->GetCacheImage(fileId, &picture, flags, m_pWnd->GetMonitor(), m_screen, nullptr, 0, 1, nullptr))
+  const DWORD flags = CRKCacheManager::eFlagProfile | CRKCacheManager::eFlagSharpen |
+                      (option && option->GetInt() == 0 ? CRKCacheManager::eFlagCreateTemporary : 0u);
+  const CRKCacheManager::SSharpenParams sharpen = options.SharpenParams();
+  if (!cache->GetCacheImage(fileId, &picture, flags, m_pWnd->GetMonitor(), m_screen, nullptr, 0, 1, &sharpen))
     return false;
   if (CRKFileHistory* history = engine->FileHistory()) {
     const CRKFileHistoryEvent viewed(fileId, CRKFileHistoryEvent::eViewed);
@@ -244,7 +248,7 @@ bool CRKSlideShowWndLoaderDel::PrepareSlide(int index, UINT fileId, const CRKSli
                                             VXPIP& slide) {
   VXPIP picture;
   picture.Set16BitPrecision(false, false);
-  if (!FetchPicture(fileId, picture)) return false;
+  if (!FetchPicture(fileId, options, picture)) return false;
   SizePicture(picture, options.m_nScaleMode);
   Compose(picture, options, index, fileId);
   slide.Swap(picture);

@@ -87,7 +87,7 @@ class CRKSlideShowWndLoaderDel : public VXDelegate {
   bool UnderPressure(const SMemory& memory);
   // One round; the next wait's time-out (INFINITE: none).
   DWORD Round();
-  bool FetchPicture(UINT fileId, VXPIP& picture);
+  bool FetchPicture(UINT fileId, const CRKSlideShow::SOptions& options, VXPIP& picture);
   void SizePicture(VXPIP& picture, LONG scaleMode) const;
   void DrawAnnotations(UINT fileId, VXPIP& picture) const;
   void Compose(VXPIP& picture, const CRKSlideShow::SOptions& options, int index, UINT fileId);
