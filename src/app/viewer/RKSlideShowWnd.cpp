@@ -19,6 +19,7 @@
 #include "src/app/viewer/RKSlideShowWndHandlerDefault.h"
 #include "src/app/viewer/RKSlideShowWndLoaderDel.h"
 #include "ui/Mouse.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/WinUser.h"
 #include "win32/Power.h"
 #include "win32/Sync.h"
@@ -116,6 +117,7 @@ int CRKSlideShowWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CreateHandler();
   if (!m_pHandler || !m_pHandler->Initialise()) return -1;
   CreateRibbon();
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedSlide(); });
   RestorePlacement();
   SetFullScreen(IsFullScreen());
   SetFocus();
@@ -231,6 +233,7 @@ void CRKSlideShowWnd::ShowSlide(int index, bool immediate) {
   m_bSlideReady = true;
   UpdateTitle();
   Invalidate(FALSE);
+  plat::ui::WindowMapPartsChanged(m_hWnd);
 }
 
 void CRKSlideShowWnd::Play() {
@@ -300,9 +303,9 @@ void CRKSlideShowWnd::AdvanceTest() {
       return;
     }
     if (m_settings.m_options.Has(CRKSlideShow::eFlagRandomOrder)) {
-      // The list changes only while the loader is stopped.
+      // The list changes only while the loader is stopped; the prepared
+      // slides stay (the cache holds them by file).
       StopLoader();
-      ResetCache(false);
       {
         CSingleLock lock(&m_cacheLock, TRUE);
         Shuffle();
@@ -428,6 +431,24 @@ void CRKSlideShowWnd::OnPaint() {
 BOOL CRKSlideShowWnd::OnEraseBkgnd(CDC* pDC) {
   (void)pDC;
   return TRUE;
+}
+
+// The whole-program tests' map: the slide on screen ("slide": the file's
+// name, "n/count", the state and the window's form).
+std::vector<plat::ui::WindowMapPart> CRKSlideShowWnd::MappedSlide() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  const int current = GetCurrentIndex();
+  if (current < 0 || current >= GetSlideCount()) return parts;
+  const CString& path = m_settings.m_slides[size_t(current)].second;
+  const int slash = path.ReverseFind(u'\\');
+  CString place;
+  place.Format(u"%d/%d", current + 1, GetSlideCount());
+  static constexpr const char* kStates[] = {"stopped", "paused", "playing", "not started"};
+  CRect client;
+  GetClientRect(&client);
+  parts.push_back({"slide", std::u16string(path.Mid(slash + 1).view()), std::u16string(place.view()),
+                   std::string(kStates[m_nState & 3]) + (IsFullScreen() ? ",fullscreen" : ",framed"), client});
+  return parts;
 }
 
 // ---- the application's events

@@ -44,6 +44,9 @@ class CRKSlideShowWndLoaderDel;
 class VXEvent;
 class VXPIP;
 struct SAppEvent;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlideShow {
  public:
@@ -163,7 +166,7 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   CCriticalSection& CacheLock() const { return m_cacheLock; }
   SlideCache& Cache() { return m_cache; }
   ULONGLONG& CacheSize() { return m_nCacheSize; }
-  HMONITOR GetMonitor() const { return m_hMonitor; }
+  HMONITOR GetMonitor() const { return m_hMonitor.load(); }
   CRKEngine5* GetEngine() const;
 
   // How many rounds of 250 ms the window waits for a slide.
@@ -214,6 +217,7 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   void StopLoader();
   void StartLoader();
   void LogException(int line) const;
+  std::vector<plat::ui::WindowMapPart> MappedSlide() const;
 
   // ---- RKSlideShowWndInput.cpp
   // The step's target with the wrap rule; -1 (after a beep) past an end
@@ -252,7 +256,8 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   bool m_bContextMenu = false;
   bool m_bPositionBar = false;
   BYTE m_nPositionBarAlpha = 255;
-  HMONITOR m_hMonitor = nullptr;
+  // The loader reads it while the window moves.
+  std::atomic<HMONITOR> m_hMonitor{nullptr};
   CRect m_rcMonitor;
   WINDOWPLACEMENT m_savedPlacement{};
   bool m_bKeepingAwake = false;

@@ -87,7 +87,7 @@ void CRKSlideShowWnd::SetFullScreen(bool on) {
       CMultiMonitor monitors;
       MONITORINFOEXW info{};
       m_hMonitor = monitors.GetMonitorFromWindow(m_hWnd);
-      m_rcMonitor = monitors.GetMonitorInfoW(m_hMonitor, &info) ? CRect(info.rcMonitor) : monitors.GetPrimaryWindowRect();
+      m_rcMonitor = monitors.GetMonitorInfoW(m_hMonitor.load(), &info) ? CRect(info.rcMonitor) : monitors.GetPrimaryWindowRect();
       ::SetWindowPos(m_hWnd, nullptr, m_rcMonitor.left, m_rcMonitor.top, m_rcMonitor.Width(), m_rcMonitor.Height(),
                      SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
       BringWindowToTop();

@@ -13,7 +13,9 @@
 // pressure keeping the current slide and six entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -25,6 +27,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandlerDefault.h"
@@ -268,6 +271,55 @@ TEST_F(SlideShowWndTest, ThePointerGoesTwoSecondsAfterTheLastInput) {
   EXPECT_TRUE(show.IsPointerHidden()) << "a move to the same spot is no input";
   show.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(11, 10));
   EXPECT_FALSE(show.IsPointerHidden());
+}
+
+TEST_F(SlideShowWndTest, TheCommandsAreEnabledAndCheckedByTheStateAndPlace) {
+  Show& show = Make(CRKSlideShow::eFlagWrap);
+  ASSERT_TRUE(show.Start(Ids(3), ids_[0], 1));
+  struct Case {
+    const char* what;
+    UINT command;
+    int enabled, checked;
+  };
+  const auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      const apptest::CommandUpdateState state = apptest::UpdateCommand(show, c.command);
+      EXPECT_EQ(state.enabled, c.enabled) << c.what;
+      if (c.checked >= 0) EXPECT_EQ(state.checked, c.checked) << c.what;
+    }
+  };
+  check({{"play while paused", Show::ID_SLIDESHOW_PLAY, 1, -1},
+         {"pause checked while paused", Show::ID_SLIDESHOW_PAUSE, 1, 1},
+         {"stop while paused", Show::ID_SLIDESHOW_STOP, 1, -1},
+         {"rewind at the first", Show::ID_SLIDESHOW_REWIND, 0, -1},
+         {"end at the first", Show::ID_SLIDESHOW_END, 1, -1},
+         {"full screen unchecked in a frame", Show::ID_SLIDESHOW_TOGGLEFULLSCREEN, 1, 0},
+         {"exit", Show::ID_SLIDESHOW_EXIT, 1, -1}});
+  show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_END, 0);
+  EXPECT_EQ(show.GetCurrentIndex(), 2);
+  show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_PLAY, 0);
+  check({{"play while playing", Show::ID_SLIDESHOW_PLAY, 0, -1},
+         {"pause unchecked while playing", Show::ID_SLIDESHOW_PAUSE, 1, 0},
+         {"rewind at the last", Show::ID_SLIDESHOW_REWIND, 1, -1},
+         {"end at the last", Show::ID_SLIDESHOW_END, 0, -1}});
+  show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_STOP, 0);
+  check({{"stop while stopped", Show::ID_SLIDESHOW_STOP, 0, -1}});
+  show.SendMessage(WM_COMMAND, Show::ID_SLIDESHOW_REWIND, 0);
+  EXPECT_EQ(show.GetCurrentIndex(), 0);
+}
+
+TEST_F(SlideShowWndTest, ARandomOrderShufflesTheSlidesAndKeepsTheStartAsAPlace) {
+  Show& show = Make(CRKSlideShow::eFlagWrap | CRKSlideShow::eFlagRandomOrder);
+  std::srand(7);
+  ASSERT_TRUE(show.Start(Ids(5), ids_[3], 1));
+  std::vector<UINT> order;
+  for (const auto& slide : show.Settings().m_slides) order.push_back(slide.first);
+  std::vector<UINT> sorted = order, given = Ids(5);
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(sorted, given) << "every file once";
+  EXPECT_NE(order, Ids(5)) << "this seed's shuffle moves them";
+  EXPECT_EQ(show.GetCurrentIndex(), 3) << "the place of the file to begin with, whatever stands there now";
 }
 
 TEST(SlideShowLoaderPick, TheLookAheadFollowsTheDirectionAndWrapsAtMostFiveAhead) {
