@@ -122,9 +122,10 @@ void CRKSlideShowWndHandlerDefault::CrossFade(int index, DWORD duration, int kin
   const bool kept = old.Copy(*m_pBack);
   if (!m_pWnd->CopySlide(*m_pBack, index) || !kept) return;
   const ULONGLONG start = ::GetTickCount64();
-  for (int last = -1;;) {
-    const int alpha = int(Ease(double(::GetTickCount64() - start) / duration) * 255);
-    if (alpha > 255) break;
+  // A frame that comes late passes the end: the last one drawn is always
+  // the whole new slide.
+  for (int last = -1; last < 255;) {
+    const int alpha = std::min(int(Ease(double(::GetTickCount64() - start) / duration) * 255), 255);
     if (alpha == last) {
       ::Sleep(1);
       continue;
@@ -144,9 +145,8 @@ void CRKSlideShowWndHandlerDefault::CrossFade(int index, DWORD duration, int kin
 
 void CRKSlideShowWndHandlerDefault::FadePhase(const VXPIP& source, DWORD duration, bool in) {
   const ULONGLONG start = ::GetTickCount64();
-  for (int last = -1;;) {
-    const int h = int(std::fabs(Ease(double(::GetTickCount64() - start) / (duration * 0.5)) * 100));
-    if (h > 100) break;
+  for (int last = -1; last < 100;) {
+    const int h = std::min(int(std::fabs(Ease(double(::GetTickCount64() - start) / (duration * 0.5)) * 100)), 100);
     if (h == last) {
       ::Sleep(1);
       continue;

@@ -4,17 +4,22 @@
 
 #include <algorithm>
 
+#include "annotations/VXAnnoContainer.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "engine/query/RKVarParser.h"
+#include "gdi/GdiPlus.h"
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIPDC.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/markup/MarkupHelper.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/settings/RKVarParserContextSlideShow.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
@@ -250,9 +255,32 @@ bool CRKSlideShowWndLoaderDel::PrepareSlide(int index, UINT fileId, const CRKSli
   picture.Set16BitPrecision(false, false);
   if (!FetchPicture(fileId, options, picture)) return false;
   SizePicture(picture, options.m_nScaleMode);
+  if (options.Has(CRKSlideShow::eFlagAnnotations)) DrawAnnotations(fileId, picture);
   Compose(picture, options, index, fileId);
   slide.Swap(picture);
   return true;
+}
+
+// The file's annotations over the sized picture, scaled from the size they
+// were drawn on, at the picture's resolution (72 dpi at least).
+void CRKSlideShowWndLoaderDel::DrawAnnotations(UINT fileId, VXPIP& picture) const {
+  CRKEngine5* engine = m_pWnd->GetEngine();
+  if (!engine || !picture.HasImage()) return;
+  CRKAnnoContainer container(nullptr);
+  if (!engine->AnnoManager().GetContainer(fileId, container, 0)) return;
+  const double cw = container.Properties().ImageSize.Width, ch = container.Properties().ImageSize.Height;
+  if (cw <= 0 || ch <= 0) return;
+  const float scale = float(std::min(picture.Width() / cw, picture.Height() / ch));
+  const float dpi = float(std::max(72, picture.ImageInfo().m_nXResolution));
+  container.Properties().Dpi = Gdiplus::PointF(dpi, dpi);
+  VXPIPDC dc(&picture, nullptr, true);
+  {
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.ScaleTransform(scale, scale);
+    container.Draw(&graphics);
+  }
+  dc.Flush(false);
 }
 
 void CRKSlideShowWndLoaderDel::Compose(VXPIP& picture, const CRKSlideShow::SOptions& options, int index,

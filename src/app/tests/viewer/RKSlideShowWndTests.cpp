@@ -20,9 +20,14 @@
 #include <mutex>
 #include <set>
 
+#include "annotations/VXAnnoContainer.h"
+#include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoShape.h"
 #include "base/VXBlob.h"
 #include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/RKAnnoManager.h"
+#include "gdi/GdiPlus.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
@@ -320,6 +325,35 @@ TEST_F(SlideShowWndTest, ARandomOrderShufflesTheSlidesAndKeepsTheStartAsAPlace) 
   EXPECT_EQ(sorted, given) << "every file once";
   EXPECT_NE(order, Ids(5)) << "this seed's shuffle moves them";
   EXPECT_EQ(show.GetCurrentIndex(), 3) << "the place of the file to begin with, whatever stands there now";
+}
+
+TEST_F(SlideShowWndTest, TheAnnotationsOptionDrawsTheFilesAnnotationsIntoItsSlide) {
+  // A red square of 100 x 100 about the middle of the left half of a
+  // picture of 640 x 480: on the file's 64 x 48 picture a 10 x 10 square.
+  VXAnnoContainer stored(nullptr);
+  stored.Properties().ImageSize = Gdiplus::SizeF(640, 480);
+  VXAnnoLayer* layer = stored.AddLayer(u"Notes", nullptr, false);
+  auto* shape = static_cast<VXAnnoShape*>(
+      VXAnnoContainer::CreateInstance(layer, VXAnnoObject::classShape, u"68AAFB62-6CB1-49D3-ACF1-D2EBC4E3BC87"));
+  ASSERT_NE(shape, nullptr);
+  shape->SetLocation(Gdiplus::PointF(0.25f, 0.5f));
+  shape->SetFillColor(Gdiplus::Color(255, 255, 0, 0));
+  shape->SetFrameColor(Gdiplus::Color(255, 255, 0, 0));
+  layer->AddObject(shape, nullptr, true);
+  ASSERT_TRUE(engine->AnnoManager().SetContainer(ids_[1], stored, CRKAnnoManager::eUpdateNone, 0, 0));
+  for (const bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "with the option" : "without");
+    Show& show = Make(CRKSlideShow::eFlagWrap | (drawn ? CRKSlideShow::eFlagAnnotations : 0));
+    ASSERT_TRUE(show.Start(Ids(2), ids_[1], 1));
+    ASSERT_TRUE(Prepared(1));
+    VXPIP slide;
+    ASSERT_TRUE(show.CopySlide(slide, 1));
+    const CPoint square((slide.Width() - 64) / 2 + 16, (slide.Height() - 48) / 2 + 24);
+    COLORREF at{};
+    ASSERT_TRUE(slide.GetPixelColor(square, at));
+    EXPECT_TRUE(Near(at, drawn ? RGB(255, 0, 0) : RGB(0, 200, 0))) << int(GetRValue(at)) << "," << int(GetGValue(at));
+    EXPECT_TRUE(Near(MiddleOf(1), RGB(0, 200, 0))) << "the right half stays the picture";
+  }
 }
 
 TEST(SlideShowLoaderPick, TheLookAheadFollowsTheDirectionAndWrapsAtMostFiveAhead) {
