@@ -13,6 +13,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -78,6 +79,7 @@ CRKSlideShowWnd::CRKSlideShowWnd() : m_pLoader(std::make_unique<CRKSlideShowWndL
 
 CRKSlideShowWnd::~CRKSlideShowWnd() {
   if (m_hWnd) DestroyWindow();
+  m_pEnabler.reset();
   m_pHandler.reset();
   StopLoader();
   ResetCache(false);
@@ -107,6 +109,7 @@ BOOL CRKSlideShowWnd::Create(CWnd* pParent, UINT nID) {
 int CRKSlideShowWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   DetermineMonitor();
+  LockUpdateQueue();
   // The pointer shows for its idle time once the show opens.
   m_nLastInput = ::GetTickCount64();
   m_settings.LoadSettings();
@@ -145,6 +148,7 @@ void CRKSlideShowWnd::OnDestroy() {
   if (!target) target = GetParent();
   CWnd::OnDestroy();
   if (target && target->m_hWnd) ::PostMessageW(target->m_hWnd, OwnerMessage(), 0, 0);
+  if (m_pEnabler) m_pEnabler->Unlock();
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddMemoryInfo();
 }
 
@@ -154,6 +158,15 @@ void CRKSlideShowWnd::OnDestroy() {
 void CRKSlideShowWnd::KeepAwake() {
   ::SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
   m_bKeepingAwake = true;
+}
+
+void CRKSlideShowWnd::LockUpdateQueue() {
+  if (!m_pEnabler)
+    if (CRKEngine5* engine = GetEngine())
+      m_pEnabler = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&engine->UpdateQueue(), false,
+                                                                                        true);
+  // Each slide change locks it again, which changes nothing once it is locked.
+  if (m_pEnabler) m_pEnabler->Lock();
 }
 
 // ---- the loader
@@ -227,6 +240,7 @@ bool CRKSlideShowWnd::Start(const std::vector<UINT>& fileIds, UINT nStart, int n
 // ---- play, pause, stop
 
 void CRKSlideShowWnd::ShowSlide(int index, bool immediate) {
+  LockUpdateQueue();
   WakeLoader();
   m_bSlideReady = false;
   if (m_pHandler) m_pHandler->ShowSlide(index, immediate);

@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/settings/RKVarParserContextSlideShow.h"
 #include "src/app/viewer/RKSlideShow.h"
 #include "ui/AfxWin.h"
@@ -216,6 +217,8 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   void Shuffle();
   void StopLoader();
   void StartLoader();
+  // The engine's background updates stay off while the show runs.
+  void LockUpdateQueue();
   void LogException(int line) const;
   std::vector<plat::ui::WindowMapPart> MappedSlide() const;
 
@@ -249,6 +252,8 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   ULONGLONG m_nCacheSize = 0;
   std::unique_ptr<CRKSlideShowWndLoaderDel> m_pLoader;
   std::unique_ptr<CRKSlideShowWndHandler> m_pHandler;
+  // Made with the window on the engine's queue, unlocked; null without an engine.
+  std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> m_pEnabler;
 
   CRect m_rcRibbon;
   bool m_bRibbonShown = false;

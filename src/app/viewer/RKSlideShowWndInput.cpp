@@ -6,6 +6,8 @@
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIKeyboard.h"
 #include "imaging/VXPIP.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandler.h"
 #include "ui/Keyboard.h"
@@ -177,7 +179,10 @@ void CRKSlideShowWnd::OnContextMenu(CWnd* pWnd, CPoint point) {
   m_bContextMenu = false;
 }
 
-void CRKSlideShowWnd::OnSetFocus(CWnd* pOldWnd) { CWnd::OnSetFocus(pOldWnd); }
+void CRKSlideShowWnd::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(int(kAppContext));
+}
 
 // ---- the position bar
 

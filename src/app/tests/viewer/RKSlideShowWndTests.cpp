@@ -27,6 +27,7 @@
 #include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/RKAnnoManager.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "gdi/GdiPlus.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
@@ -354,6 +355,18 @@ TEST_F(SlideShowWndTest, TheAnnotationsOptionDrawsTheFilesAnnotationsIntoItsSlid
     EXPECT_TRUE(Near(at, drawn ? RGB(255, 0, 0) : RGB(0, 200, 0))) << int(GetRValue(at)) << "," << int(GetGValue(at));
     EXPECT_TRUE(Near(MiddleOf(1), RGB(0, 200, 0))) << "the right half stays the picture";
   }
+}
+
+TEST_F(SlideShowWndTest, TheEnginesBackgroundUpdatesStayOffWhileTheShowRuns) {
+  engine->UpdateQueue().Enable(true);
+  Show& show = Make(CRKSlideShow::eFlagWrap);
+  EXPECT_FALSE(engine->UpdateQueue().IsEnableSet()) << "from the window's creation";
+  ASSERT_TRUE(show.Start(Ids(3), ids_[0], 1));
+  Key(VK_RIGHT);
+  EXPECT_TRUE(AtSlide(1));
+  EXPECT_FALSE(engine->UpdateQueue().IsEnableSet());
+  show_.reset();
+  EXPECT_TRUE(engine->UpdateQueue().IsEnableSet()) << "as the show found it";
 }
 
 TEST(SlideShowLoaderPick, TheLookAheadFollowsTheDirectionAndWrapsAtMostFiveAhead) {
