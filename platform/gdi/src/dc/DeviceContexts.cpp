@@ -6,6 +6,7 @@
 #include "objects/GdiObjects.h"
 #include "print/PrinterDevices.h"
 #include "ui/Monitors.h"
+#include "ui/WinUser.h"
 #include "win32/WinError.h"
 
 using plat::gdi::Bitmap;
@@ -150,18 +151,21 @@ HDC GetDC(HWND hWnd) {
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
   auto& table = ObjectTable::Get();
-  bool screenDrawn = false;
+  bool screenDrawn = false, windowDrawn = false;
   {
     std::lock_guard guard(table.Lock());
     auto dc = table.DcLocked(hDC);
     // A window's DC is released through its own window only.
     if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
     screenDrawn = !dc->window && dc->screenTargetTaken;
+    windowDrawn = dc->window && dc->windowSurface;
     DeviceContextsReleaseLocked(*dc);
     table.RemoveLocked(hDC);
   }
-  // What was drawn on the screen shows over the windows (WindowPaint.h).
+  // What was drawn on the screen shows over the windows (WindowPaint.h);
+  // what was drawn on a window's surface shows on it now.
   if (screenDrawn) plat::gdi::NotifyScreenDrawn();
+  if (windowDrawn) plat::ui::ShowSurfaceDrawn(hWnd);
   return 1;
 }
 

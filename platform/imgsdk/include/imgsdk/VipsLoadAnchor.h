@@ -23,5 +23,10 @@ bool AnchorThumbnailJpegFile(const char* path, int size, int quality, const char
 // picture itself), as a display bitmap holds it; its size in bytes, 0 when
 // libvips fails.
 size_t AnchorDecodeOpaqueArgb(const char* path);
+// The file's picture fitted into a box (shrink-on-load, never enlarged) and
+// decoded into 8-bit RGB pixels (width x height x 3 bytes, top-down rows);
+// false when libvips fails.
+bool AnchorThumbnailRgb(const char* path, int boxWidth, int boxHeight, std::vector<unsigned char>& rgb, int& width,
+                        int& height);
 
 }  // namespace plat::img::anchor

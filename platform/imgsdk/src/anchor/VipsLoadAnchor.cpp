@@ -114,4 +114,39 @@ size_t AnchorDecodeOpaqueArgb(const char* path) {
   return size;
 }
 
+bool AnchorThumbnailRgb(const char* path, int boxWidth, int boxHeight, std::vector<unsigned char>& rgb, int& width,
+                        int& height) {
+  rgb.clear();
+  if (!AnchorLoadStarted()) return false;
+  VipsImage* fitted = nullptr;
+  if (vips_thumbnail(path, &fitted, boxWidth, "height", boxHeight, "size", VIPS_SIZE_DOWN, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> image(fitted);
+  VipsImage* srgb = nullptr;
+  if (vips_colourspace(image.get(), &srgb, VIPS_INTERPRETATION_sRGB, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> colour(srgb);
+  VipsImage* three = nullptr;
+  if (vips_extract_band(colour.get(), &three, 0, "n", 3, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> bands(three);
+  size_t size = 0;
+  void* pixels = vips_image_write_to_memory(bands.get(), &size);
+  if (!pixels) {
+    vips_error_clear();
+    return false;
+  }
+  width = vips_image_get_width(bands.get());
+  height = vips_image_get_height(bands.get());
+  rgb.assign(static_cast<unsigned char*>(pixels), static_cast<unsigned char*>(pixels) + size);
+  g_free(pixels);
+  return true;
+}
+
 }  // namespace plat::img::anchor

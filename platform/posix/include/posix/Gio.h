@@ -3,6 +3,7 @@
 // names and the applications that open them. Paths and texts are UTF-8.
 //
 // Error rule: a failure gives its reason as an errno value; none throws.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,16 @@ bool NetworkReachesBeyondLocal();
 // mode on the system bus; closing it releases the inhibitor. -1, with the
 // reason in `error`, when there is no system bus or the manager refuses.
 int TakeSleepInhibitor(const std::string& who, const std::string& why, std::string& error);
+// ----
+
+// ---- The desktop's screen-saver inhibition, for SetThreadExecutionState ----
+// The session bus's org.freedesktop.ScreenSaver Inhibit: while the cookie is
+// held the screen saver does not start and the display stays on. False,
+// with the reason in `error`, when there is no session bus or no such
+// service (a bare X server) or it refuses.
+bool InhibitScreenSaver(const std::string& who, const std::string& why, uint32_t& cookie, std::string& error);
+// Gives the inhibition of the cookie back; false with the reason.
+bool UnInhibitScreenSaver(uint32_t cookie, std::string& error);
 // ----
 
 // ---- The desktop's launcher entry, for the task bar's progress ----

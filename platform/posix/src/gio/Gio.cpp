@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "posix/ChildProcess.h"
 
@@ -372,6 +374,75 @@ int TakeSleepInhibitor(const std::string& who, const std::string& why, std::stri
     if (err) g_error_free(err);
   }
   return fd;
+}
+
+namespace {
+
+// The connection an inhibition was made on: services drop the inhibitions
+// of a connection that closes, so it stays open until the last is given back.
+std::mutex g_gioScreenSaverLock;
+GDBusConnection* g_gioScreenSaverBus = nullptr;
+int g_gioScreenSaverHeld = 0;
+
+// One call of the screen saver's interface on the session bus; the reply
+// (to be unreffed) or null with the reason.
+GVariant* GioScreenSaverCall(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* type,
+                             std::string& error) {
+  GError* err = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                "org.freedesktop.ScreenSaver", method, parameters, type,
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &err);
+  if (reply == nullptr) {
+    error = err ? err->message : "the screen saver refused";
+    if (err) g_error_free(err);
+  }
+  return reply;
+}
+
+}  // namespace
+
+bool InhibitScreenSaver(const std::string& who, const std::string& why, uint32_t& cookie, std::string& error) {
+  std::lock_guard<std::mutex> guard(g_gioScreenSaverLock);
+  if (g_gioScreenSaverBus == nullptr) {
+    GError* err = nullptr;
+    g_gioScreenSaverBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+    if (g_gioScreenSaverBus == nullptr) {
+      error = err ? err->message : "no session bus";
+      if (err) g_error_free(err);
+      return false;
+    }
+    g_dbus_connection_set_exit_on_close(g_gioScreenSaverBus, FALSE);
+  }
+  GVariant* reply = GioScreenSaverCall(g_gioScreenSaverBus, "Inhibit", g_variant_new("(ss)", who.c_str(), why.c_str()),
+                                       G_VARIANT_TYPE("(u)"), error);
+  if (reply == nullptr) {
+    if (g_gioScreenSaverHeld == 0) {
+      g_object_unref(g_gioScreenSaverBus);
+      g_gioScreenSaverBus = nullptr;
+    }
+    return false;
+  }
+  guint32 value = 0;
+  g_variant_get(reply, "(u)", &value);
+  g_variant_unref(reply);
+  cookie = value;
+  ++g_gioScreenSaverHeld;
+  return true;
+}
+
+bool UnInhibitScreenSaver(uint32_t cookie, std::string& error) {
+  std::lock_guard<std::mutex> guard(g_gioScreenSaverLock);
+  if (g_gioScreenSaverBus == nullptr) {
+    error = "no inhibition is held";
+    return false;
+  }
+  GVariant* reply = GioScreenSaverCall(g_gioScreenSaverBus, "UnInhibit", g_variant_new("(u)", cookie), nullptr, error);
+  if (reply) g_variant_unref(reply);
+  if (g_gioScreenSaverHeld > 0 && --g_gioScreenSaverHeld == 0) {
+    g_object_unref(g_gioScreenSaverBus);
+    g_gioScreenSaverBus = nullptr;
+  }
+  return reply != nullptr;
 }
 
 }  // namespace posix

@@ -879,4 +879,11 @@ UIP_API void MoveChildWindows(HWND hWnd, int dx, int dy);
 // a window on the screen shows that rectangle (client coordinates) again
 // without a WM_PAINT for it.
 UIP_API void ShowSurfaceChange(HWND hWnd, const RECT& rect);
+// A DC of the window that drew on its surface was released: a window on the
+// screen shows its client area at once, before the call returns, when the
+// call comes on the window's own thread (a loop that draws frame after
+// frame through client DCs shows each without returning to the event
+// loop); from another thread, as ShowSurfaceChange. Nothing while the
+// window's redrawing is held.
+UIP_API void ShowSurfaceDrawn(HWND hWnd);
 }  // namespace plat::ui

@@ -2546,6 +2546,12 @@ void HoldRedraw(HWND hwnd, bool hold) {
 }
 }  // namespace
 
+namespace {
+// Set while the toolkit's paint of a window has the window paint itself: a
+// DC released then shows with that paint, never by a repaint inside it.
+thread_local int t_userScreenPainting = 0;
+}  // namespace
+
 bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window) return false;
@@ -2553,8 +2559,25 @@ bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
     std::lock_guard<std::mutex> guard(Reg().lock);
     if (window->redrawHeld || IsRectEmpty(&window->update)) return false;
   }
+  struct Painting {
+    Painting() { ++t_userScreenPainting; }
+    ~Painting() { --t_userScreenPainting; }
+  } painting;
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   return true;
+}
+
+void plat::ui::ShowSurfaceDrawn(HWND hwnd) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  GuiHost* host = window ? ScreenHostOf(*window) : nullptr;
+  if (!host) return;
+  {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    if (window->redrawHeld) return;
+  }
+  RECT client{};
+  if (!GetClientRect(hwnd, &client) || IsRectEmpty(&client)) return;
+  host->WindowInvalidated(hwnd, client, window->threadId == GetCurrentThreadId() && t_userScreenPainting == 0);
 }
 
 bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {

@@ -265,3 +265,34 @@ TEST_F(GuiProcess, AWindowThatDrawsNothingShowsTheFaceColourUntilADcDrawsOnIt) {
   DeleteObject(brush);
   wnd.DestroyWindow();
 }
+
+// A loop that draws frame after frame through client DCs outside WM_PAINT,
+// as an animation does: each frame is on the screen once its DC is
+// released, before the loop returns to the event loop.
+TEST_F(GuiProcess, WhatAClientDcDrewIsOnTheScreenWhenTheDcIsReleased) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"frames", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  POINT origin{0, 0};
+  ClientToScreen(wnd.m_hWnd, &origin);
+  // Inside the probe's red quarter.
+  const RECT middle{origin.x + 50, origin.y + 25, origin.x + 51, origin.y + 26};
+  ASSERT_EQ(plat::ui::GrabScreenForTesting(middle), std::vector<uint32_t>{0xFFFF0000u}) << "the probe's own paint";
+  for (const COLORREF frame : {RGB(200, 0, 0), RGB(0, 0, 200), RGB(0, 200, 0)}) {
+    {
+      CClientDC dc(&wnd);
+      dc.FillSolidRect(0, 0, 200, 100, frame);
+    }
+    const uint32_t shown = 0xFF000000u | (uint32_t(GetRValue(frame)) << 16) | (uint32_t(GetGValue(frame)) << 8) |
+                           GetBValue(frame);
+    EXPECT_EQ(plat::ui::GrabScreenForTesting(middle), std::vector<uint32_t>{shown}) << std::hex << shown;
+  }
+  // Drawing inside the window's own paint shows with that paint: no repaint within it.
+  wnd.log.clear();
+  InvalidateRect(wnd.m_hWnd, nullptr, FALSE);
+  ScreenPaintSettle();
+  EXPECT_EQ(wnd.log, std::vector<std::string>{"paint 0,0,200,100"});
+  EXPECT_EQ(plat::ui::GrabScreenForTesting(middle), std::vector<uint32_t>{0xFFFF0000u});
+  wnd.DestroyWindow();
+}

@@ -1,10 +1,12 @@
-// SetThreadExecutionState over the login manager's sleep inhibitor (win32/Power.h).
+// SetThreadExecutionState over the login manager's sleep inhibitor and the
+// desktop's screen-saver inhibition (win32/Power.h).
 #include "win32/Power.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -22,12 +24,59 @@ using PowerClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPowerRetryDefault{30000};
 std::atomic<long long> g_powerRetryMs{kPowerRetryDefault.count()};
 
+// The display's inhibition is one for the process: held while any thread's
+// state asks for the display, given back when the last stops asking.
+struct PowerDisplay {
+  std::mutex lock;
+  int askers = 0;
+  bool held = false;
+  uint32_t cookie = 0;
+  std::optional<PowerClock::time_point> failedAt;
+};
+
+PowerDisplay& PowerDisplayState() {
+  static PowerDisplay display;
+  return display;
+}
+
+void PowerDisplayReportOnce(const std::string& reason) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    std::fprintf(stderr, "SetThreadExecutionState: the screen saver may start: %s\n", reason.c_str());
+  });
+}
+
+// Whether the display is kept on afterwards.
+bool PowerDisplayAsk(bool ask, bool asked) {
+  PowerDisplay& display = PowerDisplayState();
+  std::lock_guard<std::mutex> guard(display.lock);
+  if (ask != asked) display.askers += ask ? 1 : -1;
+  std::string error;
+  if (display.askers > 0 && !display.held &&
+      (!display.failedAt || PowerClock::now() - *display.failedAt >= std::chrono::milliseconds(g_powerRetryMs.load()))) {
+    display.held = posix::InhibitScreenSaver("Orvida", "A slide show is running", display.cookie, error);
+    display.failedAt.reset();
+    if (!display.held) {
+      display.failedAt = PowerClock::now();
+      PowerDisplayReportOnce(error);
+    }
+  } else if (display.askers == 0 && display.held) {
+    posix::UnInhibitScreenSaver(display.cookie, error);
+    display.held = false;
+  }
+  return display.held || display.askers == 0;
+}
+
 // The thread's state and its inhibitor, released when the thread ends.
 struct PowerThreadState {
   EXECUTION_STATE flags = ES_CONTINUOUS;
   int inhibitor = -1;
+  bool display = false;  // the thread is one of the display's askers
   std::optional<PowerClock::time_point> failedAt;  // the last request, when it failed
-  ~PowerThreadState() { Release(); }
+  ~PowerThreadState() {
+    Release();
+    if (display) PowerDisplayAsk(false, true);
+  }
   void Release() {
     if (inhibitor >= 0) ::close(inhibitor);
     inhibitor = -1;
@@ -53,6 +102,9 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags) {
   const EXECUTION_STATE previous = state.flags;
   if ((esFlags & ES_CONTINUOUS) == 0) return previous;
   state.flags = esFlags;
+  const bool display = (esFlags & ES_DISPLAY_REQUIRED) != 0;
+  const bool displayKept = PowerDisplayAsk(display, state.display);
+  state.display = display;
   if ((esFlags & ES_SYSTEM_REQUIRED) == 0) {
     state.Release();
   } else if (state.inhibitor < 0 && PowerMayAsk(state)) {
@@ -64,7 +116,8 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags) {
       PowerReportOnce(error);
     }
   }
-  return previous;
+  // As Windows answers a request it could not meet.
+  return displayKept ? previous : 0;
 }
 
 SleepInhibitorRetryForTesting::SleepInhibitorRetryForTesting(DWORD milliseconds)
@@ -72,3 +125,9 @@ SleepInhibitorRetryForTesting::SleepInhibitorRetryForTesting(DWORD milliseconds)
 SleepInhibitorRetryForTesting::~SleepInhibitorRetryForTesting() { g_powerRetryMs = m_previous; }
 
 bool ThreadHoldsSleepInhibitorForTesting() { return t_powerState.inhibitor >= 0; }
+
+bool ProcessHoldsDisplayInhibitionForTesting() {
+  PowerDisplay& display = PowerDisplayState();
+  std::lock_guard<std::mutex> guard(display.lock);
+  return display.held;
+}

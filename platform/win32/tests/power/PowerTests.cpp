@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "posix/LoginManagerForTesting.h"
+#include "posix/ScreenSaverForTesting.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/PrivateBus.h"
 #include "testsupport/ScopedEnv.h"
@@ -117,4 +118,39 @@ TEST(ThreadExecutionState, AFailedRequestIsRepeatedOnlyAfterTheRetryTime) {
     EXPECT_EQ(bus.Manager().Taken(), 1);
     SetThreadExecutionState(ES_CONTINUOUS);
   }).join();
+}
+
+// The display's keep-awake of a show: one screen-saver inhibition for the
+// process while any thread asks, given back when the last stops asking or
+// ends; without a screen saver on the session bus the call answers 0.
+TEST(ThreadExecutionState, TheProcessHoldsOneScreenSaverInhibitionWhileAnyThreadAsksForTheDisplay) {
+  testsupport::TestFolder dir;
+  testsupport::PrivateBus session(dir, testsupport::PrivateBus::Kind::kSession);
+  ASSERT_TRUE(session.Start()) << dir.Read("daemon.err");
+  const std::string nowhere = "unix:path=" + dir.Posix("no-system-bus");
+  testsupport::ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", nowhere.c_str());
+  SleepInhibitorRetryForTesting everyCall(0);
+  const EXECUTION_STATE show = ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED;
+  std::thread([&] {
+    EXPECT_EQ(SetThreadExecutionState(show), 0u) << "no screen saver answers yet";
+    EXPECT_FALSE(ProcessHoldsDisplayInhibitionForTesting());
+    SetThreadExecutionState(ES_CONTINUOUS);
+  }).join();
+
+  posix::ScreenSaverForTesting saver(session.Address());
+  ASSERT_TRUE(testsupport::Eventually([&] { return saver.Ready(); }));
+  EXPECT_EQ(SetThreadExecutionState(show), ES_CONTINUOUS);
+  EXPECT_TRUE(ProcessHoldsDisplayInhibitionForTesting());
+  EXPECT_EQ(saver.Inhibits(), 1);
+  EXPECT_EQ(saver.LastApplication(), "Orvida");
+  std::thread([&] {
+    EXPECT_EQ(SetThreadExecutionState(show), ES_CONTINUOUS);
+    EXPECT_EQ(saver.Inhibits(), 1) << "a second asker shares the inhibition";
+  }).join();
+  EXPECT_EQ(saver.UnInhibits(), 0) << "the second asker's end leaves the first's";
+  EXPECT_EQ(SetThreadExecutionState(show), show) << "asking again keeps it";
+  EXPECT_EQ(saver.Inhibits(), 1);
+  SetThreadExecutionState(ES_CONTINUOUS);
+  EXPECT_EQ(saver.UnInhibits(), 1);
+  EXPECT_FALSE(ProcessHoldsDisplayInhibitionForTesting());
 }
