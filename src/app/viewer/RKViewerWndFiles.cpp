@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKInfoPopupManager.h"

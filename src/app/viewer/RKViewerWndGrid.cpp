@@ -11,6 +11,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
 #include "src/app/application/OrvidaApp.h"
