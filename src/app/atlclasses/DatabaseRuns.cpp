@@ -14,7 +14,8 @@
 // refusal [45001]. The version members and the renamer refuse a closed or
 // read-only catalogue ([45010]) before anything changes, and a task that
 // reports a failure gives "[code] 'text'" and E_FAIL: a relation never made,
-// or a renaming that went wrong, must not read as done. A bad definition
+// or a renaming that went wrong (a file of the preset's run left without its
+// new name included), must not read as done. A bad definition
 // name, a master that heads no manual versions and an empty Versions are
 // E_INVALIDARG without error information.
 #include <algorithm>
@@ -84,6 +85,13 @@ std::vector<CString> RunsSorted(std::vector<CString> names) {
 CWnd* RunsParentWindow() {
   if (HWND front = ::GetForegroundWindow()) return CWnd::FromHandle(front);
   return AfxGetMainWnd();
+}
+
+// A file the renamer could not give its new name (or copy, or move): the run
+// still went to its end, but the script must not read it as done. A file the
+// catalogue does not have is left out, as the batch processor leaves it.
+bool RunsRenameFailed(const CRenamer::SFileRec& file) {
+  return file.nStatus > CRenamer::SFileRec::kStatusNoLocation && file.nStatus < CRenamer::SFileRec::kStatusBuddy;
 }
 
 // The first definition of the exact name when it is one of versions; 0 otherwise.
@@ -300,7 +308,14 @@ HRESULT CDatabase::RunRenamer(IFiles* Files, BSTR PresetName) {
           }
       }
       auto task = std::make_unique<CRKTaskRenamer>(key.IsEmpty());
-      const bool done = key.IsEmpty() ? task->RunRenamer(ids, parent) : task->RunPreset(ids, key, parent);
+      bool done = false;
+      if (key.IsEmpty()) {
+        done = task->RunRenamer(ids, parent);
+      } else {
+        std::vector<CRenamer::SFileRec> files(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) files[k].Reset(ids[k]);
+        done = task->RunRename(files, key, parent) && std::none_of(files.begin(), files.end(), RunsRenameFailed);
+      }
       COrvidaApp* app = RunsApp();
       if (done && app && app->GetTaskManager()) app->GetTaskManager()->Add(task.release());
       if (parent && parent->GetSafeHwnd()) parent->SetFocus();

@@ -8,8 +8,9 @@
 //   cannot locate, or a run that could not write one of them, give the
 //   array type without array;
 // - the renamer presets of the settings store by name, sorted; the first of
-//   two of one name renames the files on disk and in the catalogue; a name
-//   no preset has opens the renamer dialog for the files;
+//   two of one name renames the files on disk and in the catalogue, a run
+//   that could rename none of them is the task's failure; a name no preset
+//   has opens the renamer dialog for the files;
 // - manual versions over a real catalogue, read back from its SQLite file;
 //   a closed-to-changes catalogue is refused before anything changes, and a
 //   relation the catalogue cannot store is reported as the task's failure;
@@ -351,20 +352,22 @@ TEST_F(DatabaseVersionRuns, DefinitionNamesComeByTypeInTheManagersOrder) {
 class DatabaseRenamerRuns : public DatabaseVersionRuns {
  protected:
   // Two presets named "House", the first putting "first_" before the name,
-  // the second "second_", and "Archive"; stored in that order.
+  // the second "second_", "Archive", and "Same" giving every file one name
+  // (without a unique number); stored in that order.
   void StorePresets() {
     CRenamer renamer;
-    const auto preset = [](const char16_t* id, const char16_t* name, const char16_t* prefix) {
+    const auto preset = [](const char16_t* id, const char16_t* name, const char16_t* prefix, bool original = true) {
       CRenamer::SPreset made;
       made.strID = id;
       made.strName = name;
       CRenamer::SOperation text(CRenamer::SOperation::eTypeText);
       text.strText = prefix;
-      made.operations = {text, CRenamer::SOperation(CRenamer::SOperation::eTypeOriginalName)};
+      made.operations = {text};
+      if (original) made.operations.push_back(CRenamer::SOperation(CRenamer::SOperation::eTypeOriginalName));
       return made;
     };
     renamer.Presets() = {preset(u"H1", u"House", u"first_"), preset(u"H2", u"House", u"second_"),
-                         preset(u"A1", u"Archive", u"old_")};
+                         preset(u"A1", u"Archive", u"old_"), preset(u"S1", u"Same", u"same", false)};
     ASSERT_TRUE(renamer.StorePresets());
   }
 };
@@ -376,7 +379,7 @@ TEST_F(DatabaseRenamerRuns, TheFirstPresetOfTheNameRenamesOnDiskAndInTheCatalogu
   _com_ptr_t<IDatabase> database = DatabaseRunsObject();
   VARIANT presets;
   ASSERT_EQ(database->GetRenamerPresets(&presets), S_OK);
-  EXPECT_EQ(apptest::TextsOf(presets), (DatabaseRunsStrings{"Archive", "House", "House"}));
+  EXPECT_EQ(apptest::TextsOf(presets), (DatabaseRunsStrings{"Archive", "House", "House", "Same"}));
 
   apptest::Bstr house(u"House");
   ASSERT_EQ(database->RunRenamer(DatabaseRunsFiles({ids_[1], ids_[2]}), house), S_OK);
@@ -384,6 +387,12 @@ TEST_F(DatabaseRenamerRuns, TheFirstPresetOfTheNameRenamesOnDiskAndInTheCatalogu
   CRKURI location;
   ASSERT_EQ(program_->Engine().GetFileURI(ids_[1], location), 10001u);
   EXPECT_EQ(plat::DisplayPath(location.WindowsPath()), plat::FromUtf8(program_->db.Folder().Posix("shoot/first_v1.jpg")));
+
+  // A run that could give no file its name went to its end, renaming nothing: the task's failure.
+  apptest::Bstr same(u"Same");
+  EXPECT_EQ(database->RunRenamer(DatabaseRunsFiles({ids_[0], ids_[3]}), same), E_FAIL);
+  EXPECT_EQ(DatabaseRunsError().rfind("[", 0), 0u) << DatabaseRunsError();
+  EXPECT_EQ(program_->Disk("shoot"), (DatabaseRunsStrings{"first_v1.jpg", "first_v2.jpg", "master.jpg", "other.jpg"}));
 
   // Read-only: refused before anything is renamed.
   Reopen(true);
