@@ -308,19 +308,23 @@ HRESULT CDatabase::RunRenamer(IFiles* Files, BSTR PresetName) {
           }
       }
       auto task = std::make_unique<CRKTaskRenamer>(key.IsEmpty());
-      bool done = false;
+      bool ran = false;
+      bool allRenamed = true;
       if (key.IsEmpty()) {
-        done = task->RunRenamer(ids, parent);
+        ran = task->RunRenamer(ids, parent);
       } else {
         std::vector<CRenamer::SFileRec> files(ids.size());
         for (size_t k = 0; k < ids.size(); ++k) files[k].Reset(ids[k]);
-        done = task->RunRename(files, key, parent) && std::none_of(files.begin(), files.end(), RunsRenameFailed);
+        ran = task->RunRename(files, key, parent);
+        allRenamed = std::none_of(files.begin(), files.end(), RunsRenameFailed);
       }
+      // A run that went to its end can be undone, also the part of one
+      // that renamed only some of the files.
       COrvidaApp* app = RunsApp();
-      if (done && app && app->GetTaskManager()) app->GetTaskManager()->Add(task.release());
+      if (ran && app && app->GetTaskManager()) app->GetTaskManager()->Add(task.release());
       if (parent && parent->GetSafeHwnd()) parent->SetFocus();
       // A dialog closed without renaming is the user's answer, not a failure.
-      return done || key.IsEmpty();
+      return key.IsEmpty() || (ran && allRenamed);
     });
     return renamed ? S_OK : RunsTaskFailed();
   });

@@ -8,7 +8,8 @@
 //   cannot locate, or a run that could not write one of them, give the
 //   array type without array;
 // - the renamer presets of the settings store by name, sorted; the first of
-//   two of one name renames the files on disk and in the catalogue, a run
+//   two of one name renames the files on disk and in the catalogue, and one
+//   undo step gives them their names back; a run
 //   that could rename none of them is the task's failure; a name no preset
 //   has opens the renamer dialog for the files;
 // - manual versions over a real catalogue, read back from its SQLite file;
@@ -387,6 +388,13 @@ TEST_F(DatabaseRenamerRuns, TheFirstPresetOfTheNameRenamesOnDiskAndInTheCatalogu
   CRKURI location;
   ASSERT_EQ(program_->Engine().GetFileURI(ids_[1], location), 10001u);
   EXPECT_EQ(plat::DisplayPath(location.WindowsPath()), plat::FromUtf8(program_->db.Folder().Posix("shoot/first_v1.jpg")));
+
+  // One undo step gives both files their old names back, on disk and in the catalogue.
+  ASSERT_TRUE(program_->Manager().Undo());
+  EXPECT_EQ(program_->Disk("shoot"), (DatabaseRunsStrings{"master.jpg", "other.jpg", "v1.jpg", "v2.jpg"}));
+  ASSERT_EQ(program_->Engine().GetFileURI(ids_[1], location), 10001u);
+  EXPECT_EQ(plat::DisplayPath(location.WindowsPath()), plat::FromUtf8(program_->db.Folder().Posix("shoot/v1.jpg")));
+  ASSERT_EQ(database->RunRenamer(DatabaseRunsFiles({ids_[1], ids_[2]}), house), S_OK);
 
   // A run that could give no file its name went to its end, renaming nothing: the task's failure.
   apptest::Bstr same(u"Same");
