@@ -186,7 +186,8 @@ HRESULT CDatabase::RunBatchProcessor(IFiles* Files, BSTR PresetName, VARIANT Out
     bool skipExisting = false;
     if (FAILED(hr = RKOptionalString(OutputFolder, CString(), outputFolder))) return hr;
     if (FAILED(hr = RKOptionalBool(SkipExistingFiles, skipExisting))) return hr;
-    std::unique_ptr<CRKIEImageExport::SMyPreset> preset = RunsBatchPreset(RunsString(PresetName));
+    const CString presetName = RunsString(PresetName);
+    std::unique_ptr<CRKIEImageExport::SMyPreset> preset = RKOnGuiThread([&] { return RunsBatchPreset(presetName); });
     if (!preset) return RKReportRefusal(CLSID_Database, IID_IDatabase, kRunsNoPreset);
     CRKBatchProcessor::SData options = preset->options;
     if (!outputFolder.IsEmpty()) {
@@ -232,14 +233,18 @@ HRESULT CDatabase::GetBatchProcessorPresets(VARIANT* Presets) {
   if (!RKIsWritableOut(Presets)) return ReportInvalidArgument();
   VariantClear(Presets);
   return RKGuarded(kSource, __LINE__, [&]() -> HRESULT {
-    std::vector<CString> names;
-    COrvidaApp* app = RunsApp();
-    if (CRKIEManager* manager = app ? app->GetIEManager() : nullptr) {
-      CRKIEManager::PresetList presets;
-      manager->GetPresets(CRKIEImageExport::kModuleId, presets);
-      for (const CRKImportExport::SPreset* preset : presets) names.push_back(preset->strName);
-      CRKIEManager::DeletePresets(presets);
-    }
+    // The manager is the user interface thread's.
+    std::vector<CString> names = RKOnGuiThread([] {
+      std::vector<CString> found;
+      COrvidaApp* app = RunsApp();
+      if (CRKIEManager* manager = app ? app->GetIEManager() : nullptr) {
+        CRKIEManager::PresetList presets;
+        manager->GetPresets(CRKIEImageExport::kModuleId, presets);
+        for (const CRKImportExport::SPreset* preset : presets) found.push_back(preset->strName);
+        CRKIEManager::DeletePresets(presets);
+      }
+      return found;
+    });
     return RKTextArray(RunsSorted(std::move(names)), Presets);
   });
 }
