@@ -15,8 +15,8 @@
 // read-only catalogue ([45010]) before anything changes, and a task that
 // reports a failure gives "[code] 'text'" and E_FAIL: a relation never made,
 // or a renaming that went wrong (a file of the preset's run left without its
-// new name included), must not read as done. A bad definition
-// name, a master that heads no manual versions and an empty Versions are
+// new name included), must not read as done. A bad definition name, a
+// master that heads no manual versions and an empty Versions are
 // E_INVALIDARG without error information.
 #include <algorithm>
 #include <memory>
