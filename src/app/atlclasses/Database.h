@@ -110,21 +110,29 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT AttributeFindItems(BSTR Expression, BSTR SetName, VARIANT AttributeName, VARIANT_BOOL IsRegExp,
                              IRKAttributeItems** Result) override;
   HRESULT AttributeTruncateSet(BSTR SetName, VARIANT_BOOL* Result) override;
-  // ---- batch processor, renamer and versions: they wait for their presets'
-  // runners.
-  HRESULT RunBatchProcessor(IFiles*, BSTR, VARIANT, VARIANT, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetBatchProcessorPresets(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT CreateManualVersion(IFile*, IFiles*, BSTR) override { return E_NOTIMPL; }
-  HRESULT DeleteManualVersion(IFile*, IFiles*, BSTR) override { return E_NOTIMPL; }
-  HRESULT GetRelationDefinitionNames(RKRelationDefinitionTypes, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT RunRenamer(IFiles*, BSTR) override { return E_NOTIMPL; }
-  HRESULT GetRenamerPresets(VARIANT*) override { return E_NOTIMPL; }
-  // ---- printing: it waits for the print queue's members.
-  HRESULT PrintFiles(BSTR, IFiles*) override { return E_NOTIMPL; }
-  HRESULT PrintFolders(BSTR, IRKFolders*) override { return E_NOTIMPL; }
-  HRESULT PrintCategories(BSTR, ICategories*) override { return E_NOTIMPL; }
-  HRESULT PrintCollections(BSTR, ICollections*) override { return E_NOTIMPL; }
-  HRESULT PrintGetTemplates(VARIANT*) override { return E_NOTIMPL; }
+  // ---- batch processor, renamer and versions (DatabaseRuns.cpp)
+  // RunBatchProcessor: the image batch processor's stored preset of the
+  // exact name on the files the engine can locate, in order; an output
+  // folder given is made and replaces the preset's location for this run
+  // only. The written files' names (POSIX) when every file was done; the
+  // array type without array otherwise.
+  HRESULT RunBatchProcessor(IFiles* Files, BSTR PresetName, VARIANT OutputFolder, VARIANT SkipExistingFiles,
+                            VARIANT* OutputFileNames) override;
+  HRESULT GetBatchProcessorPresets(VARIANT* Presets) override;
+  HRESULT CreateManualVersion(IFile* Master, IFiles* Versions, BSTR RelationDefinitionName) override;
+  HRESULT DeleteManualVersion(IFile* Master, IFiles* Versions, BSTR RelationDefinitionName) override;
+  HRESULT GetRelationDefinitionNames(RKRelationDefinitionTypes Type, VARIANT* Names) override;
+  // The first renamer preset of the name runs without a dialog; no preset
+  // of that name opens the renamer dialog for the files.
+  HRESULT RunRenamer(IFiles* Files, BSTR PresetName) override;
+  HRESULT GetRenamerPresets(VARIANT* Presets) override;
+  // ---- printing (DatabasePrint.cpp): one job on the print queue; the
+  // templates of the user as "name|description|file".
+  HRESULT PrintFiles(BSTR PrintTemplateFileName, IFiles* Files) override;
+  HRESULT PrintFolders(BSTR PrintTemplateFileName, IRKFolders* Folders) override;
+  HRESULT PrintCategories(BSTR PrintTemplateFileName, ICategories* Categories) override;
+  HRESULT PrintCollections(BSTR PrintTemplateFileName, ICollections* Collections) override;
+  HRESULT PrintGetTemplates(VARIANT* Templates) override;
   // ----
 
  private:

@@ -3,10 +3,13 @@
 #include "src/app/tasks/RKTasksRenamer.h"
 
 #include "base/BitVector.h"
+#include "base/VXFileSystem.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/dialogs/DlgRenamer.h"
+#include "src/app/fileops/OrvidaFileOpUI.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "ui/Dialogs.h"
@@ -15,6 +18,9 @@
 namespace {
 
 constexpr DWORD kTaskRenamerSuccess = 10001;
+// The engine's file operations keep the catalogue's name case as given, as
+// in the renamer's own run.
+constexpr UINT kTaskRenamerFileOpFlags = 0x4000;
 
 #define TASKRENAMER_RUN(name, ...) \
   RKTaskRun(Log(), u"CRKTaskRenamer::" name, RK_SOURCE_FILE, __LINE__, false, __VA_ARGS__)
@@ -47,6 +53,7 @@ void CRKTaskRenamer::FillFilePaths(std::vector<CRenamer::SFileRec>& files) {
 
 bool CRKTaskRenamer::RunRenamer(const std::vector<UINT>& fileIds, CWnd* pParent) {
   m_bCanUndo = m_bCanRedo = false;
+  m_renamed.clear();
   return TASKRENAMER_RUN(u"RunRenamer", [&] {
     if (m_bInteractive) {
       CBitVector set;
@@ -82,8 +89,47 @@ bool CRKTaskRenamer::RunRename(std::vector<CRenamer::SFileRec>& files, const CSt
     CRenamer::SPreset preset;
     if (!renamer.GetPreset(strPreset, preset)) return false;
     if (!AskProjectCodes(preset, pParent)) return false;
-    return renamer.RunRename(preset, files, false, nullptr, 0, nullptr);
+    m_renamed.clear();
+    const bool ran = renamer.RunRename(preset, files, false, nullptr, 0, nullptr);
+    for (const CRenamer::SFileRec& file : files)
+      if (file.TakesPart() && file.strNewName != file.strPath && VXFileSystem::FileExistsStatic(file.strNewName))
+        m_renamed.push_back({file.nFileId, file.strPath, file.strNewName});
+    m_bCanUndo = !m_renamed.empty();
+    return ran;
   });
+}
+
+bool CRKTaskRenamer::Undo() {
+  if (m_renamed.empty()) return true;
+  const bool undone = TASKRENAMER_RUN(u"Undo", [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    COrvidaFileOpUI ui(m_pEngine, 0, nullptr, false);
+    CSQLiteTransaction transaction(&m_pEngine->DB(), false, u"CRKTaskRenamer::Undo", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    bool all = true;
+    for (auto it = m_renamed.rbegin(); it != m_renamed.rend(); ++it) {
+      // A file gone from its new place since: the catalogue alone would
+      // take back a name the disk no longer has.
+      if (!VXFileSystem::FileExistsStatic(it->newPath)) {
+        all = false;
+        continue;
+      }
+      const CString oldFolder = VXFileSystem::GetPathFromFileName(it->oldPath);
+      const CString oldName = VXFileSystem::GetNameExtFromFileName(it->oldPath);
+      const DWORD result =
+          oldFolder == VXFileSystem::GetPathFromFileName(it->newPath)
+              ? m_pEngine->FileOpRenameFile(it->fileId, oldName, &ui, 0, kTaskRenamerFileOpFlags, nullptr)
+              : m_pEngine->FileOpMoveFiles({it->fileId}, oldFolder, &ui, 0, kTaskRenamerFileOpFlags,
+                                           oldName.GetString(), nullptr);
+      all = result == kTaskRenamerSuccess && all;
+    }
+    transaction.Commit();
+    return all;
+  });
+  m_renamed.clear();
+  m_bCanUndo = false;
+  return undone;
 }
 
 // A script's task keeps the stored codes. A cancelled prompt renames

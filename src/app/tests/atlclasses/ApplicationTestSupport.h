@@ -70,6 +70,23 @@ inline std::string TextOf(const VARIANT& value) {
   return value.vt == VT_BSTR ? plat::ToUtf8(value.Text().view()) : std::string("(null)");
 }
 
+// The texts of a text array result (VT_ARRAY | VT_BSTR); "<no array>" for
+// that type without an array, "<type N>" for a value of another type.
+inline std::vector<std::string> TextsOf(const VARIANT& value) {
+  if (value.vt != (VT_ARRAY | VT_BSTR)) return {"<type " + std::to_string(value.vt) + ">"};
+  if (value.parray == nullptr) return {"<no array>"};
+  std::vector<std::string> texts;
+  LONG upper = -1;
+  SafeArrayGetUBound(value.parray, 1, &upper);
+  for (LONG k = 0; k <= upper; ++k) {
+    BSTR text = nullptr;
+    SafeArrayGetElement(value.parray, &k, &text);
+    texts.push_back(plat::ToUtf8(std::u16string(text, SysStringLen(text))));
+    SysFreeString(text);
+  }
+  return texts;
+}
+
 // A sink of the application's events: each call noted as "Start", "Quit"
 // or "Scheduler(<id>)".
 class EventSink final : public IDispatch {

@@ -3,14 +3,18 @@
 // renames the files and stores the counter; a preset with two project-code
 // operations asks twice through the text-input prompt (the second caption
 // numbered), writes the answers into the names, and a cancelled prompt
-// renames nothing.
+// renames nothing; an undo gives a preset run's files their old names back,
+// on disk and in the catalogue, those it still can when one of them went
+// from the disk since.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/VXFileSystem.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/dialogs/Renamer.h"
@@ -112,5 +116,52 @@ TEST(RenamerTaskPrompt, APresetRunsByItsIdOverRealFilesAndAsksForItsProjectCodes
         << testsupport::LogFileAsUtf8(program.framed.folder.Posix("log.txt"));
     EXPECT_EQ(captions, c.captions);
     EXPECT_EQ(program.Disk("shoot"), c.disk);
+  }
+}
+
+TEST(RenamerTaskPrompt, AnUndoGivesThePresetsFilesTheirOldNamesBack) {
+  if (!testsupport::InFreshProcess()) return;
+  filetaskstest::Program program;
+  ASSERT_TRUE(program.ready);
+  const UINT folder = program.db.AddFolder("shoot");
+  const std::vector<UINT> ids = {program.db.AddFile(folder, "shoot/a.jpg"), program.db.AddFile(folder, "shoot/b.jpg")};
+  {
+    CRenamer renamer;
+    CRenamer::SPreset preset;
+    preset.strID = u"DONE";
+    CRenamer::SOperation text(CRenamer::SOperation::eTypeText);
+    text.strText = u"done_";
+    preset.operations = {text, CRenamer::SOperation(CRenamer::SOperation::eTypeOriginalName)};
+    renamer.Presets() = {preset};
+    ASSERT_TRUE(renamer.StorePresets());
+  }
+  struct Case {
+    const char* name;
+    const char* goneMeanwhile;  // a renamed file taken off the disk before the undo, or null
+    bool undone;
+    std::vector<std::string> disk;
+    std::vector<std::string> catalogue;
+  };
+  const Case cases[] = {
+      {"both back", nullptr, true, {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}},
+      {"a gone from the disk", "shoot/done_a.jpg", false, {"b.jpg"}, {"done_a.jpg", "b.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKTaskRenamer task(false);
+    ASSERT_TRUE(task.RunPreset(ids, u"DONE", nullptr));
+    ASSERT_EQ(program.Disk("shoot"), (std::vector<std::string>{"done_a.jpg", "done_b.jpg"}));
+    EXPECT_TRUE(task.CanUndo());
+    if (c.goneMeanwhile) std::filesystem::remove(program.db.Folder().Posix(c.goneMeanwhile));
+    EXPECT_EQ(task.Undo(), c.undone);
+    EXPECT_FALSE(task.CanUndo());
+    EXPECT_EQ(program.Disk("shoot"), c.disk);
+    std::vector<std::string> catalogued;
+    for (UINT id : ids) {
+      CRKURI location;
+      ASSERT_EQ(program.Engine().GetFileURI(id, location), 10001u);
+      catalogued.push_back(plat::ToUtf8(VXFileSystem::GetNameExtFromFileName(location.WindowsPath().c_str()).GetString()));
+    }
+    EXPECT_EQ(catalogued, c.catalogue);
   }
 }
