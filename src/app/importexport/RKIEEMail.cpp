@@ -47,6 +47,11 @@ void EMailLog(const CString& text, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text.GetString(), line, RK_SOURCE_FILE);
 }
 
+CString& EMailLastRunFolder() {
+  static CString folder;
+  return folder;
+}
+
 // A new folder of the run's own in the user's temporary folder (itself
 // private to the user); empty when none could be made.
 CString EMailMakeRunFolder() {
@@ -56,12 +61,17 @@ CString EMailMakeRunFolder() {
     VXGUID::GenerateGUID(name, true, false);
     const CString folder = temp + u"orvida-mail-" + name + u"\\";
     // Made only when it did not exist: no other folder is ever taken over.
-    if (::CreateDirectoryW(folder.GetString(), nullptr)) return folder;
+    if (::CreateDirectoryW(folder.GetString(), nullptr)) {
+      EMailLastRunFolder() = folder;
+      return folder;
+    }
   }
   return CString();
 }
 
 }  // namespace
+
+CString CRKIEEMail::LastRunFolderForTesting() { return EMailLastRunFolder(); }
 
 // ---- the preset
 

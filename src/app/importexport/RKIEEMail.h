@@ -89,6 +89,10 @@ class CRKIEEMail : public CRKImportExport {
   // The processor's callback; the user value is the token of the run.
   static bool OnBatchNotify(CRKBatchProcessor::SCallbackData* data);
 
+  // The folder of its own the last run in this process made for its
+  // converted pictures (empty before any): a test checks that it is gone.
+  static CString LastRunFolderForTesting();
+
  private:
   bool Send(const SMyPreset& preset, CWnd* parent, const std::vector<UINT>& fileIds, const CString& tempFolder);
   void ExpandVariables(const SMyPreset& preset, const std::vector<UINT>& fileIds, VXEmail::SMail& mail) const;

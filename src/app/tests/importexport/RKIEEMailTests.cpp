@@ -219,9 +219,6 @@ TEST_F(EMailModuleTest, ConvertedPicturesGoFromAFolderOfTheRunsOwnAndNothingIsLe
   const std::string temp = plat::ToPosixPath(VXFileSystem::GetTempPathW().view()).value_or("");
   ASSERT_FALSE(temp.empty());
   std::ofstream(temp + "/a.jpg", std::ios::binary) << "kept by someone";
-  std::vector<std::string> entriesBefore;
-  for (const auto& entry : fs::directory_iterator(temp)) entriesBefore.push_back(entry.path().filename().string());
-  std::sort(entriesBefore.begin(), entriesBefore.end());
 
   for (const bool zip : {false, true}) {
     SCOPED_TRACE(zip ? "zipped" : "one by one");
@@ -245,10 +242,13 @@ TEST_F(EMailModuleTest, ConvertedPicturesGoFromAFolderOfTheRunsOwnAndNothingIsLe
       }
     }
     EXPECT_EQ(testsupport::FileBytes(temp + "/a.jpg"), "kept by someone");
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(temp)) entries.push_back(entry.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, entriesBefore) << "the run's folder is gone with its files";
+    // The temporary folder is shared with every other test running at the
+    // time: the run's own folder is the one to look for.
+    const std::string runFolder =
+        plat::ToPosixPath(CRKIEEMail::LastRunFolderForTesting().view()).value_or("");
+    ASSERT_FALSE(runFolder.empty());
+    EXPECT_EQ(runFolder.rfind(temp, 0), 0u) << runFolder;
+    EXPECT_FALSE(fs::exists(runFolder)) << "the run's folder is gone with its files";
     EXPECT_FALSE(fs::exists(dir_.Posix("elsewhere"))) << "the preset's own folder is not used";
   }
   EXPECT_EQ(Emailed(ids_[0]), 0) << "a converted picture is no catalogued file";
