@@ -321,6 +321,19 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD AddGroup(const CRKGroup5& group);
   // Replaces a stored category; stores nothing on a read-only database.
   DWORD UpdateGroup(const CRKGroup5& group);
+  // Many new categories in one transaction of their own, on the thread that
+  // begins it: each is refused as AddGroup refuses it (its name checked
+  // against its siblings' names, read once a parent), its record stored
+  // once; the parents it grew are stored once at the end and the id counter
+  // with them. A refusal leaves the batch going; a failed store ends it.
+  DWORD BeginGroupBatch();
+  bool InGroupBatch();
+  // As AddGroup for a category without an id: the id is given here.
+  DWORD AddGroupToBatch(CRKGroup5& group);
+  // keep: the parents and the counter stored and the batch's scope committed;
+  // otherwise, or when that fails, rolled back with memory as before the
+  // batch. The ids added and kept, in their order.
+  DWORD EndGroupBatch(bool keep, std::vector<UINT>* added = nullptr);
 
   // ---- categories: the tree and its changes
   // A category's error state changed: group 10000, code 502, the id and the new state.
@@ -671,6 +684,12 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   SHeader m_header;
   // A bit per id kind whose counter RaiseCounter moved past the header row (NewHeader clears them).
   unsigned m_countersAhead = 0;
+  // An open batch of new categories (see BeginGroupBatch), and a count of
+  // category rows written or taken back, which tells the batch that its
+  // names of siblings may be stale.
+  struct SGroupBatch;
+  std::shared_ptr<SGroupBatch> m_groupBatch;
+  ULONGLONG m_groupWrites = 0;
   CBitVector m_usedFormats;
   __int64 m_lastPersSelUpdate = 0;
   bool m_dirty = false;

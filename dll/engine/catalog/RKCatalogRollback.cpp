@@ -166,6 +166,10 @@ void CRKCatalog::JournalWritten(const SJournalOf& of, int slot, UINT oid, bool s
 int CRKCatalog::DeleteRecord(int slot, UINT oid) {
   const int header = HeaderBeforeDelete(slot, oid);
   if (header != 0) return header;
+  if (slot == eStoreGroups) {
+    CSingleLock lock(&m_cs, TRUE);
+    ++m_groupWrites;
+  }
   const SJournalOf of = JournalBefore(slot, oid);
   const int deleted = m_stores[slot].Delete(oid);
   JournalWritten(of, slot, oid, false);
@@ -275,6 +279,7 @@ void CRKCatalog::RestoreFrame(const SRollbackFrame& frame) {
   // Rare: the ids of all files are built again rather than followed.
   DropFileIds();
   RestoreRecords(m_groups, frame, eStoreGroups);
+  if (!frame.before[eStoreGroups].empty()) ++m_groupWrites;
   // The look-up tables follow the records taken back.
   for (const auto& entry : frame.before[eStoreFolders]) MarkFolder(entry.first);
   for (const auto& entry : frame.before[eStoreFiles]) MarkFile(entry.first);

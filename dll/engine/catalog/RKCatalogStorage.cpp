@@ -739,6 +739,10 @@ DWORD CRKCatalog::StoreFolder(UINT oid) {
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {
+  {
+    CSingleLock lock(&m_cs, TRUE);
+    ++m_groupWrites;
+  }
   const SJournalOf of = JournalBefore(eStoreGroups, oid);
   return StorageStoreRecord(
       m_cs, m_groups, oid, StorageGroupBytes, m_stores[eStoreGroups], Log(),

@@ -263,6 +263,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD GetGroup(UINT id, CRKGroup5* group) const;
   // Without keepId the record gets a new id, written back into it.
   DWORD AddGroup(CRKGroup5* group, bool keepId);
+  // Many new categories in one transaction on this thread: between Begin
+  // and End each AddGroupToBatch gives, refuses and adds as AddGroup without
+  // keepId does, the parents grown are stored once at the end. End keeps
+  // them (keep) and raises their events after the commit; without keep, or
+  // when the commit fails, nothing stays and no event is raised. Begin gives
+  // 10000 when its transaction cannot begin.
+  DWORD BeginGroupBatch();
+  bool InGroupBatch();
+  DWORD AddGroupToBatch(CRKGroup5* group);
+  DWORD EndGroupBatch(bool keep);
   // Stores a changed category and marks pending the data-driven categories
   // whose patterns match it. hint: 1 renamed, 2 files, 4 order, 256 alias,
   // 0x80 flags and formula, 0x82 files and flags.

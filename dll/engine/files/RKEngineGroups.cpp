@@ -60,6 +60,36 @@ DWORD CRKEngine5::AddGroup(CRKGroup5* group, bool keepId) {
   });
 }
 
+DWORD CRKEngine5::BeginGroupBatch() {
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    return m_catalog->BeginGroupBatch() == kEngineGroupsSuccess ? kEngineGroupsSuccess : kEngineGroupsNoTransaction;
+  });
+}
+
+bool CRKEngine5::InGroupBatch() { return m_catalog->InGroupBatch(); }
+
+DWORD CRKEngine5::AddGroupToBatch(CRKGroup5* group) {
+  if (IsReadOnly()) return kEngineGroupsReadOnly;
+  if (!group) return kEngineGroupsNotFound;
+  return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    const DWORD result = m_catalog->AddGroupToBatch(*group);
+    if (result != kEngineGroupsSuccess) return result;
+    if (group->IsKeywordChild() && !group->Files().IsEmpty())
+      Metabase().GroupOperation(group->Oid(), group->Files(), VXMetabase::eGroupAssign, &kEngineGroupsNoFiles);
+    return result;
+  });
+}
+
+DWORD CRKEngine5::EndGroupBatch(bool keep) {
+  CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::EndGroupBatch", __LINE__, RK_SOURCE_FILE);
+  std::vector<UINT> added;
+  const DWORD result =
+      rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->EndGroupBatch(keep, &added); });
+  for (UINT oid : added) EQAdd(kEventGroup, eEventGroupAdded, oid, 0, nullptr, nullptr, 0);
+  return result;
+}
+
 DWORD CRKEngine5::SetGroup(const CRKGroup5* group, UINT hint, DWORD flags) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::SetGroup", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return kEngineGroupsReadOnly;

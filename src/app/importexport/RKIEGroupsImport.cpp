@@ -617,6 +617,16 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
     }
   });
 
+  // The new categories go in as one batch: their parents are stored once
+  // at its end rather than once per child.
+  if (engine.BeginGroupBatch() != kGroupsImportSuccess) {
+    m_outcome = EOutcome::eNoTransaction;
+    return false;
+  }
+  const auto unbatch = plat::MakeScopeExit([&] {
+    if (engine.InGroupBatch()) engine.EndGroupBatch(false);
+  });
+
   IdMap categoryMap;
   std::map<UINT, CString> formulas;
   std::map<UINT, std::map<CString, UINT>> siblings;
@@ -725,7 +735,7 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
     VXDataGrouper::SData data;
     const bool dataDriven = GroupsImportParseDD(cat, engine, data);
 
-    const DWORD stored = isNew ? engine.AddGroup(&group, false) : engine.SetGroup(&group, 0, 0);
+    const DWORD stored = isNew ? engine.AddGroupToBatch(&group) : engine.SetGroup(&group, 0, 0);
     if (stored != kGroupsImportSuccess) continue;
     if (isNew) {
       ++m_created;
@@ -740,6 +750,11 @@ bool CRKIEGroupsImport::ParseGroups(const SMyPreset& preset, IXMLDOMDocument2Ptr
         definitions->SetGroupPending(group.Oid(), true);
       }
     }
+  }
+
+  if (engine.EndGroupBatch(true) != kGroupsImportSuccess) {
+    m_outcome = EOutcome::eFailed;
+    return false;
   }
 
   // Formulas once every category of the file exists: one may name a later one.
