@@ -10,6 +10,7 @@
 #include "src/app/tests/atlclasses/OutsideCaller.h"
 #include "src/app/tests/atlclasses/TestScriptObject.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
@@ -21,7 +22,10 @@ namespace {
 // A window member called from a worker thread runs on the GUI thread and
 // hands its result (or its failure) back to the worker; on the GUI thread
 // itself it runs in place.
+// In a process of its own: the road's closing ends the process's service
+// of other programs' calls, which later tests of this program rely on.
 TEST(RKGuiThreadRoad, AWindowMemberCalledFromAWorkerRunsOnTheGuiThread) {
+  if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
   ASSERT_TRUE(CRKGuiThreadRoad::Open());
   CWnd window;
@@ -102,7 +106,10 @@ class RoadTestFactory : public IClassFactory {
 
 // Another program's calls come through the road's window: made and run on
 // the GUI thread while its loop turns.
+// In a process of its own: the road's closing ends the process's service
+// of other programs' calls, which later tests of this program rely on.
 TEST(RKGuiThreadRoad, CallsFromAnotherProgramRunOnTheGuiThread) {
+  if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_atlclasses_tests"));
   testsupport::TestFolder folder;
   const COutsideCallerForTesting caller(folder, CLSID_ScriptSettings);
