@@ -94,7 +94,7 @@ class CRKThesHierWndPanel : public CWnd {
   // act on the selected entry.
   static constexpr LONG kMenu = 40135;
   static constexpr UINT kCmdFavAdd = 45903, kCmdGotoGroup = 45908, kCmdQuery = 45909, kCmdAddSibling = 45869,
-                        kCmdAddChild = 45971, kCmdRemove = 45972, kCmdRename = 45973, kCmdAddSynonym = 45974,
+                        kCmdAddChild = 46270, kCmdRemove = 46271, kCmdRename = 46272, kCmdAddSynonym = 46273,
                         kCmdQueryPath = 45868;
   // The synonym list's menu: adding synonyms to the selected element,
   // removing the selected synonym.

@@ -98,7 +98,7 @@ class CRKThesHierWndFilterResultWnd : public CRKCommandBarsSiteBase {
   static constexpr UINT kIDList = 100;
   // The result list's menu and its commands.
   static constexpr LONG kMenu = 40136;
-  static constexpr UINT kCmdClose = 45976, kCmdGoto = 45977;
+  static constexpr UINT kCmdClose = 46275, kCmdGoto = 46276;
   static UINT NotifyMessage();
 
   // The found elements' paths with their check boxes.

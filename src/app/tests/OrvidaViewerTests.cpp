@@ -57,27 +57,6 @@ class OrvidaViewer : public PhotographerSession {
       if (w.handle == handle) return w;
     return std::nullopt;
   }
-  // The normal rectangle stored under the key ending so, for this
-  // machine's user; empty when there is none.
-  CRect StoredPlacement(const std::u16string& ending) {
-    VXSettingsStore store;
-    if (!store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false)) return CRect();
-    store.SetUserName(VXSettingsStore::GetWindowsUserName());
-    std::vector<CString> keys;
-    store.GetKeys(keys, nullptr, VXSettingsStore::GetMachineName(), store.GetUserName());
-    CRect rect;
-    for (const CString& key : keys) {
-      const std::u16string_view k = key.view();
-      VXBlob blob;
-      if (k.size() < ending.size() || k.substr(k.size() - ending.size()) != ending) continue;
-      if (!store.GetBlobUM(key, blob) || blob.Size() != sizeof(WINDOWPLACEMENT)) continue;
-      WINDOWPLACEMENT placement;
-      std::memcpy(&placement, blob.Buffer(), sizeof placement);
-      rect = CRect(placement.rcNormalPosition);
-    }
-    store.Close();
-    return rect;
-  }
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,10 +45,12 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "imgsdk/ImagingSdk.h"
 #include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/tests/DesktopSession.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "testsupport/Eventually.h"
@@ -62,6 +65,7 @@
 #include "testsupport/ToolOutput.h"
 #include "testsupport/WebHostChild.h"
 #include "testsupport/XvfbServer.h"
+#include "ui/WinUser.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -633,6 +637,32 @@ class PhotographerSession : public ::testing::Test, public OrvidaInstall {
           !testsupport::Eventually(moved, std::chrono::seconds(10)))
         return std::nullopt;
     }
+  }
+  // The normal rectangle stored under the key ending so, for this
+  // machine's user (or, without perMachine, for the user on any machine);
+  // empty when there is none.
+  CRect StoredPlacement(const std::u16string& ending, bool perMachine = true) {
+    VXSettingsStore store;
+    if (!store.Open(plat::FromUtf8(SettingsDatabaseWin()).c_str(), false, u"settings", false)) return CRect();
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    std::vector<CString> keys;
+    if (perMachine)
+      store.GetKeys(keys, nullptr, VXSettingsStore::GetMachineName(), store.GetUserName());
+    else
+      store.GetKeysU(keys);
+    CRect rect;
+    for (const CString& key : keys) {
+      const std::u16string_view k = key.view();
+      VXBlob blob;
+      if (k.size() < ending.size() || k.substr(k.size() - ending.size()) != ending) continue;
+      if (!(perMachine ? store.GetBlobUM(key, blob) : store.GetBlobU(key, blob)) || blob.Size() != sizeof(WINDOWPLACEMENT))
+        continue;
+      WINDOWPLACEMENT placement;
+      std::memcpy(&placement, blob.Buffer(), sizeof placement);
+      rect = CRect(placement.rcNormalPosition);
+    }
+    store.Close();
+    return rect;
   }
   // The frame's title as the window manager shows it.
   std::string Title(int pid) {

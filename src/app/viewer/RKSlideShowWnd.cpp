@@ -10,6 +10,7 @@
 #include "base/VXNLSLocale.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -17,6 +18,7 @@
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKSlideShowWndHandlerDefault.h"
 #include "src/app/viewer/RKSlideShowWndLoaderDel.h"
 #include "ui/Mouse.h"
@@ -40,7 +42,7 @@ constexpr int kSlideShowWndLoaderPriority = -1;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CRKSlideShowWnd, CWnd)
+BEGIN_MESSAGE_MAP(CRKSlideShowWnd, CRKCommandBarsSiteBase)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
@@ -75,7 +77,9 @@ void CRKSlideShowWnd::ResetWindowPlacements() {
   for (const bool fullScreen : {false, true}) store->Delete(PlacementKey(fullScreen), nullptr, user);
 }
 
-CRKSlideShowWnd::CRKSlideShowWnd() : m_pLoader(std::make_unique<CRKSlideShowWndLoaderDel>(this)) {}
+CRKSlideShowWnd::CRKSlideShowWnd()
+    : m_pLoader(std::make_unique<CRKSlideShowWndLoaderDel>(this)),
+      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {}
 
 CRKSlideShowWnd::~CRKSlideShowWnd() {
   if (m_hWnd) DestroyWindow();
@@ -107,9 +111,11 @@ BOOL CRKSlideShowWnd::Create(CWnd* pParent, UINT nID) {
 // ---- creation and destruction
 
 int CRKSlideShowWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
-  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  DetermineMonitor();
+  if (CRKCommandBarsSiteBase::OnCreate(lpCreateStruct) == -1) return -1;
   LockUpdateQueue();
+  if (CRKResManager* resources = CRKResManager::Instance())
+    if (CXTPCommandBars* bars = GetCommandBars()) resources->RegisterAccelerators(bars, LONG(kContextMenu));
+  DetermineMonitor();
   // The pointer shows for its idle time once the show opens.
   m_nLastInput = ::GetTickCount64();
   m_settings.LoadSettings();
@@ -119,6 +125,7 @@ int CRKSlideShowWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   }
   CreateHandler();
   if (!m_pHandler || !m_pHandler->Initialise()) return -1;
+  for (const UINT command : kHotKeyCommands) m_pHotKeys->AddAccel(LONG(command));
   CreateRibbon();
   plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedSlide(); });
   RestorePlacement();
@@ -146,7 +153,7 @@ void CRKSlideShowWnd::OnDestroy() {
   m_bKeepingAwake = false;
   CWnd* target = GetOwner();
   if (!target) target = GetParent();
-  CWnd::OnDestroy();
+  CRKCommandBarsSiteBase::OnDestroy();
   if (target && target->m_hWnd) ::PostMessageW(target->m_hWnd, OwnerMessage(), 0, 0);
   if (m_pEnabler) m_pEnabler->Unlock();
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddMemoryInfo();
@@ -240,6 +247,9 @@ bool CRKSlideShowWnd::Start(const std::vector<UINT>& fileIds, UINT nStart, int n
 // ---- play, pause, stop
 
 void CRKSlideShowWnd::ShowSlide(int index, bool immediate) {
+  // A show-the-target timer still pending from a layout or a step shows
+  // this slide, not the one that was current when it was set.
+  if (!immediate) m_nTarget = index;
   LockUpdateQueue();
   WakeLoader();
   m_bSlideReady = false;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/settings/RKVarParserContextSlideShow.h"
 #include "src/app/viewer/RKSlideShow.h"
 #include "ui/AfxWin.h"
@@ -44,12 +45,13 @@ class CRKSlideShowWndHandler;
 class CRKSlideShowWndLoaderDel;
 class VXEvent;
 class VXPIP;
+class VXRMHotKeyManager;
 struct SAppEvent;
 namespace plat::ui {
 struct WindowMapPart;
 }
 
-class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlideShow {
+class CRKSlideShowWnd : public CRKCommandBarsSiteBase, public CRKVarParserContextSlideShow::ISlideShow {
  public:
   enum EState : int { eStateStopped = 0, eStatePaused = 1, eStatePlaying = 2, eStateNotStarted = 3 };
   enum ECommand : UINT {
@@ -76,6 +78,13 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   };
   // The context menu and its accelerators.
   static constexpr UINT kContextMenu = 40169;
+  // The commands whose keys the window's own dispatcher takes before
+  // anything else sees them; the others reach it through the command
+  // bars' accelerators of the context menu.
+  static constexpr UINT kHotKeyCommands[] = {ID_SLIDESHOW_PLAY,      ID_SLIDESHOW_PAUSE,
+                                             ID_SLIDESHOW_STOP,      ID_SLIDESHOW_REWIND,
+                                             ID_SLIDESHOW_CONFIGURE, ID_SLIDESHOW_EXIT,
+                                             ID_SLIDESHOW_TOGGLEFULLSCREEN, ID_SLIDESHOW_TOGGLETEXT};
   // The program settings' page of the slide show.
   static constexpr int kPreferencesPage = 16;
   // The application context while the show has the focus.
@@ -144,6 +153,8 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   void RestorePlacement();
   // Whether the pointer is hidden now (what WM_SETCURSOR decides).
   bool IsPointerHidden() const;
+  const VXRMHotKeyManager* GetHotKeys() const { return m_pHotKeys.get(); }
+  bool IsContextMenuOpen() const { return m_bContextMenu; }
 
   // ---- the slide cache (RKSlideShowWndCache.cpp)
   // The slide's prepared picture, waiting at most 50 x 250 ms for the
@@ -259,6 +270,7 @@ class CRKSlideShowWnd : public CWnd, public CRKVarParserContextSlideShow::ISlide
   bool m_bRibbonShown = false;
   bool m_bOverRibbon = false;
   bool m_bContextMenu = false;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   bool m_bPositionBar = false;
   BYTE m_nPositionBarAlpha = 255;
   // The loader reads it while the window moves.

@@ -6,8 +6,10 @@
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIKeyboard.h"
 #include "imaging/VXPIP.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandler.h"
 #include "ui/Keyboard.h"
@@ -140,8 +142,12 @@ void CRKSlideShowWnd::NoteInput(UINT message, LPARAM lParam) {
 }
 
 BOOL CRKSlideShowWnd::PreTranslateMessage(MSG* pMsg) {
+  // The window's own keys first: a key they take is consumed.
+  if (m_pHotKeys && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message) &&
+      m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, true, true, m_hWnd))
+    return TRUE;
   NoteInput(pMsg->message, pMsg->lParam);
-  return CWnd::PreTranslateMessage(pMsg);
+  return CRKCommandBarsSiteBase::PreTranslateMessage(pMsg);
 }
 
 void CRKSlideShowWnd::OnMouseMove(UINT nFlags, CPoint point) {
@@ -172,15 +178,17 @@ BOOL CRKSlideShowWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
 
 void CRKSlideShowWnd::OnContextMenu(CWnd* pWnd, CPoint point) {
   (void)pWnd;
-  (void)point;
+  // From the keyboard the menu opens at the pointer.
+  if (point.x == -1 && point.y == -1) ::GetCursorPos(&point);
   SetFocus();
   m_bContextMenu = true;
-  // The menu resource of the show comes with the control ribbon's commands.
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->TrackPopupMenu(LONG(kContextMenu), GetCommandBars(), nullptr, TPM_RIGHTBUTTON, this, 0, point.x, point.y);
   m_bContextMenu = false;
 }
 
 void CRKSlideShowWnd::OnSetFocus(CWnd* pOldWnd) {
-  CWnd::OnSetFocus(pOldWnd);
+  CRKCommandBarsSiteBase::OnSetFocus(pOldWnd);
   if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(int(kAppContext));
 }
 
@@ -272,6 +280,6 @@ void CRKSlideShowWnd::OnTimer(UINT_PTR nIDEvent) {
       Play();
       break;
     case eTimerKeepAwake: KeepAwake(); break;
-    default: CWnd::OnTimer(nIDEvent); break;
+    default: CRKCommandBarsSiteBase::OnTimer(nIDEvent); break;
   }
 }

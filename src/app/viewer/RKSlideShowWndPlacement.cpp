@@ -29,7 +29,7 @@ void CRKSlideShowWnd::DetermineMonitor() {
 }
 
 void CRKSlideShowWnd::OnSize(UINT nType, int cx, int cy) {
-  CWnd::OnSize(nType, cx, cy);
+  CRKCommandBarsSiteBase::OnSize(nType, cx, cy);
   ::SetTimer(m_hWnd, eTimerLayout, kSlideShowPlacementLayoutDelay, nullptr);
 }
 
@@ -58,7 +58,7 @@ void CRKSlideShowWnd::RecalcLayout(bool delay, bool showCurrent) {
 }
 
 void CRKSlideShowWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
-  CWnd::OnGetMinMaxInfo(lpMMI);
+  CRKCommandBarsSiteBase::OnGetMinMaxInfo(lpMMI);
   if (!IsFullScreen() || m_rcMonitor.IsRectEmpty()) return;
   lpMMI->ptMaxSize = CPoint(m_rcMonitor.Width(), m_rcMonitor.Height());
   lpMMI->ptMaxTrackSize = lpMMI->ptMaxSize;

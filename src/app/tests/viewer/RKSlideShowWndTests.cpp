@@ -10,7 +10,9 @@
 // removed file's entry drawn as missing and never prepared again; a
 // transition to a slide not yet ready waiting for it; time 0 showing at
 // once; the fade out and in; a two-line caption; the purge under memory
-// pressure keeping the current slide and six entries.
+// pressure keeping the current slide and six entries; the program's own
+// keys of the show reaching their commands before anything else, and its
+// context menu listing the ten commands with their enabling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/EnglishResources.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandlerDefault.h"
@@ -41,6 +44,7 @@
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 #include "ui/Monitors.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Memory.h"
@@ -63,6 +67,7 @@ class SlideShowWndTest : public dxcachetest::DXCacheFiles {
   }
   void TearDown() override {
     show_.reset();
+    app_.m_pMainWnd = nullptr;
     if (owner_.m_hWnd) owner_.DestroyWindow();
     app_.LendEngineForTesting(nullptr);
     DXCacheFiles::TearDown();
@@ -585,6 +590,95 @@ namespace {
 // The loader's rounds while the window's commands change the options
 // under it (the ThreadSanitizer build runs these).
 using SlideShowLoaderThreads = SlideShowWndTest;
+
+// The keys are the program's resource file's: each is taken before the
+// window's own navigation sees it and does what its command does.
+TEST_F(SlideShowWndTest, TheProgramsKeysReachTheShowsCommandsBeforeItsNavigation) {
+  apptest::EnglishResources resources;
+  ASSERT_TRUE(resources.Loaded()) << resources.Error();
+  Show& show = Make();
+  ASSERT_TRUE(show.Start(Ids(4), ids_[2], 1));
+  ASSERT_TRUE(AtSlide(2));
+  ASSERT_EQ(show.GetState(), Show::eStatePaused);
+  ASSERT_TRUE(Pump([&] { return ::GetFocus() == show.m_hWnd; }));
+  const auto press = [&](UINT key) {
+    MSG msg{show.m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+    return CWnd::WalkPreTranslateTree(show.m_hWnd, &msg) != FALSE;
+  };
+  struct Case {
+    const char* what;
+    UINT key;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Space plays the paused show", VK_SPACE, [&] { return show.GetState() == Show::eStatePlaying; }},
+      {"Space pauses it again", VK_SPACE, [&] { return show.GetState() == Show::eStatePaused; }},
+      {"Home rewinds", VK_HOME, [&] { return show.GetCurrentIndex() == 0; }},
+      {"End shows the last slide", VK_END, [&] { return show.GetCurrentIndex() == 3; }},
+      {"T moves the caption", 'T', [&] { return show.CopyOptions().m_textOverlay.m_nPosition != CRKSlideShow::eCaptionNone; }},
+      {"F11 goes full screen", VK_F11, [&] { return show.IsFullScreen(); }},
+      {"F11 comes back", VK_F11, [&] { return !show.IsFullScreen(); }},
+      {"S stops", 'S', [&] { return show.GetState() == Show::eStateStopped; }},
+  };
+  for (const Case& c : cases) {
+    ::SetFocus(show.m_hWnd);
+    EXPECT_TRUE(press(c.key)) << c.what << ": the key is taken";
+    EXPECT_TRUE(Pump(c.done)) << c.what;
+  }
+  EXPECT_FALSE(press(VK_LEFT)) << "a key of no command goes on to the navigation";
+  ::SetFocus(show.m_hWnd);
+  EXPECT_TRUE(press(VK_ESCAPE));
+  EXPECT_TRUE(Pump([&] { return !::IsWindow(show.m_hWnd) || show.m_hWnd == nullptr; })) << "Escape closes the show";
+}
+
+TEST_F(SlideShowWndTest, TheContextMenuListsTheTenCommandsWithTheirEnablingAndRunsTheChosenOne) {
+  apptest::EnglishResources resources;
+  ASSERT_TRUE(resources.Loaded()) << resources.Error();
+  // The menus of the program open over its main window.
+  app_.m_pMainWnd = &owner_;
+  Show& show = Make();
+  ASSERT_TRUE(show.Start(Ids(4), ids_[0], 1));
+  ASSERT_TRUE(AtSlide(0));
+  CPoint at(20, 20);
+  show.ClientToScreen(&at);
+  std::vector<plat::ui::MenuEntryForTesting> shown;
+  {
+    plat::ui::PopupMenuAnswerForTesting answer(Show::ID_SLIDESHOW_END);
+    show.SendMessage(WM_CONTEXTMENU, WPARAM(show.m_hWnd), MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(answer.Shown().size(), 1u);
+    shown = answer.Shown()[0];
+  }
+  EXPECT_FALSE(show.IsContextMenuOpen());
+  std::vector<plat::ui::MenuEntryForTesting> items;
+  for (const auto& entry : shown)
+    if (!entry.separator) items.push_back(entry);
+  ASSERT_EQ(items.size(), 10u);
+  const auto item = [&](const char16_t* text) -> const plat::ui::MenuEntryForTesting* {
+    for (const auto& entry : items)
+      if (entry.text == text) return &entry;
+    return nullptr;
+  };
+  struct Case {
+    const char16_t* text;
+    const char16_t* shortcut;
+    bool enabled;
+    bool checked;
+  };
+  const Case cases[] = {
+      {u"&Play", u"P", true, false},           {u"P&ause", u"Space", true, true},
+      {u"&Stop", u"S", true, false},           {u"&First Slide", u"Home", false, false},
+      {u"&Last Slide", u"End", true, false},   {u"F&ull Screen", u"F11", true, false},
+      {u"E&xit Slide Show", u"Esc", true, false}, {u"&Go to Folder", u"G", true, false},
+  };
+  for (const Case& c : cases) {
+    const auto* entry = item(c.text);
+    ASSERT_TRUE(entry) << plat::ToUtf8(c.text);
+    EXPECT_EQ(entry->shortcut, c.shortcut) << plat::ToUtf8(c.text);
+    EXPECT_EQ(entry->enabled, c.enabled) << plat::ToUtf8(c.text);
+    EXPECT_EQ(entry->checked, c.checked) << plat::ToUtf8(c.text);
+  }
+  EXPECT_TRUE(Pump([&] { return show.GetCurrentIndex() == 3; })) << "the chosen command runs, and the layout's pending show of the start slide does not undo it";
+}
 
 TEST_F(SlideShowLoaderThreads, TheCaptionCycleDuringAShowLeavesEveryRoundOneWholeSetOfOptions) {
   Show& show = Make(CRKSlideShow::eFlagWrap, [](CRKSlideShow::SOptions& o) {
