@@ -263,7 +263,7 @@ TEST_F(OrvidaViewer, AFaceNamedInItsEditorAndOneDeletedWithTheKeyAreStoredWithTh
   ASSERT_EQ(faces.size(), 2u) << desk.Map();
   for (const testsupport::MappedPart& face : faces) {
     EXPECT_EQ(face.text, "") << "untagged";
-    EXPECT_GT(face.width, 100) << "a sixth of the screen's width";
+    EXPECT_GT(face.width, 100) << "0.15 of the picture's width";
   }
   ASSERT_LT(faces[0].x + faces[0].width, faces[1].x);
   // The picture's colour as the screen shows it, once the picture is drawn
