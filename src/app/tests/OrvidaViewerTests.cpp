@@ -11,9 +11,16 @@
 // Escape closes it), and the View menu's Viewer closes it. Once the program
 // has ended, the settings store holds the viewer's two placements under
 // their own keys.
+// A picture with two faces stored before the program starts: in the viewer
+// a click selects the first, F2 opens its name editor under it, the typed
+// name and Enter name it; a click on the second and Delete take it off the
+// picture. The next picture stores what is left, one named face, and
+// coming back shows it so; the catalogue's rows hold it after the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,6 +31,7 @@
 #include "src/app/tests/PhotographerDesk.h"
 #include "src/app/tests/PhotographerLibrary.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
@@ -51,6 +59,35 @@ class OrvidaViewer : public PhotographerSession {
   bool Choose(testsupport::ProgramChild& child, const char* menuKey, const char* itemKey) {
     const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child.Pid());
     return DesktopTestsPress(*this, display_, child.Pid(), frame.id, {{menuKey, true}, {itemKey, false}}).has_value();
+  }
+  // The annotation objects the shown picture's window lists, left to right,
+  // once there are that many.
+  std::vector<testsupport::MappedPart> Annotations(size_t count) const {
+    std::vector<testsupport::MappedPart> shown;
+    testsupport::Eventually([&] {
+      shown.clear();
+      for (const testsupport::MappedPart& p : Desktop().Parts())
+        if (p.kind == "viewerannotation") shown.push_back(p);
+      return shown.size() == count;
+    });
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    return shown;
+  }
+  // How many pixels of the part's rectangle (grown by a few pixels for the
+  // handles a selected object draws around it) the screen shows other than
+  // the picture's colour.
+  int Drawn(const testsupport::MappedPart& part, unsigned long picture) const {
+    constexpr int kAround = 6;
+    const std::vector<unsigned long> pixels = testsupport::XvfbPixels(
+        display_, part.x - kAround, part.y - kAround, part.width + 2 * kAround, part.height + 2 * kAround);
+    if (pixels.empty()) return -1;
+    return int(std::count_if(pixels.begin(), pixels.end(), [&](unsigned long p) { return !Near(p, picture); }));
+  }
+  // Two screen pixels of about the same colour (a JPEG's one colour varies a little).
+  static bool Near(unsigned long a, unsigned long b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 24) return false;
+    return true;
   }
   std::optional<testsupport::MappedWindow> WindowOf(const std::string& handle) const {
     for (const testsupport::MappedWindow& w : Desktop().Map())
@@ -183,4 +220,100 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   EXPECT_TRUE(inside.IntersectRect(stored, *windowed) && inside == *windowed && stored != CRect(0, 0, 1280, 1024))
       << "the window's placement holds its picture: " << stored.left << "," << stored.top << " " << stored.Width() << "x"
       << stored.Height();
+}
+
+TEST_F(OrvidaViewer, AFaceNamedInItsEditorAndOneDeletedWithTheKeyAreStoredWithThePicture) {
+  const std::string picture = std::string(lib::kFamily.name) + "/IMG_4001.jpg";
+  ASSERT_TRUE(library_.StoreFaces(picture, u"Persons",
+                                  {Gdiplus::RectF(0.1f, 0.15f, 0.15f, 0.2f), Gdiplus::RectF(0.6f, 0.15f, 0.15f, 0.2f)}));
+  ASSERT_EQ(library_.StoredAnnotationTags(picture), (std::vector<std::string>{"", ""}));
+  testsupport::XvfbServer server;
+  auto child = OpenLibrary(server);
+  ASSERT_TRUE(child);
+  PhotographerDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+  ASSERT_TRUE(desk.ChooseLibraryFolder(lib::kFamily.name));
+  const std::optional<testsupport::MappedPart> tile = desktop.AwaitPart("tile", "IMG_4001.jpg");
+  ASSERT_TRUE(tile && desktop.DoubleClick(*tile)) << desk.Map();
+  ASSERT_TRUE(Showing("IMG_4001.jpg")) << desk.Map();
+
+  // Both faces lie over the picture, side by side, each drawn where it lies.
+  const std::vector<testsupport::MappedPart> faces = Annotations(2);
+  ASSERT_EQ(faces.size(), 2u) << desk.Map();
+  for (const testsupport::MappedPart& face : faces) {
+    EXPECT_EQ(face.text, "") << "untagged";
+    EXPECT_GT(face.width, 100) << "0.15 of the picture's width";
+  }
+  ASSERT_LT(faces[0].x + faces[0].width, faces[1].x);
+  // The picture's colour as the screen shows it, once the picture is drawn
+  // (the viewer's background shows first): the camera pictures' colour
+  // (testsupport/ImagingPictures.h) left of each face and below them.
+  constexpr unsigned long kCameraColour = 0xC06030;
+  unsigned long colour = 0;
+  const auto pixel = [&](int x, int y) {
+    const std::vector<unsigned long> one = testsupport::XvfbPixels(display_, x, y, 1, 1);
+    return one.size() == 1 ? one[0] : ~0ul;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    colour = pixel(faces[0].x - 30, faces[0].CentreY());
+    return Near(colour, kCameraColour) && Near(pixel(faces[1].x - 30, faces[1].CentreY()), kCameraColour) &&
+           Near(pixel(faces[1].x - 30, faces[1].y + faces[1].height + 60), kCameraColour);
+  })) << std::hex << colour << std::dec << "\n" << desk.Map();
+  for (const testsupport::MappedPart& face : faces)
+    EXPECT_TRUE(testsupport::Eventually([&] { return Drawn(face, colour) > face.width; })) << Drawn(face, colour);
+
+  // A click selects the first, F2 opens the name's editor just under it,
+  // and the name typed with Enter is the face's.
+  const auto selected = [&](const testsupport::MappedPart& face) {
+    return testsupport::Eventually([&] {
+      const std::vector<testsupport::MappedPart> now = Annotations(faces.size());
+      return std::any_of(now.begin(), now.end(), [&](const auto& p) { return p.x == face.x && p.Has("selected"); });
+    });
+  };
+  ASSERT_TRUE(desktop.Click(faces[0]));
+  ASSERT_TRUE(selected(faces[0])) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"F2"}));
+  const std::optional<testsupport::MappedWindow> edit = desktop.AwaitWindow("EDIT", nullptr, [&](const auto& w) {
+    return w.y >= faces[0].y + faces[0].height - 2 && w.x < faces[0].CentreX() && w.x + w.width > faces[0].CentreX();
+  });
+  ASSERT_TRUE(edit) << "F2 on the selected face\n" << desk.Map();
+  ASSERT_TRUE(desktop.Type("Anna Lee"));
+  EXPECT_TRUE(desktop.AwaitWindow("EDIT", "Anna Lee")) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Return"}));
+  EXPECT_TRUE(desktop.AwaitPart("viewerannotation", "Anna Lee", [&](const auto& p) { return p.x == faces[0].x; }))
+      << "Enter in the editor\n" << desk.Map();
+  EXPECT_TRUE(testsupport::Eventually([&] { return !WindowOf(edit->handle).has_value(); })) << "the editor closed\n"
+                                                                                         << desk.Map();
+
+  // A click on the second and Delete: it is gone from the picture, the
+  // named one stays.
+  ASSERT_TRUE(desktop.Click(faces[1]));
+  ASSERT_TRUE(selected(faces[1])) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Delete"}));
+  const std::vector<testsupport::MappedPart> left = Annotations(1);
+  ASSERT_EQ(left.size(), 1u) << "Delete on the selected face\n" << desk.Map();
+  EXPECT_EQ(left[0].text, "Anna Lee");
+  EXPECT_EQ(left[0].x, faces[0].x);
+  EXPECT_TRUE(testsupport::Eventually([&] { return Drawn(faces[1], colour) == 0; }))
+      << Drawn(faces[1], colour) << " pixels other than " << std::hex << colour << std::dec
+      << " where the deleted face was\n" << desk.Map();
+  EXPECT_GT(Drawn(faces[0], colour), faces[0].width);
+
+  // The next picture stores what is left; back at the first, it shows so.
+  ASSERT_TRUE(desktop.Key({"Right"}));
+  ASSERT_TRUE(Showing("IMG_4002.jpg")) << desk.Map();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return library_.StoredAnnotationTags(picture) == std::vector<std::string>{"Anna Lee"};
+  })) << "stored when the viewer moved on";
+  ASSERT_TRUE(desktop.Key({"Left"}));
+  ASSERT_TRUE(Showing("IMG_4001.jpg")) << desk.Map();
+  const std::vector<testsupport::MappedPart> again = Annotations(1);
+  ASSERT_EQ(again.size(), 1u) << desk.Map();
+  EXPECT_EQ(again[0].text, "Anna Lee");
+  EXPECT_EQ(again[0].x, faces[0].x);
+
+  ASSERT_TRUE(desktop.Key({"Escape"}));
+  ASSERT_TRUE(ViewerGone()) << desk.Map();
+  ASSERT_TRUE(ExitThroughDatabaseMenu(*child));
+  EXPECT_EQ(library_.StoredAnnotationTags(picture), (std::vector<std::string>{"Anna Lee"}));
 }

@@ -44,10 +44,14 @@
 #include <string>
 #include <vector>
 
+#include "annotations/VXAnnoContainer.h"
+#include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoRegion.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "imgsdk/ImagingSdk.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
@@ -390,6 +394,54 @@ class PhotographerLibrary {
     return count;
   }
 
+  // Face regions stored for the file in one layer of the name, each at its
+  // place relative to the picture, as the annotation manager stores them
+  // (neither written back to the file nor made keywords: the file and its
+  // values stay as catalogued); through an engine of the test's, so only
+  // while no program has the catalogue open. False when not stored.
+  bool StoreFaces(const std::string& relative, const char16_t* layerName,
+                  const std::vector<Gdiplus::RectF>& places) const {
+    const UINT file = CatalogueId(relative);
+    bool stored = false;
+    const bool opened = WithEngine("faces.log", [&](CRKEngine5& engine) {
+      VXAnnoContainer container(nullptr);
+      container.FileOid() = file;
+      VXAnnoLayer* layer = container.AddLayer(layerName, nullptr, false);
+      stored = layer != nullptr;
+      for (const Gdiplus::RectF& place : places) {
+        auto* face = new VXAnnoRegion(layer);
+        stored = stored && face->CreateFace(CRKAnnoManager::kPersonRegionClassData, place);
+        layer->AddObject(face, nullptr, true);
+      }
+      stored = stored && engine.AnnoManager().SetContainer(
+                             file, container, CRKAnnoManager::eUpdateNone, 0,
+                             CRKAnnoManager::eNoRegionWriteBack | CRKAnnoManager::eNoKeywordUpdate);
+    }, false);
+    return file != 0 && opened && stored;
+  }
+  // The tags of the annotation objects the catalogue keeps of the file, one
+  // per object's row in the order stored ("" for an untagged one); read on
+  // a connection of its own, also while the program has the catalogue open.
+  // Nothing when unreadable.
+  std::optional<std::vector<std::string>> StoredAnnotationTags(const std::string& relative) const {
+    CRKSQLite db;
+    if (db.Open(Win(Catalogue()).c_str(), 1, true, true, true, 10) != 0) return std::nullopt;
+    std::optional<std::vector<std::string>> tags;
+    {
+      CRKSQLite::CStatement statement(&db);
+      if (statement.Prepare(u"SELECT tag FROM annoo WHERE coid = ?1 ORDER BY oid") == 0 &&
+          statement.BindInt(1, CatalogueId(relative)) == 0) {
+        int step = statement.Step();
+        for (tags.emplace(); step == 100; step = statement.Step())
+          tags->push_back(plat::ToUtf8(statement.GetString(0).view()));
+        if (step != 101) tags.reset();
+      }
+      statement.Finalize();
+    }
+    db.Close();
+    return tags;
+  }
+
   // The library and its catalogue put back as they were catalogued: what an
   // earlier test of the process changed is gone. False when that failed.
   bool Restore() const {
@@ -504,16 +556,16 @@ class PhotographerLibrary {
     return true;
   }
 
-  // The catalogue opened by an engine of the test's, logging into the
-  // file of the name beside the library, handed to the function and
-  // closed; false when it cannot be opened.
+  // The catalogue opened by an engine of the test's (read-only unless
+  // asked), logging into the file of the name beside the library, handed
+  // to the function and closed; false when it cannot be opened.
   template <typename Read>
-  bool WithEngine(const char* logName, Read read) const {
+  bool WithEngine(const char* logName, Read read, bool readOnly = true) const {
     CTZLLogfile log;
     log.Open(dir_->Win(plat::FromUtf8(logName)), 1);
     VXFileSystem fileSystem;
     CRKEngine5 engine(&log, nullptr, &fileSystem);
-    if (engine.Open(CString(Win(Catalogue()).c_str()), nullptr, 0, true, true, false) != 10001u) return false;
+    if (engine.Open(CString(Win(Catalogue()).c_str()), nullptr, 0, readOnly, true, false) != 10001u) return false;
     read(engine);
     engine.Close(nullptr, 0);
     return true;

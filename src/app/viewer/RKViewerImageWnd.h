@@ -41,6 +41,9 @@ class VXAnnoObject;
 class VXEvent;
 class VXRMHotKeyManager;
 struct SAppEvent;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CRKViewerImageWnd : public CRKDXWnd {
  public:
@@ -204,6 +207,10 @@ class CRKViewerImageWnd : public CRKDXWnd {
   bool GetGadgetsShown() const { return m_gadgetsShown; }
   CRKViewerWnd* GetViewer() const { return m_viewer; }
   CRKViewerAnnoContainer& Annotations() { return *m_annotations; }
+  // The window map of the whole-program tests: each annotation object of a
+  // shown layer ("viewerannotation": its tag, its class id, "selected" and
+  // "focused" as it is) where it lies in the client area.
+  std::vector<plat::ui::WindowMapPart> MappedAnnotations() const;
   const std::vector<std::unique_ptr<CRKViewerGadget>>& Gadgets() const { return m_gadgets; }
   const CString& GetMessage() const { return m_message; }
   BYTE GetGadgetOpacity() const { return m_gadgetOpacity; }

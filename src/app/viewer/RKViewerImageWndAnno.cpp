@@ -7,6 +7,7 @@
 // left, and a block that does not read back pastes nothing and beeps.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "annotations/VXAnnoLayer.h"
@@ -31,6 +32,8 @@
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -135,6 +138,28 @@ void CRKViewerImageWnd::LoadAnnotations() {
   container.ApplyEditGrid();
   SyncAnnotationView();
   Invalidate(FALSE);
+}
+
+// ---- the window map
+
+std::vector<plat::ui::WindowMapPart> CRKViewerImageWnd::MappedAnnotations() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  if (!m_annotations->Visible()) return parts;
+  const VXAnnoContainer::SProperties& view = m_annotations->Properties();
+  const double z = view.Zoom;
+  for (const VXAnnoLayer* layer : m_annotations->Layers()) {
+    if (!layer->Visible()) continue;
+    for (const VXAnnoObject* object : layer->Objects()) {
+      const Gdiplus::RectF box = object->GetAbsoluteBoundingRect();
+      const CRect rect(int((box.X - view.Origin.X) * z), int((box.Y - view.Origin.Y) * z),
+                       int((box.X + box.Width - view.Origin.X) * z), int((box.Y + box.Height - view.Origin.Y) * z));
+      std::string state = object->GetSelected() ? "selected" : "";
+      if (object->GetFocused()) state += state.empty() ? "focused" : ",focused";
+      parts.push_back({"viewerannotation", std::u16string(object->GetTag().view()),
+                       plat::FromUtf8(std::to_string(int(object->ClassID()))), state, rect});
+    }
+  }
+  return parts;
 }
 
 // ---- update handlers

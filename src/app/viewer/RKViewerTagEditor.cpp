@@ -379,7 +379,9 @@ void CRKViewerTagEditor::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
     case kTimerShowText:
       ::KillTimer(m_hWnd, kTimerShowText);
-      if (m_edit.GetSafeHwnd()) m_edit.SetText(m_text, true);
+      // The name comes a moment after the editor opens: what the user typed
+      // meanwhile stays, only an untouched edit shows it.
+      if (m_edit.GetSafeHwnd() && !m_edit.GetModify()) m_edit.SetText(m_text, true);
       break;
     case kTimerCommit:
       ::KillTimer(m_hWnd, kTimerCommit);

@@ -195,6 +195,8 @@ CRKViewerImageWnd* CRKViewerWnd::NewImageWnd() {
     CRect client;
     raw->GetClientRect(&client);
     for (plat::ui::WindowMapPart& part : parts) part.rect = client;
+    const std::vector<plat::ui::WindowMapPart> annotations = raw->MappedAnnotations();
+    parts.insert(parts.end(), annotations.begin(), annotations.end());
     return parts;
   });
   m_ownedImageWnds.push_back(std::move(image));

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotations/VXAnnoLayer.h"
@@ -606,6 +607,34 @@ TEST_F(ViewerAnnoEditTest, EnterWritesTheTagThatIsStoredWithTheFileAndAnEmptyEdi
     EXPECT_EQ(kept->Objects().front()->GetTag(), CString(c.typed));
     Show(first_);
     EXPECT_EQ(Face()->GetTag(), CString(c.typed));
+  }
+}
+
+// The tag reaches the edit a moment after the editor opens: a name typed at
+// once stays, an untouched edit shows the tag.
+TEST_F(ViewerAnnoEditTest, ANameTypedBeforeTheTagShowsStaysInTheEditor) {
+  StoreFaces(first_, {{u"Persons", {{0.3f, 0.2f}}}});
+  Show(first_);
+  Face()->SetTag(u"Persons|Anna");
+  for (const bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "typed at once" : "untouched");
+    VXAnnoLayer* layer = Face()->Layer();
+    layer->SelectObject(Face(), true);
+    layer->FocusObject(Face());
+    Command(CRKViewerImageWnd::eCmdAnnoEditTag);
+    CRKViewerTagEditor* editor = wnd_->TagEditor();
+    ASSERT_TRUE(editor && editor->GetSafeHwnd());
+    if (typing)
+      for (const char16_t c : std::u16string_view(u"Ben")) editor->Edit().SendMessage(WM_CHAR, c, 0);
+    ASSERT_TRUE(dxcachetest::PumpUntil([&] {
+      plat::ui::WindowTimerStateForTesting timer{};
+      return !plat::ui::WindowTimerForTesting(editor->GetSafeHwnd(), CRKViewerTagEditor::kTimerShowText, &timer);
+    }));
+    CString shown;
+    editor->Edit().GetWindowText(shown);
+    EXPECT_EQ(shown, CString(typing ? u"Ben" : u"Persons|Anna"));
+    wnd_->CloseTagEditor(true);
+    EXPECT_EQ(Face()->GetTag(), CString(u"Persons|Anna"));
   }
 }
 
