@@ -57,7 +57,21 @@ CString DBDiagEscaped(CString text) {
 CDlgDBDiagDelegate::CDlgDBDiagDelegate(CRKEngine5* pEngine, HWND hWnd)
     : VXDelegate(u"DlgDBDiagDelegate"), m_pEngine(pEngine), m_hWnd(hWnd) {}
 
-CString CDlgDBDiagDelegate::LogPath() { return VXFileSystem::GetTempPathW() + kDBDiagLogName; }
+namespace {
+
+CString& DBDiagLogFolderForTesting() {
+  static CString folder;
+  return folder;
+}
+
+}  // namespace
+
+CString CDlgDBDiagDelegate::LogPath() {
+  const CString& folder = DBDiagLogFolderForTesting();
+  return (folder.IsEmpty() ? VXFileSystem::GetTempPathW() : folder) + kDBDiagLogName;
+}
+
+void CDlgDBDiagDelegate::SetLogFolderForTesting(const CString& folder) { DBDiagLogFolderForTesting() = folder; }
 
 int CDlgDBDiagDelegate::Progress(VXEvent* pEvent, DWORD_PTR userValue) {
   auto* worker = reinterpret_cast<CDlgDBDiagDelegate*>(userValue);

@@ -39,8 +39,12 @@ class CDlgDBDiagDelegate : public VXDelegate {
   DWORD Invoke() override;
   // The engine's progress callback; the user value is the worker.
   static int Progress(VXEvent* pEvent, DWORD_PTR userValue);
-  // "rk5diag.txt" in the private temporary folder.
+  // "rk5diag.txt" in the private temporary folder (or the test's folder).
   static CString LogPath();
+  // Tests running side by side share the temporary folder: each names a
+  // folder of its own (a Windows path ending in a backslash; empty: the
+  // temporary folder again).
+  static void SetLogFolderForTesting(const CString& folder);
 
   CRKEngine5* m_pEngine;
   HWND m_hWnd;

@@ -93,9 +93,12 @@ class DBDiagDialog : public ::testing::Test {
     ASSERT_TRUE(VXSettingsStore::DBIDInstance()->Attach(Store().GetConnection(), u"settings"));
     VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
     app_.SetFirstRunForTesting(false);
+    // Other test programs diagnose at the same time: the log is the test's own.
+    CDlgDBDiagDelegate::SetLogFolderForTesting(CString((folder_.Win() + u"\\").c_str()));
     std::filesystem::remove(LogFile());
   }
   void TearDown() override {
+    CDlgDBDiagDelegate::SetLogFolderForTesting(CString());
     app_.LendEngineForTesting(nullptr);
     if (engine_) engine_->Close(nullptr, 0);
     engine_.reset();

@@ -280,6 +280,8 @@ TEST(MainFrameMaintenance, TheDiagnosisKeepsTheEnginesDatabaseAndOpensItAgainOnl
   if (!testsupport::InFreshProcess()) return;
   Maintained maintained;
   ASSERT_TRUE(maintained.ready);
+  // Other test programs diagnose at the same time: the log is the test's own.
+  CDlgDBDiagDelegate::SetLogFolderForTesting(CString((maintained.framed.folder.Win() + u"\\").c_str()));
   CMainFrame& frame = maintained.framed.frame;
   CRKEngine5& engine = *maintained.engine;
   struct Case {
