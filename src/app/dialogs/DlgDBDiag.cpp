@@ -59,7 +59,8 @@ CDlgDBDiagDelegate::CDlgDBDiagDelegate(CRKEngine5* pEngine, HWND hWnd)
 
 namespace {
 
-CString& DBDiagLogFolderForTesting() {
+// Empty outside tests: the log goes to the user's temporary folder.
+CString& DBDiagLogFolderOverride() {
   static CString folder;
   return folder;
 }
@@ -67,11 +68,11 @@ CString& DBDiagLogFolderForTesting() {
 }  // namespace
 
 CString CDlgDBDiagDelegate::LogPath() {
-  const CString& folder = DBDiagLogFolderForTesting();
+  const CString& folder = DBDiagLogFolderOverride();
   return (folder.IsEmpty() ? VXFileSystem::GetTempPathW() : folder) + kDBDiagLogName;
 }
 
-void CDlgDBDiagDelegate::SetLogFolderForTesting(const CString& folder) { DBDiagLogFolderForTesting() = folder; }
+void CDlgDBDiagDelegate::SetLogFolderForTesting(const CString& folder) { DBDiagLogFolderOverride() = folder; }
 
 int CDlgDBDiagDelegate::Progress(VXEvent* pEvent, DWORD_PTR userValue) {
   auto* worker = reinterpret_cast<CDlgDBDiagDelegate*>(userValue);
