@@ -11,7 +11,9 @@
 
 namespace testsupport {
 
-// The pixel values row by row; empty when the server could not be read.
+// The pixel values row by row; empty when the server could not be read or
+// the rectangle does not lie wholly on its screen (X answers that with an
+// error whose default handler ends the test program).
 inline std::vector<unsigned long> XvfbPixels(const std::string& display, int x, int y, int width, int height) {
   std::vector<unsigned long> pixels;
   void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -23,7 +25,17 @@ inline std::vector<unsigned long> XvfbPixels(const std::string& display, int x, 
   auto pixel = reinterpret_cast<unsigned long (*)(void*, int, int)>(::dlsym(x11, "XGetPixel"));
   auto destroy = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XDestroyImage"));
   auto close = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XCloseDisplay"));
-  void* server = open && root && get && pixel && destroy && close ? open(display.c_str()) : nullptr;
+  auto screen = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XDefaultScreen"));
+  auto screenWidth = reinterpret_cast<int (*)(void*, int)>(::dlsym(x11, "XDisplayWidth"));
+  auto screenHeight = reinterpret_cast<int (*)(void*, int)>(::dlsym(x11, "XDisplayHeight"));
+  void* server = open && root && get && pixel && destroy && close && screen && screenWidth && screenHeight
+                     ? open(display.c_str())
+                     : nullptr;
+  if (server && (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > screenWidth(server, screen(server)) ||
+                 y + height > screenHeight(server, screen(server)))) {
+    close(server);
+    server = nullptr;
+  }
   if (server) {
     constexpr unsigned long kAllPlanes = ~0UL;
     constexpr int kZPixmap = 2;

@@ -16,6 +16,8 @@
 // name and Enter name it; a click on the second and Delete take it off the
 // picture. The next picture stores what is left, one named face, and
 // coming back shows it so; the catalogue's rows hold it after the end.
+// The Show menu's keys there show and hide the histogram over the picture
+// and the annotation panel beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +313,40 @@ TEST_F(OrvidaViewer, AFaceNamedInItsEditorAndOneDeletedWithTheKeyAreStoredWithTh
   ASSERT_EQ(again.size(), 1u) << desk.Map();
   EXPECT_EQ(again[0].text, "Anna Lee");
   EXPECT_EQ(again[0].x, faces[0].x);
+
+  // The Show menu's keys: Ctrl+Shift+H draws the histogram over the
+  // picture and takes it away again; Ctrl+Shift+A opens the annotation
+  // panel beside the picture, its tool bar's Add Layer button shown, and
+  // closes it.
+  const auto gadget = [&](const char* name) -> std::optional<testsupport::MappedPart> {
+    std::optional<testsupport::MappedPart> found;
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "viewergadget" && p.text == name) found = p;
+    return found;
+  };
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+h"}));
+  std::optional<testsupport::MappedPart> histogram;
+  ASSERT_TRUE(testsupport::Eventually([&] { return (histogram = gadget("histogram")) && histogram->width > 20; }))
+      << "Ctrl+Shift+H\n" << desk.Map();
+  const auto drawnInside = [&](const testsupport::MappedPart& part) {
+    const std::vector<unsigned long> pixels = testsupport::XvfbPixels(display_, part.x, part.y, part.width, part.height);
+    return int(std::count_if(pixels.begin(), pixels.end(), [&](unsigned long p) { return !Near(p, colour); }));
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return drawnInside(*histogram) > histogram->width; }))
+      << drawnInside(*histogram) << " pixels of the histogram drawn at " << histogram->x << "," << histogram->y << " "
+      << histogram->width << "x" << histogram->height;
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+h"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !gadget("histogram"); })) << "Ctrl+Shift+H again\n" << desk.Map();
+  const auto addLayer = [&] {
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "toolbutton" && p.value == "46040") return true;
+    return false;
+  };
+  ASSERT_FALSE(addLayer()) << desk.Map();
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+a"}));
+  EXPECT_TRUE(testsupport::Eventually(addLayer)) << "Ctrl+Shift+A\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"ctrl+shift+a"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !addLayer(); })) << "Ctrl+Shift+A again\n" << desk.Map();
 
   ASSERT_TRUE(desktop.Key({"Escape"}));
   ASSERT_TRUE(ViewerGone()) << desk.Map();

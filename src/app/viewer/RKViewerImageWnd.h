@@ -211,6 +211,7 @@ class CRKViewerImageWnd : public CRKDXWnd {
   // shown layer ("viewerannotation": its tag, its class id, "selected" and
   // "focused" as it is) where it lies in the client area.
   std::vector<plat::ui::WindowMapPart> MappedAnnotations() const;
+  std::vector<plat::ui::WindowMapPart> MappedGadgets() const;
   const std::vector<std::unique_ptr<CRKViewerGadget>>& Gadgets() const { return m_gadgets; }
   const CString& GetMessage() const { return m_message; }
   BYTE GetGadgetOpacity() const { return m_gadgetOpacity; }

@@ -63,6 +63,29 @@ void CRKViewerImageWnd::RemoveGadget(int id) {
   }
 }
 
+// The gadgets as the desktop tests' window map lists them: each shown one
+// by its name, at its place in the window.
+std::vector<plat::ui::WindowMapPart> CRKViewerImageWnd::MappedGadgets() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  if (!m_gadgetsShown) return parts;
+  for (const auto& gadget : m_gadgets) {
+    if (!gadget->IsVisible()) continue;
+    const char16_t* name = nullptr;
+    switch (gadget->GetID()) {
+      case CRKViewerGadget::eHistogram: name = u"histogram"; break;
+      case CRKViewerGadget::eTextOverlay: name = u"text"; break;
+      case CRKViewerGadget::eCollections: name = u"collections"; break;
+      case CRKViewerGadget::eDashboard: name = u"dashboard"; break;
+      case CRKViewerGadget::eFileName: name = u"filename"; break;
+      default: continue;
+    }
+    CRect rect;
+    gadget->GetRect(rect);
+    parts.push_back({"viewergadget", name, u"", "", rect});
+  }
+  return parts;
+}
+
 void CRKViewerImageWnd::UpdateGadgets() {
   for (const auto& gadget : m_gadgets) gadget->Update();
 }

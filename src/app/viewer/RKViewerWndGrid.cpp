@@ -197,6 +197,8 @@ CRKViewerImageWnd* CRKViewerWnd::NewImageWnd() {
     for (plat::ui::WindowMapPart& part : parts) part.rect = client;
     const std::vector<plat::ui::WindowMapPart> annotations = raw->MappedAnnotations();
     parts.insert(parts.end(), annotations.begin(), annotations.end());
+    const std::vector<plat::ui::WindowMapPart> gadgets = raw->MappedGadgets();
+    parts.insert(parts.end(), gadgets.begin(), gadgets.end());
     return parts;
   });
   m_ownedImageWnds.push_back(std::move(image));
