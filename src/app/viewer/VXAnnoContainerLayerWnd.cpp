@@ -3,6 +3,7 @@
 #include "src/app/viewer/VXAnnoContainerLayerWnd.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
@@ -37,14 +38,28 @@ constexpr UINT kLayerWndTextFormat = DT_SINGLELINE | DT_NOPREFIX;
 
 BEGIN_MESSAGE_MAP(VXAnnoContainerLayerWnd::CLB, CRKCheckListBoxBase)
 ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
+
+int VXAnnoContainerLayerWnd::CLB::TakeToggledRow() { return std::exchange(m_nToggledRow, -1); }
+
+void VXAnnoContainerLayerWnd::CLB::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_SPACE) m_nToggledRow = GetCaretIndex();
+  CRKCheckListBoxBase::OnKeyDown(nChar, nRepCnt, nFlags);
+}
 
 COLORREF VXAnnoContainerLayerWnd::CLB::GetBackColor() {
   return LayerWndColor(CAppSettings::ePrefPanelBackgroundDark);
 }
 
+// The panel disables the layer window, not the list inside it.
+bool VXAnnoContainerLayerWnd::CLB::Usable() const {
+  const CWnd* parent = GetParent();
+  return IsWindowEnabled() && (!parent || parent->IsWindowEnabled());
+}
+
 COLORREF VXAnnoContainerLayerWnd::CLB::GetItemTextColor(int nItem) {
-  if (!IsWindowEnabled() || !IsEnabled(nItem)) return LayerWndColor(CAppSettings::ePrefPanelTextDarkDimmed);
+  if (!Usable() || !IsEnabled(nItem)) return LayerWndColor(CAppSettings::ePrefPanelTextDarkDimmed);
   return LayerWndColor(GetCurSel() == nItem ? CAppSettings::ePrefPanelHighlightDark : CAppSettings::ePrefPanelTextDark);
 }
 
@@ -52,7 +67,7 @@ COLORREF VXAnnoContainerLayerWnd::CLB::RowBackColor(const DRAWITEMSTRUCT& item) 
   auto* self = const_cast<CLB*>(this);
   COLORREF back = self->GetBackColor();
   if (item.itemState & ODS_SELECTED)
-    back = LayerWndColor(IsWindowEnabled() ? CAppSettings::ePrefPanelBackgroundDarkSelected
+    back = LayerWndColor(Usable() ? CAppSettings::ePrefPanelBackgroundDarkSelected
                                            : CAppSettings::ePrefPanelBackgroundDark);
   if (GetItemData(int(item.itemID)) == 0) back = CRKPaintManager::LightenColor(back, kFrameShade);
   return back;
@@ -100,6 +115,7 @@ void VXAnnoContainerLayerWnd::CLB::OnLButtonDown(UINT nFlags, CPoint point) {
     if (CWnd* parent = GetParent())
       parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), LBN_SELCHANGE), reinterpret_cast<LPARAM>(m_hWnd));
   }
+  m_nToggledRow = onBox ? row : -1;
   CRKCheckListBoxBase::OnLButtonDown(nFlags, point);
 }
 
@@ -232,7 +248,8 @@ void VXAnnoContainerLayerWnd::OnSelChange() {
 }
 
 void VXAnnoContainerLayerWnd::OnCheckChange() {
-  const int selected = m_list.GetCurSel();
+  const int toggled = m_list.TakeToggledRow();
+  const int selected = toggled >= 0 ? toggled : m_list.GetCurSel();
   VXAnnoContainer* container = Container();
   if (selected < 0 || !container) return;
   const bool visible = m_list.GetCheck(selected) != 0;

@@ -37,15 +37,21 @@ class VXAnnoContainerLayerWnd : public VXAnnoContainerBaseWnd {
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
     COLORREF GetBackColor() override;
     COLORREF GetItemTextColor(int nItem);
+    // The row whose box the user changed last (-1: none); the call forgets it.
+    int TakeToggledRow();
 
    protected:
-    // A click on a row's check box selects that row first, so that the
-    // check notice acts on the row whose box was clicked.
+    // A click on a row's check box selects that row first and notes it:
+    // the selection then moves on (the container row stands for the first
+    // layer), and the check must still act on the row that was clicked.
     void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
 
    private:
     COLORREF RowBackColor(const DRAWITEMSTRUCT& item) const;
+    bool Usable() const;
+    int m_nToggledRow = -1;
   };
 
   explicit VXAnnoContainerLayerWnd(VXAnnoContainerWnd* pOwner);
