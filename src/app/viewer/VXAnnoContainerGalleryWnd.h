@@ -115,8 +115,8 @@ class VXAnnoContainerGalleryWnd : public VXAnnoContainerBaseWnd {
   CGalleryTab& GetTab() { return m_tab; }
   int GetCurrentTab() const;
   const COleDateTime& GetUserGalleryTime() const { return m_userGalleryTime; }
-  // Whether a yes to face detection was given in this run (kept for the run).
-  static bool& DetectFacesAnswered();
+  // The yes to face detection is kept for the rest of the run; a test starts afresh.
+  static void ForgetDetectFacesAnswerForTesting() { DetectFacesAnswered() = false; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -140,6 +140,7 @@ class VXAnnoContainerGalleryWnd : public VXAnnoContainerBaseWnd {
   VXAnnoObject* AddFaceRegion(CRKTaskAnnotations& task, VXAnnoLayer& active, VXAnnoObject* pFocused);
   VXAnnoLayer* FaceLayer(CRKTaskAnnotations& task, VXAnnoLayer& active, VXAnnoLayer*& pMadeLayer);
   bool AskDetectFaces();
+  static bool& DetectFacesAnswered();
   // The task to the task manager, the object selected and focused.
   void FinishInsertion(CRKTaskAnnotations* pTask, VXAnnoLayer& layer, VXAnnoObject* pObject);
   void AppendUserItem(VXAnnoLayer& layer, const VXAnnoRessourceManager::SUserObject& record);
