@@ -81,6 +81,10 @@ bool CRKTaskAnnotations::TakeSnapshot(VXAnnoContainer* pContainer) {
 
 void CRKTaskAnnotations::ClearSnapshot() { m_pSnapshot->SetSize(0); }
 
+bool CRKTaskAnnotations::HoldsChangeOf(UINT nFileId) const {
+  return m_nKind != eKindNone && m_bCanUndo && m_nFileId == nFileId && m_pSnapshot->GetFileSize() > 0;
+}
+
 void CRKTaskAnnotations::Repaint(VXAnnoContainer* pContainer) const {
   if (m_bInteractive && pContainer && pContainer->Wnd() && pContainer->Wnd()->GetSafeHwnd())
     pContainer->Wnd()->Invalidate(TRUE);
@@ -93,13 +97,15 @@ bool CRKTaskAnnotations::Edit(const char16_t* method, int line, LPCWSTR lpszTitl
   bool bReturned = false;
   const bool result = RKTaskRun(Log(), method, RK_SOURCE_FILE, line, false, [&] {
     SetName(lpszTitleID);
+    const bool chained = HoldsChangeOf(nFileId);
     m_nFileId = nFileId;
-    bool ok = TakeSnapshot(pContainer) && change();
+    bool ok = (chained || TakeSnapshot(pContainer)) && change();
     if (ok)
       m_nKind = nKind;
-    else
+    else if (!chained)
       ClearSnapshot();
-    m_bCanUndo = ok;
+    // A failed follow-up leaves the earlier change undoable.
+    m_bCanUndo = ok || chained;
     bReturned = true;
     return ok;
   });
@@ -117,6 +123,20 @@ bool CRKTaskAnnotations::AddLayer(UINT nFileId, VXAnnoContainer* pContainer, CSt
     strNewName = layer->Name();
     return true;
   });
+}
+
+bool CRKTaskAnnotations::AddNamedLayer(UINT nFileId, VXAnnoContainer* pContainer, const CString& strName,
+                                       VXAnnoLayer* pBefore, VXAnnoLayer*& pNewLayer) {
+  pNewLayer = nullptr;
+  return TASKANNO_EDIT(u"AddNamedLayer", u"VXR_TASKMAN_ANNOTATIONS_LAYER_ADD", nFileId, pContainer, eKindLayerAdd,
+                       [&] {
+                         VXAnnoLayer* layer = pContainer->AddLayer(strName, pBefore, false);
+                         if (!layer) return false;
+                         layer->SetVisible(true);
+                         pContainer->SetModified(true);
+                         pNewLayer = layer;
+                         return true;
+                       });
 }
 
 bool CRKTaskAnnotations::DeleteLayer(UINT nFileId, VXAnnoContainer* pContainer, VXAnnoLayer* pLayer) {
@@ -207,6 +227,11 @@ bool CRKTaskAnnotations::AddRegion(UINT nFileId, VXAnnoLayer* pLayer, const CStr
 bool CRKTaskAnnotations::AddObject(UINT nFileId, VXAnnoObject* pObject, VXAnnoObject* pReference) {
   VXAnnoContainer* container = AnnoTaskContainerOf(pObject);
   return TASKANNO_EDIT(u"AddObject", u"VXR_TASKMAN_ANNOTATIONS_OBJECT_ADD", nFileId, container, eKindObjectAdd, [&] {
+    // An object made for its layer but not yet in it goes in after the
+    // snapshot, so that undo takes it out again.
+    VXAnnoLayer* layer = pObject->Layer();
+    if (std::find(layer->Objects().begin(), layer->Objects().end(), pObject) == layer->Objects().end())
+      layer->AddObject(pObject, nullptr, true);
     if (pReference) {
       Gdiplus::PointF location = pReference->GetLocation();
       location.X = AnnoTaskBeside(location.X);

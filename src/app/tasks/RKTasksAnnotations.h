@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "src/app/tasks/RKTaskBase.h"
+#include "vision/VXFaceDetect.h"
 
 class CRKMemFile;
 class CRKProgressDialogHelper;
@@ -96,6 +97,11 @@ class CRKTaskAnnotations : public CRKTaskBase {
   // False for the first layer upwards and the last downwards.
   bool MoveLayer(UINT nFileId, VXAnnoContainer* pContainer, VXAnnoLayer* pLayer, bool bUp);
   bool SetLayerAlpha(UINT nFileId, VXAnnoContainer* pContainer, VXAnnoLayer* pLayer, float fAlpha);
+  // A visible layer of the name in front of pBefore (on top for null). The
+  // operations that follow on this task for the same file keep its
+  // snapshot, so one undo takes back the layer with what went into it.
+  bool AddNamedLayer(UINT nFileId, VXAnnoContainer* pContainer, const CString& strName, VXAnnoLayer* pBefore,
+                     VXAnnoLayer*& pNewLayer);
 
   // ---- objects: new ones at (0.5, 0.5), or beside the reference object, scale 1
   bool AddObject(UINT nFileId, VXAnnoLayer* pLayer, int nClassId, const CString& strShapeId,
@@ -104,7 +110,8 @@ class CRKTaskAnnotations : public CRKTaskBase {
                 VXAnnoObject* pReference);
   bool AddRegion(UINT nFileId, VXAnnoLayer* pLayer, const CString& strShapeId, VXAnnoObject*& pNewObject,
                  VXAnnoObject* pReference);
-  // An object already made in its layer, placed beside the reference when one is given.
+  // An object made for its layer, placed beside the reference when one is
+  // given; one not yet in the layer's list is added after the snapshot.
   bool AddObject(UINT nFileId, VXAnnoObject* pObject, VXAnnoObject* pReference);
   bool DuplicateObject(UINT nFileId, VXAnnoLayer* pLayer, VXAnnoObject* pObject, VXAnnoObject*& pCopy,
                        float fOffset);
@@ -155,6 +162,11 @@ class CRKTaskAnnotations : public CRKTaskBase {
   // button, with the helper and the files stepped so far; null ends it.
   using ProgressHook = std::function<void(CRKProgressDialogHelper*, size_t)>;
   static void SetProgressHookForTesting(ProgressHook hook);
+  // Stands in for the picture and the detector of AddRegionDetectFaces:
+  // the faces the hook gives for the file are what the search found; null
+  // ends it.
+  using FaceAnswer = std::function<std::vector<VXFaceDetect::SFaceDescriptor>(UINT nFileId)>;
+  static void SetFaceAnswerForTesting(FaceAnswer answer);
 
  private:
   // The common frame of the single-container operations: title, file id,
@@ -162,6 +174,9 @@ class CRKTaskAnnotations : public CRKTaskBase {
   bool Edit(const char16_t* method, int line, LPCWSTR lpszTitleID, UINT nFileId, VXAnnoContainer* pContainer,
             int nKind, const std::function<bool()>& change);
   bool TakeSnapshot(VXAnnoContainer* pContainer);
+  // An earlier operation of this task recorded a change of the file: its
+  // snapshot stays the one undo goes back to.
+  bool HoldsChangeOf(UINT nFileId) const;
   void ClearSnapshot();
   void Repaint(VXAnnoContainer* pContainer) const;
   bool AddNewObject(const char16_t* method, int line, UINT nFileId, VXAnnoLayer* pLayer, int nClassId,
@@ -170,6 +185,7 @@ class CRKTaskAnnotations : public CRKTaskBase {
   // ---- face operations
   struct SFaceRun;
   bool FaceLoadImage(UINT nFileId, VXPIP& image, bool bThumbnail, bool bFollowVerb);
+  bool FindFaces(UINT nFileId, std::vector<VXFaceDetect::SFaceDescriptor>& faces);
   bool DetectFacesInFile(SFaceRun& run, UINT nFileId);
   void OpenProgress(CWnd* pParent, LPCWSTR lpszHeadlineID, size_t nFiles);
   void StepProgress(UINT nFileId);

@@ -102,6 +102,15 @@ CRKTaskAnnotations::ProgressHook& AnnoFacesProgressHook() {
 
 void CRKTaskAnnotations::SetProgressHookForTesting(ProgressHook hook) { AnnoFacesProgressHook() = std::move(hook); }
 
+namespace {
+CRKTaskAnnotations::FaceAnswer& AnnoFacesAnswer() {
+  static CRKTaskAnnotations::FaceAnswer answer;
+  return answer;
+}
+}  // namespace
+
+void CRKTaskAnnotations::SetFaceAnswerForTesting(FaceAnswer answer) { AnnoFacesAnswer() = std::move(answer); }
+
 // What one detection run over files shares: the detector (cascades loaded
 // once), the options, and the outcome of the last file that was not skipped.
 struct CRKTaskAnnotations::SFaceRun {
@@ -337,42 +346,52 @@ bool CRKTaskAnnotations::AddRegionDetectFaces(UINT nFileId, VXAnnoLayer* pLayer,
   bool bReturned = false;
   const bool result = TASKANNOFACES_RUN(u"AddRegionDetectFaces", [&] {
     SetName(u"VXR_TASKMAN_ANNOTATIONS_OBJECT_ADD");
+    // A layer this task made just before keeps the snapshot from before it.
+    const bool chained = HoldsChangeOf(nFileId);
     m_nFileId = nFileId;
     VXAnnoContainer* container = pLayer ? pLayer->Container() : nullptr;
-    bool ok = m_pEngine && TakeSnapshot(container);
-    VXPIP image;
-    ok = ok && FaceLoadImage(nFileId, image, AnnoFacesSourceChoice() == 0, true);
+    std::vector<VXFaceDetect::SFaceDescriptor> faces;
+    const bool ok = m_pEngine && container && (chained || TakeSnapshot(container)) && FindFaces(nFileId, faces);
     if (ok) {
-      CRKFaceDetector detector(CascadeFolder(), Log());
-      // As for the list: no detector is no answer, not "no faces".
-      ok = detector.HasFaceCascade();
-      if (!ok) {
-        if (CTZLLogfile* log = Log())
-          log->AddError((u"Face detection impossible: no face cascade in " + detector.CascadeFolder()).GetString(),
-                        __LINE__, RK_SOURCE_FILE);
-        ShowMessage(u"VXR_MSG_ANNOTATIONS_FACES_NOCASCADE", nullptr, CRKResManager::kButtonOK, IDOK);
-      }
-      std::vector<VXFaceDetect::SFaceDescriptor> faces;
-      if (ok && CRKFaceDetector::FitForDetection(image, VXPIP::eResampleSmooth) &&
-          detector.DetectFaces(&image, faces)) {
-        bool added = false;
-        for (const VXFaceDetect::SFaceDescriptor& face : faces)
-          if (VXAnnoRegion* region = AnnoFacesAdd(*pLayer, face, CString())) {
-            added = true;
-            if (pRegions) pRegions->push_back(region);
-          }
-        if (added) container->SetModified(true);
-      }
+      bool added = false;
+      for (const VXFaceDetect::SFaceDescriptor& face : faces)
+        if (VXAnnoRegion* region = AnnoFacesAdd(*pLayer, face, CString())) {
+          added = true;
+          if (pRegions) pRegions->push_back(region);
+        }
+      if (added) container->SetModified(true);
       Repaint(container);
     }
     if (ok)
       m_nKind = eKindObjectAdd;
-    else
+    else if (!chained)
       ClearSnapshot();
-    m_bCanUndo = ok;
+    m_bCanUndo = ok || chained;
     bReturned = true;
     return ok;
   });
   if (!bReturned) m_bCanUndo = false;
   return result;
+}
+
+// False when the search could not run (no picture, no cascade); no face
+// found is true with an empty list.
+bool CRKTaskAnnotations::FindFaces(UINT nFileId, std::vector<VXFaceDetect::SFaceDescriptor>& faces) {
+  if (const FaceAnswer& answer = AnnoFacesAnswer()) {
+    faces = answer(nFileId);
+    return true;
+  }
+  VXPIP image;
+  if (!FaceLoadImage(nFileId, image, AnnoFacesSourceChoice() == 0, true)) return false;
+  CRKFaceDetector detector(CascadeFolder(), Log());
+  // As for the list: no detector is no answer, not "no faces".
+  if (!detector.HasFaceCascade()) {
+    if (CTZLLogfile* log = Log())
+      log->AddError((u"Face detection impossible: no face cascade in " + detector.CascadeFolder()).GetString(),
+                    __LINE__, RK_SOURCE_FILE);
+    ShowMessage(u"VXR_MSG_ANNOTATIONS_FACES_NOCASCADE", nullptr, CRKResManager::kButtonOK, IDOK);
+    return false;
+  }
+  if (CRKFaceDetector::FitForDetection(image, VXPIP::eResampleSmooth)) detector.DetectFaces(&image, faces);
+  return true;
 }

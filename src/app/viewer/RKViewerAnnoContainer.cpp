@@ -12,6 +12,8 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerWnd.h"
+#include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -78,14 +80,26 @@ bool CRKViewerAnnoContainer::LoadFromTask(const CRKTaskAnnotations& task) {
 
 // ---- selection and focus
 
+VXAnnoContainerWnd* CRKViewerAnnoContainer::Panel() const {
+  CRKViewerWnd* viewer = m_owner ? m_owner->GetViewer() : nullptr;
+  VXAnnoContainerWnd* panel = viewer ? viewer->GetAnnoWnd() : nullptr;
+  return panel && panel->GetContainer() == this ? panel : nullptr;
+}
+
+// The object's layer becomes the active one, and the panel's list follows.
+void CRKViewerAnnoContainer::ActivateLayerOf(VXAnnoObject* object) {
+  if (!object->Layer() || object->Layer() == GetActiveLayer() || !SetActiveLayer(object->Layer())) return;
+  if (VXAnnoContainerWnd* panel = Panel()) panel->OnActiveLayerChanged();
+}
+
 void CRKViewerAnnoContainer::OnObjectSelect(VXAnnoObject* object) {
   if (m_owner) m_owner->CloseTagEditor(true);
-  if (object && object->GetSelected() && object->Layer()) SetActiveLayer(object->Layer());
+  if (object && object->GetSelected()) ActivateLayerOf(object);
 }
 
 void CRKViewerAnnoContainer::OnObjectFocus(VXAnnoObject* object) {
   if (m_owner) m_owner->CloseTagEditor(true);
-  if (object && object->GetFocused() && object->Layer()) SetActiveLayer(object->Layer());
+  if (object && object->GetFocused()) ActivateLayerOf(object);
   // Whether the face gained or lost the focus: the hint tells how to name it.
   if (IsFaceRegion(object)) SetOwnerTimer(CRKViewerImageWnd::eTimerEditTagInfo, kEditTagInfoMs);
 }

@@ -20,6 +20,7 @@
 #include "src/app/tasks/RKTasksAnnotations.h"
 
 class CRKViewerImageWnd;
+class VXAnnoContainerWnd;
 
 // An annotations task owned until it is handed to the task manager.
 using AnnotationsTaskPtr = std::unique_ptr<CRKTaskAnnotations>;
@@ -65,6 +66,9 @@ class CRKViewerAnnoContainer : public CRKAnnoContainer {
   CString GetDefaultText(VXAnnoObject* object) override;
 
  private:
+  // The viewer's annotation panel while it shows this container, else null.
+  VXAnnoContainerWnd* Panel() const;
+  void ActivateLayerOf(VXAnnoObject* object);
   void BeginChange(VXAnnoObject* object, int kind);
   void EndChange(bool cancelled);
   void SetOwnerTimer(UINT_PTR id, UINT ms) const;

@@ -29,6 +29,7 @@
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerTagEditor.h"
 #include "src/app/viewer/RKViewerWnd.h"
+#include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
@@ -525,5 +526,10 @@ void CRKViewerImageWnd::OnAddToGallery() {
   if (answer != IDOK) return;
   VXAnnoRessourceManager::SUserObject record;
   record.Name = dialog.m_strName;
-  if (!VXAnnoRessourceManager::Instance().StoreUserObject(record, focused)) ::MessageBeep(MB_OK);
+  if (!VXAnnoRessourceManager::Instance().StoreUserObject(record, focused)) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
+  // The gallery's user tab shows the new object.
+  if (VXAnnoContainerWnd* panel = m_viewer ? m_viewer->GetAnnoWnd() : nullptr) panel->OnUserObjectAdded();
 }

@@ -17,6 +17,8 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/viewer/RKViewerWndContainer.h"
+#include "src/app/viewer/VXAnnoContainerGalleryWnd.h"
+#include "src/app/viewer/VXAnnoContainerLayerWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -210,9 +212,9 @@ END_MESSAGE_MAP()
 UINT VXAnnoContainerWnd::ContainerMessage() { return CRKViewerWndContainer::NotifyMessage(); }
 
 VXAnnoContainerWnd::VXAnnoContainerWnd()
-    : VXAnnoContainerWnd(Children{std::make_unique<VXAnnoContainerBaseWnd>(this, true),
+    : VXAnnoContainerWnd(Children{std::make_unique<VXAnnoContainerLayerWnd>(this),
                                   std::make_unique<VXAnnoContainerBaseWnd>(this, true),
-                                  std::make_unique<VXAnnoContainerBaseWnd>(this, false)}) {}
+                                  std::make_unique<VXAnnoContainerGalleryWnd>(this)}) {}
 
 VXAnnoContainerWnd::VXAnnoContainerWnd(Children children)
     : m_owned(std::move(children)), m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {
@@ -403,7 +405,10 @@ LRESULT VXAnnoContainerWnd::OnChildNotice(WPARAM wParam, LPARAM lParam) {
       break;
     case VXAnnoContainerBaseWnd::eNoticeLayerList:
       // The layer window refills its list keeping its selection.
-      m_children[eChildLayer]->OnContainerChanged();
+      if (auto* layers = dynamic_cast<VXAnnoContainerLayerWnd*>(m_children[eChildLayer]))
+        layers->FillList(VXAnnoContainerLayerWnd::eKeepSelection);
+      else
+        m_children[eChildLayer]->OnContainerChanged();
       RepaintImageWnd();
       break;
     default:

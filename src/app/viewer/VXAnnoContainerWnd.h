@@ -11,10 +11,11 @@
 // VXAnnoContainerBaseWnd is the base of the three child windows: the owner
 // panel, the 6-pixel splitter strip at the bottom edge of the layer and
 // property windows (dragged with CTRAnno), and the slots the panel relays,
-// all doing nothing in the base. The layer, property and gallery windows
-// that fill the slots come later; until then the panel holds base windows,
-// and the layer list's selection is the container's active layer (the list
-// makes the row it selects the active layer, so the two agree).
+// all doing nothing in the base. The panel holds the layer window
+// (VXAnnoContainerLayerWnd.h), a base window where the property window
+// goes, and the gallery window (VXAnnoContainerGalleryWnd.h); the layer
+// list's selection is the container's active layer (the list makes the row
+// it selects the active layer, so the two agree).
 //
 // Layout (RecalcLayout): the command bars first, then in what is left (R)
 // the layer window at min(layer height, max(R.height - 200, 1)), the

@@ -25,6 +25,7 @@
 #include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
+#include "src/app/viewer/VXAnnoContainerLayerWnd.h"
 #include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "ui/AfxDlgs.h"
 #include "ui/MessageBox.h"
@@ -107,6 +108,11 @@ VXAnnoLayer* VXAnnoContainerWnd::GetSelectedLayer(size_t* pIndex) const {
 
 void VXAnnoContainerWnd::SelectLayer(const CString& strLayerId) {
   if (!m_pContainer) return;
+  // The layer list selects it and tells this window (notice 2).
+  if (auto* layers = dynamic_cast<VXAnnoContainerLayerWnd*>(m_children[eChildLayer]); layers && layers->m_hWnd) {
+    layers->SelectLayer(strLayerId, true);
+    return;
+  }
   VXAnnoLayer* layer = m_pContainer->GetLayer(strLayerId);
   if (!layer || !m_pContainer->SetActiveLayer(layer)) return;
   // As the layer list tells a selection it made.
