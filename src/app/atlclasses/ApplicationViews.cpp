@@ -109,6 +109,37 @@ HRESULT ViewsHandOutOrNull(T* object, REFIID iid, I** out) {
   return RKHandOut(object, iid, out);
 }
 
+// The focused item of an opened tab's tree as an object: null (S_OK)
+// without one; the object's creation failing is E_OUTOFMEMORY.
+template <class Client, class I, class Read, class Make>
+HRESULT ViewsFocused(int line, int tab, I** out, REFIID iid, Read&& read, Make&& make) {
+  if (!RKIsWritableOut(out)) return RKReportInvalidArgument(CLSID_Application, IID_IApplication);
+  *out = nullptr;
+  return RKGuarded(CApplication::kSource, line, [&] {
+    const UINT id = RKOnGuiThread([&]() -> UINT {
+      Client* client = ViewsOpenedClient<Client>(ViewsArea(), tab);
+      return client ? read(*client) : 0;
+    });
+    return id == 0 ? S_OK : ViewsHandOutOrNull(make(id), iid, out);
+  });
+}
+
+// The selected items of an opened tab's tree, in the tree's order, as a
+// collection object (empty for a tab never opened or no database view).
+template <class Client, class I, class Read, class Make>
+HRESULT ViewsSelected(int line, int tab, I** out, REFIID iid, Read&& read, Make&& make) {
+  if (!RKIsWritableOut(out)) return RKReportInvalidArgument(CLSID_Application, IID_IApplication);
+  *out = nullptr;
+  return RKGuarded(CApplication::kSource, line, [&] {
+    const std::vector<UINT> ids = RKOnGuiThread([&] {
+      std::vector<UINT> selected;
+      if (Client* client = ViewsOpenedClient<Client>(ViewsArea(), tab)) read(*client, selected);
+      return selected;
+    });
+    return ViewsHandOutOrNull(make(ids), iid, out);
+  });
+}
+
 }  // namespace
 
 // ---- go to
@@ -204,88 +235,48 @@ HRESULT CApplication::CloseResultWindow(LONG InstanceID) {
 
 HRESULT CApplication::ActiveFolder(IRKFolder** pFolder) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pFolder)) return ReportInvalidArgument();
-  *pFolder = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const UINT id = RKOnGuiThread([]() -> UINT {
-      auto* folders = ViewsOpenedClient<CViewWndClientFolders>(ViewsArea(), CViewWndDatabaseClient::eTabFolders);
-      return folders ? folders->GetSelectedFolderId() : 0;
-    });
-    return id == 0 ? S_OK : ViewsHandOutOrNull(CFolder::Create(id), IID_IRKFolder, pFolder);
-  });
+  return ViewsFocused<CViewWndClientFolders>(
+      __LINE__, CViewWndDatabaseClient::eTabFolders, pFolder, IID_IRKFolder,
+      [](CViewWndClientFolders& folders) { return folders.GetSelectedFolderId(); },
+      [](UINT id) { return CFolder::Create(id); });
 }
 
 HRESULT CApplication::SelectedFolders(IRKFolders** pFolders) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pFolders)) return ReportInvalidArgument();
-  *pFolders = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const std::vector<UINT> ids = RKOnGuiThread([] {
-      std::vector<UINT> selected;
-      if (auto* folders = ViewsOpenedClient<CViewWndClientFolders>(ViewsArea(), CViewWndDatabaseClient::eTabFolders))
-        folders->GetSelectedFolderIds(selected);
-      return selected;
-    });
-    return ViewsHandOutOrNull(CFolders::Create(ids), IID_IRKFolders, pFolders);
-  });
+  return ViewsSelected<CViewWndClientFolders>(
+      __LINE__, CViewWndDatabaseClient::eTabFolders, pFolders, IID_IRKFolders,
+      [](CViewWndClientFolders& folders, std::vector<UINT>& ids) { folders.GetSelectedFolderIds(ids); },
+      [](const std::vector<UINT>& ids) { return CFolders::Create(ids); });
 }
 
 HRESULT CApplication::ActiveCategory(ICategory** pCategory) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pCategory)) return ReportInvalidArgument();
-  *pCategory = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const UINT id = RKOnGuiThread([]() -> UINT {
-      auto* groups = ViewsOpenedClient<CViewWndClientGroups>(ViewsArea(), CViewWndDatabaseClient::eTabCategories);
-      return groups ? groups->GetFocusedCategoryId() : 0;
-    });
-    return id == 0 ? S_OK : ViewsHandOutOrNull(CCategory::Create(id), IID_ICategory, pCategory);
-  });
+  return ViewsFocused<CViewWndClientGroups>(
+      __LINE__, CViewWndDatabaseClient::eTabCategories, pCategory, IID_ICategory,
+      [](CViewWndClientGroups& groups) { return groups.GetFocusedCategoryId(); },
+      [](UINT id) { return CCategory::Create(id); });
 }
 
 HRESULT CApplication::SelectedCategories(ICategories** pCategories) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pCategories)) return ReportInvalidArgument();
-  *pCategories = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const std::vector<UINT> ids = RKOnGuiThread([] {
-      std::vector<UINT> selected;
-      if (auto* groups = ViewsOpenedClient<CViewWndClientGroups>(ViewsArea(), CViewWndDatabaseClient::eTabCategories))
-        groups->GetSelectedCategories(selected);
-      return selected;
-    });
-    return ViewsHandOutOrNull(CCategories::Create(ids), IID_ICategories, pCategories);
-  });
+  return ViewsSelected<CViewWndClientGroups>(
+      __LINE__, CViewWndDatabaseClient::eTabCategories, pCategories, IID_ICategories,
+      [](CViewWndClientGroups& groups, std::vector<UINT>& ids) { groups.GetSelectedCategories(ids); },
+      [](const std::vector<UINT>& ids) { return CCategories::Create(ids); });
 }
 
 HRESULT CApplication::ActiveCollection(ICollection** pCollection) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pCollection)) return ReportInvalidArgument();
-  *pCollection = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const UINT id = RKOnGuiThread([]() -> UINT {
-      auto* collections =
-          ViewsOpenedClient<CViewWndClientCollections>(ViewsArea(), CViewWndDatabaseClient::eTabCollections);
-      return collections ? collections->GetSelectedCollection() : 0;
-    });
-    return id == 0 ? S_OK
-                   : ViewsHandOutOrNull(CCollectionScript::Create(static_cast<int>(id)), IID_ICollection, pCollection);
-  });
+  return ViewsFocused<CViewWndClientCollections>(
+      __LINE__, CViewWndDatabaseClient::eTabCollections, pCollection, IID_ICollection,
+      [](CViewWndClientCollections& collections) { return collections.GetSelectedCollection(); },
+      [](UINT id) { return CCollectionScript::Create(static_cast<int>(id)); });
 }
 
 HRESULT CApplication::SelectedCollections(ICollections** pCollections) {
   const CRKModuleState moduleState;
-  if (!RKIsWritableOut(pCollections)) return ReportInvalidArgument();
-  *pCollections = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    const std::vector<UINT> ids = RKOnGuiThread([] {
-      std::vector<UINT> selected;
-      if (auto* collections =
-              ViewsOpenedClient<CViewWndClientCollections>(ViewsArea(), CViewWndDatabaseClient::eTabCollections))
-        collections->GetSelectedCollections(selected);
-      return selected;
-    });
-    return ViewsHandOutOrNull(CCollectionsScript::Create(std::vector<int>(ids.begin(), ids.end())), IID_ICollections,
-                              pCollections);
-  });
+  return ViewsSelected<CViewWndClientCollections>(
+      __LINE__, CViewWndDatabaseClient::eTabCollections, pCollections, IID_ICollections,
+      [](CViewWndClientCollections& collections, std::vector<UINT>& ids) { collections.GetSelectedCollections(ids); },
+      [](const std::vector<UINT>& ids) { return CCollectionsScript::Create(std::vector<int>(ids.begin(), ids.end())); });
 }
