@@ -39,6 +39,22 @@ void FilesWarning(const CString& text, int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text, 1, line, CApplication::kSource);
 }
 
+// The four parts of a name. A bare name has no drive and no folder: the
+// program's current folder, which the library would take for it, is no
+// business of a script.
+void FilesSplit(const CString& path, CString& drive, CString& dir, CString& name, CString& ext) {
+  const std::u16string_view text = path.view();
+  if (!text.empty() && text.find_first_of(u"\\/:") == std::u16string_view::npos) {
+    const size_t dot = text.rfind(u'.');
+    drive.Empty();
+    dir.Empty();
+    name = CString(text.substr(0, dot));
+    ext = dot == std::u16string_view::npos ? CString() : CString(text.substr(dot));
+    return;
+  }
+  VXFileSystem::FileSplit(path, &drive, &dir, &name, &ext);
+}
+
 // An optional out argument the caller passed: the value it points to.
 VARIANT* FilesPassedOut(VARIANT* out) {
   if (out == nullptr) return nullptr;
@@ -114,7 +130,7 @@ HRESULT CApplication::SplitFileName(BSTR FileName, VARIANT* Drive, VARIANT* Dir,
   const CRKModuleState moduleState;
   return RKGuarded(kSource, __LINE__, [&] {
     CString drive, dir, name, ext;
-    VXFileSystem::FileSplit(FilesString(FileName), &drive, &dir, &name, &ext);
+    FilesSplit(FilesString(FileName), drive, dir, name, ext);
     FilesPutText(Drive, drive);
     FilesPutText(Dir, dir);
     FilesPutText(Name, name);
@@ -125,7 +141,13 @@ HRESULT CApplication::SplitFileName(BSTR FileName, VARIANT* Drive, VARIANT* Dir,
 
 HRESULT CApplication::GetPath(BSTR FileName, BSTR* Path) {
   const CRKModuleState moduleState;
-  return FilesTextMember(__LINE__, Path, [&] { return VXFileSystem::GetPathFromFileName(FilesString(FileName)); });
+  return FilesTextMember(__LINE__, Path, [&] {
+    CString drive, dir, name, ext;
+    FilesSplit(FilesString(FileName), drive, dir, name, ext);
+    CString path = drive + dir;
+    VXFileSystem::AppendBackslash(path);
+    return path;
+  });
 }
 
 HRESULT CApplication::GetNameExt(BSTR FileName, BSTR* NameExt) {

@@ -125,7 +125,9 @@ TEST_F(ApplicationFiles, PathMembersKeepTheirAwkwardCases) {
       {u"RemoveBackslash", {_variant_t(u"C:\\photos\\\\")}, "C:\\photos\\"},
       {u"RemoveBackslash", {_variant_t(u"C:\\photos")}, "C:\\photos"},
       {u"GetPath", {_variant_t(u"C:\\photos\\2020\\img.jpg")}, "C:\\photos\\2020\\"},
+      {u"GetPath", {_variant_t(u"img.jpg")}, "\\"},
       {u"GetNameExt", {_variant_t(u"C:\\photos\\2020\\img.jpg")}, "img.jpg"},
+      {u"GetNameExt", {_variant_t(u"img.jpg")}, "img.jpg"},
       {u"HTMLColor", {_variant_t(LONG(0x00332211))}, "#112233"},
       {u"HTMLColor", {_variant_t(LONG(0x00EFCDAB))}, "#abcdef"},
       {u"FormatFileSize", {_variant_t::Of(VT_UI8, 1ull)}, "1 Byte"},
@@ -141,6 +143,13 @@ TEST_F(ApplicationFiles, PathMembersKeepTheirAwkwardCases) {
   EXPECT_EQ(apptest::TextOf(dir), "\\photos\\2020\\");
   EXPECT_EQ(apptest::TextOf(name), "img.final");
   EXPECT_EQ(apptest::TextOf(ext), "kept");
+  Run(u"SplitFileName", {_variant_t(u"img.final.jpg"), _variant_t::ByRef(VT_VARIANT, &drive),
+                         _variant_t::ByRef(VT_VARIANT, &dir), _variant_t::ByRef(VT_VARIANT, &name),
+                         _variant_t::ByRef(VT_VARIANT, &ext)});
+  EXPECT_EQ((std::vector<std::string>{apptest::TextOf(drive), apptest::TextOf(dir), apptest::TextOf(name),
+                                      apptest::TextOf(ext)}),
+            (std::vector<std::string>{"", "", "img.final", ".jpg"}))
+      << "a bare name has no folder, whatever the current one is";
 
   // Colours split into their bytes, the lowest one red.
   BYTE red = 0, green = 0, blue = 0;
