@@ -162,6 +162,23 @@ void TokenizeImpl(std::u16string_view text, std::vector<CString>& parts, TCHAR q
   finish();
 }
 
+// The list holds the parts, or nothing when the work failed.
+template <typename Match>
+bool TokenizeGuarded(const CString& text, std::vector<CString>& list, TCHAR quote, bool bKeepEmpty, bool bEscape,
+                     Match matchSeparator) {
+  list.clear();
+  try {
+    std::vector<CString> parts;
+    TokenizeImpl(text.view(), parts, quote, bKeepEmpty, bEscape, matchSeparator);
+    list.swap(parts);
+    return true;
+  } catch (...) {
+    // Whatever ended the work (memory, a CRKException, an MFC exception).
+    list.clear();
+    return false;
+  }
+}
+
 }  // namespace
 
 int VXStringHelper::Compare(const CString& a, const CString& b, ECompareMode mode, bool bNumeric) {
@@ -192,35 +209,24 @@ void VXStringHelper::Split(const CString& text, const CString& separators, std::
 
 bool VXStringHelper::Tokenize(const CString& text, std::vector<CString>& list, TCHAR separator, TCHAR quote,
                               bool bKeepEmpty, bool bEscape) {
-  list.clear();
-  try {
-    std::vector<CString> parts;
-    TokenizeImpl(text.view(), parts, quote, bKeepEmpty, bEscape,
-                 [separator](std::u16string_view s, size_t i) -> size_t { return s[i] == separator ? 1 : 0; });
-    list.swap(parts);
-    return true;
-  } catch (...) {
-    // Whatever ended the work (memory, a CRKException, an MFC exception).
-    list.clear();
-    return false;
-  }
+  return TokenizeGuarded(text, list, quote, bKeepEmpty, bEscape,
+                         [separator](std::u16string_view s, size_t i) -> size_t { return s[i] == separator ? 1 : 0; });
 }
 
 bool VXStringHelper::Tokenize(const CString& text, std::vector<CString>& list, const CString& separator, TCHAR quote,
                               bool bKeepEmpty, bool bEscape) {
-  list.clear();
-  try {
-    std::vector<CString> parts;
-    const std::u16string_view sep = separator.view();
-    TokenizeImpl(text.view(), parts, quote, bKeepEmpty, bEscape, [sep](std::u16string_view s, size_t i) -> size_t {
-      return !sep.empty() && s.substr(i, sep.size()) == sep ? sep.size() : 0;
-    });
-    list.swap(parts);
-    return true;
-  } catch (...) {
-    list.clear();
-    return false;
-  }
+  const std::u16string_view sep = separator.view();
+  return TokenizeGuarded(text, list, quote, bKeepEmpty, bEscape, [sep](std::u16string_view s, size_t i) -> size_t {
+    return !sep.empty() && s.substr(i, sep.size()) == sep ? sep.size() : 0;
+  });
+}
+
+bool VXStringHelper::TokenizeAtAny(const CString& text, std::vector<CString>& list, const CString& separators,
+                                   TCHAR quote, bool bKeepEmpty, bool bEscape) {
+  const std::u16string_view set = separators.view();
+  return TokenizeGuarded(text, list, quote, bKeepEmpty, bEscape, [set](std::u16string_view s, size_t i) -> size_t {
+    return set.find(s[i]) != std::u16string_view::npos ? 1 : 0;
+  });
 }
 
 bool VXStringHelper::ValidateName(const std::u16string& name, const std::u16string& extra) {

@@ -50,6 +50,10 @@ class RKLIB_API VXStringHelper {
   // separator text never matches.
   static bool Tokenize(const CString& text, std::vector<CString>& list, const CString& separator, TCHAR quote,
                        bool bKeepEmpty, bool bEscape);
+  // The same with every character of the set a separator (an empty set
+  // never splits).
+  static bool TokenizeAtAny(const CString& text, std::vector<CString>& list, const CString& separators, TCHAR quote,
+                            bool bKeepEmpty, bool bEscape);
 
   // The named parts of a path for text templates (from VXFileSystem::Tokenize):
   // "pr" the folder without drive, "p0".."pN" the folder chain from the whole

@@ -10,13 +10,13 @@
 #include "base/VXWinHttp.h"
 #include "com/MessageFilter.h"
 #include "engine/core/RKEngine5.h"
+#include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppScheduler.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/ExecutionContext.h"
-#include "src/app/atlclasses/FileWindow.h"
 #include "src/app/controls/RKTaskDialog.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -156,23 +156,6 @@ HRESULT CApplication::get_Version(BSTR* pVal) {
   return RKGuarded(kSource, __LINE__, [&] {
     const COrvidaApp* app = ApplicationApp();
     *pVal = ApplicationText(app ? app->GetCurrentVersion() : CString());
-    return S_OK;
-  });
-}
-
-// A result tab is named by its instance id (from 1); an instance missing or
-// not a number is -1. The result pointer is checked and the member guarded
-// like the others: a script's bad call is an error, never a crash.
-HRESULT CApplication::GetFileWindow(FileWindowType Type, VARIANT Instance, IFileWindow** FileWindow) {
-  const CRKModuleState moduleState;
-  if (!RKIsWritableOut(FileWindow)) return ReportInvalidArgument();
-  *FileWindow = nullptr;
-  return RKGuarded(kSource, __LINE__, [&] {
-    LONG instance = -1;
-    if (FAILED(RKOptionalLong(Instance, -1, instance))) instance = -1;
-    if (Type == rkfwtResult && instance < 1) return E_INVALIDARG;
-    // No object (S_OK) for the unknown kind and a result tab not open.
-    if (CFileWindow* made = CFileWindow::Create(Type, instance)) return RKHandOut(made, IID_IFileWindow, FileWindow);
     return S_OK;
   });
 }
@@ -508,4 +491,28 @@ HRESULT CApplication::GetKeyState(INT KeyCode, SHORT* State) {
   if (State == nullptr) return E_POINTER;
   *State = ::GetKeyState(KeyCode);
   return S_OK;
+}
+
+// System colours resolved; the lowest byte red, then green, then blue.
+HRESULT CApplication::SplitRGB(ULONG Color, BYTE* Red, BYTE* Green, BYTE* Blue) {
+  const CRKModuleState moduleState;
+  if (Red == nullptr || Green == nullptr || Blue == nullptr) return ReportInvalidArgument();
+  return RKGuarded(kSource, __LINE__, [&] {
+    const COLORREF rgb = ApplicationTranslateColor(Color);
+    *Red = GetRValue(rgb);
+    *Green = GetGValue(rgb);
+    *Blue = GetBValue(rgb);
+    return S_OK;
+  });
+}
+
+// "#rrggbb" in lower-case digits.
+HRESULT CApplication::HTMLColor(ULONG Color, BSTR* ColorValue) {
+  const CRKModuleState moduleState;
+  if (ColorValue == nullptr) return ReportInvalidArgument();
+  *ColorValue = nullptr;
+  return RKGuarded(kSource, __LINE__, [&] {
+    *ColorValue = ApplicationText(CRKPaintManager::HTMLColor(ApplicationTranslateColor(Color)));
+    return S_OK;
+  });
 }

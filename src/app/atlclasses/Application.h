@@ -52,53 +52,64 @@ class CApplication : public CRKComClass<CApplication, IApplication, CLSID_Applic
   HRESULT SetGlobalVarNumber(BSTR VarName, LONGLONG Value, VARIANT_BOOL* Result) override;
   HRESULT GetKeyState(INT KeyCode, SHORT* State) override;
 
-  // ---- the views, result windows and selection, and the file, folder and
-  // text utilities, come later; their slots sit among the others (member
-  // order is the interface's contract), so they are here and answer
-  // E_NOTIMPL until then.
-  HRESULT FormatFileSize(ULONGLONG, BSTR*) override { return E_NOTIMPL; }
-  HRESULT SplitFileName(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetPath(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetNameExt(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT AppendBackslash(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT RemoveBackslash(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT AppendExtension(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetSystemTempFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTemporaryFileName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetOrvidaScriptFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetOrvidaResourceFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetCommonAppDataFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetUserAppDataFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetUserDocumentsFolder(BSTR*) override { return E_NOTIMPL; }
-  HRESULT FileExists(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT FolderExists(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GotoFolder(IRKFolder*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GotoCategory(ICategory*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GotoCollection(ICollection*, VARIANT) override { return E_NOTIMPL; }
+  // ---- the views, result windows and selection (ApplicationViews.cpp):
+  // the database view the main frame shows, its focused tabbed area; each
+  // runs its window work on the GUI thread (RKGuiThreadRoad.h)
+  HRESULT GotoFolder(IRKFolder* Folder, VARIANT File) override;
+  HRESULT GotoCategory(ICategory* Category, VARIANT File) override;
+  HRESULT GotoCollection(ICollection* Collection, VARIANT File) override;
   HRESULT GetFileWindow(FileWindowType Type, VARIANT Instance, IFileWindow** FileWindow) override;
-  HRESULT OpenResultWindow(IRKQuery*, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
-  HRESULT OpenResultWindowForFiles(IFiles*, BSTR, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
-  HRESULT CloseResultWindow(LONG) override { return E_NOTIMPL; }
-  HRESULT ActiveFolder(IRKFolder**) override { return E_NOTIMPL; }
-  HRESULT SelectedFolders(IRKFolders**) override { return E_NOTIMPL; }
-  HRESULT ActiveCategory(ICategory**) override { return E_NOTIMPL; }
-  HRESULT SelectedCategories(ICategories**) override { return E_NOTIMPL; }
-  HRESULT ActiveCollection(ICollection**) override { return E_NOTIMPL; }
-  HRESULT SelectedCollections(ICollections**) override { return E_NOTIMPL; }
-  HRESULT SplitRGB(ULONG, BYTE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
-  HRESULT HTMLColor(ULONG, BSTR*) override { return E_NOTIMPL; }
-  HRESULT WriteTextFile(BSTR, BSTR, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GenerateGUID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT Tokenize(BSTR, BSTR, BSTR, VARIANT_BOOL, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT ReadTextFile(BSTR, BSTR*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ReadTextFileJS(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT CopyFolder(BSTR, BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT EnumerateFolder(BSTR, VARIANT_BOOL, VARIANT, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT CreateFolder(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CreateZIP(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFileMD5(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetFileSHA1(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetFileCRC32(BSTR, ULONG*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFileSize(BSTR, ULONGLONG*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT OpenResultWindow(IRKQuery* Query, VARIANT_BOOL Activate, LONG* InstanceID) override;
+  HRESULT OpenResultWindowForFiles(IFiles* Files, BSTR Name, VARIANT_BOOL Activate, LONG* InstanceID) override;
+  HRESULT CloseResultWindow(LONG InstanceID) override;
+  HRESULT ActiveFolder(IRKFolder** pFolder) override;
+  HRESULT SelectedFolders(IRKFolders** pFolders) override;
+  HRESULT ActiveCategory(ICategory** pCategory) override;
+  HRESULT SelectedCategories(ICategories** pCategories) override;
+  HRESULT ActiveCollection(ICollection** pCollection) override;
+  HRESULT SelectedCollections(ICollections** pCollections) override;
+
+  // ---- the file, folder and text utilities (ApplicationFiles.cpp). Paths
+  // given may be Windows paths or full POSIX ones; paths returned are
+  // Windows paths, as the path members take them.
+  HRESULT FormatFileSize(ULONGLONG Size, BSTR* Result) override;
+  HRESULT SplitFileName(BSTR FileName, VARIANT* Drive, VARIANT* Dir, VARIANT* Name, VARIANT* Extension) override;
+  HRESULT GetPath(BSTR FileName, BSTR* Path) override;
+  HRESULT GetNameExt(BSTR FileName, BSTR* NameExt) override;
+  HRESULT AppendBackslash(BSTR Source, BSTR* Dest) override;
+  HRESULT RemoveBackslash(BSTR Source, BSTR* Dest) override;
+  HRESULT AppendExtension(BSTR Source, BSTR Extension, BSTR* Dest) override;
+  HRESULT GetSystemTempFolder(BSTR* Path) override;
+  HRESULT GetTemporaryFileName(BSTR* Path) override;
+  HRESULT GetOrvidaScriptFolder(BSTR* Path) override;
+  HRESULT GetOrvidaResourceFolder(BSTR* Path) override;
+  HRESULT GetCommonAppDataFolder(BSTR* Path) override;
+  HRESULT GetUserAppDataFolder(BSTR* Path) override;
+  HRESULT GetUserDocumentsFolder(BSTR* Path) override;
+  HRESULT FileExists(BSTR FileName, VARIANT_BOOL* Result) override;
+  HRESULT FolderExists(BSTR FolderName, VARIANT_BOOL* Result) override;
+  HRESULT SplitRGB(ULONG Color, BYTE* Red, BYTE* Green, BYTE* Blue) override;
+  HRESULT HTMLColor(ULONG Color, BSTR* ColorValue) override;
+  // Written beside the file and renamed over it: a failure leaves the old
+  // text; a read-only file is not replaced.
+  HRESULT WriteTextFile(BSTR FileName, BSTR Text, VARIANT_BOOL UTF8, VARIANT_BOOL WriteBOM,
+                        VARIANT_BOOL* Result) override;
+  HRESULT GenerateGUID(BSTR* Result) override;
+  HRESULT Tokenize(BSTR Text, BSTR Delimiter, BSTR Escape, VARIANT_BOOL ReturnEmptyTokens, VARIANT* Tokens) override;
+  HRESULT ReadTextFile(BSTR FileName, BSTR* Text, VARIANT_BOOL* Result) override;
+  HRESULT ReadTextFileJS(BSTR FileName, BSTR* Text) override;
+  // A source or target longer than MAX_PATH is refused (false, logged),
+  // never shortened into another path.
+  HRESULT CopyFolder(BSTR SourceFolder, BSTR DestFolder, VARIANT_BOOL ShowUI, VARIANT FileMask,
+                     VARIANT_BOOL* Result) override;
+  HRESULT EnumerateFolder(BSTR FolderName, VARIANT_BOOL Recursive, VARIANT FileMaskRegExp, VARIANT* FileNames) override;
+  HRESULT CreateFolder(BSTR FolderName, VARIANT_BOOL* Result) override;
+  // False, and no archive, when a file that exists could not be added;
+  // names that name no file are skipped.
+  HRESULT CreateZIP(BSTR ZIPFileName, BSTR FileNames, VARIANT_BOOL* Result) override;
+  HRESULT GetFileMD5(BSTR FileName, BSTR* Result) override;
+  HRESULT GetFileSHA1(BSTR FileName, BSTR* Result) override;
+  HRESULT GetFileCRC32(BSTR FileName, ULONG* CRC, VARIANT_BOOL* Result) override;
+  HRESULT GetFileSize(BSTR FileName, ULONGLONG* Size, VARIANT_BOOL* Result) override;
   // ----
 };

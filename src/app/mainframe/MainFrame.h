@@ -223,6 +223,8 @@ class CMainFrame : public CXTPFrameWnd {
   void SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace);
   void DestroyDBView();
   CViewWndDatabase* GetDatabaseView() const { return m_pDatabaseView; }
+  // The database view while it is the shown view, else null.
+  CViewWndDatabase* GetActiveDatabaseView() const;
   // The file window of the shown database view's selected tab, and its
   // container; null while the database view is not shown.
   VXFileWnd* GetActiveFileWnd() const;

@@ -32,6 +32,10 @@ CWnd* CMainFrame::GetShownView() const {
   return m_pWelcomeView && m_pWelcomeView->GetSafeHwnd() ? m_pWelcomeView : nullptr;
 }
 
+CViewWndDatabase* CMainFrame::GetActiveDatabaseView() const {
+  return m_bDatabaseViewShown && m_pDatabaseView && m_pDatabaseView->GetSafeHwnd() ? m_pDatabaseView : nullptr;
+}
+
 bool CMainFrame::CreateWelcomeView() {
   m_pWelcomeView = new CViewWndWelcome();
   if (m_pWelcomeView->Create(nullptr, u"", kFrameViewsStyle, FrameViewsWorkArea(*this), this, kIDWelcomeView, nullptr))

@@ -49,8 +49,18 @@ typedef struct _SHFILEOPSTRUCTW {
 // replaces an existing entry (other than the same one under a name that
 // differs in case). No window is ever shown: the flags that silence the
 // shell are accepted and change nothing. Wildcards are not expanded: a name
-// with * or ? is invalid. FO_COPY is not offered. Returns 0, else a Win32
-// error number (the first failure ends the operation).
+// with * or ? is invalid, except in FO_COPY's sources.
+// FO_COPY copies each source (a file, or a folder with everything in it,
+// links copied as links) into the folder pTo names; a source whose last
+// component has wildcards stands for the files and folders of its folder
+// that match (only the files with FOF_FILESONLY; none matching copies
+// nothing), and the target folder is made when missing. A single source
+// without wildcards goes onto pTo itself unless pTo is an existing folder.
+// An existing target file is replaced (by a complete copy) only with
+// FOF_NOCONFIRMATION: without it the copy stops there with
+// ERROR_ALREADY_EXISTS, as no question can be asked. A folder copied into
+// itself gives ERROR_INVALID_PARAMETER. Returns 0, else a Win32 error
+// number (the first failure ends the operation; what was copied stays).
 WIN32P_API int SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
 
 // ---- Item lists ----

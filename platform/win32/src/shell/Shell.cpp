@@ -149,6 +149,138 @@ DWORD MoveItem(const std::u16string& from, std::u16string to, bool intoFolder) {
   return GetLastError();
 }
 
+// ---- Copies ----
+
+bool HasWildcards(std::u16string_view name) { return name.find_first_of(u"*?") != std::u16string_view::npos; }
+
+// Whether the posix path lies inside the folder (or is it).
+bool InsideTree(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(folder, ec);
+  const std::filesystem::path b = std::filesystem::weakly_canonical(path, ec);
+  auto ai = a.begin(), bi = b.begin();
+  for (; ai != a.end() && !ai->empty(); ++ai, ++bi)
+    if (bi == b.end() || *ai != *bi) return false;
+  return true;
+}
+
+// One file onto the target with the source's write time; an existing target
+// is replaced only when asked, and only by a complete copy (written beside
+// it, then renamed over it).
+DWORD CopyOneFile(const std::string& from, const std::string& to, bool replace) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) {
+    if (!replace) return ERROR_ALREADY_EXISTS;
+    if (fs::is_directory(fs::symlink_status(to, ec))) return ERROR_ALREADY_EXISTS;
+  }
+  const std::string aside = to + ".orvida-copy";
+  fs::copy_file(from, aside, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::last_write_time(aside, fs::last_write_time(from, ec), ec);
+  if (ec || ::rename(aside.c_str(), to.c_str()) != 0) {
+    const int error = ec ? ec.value() : errno;
+    fs::remove(aside, ec);
+    return Win32ErrorFromErrno(error);
+  }
+  return ERROR_SUCCESS;
+}
+
+// A file or a folder with everything in it onto the target path; links are
+// copied as links, never followed.
+DWORD CopyTree(const std::string& from, const std::string& to, bool replace) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(from, ec);
+  if (ec || !fs::exists(status)) return ERROR_FILE_NOT_FOUND;
+  if (fs::is_symlink(status)) {
+    if (fs::exists(fs::symlink_status(to, ec))) {
+      if (!replace) return ERROR_ALREADY_EXISTS;
+      fs::remove(to, ec);
+    }
+    fs::copy_symlink(from, to, ec);
+    return ec ? Win32ErrorFromErrno(ec.value()) : ERROR_SUCCESS;
+  }
+  if (!fs::is_directory(status)) return CopyOneFile(from, to, replace);
+  if (!fs::is_directory(to, ec) && !fs::create_directory(to, ec))
+    return ec ? Win32ErrorFromErrno(ec.value()) : ERROR_ALREADY_EXISTS;
+  std::vector<std::string> names;
+  for (auto it = fs::directory_iterator(from, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    names.push_back(it->path().filename().string());
+  if (ec) return Win32ErrorFromErrno(ec.value());
+  for (const std::string& name : names)
+    if (DWORD e = CopyTree(from + "/" + name, to + "/" + name, replace)) return e;
+  return ERROR_SUCCESS;
+}
+
+// The entries an item names: the one entry, or those its wildcards match
+// in its folder (files and folders, only files when asked), as Windows
+// paths; the folder's own "." and ".." never.
+DWORD CopySources(const std::u16string& item, bool filesOnly, std::vector<std::u16string>& sources) {
+  const size_t slash = item.find_last_of(u"\\/");
+  const std::u16string_view name = slash == std::u16string::npos ? std::u16string_view(item)
+                                                                  : std::u16string_view(item).substr(slash + 1);
+  if (!HasWildcards(name)) {
+    if (item.substr(0, slash == std::u16string::npos ? 0 : slash).find_first_of(u"*?") != std::u16string::npos)
+      return ERROR_INVALID_NAME;
+    sources.push_back(item);
+    return ERROR_SUCCESS;
+  }
+  if (slash == std::u16string::npos || HasWildcards(std::u16string_view(item).substr(0, slash)))
+    return ERROR_INVALID_NAME;
+  const std::u16string folder = item.substr(0, slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(item.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : e;  // a mask that matches nothing copies nothing
+  }
+  do {
+    const std::u16string entry(found.cFileName);
+    if (entry == u"." || entry == u"..") continue;
+    if (filesOnly && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    sources.push_back(folder + entry);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return ERROR_SUCCESS;
+}
+
+DWORD CopyItems(const std::vector<std::u16string>& from, const std::u16string& to, FILEOP_FLAGS flags) {
+  namespace fs = std::filesystem;
+  if (HasWildcards(to)) return ERROR_INVALID_NAME;
+  std::u16string toNorm;
+  std::string toPosix;
+  if (DWORD e = MapWindowsPath(to, &toNorm, &toPosix)) return e;
+  const bool replace = (flags & FOF_NOCONFIRMATION) != 0;
+  std::vector<std::u16string> sources;
+  bool masked = false;
+  for (const std::u16string& item : from) {
+    const size_t slash = item.find_last_of(u"\\/");
+    masked = masked || HasWildcards(slash == std::u16string::npos ? item : item.substr(slash + 1));
+    if (DWORD e = CopySources(item, (flags & FOF_FILESONLY) != 0, sources)) return e;
+  }
+  std::error_code ec;
+  // A mask or several items copy into the target folder, made when missing;
+  // one item copies into an existing folder, else onto the target path.
+  const bool intoFolder = masked || from.size() > 1 || fs::is_directory(toPosix, ec);
+  if (intoFolder && !fs::is_directory(toPosix, ec)) {
+    fs::create_directories(toPosix, ec);
+    if (ec) return Win32ErrorFromErrno(ec.value());
+  }
+  for (const std::u16string& source : sources) {
+    std::u16string norm;
+    std::string posix;
+    if (DWORD e = MapWindowsPath(source, &norm, &posix)) return e;
+    struct stat st;
+    if (::lstat(posix.c_str(), &st) != 0) return errno == ENOENT ? MissingPathError(norm) : Win32ErrorFromErrno(errno);
+    const std::string target = intoFolder ? toPosix + "/" + BaseName(posix) : toPosix;
+    // A folder copied into itself would never end.
+    if (S_ISDIR(st.st_mode) && InsideTree(posix, target)) return ERROR_INVALID_PARAMETER;
+    if (fs::equivalent(posix, target, ec)) return ERROR_ALREADY_EXISTS;
+    if (DWORD e = CopyTree(posix, target, replace)) return e;
+  }
+  return ERROR_SUCCESS;
+}
+
 // ---- Item lists ----
 
 constexpr BYTE kMarker[4] = {'O', 'R', 'V', 'P'};
@@ -247,6 +379,11 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
       for (const std::u16string& item : from)
         if (DWORD e = MoveItem(item, to[0], op->wFunc == FO_MOVE)) return static_cast<int>(e);
       return 0;
+    }
+    case FO_COPY: {
+      std::vector<std::u16string> to = ItemsOf(op->pTo);
+      if (to.size() != 1) return ERROR_INVALID_PARAMETER;
+      return static_cast<int>(CopyItems(from, to[0], op->fFlags));
     }
     default: return ERROR_NOT_SUPPORTED;
   }

@@ -121,6 +121,67 @@ TEST_F(Shell, RenameAndMoveNeverReplace) {
   EXPECT_EQ(ReadText(P("Other/x")), "x");
 }
 
+TEST_F(Shell, CopiesTakeTheMaskIntoTheTargetAndReplaceOnlyWithoutQuestions) {
+  fs::create_directories(P("src/sub/deeper"));
+  WriteText(P("src/a.jpg"), "a");
+  WriteText(P("src/b.txt"), "b");
+  WriteText(P("src/sub/c.jpg"), "c");
+  WriteText(P("src/sub/deeper/d.jpg"), "d");
+  ::symlink(P("src/a.jpg").c_str(), P("src/sub/link.jpg").c_str());
+  const auto copy = [&](const std::u16string& from, const std::u16string& to, FILEOP_FLAGS flags) {
+    std::u16string source = Item(from), target = Item(to);
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_COPY;
+    op.pFrom = source.c_str();
+    op.pTo = target.c_str();
+    op.fFlags = flags;
+    return SHFileOperationW(&op);
+  };
+  const FILEOP_FLAGS silent = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+  struct Case {
+    const char* what;
+    std::u16string from, to;
+    FILEOP_FLAGS flags;
+    int result;
+    std::vector<std::string> listed;  // the target's entries afterwards
+    const char* sub;                   // a folder below the target, and its entries
+    std::vector<std::string> subListed;
+  };
+  const Case cases[] = {
+      {"everything, into a folder made for it", W(u"src\\*"), W(u"all\\new"), silent, 0, {"a.jpg", "b.txt", "sub"},
+       "sub/deeper", {"d.jpg"}},
+      {"a mask takes the matching files and folders of the top only", W(u"SRC\\*.JPG"), W(u"jpgs"), silent, 0,
+       {"a.jpg"}, nullptr, {}},
+      {"files only", W(u"src\\*"), W(u"files"), silent | FOF_FILESONLY, 0, {"a.jpg", "b.txt"}, nullptr, {}},
+      {"a folder onto a new path", W(u"src\\sub"), W(u"renamed"), silent, 0, {"c.jpg", "deeper", "link.jpg"}, nullptr,
+       {}},
+      {"a mask matching nothing copies nothing", W(u"src\\*.png"), W(u"none"), silent, 0, {}, nullptr, {}},
+      {"a missing folder", W(u"gone\\*"), W(u"x"), silent, int(ERROR_PATH_NOT_FOUND), {}, nullptr, {}},
+      {"a folder into itself", W(u"src"), W(u"src\\sub"), silent, int(ERROR_INVALID_PARAMETER), {}, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(copy(c.from, c.to, c.flags), c.result);
+    if (c.result != 0) continue;
+    std::string to = U8(c.to.substr(W().size() + 1));
+    for (char& ch : to)
+      if (ch == '\\') ch = '/';
+    EXPECT_EQ(fs::exists(P(to)) ? List(to) : std::vector<std::string>{}, c.listed);
+    if (c.sub) EXPECT_EQ(List(to + "/" + c.sub), c.subListed);
+  }
+  EXPECT_TRUE(fs::is_symlink(P("renamed/link.jpg"))) << "links stay links";
+  EXPECT_FALSE(fs::exists(P("src/sub/src")));
+
+  // An existing file: replaced without questions, kept (and the copy
+  // stopped) when a question would have to be asked.
+  WriteText(P("jpgs/a.jpg"), "old");
+  EXPECT_EQ(copy(W(u"src\\*.jpg"), W(u"jpgs"), 0), int(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadText(P("jpgs/a.jpg")), "old");
+  EXPECT_EQ(copy(W(u"src\\*.jpg"), W(u"jpgs"), silent), 0);
+  EXPECT_EQ(ReadText(P("jpgs/a.jpg")), "a");
+  EXPECT_EQ(List("jpgs"), std::vector<std::string>{"a.jpg"}) << "nothing left beside it";
+}
+
 TEST_F(Shell, SpecialFoldersComeFromTheXdgFolders) {
   fs::create_directories(P("home/Bilder"));
   fs::create_directories(P("home/Documents"));
