@@ -9,6 +9,7 @@
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoObject.h"
+#include "base/VXProperty.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/GdiPlus.h"
 #include "gui/RKPaintManager.h"
@@ -17,6 +18,8 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "win32/MulDiv.h"
+#include "ui/MessageBox.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 
