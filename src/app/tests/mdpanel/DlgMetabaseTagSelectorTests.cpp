@@ -114,27 +114,6 @@ struct SelectorStore {
   }
 };
 
-// Steps a script inside whatever loop runs, on a timer of its own: a step
-// posted again at once would keep the queue from ever being empty, and the
-// dialog's own timers come only then.
-class SelectorStepper : public CWnd {
- public:
-  static constexpr UINT_PTR kTimer = 1;
-  std::function<bool()> step;
-  void Start() {
-    if (!m_hWnd) CreateEx(0, nullptr, u"selector steps", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    ::SetTimer(m_hWnd, kTimer, 5, nullptr);
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != WM_TIMER || wParam != kTimer) return CWnd::WindowProc(message, wParam, lParam);
-    ::KillTimer(m_hWnd, kTimer);
-    if (!step()) ::SetTimer(m_hWnd, kTimer, 5, nullptr);
-    return 0;
-  }
-};
-
 // Plays stages inside the selector's modal loop; a stage answers false while
 // what it waits for is not there yet. A run that waits past the limit is
 // ended as cancelled and fails.
@@ -142,7 +121,7 @@ struct SelectorRun {
   using Stage = std::function<bool(Selector&)>;
   std::vector<Stage> stages;
   INT_PTR Run(Selector& selector) {
-    SelectorStepper script;
+    tagseltest::TimerSteps script;
     size_t at = 0;
     const auto start = std::chrono::steady_clock::now();
     script.step = [&] {

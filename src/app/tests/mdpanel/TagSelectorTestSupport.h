@@ -9,9 +9,33 @@
 #include <vector>
 
 #include "src/app/mdpanel/DlgMetabaseTagSelector.h"
+#include "ui/AfxWin.h"
 #include "ui/WinCtrls.h"
+#include "ui/WinUser.h"
 
 namespace tagseltest {
+
+// Steps a script inside whatever loop runs, on a timer of its own, until the
+// step says it is done: a step posted again at once (testsupport::
+// ModalScript) keeps the queue from ever being empty, and the dialog's own
+// timers (the selector's search delay) come only then.
+class TimerSteps : public CWnd {
+ public:
+  static constexpr UINT_PTR kTimer = 1;
+  std::function<bool()> step;
+  void Start() {
+    if (!m_hWnd) CreateEx(0, nullptr, u"timer steps", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    ::SetTimer(m_hWnd, kTimer, 5, nullptr);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_TIMER || wParam != kTimer) return CWnd::WindowProc(message, wParam, lParam);
+    ::KillTimer(m_hWnd, kTimer);
+    if (!step()) ::SetTimer(m_hWnd, kTimer, 5, nullptr);
+    return 0;
+  }
+};
 
 // The tag ids of the tree's tag items, in tree order.
 inline std::vector<UINT> ListedTags(CDlgMetabaseTagSelector& selector) {
