@@ -373,3 +373,100 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
     c.check(*stored);
   }
 }
+
+TEST(CustomPanelPage, AfterOkTheMetadataPanelShowsTheTagsAndDrawsAMatchingValueInTheHighlightColours) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1, {}, CustomShape);
+  ASSERT_TRUE(program.ready);
+  VXMetabase* store = &program.Store();
+  const COLORREF highlight = RGB(220, 20, 30);
+  containertest::Put(*store, 1, kTitle, {u"urgent news"});
+  containertest::Put(*store, 1, kHeadline, {u"calm day"});
+
+  // A layout of the one custom panel, which starts without tags.
+  CRKPanelLayoutList caller;
+  caller.push_back(std::make_unique<CRKPanelLayout>(store));
+  caller.front()->m_strName = u"Alpha";
+  caller.front()->m_nFlags = CRKPanelLayout::eFlagDefault;
+  std::unique_ptr<SPanelRecord> custom = SPanelRecord::CreateNew();
+  custom->strCaption = u"Tags";
+  caller.front()->m_panels.push_back(std::move(custom));
+  PanelLayoutSortAndNumber(*caller.front());
+
+  // Both tags get the rule "contains urg" with the highlight background.
+  const auto rule = [highlight](Page& page) {
+    page.CheckDlgButton(Page::kIDHighlightNone, BST_UNCHECKED);
+    page.CheckDlgButton(Page::kIDHighlightText, BST_CHECKED);
+    CustomChoose(page, Page::kIDRuleOperator, 20);
+    page.SetDlgItemTextW(Page::kIDRuleText, u"urg");
+    page.CheckDlgButton(Page::kIDHighlightBackColourOn, BST_CHECKED);
+    auto* picker = dynamic_cast<CXTPColorPicker*>(
+        CWnd::FromHandlePermanent(::GetDlgItem(page.m_hWnd, Page::kIDHighlightBackColour)));
+    EXPECT_NE(picker, nullptr);
+    if (picker) picker->SetColor(highlight);
+    return true;
+  };
+  std::vector<Stage> stages = {CustomThrough([](Page& page) { page.OnAddTags(); }, {kTitle, kHeadline}),
+                               [](Page& page) {
+                                 CustomSelect(page, 0);
+                                 return true;
+                               },
+                               rule,
+                               [](Page& page) {
+                                 CustomSelect(page, 1);
+                                 return true;
+                               },
+                               rule};
+  CPSMDPanelLayout sheet(CRKResManager::Instance(), caller);
+  tagseltest::TimerSteps script;
+  size_t at = 0;
+  bool up = false;
+  script.step = [&] {
+    if (!up) {
+      if (!CustomShown(sheet)) return false;
+      up = true;
+    }
+    Page* page = CustomPage(sheet);
+    while (page && at < stages.size()) {
+      if (!stages[at](*page)) return false;
+      ++at;
+    }
+    sheet.PressButton(PSBTN_OK);
+    return true;
+  };
+  script.Start();
+  ASSERT_EQ(sheet.DoModal(), IDOK);
+  ASSERT_EQ(at, stages.size());
+
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame, false);
+  ASSERT_NE(container, nullptr);
+  ASSERT_TRUE(container->SaveLayouts(sheet.GetLayouts()));
+  ASSERT_TRUE(container->SelectLayout(u"Alpha"));
+  container->SetFiles({1}, 1, true);
+  container->InnerSetValues({1}, 1);
+  ASSERT_EQ(container->GetPanelCount(), 1);
+  CRKControlPanel* panel = container->GetPanel(0);
+  Ids shown;
+  for (int k = 0; k < panel->GetControlCount(); ++k) shown.push_back(panel->GetControl(k)->GetTagID());
+  EXPECT_EQ(shown, (Ids{kTitle, kHeadline}));
+
+  panel->UpdateWindow();
+  testsupport::TestFolder grabs;
+  const mdpaneltest::Grab grab(panel->GetSafeHwnd(), grabs.Posix("custom.png"));
+  ASSERT_TRUE(grab.Valid());
+  const struct {
+    UINT tag;
+    bool highlighted;
+  } rows[] = {{kTitle, true}, {kHeadline, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tag);
+    CRKControlEditor* editor = containertest::Row(*container, row.tag);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->IsHighlighted(), row.highlighted);
+    // Right of the value's text the row shows its background.
+    const CRect rect = editor->GetRect();
+    const COLORREF pixel = grab.At(rect.right - 8, (rect.top + rect.bottom) / 2);
+    EXPECT_EQ(mdpaneltest::Near(pixel, highlight), row.highlighted)
+        << std::hex << static_cast<unsigned>(pixel);
+  }
+}
