@@ -127,6 +127,7 @@ CDlgMetabaseTagSelector::CDlgMetabaseTagSelector(VXMetabase* store, bool multipl
       m_pBusyBackground(std::make_unique<VXPIP>()) {
   m_bUpdateDialogControls = true;
   m_strPlacementKey = u"dlg.md.tagselector";
+  m_bStorePlacement = true;
   if (CRKResManager* resources = CRKResManager::Instance()) resources->GetBitmap(kBusyBitmap, m_pBusyStrip);
 }
 
@@ -172,6 +173,7 @@ BOOL CDlgMetabaseTagSelector::OnInitDialog() {
     SetResize(id, XTP_ANCHOR_TOPRIGHT, XTP_ANCHOR_TOPRIGHT);
   SetResize(kIDRemove, XTP_ANCHOR_BOTTOMRIGHT, XTP_ANCHOR_BOTTOMRIGHT);
   for (int id : {int(IDOK), int(IDCANCEL)}) SetResize(id, XTP_ANCHOR_BOTTOMRIGHT, XTP_ANCHOR_BOTTOMRIGHT);
+  LoadWindowPlacement();
   PlaceBusyAnimation();
   LoadSettings();
   TagSelectorRunning() = this;

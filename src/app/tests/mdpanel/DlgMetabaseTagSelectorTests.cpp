@@ -42,7 +42,7 @@
 namespace {
 
 using Selector = CDlgMetabaseTagSelector;
-using Ids = std::vector<UINT>;
+using SelectorIds = std::vector<UINT>;
 
 constexpr const char16_t* kSelectorOwnTags =
     u"<tagdef><table name='Orvida::Own' g0='Orvida'><desc lang='en'>Own tags</desc>"
@@ -180,14 +180,14 @@ std::vector<CString> SelectorHistory(Selector& s, int id) {
   return texts;
 }
 
-Ids SelectorStoredIds(const char16_t* key) {
+SelectorIds SelectorStoredIds(const char16_t* key) {
   std::vector<unsigned int> ids;
   VXSettingsStore* settings = VXSettingsStore::Instance();
   settings->Get(key, ids, nullptr, settings->GetUserName());
-  return Ids(ids.begin(), ids.end());
+  return SelectorIds(ids.begin(), ids.end());
 }
 
-void SelectorStoreIds(const char16_t* key, const Ids& ids) {
+void SelectorStoreIds(const char16_t* key, const SelectorIds& ids) {
   VXSettingsStore* settings = VXSettingsStore::Instance();
   settings->Set(key, std::vector<unsigned int>(ids.begin(), ids.end()), nullptr, settings->GetUserName());
 }
@@ -206,14 +206,14 @@ TEST(TagSelector, TheEdgeCasesOfChoosingSearchingAndClosing) {
   const auto& own = store.OrvidaTagDef();
   ASSERT_EQ(own.size(), 3u);
   // The standard list in the store's order: Note, Rank, and the alias as the tag it stands for.
-  const Ids standard = {own[0]->oid, own[1]->oid, store.GetOid(u"Exif::Main\\271\\Make\\0")};
+  const SelectorIds standard = {own[0]->oid, own[1]->oid, store.GetOid(u"Exif::Main\\271\\Make\\0")};
 
   struct Case {
     const char* name;
     bool multiple;
     std::vector<SelectorRun::Stage> stages;
     INT_PTR answer;
-    Ids selection;
+    SelectorIds selection;
   };
   const auto assign = [](int index) {
     return [index](Selector& s) {
@@ -345,7 +345,7 @@ TEST(TagSelector, TheEdgeCasesOfChoosingSearchingAndClosing) {
     EXPECT_EQ(selector.m_selection, c.selection);
     if (std::string(c.name).rfind("Cancel still", 0) == 0) {
       VXSettingsStore* settings = VXSettingsStore::Instance();
-      EXPECT_EQ(SelectorStoredIds(Selector::kKeyRecent), (Ids{standard[1], standard[0], standard[2]}));
+      EXPECT_EQ(SelectorStoredIds(Selector::kKeyRecent), (SelectorIds{standard[1], standard[0], standard[2]}));
       EXPECT_EQ(settings->GetInt32UM(Selector::kKeyWithData, 1), 0);
       EXPECT_EQ(settings->GetInt32UM(Selector::kKeyExpandAll, 1), 0);
       EXPECT_EQ(SelectorUtf8(settings->GetStringUM(Selector::kKeyLastGroup, u"")), "exif");
@@ -369,7 +369,7 @@ TEST(TagSelector, ASearchListsWhatTheStoreSelectsAndCopiesTheTagsAsVariables) {
   // The store's own answer to the same question.
   std::vector<VXMetabase::STagGroup> groups;
   ASSERT_TRUE(store.SelectGroups(u"EXIF", u"Date", 0x32, groups, store.LangID(), nullptr));
-  Ids expected;
+  SelectorIds expected;
   for (const auto& group : groups)
     for (const auto& [key, tag] : group.tags) expected.push_back(tag->oid);
   std::sort(expected.begin(), expected.end());
@@ -389,7 +389,7 @@ TEST(TagSelector, ASearchListsWhatTheStoreSelectsAndCopiesTheTagsAsVariables) {
       },
       [&](Selector& s) { return s.GetResultsShown() > before; },
       [&](Selector& s) {
-        Ids listed = tagseltest::ListedTags(s);
+        SelectorIds listed = tagseltest::ListedTags(s);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, expected);
         size_t roots = 0;
@@ -495,10 +495,10 @@ TEST(TagSelector, WhileTheStoreStillLoadsTheDialogAnswersAndSearchesOnceItIsRead
                 [&](Selector& s) {
                   EXPECT_TRUE(s.IsStoreReady());
                   EXPECT_FALSE(s.IsBusyAnimating());
-                  Ids listed = tagseltest::ListedTags(s);
+                  SelectorIds listed = tagseltest::ListedTags(s);
                   std::vector<VXMetabase::STagGroup> groups;
                   store.SelectGroups(u"EXIF", u"Make", 0x32, groups, store.LangID(), nullptr);
-                  Ids expected;
+                  SelectorIds expected;
                   for (const auto& group : groups)
                     for (const auto& [key, tag] : group.tags) expected.push_back(tag->oid);
                   std::sort(listed.begin(), listed.end());

@@ -32,7 +32,7 @@
 namespace {
 
 using Page = CPPMDPanelCustom;
-using Ids = std::vector<UINT>;
+using CustomIds = std::vector<UINT>;
 using containertest::kHeadline;
 using containertest::kSubject;
 using containertest::kTitle;
@@ -60,7 +60,7 @@ void CustomShape(testsupport::ResourceFile& file) {
 
 // One layout "Alpha" with the standard panels and the custom panel "Tags" of
 // the given tags; the first tag's control has options of its own.
-CRKPanelLayoutList CustomLayouts(VXMetabase* store, const Ids& tags) {
+CRKPanelLayoutList CustomLayouts(VXMetabase* store, const CustomIds& tags) {
   CRKPanelLayoutList list;
   std::unique_ptr<CRKPanelLayout> alpha = RKCreatePanelLayout(store, true, false);
   alpha->m_strName = u"Alpha";
@@ -91,8 +91,8 @@ SPanelDef* CustomPanel(CRKPanelLayoutList& layouts) {
   return nullptr;
 }
 
-Ids CustomTags(const SPanelDef& panel) {
-  Ids tags;
+CustomIds CustomTags(const SPanelDef& panel) {
+  CustomIds tags;
   for (const SControlDef& control : panel.controls) tags.push_back(control.nTagID);
   return tags;
 }
@@ -136,7 +136,7 @@ using Stage = std::function<bool(Page&)>;
 // The page's call from a timer step of its own, so that the selector it
 // opens has its loop; the selector then takes the tags and says OK. The
 // stage is done once the call has come back.
-Stage CustomThrough(std::function<void(Page&)> open, Ids tags) {
+Stage CustomThrough(std::function<void(Page&)> open, CustomIds tags) {
   struct State {
     tagseltest::TimerSteps call, chooser;
     bool opened = false, finished = false;
@@ -179,7 +179,7 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
 
   struct Case {
     const char* name;
-    Ids tags;
+    CustomIds tags;
     std::function<std::vector<Stage>()> stages;
     std::function<void(const SPanelDef&)> check;
   };
@@ -194,14 +194,14 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
        {kTitle, kHeadline},
        []() {
          return std::vector<Stage>{CustomThrough([](Page& page) { page.OnAddTags(); }, {kTitle}), [](Page& page) {
-                                     EXPECT_EQ(page.ListedTags(), (Ids{kHeadline, kTitle}));
+                                     EXPECT_EQ(page.ListedTags(), (CustomIds{kHeadline, kTitle}));
                                      EXPECT_EQ(page.GetCurrentTag(), kTitle);
                                      EXPECT_EQ(page.GetTagList().GetCurSel(), 1);
                                      return true;
                                    }};
        },
        [&](const SPanelDef& panel) {
-         ASSERT_EQ(CustomTags(panel), (Ids{kHeadline, kTitle}));
+         ASSERT_EQ(CustomTags(panel), (CustomIds{kHeadline, kTitle}));
          const SControlDef& title = panel.controls[1];
          EXPECT_EQ(CustomUtf8(title.strCaption), CustomUtf8(titleCaption));
          EXPECT_EQ(title.nFlags, SControlDef().nFlags);
@@ -218,7 +218,7 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
                                      return true;
                                    }};
        },
-       [](const SPanelDef& panel) { EXPECT_EQ(CustomTags(panel), (Ids{kTitle, kHeadline})); }},
+       [](const SPanelDef& panel) { EXPECT_EQ(CustomTags(panel), (CustomIds{kTitle, kHeadline})); }},
       {"removing the only one leaves no selection and stores nothing of its details",
        {kTitle},
        [&]() {
@@ -239,12 +239,12 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
                                      page.OnMoveTagUp();
                                      CustomSelect(page, 2);
                                      page.OnMoveTagDown();
-                                     EXPECT_EQ(page.ListedTags(), (Ids{kTitle, kHeadline, kSubject}));
+                                     EXPECT_EQ(page.ListedTags(), (CustomIds{kTitle, kHeadline, kSubject}));
                                      EXPECT_EQ(page.GetTagList().GetCurSel(), 2);
                                      return true;
                                    }};
        },
-       [](const SPanelDef& panel) { EXPECT_EQ(CustomTags(panel), (Ids{kTitle, kHeadline, kSubject})); }},
+       [](const SPanelDef& panel) { EXPECT_EQ(CustomTags(panel), (CustomIds{kTitle, kHeadline, kSubject})); }},
       {"Ctrl+Down on the second of three moves it to the end and the stored order follows",
        {kTitle, kHeadline, kSubject},
        [&]() {
@@ -255,14 +255,14 @@ TEST(CustomPanelPage, TheEdgeCasesOfTheTagListTheDetailsAndTheConditions) {
                                      page.GetTagList().SendMessage(WM_KEYDOWN, VK_DOWN, 0);
                                      BYTE none[256] = {};
                                      ::SetKeyboardState(none);
-                                     EXPECT_EQ(page.ListedTags(), (Ids{kTitle, kSubject, kHeadline}));
+                                     EXPECT_EQ(page.ListedTags(), (CustomIds{kTitle, kSubject, kHeadline}));
                                      // The details shown stay with their control.
                                      EXPECT_EQ(page.GetCurrentTag(), kHeadline);
                                      return true;
                                    }};
        },
        [](const SPanelDef& panel) {
-         ASSERT_EQ(CustomTags(panel), (Ids{kTitle, kSubject, kHeadline}));
+         ASSERT_EQ(CustomTags(panel), (CustomIds{kTitle, kSubject, kHeadline}));
          // The first control's own options went with it.
          EXPECT_EQ(panel.controls[0].nLines, 7);
          EXPECT_EQ(panel.controls[0].nFlags, DWORD(SControlDef::eFlagHideEmpty | SControlDef::eFlagVScroll));
@@ -446,9 +446,9 @@ TEST(CustomPanelPage, AfterOkTheMetadataPanelShowsTheTagsAndDrawsAMatchingValueI
   container->InnerSetValues({1}, 1);
   ASSERT_EQ(container->GetPanelCount(), 1);
   CRKControlPanel* panel = container->GetPanel(0);
-  Ids shown;
+  CustomIds shown;
   for (int k = 0; k < panel->GetControlCount(); ++k) shown.push_back(panel->GetControl(k)->GetTagID());
-  EXPECT_EQ(shown, (Ids{kTitle, kHeadline}));
+  EXPECT_EQ(shown, (CustomIds{kTitle, kHeadline}));
 
   panel->UpdateWindow();
   testsupport::TestFolder grabs;
