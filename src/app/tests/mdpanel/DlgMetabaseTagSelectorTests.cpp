@@ -8,8 +8,9 @@
 // searches by itself while nothing is chosen, a letter that begins no item
 // is left to the list box. Then: a search for group "EXIF" and tag "Date"
 // lists exactly what the store's own selection gives, its result arriving
-// through the worker's message, which gives its database connection up;
-// copy puts "{File.MD.key}" lines on the clipboard; and over a second
+// through the worker's message, which gives its database connection up; a
+// tag item's tip is its key, a group's none; copy puts "{File.MD.key}"
+// lines on the clipboard; and over a second
 // database whose store is still loading the dialog stays responsive, waits
 // with its animation, searches once the store is ready, and Cancel ends it
 // at once while the load still hangs.
@@ -36,6 +37,7 @@
 #include "testsupport/ModalScript.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
+#include "ui/TreeCtrl.h"
 #include "ui/WinCtrls.h"
 #include "win32/TextConv.h"
 
@@ -396,6 +398,28 @@ TEST(TagSelector, ASearchListsWhatTheStoreSelectsAndCopiesTheTagsAsVariables) {
         for (HTREEITEM item = s.GetTree().GetRootItem(); item; item = s.GetTree().GetNextSiblingItem(item)) ++roots;
         EXPECT_EQ(roots, groups.size());
         EXPECT_EQ(s.GetCurrentTab(), int(Selector::eTabResults));
+        // The tips: a tag item's key, nothing for a group.
+        // (A group whose name matched is listed even when none of its tags did.)
+        HTREEITEM group = s.GetTree().GetRootItem();
+        while (group && !s.GetTree().GetChildItem(group)) group = s.GetTree().GetNextSiblingItem(group);
+        const HTREEITEM tag = group ? s.GetTree().GetChildItem(group) : nullptr;
+        EXPECT_NE(tag, nullptr);
+        for (const HTREEITEM item : {tag, group}) {
+          char16_t buffer[512] = u"untouched";
+          NMTVGETINFOTIPW tip{};
+          tip.hdr.hwndFrom = s.GetTree().m_hWnd;
+          tip.hdr.idFrom = Selector::kIDTree;
+          tip.hdr.code = TVN_GETINFOTIP;
+          tip.pszText = buffer;
+          tip.cchTextMax = 512;
+          tip.hItem = item;
+          s.SendMessage(WM_NOTIFY, Selector::kIDTree, reinterpret_cast<LPARAM>(&tip));
+          const CMBTSTree::SItem* entry = s.GetTree().Find(item);
+          EXPECT_NE(entry, nullptr);
+          if (!entry) continue;
+          EXPECT_EQ(SelectorUtf8(CString(buffer)),
+                    item == tag ? SelectorUtf8(store.GetTagKey(entry->id)) : std::string());
+        }
         // Copy: every tag item of the tree, in tree order; group items give nothing.
         s.GetTree().SelectAll(TRUE);
         for (UINT tag : tagseltest::ListedTags(s)) {
