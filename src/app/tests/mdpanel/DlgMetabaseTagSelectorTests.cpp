@@ -2,7 +2,8 @@
 // played inside its loop, over a real metadata store: a test database with
 // three standard tags of the store's own and 5,000 tags of the real tool's
 // list. The table of edge cases: three adds without multiple selection keep
-// the last, a tag added twice stays once, empty patterns with and without
+// the last, a tag added twice stays once, Delete in the selection list
+// removes its chosen entries, empty patterns with and without
 // regular expressions, pattern histories capped at 20 without repeats,
 // Cancel records the recent tags and stores the settings, the results tab
 // searches by itself while nothing is chosen, a letter that begins no item
@@ -266,6 +267,26 @@ TEST(TagSelector, TheEdgeCasesOfChoosingSearchingAndClosing) {
                    IDOK, {standard[2]}});
   cases.push_back({"a tag added twice is kept once", true, {listUp, assign(0), assign(0), assign(1), ok}, IDOK,
                    {standard[0], standard[1]}});
+  cases.push_back({"Delete in the selection list removes its chosen entries and selects the next", true,
+                   {listUp, assign(0), assign(1), assign(2),
+                    [](Selector& s) {
+                      CListBox& chosen = s.GetSelectionList();
+                      chosen.SetSel(-1, FALSE);
+                      chosen.SetSel(0, TRUE);
+                      chosen.SetSel(1, TRUE);
+                      chosen.SetCaretIndex(0);
+                      chosen.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+                      return true;
+                    },
+                    // The key posts the command; it comes round in the loop.
+                    [](Selector& s) { return s.m_selection.size() == 1; },
+                    [](Selector& s) {
+                      EXPECT_EQ(s.GetSelectionList().GetCount(), 1);
+                      EXPECT_EQ(s.GetSelectionList().GetSel(0), 1);
+                      return true;
+                    },
+                    ok},
+                   IDOK, {standard[2]}});
   cases.push_back({"empty patterns with regular expressions search for any text", true,
                    concat({SelectorSearch(u"", u"", true, false), {loaderSaw(u".", u".", 0x10), cancel}}), IDCANCEL,
                    {}});
@@ -329,6 +350,10 @@ TEST(TagSelector, TheEdgeCasesOfChoosingSearchingAndClosing) {
                       EXPECT_EQ(list.GetSelCount(), 1);
                       EXPECT_EQ(list.CharToItem(u'N', 1), -2);
                       EXPECT_EQ(list.GetCaretIndex(), 0);
+                      // Typed into the list, the letter goes through the same search.
+                      list.SendMessage(WM_CHAR, u'r', 0);
+                      EXPECT_EQ(list.GetCaretIndex(), 1);
+                      SelectorSelectOnly(list, 0);
                       EXPECT_EQ(list.CharToItem(u'q', 0), -1);
                       list.SendMessage(WM_CHAR, u'q', 0);
                       EXPECT_EQ(list.GetCaretIndex(), 0);
