@@ -8,6 +8,7 @@
 #include "resources/VXResManager.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/PPMDPanelBase.h"
+#include "src/app/mdpanel/PPMDPanelCustom.h"
 #include "src/app/mdpanel/PPMDPanelPages.h"
 
 namespace {
@@ -57,9 +58,7 @@ void CPSMDPanelLayout::CreatePages() {
   m_pages[ePageCamDashboard] = std::make_unique<CPPMDPanelCamDashboard>(res);
   m_pages[ePageHistogram] = std::make_unique<CPPMDPanelHistogram>(res);
   m_pages[ePageKeywords] = std::make_unique<CPPMDPanelKeywords>(res);
-  // Until the custom panel has its own page, its node shows the custom
-  // folder's, which keeps the panel as it is.
-  m_pages[ePageCustom] = std::make_unique<CPPMDPanelCustomRoot>(res, u"VXRMDLG_MDPANEL_CONFIG_CUSTOMROOT");
+  m_pages[ePageCustom] = std::make_unique<CPPMDPanelCustom>(res);
 }
 
 CPPMDPanelBase* CPSMDPanelLayout::GetPanelPage(int nIndex) const {

@@ -13,9 +13,8 @@
 // caller's list as it was.
 //
 // Keyword panels get no node, so they go through the editor untouched.
-// The custom panel has no page of its own yet: its node shows the custom
-// folder's page, which keeps the panel as it is (rename works through the
-// tree's label).
+// A custom panel's node shows its own page (PPMDPanelCustom.h): its tags
+// and their options; rename works through the tree's label.
 //
 // Copy and paste of a custom panel go through the private clipboard format
 // 518 as one panel record. The desktop's clipboard is anyone's to write: the

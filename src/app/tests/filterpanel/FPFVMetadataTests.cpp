@@ -17,6 +17,7 @@
 #include "engine/query/RKQueryMetadata.h"
 #include "src/app/filterpanel/FPFVMetadata.h"
 #include "src/app/mdpanel/DlgMetabaseTagSelector.h"
+#include "src/app/tests/mdpanel/TagSelectorTestSupport.h"
 #include "src/app/tests/filterpanel/FPFVMDValuesTestSupport.h"
 #include "testsupport/ModalScript.h"
 
@@ -220,16 +221,12 @@ TEST_F(FPFVMetadataTest, TagsAddedThroughTheSelectorAreListedOnceAndRemovingTheL
   // In the selector: type a part of the names, choose what it lists, OK.
   const auto addThrough = [&](const char16_t* part) {
     testsupport::ModalScript script;
+    const std::function<bool()> choose = tagseltest::ChooseStep(part, [](UINT) { return true; });
     script.step = [&] {
       CDlgMetabaseTagSelector* selector = CDlgMetabaseTagSelector::RunningForTesting();
       if (!selector) return false;
       EXPECT_TRUE(selector->IsMultipleSelection());
-      selector->SetDlgItemTextW(CDlgMetabaseTagSelector::kIDPattern, part);
-      selector->FillTags();
-      CListBox& list = selector->GetTagList();
-      for (int i = 0; i < list.GetCount(); ++i) list.SetSel(i, TRUE);
-      selector->OnOK();
-      return true;
+      return choose();
     };
     script.Start();
     form->OnAddTags();

@@ -20,6 +20,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "src/app/dialogs/DlgGroupDataPreview.h"
 #include "src/app/mdpanel/DlgMetabaseTagSelector.h"
+#include "src/app/tests/mdpanel/TagSelectorTestSupport.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/grouppanel/GroupDataTestSupport.h"
@@ -87,27 +88,13 @@ bool GDEnabled(Dlg& dlg, int id) {
 // The tag browser, driven from its own modal loop: the tag chosen, OK.
 void GDBrowseTag(Dlg& dlg, UINT tag) {
   testsupport::ModalScript chooser;
-  chooser.step = [tag] {
-    CDlgMetabaseTagSelector* selector = CDlgMetabaseTagSelector::RunningForTesting();
-    if (!selector) return false;
-    CListBox& list = selector->GetTagList();
-    bool found = false;
-    for (int i = 0; i < list.GetCount(); ++i)
-      if (static_cast<UINT>(list.GetItemData(i)) == tag) {
-        list.SetSel(i, TRUE);
-        found = true;
-      }
-    if (!found) {
-      ADD_FAILURE() << "tag " << tag << " is not among the " << list.GetCount() << " tags listed";
-      selector->EndDialog(IDCANCEL);
-      return true;
-    }
-    selector->OnOK();
-    return true;
-  };
+  std::vector<UINT> listed;
+  chooser.step = tagseltest::ChooseStep(CString(), [tag](UINT listedTag) { return listedTag == tag; }, &listed);
   chooser.Start();
   dlg.OnBrowse(dlg.GetGrid().FindItemByID(Dlg::ePropTag));
   chooser.DestroyWindow();
+  if (std::find(listed.begin(), listed.end(), tag) == listed.end())
+    ADD_FAILURE() << "tag " << tag << " is not among the " << listed.size() << " tags listed";
 }
 
 // Runs the dialog on the category; the step sees it once its grid is up
