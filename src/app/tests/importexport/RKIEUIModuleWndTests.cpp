@@ -1,0 +1,405 @@
+// The import/export panel shown by the database view on the offscreen
+// platform, each test in a process of its own, over the application's
+// manager holding the built-in modules and the test's modules: the cards'
+// parts, hits and drops as one table (a files-only module's hint and no
+// Run button; the category import's Run button and its shell files by
+// extension, a mixed drop refused; the first card moved up beeps; a preset
+// "A&B" shown as written); a drop of three files on a preset card running
+// its module once with that preset and payload between the run events, a
+// second drop while it waits refused; the order kept over a new window in
+// the same workspace and not in another; a resize rebuilding the page after
+// its delay at the same scroll position; the two options with their check
+// marks; a script's version text shown literally, a file address that opens
+// nothing and a web address opened on the test's desktop; a few pixels of
+// a card with and without its about block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/app/application/AppEvent.h"
+#include "gui/RKPaintManager.h"
+#include "src/app/dataexchange/VXDataSource.h"
+#include "src/app/importexport/RKIEUIModuleWnd.h"
+#include "src/app/importexport/RKPaneImportExport.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/tests/importexport/IETestModule.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "testsupport/DesktopHandler.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/SurfacePixels.h"
+#include "ui/AfxOle.h"
+#include "ui/DragDrop.h"
+#include "ui/DropFiles.h"
+#include "ui/MessageBox.h"
+#include "ui/Mouse.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr const char16_t* kPanelCategoryImport = u"A4D37A1C-D4DD-4BF9-B3E5-C00F77E6592E";
+constexpr const char16_t* kPanelTextExport = u"02982B5C-9D97-4847-989B-8795CB963D84";
+constexpr const char16_t* kPanelFilesOnly = u"5E2B9C41-7D3A-4F60-8B15-C94E0A2D7F38";
+constexpr const char16_t* kPanelScript = u"6D26212F-12CA-49B8-A11D-904209EA143AC:\\Scripts\\hostile.vbs";
+constexpr const char16_t* kPanelWeb = u"9A4E7C12-3B58-4D06-A1F9-6E2D8C0B5A74";
+constexpr const char16_t* kPanelHostileVersion = u"<Hyperlink>file:///etc/passwd</Hyperlink>";
+
+// A module whose about block the test writes: version, vendor, address.
+class PanelAboutModule : public ietest::Module {
+ public:
+  PanelAboutModule(const char16_t* id, const char16_t* name, DWORD flags, const char16_t* version,
+                   const char16_t* url)
+      : ietest::Module(id, name, flags), version_(version), url_(url) {}
+  bool GetInfo() override {
+    ietest::Module::GetInfo();
+    m_info.version = version_;
+    m_info.vendor = u"Ann <ann@example.org>";
+    m_info.copyright = u"(c) 2026 Ann & Bob";
+    m_info.url = url_;
+    return true;
+  }
+
+ private:
+  CString version_, url_;
+};
+
+// What is dragged: formats and their bytes, as the window layer carries them.
+struct PanelDrag {
+  plat::ui::DragFormats formats;
+  COleDataObject Object() const { return COleDataObject(&formats); }
+};
+
+PanelDrag PanelFiles(CRKEngine5& engine, const std::vector<UINT>& ids) {
+  VXDataSource source;
+  source.m_data.m_nKind = VXDragDropData::eKindFileWindowFiles;
+  source.m_data.m_arrIds = ids;
+  for (UINT id : ids) source.m_data.m_arrPairs.emplace_back(0, id);
+  const GUID database = engine.GetUniqueID();
+  EXPECT_TRUE(source.SetGlobalData(VXDataSource::eFormatPrivate, &database));
+  PanelDrag drag;
+  drag.formats = source.CachedFormats();
+  return drag;
+}
+
+PanelDrag PanelShellFiles(const std::vector<std::u16string>& paths) {
+  PanelDrag drag;
+  HGLOBAL block = plat::ui::MakeDropFiles(paths);
+  drag.formats.emplace_back(CF_HDROP, plat::ui::GlobalBlockBytes(block));
+  ::GlobalFree(block);
+  return drag;
+}
+
+// The database view shown, the application's manager over the built-in
+// modules and the test's, and the import/export pane shown by the view.
+struct PanelDesk {
+  PanelDesk() {
+    if (!shown.ready) return;
+    shown.framed.frame.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eFolderTree,
+                                                     [this](const SAppEvent& e) {
+                                                       if (e.m_nType == eAppEventImpExpStarts ||
+                                                           e.m_nType == eAppEventImpExpEnded)
+                                                         runEvents.push_back(e.m_nType);
+                                                     });
+    App().CreateIEManagerForTesting();
+    manager = App().GetIEManager();
+    ietest = dynamic_cast<ietest::Module*>(manager->FindModule(ietest::kModuleId));
+    ready = ietest && manager->SetModulePresetItems(ietest::kModuleId, {u"A&B"});
+    std::unique_ptr<ietest::Preset> preset(ietest::NewPreset(ietest::kModuleId, u"A&B", 800));
+    ready = ready && manager->StorePreset(*preset) && Show();
+  }
+  ~PanelDesk() { shown.framed.frame.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eFolderTree, nullptr); }
+
+  COrvidaApp& App() { return shown.framed.program.App(); }
+  bool Show() {
+    shown.view->ShowPanel(CViewWndDatabase::ePaneImportExport);
+    pane = dynamic_cast<CRKPaneImportExport*>(shown.view->FindPaneWnd(CViewWndDatabase::ePaneImportExport));
+    if (!pane || !testsupport::PumpUntil([&] { return Wnd().GetPage() != nullptr; })) return false;
+    // Tall enough for every card to lie inside the page's viewport: a card
+    // scrolled out of it is not hit.
+    Wnd().MoveWindow(0, 0, 320, 2400, FALSE);
+    Wnd().BuildPage();
+    return true;
+  }
+  CRKIEUIModuleWnd& Wnd() const { return pane->GetModuleWnd(); }
+  // The id of the module's own card, or of its preset's.
+  CString ItemId(const char16_t* module, const char16_t* preset = u"") const {
+    for (const auto& item : Wnd().GetItems())
+      if (item.module == module && item.preset == preset) return item.id;
+    return CString();
+  }
+  // The part of the card ("run", "drop", "hint", "preset", ...), or null.
+  CXTPMarkupUIElement* Part(const char* part, const CString& itemId) const {
+    CString name = CString(plat::FromUtf8(part).c_str()) + u"." + itemId;
+    return Wnd().GetPage() ? Wnd().GetPage()->FindName(name) : nullptr;
+  }
+  // A point of the card: its name line lies above every part, so the point
+  // inside its preset line or else its name is taken.
+  CPoint CardPoint(const CString& itemId) const {
+    for (const char* part : {"preset", "hint", "run", "desc"})
+      if (CXTPMarkupUIElement* found = Part(part, itemId)) return found->GetFinalRect().CenterPoint();
+    return CPoint(-1, -1);
+  }
+  std::vector<std::string> Order() const {
+    std::vector<std::string> order;
+    for (const auto& item : Wnd().GetItems())
+      order.push_back(plat::ToUtf8(item.moduleName.GetString()) + (item.preset.IsEmpty() ? "" : "/" + plat::ToUtf8(item.preset.GetString())));
+    return order;
+  }
+  CRKIEUIModuleWnd::CDropTarget& Target() const { return Wnd().GetDropTarget(); }
+  // The drag over the point, then dropped with the effect it showed.
+  BOOL Drop(const PanelDrag& drag, CPoint at) {
+    COleDataObject object = drag.Object();
+    Target().OnDragEnter(&Wnd(), &object, 0, at);
+    const DROPEFFECT effect = Target().OnDragOver(&Wnd(), &object, 0, at);
+    return Target().OnDrop(&Wnd(), &object, effect, at);
+  }
+
+  CRKIEManager::ModulesForTesting modules{[] {
+    std::vector<std::unique_ptr<CRKImportExport>> made;
+    made.push_back(std::make_unique<ietest::Module>(ietest::kModuleId, u"Web folder", 0x1E006));
+    made.push_back(std::make_unique<ietest::Module>(kPanelFilesOnly, u"Contact sheet", 0x2002));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelScript, u"Script", 0x3, kPanelHostileVersion,
+                                                      u"file:///etc/passwd"));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelWeb, u"Web", 0x3, u"1.2", u"https://example.org/orvida"));
+    return made;
+  }, true};
+  dbviewframed::Shown shown;
+  CRKIEManager* manager = nullptr;
+  ietest::Module* ietest = nullptr;
+  CRKPaneImportExport* pane = nullptr;
+  std::vector<int> runEvents;
+  bool ready = false;
+};
+
+CString PanelString(const char16_t* id) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return resources ? resources->GetString(id) : CString(id);
+}
+
+}  // namespace
+
+TEST(IEPanel, CardsShowWhatTheirModuleTakesAndTheirHitsAndDropsAgree) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  struct Case {
+    const char* what;
+    const char16_t* module;
+    const char16_t* preset;
+    bool run;           // a Run button
+    const char16_t* hint;  // the drop zone's hint, null: none
+    std::vector<std::u16string> shellFiles;
+    bool takesShellFiles;
+    bool takesFiles;
+  };
+  const Case cases[] = {
+      {"a files-only module", kPanelFilesOnly, u"", false, u"VXR_IMPEXP_MODULEWND_DROP_HINT_FILES",
+       {u"C:\\Drop\\a.jpg"}, false, true},
+      {"the category import module", kPanelCategoryImport, u"", true, nullptr,
+       {u"C:\\Drop\\a.RKCS", u"C:\\Drop\\b.rkcsx"}, true, false},
+      {"the category import module, a mixed drop", kPanelCategoryImport, u"", true, nullptr,
+       {u"C:\\Drop\\a.RKCS", u"C:\\Drop\\b.jpg"}, false, false},
+      {"the category import module, a file without extension", kPanelCategoryImport, u"", true, nullptr,
+       {u"C:\\Drop\\RKCS"}, false, false},
+      {"a module of files, folders, categories and collections", ietest::kModuleId, u"", false,
+       u"VXR_IMPEXP_MODULEWND_DROP_HINT", {u"C:\\Drop\\a.jpg"}, false, true},
+      {"its preset card", ietest::kModuleId, u"A&B", false, nullptr, {u"C:\\Drop\\a.jpg"}, false, true},
+      {"a script without drops", kPanelScript, u"", true, nullptr, {u"C:\\Drop\\a.jpg"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CString id = desk.ItemId(c.module, c.preset);
+    ASSERT_FALSE(id.IsEmpty());
+    EXPECT_EQ(desk.Part("run", id) != nullptr, c.run);
+    auto* hint = dynamic_cast<CXTPMarkupTextBlock*>(desk.Part("hint", id));
+    EXPECT_EQ(hint != nullptr, c.hint != nullptr);
+    if (hint && c.hint) EXPECT_EQ(plat::ToUtf8(hint->GetText().view()), plat::ToUtf8(PanelString(c.hint).view()));
+    const CPoint at = desk.CardPoint(id);
+    CString module, preset;
+    ASSERT_TRUE(desk.Wnd().HitTest(at, module, preset));
+    EXPECT_EQ(module, c.module);
+    EXPECT_EQ(preset, c.preset);
+    const PanelDrag shell = PanelShellFiles(c.shellFiles);
+    COleDataObject object = shell.Object();
+    desk.Target().OnDragEnter(&desk.Wnd(), &object, 0, at);
+    EXPECT_EQ(desk.Target().CanDrop(at), c.takesShellFiles);
+    const PanelDrag files = PanelFiles(*desk.shown.engine, {1, 2});
+    COleDataObject fileObject = files.Object();
+    desk.Target().OnDragEnter(&desk.Wnd(), &fileObject, 0, at);
+    EXPECT_EQ(desk.Target().CanDrop(at), c.takesFiles);
+  }
+  // The preset card names its preset as written.
+  auto* name = dynamic_cast<CXTPMarkupTextBlock*>(desk.Part("presetname", desk.ItemId(ietest::kModuleId, u"A&B")));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(plat::ToUtf8(name->GetText().view()), "A&B");
+  // Outside the cards nothing is hit.
+  CString module, preset;
+  EXPECT_FALSE(desk.Wnd().HitTest(CPoint(-5, -5), module, preset));
+  // The first card moved up: a beep, the order as it was.
+  const std::vector<std::string> before = desk.Order();
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  desk.Wnd().MoveModule(desk.Wnd().GetItems().front().module, false);
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+  EXPECT_EQ(desk.Order(), before);
+}
+
+TEST(IEPanel, ADropOfThreeFilesOnAPresetCardRunsItOnceAndASecondDropWhileItWaitsIsRefused) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  const CPoint at = desk.CardPoint(desk.ItemId(ietest::kModuleId, u"A&B"));
+  const PanelDrag drag = PanelFiles(*desk.shown.engine, {4, 2, 9});
+  EXPECT_TRUE(desk.Drop(drag, at));
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  EXPECT_FALSE(desk.Drop(PanelFiles(*desk.shown.engine, {1}), at));
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return desk.runEvents.size() >= 2 && !desk.Wnd().IsRunPending(); }));
+  EXPECT_EQ(desk.runEvents, (std::vector<int>{eAppEventImpExpStarts, eAppEventImpExpEnded}));
+  ASSERT_EQ(desk.ietest->calls.size(), 1u);
+  const ietest::Call& call = desk.ietest->calls[0];
+  EXPECT_EQ(plat::ToUtf8(call.presetName.view()), "A&B");
+  EXPECT_EQ(plat::ToUtf8(call.presetOfRun.view()), "A&B");
+  EXPECT_EQ(call.width, 800);
+  ASSERT_TRUE(call.hadContext);
+  EXPECT_EQ(call.context.type, exctFile);
+  EXPECT_EQ(call.context.ids, (std::vector<DWORD>{4, 2, 9}));
+  // Once the run ended, the panel takes the next drop.
+  EXPECT_TRUE(desk.Drop(PanelFiles(*desk.shown.engine, {1}), at));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return desk.ietest->calls.size() == 2 && !desk.Wnd().IsRunPending(); }));
+}
+
+TEST(IEPanel, TheOrderIsKeptPerWorkspaceOverANewWindow) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  const std::vector<std::string> original = desk.Order();
+  desk.Wnd().MoveModule(kPanelFilesOnly, true);
+  desk.Wnd().MoveModule(kPanelFilesOnly, true);
+  const std::vector<std::string> moved = desk.Order();
+  ASSERT_NE(moved, original);
+  // A window made anew reads the stored order.
+  auto again = [&] {
+    CRKIEUIModuleWnd other(desk.manager);
+    EXPECT_TRUE(other.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), desk.shown.view, 1001));
+    other.BuildPage();
+    std::vector<std::string> order;
+    for (const auto& item : other.GetItems())
+      order.push_back(plat::ToUtf8(item.moduleName.GetString()) + (item.preset.IsEmpty() ? "" : "/" + plat::ToUtf8(item.preset.GetString())));
+    return order;
+  };
+  desk.Wnd().DestroyWindow();
+  EXPECT_EQ(again(), moved);
+  CRKWorkspaceManager& workspaces = desk.shown.framed.frame.GetWorkspaceManager();
+  ASSERT_TRUE(workspaces.CreateWorkspace(u"Moved", CRKWorkspaceManager::kActiveName));
+  ASSERT_TRUE(workspaces.ActivateWorkspace(u"Other"));
+  EXPECT_EQ(again(), original);
+  ASSERT_TRUE(workspaces.ActivateWorkspace(u"Moved"));
+  EXPECT_EQ(again(), moved);
+}
+
+TEST(IEPanel, AResizeRebuildsAfterItsDelayAtTheSameScrollAndTheOptionsToggleWithTheirChecks) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  CRKIEUIModuleWnd& wnd = desk.Wnd();
+  wnd.MoveWindow(0, 0, 300, 160, TRUE);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return wnd.GetPage() && wnd.GetScrollViewer(); }));
+  wnd.BuildPage();
+  wnd.GetScrollViewer()->SetVerticalOffset(60);
+  ASSERT_EQ(wnd.GetScrollViewer()->GetVerticalOffset(), 60);
+  const CXTPMarkupUIElement* before = wnd.GetPage();
+  const auto resized = std::chrono::steady_clock::now();
+  wnd.MoveWindow(0, 0, 280, 170, TRUE);
+  EXPECT_EQ(wnd.GetPage(), before) << "no rebuild at once";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return wnd.GetPage() != before; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - resized, std::chrono::milliseconds(450));
+  EXPECT_EQ(wnd.GetScrollViewer()->GetVerticalOffset(), 60);
+
+  const CString own = desk.ItemId(kPanelWeb);
+  struct Step {
+    UINT command;  // 0: as the panel starts
+    bool descriptions, about;
+  };
+  for (const Step& step : {Step{0, true, false}, Step{CRKIEUIModuleWnd::kCmdShowDesc, false, false},
+                           Step{CRKIEUIModuleWnd::kCmdShowInfo, false, true},
+                           Step{CRKIEUIModuleWnd::kCmdShowDesc, true, true}}) {
+    SCOPED_TRACE(step.command);
+    if (step.command) wnd.SendMessage(WM_COMMAND, step.command, 0);
+    EXPECT_EQ(apptest::UpdateCommand(wnd, CRKIEUIModuleWnd::kCmdShowDesc).checked, step.descriptions ? 1 : 0);
+    EXPECT_EQ(apptest::UpdateCommand(wnd, CRKIEUIModuleWnd::kCmdShowInfo).checked, step.about ? 1 : 0);
+    EXPECT_EQ(desk.Part("desc", own) != nullptr, step.descriptions);
+    EXPECT_EQ(desk.Part("about", own) != nullptr, step.about);
+  }
+}
+
+TEST(IEPanel, AScriptsTextsStayTextsAndOnlyAWebAddressOpens) {
+  if (!testsupport::InFreshProcess()) return;
+  // The desktop's programs record what they are given; a file opened by
+  // mistake would reach one as well.
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop{
+      desktopDir, {"x-scheme-handler/http", "x-scheme-handler/https", "text/html", "text/plain"}, "%u"};
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  CRKIEUIModuleWnd& wnd = desk.Wnd();
+  wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdShowInfo, 0);
+  auto* version = dynamic_cast<CXTPMarkupTextBlock*>(desk.Part("version", desk.ItemId(kPanelScript)));
+  ASSERT_NE(version, nullptr) << plat::ToUtf8(wnd.GetLastParseError().view());
+  EXPECT_EQ(plat::ToUtf8(version->GetText().view()), plat::ToUtf8(kPanelHostileVersion));
+  auto click = [&](const char16_t* module) {
+    CXTPMarkupUIElement* link = desk.Part("url", desk.ItemId(module));
+    ASSERT_NE(link, nullptr);
+    const CRect box = link->GetFinalRect();
+    const LPARAM at = MAKELPARAM(box.left + 4, box.CenterPoint().y);
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    wnd.SendMessage(WM_LBUTTONUP, 0, at);
+  };
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  click(kPanelScript);
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1) << "the file address is refused";
+  click(kPanelWeb);
+  ASSERT_TRUE(testsupport::Eventually([&] { return desktopDir.Exists("args"); }));
+  EXPECT_EQ(testsupport::RecordedArguments(desktopDir), (std::vector<std::string>{"https://example.org/orvida"}));
+  const std::string runs = desktopDir.Read("runs");
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 1) << "nothing else was opened";
+}
+
+TEST(IEPanel, ACardsAboutBlockShowsOnItsOwnShade) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  CRKIEUIModuleWnd& wnd = desk.Wnd();
+  const COLORREF back = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
+  const CString own = desk.ItemId(kPanelWeb);
+  // The card moved to the top of the window laid out over the pane again,
+  // where it is drawn with and without its about block.
+  desk.pane->RecalcLayout();
+  for (int moves = 0; moves < 16 && wnd.GetItems().front().module != kPanelWeb; ++moves) wnd.MoveModule(kPanelWeb, false);
+  ASSERT_EQ(wnd.GetItems().front().module, kPanelWeb);
+  // The last pixel on the right of the part, where no text reaches, once
+  // the window has painted it in the colour (or as it showed when it never did).
+  auto shows = [&](const char* part, COLORREF color) -> ::testing::AssertionResult {
+    CXTPMarkupUIElement* found = desk.Part(part, own);
+    if (!found) return ::testing::AssertionFailure() << "no " << part;
+    const CRect box = found->GetFinalRect();
+    const CPoint at(box.right - 2, box.bottom - 2);
+    wnd.Invalidate(FALSE);
+    uint32_t shown = 0;
+    if (testsupport::PumpUntil(
+            [&] { return (shown = testsupport::SurfacePixel(wnd.m_hWnd, at)) == testsupport::SurfaceRgb(color); }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << part << " shows " << std::hex << shown << " at " << std::dec << at.x << ","
+                                         << at.y;
+  };
+  EXPECT_TRUE(shows("desc", back));
+  wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdShowInfo, 0);
+  EXPECT_TRUE(shows("about", CRKPaintManager::LightenColor(back, 8)));
+}
