@@ -16,10 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/RKMemFile.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/dataexchange/VXDataSource.h"
@@ -29,7 +32,9 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/importexport/RKIEScripts.h"
 #include "src/app/tests/importexport/IETestModule.h"
+#include "src/app/tests/scripting/ScriptLibrary.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
@@ -48,7 +53,7 @@ namespace {
 constexpr const char16_t* kPanelCategoryImport = u"A4D37A1C-D4DD-4BF9-B3E5-C00F77E6592E";
 constexpr const char16_t* kPanelTextExport = u"02982B5C-9D97-4847-989B-8795CB963D84";
 constexpr const char16_t* kPanelFilesOnly = u"5E2B9C41-7D3A-4F60-8B15-C94E0A2D7F38";
-constexpr const char16_t* kPanelScript = u"6D26212F-12CA-49B8-A11D-904209EA143AC:\\Scripts\\hostile.vbs";
+constexpr const char16_t* kPanelFileLink = u"2C7D0B94-81E5-4A3F-9D62-5F1A8E3B07C9";
 constexpr const char16_t* kPanelWeb = u"9A4E7C12-3B58-4D06-A1F9-6E2D8C0B5A74";
 constexpr const char16_t* kPanelHostileVersion = u"<Hyperlink>file:///etc/passwd</Hyperlink>";
 
@@ -162,12 +167,27 @@ struct PanelDesk {
     return Target().OnDrop(&Wnd(), &object, effect, at);
   }
 
-  CRKIEManager::ModulesForTesting modules{[] {
+  // A script whose descriptor's version text is markup.
+  CRKScriptManager::PScriptInfo HostileScript() {
+    std::filesystem::create_directories(scripts.Posix("scripts"));
+    scripts.Write("scripts/hostile.bas", "Sub Run(ctx)\r\nEnd Sub\r\n");
+    scripts.Write("scripts/hostile.baix",
+                  scriptlib::Descriptor("<name>Hostile</name><description>Sends the files</description>"
+                                        "<plugin><type>Export</type><version>&lt;Hyperlink&gt;file:///etc/passwd"
+                                        "&lt;/Hyperlink&gt;</version></plugin>"));
+    auto script = std::make_shared<CRKScriptManager::SScriptInfo>();
+    if (!CRKScriptManager::LoadXMLFile(CString(scripts.Win(u"scripts\\hostile.baix").c_str()), *script)) return nullptr;
+    return script;
+  }
+
+  testsupport::TestFolder scripts;
+  CRKScriptManager::PScriptInfo script = HostileScript();
+  CRKIEManager::ModulesForTesting modules{[this] {
     std::vector<std::unique_ptr<CRKImportExport>> made;
+    if (script) made.push_back(std::make_unique<CRKIEScripts>(script));
     made.push_back(std::make_unique<ietest::Module>(ietest::kModuleId, u"Web folder", 0x1E006));
     made.push_back(std::make_unique<ietest::Module>(kPanelFilesOnly, u"Contact sheet", 0x2002));
-    made.push_back(std::make_unique<PanelAboutModule>(kPanelScript, u"Script", 0x3, kPanelHostileVersion,
-                                                      u"file:///etc/passwd"));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelFileLink, u"Link", 0x3, u"2.0", u"file:///etc/passwd"));
     made.push_back(std::make_unique<PanelAboutModule>(kPanelWeb, u"Web", 0x3, u"1.2", u"https://example.org/orvida"));
     return made;
   }, true};
@@ -212,7 +232,7 @@ TEST(IEPanel, CardsShowWhatTheirModuleTakesAndTheirHitsAndDropsAgree) {
       {"a module of files, folders, categories and collections", ietest::kModuleId, u"", false,
        u"VXR_IMPEXP_MODULEWND_DROP_HINT", {u"C:\\Drop\\a.jpg"}, false, true},
       {"its preset card", ietest::kModuleId, u"A&B", false, nullptr, {u"C:\\Drop\\a.jpg"}, false, true},
-      {"a script without drops", kPanelScript, u"", true, nullptr, {u"C:\\Drop\\a.jpg"}, false, false},
+      {"a module without drops", kPanelFileLink, u"", true, nullptr, {u"C:\\Drop\\a.jpg"}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,6 +325,41 @@ TEST(IEPanel, TheOrderIsKeptPerWorkspaceOverANewWindow) {
   EXPECT_EQ(again(), moved);
 }
 
+TEST(IEPanel, AStoredOrderIsUsedOnlyWhenItHoldsTogetherAndOnlyForModulesThatExist) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  const std::vector<std::string> original = desk.Order();
+  struct Case {
+    const char* what;
+    ietest::Writer value;
+    std::vector<std::u16string> kept;  // the modules the order map holds
+  };
+  const Case cases[] = {
+      {"a count the value cannot hold", ietest::Writer().Word(1).Dword(5000).Text(kPanelFilesOnly).Dword(7), {}},
+      {"a record cut short", ietest::Writer().Word(1).Dword(2).Text(kPanelFilesOnly).Dword(7).Dword(0xFFFFFFFF).Dword(40),
+       {}},
+      {"a module that is gone among one that is there",
+       ietest::Writer().Word(1).Dword(2).Text(u"0F0F0F0F-0000-4000-8000-000000000000").Dword(0).Text(kPanelFilesOnly).Dword(7),
+       {kPanelFilesOnly}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKMemFile file(false, 4096, 4096);
+    file.Write(c.value.bytes.data(), static_cast<UINT>(c.value.bytes.size()));
+    ASSERT_TRUE(VXSettingsStore::Instance()->SetFileU(CRKIEUIModuleWnd::WorkspaceKey(CRKIEUIModuleWnd::kOrderMapSuffix), &file));
+    desk.Wnd().BuildPage();
+    std::vector<std::u16string> kept;
+    for (const auto& [module, rank] : desk.Wnd().GetOrderMap()) kept.emplace_back(module.GetString());
+    EXPECT_EQ(kept, c.kept);
+    if (c.kept.empty()) {
+      EXPECT_EQ(desk.Order(), original);
+    } else {
+      EXPECT_EQ(desk.Wnd().GetItems().back().module, kPanelFilesOnly) << "its rank puts it last";
+    }
+  }
+}
+
 TEST(IEPanel, AResizeRebuildsAfterItsDelayAtTheSameScrollAndTheOptionsToggleWithTheirChecks) {
   if (!testsupport::InFreshProcess()) return;
   PanelDesk desk;
@@ -351,7 +406,10 @@ TEST(IEPanel, AScriptsTextsStayTextsAndOnlyAWebAddressOpens) {
   ASSERT_TRUE(desk.ready);
   CRKIEUIModuleWnd& wnd = desk.Wnd();
   wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdShowInfo, 0);
-  auto* version = dynamic_cast<CXTPMarkupTextBlock*>(desk.Part("version", desk.ItemId(kPanelScript)));
+  ASSERT_NE(desk.script, nullptr);
+  // A script module's id: the script modules' prefix and the script's path.
+  const CString scriptId = CString(u"6D26212F-12CA-49B8-A11D-904209EA143A") + desk.script->SourceFile;
+  auto* version = dynamic_cast<CXTPMarkupTextBlock*>(desk.Part("version", desk.ItemId(scriptId.GetString())));
   ASSERT_NE(version, nullptr) << plat::ToUtf8(wnd.GetLastParseError().view());
   EXPECT_EQ(plat::ToUtf8(version->GetText().view()), plat::ToUtf8(kPanelHostileVersion));
   auto click = [&](const char16_t* module) {
@@ -363,7 +421,7 @@ TEST(IEPanel, AScriptsTextsStayTextsAndOnlyAWebAddressOpens) {
     wnd.SendMessage(WM_LBUTTONUP, 0, at);
   };
   const unsigned beeps = plat::ui::MessageBeepsForTesting();
-  click(kPanelScript);
+  click(kPanelFileLink);
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1) << "the file address is refused";
   click(kPanelWeb);
   ASSERT_TRUE(testsupport::Eventually([&] { return desktopDir.Exists("args"); }));
