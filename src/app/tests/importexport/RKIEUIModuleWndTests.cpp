@@ -7,16 +7,22 @@
 // "A&B" shown as written); a drop of three files on a preset card running
 // its module once with that preset and payload between the run events, a
 // second drop while it waits refused; the order kept over a new window in
-// the same workspace and not in another; a resize rebuilding the page after
-// its delay at the same scroll position; the two options with their check
-// marks; a script's version text shown literally, a file address that opens
-// nothing and a web address opened on the test's desktop; a few pixels of
-// a card with and without its about block.
+// the same workspace and not in another, a stored order that does not hold
+// together not used; the Run button and the context commands on the card
+// under the right click; icon files by path, by name in the plug-in folder
+// or the module's icon; a resize rebuilding the page after its delay at the
+// same scroll position, which is stored per workspace; the two options with
+// their check marks, kept per user by the pane; a script descriptor's
+// version text shown literally, a file address that opens nothing and a
+// web address opened on the test's desktop; a few pixels of a card with and
+// without its about block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,12 +46,14 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/PictureFiles.h"
 #include "testsupport/SurfacePixels.h"
 #include "ui/AfxOle.h"
 #include "ui/DragDrop.h"
 #include "ui/DropFiles.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -55,16 +63,20 @@ constexpr const char16_t* kPanelTextExport = u"02982B5C-9D97-4847-989B-8795CB963
 constexpr const char16_t* kPanelFilesOnly = u"5E2B9C41-7D3A-4F60-8B15-C94E0A2D7F38";
 constexpr const char16_t* kPanelFileLink = u"2C7D0B94-81E5-4A3F-9D62-5F1A8E3B07C9";
 constexpr const char16_t* kPanelWeb = u"9A4E7C12-3B58-4D06-A1F9-6E2D8C0B5A74";
+constexpr const char16_t* kPanelIconPath = u"3E9A51C7-26B4-4D8F-A0C3-71F5B2D94E08";
+constexpr const char16_t* kPanelIconName = u"8D4F2A60-C1B7-4E95-B3A8-0E6C94F17D25";
+constexpr const char16_t* kPanelIconMissing = u"B70E3C9D-54A1-4F2E-8C6B-D29A0F7E3146";
 constexpr const char16_t* kPanelHostileVersion = u"<Hyperlink>file:///etc/passwd</Hyperlink>";
 
 // A module whose about block the test writes: version, vendor, address.
 class PanelAboutModule : public ietest::Module {
  public:
   PanelAboutModule(const char16_t* id, const char16_t* name, DWORD flags, const char16_t* version,
-                   const char16_t* url)
-      : ietest::Module(id, name, flags), version_(version), url_(url) {}
+                   const char16_t* url, const CString& iconFile = CString())
+      : ietest::Module(id, name, flags), version_(version), url_(url), iconFile_(iconFile) {}
   bool GetInfo() override {
     ietest::Module::GetInfo();
+    m_info.iconFile = iconFile_;
     m_info.version = version_;
     m_info.vendor = u"Ann <ann@example.org>";
     m_info.copyright = u"(c) 2026 Ann & Bob";
@@ -73,7 +85,7 @@ class PanelAboutModule : public ietest::Module {
   }
 
  private:
-  CString version_, url_;
+  CString version_, url_, iconFile_;
 };
 
 // What is dragged: formats and their bytes, as the window layer carries them.
@@ -113,6 +125,7 @@ struct PanelDesk {
                                                            e.m_nType == eAppEventImpExpEnded)
                                                          runEvents.push_back(e.m_nType);
                                                      });
+    WriteIcons();
     App().CreateIEManagerForTesting();
     manager = App().GetIEManager();
     ietest = dynamic_cast<ietest::Module*>(manager->FindModule(ietest::kModuleId));
@@ -180,6 +193,19 @@ struct PanelDesk {
     return script;
   }
 
+  // One icon beside the test's scripts, named by its path, and one in the
+  // program's plug-in folder, named by its file name alone.
+  void WriteIcons() {
+    const std::vector<uint8_t> png = testsupport::PngBytes(testsupport::Picture::Filled(32, 32, 0x00C000));
+    const std::string bytes(png.begin(), png.end());
+    scripts.Write("own-icon.png", bytes);
+    const std::string plugIns = plat::ToUtf8(App().GetPlugInFolder().view());
+    const std::optional<std::string> posix = plat::ToPosixPath(plat::FromUtf8(plugIns));
+    if (!posix) return;
+    std::filesystem::create_directories(*posix);
+    std::ofstream(*posix + "/panel-icon.png", std::ios::binary) << bytes;
+  }
+
   testsupport::TestFolder scripts;
   CRKScriptManager::PScriptInfo script = HostileScript();
   CRKIEManager::ModulesForTesting modules{[this] {
@@ -189,6 +215,10 @@ struct PanelDesk {
     made.push_back(std::make_unique<ietest::Module>(kPanelFilesOnly, u"Contact sheet", 0x2002));
     made.push_back(std::make_unique<PanelAboutModule>(kPanelFileLink, u"Link", 0x3, u"2.0", u"file:///etc/passwd"));
     made.push_back(std::make_unique<PanelAboutModule>(kPanelWeb, u"Web", 0x3, u"1.2", u"https://example.org/orvida"));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelIconPath, u"Icon path", 0x3, u"1", u"",
+                                                      CString(scripts.Win(u"own-icon.png").c_str())));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelIconName, u"Icon name", 0x3, u"1", u"", u"panel-icon.png"));
+    made.push_back(std::make_unique<PanelAboutModule>(kPanelIconMissing, u"Icon missing", 0x1, u"1", u"", u"none.png"));
     return made;
   }, true};
   dbviewframed::Shown shown;
@@ -360,6 +390,87 @@ TEST(IEPanel, AStoredOrderIsUsedOnlyWhenItHoldsTogetherAndOnlyForModulesThatExis
   }
 }
 
+TEST(IEPanel, TheRunButtonAndTheContextCommandsActOnTheirCard) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  CRKIEUIModuleWnd& wnd = desk.Wnd();
+  // Run on a card without drops: its module runs once, without a payload or a preset.
+  auto* link = dynamic_cast<ietest::Module*>(desk.manager->FindModule(kPanelFileLink));
+  ASSERT_NE(link, nullptr);
+  CXTPMarkupUIElement* run = desk.Part("run", desk.ItemId(kPanelFileLink));
+  ASSERT_NE(run, nullptr);
+  const CPoint button = run->GetFinalRect().CenterPoint();
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
+  wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return link->calls.size() == 1 && !wnd.IsRunPending(); }));
+  EXPECT_FALSE(link->calls[0].hadContext);
+  EXPECT_EQ(plat::ToUtf8(link->calls[0].presetName.view()), "(null)");
+
+  // The commands act on the card under the last right click.
+  struct Case {
+    const char* what;
+    const char16_t* module;
+    int managesPresets;  // the update's enabled state
+  };
+  for (const Case& c : {Case{"presets managed from the panel", ietest::kModuleId, 1},
+                        Case{"no managed presets", kPanelFilesOnly, 0}}) {
+    SCOPED_TRACE(c.what);
+    const CPoint at = desk.CardPoint(desk.ItemId(c.module));
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(apptest::UpdateCommand(wnd, CRKIEUIModuleWnd::kCmdManagePresets).enabled, c.managesPresets);
+    for (UINT command : {CRKIEUIModuleWnd::kCmdMoveUp, CRKIEUIModuleWnd::kCmdMoveDown})
+      EXPECT_EQ(apptest::UpdateCommand(wnd, command).enabled, 1);
+  }
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdManagePresets, 0);
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1) << "no preset manager for that module";
+  // Moved down and up again by the commands at the card's new place.
+  auto indexOf = [&](const char16_t* module) {
+    const auto& items = wnd.GetItems();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].module == module) return static_cast<int>(i);
+    return -1;
+  };
+  const int before = indexOf(kPanelFilesOnly);
+  wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdMoveDown, 0);
+  EXPECT_EQ(indexOf(kPanelFilesOnly), before + 1);
+  const CPoint moved = desk.CardPoint(desk.ItemId(kPanelFilesOnly));
+  wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(moved.x, moved.y));
+  wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdMoveUp, 0);
+  EXPECT_EQ(indexOf(kPanelFilesOnly), before);
+}
+
+TEST(IEPanel, AnIconFileComesFromItsPathOrThePlugInFolderElseTheModulesIcon) {
+  if (!testsupport::InFreshProcess()) return;
+  PanelDesk desk;
+  ASSERT_TRUE(desk.ready);
+  const CString plugIns = desk.App().GetPlugInFolder();
+  struct Case {
+    const char* what;
+    const char16_t* module;
+    CString source;
+  };
+  const Case cases[] = {
+      {"a path", kPanelIconPath, u"file://" + CString(desk.scripts.Win(u"own-icon.png").c_str())},
+      {"a name in the plug-in folder", kPanelIconName,
+       u"file://" + plugIns + (plugIns.Right(1) == u"\\" ? u"" : u"\\") + u"panel-icon.png"},
+      {"a file that is not there: the general icon", kPanelIconMissing, u"133"},
+      {"no icon of its own, an export module", ietest::kModuleId, u"134"},
+  };
+  const std::string page = plat::ToUtf8(desk.Wnd().GetPageMarkup().view());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string card = "Name='card." + plat::ToUtf8(desk.ItemId(c.module).view()) + "'";
+    const size_t at = page.find(card);
+    ASSERT_NE(at, std::string::npos);
+    const size_t image = page.find("<Image Source='", at);
+    ASSERT_NE(image, std::string::npos);
+    const size_t from = image + 15;
+    EXPECT_EQ(page.substr(from, page.find('\'', from) - from), plat::ToUtf8(c.source.view()));
+  }
+}
+
 TEST(IEPanel, AResizeRebuildsAfterItsDelayAtTheSameScrollAndTheOptionsToggleWithTheirChecks) {
   if (!testsupport::InFreshProcess()) return;
   PanelDesk desk;
@@ -377,6 +488,11 @@ TEST(IEPanel, AResizeRebuildsAfterItsDelayAtTheSameScrollAndTheOptionsToggleWith
   ASSERT_TRUE(testsupport::PumpUntil([&] { return wnd.GetPage() != before; }));
   EXPECT_GE(std::chrono::steady_clock::now() - resized, std::chrono::milliseconds(450));
   EXPECT_EQ(wnd.GetScrollViewer()->GetVerticalOffset(), 60);
+  // Stored with the workspace under the key as written, "%s" and all.
+  desk.pane->StoreLayout();
+  const CString scrollKey = CRKIEUIModuleWnd::WorkspaceKey(CRKIEUIModuleWnd::kScrollSuffix);
+  EXPECT_EQ(plat::ToUtf8(scrollKey.Right(17).view()), "impexp.wnd.pos.%s");
+  EXPECT_EQ(VXSettingsStore::Instance()->GetInt32UM(scrollKey, -1), 60);
 
   const CString own = desk.ItemId(kPanelWeb);
   struct Step {
@@ -393,6 +509,17 @@ TEST(IEPanel, AResizeRebuildsAfterItsDelayAtTheSameScrollAndTheOptionsToggleWith
     EXPECT_EQ(desk.Part("desc", own) != nullptr, step.descriptions);
     EXPECT_EQ(desk.Part("about", own) != nullptr, step.about);
   }
+  // The options live per user: a pane made after another went starts with its options.
+  {
+    CRKPaneImportExport first;
+    ASSERT_TRUE(first.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 300, 300), desk.shown.view, 4242));
+    first.GetModuleWnd().SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdShowDesc, 0);
+    first.GetModuleWnd().SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdShowInfo, 0);
+    first.DestroyWindow();
+  }
+  CRKPaneImportExport next;
+  EXPECT_FALSE(next.GetModuleWnd().GetOption(CRKIEUIModuleWnd::eOptShowDescription));
+  EXPECT_TRUE(next.GetModuleWnd().GetOption(CRKIEUIModuleWnd::eOptShowAbout));
 }
 
 TEST(IEPanel, AScriptsTextsStayTextsAndOnlyAWebAddressOpens) {
