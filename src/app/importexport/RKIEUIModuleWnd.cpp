@@ -137,7 +137,10 @@ void CRKIEUIModuleWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerRun);
   // A run still waiting for its timer is dropped with the window.
   m_bRunPending = false;
-  StoreOrderMap();
+  // Only an order changed here and not yet stored is written: a window that
+  // goes before its first page, or after the workspace changed under it,
+  // must not write its map over the stored one.
+  if (m_bOrderChanged) StoreOrderMap();
   m_pDropTarget->Revoke();
   if (m_pManager && m_pManager->GetPanelWindow() == this) m_pManager->SetPanelWindow(nullptr);
   CWnd::OnDestroy();
@@ -224,13 +227,22 @@ bool CRKIEUIModuleWnd::HitTest(CPoint point, CString& strModule, CString& strPre
   return false;
 }
 
-// A click on the icon only gives the focus; the Run button schedules its module.
+// A click on the icon only gives the focus; the Run button schedules its
+// module, with the preset of its card when the card is a preset's (the
+// card names the preset, so its button runs it).
 void CRKIEUIModuleWnd::OnModuleButton(CXTPMarkupObject* pSender, CXTPMarkupRoutedEventArgs* pArgs) {
   SetFocus();
   auto* button = dynamic_cast<CXTPMarkupButton*>(pSender);
   if (!button) return;
   if (pArgs) pArgs->SetHandled();
-  ScheduleRun(button->GetTag(), nullptr, CString(), false);
+  CString preset;
+  CRKIEManager::SViewItem item;
+  for (CXTPMarkupInputElement* at = button->GetParent(); at && m_pManager; at = at->GetParent()) {
+    if (at->GetTag().IsEmpty() || !m_pManager->FindViewItem(at->GetTag(), item)) continue;
+    if (item.module == button->GetTag()) preset = item.preset;
+    break;
+  }
+  ScheduleRun(button->GetTag(), nullptr, preset, false);
 }
 
 // The text of the link is not what is opened: the card's own module's web
@@ -292,21 +304,25 @@ void CRKIEUIModuleWnd::RankItems() {
   std::stable_sort(m_items.begin(), m_items.end(), &CRKIEManager::ViewItemLess);
 }
 
+// The module moves past the whole card group of its neighbour: a module's
+// preset cards follow its own card, so moving only past the neighbour's
+// last card would leave the order as it was.
 void CRKIEUIModuleWnd::MoveModule(const CString& strModule, bool bDown) {
-  const auto first = std::find_if(m_items.begin(), m_items.end(),
-                                  [&](const CRKIEManager::SViewItem& item) { return item.module == strModule; });
-  if (first != m_items.end()) {
-    const auto index = static_cast<size_t>(first - m_items.begin());
-    if (bDown ? index + 1 >= m_items.size() : index == 0)
+  std::vector<CString> modules;
+  for (const CRKIEManager::SViewItem& item : m_items)
+    if (std::find(modules.begin(), modules.end(), item.module) == modules.end()) modules.push_back(item.module);
+  const auto found = std::find(modules.begin(), modules.end(), strModule);
+  if (found != modules.end()) {
+    const auto index = static_cast<size_t>(found - modules.begin());
+    if (bDown ? index + 1 >= modules.size() : index == 0)
       ::MessageBeep(MB_OK);
     else
-      std::swap(m_items[index], m_items[bDown ? index + 1 : index - 1]);
+      std::swap(modules[index], modules[bDown ? index + 1 : index - 1]);
   }
   m_orderMap.clear();
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    m_items[i].rank = static_cast<DWORD>(i);
-    m_orderMap.emplace(m_items[i].module, static_cast<DWORD>(i));  // a module keeps its first card's index
-  }
+  for (size_t i = 0; i < modules.size(); ++i) m_orderMap.emplace(modules[i], static_cast<DWORD>(i));
+  RankItems();
+  m_bOrderChanged = true;
   StoreOrderMap();
   BuildPage();
 }
@@ -365,7 +381,7 @@ void CRKIEUIModuleWnd::StoreOrderMap() {
     CRKMemFile file(false, kModuleWndOrderFileSize, kModuleWndOrderFileSize);
     file << kModuleWndOrderVersion << static_cast<DWORD>(m_orderMap.size());
     for (const auto& [module, rank] : m_orderMap) file << module << rank;
-    store->SetFileU(WorkspaceKey(kOrderMapSuffix), &file);
+    if (store->SetFileU(WorkspaceKey(kOrderMapSuffix), &file)) m_bOrderChanged = false;
   } catch (...) {
     ModuleWndLogCurrent(__LINE__);
   }

@@ -16,7 +16,10 @@
 // and only an http or https one.
 //
 // A drop while a run waits for its timer or runs is refused with a beep:
-// the waiting run would otherwise be replaced and the first drop lost.
+// the waiting run would otherwise be replaced and the first drop lost. The
+// order is stored when a module is moved; the window's end stores it only
+// when that store failed, so that a window that goes before its first page,
+// or after the workspace changed under it, leaves the stored order alone.
 //
 // Stored values:
 //   "impexp.modwnd.config"          the options container (user scope; the pane stores it);
@@ -109,12 +112,14 @@ class CRKIEUIModuleWnd : public CWnd, public CXTPMarkupContext, public VXPropert
   // The module id and preset name of the card under the point (client
   // coordinates); false outside every card.
   bool HitTest(CPoint point, CString& strModule, CString& strPreset) const;
-  // The module's first card swaps places with the card before (after) it;
-  // a beep when it is the first (last). The order map is rebuilt from the
-  // cards' order and stored either way, and the page rebuilt.
+  // The module's cards (its own and its presets') swap places with those of
+  // the module before (after) it; a beep when it is the first (last). The
+  // order map (each module its place) is stored either way, and the page
+  // rebuilt.
   void MoveModule(const CString& strModule, bool bDown);
   // Keeps the run for timer 2 (a copy of the payload); false, with a beep,
-  // while another run waits or runs.
+  // while another run waits or runs. The Run button of a preset's card
+  // schedules its module with that preset.
   bool ScheduleRun(const CString& strModule, const VXDragDropData* pPayload, const CString& strPreset,
                    bool bIncludeSubItems);
   void LoadOrderMap();
@@ -200,6 +205,8 @@ class CRKIEUIModuleWnd : public CWnd, public CXTPMarkupContext, public VXPropert
   bool m_bRunPending = false;
   CString m_strContextModule;
   std::map<CString, DWORD> m_orderMap;
+  // MoveModule changed the map and storing it has not succeeded since.
+  bool m_bOrderChanged = false;
   CPoint m_ptLastRClick;
   CString m_strMarkup;
   // The colours and sizes of the page being built (read at the start of BuildPage).

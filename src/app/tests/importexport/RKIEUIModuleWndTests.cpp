@@ -8,8 +8,9 @@
 // its module once with that preset and payload between the run events, a
 // second drop while it waits refused; the order kept over a new window in
 // the same workspace and not in another, a stored order that does not hold
-// together not used; the Run button and the context commands on the card
-// under the right click; icon files by path, by name in the plug-in folder
+// together not used, a window gone before its first page leaving it; the
+// Run button (a preset card's with its preset) and the context commands on
+// the card under the right click; icon files by path, by name in the plug-in folder
 // or the module's icon; a resize rebuilding the page after its delay at the
 // same scroll position, which is stored per workspace; the two options with
 // their check marks, kept per user by the pane; a script descriptor's
@@ -131,7 +132,9 @@ struct PanelDesk {
     ietest = dynamic_cast<ietest::Module*>(manager->FindModule(ietest::kModuleId));
     ready = ietest && manager->SetModulePresetItems(ietest::kModuleId, {u"A&B"});
     std::unique_ptr<ietest::Preset> preset(ietest::NewPreset(ietest::kModuleId, u"A&B", 800));
-    ready = ready && manager->StorePreset(*preset) && Show();
+    std::unique_ptr<ietest::Preset> proof(ietest::NewPreset(kPanelFileLink, u"Proof", 640));
+    ready = ready && manager->StorePreset(*preset) && manager->StorePreset(*proof) &&
+            manager->SetModulePresetItems(kPanelFileLink, {u"Proof"}) && Show();
   }
   ~PanelDesk() { shown.framed.frame.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eFolderTree, nullptr); }
 
@@ -347,6 +350,12 @@ TEST(IEPanel, TheOrderIsKeptPerWorkspaceOverANewWindow) {
   };
   desk.Wnd().DestroyWindow();
   EXPECT_EQ(again(), moved);
+  // A window that goes before its first page leaves the stored order alone.
+  {
+    CRKIEUIModuleWnd early(desk.manager);
+    EXPECT_TRUE(early.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 300, 400), desk.shown.view, 1002));
+  }
+  EXPECT_EQ(again(), moved);
   CRKWorkspaceManager& workspaces = desk.shown.framed.frame.GetWorkspaceManager();
   ASSERT_TRUE(workspaces.CreateWorkspace(u"Moved", CRKWorkspaceManager::kActiveName));
   ASSERT_TRUE(workspaces.ActivateWorkspace(u"Other"));
@@ -406,6 +415,15 @@ TEST(IEPanel, TheRunButtonAndTheContextCommandsActOnTheirCard) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return link->calls.size() == 1 && !wnd.IsRunPending(); }));
   EXPECT_FALSE(link->calls[0].hadContext);
   EXPECT_EQ(plat::ToUtf8(link->calls[0].presetName.view()), "(null)");
+  // Run on the card of one of its presets runs that preset.
+  CXTPMarkupUIElement* presetRun = desk.Part("run", desk.ItemId(kPanelFileLink, u"Proof"));
+  ASSERT_NE(presetRun, nullptr);
+  const CPoint presetButton = presetRun->GetFinalRect().CenterPoint();
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(presetButton.x, presetButton.y));
+  wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(presetButton.x, presetButton.y));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return link->calls.size() == 2 && !wnd.IsRunPending(); }));
+  EXPECT_EQ(plat::ToUtf8(link->calls[1].presetOfRun.view()), "Proof");
+  EXPECT_EQ(link->calls[1].width, 640);
 
   // The commands act on the card under the last right click.
   struct Case {
@@ -432,6 +450,11 @@ TEST(IEPanel, TheRunButtonAndTheContextCommandsActOnTheirCard) {
       if (items[i].module == module) return static_cast<int>(i);
     return -1;
   };
+  // A module moved up past one with a preset card goes before both its cards.
+  ASSERT_EQ(indexOf(kPanelWeb), indexOf(kPanelFileLink) + 2) << "Link, Link/Proof, Web";
+  wnd.MoveModule(kPanelWeb, false);
+  EXPECT_EQ(indexOf(kPanelWeb) + 1, indexOf(kPanelFileLink));
+  EXPECT_EQ(wnd.GetItems()[indexOf(kPanelFileLink) + 1].preset, u"Proof");
   const int before = indexOf(kPanelFilesOnly);
   wnd.SendMessage(WM_COMMAND, CRKIEUIModuleWnd::kCmdMoveDown, 0);
   EXPECT_EQ(indexOf(kPanelFilesOnly), before + 1);
@@ -567,7 +590,8 @@ TEST(IEPanel, ACardsAboutBlockShowsOnItsOwnShade) {
   // The card moved to the top of the window laid out over the pane again,
   // where it is drawn with and without its about block.
   desk.pane->RecalcLayout();
-  for (int moves = 0; moves < 16 && wnd.GetItems().front().module != kPanelWeb; ++moves) wnd.MoveModule(kPanelWeb, false);
+  for (size_t moves = 0; moves < wnd.GetItems().size() && wnd.GetItems().front().module != kPanelWeb; ++moves)
+    wnd.MoveModule(kPanelWeb, false);
   ASSERT_EQ(wnd.GetItems().front().module, kPanelWeb);
   // The last pixel on the right of the part, where no text reaches, once
   // the window has painted it in the colour (or as it showed when it never did).
