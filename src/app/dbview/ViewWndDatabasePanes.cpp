@@ -7,6 +7,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/importexport/RKPaneImportExport.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
@@ -61,14 +62,12 @@ CRKPaneBase* MakeHTMLPane() {
 }
 
 using V = CViewWndDatabase;
-// The import and export pane comes with its
-// own class, and so do the versions and keywords panes; until then their
-// rows make no window.
+// The keywords pane comes with its own class; until then its row makes no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", MakeSidePane<CRKPaneFavs>, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneViewer, u"VXR_PANEL_VIEWER", [] { return static_cast<CRKPaneBase*>(new CRKPaneViewer); }, {200, 400}, xtpPaneDockTop, 0, 0},
-    {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", MakeSidePane<CRKPaneImportExport>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", MakeSidePane<CRKPaneOutput>, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", MakeSidePane<CRKPaneScriptManager>, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", MakeSidePane<CViewPaneFileWndContainerMetadata>, {300, 400}, xtpPaneDockRight, 0, 0},

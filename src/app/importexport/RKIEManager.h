@@ -50,6 +50,7 @@ class CRKFavoriteSet;
 class CRKFile;
 class CRKMemFile;
 class CRKIEManagerWnd;
+class CRKIEUIModuleWnd;
 class CWnd;
 class VXDragDropData;
 
@@ -201,6 +202,11 @@ class CRKIEManager {
   CRKIEManagerWnd* GetWindow() const { return m_pWnd.get(); }
   // ----
 
+  // The import/export panel's window while it exists: it sets itself when
+  // it is made and clears itself when it goes.
+  void SetPanelWindow(CRKIEUIModuleWnd* pWnd) { m_pPanelWnd = pWnd; }
+  CRKIEUIModuleWnd* GetPanelWindow() const { return m_pPanelWnd; }
+
   // The file ids of a module's scope (the option dialogs' name for ResolveFileIds).
   bool GetScopeFileIds(const CRKImportExport::SScope& scope, std::vector<UINT>& fileIds) {
     return CRKImportExport::ResolveFileIds(this, scope, fileIds, 0);
@@ -252,6 +258,7 @@ class CRKIEManager {
   // Load was asked for during a run.
   bool m_bLoadPending = false;
   std::unique_ptr<CRKIEManagerWnd> m_pWnd;
+  CRKIEUIModuleWnd* m_pPanelWnd = nullptr;  // not owned
   // The modules whose damaged stored presets were logged already.
   std::set<CString> m_damagedLogged;
 };

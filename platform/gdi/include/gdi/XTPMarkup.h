@@ -5,7 +5,7 @@
 //
 // The language: the panels TextBlock, Border, StackPanel, WrapPanel, Grid
 // (with row and column definitions), Page, ScrollViewer, Image, Rectangle
-// and CheckBox; the inlines Run, Span, Bold, Italic, Underline, Hyperlink and
+// CheckBox and Button; the inlines Run, Span, Bold, Italic, Underline, Hyperlink and
 // LineBreak (an element inside a text's inlines stands in its line);
 // SolidColorBrush and LinearGradientBrush with GradientStops as property
 // elements (Border.Background) or as resources of Page.Resources named by
@@ -175,6 +175,9 @@ class GDIP_API CXTPMarkupUIElement : public CXTPMarkupInputElement {
   CRect GetFinalRect() const;
   // The element of that Name in this tree (this one included); null when none.
   CXTPMarkupUIElement* FindName(LPCWSTR name) const;
+  // The deepest visible element or inline of this arranged tree at the
+  // point (the coordinates Arrange was given); null outside it.
+  CXTPMarkupInputElement* InputHitTest(CPoint point) const;
   // A root's references: XTPMarkupReleaseElement (or Release) drops one,
   // the last deletes the tree. Elements inside a tree are owned by it.
   void AddRef();
@@ -214,6 +217,18 @@ class GDIP_API CXTPMarkupCheckBox : public CXTPMarkupUIElement {
   BOOL GetChecked() const;
   void SetChecked(BOOL checked);
   // Raised (after the box changed) by a click on the box or its text.
+  static CXTPMarkupRoutedEvent* m_pClickEvent;
+
+ private:
+  using CXTPMarkupUIElement::CXTPMarkupUIElement;
+  friend class plat::gdi::markup::TreeBuilder;
+};
+
+// A push button: a face and a frame around its one content (a text written
+// inside it is centred on the face).
+class GDIP_API CXTPMarkupButton : public CXTPMarkupUIElement {
+ public:
+  // Raised by a left button pressed and let go over the same button.
   static CXTPMarkupRoutedEvent* m_pClickEvent;
 
  private:

@@ -27,6 +27,7 @@ CXTPMarkupRoutedEvent g_contextRightDown(u"MouseRightButtonDown");
 CXTPMarkupRoutedEvent g_contextRightUp(u"MouseRightButtonUp");
 CXTPMarkupRoutedEvent g_contextHyperlinkClick(u"Click");
 CXTPMarkupRoutedEvent g_contextCheckBoxClick(u"Click");
+CXTPMarkupRoutedEvent g_contextButtonClick(u"Click");
 
 // The deepest element or inline at the point (client coordinates of the
 // window the tree was drawn in); null outside the tree.
@@ -55,11 +56,11 @@ CXTPMarkupInputElement* ContextHit(ElementData& e, POINT pt) {
   return e.self;
 }
 
-// The hyperlink or check box that holds the element (or is it).
+// The hyperlink, check box or button that holds the element (or is it).
 CXTPMarkupInputElement* ContextClickable(CXTPMarkupInputElement* element) {
   for (auto* at = element; at; at = at->GetParent()) {
     const Kind k = DataOf(at).kind;
-    if (k == Kind::Hyperlink || k == Kind::CheckBox) return at;
+    if (k == Kind::Hyperlink || k == Kind::CheckBox || k == Kind::Button) return at;
   }
   return nullptr;
 }
@@ -84,6 +85,7 @@ CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseRightButtonDownEvent = &g
 CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseRightButtonUpEvent = &g_contextRightUp;
 CXTPMarkupRoutedEvent* CXTPMarkupHyperlink::m_pClickEvent = &g_contextHyperlinkClick;
 CXTPMarkupRoutedEvent* CXTPMarkupCheckBox::m_pClickEvent = &g_contextCheckBoxClick;
+CXTPMarkupRoutedEvent* CXTPMarkupButton::m_pClickEvent = &g_contextButtonClick;
 
 // ---- elements
 
@@ -100,6 +102,10 @@ CXTPMarkupContext* CXTPMarkupInputElement::GetMarkupContext() const { return m_d
 CSize CXTPMarkupUIElement::Measure(CXTPMarkupDrawingContext* dc, CSize available) {
   CXTPMarkupDrawingContext screen;
   return plat::gdi::markup::MeasureElement(Data(), (dc ? dc : &screen)->State(), available);
+}
+
+CXTPMarkupInputElement* CXTPMarkupUIElement::InputHitTest(CPoint point) const {
+  return ContextHit(Data(), POINT{point.x, point.y});
 }
 
 void CXTPMarkupUIElement::Arrange(CRect finalRect) { plat::gdi::markup::ArrangeElement(Data(), finalRect); }
@@ -341,8 +347,9 @@ BOOL CXTPMarkupContext::OnButton(CXTPMarkupUIElement* root, UINT message, LPARAM
   if (!click) return args.IsHandled();
   ElementData& c = DataOf(clicked);
   if (c.kind == Kind::CheckBox) c.checked = !c.checked;
-  CXTPMarkupRoutedEvent* clickEvent =
-      c.kind == Kind::CheckBox ? CXTPMarkupCheckBox::m_pClickEvent : CXTPMarkupHyperlink::m_pClickEvent;
+  CXTPMarkupRoutedEvent* clickEvent = c.kind == Kind::CheckBox ? CXTPMarkupCheckBox::m_pClickEvent
+                                      : c.kind == Kind::Button ? CXTPMarkupButton::m_pClickEvent
+                                                               : CXTPMarkupHyperlink::m_pClickEvent;
   CXTPMarkupRoutedEventArgs clickArgs(clickEvent, clicked);
   Raise(clicked, clickEvent, clickArgs);
   return args.IsHandled() || clickArgs.IsHandled();

@@ -30,7 +30,7 @@ struct ParserKindName {
 constexpr ParserKindName kParserKinds[] = {
     {u"TextBlock", Kind::TextBlock}, {u"Border", Kind::Border},     {u"StackPanel", Kind::StackPanel}, {u"WrapPanel", Kind::WrapPanel},
     {u"Grid", Kind::Grid},           {u"Page", Kind::Page},         {u"ScrollViewer", Kind::ScrollViewer},
-    {u"Image", Kind::Image},         {u"Rectangle", Kind::Rectangle}, {u"CheckBox", Kind::CheckBox},
+    {u"Image", Kind::Image},         {u"Rectangle", Kind::Rectangle}, {u"CheckBox", Kind::CheckBox}, {u"Button", Kind::Button},
     {u"Run", Kind::Run},             {u"Span", Kind::Span},         {u"Bold", Kind::Bold},
     {u"Italic", Kind::Italic},       {u"Underline", Kind::Underline}, {u"Hyperlink", Kind::Hyperlink},
     {u"LineBreak", Kind::LineBreak},
@@ -43,15 +43,20 @@ constexpr uint32_t kParserInlines = ParserBit(Kind::Run) | ParserBit(Kind::Span)
 constexpr uint32_t kParserElements = ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) |
                                      ParserBit(Kind::StackPanel) | ParserBit(Kind::WrapPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
                                      ParserBit(Kind::ScrollViewer) | ParserBit(Kind::Image) |
-                                     ParserBit(Kind::Rectangle) | ParserBit(Kind::CheckBox);
+                                     ParserBit(Kind::Rectangle) | ParserBit(Kind::CheckBox) | ParserBit(Kind::Button);
 constexpr uint32_t kParserInput = kParserElements | kParserInlines | ParserBit(Kind::LineBreak);
 constexpr uint32_t kParserFonts =
-    ParserBit(Kind::TextBlock) | ParserBit(Kind::CheckBox) | ParserBit(Kind::Page) | kParserInlines;
+    ParserBit(Kind::TextBlock) | ParserBit(Kind::CheckBox) | ParserBit(Kind::Button) | ParserBit(Kind::Page) |
+    kParserInlines;
 constexpr uint32_t kParserBackground = ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) |
                                        ParserBit(Kind::StackPanel) | ParserBit(Kind::WrapPanel) | ParserBit(Kind::Grid) | ParserBit(Kind::Page) |
-                                       ParserBit(Kind::ScrollViewer) | ParserBit(Kind::CheckBox) | kParserInlines;
+                                       ParserBit(Kind::ScrollViewer) | ParserBit(Kind::CheckBox) |
+                                       ParserBit(Kind::Button) | kParserInlines;
 constexpr uint32_t kParserPadding =
-    ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) | ParserBit(Kind::Page) | ParserBit(Kind::CheckBox);
+    ParserBit(Kind::TextBlock) | ParserBit(Kind::Border) | ParserBit(Kind::Page) | ParserBit(Kind::CheckBox) |
+    ParserBit(Kind::Button);
+// A button's face and frame take the border's attributes.
+constexpr uint32_t kParserFramed = ParserBit(Kind::Border) | ParserBit(Kind::Button);
 
 // A value of a closed set of names, matched without regard to case.
 template <typename T>
@@ -188,6 +193,7 @@ class TreeBuilder {
       case Kind::ScrollViewer: element.reset(new CXTPMarkupScrollViewer(std::move(data))); break;
       case Kind::CheckBox: element.reset(new CXTPMarkupCheckBox(std::move(data))); break;
       case Kind::Hyperlink: element.reset(new CXTPMarkupHyperlink(std::move(data))); break;
+      case Kind::Button: element.reset(new CXTPMarkupButton(std::move(data))); break;
       default:
         if (IsInline(kind)) {
           element.reset(new CXTPMarkupInline(std::move(data)));
@@ -201,6 +207,13 @@ class TreeBuilder {
       raw->underline = true;
       raw->foreground = Brush{Brush::Type::Solid, 0xFF0000FF, 0, 0, 0, 1, {}};
       raw->handCursor = true;
+    }
+    if (kind == Kind::Button) {
+      // A button reads as one: a light face in a grey frame, its content a little inside.
+      raw->background = Brush{Brush::Type::Solid, 0xFFE1E1E1, 0, 0, 0, 1, {}};
+      raw->borderBrush = Brush{Brush::Type::Solid, 0xFFADADAD, 0, 0, 0, 1, {}};
+      raw->borderThickness = Thickness{1, 1, 1, 1};
+      raw->padding = Thickness{4 * m_scale, 1 * m_scale, 4 * m_scale, 1 * m_scale};
     }
     if (kind == Kind::Bold) raw->fontWeight = 700;
     if (kind == Kind::Italic) raw->italic = true;
@@ -307,7 +320,7 @@ class TreeBuilder {
     static const std::vector<Rule> rules = {
         {u"Margin", kParserElements, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.margin); }},
         {u"Padding", kParserPadding, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.padding); }},
-        {u"BorderThickness", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.borderThickness); }},
+        {u"BorderThickness", kParserFramed, [](TreeBuilder& b, ElementProperties& d, auto v) { return ParseThickness(v, b.m_scale, d.borderThickness); }},
         {u"CornerRadius", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) {
            Thickness t;
            if (!ParseThickness(v, b.m_scale, t)) return false;
@@ -316,7 +329,7 @@ class TreeBuilder {
          }},
         {u"Background", kParserBackground, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.background); }},
         {u"Foreground", kParserFonts, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.foreground); }},
-        {u"BorderBrush", ParserBit(Kind::Border), [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.borderBrush); }},
+        {u"BorderBrush", kParserFramed, [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.borderBrush); }},
         {u"Fill", ParserBit(Kind::Rectangle), [](TreeBuilder& b, ElementProperties& d, auto v) { return b.BrushValue(v, d.fill); }},
         {u"FontSize", kParserFonts, [](TreeBuilder& b, ElementProperties& d, auto v) {
            double px = 0;
@@ -440,6 +453,9 @@ class TreeBuilder {
     return true;
   }
 
+  // Check boxes and buttons hold a text written inside them in a text block of their own.
+  static bool WrapsText(Kind k) { return k == Kind::CheckBox || k == Kind::Button; }
+
   bool TakesInlines(Kind k) const { return k == Kind::TextBlock || (IsInline(k) && k != Kind::Run && k != Kind::LineBreak); }
 
   bool Adopt(ElementData& e, std::unique_ptr<CXTPMarkupInputElement> child) {
@@ -448,7 +464,9 @@ class TreeBuilder {
     size_t limit = 0;
     switch (e.kind) {
       case Kind::StackPanel: case Kind::WrapPanel: case Kind::Grid: limit = SIZE_MAX; break;
-      case Kind::Border: case Kind::Page: case Kind::ScrollViewer: case Kind::CheckBox: limit = 1; break;
+      case Kind::Border: case Kind::Page: case Kind::ScrollViewer: case Kind::CheckBox: case Kind::Button:
+        limit = 1;
+        break;
       default: limit = TakesInlines(e.kind) ? SIZE_MAX : 0;
     }
     if (inlineChild && !TakesInlines(e.kind)) {
@@ -482,13 +500,15 @@ class TreeBuilder {
       e.text += Collapse(text);
       return true;
     }
-    if (e.kind == Kind::CheckBox && e.children.empty()) {
+    if (WrapsText(e.kind) && e.children.empty()) {
       auto block = Make(Kind::TextBlock);
       DataOf(block.get()).parent = e.self;
+      // A button's text sits in the middle of its face.
+      if (e.kind == Kind::Button) DataOf(block.get()).horizontal = DataOf(block.get()).vertical = Align::Center;
       e.children.push_back(std::move(block));
     }
     ElementData* holder = &e;
-    if (e.kind == Kind::CheckBox) holder = &DataOf(e.children.front().get());
+    if (WrapsText(e.kind)) holder = &DataOf(e.children.front().get());
     if (!TakesInlines(holder->kind)) return Fail(u"Text stands where only elements may");
     auto run = Make(Kind::Run);
     DataOf(run.get()).parent = holder->self;
@@ -500,7 +520,7 @@ class TreeBuilder {
   // Blanks at the start and the end of a text block's content are not shown.
   static void TrimEnds(ElementData& e) {
     ElementData* block = &e;
-    if (e.kind == Kind::CheckBox) {
+    if (WrapsText(e.kind)) {
       if (e.children.empty() || DataOf(e.children.front().get()).kind != Kind::TextBlock) return;
       block = &DataOf(e.children.front().get());
     }

@@ -22,7 +22,7 @@
 namespace plat::gdi::markup {
 
 enum class Kind {
-  TextBlock, Border, StackPanel, WrapPanel, Grid, Page, ScrollViewer, Image, Rectangle, CheckBox,
+  TextBlock, Border, StackPanel, WrapPanel, Grid, Page, ScrollViewer, Image, Rectangle, CheckBox, Button,
   Run, Span, Bold, Italic, Underline, Hyperlink, LineBreak,
 };
 

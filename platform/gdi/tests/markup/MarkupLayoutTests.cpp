@@ -560,6 +560,53 @@ TEST_F(MarkupPixels, StylesApplyTheirSettersAndTheirHoverTrigger) {
   page->Release();
 }
 
+// What a button's handlers heard: the event's name and the sender's tag.
+struct MarkupButtonHeard {
+  void OnDown(CXTPMarkupObject* sender, CXTPMarkupRoutedEventArgs*) { Note("down", sender); }
+  void OnClick(CXTPMarkupObject* sender, CXTPMarkupRoutedEventArgs*) { Note("click", sender); }
+  void Note(const char* what, CXTPMarkupObject* sender) {
+    auto* button = dynamic_cast<CXTPMarkupButton*>(sender);
+    heard.push_back(std::string(what) + " " + (button ? plat::ToUtf8(button->GetTag().view()) : "not a button"));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(MarkupPixels, AButtonDrawsItsFaceAroundItsCentredTextAndAnswersThePointer) {
+  const char16_t* text = u"<Button Tag='run' MouseLeftButtonDown='OnDown' FontSize='16'>WW</Button>";
+  const auto pixels = Draw(text, 100, 30, u"markup-button.png");
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(At(pixels, 0, 0), 0xADADADu);   // the frame
+  EXPECT_EQ(At(pixels, 99, 29), 0xADADADu);
+  EXPECT_EQ(At(pixels, 3, 3), 0xE1E1E1u);   // the face
+  const auto [first, last] = InkColumns(pixels, 30);
+  ASSERT_LT(first, last);
+  EXPECT_NEAR(first, 99 - last, 2) << "the text is centred: " << first << " to " << last;
+
+  MarkupButtonHeard probe;
+  m_context.SetDelegate(u"OnDown", CreateMarkupClassDelegate(&probe, &MarkupButtonHeard::OnDown));
+  m_context.AddHandler(CXTPMarkupButton::m_pClickEvent, CreateMarkupClassDelegate(&probe, &MarkupButtonHeard::OnClick));
+  CXTPMarkupUIElement* button = m_context.Parse(text);
+  ASSERT_NE(button, nullptr);
+  XTPMarkupMeasureElement(button, 100, 30);
+  button->Arrange(CRect(0, 0, 100, 30));
+  // The point over the text finds the text inside the button; outside, nothing.
+  CXTPMarkupInputElement* hit = button->InputHitTest(CPoint(50, 15));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_NE(hit, button);
+  bool insideButton = false;
+  for (auto* at = hit; at; at = at->GetParent()) insideButton = insideButton || at == button;
+  EXPECT_TRUE(insideButton);
+  EXPECT_EQ(button->InputHitTest(CPoint(120, 15)), nullptr);
+  EXPECT_EQ(button->InputHitTest(CPoint(2, 2)), button);
+  m_context.OnWndMsg(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 15), nullptr);
+  m_context.OnWndMsg(button, WM_LBUTTONUP, 0, MAKELPARAM(50, 15), nullptr);
+  // A press on the button let go outside it is no click.
+  m_context.OnWndMsg(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10), nullptr);
+  m_context.OnWndMsg(button, WM_LBUTTONUP, 0, MAKELPARAM(150, 10), nullptr);
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"down run", "click run", "down run"}));
+  button->Release();
+}
+
 }  // namespace
 
 namespace {
