@@ -30,6 +30,8 @@ class ViewerPanelsTest : public viewersettest::ViewerSetTest {
   CRKViewerWnd& MakeWithPanel(bool shown = true) {
     CRKViewerWnd& viewer = Make();
     viewer.GetProperties().SetInt(PanelsProps::eAnnotationPane, PanelsProps::ePaneRight | (shown ? 0 : PanelsProps::kHidden));
+    // The annotation panel alone: the strip below stays hidden.
+    viewer.GetProperties().SetInt(PanelsProps::eStripPane, PanelsProps::ePaneBottom | PanelsProps::kHidden);
     viewer.MoveWindow(0, 0, 1000, 700);
     viewer.ShowWindow(SW_SHOW);
     Give(2, 0);
