@@ -29,6 +29,7 @@
 #include "ui/Clipboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/XTPCommandBars.h"
 
 namespace {
@@ -128,7 +129,21 @@ int CRKViewerThumbWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_pTip->SetTipTextColor(CAppSettings::ColorOf(CAppSettings::ePrefInfoPopupText, RGB(200, 200, 200)));
   m_pHotKeys->LoadAccelFromMenu(kMenu, false);
   ResetProperties();
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedItems(); });
   return 0;
+}
+
+// The window map of the whole-program tests lists the pictures the strip
+// shows, by file name, the current one selected.
+std::vector<plat::ui::WindowMapPart> CRKViewerThumbWnd::MappedItems() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  for (const auto& item : GetItems()) {
+    if (item->m_rcImage.IsRectEmpty() || !GetStripRect().PtInRect(item->m_rcImage.CenterPoint())) continue;
+    const int slash = std::max(item->m_strText.ReverseFind(u'\\'), item->m_strText.ReverseFind(u'/'));
+    parts.push_back({"viewerthumb", std::u16string(item->m_strText.Mid(slash + 1).view()), u"",
+                     (item->m_dwFlags & eFlagCurrent) ? "selected" : "", item->m_rcImage});
+  }
+  return parts;
 }
 
 void CRKViewerThumbWnd::OnDestroy() {
@@ -204,9 +219,12 @@ void CRKViewerThumbWnd::ResetProperties() {
   if (m_hWnd) Invalidate(FALSE);
 }
 
+// The templates are read once the width is wanted: a layout comes with
+// every splitter drag and every new set, and reading them each time cost a
+// frame over a large set. A settings change reads them again (ResetProperties).
 void CRKViewerThumbWnd::RecalcLayout(bool bKeep) {
   VXThumbWnd::RecalcLayout(bKeep);
-  UpdateTipWidth();
+  if (!m_bTipWidthSet) UpdateTipWidth();
 }
 
 void CRKViewerThumbWnd::UpdateTipWidth() {

@@ -25,6 +25,9 @@
 
 #include "src/app/panes/VXThumbWnd.h"
 
+namespace plat::ui {
+struct WindowMapPart;
+}
 class CCmdUI;
 class CRKThumbTip;
 class CRKVarContext;
@@ -119,6 +122,7 @@ class CRKViewerThumbWnd : public VXThumbWnd {
   void DrawMarkedBadge(CDC* pDC, const CRect& picture) const;
   void DrawMovedMark(CDC* pDC, const CRect& picture) const;
   void MakeVarContext();
+  std::vector<plat::ui::WindowMapPart> MappedItems() const;
 
   CRKViewerWnd* m_pViewer;
   std::unique_ptr<CRKThumbTip> m_pTip;
