@@ -21,6 +21,7 @@
 #include "bench/BenchGui.h"
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchSettings.h"
+#include "bench/ThumbStripBenchCells.h"
 #include "gdi/PangoTextAnchor.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
@@ -40,57 +41,10 @@ constexpr int kViewerStripBenchWidth = 1200, kViewerStripBenchHeight = 120, kVie
 constexpr int kViewerStripBenchPages = 200, kViewerStripBenchRounds = 20, kViewerStripBenchPictures = 8;
 constexpr double kViewerStripBenchFrameMs = 16.0, kViewerStripBenchGoal = 2.0;
 
-COLORREF ViewerStripBenchColor(int i) { return RGB(40 + i * 25, 200 - i * 20, 60 + (i * 53) % 180); }
-
-uint32_t ViewerStripBenchArgb(COLORREF color) {
-  const DWORD value = static_cast<DWORD>(color);
-  return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
-}
-
-class ViewerStripBenchWnd : public CRKViewerThumbWnd {
+class ViewerStripBenchWnd : public ThumbStripBenchItems<CRKViewerThumbWnd> {
  public:
-  ViewerStripBenchWnd() : CRKViewerThumbWnd(nullptr) {}
-  std::vector<VXPIP> pictures;
-  std::vector<bool> opaque;
-
- protected:
-  void LoadItemImage(SItem& item) override {
-    item.m_pImage = std::make_unique<VXPIP>(pictures[item.m_dwFileID % pictures.size()]);
-    item.m_bOpaque = opaque[item.m_dwFileID % pictures.size()];
-  }
-  void RefreshItemInfo(SItem& item) override {
-    item.m_dwFlags &= ~DWORD{eFlagReread};
-    item.m_strText = (u"IMG_" + plat::FromUtf8(std::to_string(item.m_dwFileID)) + u".jpg").c_str();
-  }
+  ViewerStripBenchWnd() : ThumbStripBenchItems<CRKViewerThumbWnd>(nullptr) {}
 };
-
-// The cells the strip shows now: their rectangles, pictures and labels.
-std::vector<plat::gdi::AnchorCell> ViewerStripBenchPage(const VXThumbWnd& strip) {
-  std::vector<plat::gdi::AnchorCell> cells;
-  const int start = strip.GetScrollPos(), end = start + strip.StripLength();
-  const uint32_t fill = ViewerStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropCell));
-  for (const auto& item : strip.GetItems()) {
-    if (item->m_nPosition > end) break;
-    if (item->m_nPosition + strip.GetCellSize() < start) continue;
-    const CRect cell = strip.GetCellRect(*item);
-    CRect picture;
-    strip.GetImageRect(*item, picture, false);
-    plat::gdi::AnchorCell c;
-    c.x = cell.left, c.y = cell.top, c.width = cell.Width(), c.height = cell.Height();
-    c.fill = fill;
-    c.thumbX = picture.left, c.thumbY = picture.top, c.thumbWidth = picture.Width(), c.thumbHeight = picture.Height();
-    c.thumbFill = 0xFF000000u;
-    c.thumbImage = static_cast<int>(item->m_dwFileID % kViewerStripBenchPictures);
-    c.text = plat::ToUtf8(item->m_strText.GetString());
-    c.textX = cell.left + 4, c.textY = picture.bottom + 4, c.textWidth = cell.Width() - 8, c.textHeight = 14;
-    cells.push_back(std::move(c));
-  }
-  return cells;
-}
-
-double ViewerStripBenchWorst(const std::vector<double>& values) {
-  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
 
 void ViewerStripBenchPump() {
   MSG msg;
@@ -100,20 +54,11 @@ void ViewerStripBenchPump() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!StartBenchGui(argc, argv)) return 1;
-  testsupport::TestFolder folder;
-  if (!FileWndBenchOpenSettings(folder)) return 2;
-  const auto resources =
-      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
-  CString error;
-  if (!resources || !CRKResManager::Instance()->Load(CString(resources->c_str()), error, false)) return 3;
-  COrvidaApp app;
-  FileWndBenchPrepareApp(app);
-  CWnd host;
-  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
-                     CRect(0, 0, kViewerStripBenchWidth + 40, kViewerStripBenchHeight + kViewerStripBenchDrag + 40),
-                     nullptr, 0))
-    return 4;
+  ThumbStripBenchProgram program;
+  if (const int failed = program.Start(
+          argc, argv, CSize(kViewerStripBenchWidth + 40, kViewerStripBenchHeight + kViewerStripBenchDrag + 40)))
+    return failed;
+  CWnd& host = program.Host();
   std::vector<UINT> ids;
   for (UINT id = 1; id <= kViewerStripBenchFiles; ++id) ids.push_back(id);
   std::vector<double> fills, relayouts, pageSteps;
@@ -125,16 +70,7 @@ int main(int argc, char** argv) {
     return 5;
   strip.SetFiles({1});
   const int side = strip.GetPictureSize();
-  for (int i = 0; i < kViewerStripBenchPictures; ++i) {
-    VXPIP picture(nullptr, false);
-    if (!picture.Create(side, side * 3 / 4, 24, ViewerStripBenchColor(i))) return 6;
-    strip.opaque.push_back(picture.IsOpaque());
-    strip.pictures.push_back(picture);
-    plat::gdi::AnchorImage image;
-    image.width = side, image.height = side * 3 / 4;
-    image.pixels.assign(static_cast<size_t>(image.width * image.height), ViewerStripBenchArgb(ViewerStripBenchColor(i)));
-    images.push_back(std::move(image));
-  }
+  if (!ThumbStripBenchPictures(side, kViewerStripBenchPictures, strip.pictures, strip.opaque, images)) return 6;
   BenchGuiLetTheWindowShow();
   for (int round = 0; round < kViewerStripBenchRounds; ++round) {
     fills.push_back(bench_tools::TimeMs([&] {
@@ -162,10 +98,10 @@ int main(int argc, char** argv) {
       strip.ScrollTo(position);
       strip.UpdateWindow();
     }));
-    pages.push_back(ViewerStripBenchPage(strip));
+    pages.push_back(ThumbStripBenchPage(strip, kViewerStripBenchPictures, 14));
     ViewerStripBenchPump();
   }
-  const uint32_t back = ViewerStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
+  const uint32_t back = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
   const std::vector<double> anchor = plat::gdi::AnchorPaintCellPages(kViewerStripBenchWidth, kViewerStripBenchHeight,
                                                                      back, pages, "DejaVu Sans", 11, images);
   // Every thumbnail of the set, in pages laid out as the strip's first one.
@@ -190,11 +126,11 @@ int main(int argc, char** argv) {
               kViewerStripBenchWidth, kViewerStripBenchHeight, strip.GetCellSize(),
               pages.empty() ? size_t{0} : pages.front().size());
   std::printf("  anchor: bare Cairo loop, the same rectangles, pictures and labels, a page: %7.2f ms (worst %.2f)\n", a,
-              ViewerStripBenchWorst(anchor));
+              ThumbStripBenchWorst(anchor));
   std::printf("  anchor: the same loop over all %u thumbnails (%zu pages):     %7.2f ms\n", kViewerStripBenchFiles,
               everyPage.size(), all);
   const auto report = [&](const char* what, double median, const std::vector<double>& times, double against) {
-    std::printf("  %-44s %7.2f ms (worst %.2f)  ratio %.3f\n", what, median, ViewerStripBenchWorst(times),
+    std::printf("  %-44s %7.2f ms (worst %.2f)  ratio %.3f\n", what, median, ThumbStripBenchWorst(times),
                 against > 0 ? median / against : 0);
   };
   report("SetFiles of 100,000 files and the first paint:", f, fills, all);
@@ -203,7 +139,5 @@ int main(int argc, char** argv) {
   std::printf("  goal: each within %.0f times the Cairo loop and within a %.0f ms frame\n", kViewerStripBenchGoal,
               kViewerStripBenchFrameMs);
   strip.DestroyWindow();
-  host.DestroyWindow();
-  FileWndBenchCloseSettings();
   return 0;
 }

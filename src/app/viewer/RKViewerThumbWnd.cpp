@@ -65,12 +65,18 @@ COLORREF ViewerThumbViewerColor(const CRKViewerWnd* viewer, int id, COLORREF fal
 // The option each view command toggles.
 int ViewerThumbOptionOf(UINT command) {
   switch (command) {
-    case CRKViewerThumbWnd::eCmdShowDetails: return VXThumbWnd::ePropSubclass2;
-    case CRKViewerThumbWnd::eCmdShowMirror: return VXThumbWnd::ePropReflection;
-    case CRKViewerThumbWnd::eCmdShowScrollBar: return VXThumbWnd::ePropScrollBar;
-    case CRKViewerThumbWnd::eCmdShowIndex: return VXThumbWnd::ePropNumberOverlay;
-    case CRKViewerThumbWnd::eCmdShowToolTip: return VXThumbWnd::ePropSubclass1;
-    default: return 0;
+    case CRKViewerThumbWnd::eCmdShowDetails:
+      return VXThumbWnd::ePropSubclass2;
+    case CRKViewerThumbWnd::eCmdShowMirror:
+      return VXThumbWnd::ePropReflection;
+    case CRKViewerThumbWnd::eCmdShowScrollBar:
+      return VXThumbWnd::ePropScrollBar;
+    case CRKViewerThumbWnd::eCmdShowIndex:
+      return VXThumbWnd::ePropNumberOverlay;
+    case CRKViewerThumbWnd::eCmdShowToolTip:
+      return VXThumbWnd::ePropSubclass1;
+    default:
+      return 0;
   }
 }
 
@@ -117,7 +123,9 @@ void CRKViewerThumbWnd::MakeVarContext() {
   m_pVarContext = std::make_unique<CRKVarContext>(ViewerThumbEngine(), kViewerThumbContexts);
 }
 
-CString CRKViewerThumbWnd::SettingsKey() { return CRKWorkspaceManager::MakeSettingsKey(kSettingsIndex, kSettingsSuffix); }
+CString CRKViewerThumbWnd::SettingsKey() {
+  return CRKWorkspaceManager::MakeSettingsKey(kSettingsIndex, kSettingsSuffix);
+}
 
 int CRKViewerThumbWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (VXThumbWnd::OnCreate(lpCreateStruct) == -1) return -1;
@@ -181,22 +189,24 @@ bool CRKViewerThumbWnd::CanDrop(COleDataObject*, DWORD, CPoint) { return false; 
 void CRKViewerThumbWnd::SaveProperties() {
   const VXPropertyContainer* options = GetProperties().VXPGetPropertyContainer(kViewerThumbOptions);
   if (!options || !VXSettingsStore::DBIDInstance()->SetU(SettingsKey(), *options))
-    COrvidaApp::LogToProgram(true, u"CRKViewerThumbWnd: the strip's options cannot be stored.", __LINE__, RK_SOURCE_FILE);
+    COrvidaApp::LogToProgram(true, u"CRKViewerThumbWnd: the strip's options cannot be stored.", __LINE__,
+                             RK_SOURCE_FILE);
 }
 
 void CRKViewerThumbWnd::ResetProperties() {
   VXThumbWnd::ResetProperties();
   CProperties& p = GetProperties();
   const COLORREF base = ViewerThumbViewerColor(m_pViewer, CRKViewerWnd::CProperties::eStripBase, COLORREF(0x191919));
-  const COLORREF accent = ViewerThumbViewerColor(m_pViewer, CRKViewerWnd::CProperties::eStripAccent, COLORREF(0x00C0C0));
+  const COLORREF accent =
+      ViewerThumbViewerColor(m_pViewer, CRKViewerWnd::CProperties::eStripAccent, COLORREF(0x00C0C0));
   const COLORREF text = CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDark, RGB(220, 220, 220));
   const struct {
     int id;
     bool on;
-  } options[] = {{ePropMoveMarks, false},     {ePropReflection, true},    {ePropLiftHot, false},
-                 {ePropStatusRow, false},     {ePropCaption, false},      {ePropNumberOverlay, false},
-                 {ePropPathEllipsis, true},   {ePropFocusFrames, true},   {ePropOverlayFileId, false},
-                 {ePropLabelTint, false},     {ePropColorBar, true},      {ePropScrollBar, false},
+  } options[] = {{ePropMoveMarks, false},   {ePropReflection, true},  {ePropLiftHot, false},
+                 {ePropStatusRow, false},   {ePropCaption, false},    {ePropNumberOverlay, false},
+                 {ePropPathEllipsis, true}, {ePropFocusFrames, true}, {ePropOverlayFileId, false},
+                 {ePropLabelTint, false},   {ePropColorBar, true},    {ePropScrollBar, false},
                  {ePropPictureClicks, true}};
   for (const auto& option : options) ViewerThumbSetBool(p, option.id, option.on);
   const struct {

@@ -56,16 +56,19 @@ class ViewerStripTest : public viewersettest::ViewerSetTest {
   // icon strip whose slice 17 (the badge) is cyan.
   bool LoadStripResources() {
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
-    file.Set("id_map", file.Section("id_map") +
-                           "<rid resid=\"IDB_VIEWER_ICONS\">115</rid><rid resid=\"ID_MENU_VIEWER_THUMBS\">40163</rid>"
-                           "<rid resid=\"ID_EDIT_COPY\">57634</rid><rid resid=\"ID_CMD_FILE_PASTE_ATTRIBUTES\">45502</rid>"
-                           "<rid resid=\"ID_VERSION_PANEL_SHOWINDEX\">45968</rid>");
+    file.Set("id_map",
+             file.Section("id_map") +
+                 "<rid resid=\"IDB_VIEWER_ICONS\">115</rid><rid resid=\"ID_MENU_VIEWER_THUMBS\">40163</rid>"
+                 "<rid resid=\"ID_EDIT_COPY\">57634</rid><rid resid=\"ID_CMD_FILE_PASTE_ATTRIBUTES\">45502</rid>"
+                 "<rid resid=\"ID_VERSION_PANEL_SHOWINDEX\">45968</rid>");
     std::string commands = file.Section("command_table");
     const size_t end = commands.find("</command_group>");
     if (end == std::string::npos) return false;
-    commands.insert(end, "<cmd resid=\"ID_EDIT_COPY\"><c xml:lang=\"x-default\">&amp;Copy</c></cmd>"
-                         "<cmd resid=\"ID_CMD_FILE_PASTE_ATTRIBUTES\"><c xml:lang=\"x-default\">Paste &amp;Attributes</c></cmd>"
-                         "<cmd resid=\"ID_VERSION_PANEL_SHOWINDEX\"><c xml:lang=\"x-default\">Show &amp;Index</c></cmd>");
+    commands.insert(
+        end,
+        "<cmd resid=\"ID_EDIT_COPY\"><c xml:lang=\"x-default\">&amp;Copy</c></cmd>"
+        "<cmd resid=\"ID_CMD_FILE_PASTE_ATTRIBUTES\"><c xml:lang=\"x-default\">Paste &amp;Attributes</c></cmd>"
+        "<cmd resid=\"ID_VERSION_PANEL_SHOWINDEX\"><c xml:lang=\"x-default\">Show &amp;Index</c></cmd>");
     file.Set("command_table", commands);
     file.Set("menu_table", file.Section("menu_table") +
                                "<menu resid=\"ID_MENU_VIEWER_THUMBS\"><name><n xml:lang=\"x-default\">Strip</n></name>"
@@ -77,9 +80,10 @@ class ViewerStripTest : public viewersettest::ViewerSetTest {
     file.pictures.emplace_back("icons.png", testsupport::PngBytes(testsupport::StripPicture(18, 64, 64, [](int i) {
                                  return i == 17 ? 0xFF00C8C8u : 0xFF808080u;
                                })));
-    file.Set("message_table",
-             "<message_group><msg resid=\"VXR_MSG_VIEWER_REORDERED_FILES\"><m xml:lang=\"x-default\"><cap>Reordered</cap>"
-             "<button btnid=\"1001\">Store</button><button btnid=\"1002\">Keep</button></m></msg></message_group>");
+    file.Set(
+        "message_table",
+        "<message_group><msg resid=\"VXR_MSG_VIEWER_REORDERED_FILES\"><m xml:lang=\"x-default\"><cap>Reordered</cap>"
+        "<button btnid=\"1001\">Store</button><button btnid=\"1002\">Keep</button></m></msg></message_group>");
     CString error;
     const bool loaded = CRKResManager::Instance()->Load(file.WriteTo(dir, "strip.xml").c_str(), error, false);
     EXPECT_TRUE(loaded) << plat::ToUtf8(error.GetString());
@@ -106,7 +110,8 @@ class ViewerStripTest : public viewersettest::ViewerSetTest {
       if (!bits) return;
       width = w;
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels.push_back(reinterpret_cast<const uint32_t*>(bits + y * stride)[x] & 0xFFFFFF);
+        for (int x = 0; x < w; ++x)
+          pixels.push_back(reinterpret_cast<const uint32_t*>(bits + y * stride)[x] & 0xFFFFFF);
     });
     return pixels;
   }
