@@ -84,7 +84,6 @@ int ViewerThumbOptionOf(UINT command) {
 
 BEGIN_MESSAGE_MAP(CRKViewerThumbWnd, VXThumbWnd)
 ON_WM_CREATE()
-ON_WM_DESTROY()
 ON_WM_CONTEXTMENU()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND_RANGE(CRKViewerThumbWnd::eCmdShowDetails, CRKViewerThumbWnd::eCmdShowIndex, OnOptionCommand)
@@ -152,11 +151,6 @@ std::vector<plat::ui::WindowMapPart> CRKViewerThumbWnd::MappedItems() const {
                      (item->m_dwFlags & eFlagCurrent) ? "selected" : "", item->m_rcImage});
   }
   return parts;
-}
-
-void CRKViewerThumbWnd::OnDestroy() {
-  for (UINT_PTR timer : {eTimerPrefetch, eTimerDrag, eTimerAnimate}) ::KillTimer(m_hWnd, timer);
-  VXThumbWnd::OnDestroy();
 }
 
 // ---- items

@@ -100,7 +100,6 @@ class CRKViewerThumbWnd : public VXThumbWnd {
   void DrawItemOverlay(CDC* pDC, SItem& item, const CRect& rcCell) override;
 
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
-  void OnDestroy();
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnOptionCommand(UINT nID);

@@ -3,9 +3,8 @@
 // it was given (distinct, in their order) with the current one, its display
 // mode with the stored placements, its option record stored per user and
 // per workspace and mode, and lays out its client: the status bar along the
-// bottom unless hidden or grid-only, the image window over the rest. The
-// grid of several image windows, the strip and the side panes are still to
-// come; the grid is one image window.
+// bottom unless hidden or grid-only, the side panels along their edges, the
+// grid of image windows over the rest.
 //
 // Display modes: 0 a window at its stored placement, 1 full screen over the
 // monitor that shows most of it, 2 in the viewer pane, 3 in place of the

@@ -7,7 +7,8 @@
 // thumbnail and not without one, from the pointer only over an item; copy
 // copies the clicked item's file (read back from the clipboard), paste with
 // text on the clipboard changes nothing; details make the viewer lay out a
-// taller strip; the strip's options come back in a new viewer.
+// taller strip; the strip's options come back in a new viewer; Tab takes
+// the focus from the picture to the strip and back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -333,6 +334,22 @@ TEST_F(ViewerStripTest, DetailsLayTheViewerOutWithATallerStripAndTheOptionsComeB
   EXPECT_TRUE(again.GetStrip()->GetProperties().Bool(VXThumbWnd::ePropSubclass2));
   EXPECT_TRUE(again.GetStrip()->GetProperties().Bool(VXThumbWnd::ePropCaption));
   EXPECT_FALSE(again.GetStrip()->GetProperties().Bool(VXThumbWnd::ePropNumberOverlay));
+}
+
+TEST_F(ViewerStripTest, TabTakesTheFocusFromThePictureToTheStripAndBack) {
+  CRKViewerWnd& viewer = MakeWithStrip(5, 1);
+  CRKViewerImageWnd& image = *viewer.GetImageWnds().front();
+  image.SetFocus();
+  viewer.SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(::GetFocus(), TheStrip().m_hWnd);
+  TheStrip().SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_TRUE(dxcachetest::PumpUntil([&] { return ::GetFocus() == image.m_hWnd; }));
+  // A hidden strip takes no focus.
+  viewer.GetProperties().SetInt(StripProps::eStripPane, StripProps::ePaneBottom | StripProps::kHidden);
+  viewer.RecalcLayout();
+  EXPECT_FALSE(viewer.IsStripVisible());
+  viewer.SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_NE(::GetFocus(), TheStrip().m_hWnd);
 }
 
 }  // namespace
