@@ -8,7 +8,8 @@
 // copies the clicked item's file (read back from the clipboard), paste with
 // text on the clipboard changes nothing; details make the viewer lay out a
 // taller strip; the strip's options come back in a new viewer; Tab takes
-// the focus from the picture to the strip and back.
+// the focus from the picture to the strip and back; a picture's tip comes
+// from the file window's templates only while the tips option is on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -350,6 +351,44 @@ TEST_F(ViewerStripTest, TabTakesTheFocusFromThePictureToTheStripAndBack) {
   EXPECT_FALSE(viewer.IsStripVisible());
   viewer.SendMessage(WM_KEYDOWN, VK_TAB, 0);
   EXPECT_NE(::GetFocus(), TheStrip().m_hWnd);
+}
+
+TEST_F(ViewerStripTest, APicturesTipComesFromTheFileWindowsTemplatesWhileTipsAreOn) {
+  MakeWithStrip(5, 1);
+  Strip& strip = TheStrip();
+  int width = 0;
+  Drawn(width);
+  EXPECT_TRUE(strip.IsTipWidthSet());
+  const int before = strip.GetTip().GetMaxTipWidth();
+  EXPECT_GT(before, 0);
+  const CPoint over = strip.GetItem(2)->m_rcImage.CenterPoint();
+  const CPoint beside(strip.GetItem(2)->m_rcImage.left + 1, strip.GetStripRect().bottom - 1);
+  struct TipCase {
+    const char* what;
+    bool on;
+    CPoint at;
+    bool tip;
+  };
+  const TipCase cases[] = {
+      {"tips off, over a picture", false, over, false},
+      {"tips on, below the picture", true, beside, false},
+      {"tips on, over a picture", true, over, true},
+  };
+  for (const TipCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    strip.GetProperties().VXPGetProperty(VXThumbWnd::ePropSubclass1)->SetBool(c.on);
+    TOOLINFO info{};
+    info.cbSize = sizeof(info);
+    const INT_PTR hit = strip.OnToolHitTest(c.at, &info);
+    EXPECT_EQ(hit == INT_PTR(order_[2]), c.tip);
+    EXPECT_EQ(!strip.GetItem(2)->m_strText2.IsEmpty(), c.tip);
+    if (hit == INT_PTR(order_[2]) && info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK) {
+      EXPECT_EQ(std::u16string(info.lpszText), std::u16string(strip.GetItem(2)->m_strText2.GetString()));
+      EXPECT_TRUE(info.uFlags & 0x40000000u);
+      free(info.lpszText);
+    }
+  }
+  EXPECT_GE(strip.GetTip().GetMaxTipWidth(), before) << "a tip's own width only widens it";
 }
 
 }  // namespace
