@@ -20,6 +20,7 @@
 #include "bench/BenchGui.h"
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchSettings.h"
+#include "bench/ThumbStripBenchCells.h"
 #include "gdi/PangoTextAnchor.h"
 #include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
@@ -40,77 +41,24 @@ constexpr int kThumbStripBenchSteps = 1000, kThumbStripBenchWidth = 1200, kThumb
 constexpr int kThumbStripBenchPictures = 8;
 constexpr double kThumbStripBenchFrameMs = 16.0, kThumbStripBenchGoal = 2.0;
 
-COLORREF ThumbStripBenchColor(int i) { return RGB(40 + i * 25, 200 - i * 20, 60 + (i * 53) % 180); }
-
-class ThumbStripBenchWnd : public VXThumbWnd {
- public:
-  std::vector<VXPIP> pictures;
-  std::vector<bool> opaque;  // each picture's mark, as the cache keeps it with its entries
-
+// With ratings, flags and dots by id.
+class ThumbStripBenchWnd : public ThumbStripBenchItems<VXThumbWnd> {
  protected:
-  void LoadItemImage(SItem& item) override {
-    item.m_pImage = std::make_unique<VXPIP>(pictures[item.m_dwFileID % pictures.size()]);
-    item.m_bOpaque = opaque[item.m_dwFileID % pictures.size()];
-  }
   void RefreshItemInfo(SItem& item) override {
-    item.m_dwFlags &= ~DWORD{eFlagReread};
-    item.m_strText = (u"IMG_" + plat::FromUtf8(std::to_string(item.m_dwFileID)) + u".jpg").c_str();
+    ThumbStripBenchItems<VXThumbWnd>::RefreshItemInfo(item);
     item.m_dRating = static_cast<double>(item.m_dwFileID % 6);
     item.m_nFlag = item.m_dwFileID % 3 == 0 ? 11 : 13;
     item.m_nDot = item.m_dwFileID % 4 == 0 ? 32 : 34;
   }
 };
 
-uint32_t ThumbStripBenchArgb(COLORREF color) {
-  const DWORD value = static_cast<DWORD>(color);
-  return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
-}
-
-// The cells the strip shows now, as the anchor draws them.
-std::vector<plat::gdi::AnchorCell> ThumbStripBenchPage(const VXThumbWnd& strip) {
-  std::vector<plat::gdi::AnchorCell> cells;
-  const int start = strip.GetScrollPos(), end = start + strip.StripLength();
-  const int caption = strip.GetProperties().Int(VXThumbWnd::ePropCaptionHeight);
-  const uint32_t fill = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropCell));
-  for (const auto& item : strip.GetItems()) {
-    if (item->m_nPosition > end) break;
-    if (item->m_nPosition + strip.GetCellSize() < start) continue;
-    const CRect cell = strip.GetCellRect(*item);
-    CRect picture;
-    strip.GetImageRect(*item, picture, false);
-    plat::gdi::AnchorCell c;
-    c.x = cell.left, c.y = cell.top, c.width = cell.Width(), c.height = cell.Height();
-    c.fill = fill;
-    c.thumbX = picture.left, c.thumbY = picture.top, c.thumbWidth = picture.Width(), c.thumbHeight = picture.Height();
-    c.thumbFill = 0xFF000000u;
-    c.thumbImage = static_cast<int>(item->m_dwFileID % kThumbStripBenchPictures);
-    c.text = plat::ToUtf8(item->m_strText.GetString());
-    c.textX = cell.left + 4, c.textY = picture.bottom + 4, c.textWidth = cell.Width() - 8, c.textHeight = caption;
-    cells.push_back(std::move(c));
-  }
-  return cells;
-}
-
-double ThumbStripBenchWorst(const std::vector<double>& values) {
-  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!StartBenchGui(argc, argv)) return 1;
-  testsupport::TestFolder folder;
-  if (!FileWndBenchOpenSettings(folder)) return 2;
-  const auto resources =
-      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
-  CString error;
-  if (!resources || !CRKResManager::Instance()->Load(CString(resources->c_str()), error, false)) return 3;
-  COrvidaApp app;
-  FileWndBenchPrepareApp(app);
-  CWnd host;
-  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
-                     CRect(0, 0, kThumbStripBenchWidth + 40, kThumbStripBenchHeight + 40), nullptr, 0))
-    return 4;
+  ThumbStripBenchProgram program;
+  if (const int failed = program.Start(argc, argv, CSize(kThumbStripBenchWidth + 40, kThumbStripBenchHeight + 40)))
+    return failed;
+  CWnd& host = program.Host();
   std::vector<UINT> ids;
   for (UINT id = 1; id <= kThumbStripBenchFiles; ++id) ids.push_back(id);
   std::vector<double> steps, hidden, anchorSteps;
@@ -130,17 +78,7 @@ int main(int argc, char** argv) {
       return false;
     strip.SetItems({1}, false);
     const int side = strip.GetPictureSize();
-    images.clear();
-    for (int i = 0; i < kThumbStripBenchPictures; ++i) {
-      VXPIP picture(nullptr, false);
-      if (!picture.Create(side, side * 3 / 4, 24, ThumbStripBenchColor(i))) return false;
-      strip.opaque.push_back(picture.IsOpaque());
-      strip.pictures.push_back(picture);
-      plat::gdi::AnchorImage image;
-      image.width = side, image.height = side * 3 / 4;
-      image.pixels.assign(static_cast<size_t>(image.width * image.height), ThumbStripBenchArgb(ThumbStripBenchColor(i)));
-      images.push_back(std::move(image));
-    }
+    if (!ThumbStripBenchPictures(side, kThumbStripBenchPictures, strip.pictures, strip.opaque, images)) return false;
     strip.SetItems(ids, false);
     cell = strip.GetCellSize();
     back = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
@@ -153,7 +91,9 @@ int main(int argc, char** argv) {
         strip.ScrollTo(position);
         strip.UpdateWindow();
       }));
-      if (keepPages) pages.push_back(ThumbStripBenchPage(strip));
+      if (keepPages)
+        pages.push_back(ThumbStripBenchPage(strip, kThumbStripBenchPictures,
+                                            strip.GetProperties().Int(VXThumbWnd::ePropCaptionHeight)));
       // The owner's scroll notifications are let go as they come.
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -181,7 +121,5 @@ int main(int argc, char** argv) {
               ThumbStripBenchWorst(hidden), a > 0 ? h / a : 0);
   std::printf("  goal: each step within %.0f times the Cairo loop and within a %.0f ms frame\n", kThumbStripBenchGoal,
               kThumbStripBenchFrameMs);
-  host.DestroyWindow();
-  FileWndBenchCloseSettings();
   return 0;
 }

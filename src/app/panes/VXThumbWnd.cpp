@@ -33,6 +33,10 @@ constexpr UINT kThumbWndEngineOk = 10001;
 // The fade at each end of the strip and its softening.
 constexpr int kThumbWndFadeLength = 20;
 constexpr double kThumbWndFadeBlur = 5.0;
+// How far across the strip its fade masks are made: the ramps are read
+// along the middle, where the softening of a mask that does not change
+// across it reaches from no farther than this.
+constexpr int kThumbWndFadeAcross = 64;
 // The shell's large icon drawn on a picture without thumbnail.
 constexpr int kThumbWndIconSize = 32;
 constexpr DWORD kThumbWndLabelColoured = 0x1;
@@ -365,8 +369,16 @@ void VXThumbWnd::UpdateScrollBar() {
   ::SetScrollInfo(m_hWnd, along, &info, TRUE);
 }
 
+// The ramps depend on the strip's length and direction only: a layout that
+// keeps both (a new set of files, the strip made taller) keeps them, and
+// each softening of a mask over the whole strip cost a frame.
 void VXThumbWnd::MakeFadeMasks() {
-  const CSize size(m_rcStrip.Width(), m_rcStrip.Height());
+  const int along = m_bVertical ? m_rcStrip.Height() : m_rcStrip.Width();
+  const int across = std::min(m_bVertical ? m_rcStrip.Width() : m_rcStrip.Height(), kThumbWndFadeAcross);
+  const CSize size = m_bVertical ? CSize(across, along) : CSize(along, across);
+  if (size == m_fadeSize && m_bVertical == m_bFadeVertical) return;
+  m_fadeSize = size;
+  m_bFadeVertical = m_bVertical;
   m_pFadeBoth = ThumbWndFadeMask(size, m_bVertical, true, true);
   m_pFadeStart = ThumbWndFadeMask(size, m_bVertical, true, false);
   m_pFadeEnd = ThumbWndFadeMask(size, m_bVertical, false, true);

@@ -409,6 +409,9 @@ class VXThumbWnd : public CWnd {
   // Each mask's opacity along the strip (it does not change across it), by
   // which a paint fades the strip's pixels in place.
   std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
+  // The masks' size and direction when last made.
+  CSize m_fadeSize{-1, -1};
+  bool m_bFadeVertical = false;
   // The icon strips and their item sizes as the paint under way found them:
   // looked up once a paint rather than several times a cell.
   struct SPaintIcons {

@@ -3,7 +3,9 @@
 // folder's chosen first tile opens the viewer at that picture and Escape
 // closes it; a double click on the tile opens it over the folder's files at
 // that picture, over the whole screen; Right and Left show the next and the
-// previous picture; F11 takes the viewer to a window of its own, over the
+// previous picture; the strip below the picture lists the folder's files
+// with the shown one selected, and a click on a thumbnail shows that file;
+// F11 takes the viewer to a window of its own, over the
 // screen again and back to the same place; Escape goes back to the file
 // window with the last shown picture focused; Enter opens it again in its
 // window, where the View menu's Viewer Full Screen and the picture's context
@@ -122,10 +124,10 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
   ASSERT_TRUE(shown) << desk.Map();
   EXPECT_EQ(shown->value, "1/" + std::to_string(lib::kFamily.files)) << "the folder's files";
   EXPECT_EQ(shown->state, "mode 1");
-  // The picture spans the screen above the viewer's status bar.
+  // The picture spans the screen above the strip and the viewer's status bar.
   EXPECT_TRUE(testsupport::Eventually([&] {
     const std::optional<testsupport::MappedWindow> w = WindowOf(shown->window);
-    return w && w->x == 0 && w->y == 0 && w->width == 1280 && w->height > 960 && w->height < 1024;
+    return w && w->x == 0 && w->y == 0 && w->width == 1280 && w->height > 800 && w->height < 1024 - 100;
   })) << desk.Map();
 
   struct Step {
@@ -136,6 +138,16 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
     ASSERT_TRUE(desktop.Key({step.key}));
     EXPECT_TRUE(Showing(step.shows)) << step.key << "\n" << desk.Map();
   }
+  // The strip lists the folder's files, the shown one selected; a click on
+  // a thumbnail shows its file, and the keys go on from there.
+  EXPECT_TRUE(desktop.AwaitPart("viewerthumb", "IMG_4002.jpg", [](const testsupport::MappedPart& p) {
+    return p.Has("selected");
+  })) << desk.Map();
+  const std::optional<testsupport::MappedPart> thumb = desktop.AwaitPart("viewerthumb", "IMG_4001.jpg");
+  ASSERT_TRUE(thumb && desktop.Click(*thumb)) << desk.Map();
+  EXPECT_TRUE(Showing("IMG_4001.jpg")) << "a click on its thumbnail\n" << desk.Map();
+  ASSERT_TRUE(desktop.Key({"Right"}));
+  EXPECT_TRUE(Showing("IMG_4002.jpg")) << "Right after the click\n" << desk.Map();
   // The grid's keys: four pictures side by side, then one again, the
   // current one kept.
   ASSERT_TRUE(desktop.Key({"ctrl+shift+4"}));
@@ -157,7 +169,7 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
     return rect;
   };
   const auto fullScreen = [](const std::optional<CRect>& r) {
-    return r && r->TopLeft() == CPoint(0, 0) && r->Width() == 1280 && r->bottom > 960;
+    return r && r->TopLeft() == CPoint(0, 0) && r->Width() == 1280 && r->bottom > 800;
   };
   ASSERT_TRUE(desktop.Key({"F11"}));
   const std::optional<CRect> windowed = picture("IMG_4002.jpg", "mode 0");

@@ -24,6 +24,7 @@
 #include "src/app/fileops/ShownPaths.h"
 #include "src/app/markup/MarkupHelper.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -31,7 +32,9 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerThumbWnd.h"
 #include "src/app/viewer/RKViewerWndContainer.h"
+#include "src/app/viewer/RKViewerWndFavContainer.h"
 #include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/AfxRes.h"
@@ -55,11 +58,13 @@ constexpr DWORD kViewerWndContext = 0x0F200220;
 constexpr UINT kViewerWndOpenCommand = 45982;
 const UINT kViewerWndDXMessage = CRKDXWnd::Message();
 const UINT kViewerWndPanelMessage = CRKViewerWndContainer::NotifyMessage();
+const UINT kViewerWndStripMessage = VXThumbWnd::GetRegisteredMessage();
 // The image window's notices the viewer answers.
 enum EViewerWndNotice : WPARAM {
   eViewerWndZoom = 3,
   eViewerWndPicked = 4,
   eViewerWndFocusLost = 5,
+  eViewerWndToStrip = 13,
   eViewerWndPrevious = 9,
   eViewerWndNext = 10,
 };
@@ -112,6 +117,7 @@ ON_WM_CLOSE()
 ON_WM_MOUSEWHEEL()
 ON_REGISTERED_MESSAGE(kViewerWndDXMessage, OnImageWndMessage)
 ON_REGISTERED_MESSAGE(kViewerWndPanelMessage, OnContainerMessage)
+ON_REGISTERED_MESSAGE(kViewerWndStripMessage, OnThumbWndMessage)
 ON_UPDATE_COMMAND_UI(57643, OnUpdateEditUndo)
 ON_COMMAND(57643, OnEditUndo)
 END_MESSAGE_MAP()
@@ -133,6 +139,9 @@ CRKViewerWnd::CRKViewerWnd() : m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CR
     m_panels.push_back(std::make_unique<CRKViewerWndContainer>(this, id, sides[id - kFirstPanel]));
   m_pAnnoWnd = std::make_unique<VXAnnoContainerWnd>();
   m_pAnnoWnd->Enable(AnnotationsWanted());
+  m_pStrip = std::make_unique<CRKViewerThumbWnd>(this);
+  m_pFavWnd = std::make_unique<CViewerFavContainerWnd>(this);
+  m_pGroupWnd = std::make_unique<CGroupWnd>(CGroupWnd::kPanelViewer, 0);
 }
 
 CRKViewerWnd::~CRKViewerWnd() {
@@ -142,6 +151,9 @@ CRKViewerWnd::~CRKViewerWnd() {
     m_pVarContext.reset();
     m_pCache.reset();
     m_pAnnoWnd.reset();
+    m_pStrip.reset();
+    m_pFavWnd.reset();
+    m_pGroupWnd.reset();
     m_panels.clear();
     m_pHotKeys.reset();
   } catch (...) {
@@ -187,6 +199,7 @@ int CRKViewerWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CRKViewerWnd::OnDestroy() {
   m_bDestroying = true;
   for (UINT_PTR timer : {eTimerPendingFile, eTimerBackground, eTimerMonitor}) ::KillTimer(m_hWnd, timer);
+  EndFlash();
   try {
     CWaitCursor wait;
     StoreSettings();
@@ -375,7 +388,12 @@ void CRKViewerWnd::StoreSettings() {
   if (m_pAnnoWnd && m_pAnnoWnd->GetSafeHwnd()) m_pAnnoWnd->SaveSettings();
 }
 
-void CRKViewerWnd::StoreState() { StoreViewerProperties(m_properties); }
+void CRKViewerWnd::StoreState() {
+  StoreViewerProperties(m_properties);
+  if (m_pGroupWnd && m_pGroupWnd->GetSafeHwnd()) m_pGroupWnd->StoreLayout();
+  if (m_pStrip && m_pStrip->GetSafeHwnd()) m_pStrip->SaveProperties();
+  if (m_pFavWnd && m_pFavWnd->GetSafeHwnd()) m_pFavWnd->StoreSelection();
+}
 
 void CRKViewerWnd::LoadProperties() {
   LoadViewerProperties(m_properties);
@@ -400,6 +418,13 @@ void CRKViewerWnd::ReloadSettings() {
 void CRKViewerWnd::ApplyProperties(const CProperties& props, bool bReloadImages, bool bRelayout) {
   if (&props != &m_properties) m_properties = props;
   m_bLinkWindows = m_properties.Bool(CProperties::eLinkWindows);
+  if (m_pStrip && m_pStrip->GetSafeHwnd())
+    if (VXProperty* wrap = m_pStrip->GetProperties().VXPGetProperty(VXThumbWnd::ePropWrapKeys)) {
+      const VXProperty* setting = ViewerWndApp() && ViewerWndApp()->GetAppSettings()
+                                      ? ViewerWndApp()->GetAppSettings()->VXPGetProperty(CAppSettings::ePrefViewerWrap)
+                                      : nullptr;
+      wrap->SetBool(!setting || setting->IsNull() || setting->GetBool());
+    }
   if (m_pAnnoWnd) m_pAnnoWnd->Enable(AnnotationsWanted());
   const bool gadgets = !m_properties.Bool(CProperties::eGridOnly);
   const double zoom = m_properties.Real(CProperties::eZoom);
@@ -472,6 +497,7 @@ void CRKViewerWnd::OnTimer(UINT_PTR nIDEvent) {
         SetCurrentFile(GetCurrentFileId(), true, true);
       }
       break;
+    case eTimerFlash: OnFlashTimer(); break;
     case eTimerPendingFile:
       ::KillTimer(m_hWnd, eTimerPendingFile);
       if (m_nPendingFile) {
@@ -503,6 +529,12 @@ LRESULT CRKViewerWnd::OnImageWndMessage(WPARAM wParam, LPARAM lParam) {
           record->sender->GetCurrentId() != GetCurrentFileId()) {
         m_nPendingFile = record->sender->GetCurrentId();
         ::SetTimer(m_hWnd, eTimerPendingFile, kViewerWndPendingMs, nullptr);
+      }
+      break;
+    case eViewerWndToStrip:
+      if (m_bStripVisible && m_pStrip->GetSafeHwnd()) {
+        m_pStrip->SetFocus();
+        m_pStrip->Invalidate(FALSE);
       }
       break;
     case eViewerWndFocusLost:
@@ -540,6 +572,9 @@ void CRKViewerWnd::OnAppEvent(const SAppEvent& event) {
   for (CRKViewerImageWnd* image : images)
     if (image->GetSafeHwnd()) image->OnAppEvent(event);
   if (m_pAnnoWnd && m_pAnnoWnd->GetSafeHwnd()) m_pAnnoWnd->OnAppEvent(event);
+  if (m_pStrip && m_pStrip->GetSafeHwnd()) m_pStrip->OnAppEvent(event);
+  if (m_pGroupWnd && m_pGroupWnd->GetSafeHwnd()) m_pGroupWnd->OnAppEvent(event);
+  if (m_pFavWnd && m_pFavWnd->GetSafeHwnd()) m_pFavWnd->OnAppEvent(event);
 }
 
 std::vector<plat::ui::WindowMapPart> CRKViewerWnd::MappedFile() const {
@@ -640,7 +675,13 @@ void CRKViewerWnd::OnKillFocus(CWnd* pNewWnd) {
   if (!ViewerWndFocusWithin(m_hWnd)) Invalidate(FALSE);
 }
 
-void CRKViewerWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { CWnd::OnKeyDown(nChar, nRepCnt, nFlags); }
+void CRKViewerWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_TAB && m_bStripVisible && m_pStrip->GetSafeHwnd()) {
+    m_pStrip->SetFocus();
+    return;
+  }
+  CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+}
 
 BOOL CRKViewerWnd::PreTranslateMessage(MSG* pMsg) {
   if (m_pHotKeys && m_hWnd && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message) &&
@@ -651,9 +692,16 @@ BOOL CRKViewerWnd::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CRKViewerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   // A window that routes back here must not loop.
-  if (!m_bRoutingCommand && !m_imageWnds.empty()) {
+  if (!m_bRoutingCommand) {
     m_bRoutingCommand = true;
     auto reset = plat::MakeScopeExit([this] { m_bRoutingCommand = false; });
+    // The first side pane that holds the focus.
+    for (CWnd* pane : {static_cast<CWnd*>(m_pAnnoWnd.get()), static_cast<CWnd*>(m_pStrip.get()),
+                       static_cast<CWnd*>(m_pGroupWnd.get()), static_cast<CWnd*>(m_pFavWnd.get())})
+      if (pane && pane->GetSafeHwnd() && ViewerWndFocusWithin(pane->GetSafeHwnd())) {
+        if (pane->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+        break;
+      }
     std::vector<CRKViewerImageWnd*> order;
     for (CRKViewerImageWnd* image : m_imageWnds)
       if (image->GetSafeHwnd() && ViewerWndFocusWithin(image->GetSafeHwnd())) order.push_back(image);

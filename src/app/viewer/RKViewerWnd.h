@@ -3,9 +3,8 @@
 // it was given (distinct, in their order) with the current one, its display
 // mode with the stored placements, its option record stored per user and
 // per workspace and mode, and lays out its client: the status bar along the
-// bottom unless hidden or grid-only, the image window over the rest. The
-// grid of several image windows, the strip and the side panes are still to
-// come; the grid is one image window.
+// bottom unless hidden or grid-only, the side panels along their edges, the
+// grid of image windows over the rest.
 //
 // Display modes: 0 a window at its stored placement, 1 full screen over the
 // monitor that shows most of it, 2 in the viewer pane, 3 in place of the
@@ -33,11 +32,18 @@
 // range reads as the option's default.
 //
 // The side panels (RKViewerWndPanels.cpp): four panel containers, ids 2 to
-// 5 (favourites, annotations, categories, strip), each keeping its size in
-// a viewer option; the annotation panel (panel 3) is laid out along its
-// option's edge while that option shows it. A panel's splitter drag comes as
-// "CRKViewerWndContainerMsg" and its size is stored; the window-switch
-// commands move the focus from pane to pane (grid, then panels 2 to 5).
+// 5 (favourites, annotations, categories, strip), each keeping its place in
+// a viewer option (flag 1 hides it) and its size in another. The layout
+// places them in the order strip, categories, favourites, annotations along
+// their edges, each taking its extent from what is left to the grid; a
+// stored size is held between the pane's minimum and the client less 80
+// whenever it is applied, so that a size stored by another screen or
+// damaged never hides a pane or covers the pictures. A panel's splitter
+// drag comes as "CRKViewerWndContainerMsg" and its size is stored; the
+// window-switch commands move the focus from pane to pane (grid, then
+// panels 2 to 5), and the pane that takes it flashes. The strip
+// (CRKViewerThumbWnd) reports through "VXThumbWndMsg": another current item
+// becomes the viewer's current file, Tab gives the focus back.
 //
 // The viewer tells its owner (else its parent) through the registered
 // message "CRKViewerWndMsg": code 0 when it asks to be closed, 1 once
@@ -67,6 +73,8 @@ class CRKEngine5;
 class VXRMHotKeyManager;
 class VXAnnoContainerWnd;
 class CRKViewerWndContainer;
+class CRKViewerThumbWnd;
+class CGroupWnd;
 namespace plat::ui {
 struct WindowMapPart;
 }
@@ -141,7 +149,7 @@ class CRKViewerWnd : public CWnd {
 
   enum EDisplayMode : int { eModeNormal = 0, eModeFullScreen = 1, eModePanel = 2, eModeWorkspace = 3 };
   enum EOwnerCode : WPARAM { eMsgClosed = 0, eMsgWindowClosed = 1, eMsgModeCommand = 2, eMsgCurrentFile = 3 };
-  enum ETimer : UINT_PTR { eTimerBackground = 1, eTimerMonitor = 2, eTimerPendingFile = 6 };
+  enum ETimer : UINT_PTR { eTimerBackground = 1, eTimerMonitor = 2, eTimerPendingFile = 6, eTimerFlash = 7 };
   // The commands the viewer answers itself.
   enum ECommand : UINT {
     eCmdShowClipping = 45994,
@@ -270,6 +278,18 @@ class CRKViewerWnd : public CWnd {
   static constexpr UINT kCmdAnnoEnable = 46039;  // ID_VIEWER_ANNO_ENABLE
   static constexpr UINT kCmdFavorite = 45863;    // ID_DB_FAVORITE
   static constexpr int kFirstPanel = 2, kLastPanel = 5, kAnnoPanel = 3;
+  static constexpr int kFavouritesPanel = 2, kCategoriesPanel = 4, kStripPanel = 5;
+  // The panes' control ids inside their panels.
+  static constexpr UINT kStripPaneId = 100, kFavouritesPaneId = 102, kCategoriesPaneId = 103;
+  // The smallest extent of a pane other than the strip, beside its splitter.
+  static constexpr int kPaneMinExtent = 100;
+  // How much of the client a pane leaves across and along.
+  static constexpr int kPaneReserve = 80;
+  // The flash of a pane that takes the focus: frames, their interval.
+  static constexpr int kFlashFrames = 10;
+  static constexpr UINT kFlashMs = 50;
+  // The viewer's favourites pane (RKViewerWndFavContainer.h).
+  class CViewerFavContainerWnd;
 
   // "CRKViewerWndMsg".
   static UINT OwnerMessage();
@@ -409,8 +429,27 @@ class CRKViewerWnd : public CWnd {
   // The list to the database view's slide show, the current file first.
   void RunSlideShow();
   // ---- the side panels (RKViewerWndPanels.cpp)
-  // The keyboard focus to the next or previous pane that can take it.
+  // The keyboard focus to the next or previous pane that can take it; the
+  // pane that takes it flashes (the grid: the current file's picture).
   void CyclePaneFocus(int nDirection);
+  // Ten frames of a fading yellow over the window's client, 50 ms apart,
+  // drawn from a timer so that the user-interface thread goes on; then the
+  // window paints itself again. A flash under way ends at once.
+  void FlashPane(CWnd* pWnd);
+  CRKViewerThumbWnd* GetStrip() const { return m_pStrip.get(); }
+  CViewerFavContainerWnd* GetFavWnd() const { return m_pFavWnd.get(); }
+  CGroupWnd* GetGroupWnd() const { return m_pGroupWnd.get(); }
+  bool IsStripVisible() const { return m_bStripVisible; }
+  // The extent a panel takes from the grid: its option's size held within
+  // its minimum and the client less 80 (and what is left to the grid).
+  int PanelExtent(const CRKViewerWndContainer& panel, int nClientExtent, int nGridExtent) const;
+  // The viewer's keys offered the message (the panes' windows ask).
+  bool TranslateHotKeys(MSG* pMsg);
+  // Pixels per logical inch of the window's device context.
+  CSize GetResolution() const { return CSize(m_nResolutionX, m_nResolutionY); }
+  // The window flashing now (null when none) and how many flashes began.
+  HWND GetFlashingForTesting() const { return m_hFlashing; }
+  int GetFlashesForTesting() const { return m_nFlashes; }
   VXAnnoContainerWnd* GetAnnoWnd() const { return m_pAnnoWnd.get(); }
   // Panels 2 to 5; null for another id.
   CRKViewerWndContainer* GetPanel(int nId) const;
@@ -451,6 +490,8 @@ class CRKViewerWnd : public CWnd {
   LRESULT OnImageWndMessage(WPARAM wParam, LPARAM lParam);
   // A panel's proposed rectangle: its size kept, the viewer laid out anew. 0.
   LRESULT OnContainerMessage(WPARAM wParam, LPARAM lParam);
+  // The strip's notices: another current item, Tab.
+  LRESULT OnThumbWndMessage(WPARAM wParam, LPARAM lParam);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnUpdateEditUndo(CCmdUI* pCmdUI) { UpdateEditUndo(pCmdUI); }
   void OnEditUndo() { EditUndo(); }
@@ -477,6 +518,16 @@ class CRKViewerWnd : public CWnd {
   // The annotation panel placed along its edge of the grid rectangle (the
   // rectangle shrinks by it), or hidden; and bound to the current picture.
   void LayOutPanels();
+  // One panel: created when first shown, placed on its edge of the grid
+  // rectangle (which shrinks by it), or hidden.
+  void LayOutPanel(int nId);
+  bool CreatePanel(int nId);
+  // The pane window a panel hosts (null when there is none).
+  CWnd* PaneOf(int nId) const;
+  // The panel's place and size options.
+  static int PanelFlagsOption(int nId);
+  void OnFlashTimer();
+  void EndFlash();
   void BindAnnoPanel();
   // The annotations' switch from the viewer's two options.
   bool AnnotationsWanted() const;
@@ -556,4 +607,12 @@ class CRKViewerWnd : public CWnd {
   std::unique_ptr<VXAnnoContainerWnd> m_pAnnoWnd;
   bool m_bPaneMaximized = false;
   CRect m_savedPaneRect;
+  // The side panes, made with the viewer; their windows when first shown.
+  std::unique_ptr<CRKViewerThumbWnd> m_pStrip;
+  std::unique_ptr<CViewerFavContainerWnd> m_pFavWnd;
+  std::unique_ptr<CGroupWnd> m_pGroupWnd;
+  // The flash under way: its window and the next frame.
+  HWND m_hFlashing = nullptr;
+  int m_nFlashFrame = 0;
+  int m_nFlashes = 0;
 };

@@ -11,8 +11,11 @@
 
 namespace {
 
-// The bottom-middle handle (bit 6 of the tracker's handle mask).
-constexpr UINT kViewerContainerHandle = 1u << CRectTracker::hitBottom;
+// No handle: a press on a handle would move one edge of the bar alone,
+// and the bar of a panel below the pictures has its bottom-middle handle
+// where the user grabs it; its drag then collapsed the panel. Wherever the
+// bar is pressed, it moves as a whole.
+constexpr UINT kViewerContainerHandles = 0;
 // How far around the splitter the pointer still counts as on it.
 constexpr int kViewerContainerSlack = 2;
 
@@ -23,7 +26,7 @@ constexpr int kViewerContainerSlack = 2;
 CTRView::CTRView(LPCRECT lpSrcRect, UINT nStyle, bool bHorizontal)
     : CRectTracker(lpSrcRect, nStyle), m_rcStart(*lpSrcRect), m_bHorizontal(bHorizontal) {}
 
-UINT CTRView::GetHandleMask() const { return kViewerContainerHandle; }
+UINT CTRView::GetHandleMask() const { return kViewerContainerHandles; }
 
 void CTRView::AdjustRect(int nHandle, LPRECT lpRect) {
   CRectTracker::AdjustRect(nHandle, lpRect);

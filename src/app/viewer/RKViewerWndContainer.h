@@ -9,7 +9,7 @@
 // panel carries the four window-switch keys (45098 to 45101), which move
 // the focus from pane to pane through CRKViewerWnd::CyclePaneFocus, so the
 // keys work wherever inside a panel the focus is. CTRView is the drag's
-// tracker: one axis only, the bottom-middle handle alone.
+// tracker: one axis only, the bar moved as a whole wherever it is pressed.
 //
 // User-interface thread only. Error rule: without a viewer or a child the
 // calls do nothing; a cancelled drag sends nothing.

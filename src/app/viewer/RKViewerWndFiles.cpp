@@ -19,7 +19,9 @@
 #include "src/app/tasks/RKTasksCollection.h"
 #include "src/app/tasks/RKTasksFile.h"
 #include "src/app/tasks/RKTasksMetabase.h"
+#include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerThumbWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
@@ -137,7 +139,6 @@ void CRKViewerWnd::ShowCurrentFile(bool bReload) {
 }
 
 void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStrip) {
-  (void)bSelectInStrip;
   // A pick still waiting would undo this choice (a step made meanwhile).
   if (m_nPendingFile && m_hWnd) ::KillTimer(m_hWnd, eTimerPendingFile);
   m_nPendingFile = 0;
@@ -170,6 +171,10 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
     if (shows && !inside && viewerActive) image->SetFocus();
   }
   if (bRepaint && m_hWnd) InvalidateAroundGrid();
+  if (m_bStripVisible && bSelectInStrip && current && m_pStrip && m_pStrip->GetSafeHwnd())
+    m_pStrip->SelectKey(current, true, false);
+  // The category panel shows the one current file.
+  if (current && m_pGroupWnd && m_pGroupWnd->GetSafeHwnd()) m_pGroupWnd->SetFiles({current}, current);
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) plat::ui::WindowMapPartsChanged(image->GetSafeHwnd());
   UpdateStatusBar();
@@ -356,6 +361,9 @@ void CRKViewerWnd::SetMarked(UINT nFileId, bool bOn) {
                                 [](const SViewerFile& f) { return (f.flags & SViewerFile::eMarked) != 0; }));
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd() && image->GetCurrentId() == nFileId) image->SetMarked(bOn);
+  const DWORD mark = CRKViewerThumbWnd::eItemMarked;
+  if (m_bStripFilled && m_pStrip && m_pStrip->SetItemFlags(nFileId, bOn ? mark : 0, bOn ? 0 : mark))
+    m_pStrip->Invalidate(FALSE);
   if (m_hWnd) Invalidate(FALSE);
   UpdateStatusBar();
 }
@@ -389,6 +397,11 @@ void CRKViewerWnd::MoveCurrentFile(int direction) {
   m_files[at].flags |= SViewerFile::eMoved;
   m_files[other].flags |= SViewerFile::eMoved;
   m_nCurrent = other;
+  if (m_bStripFilled && m_pStrip && m_pStrip->GetSafeHwnd()) {
+    for (size_t i : {at, other}) m_pStrip->SetItemFlags(m_files[i].fileId, CRKViewerThumbWnd::eItemMoved, 0);
+    m_pStrip->MoveItem(m_files[other].fileId, direction < 0);
+    m_pStrip->Invalidate(FALSE);
+  }
   SetCurrentFile(m_files[other].fileId, false, true);
   SetLayout(int(m_properties.Int(CProperties::eGridLayout)), true);
 }

@@ -1,8 +1,10 @@
-// CRKViewerWnd: the side panels around the grid, the sizes their splitter
-// drags propose, the window-switch commands that move the focus from pane
-// to pane, the annotation panel's switch, and the current file selected in
-// the file window as the viewer closes (the rest of the viewer is in
-// RKViewerWnd.cpp and the files it names).
+// CRKViewerWnd: the side panels around the grid with their panes (the
+// strip, the categories, the favourites, the annotations), the sizes their
+// splitter drags propose, the strip's notices, the window-switch commands
+// that move the focus from pane to pane with the flash of the pane that
+// takes it, the annotation panel's switch, the viewer's favourites pane,
+// and the current file selected in the file window as the viewer closes
+// (the rest of the viewer is in RKViewerWnd.cpp and the files it names).
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,22 +17,31 @@
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksFavorites.h"
 #include "base/TZLLogfile.h"
 #include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/viewer/RKViewerAnnoContainer.h"
+#include "gdi/AfxGdi.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
+#include "src/app/viewer/RKViewerThumbWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "src/app/viewer/RKViewerWndContainer.h"
+#include "src/app/viewer/RKViewerWndFavContainer.h"
 #include "src/app/viewer/VXAnnoContainerWnd.h"
 #include "ui/WinUser.h"
 
 namespace {
 
-// How much of the viewer's client a panel leaves, across and along.
-constexpr int kViewerPanelsReserve = 80;
+constexpr __int64 kViewerPanelsPositions = CRKViewerWnd::CProperties::ePaneLeft | CRKViewerWnd::CProperties::ePaneRight |
+                                           CRKViewerWnd::CProperties::ePaneTop | CRKViewerWnd::CProperties::ePaneBottom;
+// The panels in the order the layout places them.
+constexpr int kViewerPanelsLayoutOrder[] = {CRKViewerWnd::kStripPanel, CRKViewerWnd::kCategoriesPanel,
+                                            CRKViewerWnd::kFavouritesPanel, CRKViewerWnd::kAnnoPanel};
 
 bool ViewerPanelsFocusWithin(HWND hWnd) {
   const HWND focus = ::GetFocus();
@@ -38,6 +49,12 @@ bool ViewerPanelsFocusWithin(HWND hWnd) {
 }
 
 COrvidaApp* ViewerPanelsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+bool ViewerPanelsAppBool(int id, bool fallback) {
+  COrvidaApp* app = ViewerPanelsApp();
+  const VXProperty* property = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(id) : nullptr;
+  return property && !property->IsNull() ? property->GetBool() : fallback;
+}
 
 bool ViewerPanelsSelectOnClose() {
   COrvidaApp* app = ViewerPanelsApp();
@@ -113,39 +130,135 @@ bool CRKViewerWnd::AnnotationsWanted() const {
 
 // ---- layout
 
+int CRKViewerWnd::PanelFlagsOption(int nId) {
+  switch (nId) {
+    case kFavouritesPanel: return CProperties::eFavouritesPane;
+    case kAnnoPanel: return CProperties::eAnnotationPane;
+    case kCategoriesPanel: return CProperties::eCategoryPane;
+    case kStripPanel: return CProperties::eStripPane;
+    default: return 0;
+  }
+}
+
+CWnd* CRKViewerWnd::PaneOf(int nId) const {
+  switch (nId) {
+    case kFavouritesPanel: return m_pFavWnd.get();
+    case kAnnoPanel: return m_pAnnoWnd.get();
+    case kCategoriesPanel: return m_pGroupWnd.get();
+    case kStripPanel: return m_pStrip.get();
+    default: return nullptr;
+  }
+}
+
 void CRKViewerWnd::LayOutPanels() {
-  CRKViewerWndContainer* panel = GetPanel(kAnnoPanel);
-  const __int64 flags = m_properties.Int(CProperties::eAnnotationPane);
-  const bool shown = !(flags & CProperties::kHidden) && !m_properties.Bool(CProperties::eGridOnly);
+  for (int id : kViewerPanelsLayoutOrder) LayOutPanel(id);
+}
+
+bool CRKViewerWnd::CreatePanel(int nId) {
+  CRKViewerWndContainer* panel = GetPanel(nId);
+  CWnd* pane = PaneOf(nId);
+  if (!panel || !pane) return false;
+  if (!panel->CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
+                       CRKViewerWndContainer::kFirstCtrlId + UINT(nId)))
+    return false;
+  panel->SetChild(pane);
+  const CRect none(0, 0, 0, 0);
+  bool created = false;
+  switch (nId) {
+    case kStripPanel:
+      created = m_pStrip->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, none, panel, kStripPaneId) != FALSE;
+      if (VXProperty* wrap = m_pStrip->GetProperties().VXPGetProperty(VXThumbWnd::ePropWrapKeys))
+        wrap->SetBool(ViewerPanelsAppBool(CAppSettings::ePrefViewerWrap, true));
+      break;
+    case kCategoriesPanel:
+      created = m_pGroupWnd->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, none, panel, kCategoriesPaneId) != FALSE;
+      if (created && GetCurrentFileId()) m_pGroupWnd->SetFiles({GetCurrentFileId()}, GetCurrentFileId());
+      break;
+    case kFavouritesPanel:
+      created = m_pFavWnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, none, panel, kFavouritesPaneId) != FALSE;
+      if (created) m_pFavWnd->SetViewerMode();
+      break;
+    case kAnnoPanel:
+      created = m_pAnnoWnd->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, none, panel,
+                                     VXAnnoContainerWnd::kPanelWndId) != FALSE;
+      break;
+    default: break;
+  }
+  if (!created) {
+    COrvidaApp::LogToProgram(true, u"CRKViewerWnd: a side pane cannot be made.", __LINE__, RK_SOURCE_FILE);
+    return true;
+  }
+  pane->SetOwner(this);
+  if (nId == kAnnoPanel) BindAnnoPanel();
+  return true;
+}
+
+int CRKViewerWnd::PanelExtent(const CRKViewerWndContainer& panel, int nClientExtent, int nGridExtent) const {
+  const VXProperty* property = m_properties.VXPGetProperty(PanelSizeOption(panel));
+  const CSize stored = property && !property->IsNull() ? property->GetSize() : CSize(0, 0);
+  const bool across = panel.IsHorizontal();
+  const int wanted = across ? int(stored.cx) : int(stored.cy);
+  int minimum = CRKViewerWndContainer::kSplitterWidth + kPaneMinExtent;
+  if (panel.GetId() == kStripPanel) {
+    const CSize smallest = panel.GetMinSize();
+    minimum = across ? int(smallest.cx) : int(smallest.cy);
+  }
+  // Never more than the client less the reserve nor than the grid has left.
+  const int most = std::max(0, std::min(nClientExtent - kPaneReserve, nGridExtent));
+  return std::clamp(wanted, std::min(minimum, most), most);
+}
+
+void CRKViewerWnd::LayOutPanel(int nId) {
+  CRKViewerWndContainer* panel = GetPanel(nId);
+  const __int64 flags = m_properties.Int(PanelFlagsOption(nId));
+  const bool gridOnly = m_properties.Bool(CProperties::eGridOnly) || m_bPaneMaximized;
+  const bool shown = !gridOnly && !(flags & CProperties::kHidden);
+  // The annotation pane exists whenever the pictures have room for it.
+  const bool wanted = nId == kAnnoPanel ? (!gridOnly || shown) : shown;
+  if (wanted && !panel->GetSafeHwnd() && !CreatePanel(nId)) return;
+  if (!panel->GetSafeHwnd()) return;
+  const int side = int(flags & kViewerPanelsPositions);
+  if (side && panel->GetSide() != side) panel->SetSide(side);
   if (!shown) {
-    if (panel->GetSafeHwnd()) panel->ShowWindow(SW_HIDE);
+    panel->ShowWindow(SW_HIDE);
+    panel->EnableWindow(FALSE);
+    if (nId == kStripPanel) m_bStripVisible = false;
     return;
   }
-  // The panel's splitter faces the pictures: a panel on the left has it on its right.
-  const int side = (flags & CProperties::ePaneLeft) ? CRKViewerWndContainer::eSideRight : CRKViewerWndContainer::eSideLeft;
-  if (!panel->GetSafeHwnd()) {
-    if (!panel->CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
-                         CRKViewerWndContainer::kFirstCtrlId + UINT(kAnnoPanel)))
-      return;
-    panel->SetChild(m_pAnnoWnd.get());
-    m_pAnnoWnd->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), panel,
-                         VXAnnoContainerWnd::kPanelWndId);
-    m_pAnnoWnd->SetOwner(this);
-    BindAnnoPanel();
-  }
-  if (panel->GetSide() != side) panel->SetSide(side);
-  const CSize size = m_properties.VXPGetProperty(CProperties::eAnnotationPaneSize)->GetSize();
-  const int width = std::clamp(int(size.cx), 0, std::max(0, m_gridRect.Width()));
+  if (nId == kStripPanel && m_pStrip->GetSafeHwnd()) panel->SetMinSize(m_pStrip->CalcMinSize());
+  CRect client;
+  GetClientRect(&client);
   CRect place = m_gridRect;
-  if (side == CRKViewerWndContainer::eSideRight) {
-    place.right = place.left + width;
-    m_gridRect.left = place.right;
-  } else {
-    place.left = place.right - width;
-    m_gridRect.right = place.left;
+  switch (side) {
+    case CProperties::ePaneLeft:
+      place.right = place.left + PanelExtent(*panel, client.Width(), m_gridRect.Width());
+      m_gridRect.left = place.right;
+      break;
+    case CProperties::ePaneRight:
+      place.left = place.right - PanelExtent(*panel, client.Width(), m_gridRect.Width());
+      m_gridRect.right = place.left;
+      break;
+    case CProperties::ePaneTop:
+      place.bottom = place.top + PanelExtent(*panel, client.Height(), m_gridRect.Height());
+      m_gridRect.top = place.bottom;
+      break;
+    case CProperties::ePaneBottom:
+      place.top = place.bottom - PanelExtent(*panel, client.Height(), m_gridRect.Height());
+      m_gridRect.bottom = place.top;
+      break;
+    default: break;  // no edge: the panel lies over the whole grid and takes nothing from it
   }
   panel->MoveWindow(&place);
+  panel->RecalcLayout();
+  panel->EnableWindow(TRUE);
   panel->ShowWindow(SW_SHOW);
+  if (nId != kStripPanel || !m_pStrip->GetSafeHwnd()) return;
+  if (!m_bStripFilled) {
+    m_pStrip->SetFiles(GetFiles());
+    m_bStripFilled = true;
+  }
+  if (const UINT current = GetCurrentFileId()) m_pStrip->SelectKey(current, true, false);
+  m_bStripVisible = true;
 }
 
 void CRKViewerWnd::BindAnnoPanel() {
@@ -163,10 +276,21 @@ LRESULT CRKViewerWnd::OnContainerMessage(WPARAM wParam, LPARAM lParam) {
   CRect client;
   GetClientRect(&client);
   const CRect proposed(notice->rect);
-  const CSize size(std::min(std::abs(proposed.Width()), client.Width() - kViewerPanelsReserve),
-                   std::min(std::abs(proposed.Height()), client.Height() - kViewerPanelsReserve));
+  const CSize size(std::min(std::abs(proposed.Width()), client.Width() - kPaneReserve),
+                   std::min(std::abs(proposed.Height()), client.Height() - kPaneReserve));
   m_properties.VXPGetProperty(option)->SetSize(size);
-  RecalcLayout();
+  ApplyProperties(m_properties, false, true);
+  return 0;
+}
+
+LRESULT CRKViewerWnd::OnThumbWndMessage(WPARAM wParam, LPARAM) {
+  if (!m_hWnd || m_bDestroying || !m_pStrip) return 0;
+  if (wParam == VXThumbWnd::eNotifyCurrent) {
+    if (const UINT key = m_pStrip->GetCurrentKey(); key && key != GetCurrentFileId()) Navigate(eNavGoTo, key, false);
+  } else if (wParam == VXThumbWnd::eNotifyTab) {
+    SetFocus();
+    if (m_pStrip->GetSafeHwnd()) m_pStrip->Invalidate(FALSE);
+  }
   return 0;
 }
 
@@ -175,14 +299,13 @@ LRESULT CRKViewerWnd::OnContainerMessage(WPARAM wParam, LPARAM lParam) {
 void CRKViewerWnd::CyclePaneFocus(int nDirection) {
   // Pane 1 is the grid, 2 to 5 the panels.
   const auto paneWindow = [this](int pane) -> CWnd* {
-    CRKViewerWndContainer* panel = GetPanel(pane);
-    CWnd* child = panel ? panel->GetChild() : nullptr;
-    return child && child->GetSafeHwnd() ? child : nullptr;
+    CWnd* window = PaneOf(pane);
+    return window && window->GetSafeHwnd() ? window : nullptr;
   };
   const auto canTakeFocus = [&](int pane) {
     if (pane == 1) return true;
     CRKViewerWndContainer* panel = GetPanel(pane);
-    return panel && panel->GetSafeHwnd() && panel->IsWindowVisible() && paneWindow(pane);
+    return panel && panel->GetSafeHwnd() && (panel->GetStyle() & WS_VISIBLE) && paneWindow(pane);
   };
   int focused = 0;
   for (CRKViewerImageWnd* image : m_imageWnds)
@@ -198,9 +321,50 @@ void CRKViewerWnd::CyclePaneFocus(int nDirection) {
   }
   if (pane != 1 && canTakeFocus(pane)) {
     paneWindow(pane)->SetFocus();
+    FlashPane(GetPanel(pane));
     return;
   }
   SetFocus();
+  const size_t shown = FindImageWnd(GetCurrentFileId());
+  if (shown < m_imageWnds.size()) FlashPane(m_imageWnds[shown]);
+}
+
+void CRKViewerWnd::FlashPane(CWnd* pWnd) {
+  EndFlash();
+  if (!pWnd || !pWnd->GetSafeHwnd() || !m_hWnd || m_bDestroying) return;
+  m_hFlashing = pWnd->GetSafeHwnd();
+  m_nFlashFrame = 0;
+  ++m_nFlashes;
+  OnFlashTimer();
+  ::SetTimer(m_hWnd, eTimerFlash, kFlashMs, nullptr);
+}
+
+// Frame i fills the client, less a pixel all round, with RGB(v, v, 0), v = 255 - 20 i.
+void CRKViewerWnd::OnFlashTimer() {
+  if (!m_hFlashing || !::IsWindow(m_hFlashing) || m_nFlashFrame >= kFlashFrames) {
+    EndFlash();
+    return;
+  }
+  CWnd* window = CWnd::FromHandle(m_hFlashing);
+  CRect area;
+  window->GetClientRect(&area);
+  area.DeflateRect(1, 1);
+  const int v = 255 - 20 * m_nFlashFrame++;
+  CClientDC dc(window);
+  dc.FillSolidRect(&area, RGB(v, v, 0));
+}
+
+void CRKViewerWnd::EndFlash() {
+  if (m_hWnd) ::KillTimer(m_hWnd, eTimerFlash);
+  const HWND flashed = m_hFlashing;
+  m_hFlashing = nullptr;
+  m_nFlashFrame = 0;
+  if (flashed && ::IsWindow(flashed)) ::InvalidateRect(flashed, nullptr, TRUE);
+}
+
+bool CRKViewerWnd::TranslateHotKeys(MSG* pMsg) {
+  return m_pHotKeys && m_hWnd && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message) &&
+         m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, false, false, nullptr);
 }
 
 // ---- commands
@@ -247,4 +411,49 @@ bool CRKViewerWnd::OnPanelCommand(UINT nID, int nCode, void* pExtra) {
   for (CRKViewerImageWnd* image : m_imageWnds)
     if (image->GetSafeHwnd()) ::RedrawWindow(image->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   return true;
+}
+
+// ---- the viewer's favourites pane
+
+CRKViewerWnd::CViewerFavContainerWnd::CViewerFavContainerWnd(CRKViewerWnd* pViewer)
+    : CRKFavContainerWnd(kWorkspaceIndex),
+      m_pViewer(pViewer),
+      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {
+  for (LONG command : {LONG(CRKViewerWndContainer::eCmdSwitchNext), LONG(CRKViewerWndContainer::eCmdSwitchNextTab),
+                       LONG(CRKViewerWndContainer::eCmdSwitchPrev), LONG(CRKViewerWndContainer::eCmdSwitchPrevTab)})
+    m_pHotKeys->AddAccel(command);
+  SetViewerMode();
+}
+
+CRKViewerWnd::CViewerFavContainerWnd::~CViewerFavContainerWnd() { m_pHotKeys.reset(); }
+
+bool CRKViewerWnd::CViewerFavContainerWnd::GetTargetFiles(std::vector<UINT>& fileIds) {
+  fileIds.clear();
+  const UINT current = m_pViewer ? m_pViewer->GetCurrentFileId() : 0;
+  if (!current) return false;
+  fileIds.push_back(current);
+  return true;
+}
+
+BOOL CRKViewerWnd::CViewerFavContainerWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_hWnd && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message) &&
+      m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, false, false, nullptr))
+    return TRUE;
+  return CRKFavContainerWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CRKViewerWnd::CViewerFavContainerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra,
+                                                    AFX_CMDHANDLERINFO* pHandlerInfo) {
+  const bool switchCommand =
+      nID >= CRKViewerWndContainer::eCmdSwitchNext && nID <= CRKViewerWndContainer::eCmdSwitchPrevTab;
+  if (!switchCommand || pHandlerInfo || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI_CODE))
+    return CRKFavContainerWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  if (nCode == CN_UPDATE_COMMAND_UI_CODE) {
+    if (auto* cmdUI = static_cast<CCmdUI*>(pExtra)) cmdUI->Enable(TRUE);
+    return TRUE;
+  }
+  const bool previous = nID == CRKViewerWndContainer::eCmdSwitchPrev || nID == CRKViewerWndContainer::eCmdSwitchPrevTab;
+  if (m_pViewer) m_pViewer->CyclePaneFocus(previous ? ePaneFocusPrevious : ePaneFocusNext);
+  if (m_hWnd) Invalidate(FALSE);
+  return TRUE;
 }

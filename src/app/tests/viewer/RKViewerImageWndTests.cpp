@@ -835,6 +835,9 @@ TEST_F(ViewerImageWndTest, GadgetsAreMadeHiddenOrPlacedAfterTheirOptions) {
 TEST_F(ViewerImageWndTest, TheViewerShowsItsCurrentFileInItsImageWindow) {
   CRKViewerWnd viewer;
   ASSERT_TRUE(viewer.Create(CWnd::FromHandle(host_), 7));
+  // Without the strip below the grid: the picture is what this looks at.
+  viewer.GetProperties().SetInt(CRKViewerWnd::CProperties::eStripPane,
+                                CRKViewerWnd::CProperties::ePaneBottom | CRKViewerWnd::CProperties::kHidden);
   viewer.MoveWindow(CRect(0, 0, 800, 600));
   viewer.ShowWindow(SW_SHOW);
   ASSERT_EQ(viewer.GetImageWnds().size(), 1u);

@@ -1,8 +1,12 @@
 // The viewer's side panels on the offscreen platform: the annotation panel
 // laid out on its edge, a splitter drag through the tracker kept as the
-// panel's size within the viewer's limits, each panel's size in its own
-// option, the window-switch commands moving the focus both ways, and the
-// annotation switch hiding the annotations on the picture.
+// panel's size within the viewer's limits (the strip's height apart from
+// its width), each panel's size in its own option, stored sizes of no use
+// (0, larger than any screen) applied within the panel's bounds, the sizes
+// back in a new viewer, the window-switch commands moving the focus both
+// ways over the visible panes with a flash of the pane that takes it, the
+// annotation switch hiding the annotations on the picture, and the
+// favourites pane applying a favourite to the current file alone.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,8 +20,14 @@
 #include "src/app/settings/RKAnnoContainer.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "engine/catalog/RKFavorite.h"
+#include "engine/catalog/RKGroup5.h"
+#include "src/app/grouppanel/GroupWnd.h"
+#include "src/app/panes/RKFavWnd.h"
 #include "src/app/tests/viewer/ViewerSetTestSupport.h"
+#include "src/app/viewer/RKViewerThumbWnd.h"
 #include "src/app/viewer/RKViewerWndContainer.h"
+#include "src/app/viewer/RKViewerWndFavContainer.h"
 #include "src/app/viewer/VXAnnoContainerWnd.h"
 
 namespace {
@@ -30,6 +40,8 @@ class ViewerPanelsTest : public viewersettest::ViewerSetTest {
   CRKViewerWnd& MakeWithPanel(bool shown = true) {
     CRKViewerWnd& viewer = Make();
     viewer.GetProperties().SetInt(PanelsProps::eAnnotationPane, PanelsProps::ePaneRight | (shown ? 0 : PanelsProps::kHidden));
+    // The annotation panel alone: the strip below stays hidden.
+    viewer.GetProperties().SetInt(PanelsProps::eStripPane, PanelsProps::ePaneBottom | PanelsProps::kHidden);
     viewer.MoveWindow(0, 0, 1000, 700);
     viewer.ShowWindow(SW_SHOW);
     Give(2, 0);
@@ -43,6 +55,38 @@ class ViewerPanelsTest : public viewersettest::ViewerSetTest {
     return rect;
   }
   CRKViewerWndContainer& AnnoPanel() const { return *viewer_->GetPanel(CRKViewerWnd::kAnnoPanel); }
+  // The viewer 1000 x 700 with the panels of the mask shown (bit n: panel
+  // n), each on its usual edge: favourites left, annotations and categories
+  // right, the strip below.
+  CRKViewerWnd& MakeWithPanes(unsigned shown) {
+    CRKViewerWnd& viewer = Make();
+    const struct {
+      int option;
+      __int64 side;
+      int panel;
+    } panes[] = {{PanelsProps::eFavouritesPane, PanelsProps::ePaneLeft, CRKViewerWnd::kFavouritesPanel},
+                 {PanelsProps::eAnnotationPane, PanelsProps::ePaneRight, CRKViewerWnd::kAnnoPanel},
+                 {PanelsProps::eCategoryPane, PanelsProps::ePaneRight, CRKViewerWnd::kCategoriesPanel},
+                 {PanelsProps::eStripPane, PanelsProps::ePaneBottom, CRKViewerWnd::kStripPanel}};
+    for (const auto& pane : panes)
+      viewer.GetProperties().SetInt(pane.option, pane.side | (((shown >> pane.panel) & 1u) ? 0 : PanelsProps::kHidden));
+    viewer.MoveWindow(0, 0, 1000, 700);
+    viewer.ShowWindow(SW_SHOW);
+    Give(2, 0);
+    viewer.RecalcLayout();
+    return viewer;
+  }
+  // Pane 1 the picture, 2 to 5 the panels' panes.
+  CWnd* PaneWindow(int pane) const {
+    switch (pane) {
+      case 1: return viewer_->GetImageWnds().front();
+      case 2: return viewer_->GetFavWnd();
+      case 3: return viewer_->GetAnnoWnd();
+      case 4: return viewer_->GetGroupWnd();
+      case 5: return viewer_->GetStrip();
+      default: return nullptr;
+    }
+  }
   bool FocusIn(CWnd* window) const {
     const HWND focus = ::GetFocus();
     return window && focus && (focus == window->m_hWnd || ::IsChild(window->m_hWnd, focus));
@@ -263,6 +307,156 @@ TEST_F(ViewerPanelsTest, TheFavouriteCommandWantsACurrentFileAndShowsNothingWhen
   // No favourite answers the shortcut here: the picture shows no name.
   viewer.SendMessage(WM_COMMAND, CRKViewerWnd::kCmdFavorite, 0);
   EXPECT_TRUE(viewer.GetImageWnds().front()->GetMessage().IsEmpty());
+}
+
+TEST_F(ViewerPanelsTest, TheSwitchCommandsCycleOverTheVisiblePanesAndFlashThePaneThatTakesTheFocus) {
+  constexpr UINT kNext = CRKViewerWndContainer::eCmdSwitchNext, kPrevious = CRKViewerWndContainer::eCmdSwitchPrev;
+  constexpr unsigned kAll = (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5);
+  struct CycleCase {
+    const char* what;
+    unsigned shown;
+    int start;
+    std::vector<std::pair<UINT, int>> steps;  // the command, the pane that then has the focus
+  };
+  const CycleCase cases[] = {
+      {"only the strip", 1u << 5, 1, {{kNext, 5}, {kNext, 1}}},
+      {"every pane hidden", 0, 1, {{kNext, 1}, {kPrevious, 1}}},
+      {"previous from the favourites, the first pane", (1u << 2) | (1u << 5), 2, {{kPrevious, 1}}},
+      {"every pane, once round each way",
+       kAll,
+       1,
+       {{kNext, 2}, {kNext, 3}, {kNext, 4}, {kNext, 5}, {kNext, 1}, {kPrevious, 5}, {kPrevious, 4}, {kPrevious, 3},
+        {kPrevious, 2}, {kPrevious, 1}}},
+  };
+  for (const CycleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKViewerWnd& viewer = MakeWithPanes(c.shown);
+    for (int pane = 2; pane <= 5; ++pane)
+      if ((c.shown >> pane) & 1u) ASSERT_TRUE(PaneWindow(pane)->GetSafeHwnd()) << pane;
+    PaneWindow(c.start)->SetFocus();
+    ASSERT_TRUE(FocusIn(PaneWindow(c.start)));
+    for (const auto& [command, pane] : c.steps) {
+      SCOPED_TRACE(pane);
+      const int flashes = viewer.GetFlashesForTesting();
+      viewer.SendMessage(WM_COMMAND, command, 0);
+      EXPECT_TRUE(FocusIn(PaneWindow(pane)));
+      EXPECT_EQ(viewer.GetFlashesForTesting(), flashes + 1);
+      CWnd* flashed = pane == 1 ? PaneWindow(1) : viewer.GetPanel(pane);
+      EXPECT_EQ(viewer.GetFlashingForTesting(), flashed->GetSafeHwnd());
+    }
+    // The flash ends by itself.
+    EXPECT_TRUE(dxcachetest::PumpUntil([&] { return viewer.GetFlashingForTesting() == nullptr; }));
+  }
+}
+
+TEST_F(ViewerPanelsTest, DraggingTheStripBelowChangesItsHeightAndNotItsWidth) {
+  CRKViewerWnd& viewer = MakeWithPanes(1u << 5);
+  CRKViewerWndContainer& panel = *viewer.GetPanel(CRKViewerWnd::kStripPanel);
+  ASSERT_EQ(panel.GetSide(), CRKViewerWndContainer::eSideTop) << "its splitter faces the pictures above";
+  const CSize width = viewer.GetProperties().VXPGetProperty(PanelsProps::eStripSizeVertical)->GetSize();
+  const CRect before = InViewer(panel);
+  MSG pending;
+  while (::PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&pending);
+  const CPoint press(500, 3);
+  ::PostMessageW(panel.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(press.x, press.y - 40));
+  ::PostMessageW(panel.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y - 40));
+  panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+  const CSize height = viewer.GetProperties().VXPGetProperty(PanelsProps::eStripSizeHorizontal)->GetSize();
+  const CRect after = InViewer(panel);
+  EXPECT_GT(after.Height(), before.Height() + 30);
+  EXPECT_EQ(height.cy, after.Height());
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(viewer.GetGridRect().bottom, after.top);
+  EXPECT_EQ(viewer.GetProperties().VXPGetProperty(PanelsProps::eStripSizeVertical)->GetSize(), width);
+}
+
+TEST_F(ViewerPanelsTest, AStoredSizeOfNoUseIsAppliedWithinThePanelsBounds) {
+  struct BoundsCase {
+    const char* what;
+    int panel;
+    int option;
+    CSize stored;
+    int extent;  // the panel's width or height; 0: its minimum height
+  };
+  // 1000 x 700 with a 22-pixel status bar: at most 920 across, 620 along.
+  const BoundsCase cases[] = {
+      {"favourites 0 wide", CRKViewerWnd::kFavouritesPanel, PanelsProps::eFavouritesPaneSize, CSize(0, 0), 106},
+      {"favourites 10000 wide", CRKViewerWnd::kFavouritesPanel, PanelsProps::eFavouritesPaneSize, CSize(10000, 0), 920},
+      {"categories 0 wide", CRKViewerWnd::kCategoriesPanel, PanelsProps::eCategoryPaneSize, CSize(0, 0), 106},
+      {"categories -5 wide", CRKViewerWnd::kCategoriesPanel, PanelsProps::eCategoryPaneSize, CSize(-5, 0), 106},
+      {"the strip 0 high", CRKViewerWnd::kStripPanel, PanelsProps::eStripSizeHorizontal, CSize(0, 0), 0},
+      {"the strip 10000 high", CRKViewerWnd::kStripPanel, PanelsProps::eStripSizeHorizontal, CSize(0, 10000), 620},
+  };
+  for (const BoundsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKViewerWnd& viewer = MakeWithPanes(1u << c.panel);
+    viewer.GetProperties().VXPGetProperty(c.option)->SetSize(c.stored);
+    viewer.RecalcLayout();
+    CRKViewerWndContainer& panel = *viewer.GetPanel(c.panel);
+    const CRect place = InViewer(panel);
+    if (c.panel == CRKViewerWnd::kStripPanel) {
+      EXPECT_EQ(place.Height(), c.extent ? c.extent : int(panel.GetMinSize().cy));
+      EXPECT_GT(place.Height(), CRKViewerWndContainer::kSplitterWidth);
+    } else {
+      EXPECT_EQ(place.Width(), c.extent);
+    }
+    CRect grid = viewer.GetGridRect();
+    EXPECT_GE(std::min(grid.Width(), grid.Height()), 50) << "the pictures keep their room";
+  }
+}
+
+TEST_F(ViewerPanelsTest, ThePanelsSizesComeBackInANewViewer) {
+  constexpr unsigned kShown = (1u << 2) | (1u << 5);
+  CRKViewerWnd& viewer = MakeWithPanes(kShown);
+  viewer.GetProperties().VXPGetProperty(PanelsProps::eFavouritesPaneSize)->SetSize(CSize(333, 0));
+  viewer.GetProperties().VXPGetProperty(PanelsProps::eStripSizeHorizontal)->SetSize(CSize(0, 150));
+  viewer.RecalcLayout();
+  const CRect favourites = InViewer(*viewer.GetPanel(CRKViewerWnd::kFavouritesPanel));
+  const CRect strip = InViewer(*viewer.GetPanel(CRKViewerWnd::kStripPanel));
+  EXPECT_EQ(favourites.Width(), 333);
+  EXPECT_EQ(strip.Height(), 150);
+  viewer_.reset();
+  CRKViewerWnd& again = MakeWithPanes(kShown);
+  EXPECT_EQ(InViewer(*again.GetPanel(CRKViewerWnd::kFavouritesPanel)), favourites);
+  EXPECT_EQ(InViewer(*again.GetPanel(CRKViewerWnd::kStripPanel)), strip);
+}
+
+TEST_F(ViewerPanelsTest, AFavouriteAppliedInTheViewerReachesTheCurrentFileOnly) {
+  CRKViewerWnd& viewer = Make();
+  CRKGroup5 group(0);
+  group.Name() = u"Chosen";
+  ASSERT_EQ(engine->AddGroup(&group, false), 10001u);
+  CRKFavoriteSet set;
+  set.Name() = u"Viewer";
+  CRKFavorite favorite;
+  favorite.Data().Type = CRKFavorite::eTypeGroup;
+  favorite.Data().Name = u"Chosen";
+  favorite.Data().IDs = {group.Oid()};
+  set.Favorites().push_back(favorite);
+  ASSERT_EQ(engine->AddFavoriteSet(&set, 0), 10001u);
+  // A favourites window whose host is the viewer's pane, as the pane's tabs are.
+  CRKFavWnd window(new CRKFavoriteSet(set), viewer.GetFavWnd());
+  ASSERT_TRUE(window.Create(&owner_, CRect(0, 0, 300, 200), 7));
+  ASSERT_EQ(window.GetItems().size(), 1u);
+  const auto inGroup = [&](UINT file) {
+    std::vector<UINT> groups;
+    engine->GetFileGroups(file, groups, false, false);
+    return std::find(groups.begin(), groups.end(), group.Oid()) != groups.end();
+  };
+  std::vector<UINT> named{99};
+  EXPECT_FALSE(viewer.GetFavWnd()->GetTargetFiles(named)) << "no current file";
+  EXPECT_TRUE(named.empty());
+  window.SetFocusItem(window.GetItems().front().get(), false);
+  window.SendMessage(WM_COMMAND, CRKFavWnd::eCmdGroupAssign, 0);
+  for (UINT file : order_) EXPECT_FALSE(inGroup(file)) << "nothing to apply it to";
+
+  Give(3, 1);
+  EXPECT_TRUE(viewer.GetFavWnd()->GetTargetFiles(named));
+  EXPECT_EQ(named, std::vector<UINT>{order_[1]});
+  window.SetFocusItem(window.GetItems().front().get(), false);
+  window.SendMessage(WM_COMMAND, CRKFavWnd::eCmdGroupAssign, 0);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(inGroup(order_[i]), i == 1) << i;
+  window.DestroyWindow();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKViewerImageWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
+#include "src/app/viewer/RKViewerWndContainer.h"
 #include "testsupport/PictureFiles.h"
 #include "ui/Monitors.h"
 #include "ui/XTPStatusBar.h"
@@ -173,9 +174,13 @@ TEST_F(ViewerWndTest, AFreshViewerHasTheDefaultsAndAStatusBarHiddenInFullScreenS
   viewer.SetDisplayMode(CRKViewerWnd::eModeFullScreen, false);
   Command(CRKViewerWnd::eCmdShowStatusBar);
   EXPECT_FALSE(viewer.GetStatusBar()->IsWindowVisible());
-  CRect client;
+  CRect client, strip;
   viewer.GetClientRect(&client);
-  EXPECT_EQ(viewer.GetGridRect(), client) << "the picture takes the whole screen";
+  viewer.GetPanel(CRKViewerWnd::kStripPanel)->GetWindowRect(&strip);
+  viewer.ScreenToClient(&strip);
+  EXPECT_EQ(strip.bottom, client.bottom) << "the strip below";
+  EXPECT_EQ(viewer.GetGridRect(), CRect(client.left, client.top, client.right, strip.top))
+      << "the picture takes the rest of the screen";
   // The Delete-key action is the same in every mode.
   p.SetInt(VProps::eDeleteActionCtrl, 2);
 
