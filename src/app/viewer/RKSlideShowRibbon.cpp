@@ -10,6 +10,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowPartsTesting.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
@@ -41,6 +42,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CRKSlideShowRibbonCmdUI::CRKSlideShowRibbonCmdUI(CRKSlideShowRibbon& ribbon, size_t index)
@@ -81,7 +83,22 @@ int CRKSlideShowRibbon::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_buttons.push_back(SButton{0, x, command, known.BitmapIndex(), known.Text()});
     x += m_nSize;
   }
+  plat::ui::SetWindowMapParts(m_hWnd, [this] { return MappedButtons(); });
   return 0;
+}
+
+std::vector<plat::ui::WindowMapPart> CRKSlideShowRibbon::MappedButtons() const {
+  std::vector<plat::ui::WindowMapPart> parts;
+  for (const SButton& button : m_buttons) {
+    CString text = button.text, command;
+    text.Remove(u'&');
+    command.Format(u"%u", button.command);
+    std::string state = (button.flags & eFlagDisabled) ? "disabled" : "";
+    if (button.flags & eFlagChecked) state += state.empty() ? "checked" : ",checked";
+    parts.push_back({"ribbonbutton", std::u16string(text.view()), std::u16string(command.view()), state,
+                     CRect(button.x, 0, button.x + m_nSize, m_nSize)});
+  }
+  return parts;
 }
 
 void CRKSlideShowRibbon::OnSize(UINT nType, int cx, int cy) {
@@ -240,4 +257,9 @@ void CRKSlideShowRibbon::OnLButtonUp(UINT nFlags, CPoint point) {
   }
   m_nPressed = -1;
   Invalidate(FALSE);
+}
+
+void CRKSlideShowRibbon::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  if (m_pWnd && m_pWnd->m_hWnd) m_pWnd->SetFocus();
 }

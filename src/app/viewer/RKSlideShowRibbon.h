@@ -21,6 +21,9 @@
 
 class CRKSlideShowWnd;
 class VXPIP;
+namespace plat::ui {
+struct WindowMapPart;
+}
 
 class CRKSlideShowRibbon : public CWnd {
  public:
@@ -64,6 +67,9 @@ class CRKSlideShowRibbon : public CWnd {
   void OnMouseLeave();
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
+  // The keyboard stays with the show (its keys step and play it): a
+  // ribbon given the focus by a click hands it on.
+  void OnSetFocus(CWnd* pOldWnd);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -75,6 +81,9 @@ class CRKSlideShowRibbon : public CWnd {
   const VXPIP* Strip();
   bool Inside(const SButton& button, CPoint point) const;
   void Redraw();
+  // The whole-program tests' map: each button ("ribbonbutton": its text
+  // without mnemonic, its command, "disabled" and "checked").
+  std::vector<plat::ui::WindowMapPart> MappedButtons() const;
 
   CRKSlideShowWnd* m_pWnd;
   std::vector<SButton> m_buttons;

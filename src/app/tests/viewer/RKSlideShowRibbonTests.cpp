@@ -3,7 +3,8 @@
 // size with small and large controls (the pictures at half size with small
 // ones), a command the resource file lacks leaving its button out; presses
 // (a disabled button beeps and sends nothing, a release outside sends
-// nothing, one inside sends its command); Play, Pause and Stop following
+// nothing, one inside sends its command; the keyboard staying with the
+// show); Play, Pause and Stop following
 // the window's update handlers; leaving the ribbon hiding it unless a
 // button is held.
 #include <gtest/gtest.h>
@@ -175,6 +176,8 @@ TEST_F(SlideShowRibbonTest, PressesSendTheirCommandOnlyFromAnEnabledButtonReleas
     EXPECT_EQ(PostedCommand(), c.sent);
     EXPECT_FALSE(ribbon.IsCapturing());
     EXPECT_EQ(FlagsOf(ribbon, c.command) & Ribbon::eFlagPressed, 0u);
+    ::SetFocus(ribbon.m_hWnd);
+    EXPECT_EQ(::GetFocus(), show_->m_hWnd) << "the keyboard stays with the show";
   }
 }
 
