@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
   // What a frame costs beside the schedule's pause (its presentation on the window included).
   const double drawn = (at.back() - at.front()) / (at.size() - 1) - 10.0;
   const double bareDrawn = anchorSeconds * 1000.0 / anchorFrames - 10.0;
-  std::printf("a frame less its 10 ms pause: %.2f ms, bare %.2f ms\n", drawn, bareDrawn);
+  std::printf("a frame less its 10 ms pause: %.2f ms, bare %.2f ms; the first frame %.0f ms after the call (both"
+              " slides made bitmaps of the target)\n",
+              drawn, bareDrawn, at.front());
   return 0;
 }

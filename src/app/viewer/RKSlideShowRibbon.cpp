@@ -89,6 +89,8 @@ int CRKSlideShowRibbon::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 
 std::vector<plat::ui::WindowMapPart> CRKSlideShowRibbon::MappedButtons() const {
   std::vector<plat::ui::WindowMapPart> parts;
+  // Made visible without area, the ribbon shows nothing until it slides in.
+  if (!m_pWnd || !m_pWnd->IsRibbonShown()) return parts;
   for (const SButton& button : m_buttons) {
     CString text = button.text, command;
     text.Remove(u'&');

@@ -5,7 +5,10 @@
 // framed as its options say, plays, pauses and stops, steps by keys, wheel,
 // clicks and commands, and shows the slides its loader
 // (CRKSlideShowWndLoaderDel, a worker) prepares ahead at screen size
-// through its slide handler (CRKSlideShowWndHandler). It keeps its options
+// through its slide handler (CRKSlideShowWndHandler: the Direct2D one
+// unless the no-Direct2D option asks for GDI); its control ribbon
+// (CRKSlideShowRibbon, control id 1000) slides in at the bottom edge when
+// the pointer reaches it or a show opens paused. It keeps its options
 // in "slideshow.settings" and the placements of its framed and full-screen
 // windows in "slideshow.wp.0" and "slideshow.wp.1".
 //
@@ -20,7 +23,7 @@
 // The current index is atomic.
 //
 // Parts: RKSlideShowWnd.cpp (life, start, play, commands),
-// RKSlideShowWndInput.cpp (keys, wheel, clicks, pointer, timers),
+// RKSlideShowWndInput.cpp (keys, wheel, clicks, pointer, the ribbon, timers),
 // RKSlideShowWndPlacement.cpp (layout, full screen, placements),
 // RKSlideShowWndCache.cpp (the slide cache and the engine's file events).
 //

@@ -7,7 +7,8 @@
 // kind 20 fades the old slide to black and the new one back from it, every
 // other kind cross-fades. A slide that is not ready is waited for by the
 // window (with the wait cursor); one that never comes leaves the back
-// buffer as it was and is painted as missing.
+// buffer as it was and is painted as missing. The Direct2D handler
+// (RKSlideShowWndHandlerDirect2D.h) extends it with its own transitions.
 //
 // GUI thread only; nothing throws.
 #include <functional>

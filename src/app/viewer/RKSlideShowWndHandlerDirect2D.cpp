@@ -196,9 +196,11 @@ void CRKSlideShowWndHandlerDirect2D::Animate(int kind, DWORD duration) {
       const D2D1_SIZE_F area = target->GetSize();
       const D2D1_RECT_F to = D2D1::RectF((area.width - w) / 2, (area.height - h) / 2, (area.width + w) / 2,
                                          (area.height + h) / 2);
+      // The current slide whole, the next over it by p: the next at p and
+      // the current at 1 - p over it would mix in what the target held.
       RunFrames(kind, 0, duration, [&](double p) {
+        target->DrawBitmap(current, &to, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
         target->DrawBitmap(next, &to, FLOAT(p), D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
-        target->DrawBitmap(current, &to, FLOAT(1 - p), D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
       });
       break;
     }

@@ -17,6 +17,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -59,14 +60,16 @@ void CRKSlideShowWnd::ShowRibbon() {
   ::AnimateWindow(m_pRibbon->m_hWnd, kSlideShowInputRibbonSlide, AW_SLIDE | AW_VER_NEGATIVE);
   m_pRibbon->BringWindowToTop();
   m_pRibbon->Invalidate(FALSE);
+  plat::ui::WindowMapPartsChanged(m_pRibbon->m_hWnd);
 }
 
 void CRKSlideShowWnd::HideRibbon() {
   if (!m_bRibbonShown) return;
   ::KillTimer(m_hWnd, eTimerRibbonHide);
   m_bRibbonShown = false;
-  if (m_pRibbon && m_pRibbon->m_hWnd)
-    ::AnimateWindow(m_pRibbon->m_hWnd, kSlideShowInputRibbonSlide, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE);
+  if (!m_pRibbon || !m_pRibbon->m_hWnd) return;
+  ::AnimateWindow(m_pRibbon->m_hWnd, kSlideShowInputRibbonSlide, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE);
+  plat::ui::WindowMapPartsChanged(m_pRibbon->m_hWnd);
 }
 
 void CRKSlideShowWnd::UpdateRibbon() {

@@ -1,7 +1,8 @@
 // The slide show's Direct2D transitions on the offscreen platform over the
 // catalogue of one-colour pictures of the window's tests, read back from
 // the pixels the window shows after each frame: the next slide sliding in
-// from the right over the current one, and pushing it out to the left;
+// from the right over the current one, and pushing it out to the left; a
+// cross-fade mixing the two by the eased progress alone;
 // time 0 showing the next slide at once; the no-Direct2D option sending
 // the moves to the GDI handler's cross-fade; a device lost in the middle
 // of a transition ending it on the next slide, and the next transition
@@ -132,6 +133,31 @@ TEST_F(SlideShowDirect2DTest, TheNextSlideSlidesInFromTheRightOrPushesTheCurrent
     const auto after = Direct2DRunOf(Direct2DShownRow(show.m_hWnd), green);
     EXPECT_NEAR(after.first, next.first, 2) << "the next slide in its place";
   }
+}
+
+TEST_F(SlideShowDirect2DTest, ACrossFadeMixesTheTwoSlidesByTheEasedProgressOnly) {
+  Show& show = MakeMoving(CRKSlideShow::eTransitionCrossFade, 400);
+  ASSERT_NO_FATAL_FAILURE(OnTheFirstSlide(show));
+  struct Seen {
+    double eased;
+    COLORREF middle;
+  };
+  std::vector<Seen> seen;
+  Direct2D::FramesForTesting observe([&](const Direct2D::SFrame& frame) {
+    const std::vector<COLORREF> row = Direct2DShownRow(show.m_hWnd);
+    if (!row.empty()) seen.push_back({frame.eased, row[row.size() / 2]});
+  });
+  show.ShowSlide(1, false);
+  ASSERT_GE(seen.size(), 3u);
+  int mixed = 0;
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.eased);
+    // Red 200 fading to green 200: whatever the frames before showed.
+    EXPECT_NEAR(GetRValue(s.middle), 200 * (1 - s.eased), 6);
+    EXPECT_NEAR(GetGValue(s.middle), 200 * s.eased, 6);
+    mixed += s.eased > 0.2 && s.eased < 0.8;
+  }
+  EXPECT_GE(mixed, 1);
 }
 
 TEST_F(SlideShowDirect2DTest, TimeZeroShowsTheNextSlideAtOnceWithoutAFrame) {
