@@ -1,14 +1,16 @@
 // The slide show's Direct2D transitions on the offscreen platform over the
 // catalogue of one-colour pictures of the window's tests, read back from
 // the pixels the window shows after each frame: the next slide sliding in
-// from the right over the current one, and pushing it out to the left; a
-// cross-fade mixing the two by the eased progress alone;
-// time 0 showing the next slide at once; the no-Direct2D option sending
-// the moves to the GDI handler's cross-fade; a device lost in the middle
-// of a transition ending it on the next slide, and the next transition
-// drawing on resources made anew.
+// from the right (and from the bottom) over the current one, and pushing
+// it out to the left (and upwards); a cross-fade mixing the two by the
+// eased progress alone; a fade out to the background and in again, half
+// the time each; time 0 showing the next slide at once; the no-Direct2D
+// option sending the moves to the GDI handler's cross-fade; a device lost
+// in the middle of a transition ending it on the next slide, and the next
+// transition drawing on resources made anew.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -24,13 +26,18 @@ using slideshowtest::SlideShowWndTest;
 using slideshowtest::Show;
 using Direct2D = CRKSlideShowWndHandlerDirect2D;
 
-// The colours of the window's middle row, left to right.
-std::vector<COLORREF> Direct2DShownRow(HWND hwnd) {
+// The colours of the window's middle row, left to right (or of its middle
+// column, top to bottom).
+std::vector<COLORREF> Direct2DShownRow(HWND hwnd, bool column = false) {
   std::vector<COLORREF> row;
   plat::gdi::ShowWindowPixels(hwnd, [&](const BYTE* bits, int width, int height, int stride) {
     if (!bits) return;
-    const BYTE* line = bits + size_t(height / 2) * size_t(stride);
-    for (int x = 0; x < width; ++x) row.push_back(RGB(line[x * 4 + 2], line[x * 4 + 1], line[x * 4]));
+    const int count = column ? height : width;
+    for (int i = 0; i < count; ++i) {
+      const BYTE* p = column ? bits + size_t(i) * size_t(stride) + size_t(width / 2) * 4
+                             : bits + size_t(height / 2) * size_t(stride) + size_t(i) * 4;
+      row.push_back(RGB(p[2], p[1], p[0]));
+    }
   });
   return row;
 }
@@ -60,14 +67,14 @@ class SlideShowDirect2DTest : public SlideShowWndTest {
     ASSERT_TRUE(Prepared(0) && Prepared(1));
     show.ShowSlide(0, false);
   }
-  // Where the slide's picture lies on the middle row of its prepared slide.
-  std::pair<int, int> PictureOf(int index, COLORREF colour) {
+  // Where the slide's picture lies on the middle row (or column) of its prepared slide.
+  std::pair<int, int> PictureOf(int index, COLORREF colour, bool column) {
     VXPIP slide;
     EXPECT_TRUE(show_->CopySlide(slide, index));
     std::vector<COLORREF> row;
-    for (int x = 0; x < slide.Width(); ++x) {
+    for (int i = 0; i < (column ? slide.Height() : slide.Width()); ++i) {
       COLORREF c{};
-      slide.GetPixelColor(CPoint(x, slide.Height() / 2), c);
+      slide.GetPixelColor(column ? CPoint(slide.Width() / 2, i) : CPoint(i, slide.Height() / 2), c);
       row.push_back(c);
     }
     return Direct2DRunOf(row, colour);
@@ -79,28 +86,31 @@ TEST_F(SlideShowDirect2DTest, TheNextSlideSlidesInFromTheRightOrPushesTheCurrent
     const char* what;
     LONG kind;
     bool currentMoves;
+    bool upwards;  // along the middle column from the bottom edge
   };
-  const Case cases[] = {{"slide in from the right", CRKSlideShow::eTransitionSlideFromRight, false},
-                        {"push out to the left", CRKSlideShow::eTransitionPushLeft, true}};
+  const Case cases[] = {{"slide in from the right", CRKSlideShow::eTransitionSlideFromRight, false, false},
+                        {"push out to the left", CRKSlideShow::eTransitionPushLeft, true, false},
+                        {"slide in from the bottom", CRKSlideShow::eTransitionSlideFromBottom, false, true},
+                        {"push out upwards", CRKSlideShow::eTransitionPushUp, true, true}};
   const COLORREF red = RGB(200, 0, 0), green = RGB(0, 200, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Show& show = MakeMoving(c.kind, 400);
     ASSERT_TRUE(dynamic_cast<Direct2D*>(show.GetHandler()));
     ASSERT_NO_FATAL_FAILURE(OnTheFirstSlide(show));
-    const auto current = PictureOf(0, red), next = PictureOf(1, green);
+    const auto current = PictureOf(0, red, c.upwards), next = PictureOf(1, green, c.upwards);
     ASSERT_GE(current.first, 0);
     ASSERT_GE(next.first, 0);
     CRect client;
     show.GetClientRect(&client);
-    const double width = client.Width();
+    const double width = c.upwards ? client.Height() : client.Width();
     struct Seen {
       double eased;
       std::pair<int, int> current, next;
     };
     std::vector<Seen> seen;
     Direct2D::FramesForTesting observe([&](const Direct2D::SFrame& frame) {
-      const std::vector<COLORREF> row = Direct2DShownRow(show.m_hWnd);
+      const std::vector<COLORREF> row = Direct2DShownRow(show.m_hWnd, c.upwards);
       seen.push_back({frame.eased, Direct2DRunOf(row, red), Direct2DRunOf(row, green)});
     });
     show.ShowSlide(1, false);
@@ -114,7 +124,7 @@ TEST_F(SlideShowDirect2DTest, TheNextSlideSlidesInFromTheRightOrPushesTheCurrent
       const double moved = s.eased * width;
       const double nextAt = next.first + width - moved;
       if (nextAt >= 0 && nextAt + (next.second - next.first) < width - 2 && moved < width - 2) {
-        EXPECT_NEAR(s.next.first, nextAt, 3) << "the next slide comes in from the right edge";
+        EXPECT_NEAR(s.next.first, nextAt, 3) << "the next slide comes in from the right (bottom) edge";
         boundaries.push_back(s.next.first);
       }
       if (!c.currentMoves && width - moved > current.second + 2) {
@@ -122,15 +132,15 @@ TEST_F(SlideShowDirect2DTest, TheNextSlideSlidesInFromTheRightOrPushesTheCurrent
         ++currentChecked;
       }
       if (c.currentMoves && current.first - moved > 2) {
-        EXPECT_NEAR(s.current.first, current.first - moved, 3) << "the current slide goes out to the left";
+        EXPECT_NEAR(s.current.first, current.first - moved, 3) << "the current slide goes out to the left (top)";
         ++currentChecked;
       }
     }
     EXPECT_GE(currentChecked, 1);
     ASSERT_GE(boundaries.size(), 2u) << "two frames in the middle of the move";
-    EXPECT_LT(boundaries.back(), boundaries.front()) << "the boundary moves from right to left";
+    EXPECT_LT(boundaries.back(), boundaries.front()) << "the boundary moves from right to left (bottom to top)";
     EXPECT_EQ(show.GetCurrentIndex(), 1);
-    const auto after = Direct2DRunOf(Direct2DShownRow(show.m_hWnd), green);
+    const auto after = Direct2DRunOf(Direct2DShownRow(show.m_hWnd, c.upwards), green);
     EXPECT_NEAR(after.first, next.first, 2) << "the next slide in its place";
   }
 }
@@ -158,6 +168,34 @@ TEST_F(SlideShowDirect2DTest, ACrossFadeMixesTheTwoSlidesByTheEasedProgressOnly)
     mixed += s.eased > 0.2 && s.eased < 0.8;
   }
   EXPECT_GE(mixed, 1);
+}
+
+TEST_F(SlideShowDirect2DTest, AFadeGoesOutToTheBackgroundInHalfTheTimeAndInAgainOnTheNextSlide) {
+  Show& show = MakeMoving(CRKSlideShow::eTransitionFade, 600);
+  ASSERT_NO_FATAL_FAILURE(OnTheFirstSlide(show));
+  struct Seen {
+    int phase;
+    double eased;
+    COLORREF middle;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Seen> seen;
+  Direct2D::FramesForTesting observe([&](const Direct2D::SFrame& frame) {
+    const std::vector<COLORREF> row = Direct2DShownRow(show.m_hWnd);
+    if (!row.empty()) seen.push_back({frame.phase, frame.eased, row[row.size() / 2], std::chrono::steady_clock::now()});
+  });
+  const auto started = std::chrono::steady_clock::now();
+  show.ShowSlide(1, false);
+  size_t turn = 0;
+  while (turn < seen.size() && seen[turn].phase == 1) ++turn;
+  ASSERT_GT(turn, 0u) << "fading out comes first";
+  ASSERT_LT(turn, seen.size()) << "then fading in";
+  for (size_t i = turn; i < seen.size(); ++i) EXPECT_EQ(seen[i].phase, 2);
+  EXPECT_NEAR(GetRValue(seen.front().middle), 200 * (1 - seen.front().eased), 6) << "the old slide at first";
+  EXPECT_TRUE(Near(seen[turn - 1].middle, RGB(0, 0, 0))) << "the background at the turn";
+  EXPECT_TRUE(Near(seen.back().middle, RGB(0, 200, 0))) << "the new slide at the end";
+  EXPECT_GE(seen[turn].at - started, std::chrono::milliseconds(280)) << "about half the time fading out";
+  EXPECT_GE(seen.back().at - started, std::chrono::milliseconds(580));
 }
 
 TEST_F(SlideShowDirect2DTest, TimeZeroShowsTheNextSlideAtOnceWithoutAFrame) {
