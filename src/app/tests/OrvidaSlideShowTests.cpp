@@ -1,7 +1,9 @@
 // The whole program over the photographer's library (PhotographerLibrary.h)
 // with its slide show, driven as a person drives it: twelve pictures of the
 // family folder chosen with the pointer, the file's context menu starts the
-// show over them; Right and Left step (pausing the show) and the map's
+// show over them; the pointer at the bottom edge brings the control ribbon,
+// whose Pause button pauses the show, and goes as the pointer leaves it;
+// Right and Left step (pausing the show) and the map's
 // slide follows; F11 takes the show to a window and back over the screen,
 // Escape closes it. Once the program has ended, the settings store holds
 // the show's two placements under their own keys, the user's on every
@@ -79,6 +81,22 @@ TEST_F(OrvidaSlideShow, TheContextMenuStartsTheShowOverTheChosenPicturesItsKeysS
   });
   ASSERT_TRUE(started) << "the show over the twelve pictures\n" << desk.Map();
   EXPECT_TRUE(started->Has("fullscreen")) << started->state;
+  // The pointer at the bottom edge slides the control ribbon in; its Pause
+  // button pauses the playing show.
+  const auto playing = Slide([](const testsupport::MappedPart& p) { return p.Has("playing"); });
+  ASSERT_TRUE(playing) << "the show plays by itself\n" << desk.Map();
+  ASSERT_TRUE(desktop.MoveTo(playing->CentreX(), playing->y + playing->height - 8));
+  const std::optional<testsupport::MappedPart> pause = desktop.AwaitPart("ribbonbutton", "Pause");
+  ASSERT_TRUE(pause && desktop.Click(*pause)) << "the ribbon at the bottom edge\n" << desk.Map();
+  EXPECT_TRUE(Slide([](const testsupport::MappedPart& p) { return p.Has("paused"); }))
+      << "the ribbon's Pause\n" << desk.Map();
+  // The pointer going up from the ribbon slides it out.
+  ASSERT_TRUE(desktop.MoveTo(playing->CentreX(), playing->CentreY()));
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    for (const testsupport::MappedPart& p : desktop.Parts())
+      if (p.kind == "ribbonbutton") return false;
+    return true;
+  })) << "the ribbon goes as the pointer leaves it\n" << desk.Map();
   ASSERT_TRUE(desktop.Key({"Right"}));
   const auto paused = Slide([](const testsupport::MappedPart& p) { return p.Has("paused"); });
   ASSERT_TRUE(paused) << "Right pauses the show\n" << desk.Map();

@@ -10,10 +10,18 @@
 // "image-missing" and named on standard error; a strip that cannot be
 // written ends the program with exit code 1.
 //
+// Button strips have three rows of square cells for dark controls: normal
+// (light grey), hot (white) and disabled (dim grey), each the icon's shape
+// in that colour; their size field is written "80x3". As names, "@FILE"
+// takes every item of a strip written earlier in the table, in its order,
+// so that a button strip keeps another strip's indexes.
+//
 // Usage: MakeResourceStrips TABLE OUTPUT-FOLDER
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,8 +45,12 @@ struct StripsItem {
 struct StripsStrip {
   std::string file;
   int size = 0;
+  bool buttons = false;  // three rows: normal, hot, disabled
   std::vector<StripsItem> items;
 };
+
+// The rows' colours of a button strip (0xRRGGBB; the icon's alpha stays).
+constexpr uint32_t kStripsButtonColours[] = {0xC8C8C8, 0xFFFFFF, 0x5A5A5A};
 
 // The strips in the order their files first appear; false for a line that
 // is no item.
@@ -50,12 +62,23 @@ bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
       std::fprintf(stderr, "%s:%d: not an item: %s\n", path, number, line.c_str());
       return false;
     }
+    const bool buttons = fields[1].find("x3") != std::string::npos;
     auto [at, added] = index.emplace(fields[0], strips.size());
-    if (added) strips.push_back(StripsStrip{fields[0], size, {}});
+    if (added) strips.push_back(StripsStrip{fields[0], size, buttons, {}});
     StripsStrip& strip = strips[at->second];
-    if (strip.size != size) {
+    if (strip.size != size || strip.buttons != buttons) {
       std::fprintf(stderr, "%s:%d: %s has items of %d pixels\n", path, number, strip.file.c_str(), strip.size);
       return false;
+    }
+    if (fields[2][0] == '@') {
+      const auto source = index.find(fields[2].substr(1));
+      if (source == index.end() || source->second == at->second) {
+        std::fprintf(stderr, "%s:%d: no strip before it is %s\n", path, number, fields[2].c_str() + 1);
+        return false;
+      }
+      const std::vector<StripsItem> items = strips[source->second].items;
+      strip.items.insert(strip.items.end(), items.begin(), items.end());
+      return true;
     }
     strip.items.push_back(StripsItem{StripTableSplit(fields[2], '|')});
     return true;
@@ -80,9 +103,17 @@ bool StripsCopyIcon(HICON icon, int size, int x, int stripWidth, std::vector<uin
   return read;
 }
 
+// The first row's cells again below it, each row in its colour.
+void StripsColourButtonRows(std::vector<uint32_t>& pixels, int width, int size) {
+  const size_t row = static_cast<size_t>(width) * size;
+  for (size_t r = std::size(kStripsButtonColours); r-- > 0;)
+    for (size_t i = 0; i < row; ++i) pixels[r * row + i] = (pixels[i] & 0xFF000000u) | kStripsButtonColours[r];
+}
+
 bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
   const int width = strip.size * static_cast<int>(strip.items.size());
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * strip.size, 0);
+  const int rows = strip.buttons ? static_cast<int>(std::size(kStripsButtonColours)) : 1;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * strip.size * rows, 0);
   for (size_t i = 0; i < strip.items.size(); ++i) {
     HICON icon = plat::ThemedIcon(strip.items[i].names, strip.size);
     if (!icon) {
@@ -94,7 +125,8 @@ bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
     ::DestroyIcon(icon);
     if (!copied) return false;
   }
-  return StripPngWrite(pixels, width, strip.size, folder + "/" + strip.file);
+  if (strip.buttons) StripsColourButtonRows(pixels, width, strip.size);
+  return StripPngWrite(pixels, width, strip.size * rows, folder + "/" + strip.file);
 }
 
 }  // namespace

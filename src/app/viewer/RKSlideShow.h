@@ -41,6 +41,19 @@ class CRKSlideShow : public CObject {
   enum : LONG { eCaptionNone = 0, eCaptionTop = 1, eCaptionBottom = 2 };
   // The transitions (the slide handlers say what each draws).
   enum : LONG { eTransitionCut = 0, eTransitionCrossFade = 10, eTransitionFade = 20 };
+  // The Direct2D handler's moves (the GDI handler cross-fades them): the
+  // next slide slides in over the current one from an edge, or pushes the
+  // current one out towards the opposite edge.
+  enum : LONG {
+    eTransitionSlideFromLeft = 1000,
+    eTransitionSlideFromRight = 1010,
+    eTransitionSlideFromTop = 1020,
+    eTransitionSlideFromBottom = 1030,
+    eTransitionPushRight = 1100,
+    eTransitionPushLeft = 1110,
+    eTransitionPushDown = 1120,
+    eTransitionPushUp = 1130,
+  };
 
   struct STextOverlay {
     // The font's height comes from the main window's DC (the screen's

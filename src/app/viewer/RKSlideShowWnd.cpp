@@ -19,7 +19,9 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/viewer/RKSlideShowRibbon.h"
 #include "src/app/viewer/RKSlideShowWndHandlerDefault.h"
+#include "src/app/viewer/RKSlideShowWndHandlerDirect2D.h"
 #include "src/app/viewer/RKSlideShowWndLoaderDel.h"
 #include "ui/Mouse.h"
 #include "ui/WindowPartsTesting.h"
@@ -60,6 +62,7 @@ ON_WM_SETFOCUS()
 ON_COMMAND_RANGE(CRKSlideShowWnd::ID_SLIDESHOW_PLAY, CRKSlideShowWnd::ID_SLIDESHOW_GOTOFOLDER, OnCommandRange)
 ON_UPDATE_COMMAND_UI_RANGE(CRKSlideShowWnd::ID_SLIDESHOW_PLAY, CRKSlideShowWnd::ID_SLIDESHOW_GOTOFOLDER,
                            OnUpdateCommandRange)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 UINT CRKSlideShowWnd::OwnerMessage() {
@@ -135,16 +138,27 @@ int CRKSlideShowWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   return 0;
 }
 
-// The GDI handler draws every transition; the Direct2D one is to come.
-void CRKSlideShowWnd::CreateHandler() { m_pHandler = std::make_unique<CRKSlideShowWndHandlerDefault>(this); }
+// The no-Direct2D option keeps every transition on the GDI handler. The
+// program is DPI-aware from its start (the toolkit scales every window by
+// its screen), so nothing else sends a show to it.
+void CRKSlideShowWnd::CreateHandler() {
+  if (m_settings.m_options.Has(CRKSlideShow::eFlagNoDirect2D))
+    m_pHandler = std::make_unique<CRKSlideShowWndHandlerDefault>(this);
+  else
+    m_pHandler = std::make_unique<CRKSlideShowWndHandlerDirect2D>(this);
+}
 
-// The control ribbon comes with its own window class; until then the show
-// has none and its rectangle stays empty.
-void CRKSlideShowWnd::CreateRibbon() {}
+void CRKSlideShowWnd::CreateRibbon() {
+  m_pRibbon = std::make_unique<CRKSlideShowRibbon>(this);
+  if (!m_pRibbon->Create()) m_pRibbon.reset();
+}
 
 void CRKSlideShowWnd::OnDestroy() {
   Stop();
   for (const UINT_PTR timer : {eTimerKeepAwake, eTimerTick, eTimerRibbonHide, eTimerPositionBar}) ::KillTimer(m_hWnd, timer);
+  if (m_pRibbon && m_pRibbon->m_hWnd) m_pRibbon->DestroyWindow();
+  m_pRibbon.reset();
+  m_bRibbonShown = false;
   StopLoader();
   ResetCache(false);
   m_settings.SaveSettings();
@@ -257,6 +271,7 @@ void CRKSlideShowWnd::ShowSlide(int index, bool immediate) {
   m_bSlideReady = true;
   UpdateTitle();
   Invalidate(FALSE);
+  UpdateRibbon();
   plat::ui::WindowMapPartsChanged(m_hWnd);
 }
 
@@ -279,6 +294,7 @@ void CRKSlideShowWnd::Play() {
   if (m_pHandler) m_pHandler->Start();
   ShowSlide(GetCurrentIndex(), false);
   m_nSlideStart = ::GetTickCount64();
+  UpdateRibbon();
 }
 
 void CRKSlideShowWnd::Pause() {
@@ -301,6 +317,7 @@ void CRKSlideShowWnd::Pause() {
     default:
       break;
   }
+  UpdateRibbon();
 }
 
 void CRKSlideShowWnd::Stop() {
@@ -402,6 +419,13 @@ void CRKSlideShowWnd::OnCommandRange(UINT nID) {
     case ID_SLIDESHOW_GOTOFOLDER: GotoFolder(); break;
     default: break;
   }
+}
+
+LRESULT CRKSlideShowWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+  (void)wParam;
+  (void)lParam;
+  if (m_bRibbonShown && m_pRibbon) m_pRibbon->UpdateButtons();
+  return 0;
 }
 
 void CRKSlideShowWnd::OnUpdateCommandRange(CCmdUI* pCmdUI) {

@@ -5,7 +5,10 @@
 // framed as its options say, plays, pauses and stops, steps by keys, wheel,
 // clicks and commands, and shows the slides its loader
 // (CRKSlideShowWndLoaderDel, a worker) prepares ahead at screen size
-// through its slide handler (CRKSlideShowWndHandler). It keeps its options
+// through its slide handler (CRKSlideShowWndHandler: the Direct2D one
+// unless the no-Direct2D option asks for GDI); its control ribbon
+// (CRKSlideShowRibbon, control id 1000) slides in at the bottom edge when
+// the pointer reaches it or a show opens paused. It keeps its options
 // in "slideshow.settings" and the placements of its framed and full-screen
 // windows in "slideshow.wp.0" and "slideshow.wp.1".
 //
@@ -20,7 +23,7 @@
 // The current index is atomic.
 //
 // Parts: RKSlideShowWnd.cpp (life, start, play, commands),
-// RKSlideShowWndInput.cpp (keys, wheel, clicks, pointer, timers),
+// RKSlideShowWndInput.cpp (keys, wheel, clicks, pointer, the ribbon, timers),
 // RKSlideShowWndPlacement.cpp (layout, full screen, placements),
 // RKSlideShowWndCache.cpp (the slide cache and the engine's file events).
 //
@@ -41,6 +44,7 @@
 #include "win32/AfxMt.h"
 
 class CRKEngine5;
+class CRKSlideShowRibbon;
 class CRKSlideShowWndHandler;
 class CRKSlideShowWndLoaderDel;
 class VXEvent;
@@ -156,6 +160,15 @@ class CRKSlideShowWnd : public CRKCommandBarsSiteBase, public CRKVarParserContex
   const VXRMHotKeyManager* GetHotKeys() const { return m_pHotKeys.get(); }
   bool IsContextMenuOpen() const { return m_bContextMenu; }
 
+  // ---- the control ribbon (RKSlideShowWndInput.cpp)
+  // Updates its buttons and slides it in over the ribbon rectangle.
+  void ShowRibbon();
+  // Slides it out (only while it is shown).
+  void HideRibbon();
+  bool IsRibbonShown() const { return m_bRibbonShown; }
+  CRKSlideShowRibbon* GetRibbon() const { return m_pRibbon.get(); }
+  const CRect& GetRibbonRect() const { return m_rcRibbon; }
+
   // ---- the slide cache (RKSlideShowWndCache.cpp)
   // The slide's prepared picture, waiting at most 50 x 250 ms for the
   // loader; null when there is none (or the list is empty, or the show has
@@ -210,6 +223,7 @@ class CRKSlideShowWnd : public CRKCommandBarsSiteBase, public CRKVarParserContex
   void OnSetFocus(CWnd* pOldWnd);
   void OnCommandRange(UINT nID);
   void OnUpdateCommandRange(CCmdUI* pCmdUI);
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -238,7 +252,10 @@ class CRKSlideShowWnd : public CRKCommandBarsSiteBase, public CRKVarParserContex
   // without wrap.
   int StepTarget(int from, int delta) const;
   void NoteInput(UINT message, LPARAM lParam);
-  void HideRibbon();
+  // While the ribbon is shown: its buttons updated and it invalidated.
+  void UpdateRibbon();
+  // Whether the pointer lies inside the ribbon window.
+  bool IsPointerInRibbon() const;
   void ShowPositionBar();
   void OnPositionBarTimer();
   void OnShowTargetTimer();
@@ -266,6 +283,7 @@ class CRKSlideShowWnd : public CRKCommandBarsSiteBase, public CRKVarParserContex
   // Made with the window on the engine's queue, unlocked; null without an engine.
   std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> m_pEnabler;
 
+  std::unique_ptr<CRKSlideShowRibbon> m_pRibbon;
   CRect m_rcRibbon;
   bool m_bRibbonShown = false;
   bool m_bOverRibbon = false;

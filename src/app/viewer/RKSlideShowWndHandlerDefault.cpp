@@ -100,6 +100,10 @@ void CRKSlideShowWndHandlerDefault::ShowSlide(int index, bool immediate) {
     Fade(index, duration);
   else
     CrossFade(index, duration, options.m_nTransition);
+  EndShowSlide(index);
+}
+
+void CRKSlideShowWndHandlerDefault::EndShowSlide(int index) {
   m_pWnd->SetCurrentIndex(index);
   m_pWnd->WakeLoader();
   m_pWnd->UpdateTitle();

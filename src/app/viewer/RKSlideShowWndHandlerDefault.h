@@ -7,7 +7,8 @@
 // kind 20 fades the old slide to black and the new one back from it, every
 // other kind cross-fades. A slide that is not ready is waited for by the
 // window (with the wait cursor); one that never comes leaves the back
-// buffer as it was and is painted as missing.
+// buffer as it was and is painted as missing. The Direct2D handler
+// (RKSlideShowWndHandlerDirect2D.h) extends it with its own transitions.
 //
 // GUI thread only; nothing throws.
 #include <functional>
@@ -48,15 +49,21 @@ class CRKSlideShowWndHandlerDefault : public CRKSlideShowWndHandler {
     FramesForTesting& operator=(const FramesForTesting&) = delete;
   };
 
- private:
-  void CrossFade(int index, DWORD duration, int kind);
-  void Fade(int index, DWORD duration);
+ protected:
+  // The slide copied into the back buffer, then the transition time waited.
   void Cut(int index, DWORD duration);
-  // One brightness phase of Fade: h from 0 to 100 over the duration.
-  void FadePhase(const VXPIP& source, DWORD duration, bool in);
-  void ShowFrame(const VXPIP& picture, const SFrame& frame);
+  // What every ShowSlide ends with: the index current, the loader woken,
+  // the title and the window painted.
+  void EndShowSlide(int index);
   void FillBackground();
 
   std::unique_ptr<VXPIP> m_pBack;
   std::unique_ptr<VXPIP> m_pScratch;
+
+ private:
+  void CrossFade(int index, DWORD duration, int kind);
+  void Fade(int index, DWORD duration);
+  // One brightness phase of Fade: h from 0 to 100 over the duration.
+  void FadePhase(const VXPIP& source, DWORD duration, bool in);
+  void ShowFrame(const VXPIP& picture, const SFrame& frame);
 };

@@ -10,12 +10,14 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/viewer/RKSlideShowRibbon.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandler.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/WindowPartsTesting.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -25,6 +27,7 @@ constexpr UINT kSlideShowInputPositionBarFirst = 1000;
 constexpr UINT kSlideShowInputPositionBarStep = 100;
 constexpr int kSlideShowInputBarHeight = 12;
 constexpr int kSlideShowInputThumbWidth = 10;
+constexpr DWORD kSlideShowInputRibbonSlide = 200;
 
 }  // namespace
 
@@ -47,11 +50,41 @@ bool CRKSlideShowWnd::IsMessageQueued(UINT message) const {
   return ::PeekMessageW(&msg, m_hWnd, message, message, PM_NOREMOVE) != FALSE;
 }
 
-// The ribbon window comes later; its flag only is kept.
+// ---- the ribbon
+
+void CRKSlideShowWnd::ShowRibbon() {
+  if (!m_pRibbon || !m_pRibbon->m_hWnd || m_rcRibbon.IsRectEmpty()) return;
+  m_bRibbonShown = true;
+  m_pRibbon->UpdateButtons();
+  m_pRibbon->MoveWindow(&m_rcRibbon, FALSE);
+  ::AnimateWindow(m_pRibbon->m_hWnd, kSlideShowInputRibbonSlide, AW_SLIDE | AW_VER_NEGATIVE);
+  m_pRibbon->BringWindowToTop();
+  m_pRibbon->Invalidate(FALSE);
+  plat::ui::WindowMapPartsChanged(m_pRibbon->m_hWnd);
+}
+
 void CRKSlideShowWnd::HideRibbon() {
   if (!m_bRibbonShown) return;
   ::KillTimer(m_hWnd, eTimerRibbonHide);
   m_bRibbonShown = false;
+  if (!m_pRibbon || !m_pRibbon->m_hWnd) return;
+  ::AnimateWindow(m_pRibbon->m_hWnd, kSlideShowInputRibbonSlide, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE);
+  plat::ui::WindowMapPartsChanged(m_pRibbon->m_hWnd);
+}
+
+void CRKSlideShowWnd::UpdateRibbon() {
+  if (!m_bRibbonShown || !m_pRibbon || !m_pRibbon->m_hWnd) return;
+  m_pRibbon->UpdateButtons();
+  m_pRibbon->Invalidate(FALSE);
+}
+
+bool CRKSlideShowWnd::IsPointerInRibbon() const {
+  if (!m_pRibbon || !m_pRibbon->m_hWnd) return false;
+  CPoint pointer;
+  CRect window;
+  ::GetCursorPos(&pointer);
+  m_pRibbon->GetWindowRect(&window);
+  return window.PtInRect(pointer) != FALSE;
 }
 
 void CRKSlideShowWnd::ShowPositionBar() {
@@ -156,6 +189,7 @@ void CRKSlideShowWnd::OnMouseMove(UINT nFlags, CPoint point) {
   NoteInput(WM_MOUSEMOVE, MAKELPARAM(point.x, point.y));
   const bool over = m_rcRibbon.PtInRect(point) != FALSE;
   if (over && !m_bOverRibbon) {
+    ShowRibbon();
     m_bOverRibbon = true;
   } else if (!over && m_bOverRibbon) {
     m_bOverRibbon = false;
@@ -251,6 +285,7 @@ void CRKSlideShowWnd::OnShowTargetTimer() {
   m_bSlideReady = true;
   UpdateTitle();
   Invalidate(FALSE);
+  UpdateRibbon();
 }
 
 void CRKSlideShowWnd::OnTimer(UINT_PTR nIDEvent) {
@@ -263,7 +298,7 @@ void CRKSlideShowWnd::OnTimer(UINT_PTR nIDEvent) {
       break;
     case eTimerRibbonHide:
       ::KillTimer(m_hWnd, eTimerRibbonHide);
-      if (m_bRibbonShown && !m_bOverRibbon) HideRibbon();
+      if (m_bRibbonShown && !IsPointerInRibbon()) HideRibbon();
       break;
     case eTimerLayout:
       ::KillTimer(m_hWnd, eTimerLayout);
@@ -271,7 +306,7 @@ void CRKSlideShowWnd::OnTimer(UINT_PTR nIDEvent) {
       break;
     case eTimerRibbonShow:
       ::KillTimer(m_hWnd, eTimerRibbonShow);
-      m_bRibbonShown = !m_rcRibbon.IsRectEmpty();
+      ShowRibbon();
       break;
     case eTimerShowTarget: OnShowTargetTimer(); break;
     case eTimerPositionBar: OnPositionBarTimer(); break;

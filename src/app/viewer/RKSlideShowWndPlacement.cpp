@@ -5,6 +5,7 @@
 #include "base/VXBlob.h"
 #include "gui/MultiMonitor.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/viewer/RKSlideShowRibbon.h"
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKSlideShowWndHandler.h"
 #include "src/app/viewer/RKSlideShowWndLoaderDel.h"
@@ -42,7 +43,8 @@ void CRKSlideShowWnd::RecalcLayout(bool delay, bool showCurrent) {
   CRect client;
   GetClientRect(&client);
   // The ribbon's strip has the height of its buttons; without a ribbon window none.
-  const CRect ribbon(client.left, client.bottom, client.right, client.bottom);
+  const int height = m_pRibbon ? m_pRibbon->GetButtonSize() : 0;
+  const CRect ribbon(client.left, client.bottom - height, client.right, client.bottom);
   if (ribbon != m_rcRibbon) {
     HideRibbon();
     m_rcRibbon = ribbon;

@@ -36,6 +36,16 @@ bool AnchorBlitTiles(const std::vector<const uint8_t*>& tiles, int tileWidth, in
                      const std::vector<std::pair<int, int>>& places, uint32_t background, uint8_t* destination,
                      int targetWidth, int targetHeight);
 
+// The slide show's slide-in frames over the same schedule as the show's:
+// for each frame the eased progress p of the elapsed time over duration
+// milliseconds (6x^5 - 15x^4 + 10x^3, held at 1), current painted at the
+// origin and next at x = width - p x width, both source-over into a frame
+// of the same layout (pre-multiplied 32-bit rows of width * 4 bytes), then
+// sleepMs of sleep; the last frame is the first with p = 1. The number of
+// frames drawn, or -1 when Cairo fails.
+int AnchorSlideInFrames(const uint8_t* current, const uint8_t* next, uint8_t* frame, int width, int height,
+                        double durationMs, int sleepMs);
+
 // ---- the chart control's anchor
 // One shape of a chart: a filled rectangle, a filled slice of a ring (a
 // pie's when hole is 0; degrees clockwise from the top) or a one-line

@@ -3,7 +3,8 @@
 // factory (D2D1CreateFactory), the device over a DXGI device (D3D11.h),
 // device contexts, bitmaps (also over a swap chain's buffer, DXGI.h), solid
 // brushes, and drawing of rectangles, bitmaps and text (DWrite.h) under a
-// transform.
+// transform; and the window render target of the slide show
+// (CreateHwndRenderTarget), a device of its own over a window's surface.
 //
 // A bitmap is a Cairo image surface in pre-multiplied ARGB32, the layout of
 // GUID_WICPixelFormat32bppPBGRA on this machine, so CreateBitmapFromWicBitmap
@@ -17,6 +18,13 @@
 // Threads: the factory is multi-threaded in either type; one context is used
 // by one thread at a time, and a bitmap may be made on one context while
 // another of the device draws.
+//
+// A window render target draws into pixels of its own, of the pixel size
+// it was made or resized to, in device-independent pixels of its DPI (the
+// desktop's unless given); EndDraw presents them at once: the frame goes
+// onto the window's surface (scaled to the client size where the sizes
+// differ) and the window shows it before EndDraw returns, as a frame drawn
+// through a client DC does. Nothing is presented after a failure.
 //
 // Error rule: calls that make something answer an HRESULT; drawing calls
 // answer nothing and keep their first failure, which EndDraw answers (a call
@@ -117,6 +125,38 @@ enum D2D1_BITMAP_INTERPOLATION_MODE {
   D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR = 0,
   D2D1_BITMAP_INTERPOLATION_MODE_LINEAR = 1,
 };
+// Format unknown means B8G8R8A8 pre-multiplied; DPI 0 means 96.
+struct D2D1_BITMAP_PROPERTIES {
+  D2D1_PIXEL_FORMAT pixelFormat;
+  FLOAT dpiX, dpiY;
+};
+enum D2D1_RENDER_TARGET_TYPE {
+  D2D1_RENDER_TARGET_TYPE_DEFAULT = 0,
+  D2D1_RENDER_TARGET_TYPE_SOFTWARE = 1,
+  D2D1_RENDER_TARGET_TYPE_HARDWARE = 2,
+};
+enum D2D1_RENDER_TARGET_USAGE { D2D1_RENDER_TARGET_USAGE_NONE = 0 };
+enum D2D1_FEATURE_LEVEL { D2D1_FEATURE_LEVEL_DEFAULT = 0 };
+// DPI 0 means the desktop's; the format must be B8G8R8A8 or unknown.
+struct D2D1_RENDER_TARGET_PROPERTIES {
+  D2D1_RENDER_TARGET_TYPE type;
+  D2D1_PIXEL_FORMAT pixelFormat;
+  FLOAT dpiX, dpiY;
+  D2D1_RENDER_TARGET_USAGE usage;
+  D2D1_FEATURE_LEVEL minLevel;
+};
+enum D2D1_PRESENT_OPTIONS {
+  D2D1_PRESENT_OPTIONS_NONE = 0,
+  D2D1_PRESENT_OPTIONS_RETAIN_CONTENTS = 1,
+  D2D1_PRESENT_OPTIONS_IMMEDIATELY = 2,
+};
+// A pixel size of 0 x 0 means the window's client size.
+struct D2D1_HWND_RENDER_TARGET_PROPERTIES {
+  HWND hwnd;
+  D2D1_SIZE_U pixelSize;
+  D2D1_PRESENT_OPTIONS presentOptions;
+};
+enum D2D1_WINDOW_STATE { D2D1_WINDOW_STATE_NONE = 0, D2D1_WINDOW_STATE_OCCLUDED = 1 };
 struct D2D1_BRUSH_PROPERTIES {
   FLOAT opacity;
   D2D1_MATRIX_3X2_F transform;
@@ -232,6 +272,29 @@ class GDIP_API ID2D1RenderTarget : public ID2D1Resource {
   virtual D2D1_SIZE_F GetSize() = 0;
   virtual D2D1_SIZE_U GetPixelSize() = 0;
   virtual UINT32 GetMaximumBitmapSize() = 0;
+  // As the device context's CreateBitmapFromWicBitmap (ID2D1DeviceContext).
+  virtual HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource,
+                                            const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) = 0;
+  HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap** bitmap) {
+    return CreateBitmapFromWicBitmap(wicBitmapSource, static_cast<const D2D1_BITMAP_PROPERTIES*>(nullptr), bitmap);
+  }
+  // The source rectangle (null: the bitmap) into the destination (null: the
+  // bitmap's size at the origin) with the opacity, under the transform; a
+  // bitmap of another device fails with D2DERR_WRONG_RESOURCE_DOMAIN.
+  virtual void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
+                          D2D1_BITMAP_INTERPOLATION_MODE interpolationMode,
+                          const D2D1_RECT_F* sourceRectangle) = 0;
+};
+
+class GDIP_API ID2D1HwndRenderTarget : public ID2D1RenderTarget {
+ public:
+  // OCCLUDED for a window that is not shown.
+  virtual D2D1_WINDOW_STATE CheckWindowState() = 0;
+  // New pixels of the size (transparent black); E_INVALIDARG for a side of
+  // 0 or beyond the maximum bitmap size, D2DERR_WRONG_STATE while drawing.
+  virtual HRESULT Resize(const D2D1_SIZE_U* pixelSize) = 0;
+  HRESULT Resize(const D2D1_SIZE_U& pixelSize) { return Resize(&pixelSize); }
+  virtual HWND GetHwnd() = 0;
 };
 
 class GDIP_API ID2D1DeviceContext : public ID2D1RenderTarget {
@@ -286,7 +349,22 @@ class GDIP_API ID2D1Device : public ID2D1Resource {
   virtual HRESULT CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options, ID2D1DeviceContext** deviceContext) = 0;
 };
 
-class GDIP_API ID2D1Factory : public virtual IUnknown {};
+class GDIP_API ID2D1Factory : public virtual IUnknown {
+ public:
+  // The resolution new screen DCs answer (96 unless the drawing layer was told another).
+  virtual void GetDesktopDpi(FLOAT* dpiX, FLOAT* dpiY) = 0;
+  // A render target of a device of its own over the window (see the top of
+  // this file). E_INVALIDARG for a dead window or a size beyond the maximum
+  // bitmap size, D2DERR_UNSUPPORTED_PIXEL_FORMAT for another format.
+  virtual HRESULT CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+                                         const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
+                                         ID2D1HwndRenderTarget** hwndRenderTarget) = 0;
+  HRESULT CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties,
+                                 const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndRenderTargetProperties,
+                                 ID2D1HwndRenderTarget** hwndRenderTarget) {
+    return CreateHwndRenderTarget(&renderTargetProperties, &hwndRenderTargetProperties, hwndRenderTarget);
+  }
+};
 
 class GDIP_API ID2D1Factory1 : public ID2D1Factory {
  public:
@@ -298,6 +376,7 @@ typedef _com_ptr_t<ID2D1Factory> ID2D1FactoryPtr;
 typedef _com_ptr_t<ID2D1Factory1> ID2D1Factory1Ptr;
 typedef _com_ptr_t<ID2D1Device> ID2D1DevicePtr;
 typedef _com_ptr_t<ID2D1DeviceContext> ID2D1DeviceContextPtr;
+typedef _com_ptr_t<ID2D1HwndRenderTarget> ID2D1HwndRenderTargetPtr;
 typedef _com_ptr_t<ID2D1Image> ID2D1ImagePtr;
 typedef _com_ptr_t<ID2D1Bitmap> ID2D1BitmapPtr;
 typedef _com_ptr_t<ID2D1Bitmap1> ID2D1Bitmap1Ptr;
@@ -325,6 +404,16 @@ inline D2D1_BITMAP_PROPERTIES1 BitmapProperties1(D2D1_BITMAP_OPTIONS options = D
                                                  D2D1_PIXEL_FORMAT pixelFormat = PixelFormat(), FLOAT dpiX = 96.0f,
                                                  FLOAT dpiY = 96.0f) {
   return {pixelFormat, dpiX, dpiY, options, nullptr};
+}
+inline D2D1_RENDER_TARGET_PROPERTIES RenderTargetProperties(
+    D2D1_RENDER_TARGET_TYPE type = D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1_PIXEL_FORMAT pixelFormat = PixelFormat(),
+    FLOAT dpiX = 0.0f, FLOAT dpiY = 0.0f, D2D1_RENDER_TARGET_USAGE usage = D2D1_RENDER_TARGET_USAGE_NONE,
+    D2D1_FEATURE_LEVEL minLevel = D2D1_FEATURE_LEVEL_DEFAULT) {
+  return {type, pixelFormat, dpiX, dpiY, usage, minLevel};
+}
+inline D2D1_HWND_RENDER_TARGET_PROPERTIES HwndRenderTargetProperties(
+    HWND hwnd, D2D1_SIZE_U pixelSize = SizeU(), D2D1_PRESENT_OPTIONS presentOptions = D2D1_PRESENT_OPTIONS_NONE) {
+  return {hwnd, pixelSize, presentOptions};
 }
 inline D2D1_MATRIX_3X2_F IdentityMatrix() { return {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}; }
 // a then b.

@@ -66,7 +66,8 @@ GDIP_API HRESULT D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE Drive
 
 namespace plat::gdi {
 // Loses the device of the object (a Direct3D or DXGI device, or a Direct2D
-// device, context or bitmap made over one): every later call of it answers
-// as a lost device does, with the reason given. False for any other object.
+// device, context or bitmap made over one, or a window render target, D2D1.h,
+// with its bitmaps): every later call of it answers as a lost device does,
+// with the reason given. False for any other object.
 GDIP_API bool LoseDeviceForTesting(IUnknown* deviceObject, HRESULT reason = DXGI_ERROR_DEVICE_REMOVED);
 }  // namespace plat::gdi

@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace plat::gdi {
 
 bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int height, uint8_t constantAlpha) {
@@ -89,6 +93,38 @@ bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* de
   cairo_surface_destroy(dst);
   cairo_surface_destroy(src);
   return ok;
+}
+
+int AnchorSlideInFrames(const uint8_t* current, const uint8_t* next, uint8_t* frame, int width, int height,
+                        double durationMs, int sleepMs) {
+  const int stride = width * 4;
+  cairo_surface_t* from = cairo_image_surface_create_for_data(const_cast<uint8_t*>(current), CAIRO_FORMAT_ARGB32,
+                                                              width, height, stride);
+  cairo_surface_t* to = cairo_image_surface_create_for_data(const_cast<uint8_t*>(next), CAIRO_FORMAT_ARGB32, width,
+                                                            height, stride);
+  cairo_surface_t* target = cairo_image_surface_create_for_data(frame, CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cr = cairo_create(target);
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  bool ok = true;
+  for (double p = 0; ok && p < 1.0;) {
+    const double x = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                     durationMs;
+    p = std::min(x * x * x * (x * (x * 6 - 15) + 10), 1.0);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, to, width - p * width, 0);
+    cairo_paint(cr);
+    cairo_surface_flush(target);
+    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(to);
+  cairo_surface_destroy(from);
+  return ok ? frames : -1;
 }
 
 }  // namespace plat::gdi

@@ -77,7 +77,7 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   void GetDevice(ID2D1Device** device) override {
     if (!device) return;
     *device = m_device.GetInterfacePtr();
-    (*device)->AddRef();
+    if (*device) (*device)->AddRef();
   }
   HRESULT CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* properties,
                                 ID2D1SolidColorBrush** brush) override;
@@ -85,6 +85,18 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
                        ID2D1Bitmap1** bitmap) override;
   HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* source, const D2D1_BITMAP_PROPERTIES1* properties,
                                     ID2D1Bitmap1** bitmap) override;
+  HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* source, const D2D1_BITMAP_PROPERTIES* properties,
+                                    ID2D1Bitmap** bitmap) override {
+    if (!bitmap) return E_INVALIDARG;
+    *bitmap = nullptr;
+    D2D1_BITMAP_PROPERTIES1 chosen = D2D1::BitmapProperties1();
+    if (properties) chosen = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_NONE, properties->pixelFormat, properties->dpiX,
+                                                     properties->dpiY);
+    ID2D1Bitmap1* made = nullptr;
+    const HRESULT hr = CreateBitmapFromWicBitmap(source, &chosen, &made);
+    *bitmap = made;
+    return hr;
+  }
   HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
                                       ID2D1Bitmap1** bitmap) override;
   HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
@@ -115,6 +127,11 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   void DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth, ID2D1StrokeStyle*) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* source) override;
+  // The render target's modes are the first two of the context's.
+  void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
+                  D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source) override {
+    DrawBitmap(bitmap, destination, opacity, D2D1_INTERPOLATION_MODE(mode), source);
+  }
   // A bitmap's paint: clipped to its destination, placed at its corner
   // under the context's transform; then painted and noted as drawn.
   void BeginBitmapPaint(const D2D1_RECT_F& to);

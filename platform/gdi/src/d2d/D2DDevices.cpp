@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "d2d/D2DObjects.h"
+#include "objects/GdiObjects.h"
 
 namespace plat::gdi::d2d {
 
@@ -70,6 +71,16 @@ class DevicesD2DDevice final : public ID2D1Device, public DeviceBound {
 
 class DevicesFactory final : public ID2D1Factory1 {
  public:
+  void GetDesktopDpi(FLOAT* dpiX, FLOAT* dpiY) override {
+    const FLOAT dpi = FLOAT(ScreenResolution());
+    if (dpiX) *dpiX = dpi;
+    if (dpiY) *dpiY = dpi;
+  }
+  HRESULT CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties,
+                                 const D2D1_HWND_RENDER_TARGET_PROPERTIES* window,
+                                 ID2D1HwndRenderTarget** target) override {
+    return MakeHwndRenderTarget(this, properties, window, target);
+  }
   HRESULT CreateDevice(IDXGIDevice* dxgiDevice, ID2D1Device** device) override {
     if (!device) return E_INVALIDARG;
     *device = nullptr;

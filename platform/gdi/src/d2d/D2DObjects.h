@@ -134,6 +134,10 @@ void DrawFormattedText(cairo_t* cr, const WCHAR* text, UINT32 length, IDWriteTex
                        const D2D1_RECT_F& rect);
 void DrawLaidOutText(cairo_t* cr, D2D1_POINT_2F origin, IDWriteTextLayout* layout);
 
+// A window render target of a device of its own (D2DHwndTarget.cpp).
+HRESULT MakeHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_PROPERTIES* properties,
+                             const D2D1_HWND_RENDER_TARGET_PROPERTIES* window, ID2D1HwndRenderTarget** out);
+
 // The factory's reference for the caller's out pointer.
 void HandOutFactory(ID2D1Factory* factory, ID2D1Factory** out);
 

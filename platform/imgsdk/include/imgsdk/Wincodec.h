@@ -27,12 +27,18 @@
 // an unknown format WINCODEC_ERR_COMPONENTNOTFOUND, a file a loader cannot
 // read WINCODEC_ERR_BADIMAGE, a call before Initialize WINCODEC_ERR_NOTINITIALIZED.
 #include <cstdint>
+#include <vector>
 
 #include "com/ComPtr.h"
 #include "imgsdk/ImagingExport.h"
 #include "win32/Guid.h"
 #include "win32/VarType.h"
 #include "win32/WinTypes.h"
+
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+struct HPALETTE__;
+typedef HPALETTE__* HPALETTE;
 
 // ---- results
 #define WINCODEC_ERR_WRONGSTATE ((HRESULT)0x88982F04L)
@@ -93,6 +99,11 @@ enum WICBitmapTransformOptions {
   WICBitmapTransformFlipVertical = 0x10,
 };
 enum WICColorContextType { WICColorContextUninitialized = 0, WICColorContextProfile = 1, WICColorContextExifColorSpace = 2 };
+enum WICBitmapAlphaChannelOption {
+  WICBitmapUseAlpha = 0,
+  WICBitmapUsePremultipliedAlpha = 1,
+  WICBitmapIgnoreAlpha = 2,
+};
 enum WICBitmapCreateCacheOption { WICBitmapNoCache = 0, WICBitmapCacheOnDemand = 1, WICBitmapCacheOnLoad = 2 };
 
 struct WICRect {
@@ -273,6 +284,12 @@ class IMAGING_API IWICImagingFactory : public virtual IUnknown {
   virtual HRESULT CreateBitmapFromMemory(UINT uiWidth, UINT uiHeight, REFWICPixelFormatGUID pixelFormat,
                                          UINT cbStride, UINT cbBufferSize, const BYTE* pbBuffer,
                                          IWICBitmap** ppIBitmap) = 0;
+  // A copy of a GDI bitmap's pixels (read by the drawing layer, which
+  // installs its reader as it loads): 32bppPBGRA, 32bppBGRA or 32bppBGR by
+  // the option; the palette is not read. E_INVALIDARG for a handle that is
+  // no bitmap, WINCODEC_ERR_UNSUPPORTEDOPERATION without the drawing layer.
+  virtual HRESULT CreateBitmapFromHBITMAP(HBITMAP hBitmap, HPALETTE hPalette, WICBitmapAlphaChannelOption options,
+                                          IWICBitmap** ppIBitmap) = 0;
 };
 
 typedef _com_ptr_t<IWICImagingFactory> IWICImagingFactoryPtr;
@@ -293,4 +310,10 @@ typedef _com_ptr_t<IEnumUnknown> IEnumUnknownPtr;
 namespace plat::img {
 // The factory without CoCreateInstance, with a reference for the caller.
 IMAGING_API HRESULT CreateWicImagingFactory(IWICImagingFactory** factory);
+
+// ---- What the drawing layer installs
+// A bitmap's pixels as top-down rows of 32-bit B, G, R, A (width x 4 bytes
+// each) and its size; false for a handle that is no bitmap.
+using HBitmapPixelsReader = bool (*)(HBITMAP bitmap, UINT& width, UINT& height, std::vector<BYTE>& pixels);
+IMAGING_API void SetHBitmapPixelsReader(HBitmapPixelsReader reader);
 }  // namespace plat::img

@@ -1,5 +1,6 @@
 // The imaging factory and its enumerator of decoder infos, registered with
 // CoCreateInstance when the imaging library loads.
+#include <atomic>
 #include <vector>
 
 #include "wic/WicDecoder.h"
@@ -34,6 +35,26 @@ class FactoryEnumObject final : public IEnumUnknown {
   size_t m_at = 0;
 };
 
+std::atomic<HBitmapPixelsReader>& FactoryHBitmapReader() {
+  static std::atomic<HBitmapPixelsReader> reader{nullptr};
+  return reader;
+}
+
+HRESULT FactoryBitmapFromHBitmap(HBITMAP bitmap, WICBitmapAlphaChannelOption option, IWICBitmap** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  const HBitmapPixelsReader reader = FactoryHBitmapReader().load();
+  if (!reader) return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+  UINT width = 0, height = 0;
+  std::vector<BYTE> pixels;
+  if (!bitmap || !reader(bitmap, width, height, pixels) || pixels.size() < size_t(width) * height * 4)
+    return E_INVALIDARG;
+  const WICPixelFormatGUID& format = option == WICBitmapUsePremultipliedAlpha ? GUID_WICPixelFormat32bppPBGRA
+                                     : option == WICBitmapUseAlpha            ? GUID_WICPixelFormat32bppBGRA
+                                                                              : GUID_WICPixelFormat32bppBGR;
+  return CreateMemoryBitmap(width, height, format, width * 4, UINT(pixels.size()), pixels.data(), out);
+}
+
 class FactoryObject final : public IWICImagingFactory {
  public:
   HRESULT CreateDecoderFromFilename(LPCWSTR path, const GUID*, DWORD, WICDecodeOptions,
@@ -59,6 +80,10 @@ class FactoryObject final : public IWICImagingFactory {
                                  const BYTE* pixels, IWICBitmap** out) override {
     return CreateMemoryBitmap(width, height, format, stride, bytes, pixels, out);
   }
+  HRESULT CreateBitmapFromHBITMAP(HBITMAP bitmap, HPALETTE, WICBitmapAlphaChannelOption option,
+                                  IWICBitmap** out) override {
+    return FactoryBitmapFromHBitmap(bitmap, option, out);
+  }
 };
 
 HRESULT FactoryMake(REFIID riid, LPVOID* ppv) {
@@ -82,6 +107,8 @@ const bool g_factoryRegistered = [] {
 }  // namespace plat::img::wic
 
 namespace plat::img {
+
+void SetHBitmapPixelsReader(HBitmapPixelsReader reader) { wic::FactoryHBitmapReader().store(reader); }
 
 HRESULT CreateWicImagingFactory(IWICImagingFactory** factory) {
   if (!factory) return E_INVALIDARG;

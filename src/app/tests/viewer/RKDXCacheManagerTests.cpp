@@ -381,6 +381,9 @@ class DXCacheTestStarvedFactory final : public IWICImagingFactory {
                                  IWICBitmap** out) override {
     return m_real->CreateBitmapFromMemory(w, h, f, s, n, p, out);
   }
+  HRESULT CreateBitmapFromHBITMAP(HBITMAP b, HPALETTE p, WICBitmapAlphaChannelOption o, IWICBitmap** out) override {
+    return m_real->CreateBitmapFromHBITMAP(b, p, o, out);
+  }
   static std::atomic<int>& Calls() {
     static std::atomic<int> calls{0};
     return calls;
