@@ -5,6 +5,7 @@
 // prepared slides from the window (GetSlide, CopySlide), which waits for
 // the loader when a slide is not ready. GUI thread only.
 #include "win32/Afx.h"
+#include "win32/Message.h"
 #include "win32/WinTypes.h"
 
 class CDC;
