@@ -109,6 +109,9 @@ class CCategory : public CRKComClass<CCategory, ICategory, CLSID_Category> {
   HRESULT UnassignFiles(IFiles* Files) override;
   HRESULT Refresh() override;
   HRESULT RefreshAll() override;
+  // The data-driven categories pending recalculation, recalculated by a
+  // category task; nothing pending asks no task. Throws what the task throws.
+  static void RefreshPendingDataDriven();
 
  private:
   // The two ways a changing member refuses a closed or read-only database.

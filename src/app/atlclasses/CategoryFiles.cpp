@@ -282,12 +282,16 @@ HRESULT CCategory::Refresh() {
 
 HRESULT CCategory::RefreshAll() {
   const CRKModuleState moduleState;
-  return RKGuarded(kSource, __LINE__, [&] {
-    CRKEngine5* engine = RKGetEngine();
-    VXDataGrouperManager* grouper = engine ? engine->DataGrouperManager() : nullptr;
-    std::vector<UINT> pending;
-    if (grouper == nullptr || !grouper->GetGroups(pending, true, false) || pending.empty()) return S_OK;
-    WithTask([&](CRKTaskGroup& task) { task.RefreshDD(pending, nullptr); });
+  return RKGuarded(kSource, __LINE__, [] {
+    RefreshPendingDataDriven();
     return S_OK;
   });
+}
+
+void CCategory::RefreshPendingDataDriven() {
+  CRKEngine5* engine = RKGetEngine();
+  VXDataGrouperManager* grouper = engine ? engine->DataGrouperManager() : nullptr;
+  std::vector<UINT> pending;
+  if (grouper == nullptr || !grouper->GetGroups(pending, true, false) || pending.empty()) return;
+  WithTask([&](CRKTaskGroup& task) { task.RefreshDD(pending, nullptr); });
 }

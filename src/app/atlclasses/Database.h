@@ -92,12 +92,15 @@ class CDatabase : public CRKComClass<CDatabase, IDatabase, CLSID_Database, CProx
   HRESULT RemoveFolder(IRKFolder* Folder, VARIANT_BOOL KeepSubFolders) override;
   HRESULT CreateFolders(IRKFolder* ParentFolder, BSTR NewFolderName, IRKFolders** NewFolders) override;
   HRESULT AddFolder(BSTR FolderName, VARIANT_BOOL IncludeSubFolders) override;
-  // ---- category members and transforms: they wait for the Category
-  // objects and the Image object.
-  HRESULT RemoveCategory(ICategory*) override { return E_NOTIMPL; }
-  HRESULT CreateCategories(ICategory*, BSTR, ICategories**) override { return E_NOTIMPL; }
-  HRESULT RefreshAllDataDrivenCategories() override { return E_NOTIMPL; }
-  HRESULT ApplyTransforms(IFile*, IRKImage*) override { return E_NOTIMPL; }
+  // ---- category members and transforms (DatabaseCategories.cpp): the
+  // category changes run the category task made non-interactive, never on
+  // the undo list. CreateCategories: names between ";" (none: E_INVALIDARG
+  // without error information), each a path split at "|"; the categories
+  // made come back, levels that exist are followed.
+  HRESULT RemoveCategory(ICategory* Category) override;
+  HRESULT CreateCategories(ICategory* ParentCategory, BSTR NewCategoryName, ICategories** NewCategories) override;
+  HRESULT RefreshAllDataDrivenCategories() override;
+  HRESULT ApplyTransforms(IFile* File, IRKImage* Image) override;
   // ---- attribute members (DatabaseAttributes.cpp): the sets, their global
   // items and searches. Data of a file set stays with its files: AttributeData
   // reads the items stored under no file (owner 0) only.

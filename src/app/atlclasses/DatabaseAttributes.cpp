@@ -1,8 +1,10 @@
 // CDatabase (Database.h): the attribute members: the sets, the items of a
 // set stored under no file, the global items made and deleted, searches.
+#include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXRegExp.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/Database.h"
 #include "src/app/atlclasses/RKAttributeCommon.h"
@@ -130,21 +132,31 @@ HRESULT CDatabase::AttributeFindItems(BSTR Expression, BSTR SetName, VARIANT Att
       if (!attribute) return ReportRefusal(kDatabaseAttributesNoSuchAttribute);
       attributeId = attribute->oid;
     }
+    const bool regExp = IsRegExp != VARIANT_FALSE;
+    const CString expression = RKAttributeText(Expression);
+    // A pattern that does not compile is refused before the store runs it.
+    if (regExp && VXRegExp().SetPattern(expression, false) != VXRegExp::RePatternSet) return E_INVALIDARG;
+    // The store's search stops at the expression library's error (a match
+    // that runs away): that is the script's pattern, not an empty result.
+    VXSimpleDB::InstanceMap found;
+    if (!RKAttributeStore()->Find(expression, regExp, found, set->second.oid, attributeId) && regExp)
+      return E_INVALIDARG;
     CRKAttributeItems* items = CRKAttributeItems::Create(set->second.oid, 0);
     if (items == nullptr) return E_FAIL;
-    RKAttributeStore()->Find(RKAttributeText(Expression), IsRegExp != VARIANT_FALSE, items->Table(), set->second.oid,
-                             attributeId);
+    items->Table() = std::move(found);
     return RKHandOut(items, IID_IRKAttributeItems, Result);
   });
 }
 
-// No read-only test of its own: the store decides.
+// Refused on a read-only database like the other changes: the store itself
+// would empty the set of a catalogue the user opened read-only.
 HRESULT CDatabase::AttributeTruncateSet(BSTR SetName, VARIANT_BOOL* Result) {
   const CRKModuleState moduleState;
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CDatabase::AttributeTruncateSet", __LINE__,
                                   kSource);
   if (SetName == nullptr || !RKIsWritableOut(Result)) return ReportInvalidArgument();
   *Result = VARIANT_FALSE;
+  if (RKIsDatabaseReadOnly()) return ReportReadOnly();
   return RKGuarded(kSource, __LINE__, [&] {
     VXSimpleDB::DomainIterator set;
     if (!DatabaseAttributesSet(RKAttributeText(SetName), set)) return ReportRefusal(kDatabaseAttributesNoSuchSet);

@@ -51,7 +51,14 @@ TEST_F(DatabaseAttributes, GlobalItemsAreReadMadeDeletedAndFound) {
   EXPECT_EQ(LastCode(), 45600u);
   EXPECT_EQ(items.GetInterfacePtr(), nullptr);
 
-  // Searches: one attribute or all, exact or by pattern.
+  // A note no pattern of nested repeats can get through: the match runs away.
+  ASSERT_EQ(ValueOf(abe, u"Note")->put_Value(VARIANT(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")), S_OK);
+  VARIANT_BOOL noted = VARIANT_FALSE;
+  ASSERT_EQ(abe->WriteBack(&noted), S_OK);
+  ASSERT_EQ(noted, VARIANT_TRUE);
+
+  // Searches: one attribute or all, exact or by pattern; a pattern that
+  // does not compile or runs away is the script's argument.
   const struct {
     const char16_t* expression;
     const char16_t* set;
@@ -67,6 +74,11 @@ TEST_F(DatabaseAttributes, GlobalItemsAreReadMadeDeletedAndFound) {
       {u"n/a", u"People", VARIANT(u"Name"), false, S_OK, {}, 0},
       {u"Bea", u"People", VARIANT(u"Title"), false, E_FAIL, {}, 45601},
       {u"Bea", u"Nowhere", VARIANT(u"Name"), false, E_FAIL, {}, 45600},
+      {u"^x+$", u"People", VARIANT::Error(DISP_E_PARAMNOTFOUND), true, S_OK, {"Abe"}, 0},
+      {u"(x*)*y", u"People", VARIANT(u"Note"), true, E_INVALIDARG, {}, 0},
+      {u"(x*)*y", u"People", VARIANT::Error(DISP_E_PARAMNOTFOUND), true, E_INVALIDARG, {}, 0},
+      {u"(Bea", u"People", VARIANT(u"Name"), true, E_INVALIDARG, {}, 0},
+      {u"(x*)*y", u"People", VARIANT(u"Note"), false, S_OK, {}, 0},
   };
   for (const auto& s : searches) {
     SCOPED_TRACE(plat::ToUtf8(s.expression) + " in " + plat::ToUtf8(s.set));
@@ -76,6 +88,7 @@ TEST_F(DatabaseAttributes, GlobalItemsAreReadMadeDeletedAndFound) {
               s.hr);
     if (s.code) EXPECT_EQ(LastCode(), s.code);
     if (s.hr == S_OK) EXPECT_EQ(Names(found), s.names);
+    if (s.hr != S_OK) EXPECT_EQ(found.GetInterfacePtr(), nullptr);
   }
 
   // A new global item; none of a file set.
@@ -125,25 +138,33 @@ TEST_F(DatabaseAttributes, SetsAreMadeRemovedAndEmptiedAndReadOnlyRefusesTheirCh
   EXPECT_EQ(database->AttributeTruncateSet(apptest::Bstr(u"Nowhere"), &result), E_FAIL);
   EXPECT_EQ(LastCode(), 45600u);
 
+  // Rows that a read-only database keeps through every refused change.
+  _com_ptr_t<IRKAttributeItem> kept = Person(u"Cy");
+  const std::string rows = Rows("SELECT count(*) FROM vxsdb_data") + Rows("SELECT name FROM vxsdb_domain ORDER BY name");
+  ASSERT_EQ(rows, "1\nArchive\nPeople\n");
   ASSERT_EQ(Reopen(true), 10001u);
   _com_ptr_t<IRKAttributeItem> item;
   const struct {
     const char* member;
     std::function<HRESULT()> call;
+    bool answersFalse = true;  // the boolean result written false before the refusal
   } refused[] = {
       {"AttributeCreateSet", [&] { return database->AttributeCreateSet(apptest::Bstr(u"More"), asclassFile, &result); }},
       {"AttributeRemoveSet", [&] { return database->AttributeRemoveSet(apptest::Bstr(u"People"), &result); }},
-      {"AttributeCreateItem", [&] { return database->AttributeCreateItem(apptest::Bstr(u"People"), &item); }},
+      {"AttributeCreateItem", [&] { return database->AttributeCreateItem(apptest::Bstr(u"People"), &item); },
+       false},
+      {"AttributeDeleteItem", [&] { return database->AttributeDeleteItem(kept, &result); }},
+      {"AttributeTruncateSet", [&] { return database->AttributeTruncateSet(apptest::Bstr(u"People"), &result); }},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.member);
+    result = VARIANT_TRUE;
     EXPECT_EQ(r.call(), E_FAIL);
     EXPECT_EQ(LastCode(), 45010u);
+    if (r.answersFalse) EXPECT_EQ(result, VARIANT_FALSE);
   }
-  // Emptying a set is the store's to refuse.
-  EXPECT_EQ(database->AttributeTruncateSet(apptest::Bstr(u"People"), &result), S_OK);
-  EXPECT_EQ(result, VARIANT_FALSE);
-  EXPECT_EQ(Rows("SELECT name FROM vxsdb_domain ORDER BY name"), "Archive\nPeople\n");
+  EXPECT_EQ(item.GetInterfacePtr(), nullptr);
+  EXPECT_EQ(Rows("SELECT count(*) FROM vxsdb_data") + Rows("SELECT name FROM vxsdb_domain ORDER BY name"), rows);
 }
 
 }  // namespace
