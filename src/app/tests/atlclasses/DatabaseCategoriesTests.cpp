@@ -108,6 +108,16 @@ TEST_F(DatabaseCategories, PathsOfNamesAreMadeBelowTheParentFollowingLevelsThatE
   for (UINT id : topIds) top.push_back(plat::ToUtf8(Group(id).Name().GetString()));
   EXPECT_NE(std::find(top.begin(), top.end(), "Before"), top.end());
   EXPECT_EQ(std::find(top.begin(), top.end(), "After"), top.end());
+  // A script's Nothing for the parent, through the dispatch table.
+  VARIANT result;
+  ASSERT_EQ(apptest::Call(m_database, u"CreateCategories",
+                          {_variant_t(static_cast<IDispatch*>(nullptr)), _variant_t(u"Via|Script")}, &result),
+            S_OK);
+  ASSERT_EQ(result.vt, VT_DISPATCH);
+  _com_ptr_t<ICategories> called;
+  ASSERT_EQ(result.pdispVal->QueryInterface(IID_ICategories, reinterpret_cast<void**>(&called)), S_OK);
+  VariantClear(&result);
+  EXPECT_EQ(Described(IdsOf(called)), (std::vector<std::string>{"Via<top", "Script<Via"}));
   ExpectUndoListUnchanged("CreateCategories");
 }
 
