@@ -3,6 +3,7 @@
 // removed and emptied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,22 @@ TEST_F(DatabaseAttributes, SetsAreMadeRemovedAndEmptiedAndReadOnlyRefusesTheirCh
   LONG count = 0;
   ASSERT_EQ(sets->get_Count(&count), S_OK);
   EXPECT_EQ(count, 3);
+  // Each set with its class, as the collection hands them out.
+  std::vector<std::string> listed;
+  for (LONG i = 1; i <= count; ++i) {
+    VARIANT found;
+    ASSERT_EQ(sets->Item(VARIANT(i), &found), S_OK);
+    _com_ptr_t<IRKAttributeSet> set = attributetest::As<IRKAttributeSet>(found);
+    ASSERT_TRUE(set);
+    VariantClear(&found);
+    BSTR name = nullptr;
+    VARIANT_BOOL global = 5;
+    ASSERT_EQ(set->get_Name(&name), S_OK);
+    ASSERT_EQ(set->get_IsGlobal(&global), S_OK);
+    listed.push_back(attributetest::Utf8(name) + (global == VARIANT_TRUE ? " global" : global == 0 ? " file" : " ?"));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Archive file", "People global", "Places global"}));
 
   ASSERT_EQ(database->AttributeRemoveSet(apptest::Bstr(u"Places"), &result), S_OK);
   EXPECT_EQ(result, -1);

@@ -134,7 +134,8 @@ TEST_F(DatabaseCategories, ACategoryGoesWithItsSubCategoriesAndAReadOnlyDatabase
 
   Reopen(false);
   ASSERT_EQ(m_database->RemoveCategory(Category(top)), S_OK) << ErrorText();
-  for (UINT id : {top, child, leaf, sibling}) EXPECT_FALSE(Exists(id)) << id;
+  // The alias of a removed category goes with it, without a question.
+  for (UINT id : {top, child, leaf, sibling, alias}) EXPECT_FALSE(Exists(id)) << id;
   EXPECT_TRUE(Exists(other));
   // Gone already: the task's own code.
   EXPECT_EQ(m_database->RemoveCategory(Category(top)), E_FAIL);
