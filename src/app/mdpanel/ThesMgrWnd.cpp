@@ -580,6 +580,8 @@ void CThesMgrWnd::ReloadTree() {
   CWaitCursor wait;
   m_tree->Reload(true);
   ClearCurrentNode();
+  // The grid follows the node the reload focused again.
+  ShowProperties(m_tree->GetFocusedItem());
 }
 
 LRESULT CThesMgrWnd::OnRefresh(WPARAM, LPARAM) {

@@ -536,7 +536,8 @@ void CThesMgrWnd::OnImportDB() {
           for (const UINT tag : tags) {
             if (cancelled) break;
             VXMetabase::CTagValues values(&store);
-            if (!store.GetTopNValues(tag, values, language.GetString(), 0, nullptr)) continue;
+            if (!store.GetTopNValues(tag, values, language.IsEmpty() ? nullptr : language.GetString(), 0, nullptr))
+              continue;
             VXMetabase::CTagValues::STagData data;
             if (!values.GetData(tag, data)) continue;
             if (m_pProgress) {
@@ -589,10 +590,6 @@ void CThesMgrWnd::OnImportDB() {
     ThesImpLog(u"CThesMgrWnd::OnImportDB failed.", __LINE__);
   }
   CloseProgress();
-  ClearCurrentNode();
-  if (m_tree->GetSafeHwnd()) {
-    m_tree->Reload(true);
-    ShowProperties(m_tree->GetFocusedItem());
-  }
+  ReloadTree();
   m_bModified = true;
 }
