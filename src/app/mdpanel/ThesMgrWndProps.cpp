@@ -175,6 +175,8 @@ LRESULT CThesMgrWnd::ShowPropertyPane(CXTPDockingPane* pPane) {
       ThesPropsLog(u"The property grid could not be made.", __LINE__);
       return 0;
     }
+    // The pane takes the grid in as its child; its notifications still come here.
+    grid->SetOwner(this);
     grid->AddValidator(new PGTPGridValidatorTHM(grid.get(), m_props.VXPGetPropertyContainer(CProps::eContainerElem),
                                                 &m_props));
     m_pGrid = std::move(grid);
@@ -307,8 +309,10 @@ bool CThesMgrWnd::ApplyElemProperty(int nProperty, const VXProperty& value, bool
       // name in that language gets none from here.
       size_t index = 0;
       if (!VXThesaurus::FindByLang(element->Names, language, index)) return false;
+      // A name the thesaurus could not tell from a path is refused.
       const CString text = value.GetString();
-      if (m_working.RenameElem(m_strCurrentID, VXLangString(language, text), 0) != VXThesaurus::Ok) return false;
+      if (!m_working.IsValidName(text.GetString()) || element->Names[index].Value() == text) return false;
+      element->Names[index].Value() = text;
       ShowCurrentText(text);
       return true;
     }
