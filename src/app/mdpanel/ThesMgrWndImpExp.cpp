@@ -8,7 +8,6 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
@@ -82,6 +81,19 @@ int ThesImpCount(const CString& text, const CString& part) {
   int count = 0;
   for (int at = text.Find(part); at >= 0; at = text.Find(part, at + part.GetLength())) ++count;
   return count;
+}
+
+// The "|"-separated fields of a file line, empty ones included (the
+// volume label may be empty).
+std::vector<CString> ThesImpFields(const CString& line) {
+  std::vector<CString> fields(1);
+  for (const char16_t c : line.view()) {
+    if (c == u'|')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
 }
 
 // The volume serial of a file line, in decimal digits; reading stops at
@@ -317,8 +329,7 @@ bool CThesMgrWnd::AssignCategoryKeywords(const std::vector<SFilePack3x>& packs, 
     bool synonym = false;
     if (m_working.LookupKeyword(path, element, synonym, false, false, m_strLangID, separator, true, true, false)) {
       for (const CString& line : packs[i].lines) {
-        std::vector<CString> fields;
-        VXStringHelper::Split(line, u"|", fields, false);
+        const std::vector<CString> fields = ThesImpFields(line);
         DWORD checksum = 0;
         if (fields.size() < kThesImpFileLineFields || !ReadHexNumber3x(fields[1], checksum)) continue;
         const CString folder = VXFileSystem::GetPathFromFileName(fields[0]);
@@ -536,8 +547,10 @@ void CThesMgrWnd::OnImportDB() {
           for (const UINT tag : tags) {
             if (cancelled) break;
             VXMetabase::CTagValues values(&store);
-            if (!store.GetTopNValues(tag, values, language.IsEmpty() ? nullptr : language.GetString(), 0, nullptr))
-              continue;
+            // Every language is asked for: a tag whose values carry none
+            // answers nothing for a language. Values in other languages are
+            // left out below.
+            if (!store.GetTopNValues(tag, values, nullptr, 0, nullptr)) continue;
             VXMetabase::CTagValues::STagData data;
             if (!values.GetData(tag, data)) continue;
             if (m_pProgress) {
@@ -545,7 +558,10 @@ void CThesMgrWnd::OnImportDB() {
               m_pProgress->SetRange(0, static_cast<int>(data.values.size()));
             }
             for (size_t i = 0; i < data.values.size() && !cancelled; ++i) {
-              CString text = data.values[i].value.Value();
+              const CString& own = data.values[i].value.LangID();
+              CString text = own.IsEmpty() || language.IsEmpty() || own.CompareNoCase(language) == 0
+                                 ? data.values[i].value.Value()
+                                 : CString();
               for (const CString& imported : store.ImportPathSepChars())
                 if (!imported.IsEmpty() && imported != separator) text.Replace(imported, separator);
               if (!text.IsEmpty()) {
