@@ -9,6 +9,7 @@
 // "Cat" with the synonym "Kitty", "Dog"; German names too), "Only" with a
 // German name alone, and "Bare"; the entry "PLACES" bound to tag 5 with
 // "Rome" and "Oslo".
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,7 +166,12 @@ inline std::vector<VXThesaurus::STEntry> SmallThesaurus() {
 }
 
 struct Rig {
-  Rig() : framed({}, Messages(), AddProperties) {
+  // more: what a test adds to the resource file.
+  explicit Rig(const std::function<void(testsupport::ResourceFile&)>& more = {})
+      : framed({}, Messages(), [&more](testsupport::ResourceFile& file) {
+          AddProperties(file);
+          if (more) more(file);
+        }) {
     ready = framed.ready && framed.program.App().StartTaskManagerForTesting();
     engine = apptest::OpenTestCatalogue(framed.program.App().GetLog(), &files, framed.folder, u"thes", false);
     ready = ready && engine && engine->Thesaurus();

@@ -8,6 +8,9 @@
 //   merge mode, each one undo step;
 // - a keyword text file in replace and merge mode, each one undo step;
 // - a damaged thesaurus file is told and leaves the copy and the stack;
+// - an IPTC user file's list grouped by prefixes of two letters: two groups,
+//   the first holding the first two keywords, and a second run merging
+//   finds them and adds nothing;
 // - the exports write the copy with its unsaved edits (read back equal),
 //   the text export groups in brackets and synonyms after their element,
 //   and an export that fails half-way is told and leaves the earlier file
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "base/RKFile.h"
+#include "engine/metabase/VXMetabase.h"
+#include "src/app/dialogs/DlgThesMgrImportRKIPTCUSR.h"
 #include "src/app/dialogs/DlgThesMgrImportText.h"
 #include "src/app/mdpanel/DlgThesMgrImport.h"
 #include "src/app/tests/CommandUpdateState.h"
@@ -300,4 +305,56 @@ TEST(ThesMgrWndImpExp, ExportsWriteTheCopyAndAFailedOneKeepsTheEarlierFile) {
   EXPECT_FALSE(rig.wnd->ExportXML(xml.c_str()));
   EXPECT_EQ(answers.asked, std::vector<std::string>{"VXR_MSG_IMPEXP_FILE_CREATEWRITEFAILED"});
   EXPECT_EQ(rig.framed.folder.Read("out.rkths"), earlier);
+}
+
+TEST(ThesMgrWndImpExp, AnIPTCUserFileGroupsByPrefixAndASecondMergeAddsNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  // The user file dialog lists the keywords field.
+  Rig rig([](testsupport::ResourceFile& file) {
+    file.Set("dialog_table", file.Section("dialog_table") +
+                                 "<dialog resid=\"VXRMDLG_MBTHESMGR_IMPORT_RKIPTCUSR\"><caption xml:lang=\"x-default\">"
+                                 "Import</caption><listdata text=\"IDC_LIST_ENTRIES\"><ld key=\"IPTC::ApplicationRecord"
+                                 "\\25\\Keywords\" listid=\"25\"><l xml:lang=\"x-default\">Keywords</l></ld></listdata>"
+                                 "</dialog>");
+  });
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.engine->Metabase().AddTag(u"IPTC::ApplicationRecord", u"25", u"Keywords", 0));
+  VXMetabase::STag tag;
+  ASSERT_TRUE(rig.engine->Metabase().GetTag(u"IPTC::ApplicationRecord\\25\\Keywords", tag, true));
+  rig.framed.folder.Write("user.dat", "[\nID 25\nApple\nApricot\nBanana\nApple\n]\n");
+  const CString path(rig.framed.folder.Win(u"user.dat").c_str());
+  ASSERT_TRUE(rig.Open());
+  const auto run = [&](int mode) {
+    ThesImpRun(rig, path, {[&] {
+                 CWnd* dialog = ThesImpActiveDialog();
+                 if (!dialog || !dialog->GetDlgItem(CDlgThesMgrImportRKIPTCUSR::kIDPrefixLength)) return false;
+                 scriptsdlgtest::SetCheck(*dialog, CDlgThesMgrImportRKIPTCUSR::kIDAutoGroup, true);
+                 // The second length offered: two letters.
+                 dialog->SendDlgItemMessageW(CDlgThesMgrImportRKIPTCUSR::kIDPrefixLength, CB_SETCURSEL, 1, 0);
+                 dialog->SendDlgItemMessageW(CDlgThesMgrImportRKIPTCUSR::kIDLanguage, CB_SELECTSTRING,
+                                             static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"en"));
+                 dialog->CheckRadioButton(CDlgThesMgrImportRKIPTCUSR::kIDReplace, CDlgThesMgrImportRKIPTCUSR::kIDMerge,
+                                          mode);
+                 dialog->PostMessage(WM_COMMAND, IDOK, 0);
+                 return true;
+               }});
+  };
+  run(CDlgThesMgrImportRKIPTCUSR::kIDReplace);
+  VXThesaurus::STEntry* entry = nullptr;
+  ASSERT_TRUE(rig.wnd->Working().GetEntry(tag.oid, entry)) << "a new entry bound to the tag";
+  std::vector<std::string> shape;
+  for (const VXThesaurus::SElement& group : entry->Elements) {
+    std::string line = Utf8(group.Names.empty() ? CString() : group.Names.front().Value()) +
+                       (group.Group() && group.Excluded() ? " (group):" : ":");
+    for (const VXThesaurus::SElement& child : group.Elements)
+      line += " " + Utf8(child.Names.empty() ? CString() : child.Names.front().Value());
+    shape.push_back(line);
+  }
+  EXPECT_EQ(shape, (std::vector<std::string>{"Ap (group): Apple Apricot", "Ba (group): Banana"}));
+  EXPECT_EQ(rig.wnd->SnapshotsOnStackForTesting(), 1u);
+  EXPECT_TRUE(rig.wnd->IsModified());
+
+  const std::vector<std::string> before = ThesImpSummary(rig.wnd->Working());
+  run(CDlgThesMgrImportRKIPTCUSR::kIDMerge);
+  EXPECT_EQ(ThesImpSummary(rig.wnd->Working()), before) << "the groups found again, nothing added";
 }
