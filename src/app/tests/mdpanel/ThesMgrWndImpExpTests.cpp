@@ -1,6 +1,7 @@
 // The thesaurus manager's import and export on the offscreen platform,
 // over files the tests write and a real catalogue, the dialogs driven
 // inside their modal loops:
+// - the menu's commands ask for their file and keep its folder;
 // - the extension picks the import (".xml" and ".RkThS" the thesaurus
 //   file's entry chooser, ".txt" and none the text import);
 // - a thesaurus file of three entries: three checked lines, OK off with
@@ -31,7 +32,9 @@
 #include "src/app/tests/mdpanel/ThesMgrTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/Watchdog.h"
+#include "sq/VXSettingsStore.h"
 #include "ui/AfxCtrls.h"
+#include "ui/WidgetTesting.h"
 
 namespace {
 
@@ -357,4 +360,55 @@ TEST(ThesMgrWndImpExp, AnIPTCUserFileGroupsByPrefixAndASecondMergeAddsNothing) {
   const std::vector<std::string> before = ThesImpSummary(rig.wnd->Working());
   run(CDlgThesMgrImportRKIPTCUSR::kIDMerge);
   EXPECT_EQ(ThesImpSummary(rig.wnd->Working()), before) << "the groups found again, nothing added";
+}
+
+TEST(ThesMgrWndImpExp, TheMenusCommandsAskForTheirFileAndKeepItsFolder) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.Open());
+  const auto answer = [](const std::string& posix, bool& save) {
+    return [posix, &save] {
+      plat::ui::FileDialogStateForTesting state;
+      if (!plat::ui::FileDialogShownForTesting(&state)) return false;
+      save = state.save;
+      return plat::ui::AnswerFileDialogForTesting(plat::FromUtf8(posix), true);
+    };
+  };
+  VXSettingsStore& settings = *VXSettingsStore::Instance();
+  std::filesystem::create_directories(rig.framed.folder.Posix("out"));
+  bool save = false;
+  {
+    scriptsdlgtest::Steps script;
+    script.steps = {answer(rig.framed.folder.Posix("out/all.rkths"), save)};
+    script.Start();
+    rig.wnd->SendMessage(WM_COMMAND, CThesMgrWnd::eCmdExport, 0);
+    EXPECT_TRUE(script.Done());
+    script.DestroyWindow();
+  }
+  EXPECT_TRUE(save);
+  EXPECT_TRUE(rig.framed.folder.Exists("out/all.rkths")) << "the copy written where the user said";
+  EXPECT_EQ(Utf8(settings.GetStringUM(CThesMgrWnd::kLastExportKey, u"")), Utf8(rig.framed.folder.Win(u"out\\").c_str()));
+
+  // The import offers what the export wrote; its entry chooser is cancelled.
+  bool chooser = false;
+  {
+    scriptsdlgtest::Steps script;
+    script.steps = {answer(rig.framed.folder.Posix("out/all.rkths"), save), [&] {
+                      CWnd* dialog = ThesImpActiveDialog();
+                      if (!dialog || !dialog->GetDlgItem(CDlgThesMgrImport::kIDCaption)) return false;
+                      chooser = true;
+                      dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                      return true;
+                    }};
+    script.Start();
+    rig.wnd->SendMessage(WM_COMMAND, CThesMgrWnd::eCmdImport, 0);
+    Rig::Drain();
+    EXPECT_TRUE(script.Done());
+    script.DestroyWindow();
+  }
+  EXPECT_FALSE(save);
+  EXPECT_TRUE(chooser);
+  EXPECT_EQ(Utf8(settings.GetStringUM(CThesMgrWnd::kLastImportKey, u"")), Utf8(rig.framed.folder.Win(u"out\\").c_str()));
+  EXPECT_FALSE(rig.wnd->IsModified());
 }
