@@ -29,6 +29,7 @@
 #include "ui/MenuCmdUI.h"
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
+#include "ui/XTPDockingPane.h"
 #include "ui/XTPToolBar.h"
 #include "win32/ScopeExit.h"
 
@@ -179,6 +180,16 @@ ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdCopy, OnUpdateCopy)
 ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdPaste, OnUpdatePaste)
 ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdPasteSibling, OnUpdatePasteSibling)
 ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdUndo, OnUpdateUndo)
+ON_MESSAGE(XTPWM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, OnGridNotify)
+ON_COMMAND(CThesMgrWnd::eCmdImport, OnImport)
+ON_COMMAND(CThesMgrWnd::eCmdImportDB, OnImportDB)
+ON_COMMAND(CThesMgrWnd::eCmdExport, OnExport)
+ON_COMMAND(CThesMgrWnd::eCmdExportText, OnExportText)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdImport, OnUpdateImport)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdImportDB, OnUpdateImport)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdExport, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CThesMgrWnd::eCmdExportText, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -205,6 +216,7 @@ int CThesMgrWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CreateCommandBars();
   m_pPanes->InstallDockingPanes(this);
   m_pPanes->SetTheme(kPaneTheme);
+  CreatePropertyPane();
   CreateEntryBar();
   CreateToolBar();
   LoadFindHistory();
@@ -441,6 +453,13 @@ void CThesMgrWnd::ShowContextMenu(LPARAM lPoint) {
 void CThesMgrWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerFind);
   SaveLayout();
+  if (m_pGrid && m_pGrid->GetSafeHwnd()) {
+    StorePropertyLayout(SPropertyLayout{m_pGrid->GetHelpHeight(), m_pGrid->GetViewDivider()});
+    // The pane lets go of the grid before the grid goes.
+    if (CXTPDockingPane* pane = m_pPanes ? m_pPanes->FindPane(static_cast<int>(kPropertyPaneID)) : nullptr)
+      pane->Detach();
+    m_pGrid->DestroyWindow();
+  }
   RemoveOwnSnapshots();
   CRKCommandBarsSiteBase::OnDestroy();
 }
@@ -548,13 +567,21 @@ void CThesMgrWnd::OnLanguageChosen(int nLine) {
   m_tree->Reload(true);
 }
 
-void CThesMgrWnd::ClearCurrentNode() { m_nCurrentKind = -1; }
+void CThesMgrWnd::ClearCurrentNode() {
+  m_nCurrentKind = -1;
+  m_strCurrentID.Empty();
+  m_currentText = VXLangString();
+  m_nCurrentSortType = VXThesaurus::eSortAlphabetical;
+  m_hCurrentItem = nullptr;
+}
 
 void CThesMgrWnd::ReloadTree() {
   if (!m_tree->GetSafeHwnd()) return;
   CWaitCursor wait;
   m_tree->Reload(true);
   ClearCurrentNode();
+  // The grid follows the node the reload focused again.
+  ShowProperties(m_tree->GetFocusedItem());
 }
 
 LRESULT CThesMgrWnd::OnRefresh(WPARAM, LPARAM) {
@@ -888,6 +915,11 @@ LRESULT CThesMgrWnd::OnTreeNotify(WPARAM wParam, LPARAM lParam) {
     case CThesMgrWndTree::eNotifyContextMenu:
       ShowContextMenu(lParam);
       return 0;
+    case CThesMgrWndTree::eNotifySelChanged: {
+      const auto* info = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+      ShowProperties(info ? info->itemNew.hItem : nullptr);
+      return 0;
+    }
     case CThesMgrWndTree::eNotifyBeginEdit: {
       const int kind = m_tree->GetFocusedKind();
       if (ThesMgrIsElement(kind) || ThesMgrIsSynonym(kind)) return 0;

@@ -30,12 +30,30 @@
 // whenever the window opens), with the hot keys of the window's menu and
 // the search bar's. A right click in the tree opens the window's menu. The
 // bars' and panes' arrangement is stored as the window goes and read back
-// when it opens. The docking pane manager is installed; the property pane of
-// the focused node it will hold comes with the property grid.
+// when it opens.
+//
+// The property pane (5001, docked at the bottom) holds a property grid of
+// the focused node (ThesMgrWndProps.cpp): an entry's name and sort order,
+// an element's name, description, sort order and flags in the node's
+// language, a synonym's text. A value changed there is applied at once as
+// one undoable step; a change the copy refuses (an element without a name
+// in the node's language, say) leaves the copy and the stack as they were.
+//
+// The import and export menu (ThesMgrWndImpExp.cpp) reads thesaurus XML,
+// keyword text, category and IPTC user files into the copy, adds the values
+// the database's files hold in the entry's tags, and writes the copy as
+// XML or one entry as text. Every import is one undoable step; a failed or
+// cancelled one leaves no trace in the copy or on the stack. Only the
+// category import writes to the database at once (the files' keywords, in
+// one transaction that a cancel rolls back). The exports write aside and
+// move the file into place when it is complete: a failed export leaves an
+// earlier file as it was and tells the user.
 //
 // GUI thread only. Error rule: commands give nothing back; CommitChanges
-// answers false for a refused store. Exceptions are logged (source
+// answers false for a refused store; the imports and exports answer false
+// for what failed (the user has been told). Exceptions are logged (source
 // "ThesMgrWnd") and go no further.
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -45,11 +63,19 @@
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/mdpanel/ThesMgrWndTree.h"
+#include "src/app/preferences/VXPropertyXTPGrid.h"
 #include "ui/AfxWin.h"
 #include "win32/WinString.h"
 
 class CRKEngine5;
+class CRKProgressDialog;
 class CRKTaskThesaurusThesMgrWnd;
+class CXTPDockingPane;
+class PGTPGridValidatorTHM;
+class VXPropertyXTPGrid;
+class VXPropertyXTPGridItem;
+struct SCategoryRecord3x;
+struct SFilePack3x;
 class COrvidaDockingPaneManager;
 class CXTPControlComboBox;
 class CXTPToolBar;
@@ -95,12 +121,52 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
     eCmdFindPrev = 45913,
     eCmdFindNext = 45914,
     eCmdFindCancel = 45916,
+    eCmdImport = 46289,
+    eCmdImportDB = 46290,
+    eCmdExport = 45891,
+    eCmdExportText = 45892,
     eCmdCopy = 57634,
     eCmdPaste = 57637,
     eCmdUndo = 57643,
   };
   // The colour settings the tree draws with.
   enum EColor : int { eColorElemAlt = 100, eColorSyn = 120, eColorSynAlt = 130, eColorFindBk = 150, eColorFind = 160 };
+
+  static constexpr UINT kPropertyPaneID = 5001;
+  static constexpr int kGridWidth = 712, kGridHeight = 300;
+  static constexpr const char16_t* kLastImportKey = u"mdthesmgrwnd.impexp.lastimportpath";
+  static constexpr const char16_t* kLastExportKey = u"mdthesmgrwnd.impexp.lastexportpath";
+  // The progress dialogs of the long imports show a new position at most this often.
+  static constexpr ULONGLONG kProgressInterval = 2000;
+  // The import from the database shows its position every this many values.
+  static constexpr size_t kDBProgressEvery = 50;
+  // A database value with more path separators than this asks before it is added.
+  static constexpr int kLevelLimit = 10;
+
+  // The properties of the focused node, in three containers: 0 an entry,
+  // 1 an element, 2 a synonym. Names, descriptions and the sort orders'
+  // choices come from the resource file's object-property templates.
+  class CProps : public VXPropertyHandler {
+   public:
+    enum EContainer : int { eContainerEntry = 0, eContainerElem = 1, eContainerSyn = 2 };
+    enum EProperty : int {
+      eEntryID = 10,
+      eEntryName = 20,
+      eEntryLang = 30,
+      eEntrySort = 40,
+      eElemID = 100,
+      eElemValue = 120,
+      eElemLang = 130,
+      eElemDesc = 140,
+      eElemSort = 150,
+      eElemExclude = 160,
+      eElemGroup = 170,
+      eElemAssignMode = 180,
+      eSynValue = 200,
+      eSynLang = 210,
+    };
+    CProps();
+  };
 
   CThesMgrWnd(CRKEngine5* pEngine, const CString& strEntryID, const CString& strLangID);
   ~CThesMgrWnd() override;
@@ -139,6 +205,34 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   // The snapshots of this window still on the application's undo stack.
   size_t SnapshotsOnStackForTesting() const;
 
+  // ---- the property grid
+  // Fills the grid for the node of the item; no item or none with a
+  // record leaves the grid empty.
+  void ShowProperties(HTREEITEM hItem);
+  // Null until the pane first showed its content.
+  VXPropertyXTPGrid* GetPropertyGrid() const { return m_pGrid.get(); }
+  CProps& GetProps() { return m_props; }
+  // The kind of the node the grid shows (-1: none).
+  int GetCurrentKind() const { return m_nCurrentKind; }
+
+  // ---- import and export (the menu's commands choose the file first)
+  // By the file's extension: thesaurus XML (".xml", ".rkths"), a category
+  // file (".rkcs"), an IPTC user file (".dat"), else a keyword text file.
+  void ImportFile(const CString& strPath);
+  // The categories of a category file as keywords of the current entry;
+  // with bAssign the files the file names get those keywords too.
+  bool ImportCategories(const CString& strPath, bool bAssign);
+  bool ImportIPTCUserFile(const CString& strPath);
+  // The copy as XML, and one entry as text; false (and the user told) when
+  // the file could not be written, an earlier one staying as it was.
+  bool ExportXML(const CString& strPath);
+  bool ExportText(const CString& strPath, const CString& strEntryID, const CString& strLangID);
+  // The open progress dialog of an import; null at all other times.
+  CRKProgressDialog* GetProgressDialog() const { return m_pProgress; }
+  // Runs after every cancel check of an import, so a test can press the
+  // progress dialog's Cancel at a chosen point.
+  void SetProgressHookForTesting(std::function<void(CRKProgressDialog*)> hook) { m_progressHook = std::move(hook); }
+
   // The property grid's help area height and column divider as the pane
   // last left them (per user and machine); -1 where none was stored. The
   // grid takes only values above 0: a stored 0 or less leaves its own.
@@ -158,6 +252,8 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   VXRMHotKeyManager* GetHotKeyManager() const { return m_pHotKeys.get(); }
   COrvidaDockingPaneManager* GetPaneManager() const { return m_pPanes.get(); }
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The host offers the commands here first while this window has the focus.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -168,7 +264,6 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   LRESULT OnRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreeNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   void OnAddEntry();
   void OnAddChildEntry();
@@ -200,6 +295,13 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   void OnUpdatePaste(CCmdUI* pCmdUI);
   void OnUpdatePasteSibling(CCmdUI* pCmdUI);
   void OnUpdateUndo(CCmdUI* pCmdUI);
+  LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGridNotify(WPARAM wParam, LPARAM lParam);
+  void OnImport();
+  void OnImportDB();
+  void OnExport();
+  void OnExportText();
+  void OnUpdateImport(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -231,6 +333,30 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   void RecalcLayout();
   void ShowContextMenu(LPARAM lPoint);
   CString KeywordSeparator() const;
+  // ---- the property grid
+  void CreatePropertyPane();
+  LRESULT ShowPropertyPane(CXTPDockingPane* pPane);
+  void OnPropertyChanged(VXPropertyXTPGridItem* pItem);
+  bool ApplyEntryProperty(int nProperty, const VXProperty& value);
+  bool ApplyElemProperty(int nProperty, const VXProperty& value, bool& bRefresh);
+  // The tree item of the current node shows the text.
+  void ShowCurrentText(const CString& strText);
+  // ---- import and export
+  void ImportXMLFile(const CString& strPath);
+  void ImportTextFile(const CString& strPath);
+  bool RunImport(const CString& strPath, const std::function<bool()>& import);
+  // The path the user chose, its folder stored under the key; empty when
+  // the dialog was cancelled.
+  CString ChooseExportFile(const char16_t* pszFilter, const char16_t* pszDefExt);
+  void OpenProgress(const char16_t* pszInstruction, bool bMarquee, int nRange);
+  void CloseProgress();
+  // The position when the interval has passed since the last update.
+  void ThrottledProgress(int nPos, ULONGLONG& nLastUpdate);
+  bool ProgressCancelled();
+  void ShowError(const char16_t* pszMessage, const CString& strPath);
+  bool AddCategoryKeywords(const std::vector<SCategoryRecord3x>& records, ULONGLONG& nLastUpdate);
+  bool AssignCategoryKeywords(const std::vector<SFilePack3x>& packs, ULONGLONG& nLastUpdate);
+  CString StorePathSeparator() const;
 
   CRKEngine5* m_pEngine;
   VXThesaurus m_working;
@@ -247,4 +373,27 @@ class CThesMgrWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   bool m_bSearchCancelled = false;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   std::unique_ptr<COrvidaDockingPaneManager> m_pPanes;
+  CProps m_props;
+  std::unique_ptr<VXPropertyXTPGrid> m_pGrid;
+  // The current node: what the grid shows and its changes apply to.
+  CString m_strCurrentID;
+  VXLangString m_currentText;
+  int m_nCurrentSortType = VXThesaurus::eSortAlphabetical;
+  HTREEITEM m_hCurrentItem = nullptr;
+  CRKProgressDialog* m_pProgress = nullptr;
+  std::function<void(CRKProgressDialog*)> m_progressHook;
+};
+
+// The rule of the element rows: exclude cannot be edited while the row of
+// group says yes; every other row as its schema says.
+class PGTPGridValidatorTHM : public VXPropertyXTPGridValidator {
+ public:
+  PGTPGridValidatorTHM(VXPropertyXTPGrid* pGrid, VXPropertyContainer* pContainer, VXPropertyHandler* pHandler)
+      : VXPropertyXTPGridValidator(pGrid, pContainer), m_pHandler(pHandler) {}
+  bool CanEdit(VXPropertyXTPGridItem* pItem) override;
+  bool IsReadOnly(VXPropertyXTPGridItem* pItem) override;
+
+ private:
+  bool GroupIsSet() const;
+  VXPropertyHandler* m_pHandler;
 };

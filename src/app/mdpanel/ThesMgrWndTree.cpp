@@ -239,6 +239,19 @@ CString CThesMgrWndTree::GetItemText(HTREEITEM hItem) const {
 
 // ---- changing
 
+void CThesMgrWndTree::SetNodeText(HTREEITEM hItem, const CString& strText) {
+  const auto found = m_nodes.find(hItem);
+  if (found == m_nodes.end()) return;
+  SNode& node = found->second;
+  node.text = VXLangString(node.text.LangID(), strText);
+  // Element names are drawn from their records; the others keep a text of their own.
+  if (node.nKind == eKindSyn || node.nKind == eKindSynAlt)
+    SetItemText(hItem, node.text.LangID() != m_pManager->GetDisplayLanguage() ? ThesTreeWithCode(node.text) : strText);
+  else if (node.nKind == eKindEntry)
+    SetItemText(hItem, strText);
+  Invalidate();
+}
+
 void CThesMgrWndTree::RemoveItem(HTREEITEM hItem, bool bItself) {
   try {
     const HTREEITEM parent = GetParentItem(hItem);

@@ -88,6 +88,9 @@ class CThesMgrWndTree : public CRKTreeBase {
   const SNode* NodeOf(HTREEITEM hItem) const;
   HTREEITEM FindElementItem(const CString& strElemID) const;
   void RemoveItem(HTREEITEM hItem, bool bItself);
+  // The item's record takes the new text (its language kept) and the item
+  // shows it as its kind does.
+  void SetNodeText(HTREEITEM hItem, const CString& strText);
   void SwapWithSibling(HTREEITEM hItem, bool bUp);
   void SaveState(CStateMap& state) const;
   void RestoreState(const CStateMap& state);
