@@ -133,6 +133,8 @@ bool CRKPlayerWndContainer::LoadPlayer(const CString& strPath, UINT nFileId) {
     Layout();
     return false;
   }
+  // Sized before it loads: the media player fetches the cover at its size.
+  Layout();
   const bool loaded = m_pPlayer->Load(strPath, nFileId);
   Layout();
   if (loaded) m_pPlayer->ShowWindow(SW_SHOW);

@@ -101,6 +101,8 @@ class CRKPlayerWndMCIFormView : public VXRMFormView {
   DECLARE_MESSAGE_MAP()
 
  private:
+  void SpanLength();
+
   CRKPlayerWndMCI* m_pPlayer;
   CBtn m_play, m_stop, m_pause, m_auto;
   CSliderCtrl m_position, m_volume;

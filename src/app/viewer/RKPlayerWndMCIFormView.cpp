@@ -119,19 +119,28 @@ void CRKPlayerWndMCIFormView::KillPlayTimers() {
 void CRKPlayerWndMCIFormView::OnPlayStarted() {
   if (!m_hWnd) return;
   VXMCI* media = m_pPlayer->GetMCI();
-  DWORD length = 0;
-  if (media) media->GetLength(length);
-  m_position.SetRange(0, int(length / 1000));
+  m_position.SetRange(0, 0);
+  SpanLength();
   m_position.SetPos(0);
-  m_position.SetTicFreq(std::max(1, int(length / 10000)));
   if (media) m_volume.SetPos(int(media->Volume()));
   UpdatePosition();
   ::SetTimer(m_hWnd, kTimerPosition, kPositionEvery, nullptr);
 }
 
+// Some streams (MP3 without a header of its length) tell their length only
+// once they play a while: until then the range is asked for again.
+void CRKPlayerWndMCIFormView::SpanLength() {
+  VXMCI* media = m_pPlayer->GetMCI();
+  DWORD length = 0;
+  if (!media || !media->GetLength(length) || length == 0) return;
+  m_position.SetRange(0, int(length / 1000));
+  m_position.SetTicFreq(std::max(1, int(length / 10000)));
+}
+
 void CRKPlayerWndMCIFormView::UpdatePosition() {
   VXMCI* media = m_pPlayer->GetMCI();
   if (!m_hWnd || !media || !media->IsOpen() || m_bDragging) return;
+  if (m_position.GetRangeMax() == 0) SpanLength();
   DWORD ms = 0;
   media->GetPosition(ms);
   const ULONG seconds = ms / 1000;
