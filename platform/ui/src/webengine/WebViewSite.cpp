@@ -258,6 +258,8 @@ void WebViewSite::SetLocalPreview() {
   QWebEngineSettings* settings = m_page->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // The engine's PDF viewer is one of its plug-ins (no others are installed).
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
   m_page->setUrlRequestInterceptor(new WebViewPreviewGuard(m_page));
 }
