@@ -31,16 +31,27 @@ void PaneViewerExpectFills(CRKPaneViewer& pane, CRKViewerWnd& viewer) {
   EXPECT_EQ(::GetParent(viewer.m_hWnd), pane.m_hWnd);
 }
 
+// The view with the viewer in panel mode, and its pane.
+struct PaneViewerRig {
+  PaneViewerRig() {
+    if (!shown.ready) return;
+    shown.Command(PaneViewerView::kCmdViewerPanel);
+    viewer = shown.view->GetViewer();
+    pane = dynamic_cast<CRKPaneViewer*>(shown.view->FindPaneWnd(PaneViewerView::ePaneViewer));
+    ready = viewer && pane;
+  }
+  dbviewframed::Shown shown;
+  CRKViewerWnd* viewer = nullptr;
+  CRKPaneViewer* pane = nullptr;
+  bool ready = false;
+};
+
 TEST(RKPaneViewer, PanelModeHandsTheViewerToThePaneWhichFillsItsClientArea) {
   if (!testsupport::InFreshProcess()) return;
-  dbviewframed::Shown shown;
-  ASSERT_TRUE(shown.ready);
-  PaneViewerView& view = *shown.view;
-  shown.Command(PaneViewerView::kCmdViewerPanel);
-  CRKViewerWnd* viewer = view.GetViewer();
-  auto* pane = dynamic_cast<CRKPaneViewer*>(view.FindPaneWnd(PaneViewerView::ePaneViewer));
-  ASSERT_NE(viewer, nullptr);
-  ASSERT_NE(pane, nullptr);
+  PaneViewerRig rig;
+  ASSERT_TRUE(rig.ready);
+  CRKViewerWnd* viewer = rig.viewer;
+  CRKPaneViewer* pane = rig.pane;
   EXPECT_EQ(pane->GetViewerWnd(), viewer);
   PaneViewerExpectFills(*pane, *viewer);
   CRect before;
@@ -59,16 +70,13 @@ TEST(RKPaneViewer, PanelModeHandsTheViewerToThePaneWhichFillsItsClientArea) {
 
 TEST(RKPaneViewer, ACommandReachesTheViewerOnlyWhileTheFocusIsInsideIt) {
   if (!testsupport::InFreshProcess()) return;
-  dbviewframed::Shown shown;
-  ASSERT_TRUE(shown.ready);
-  PaneViewerView& view = *shown.view;
-  shown.Command(PaneViewerView::kCmdViewerPanel);
-  CRKViewerWnd* viewer = view.GetViewer();
-  auto* pane = dynamic_cast<CRKPaneViewer*>(view.FindPaneWnd(PaneViewerView::ePaneViewer));
-  ASSERT_TRUE(viewer && pane);
+  PaneViewerRig rig;
+  ASSERT_TRUE(rig.ready);
+  CRKViewerWnd* viewer = rig.viewer;
+  CRKPaneViewer* pane = rig.pane;
   const bool bar = viewer->GetProperties().Bool(PaneViewerProps::eStatusBar);
 
-  view.SetFocus();
+  rig.shown.view->SetFocus();
   EXPECT_FALSE(pane->OnCmdMsg(CRKViewerWnd::eCmdShowStatusBar, CN_COMMAND, nullptr, nullptr));
   EXPECT_EQ(viewer->GetProperties().Bool(PaneViewerProps::eStatusBar), bar);
 
@@ -81,12 +89,9 @@ TEST(RKPaneViewer, ACommandReachesTheViewerOnlyWhileTheFocusIsInsideIt) {
 
 TEST(RKPaneViewer, APaneWithoutAWindowOnlyForgetsTheViewer) {
   if (!testsupport::InFreshProcess()) return;
-  dbviewframed::Shown shown;
-  ASSERT_TRUE(shown.ready);
-  PaneViewerView& view = *shown.view;
-  shown.Command(PaneViewerView::kCmdViewerPanel);
-  CRKViewerWnd* viewer = view.GetViewer();
-  ASSERT_NE(viewer, nullptr);
+  PaneViewerRig rig;
+  ASSERT_TRUE(rig.ready);
+  CRKViewerWnd* viewer = rig.viewer;
   CRect before;
   viewer->GetWindowRect(&before);
   const HWND parent = ::GetParent(viewer->m_hWnd);
