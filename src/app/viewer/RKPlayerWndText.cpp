@@ -66,11 +66,8 @@ bool CRKPlayerWndText::Load(const CString& strPath, UINT nFileId) {
 bool CRKPlayerWndText::Unload() {
   return FileWndGuardedStep(__LINE__, kPlayerTextSource, [&] {
     if (m_edit.m_hWnd) m_edit.SetWindowText(u"");
+    // The edit is no view of the frame: the frame's active view (another
+    // window's, which routes the program's commands) stays.
     CRKPlayerWnd::Unload();
-    ClearActiveView();
   });
-}
-
-void CRKPlayerWndText::ClearActiveView() {
-  if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetActiveView(nullptr);
 }

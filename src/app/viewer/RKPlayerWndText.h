@@ -36,7 +36,5 @@ class CRKPlayerWndText : public CRKPlayerWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void ClearActiveView();
-
   CWBWnd m_edit;
 };

@@ -65,6 +65,9 @@ bool CRKPlayerWndWB::Unload() {
   return FileWndGuardedStep(__LINE__, kPlayerWBSource, [&] {
     if (m_view.m_hWnd) m_view.Navigate2(u"about:blank");
     m_bLoaded = false;
-    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetActiveView(nullptr);
+    // Only the preview's own view is let go: the frame's active view of
+    // another window routes the program's commands.
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (frame && frame->GetActiveView() == &m_view) frame->SetActiveView(nullptr);
   });
 }
