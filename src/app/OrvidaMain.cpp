@@ -17,6 +17,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/RKHTMLDialog.h"
 #include "src/app/filewnd/ViewPaneFileWndHTMLHosted.h"
+#include "src/app/viewer/RKPlayerWndWB.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 #include "win32/Paths.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   OrvidaMainWatchRestartRequests();
   plat::InstallThemedFileIcons();
   CViewPaneFileWndHTMLHosted::InstallMaker();
+  CRKPlayerWndWB::InstallMaker();
   CRKHTMLDialog::AddToObjectMap();
   if (argc > 1)
     if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));

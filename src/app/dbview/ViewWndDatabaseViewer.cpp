@@ -82,7 +82,9 @@ void CViewWndDatabase::PlaceViewer(int nMode) {
     CXTPDockingPane* pane = m.FindPane(ePaneViewer);
     if (!pane) pane = m.CreatePane(static_cast<UINT>(ePaneViewer), CRect(0, 0, 200, 400), xtpPaneDockTop);
     if (pane && pane->IsClosed()) pane->SetEnabled(3);
-    if (pane) ShowPanel(ePaneViewer);
+    // Shown without the focus: the pane hands its focus to the viewer, which
+    // takes it only when the opening asks for it (OpenInViewer's activation).
+    if (pane) m.ShowPane(pane, FALSE);
     RecalcLayout();
     MoveViewerIntoPane();
     ShowClients(true);

@@ -27,6 +27,8 @@ class CXTPPopupControl;
 
 class CRKPopupManager {
  public:
+  // The options record of a popup, under the name its callers know.
+  using SPopupData = CRKPopupOptions;
   // The program's name under the image.
   static constexpr const char16_t* kAppName = u"Orvida";
 

@@ -23,6 +23,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/viewer/RKDXWndPreview.h"
+#include "src/app/viewer/RKPlayerWndContainer.h"
 #include "ui/Keyboard.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
@@ -114,6 +115,13 @@ int CViewPaneFileWndContainerPreviewDX::OnCreate(LPCREATESTRUCTW lpCreateStruct)
       cache->SetUseVisualProxy(true);
     }
   });
+  PreviewGuarded(__LINE__, [&] {
+    auto player = std::make_unique<CRKPlayerWndContainer>(CString(u"preview"));
+    if (player->CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 0, 0), this, kPlayerID))
+      m_pPlayer = std::move(player);
+    else
+      COrvidaApp::LogToProgram(true, u"The preview's player could not be created", __LINE__, kPreviewSource);
+  });
   ApplyPanelColors();
   Layout();
   m_nCurrentFileId = ChosenFileId();
@@ -136,13 +144,20 @@ void CViewPaneFileWndContainerPreviewDX::OnTimer(UINT_PTR nIDEvent) {
 // The base sets the context (kPaneID); the image window takes the focus.
 void CViewPaneFileWndContainerPreviewDX::OnSetFocus(CWnd* pOldWnd) {
   CViewPaneFileWndContainerBase::OnSetFocus(pOldWnd);
-  if (m_pImageWnd && m_pImageWnd->m_hWnd) m_pImageWnd->SetFocus();
+  if (m_bPlayerShown && m_pPlayer && m_pPlayer->m_hWnd)
+    m_pPlayer->SetFocus();
+  else if (m_pImageWnd && m_pImageWnd->m_hWnd)
+    m_pImageWnd->SetFocus();
 }
 
 void CViewPaneFileWndContainerPreviewDX::OnDestroy() {
   PreviewGuarded(__LINE__, [&] {
     StopTimer(kTimerLoad);
     m_nCurrentFileId = m_nExplicitFileId = m_nPendingFileId = 0;
+    // The media player stores its settings as it goes.
+    if (m_pPlayer && m_pPlayer->m_hWnd) m_pPlayer->DestroyWindow();
+    m_pPlayer.reset();
+    m_bPlayerShown = false;
     CViewPaneFileWndContainerBase::OnDestroy();
   });
 }
@@ -153,6 +168,8 @@ BOOL CViewPaneFileWndContainerPreviewDX::OnEraseBkgnd(CDC*) { return TRUE; }
 // The image window first; the pane's own routing after it.
 BOOL CViewPaneFileWndContainerPreviewDX::OnCmdMsg(UINT nID, int nCode, void* pExtra,
                                                   AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (m_bPlayerShown && m_pPlayer && m_pPlayer->m_hWnd && m_pPlayer->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
   if (m_pImageWnd && m_pImageWnd->m_hWnd && m_pImageWnd->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CViewPaneFileWndContainerBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
@@ -167,9 +184,10 @@ void CViewPaneFileWndContainerPreviewDX::ApplyPanelColors() {
 void CViewPaneFileWndContainerPreviewDX::Layout() {
   if (!m_hWnd) return;
   GetClientRect(&m_rcClient);
-  if (m_pImageWnd && m_pImageWnd->m_hWnd)
-    ::SetWindowPos(m_pImageWnd->m_hWnd, nullptr, m_rcClient.left, m_rcClient.top, m_rcClient.Width(),
-                   m_rcClient.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  for (CWnd* child : {static_cast<CWnd*>(m_pImageWnd.get()), static_cast<CWnd*>(m_pPlayer.get())})
+    if (child && child->m_hWnd)
+      ::SetWindowPos(child->m_hWnd, nullptr, m_rcClient.left, m_rcClient.top, m_rcClient.Width(), m_rcClient.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
   SNavigationRects& n = m_nav;
   n.previous = m_rcClient;
   n.previous.right = n.previous.left + m_nSideWidth;
@@ -318,6 +336,7 @@ void CViewPaneFileWndContainerPreviewDX::LoadPreviewFile(UINT nFileId, bool bKee
   m_strText.Empty();
   const bool player = IsPlayerFile(nFileId);
   ShowPlayer(player);
+  if (m_bPlayerShown) m_pPlayer->Load(m_strText, nFileId);
   if (!m_pImageWnd) return;
   if (nFileId == 0 || m_bPlayerShown)
     m_pImageWnd->Clear();
@@ -345,16 +364,14 @@ bool CViewPaneFileWndContainerPreviewDX::IsPlayerFile(UINT nFileId) {
 void CViewPaneFileWndContainerPreviewDX::ShowPlayer(bool bShow) {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 5, u"CViewPaneFileWndContainerPreviewDX::ShowPlayer",
                                   __LINE__, RK_SOURCE_FILE);
-  if (bShow && !m_bNoPlayerLogged) {
-    m_bNoPlayerLogged = true;
-    COrvidaApp::LogToProgram(false, u"The preview has no media player yet; playable files are shown as images",
-                             __LINE__, kPreviewSource);
-  }
-  // Without a player the image window stays the one shown.
-  m_bPlayerShown = false;
+  const bool wasShown = m_bPlayerShown;
+  m_bPlayerShown = bShow && m_pPlayer && m_pPlayer->m_hWnd;
+  // A player going out of sight stops and lets its file go.
+  if (wasShown && !m_bPlayerShown && m_pPlayer && m_pPlayer->m_hWnd) m_pPlayer->Unload();
+  if (m_pPlayer && m_pPlayer->m_hWnd) m_pPlayer->ShowWindow(m_bPlayerShown ? SW_SHOW : SW_HIDE);
   if (m_pImageWnd && m_pImageWnd->m_hWnd) {
-    m_pImageWnd->ShowWindow(SW_SHOW);
-    m_pImageWnd->EnableWindow(TRUE);
+    m_pImageWnd->ShowWindow(m_bPlayerShown ? SW_HIDE : SW_SHOW);
+    m_pImageWnd->EnableWindow(m_bPlayerShown ? FALSE : TRUE);
   }
   Layout();
 }

@@ -18,9 +18,10 @@
 // order, or the family while the preview steps through it; the list it had
 // is kept meanwhile and given back when the family is left.
 //
-// Players: the program has no media player container yet, so a file whose
-// format plays (audio, video, documents) is shown in the image window as
-// well, and the log says so once.
+// Players: a file whose format plays (audio, video, documents, text) is
+// shown in the player container "preview" (child 1002) in place of the
+// image window; the container picks the player, or says the file is not
+// supported.
 //
 // GUI thread only. Error rule: every handler logs an exception with the
 // source name "ViewPaneFileWndContainerPreviewDX" and swallows it; a missing
@@ -37,6 +38,7 @@
 #include "win32/WinString.h"
 
 class CRKDXWndPreview;
+class CRKPlayerWndContainer;
 class VXFileWndContainer;
 
 class CViewPaneFileWndContainerPreviewDX : public CViewPaneFileWndContainerBase {
@@ -44,6 +46,7 @@ class CViewPaneFileWndContainerPreviewDX : public CViewPaneFileWndContainerBase 
   static constexpr UINT kPaneID = 0xF200202;
   static constexpr DWORD kNotifyBit = 4;
   static constexpr UINT kImageWndID = 1001;
+  static constexpr UINT kPlayerID = 1002;
   static constexpr UINT_PTR kTimerLoad = kTimer1;
   static constexpr UINT kLoadAfterCreate = 1000, kLoadAfterSize = 500, kLoadSoon = 100;
   // What a point of the overlay is (HitTest).
@@ -73,8 +76,8 @@ class CViewPaneFileWndContainerPreviewDX : public CViewPaneFileWndContainerBase 
   void ShowFile(UINT nFileId, bool bExplicit);
   // The image window's preload list, unless a player shows the file.
   void SetPreloadList(const std::vector<UINT>& fileIds) override;
-  // Without a player container every file is shown in the image window:
-  // show only lays out again.
+  // The player container in place of the image window (true), or the
+  // image window again, the player emptied (false).
   void ShowPlayer(bool bShow);
   // Clears the image cache, reads the cache window and the colours again
   // and repaints at once.
@@ -110,6 +113,7 @@ class CViewPaneFileWndContainerPreviewDX : public CViewPaneFileWndContainerBase 
   UINT GetPendingFileId() const { return m_nPendingFileId; }
   bool IsPlayerShown() const { return m_bPlayerShown; }
   CRKDXWndPreview* GetImageWnd() const { return m_pImageWnd.get(); }
+  CRKPlayerWndContainer* GetPlayerContainer() const { return m_pPlayer.get(); }
   const SNavigationRects& GetNavigationRects() const { return m_nav; }
   int GetSideWidth() const { return m_nSideWidth; }
   bool IsNavigationOn() const { return m_bNavigation; }
@@ -165,8 +169,8 @@ class CViewPaneFileWndContainerPreviewDX : public CViewPaneFileWndContainerBase 
   UINT m_nPendingFileId = 0;
   CRect m_rcClient;
   bool m_bPlayerShown = false;
-  bool m_bNoPlayerLogged = false;
   std::unique_ptr<CRKDXWndPreview> m_pImageWnd;
+  std::unique_ptr<CRKPlayerWndContainer> m_pPlayer;
   int m_nSideWidth = 32;
   bool m_bNavigation = true;
   bool m_bHot = false;

@@ -5,7 +5,9 @@
 // ShowPopup's image -1 is 183 shown for 5000 ms, the markup page parses and
 // shows the panels' dark background; a popup that ends, a clicked popup and
 // CloseAll leave the list; timers 24 and 25 show their popups only when
-// their conditions hold, with their own texts, colours and times.
+// their conditions hold, with their own texts, colours and times; a record
+// after Reset with a headline and a text is a 400 x 180 popup for five
+// seconds with the one-pixel black border in the panels' dark colours.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -255,3 +257,53 @@ TEST(MainFramePopups, TextsAreEscapedUnlessTheOptionsSayOtherwise) {
     EXPECT_NE(markup.Find(u">body<"), -1) << "a placeholder in the headline stays text";
   }
 }
+
+namespace {
+
+TEST(MainFramePopups, ARecordAfterResetGivesTheDefaultPopupInThePanelsColours) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  busytest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.App().CreateAppSettingsForTesting());
+  CAppSettings& settings = *program.App().GetAppSettings();
+  settings.VXPGetProperty(CAppSettings::ePrefPanelBackgroundDark)->SetColor(COLORREF(0x405060));
+  settings.VXPGetProperty(CAppSettings::ePrefPanelTextDark)->SetColor(COLORREF(0xC0D0E0));
+  CRKPopupManager* popups = program.Frame().GetPopupManager();
+  ASSERT_NE(popups, nullptr);
+
+  CRKPopupManager::SPopupData data;
+  data.nDisplayTime = 1;
+  data.crBorder = COLORREF(0xFFFFFF);
+  data.Reset();
+  data.strHeadline = u"Headline";
+  data.strText = u"The text";
+  popups->Show(data);
+  ASSERT_EQ(popups->GetPopupCount(), 1);
+  CXTPPopupControl* popup = popups->GetPopup(0);
+  EXPECT_EQ(popup->GetShowDelay(), 5000u);
+  EXPECT_EQ(popup->GetPopupRect().Size(), CSize(400, 180)) << "at the offscreen screen's 96 dpi";
+  const CString markup = popup->GetItem(0)->GetMarkup();
+  EXPECT_NE(markup.Find(u"BorderBrush='#000000'"), -1) << plat::ToUtf8(markup.GetString());
+  EXPECT_NE(markup.Find(u"BorderThickness='1'"), -1);
+  EXPECT_NE(markup.Find(u"Foreground='#e0d0c0'"), -1) << "the panels' dark text colour";
+
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    MainFramePopupsPump();
+    return popup->GetPopupState() == xtpPopupStateShow;
+  }));
+  testsupport::TestFolder shots;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels =
+      plat::ui::GrabWidgetForTesting(popup->m_hWnd, shots.Posix("popup.png"), &width, &height);
+  ASSERT_EQ(static_cast<size_t>(width) * height, pixels.size());
+  ASSERT_GT(width, 10);
+  const size_t middle = static_cast<size_t>(height / 2) * width;
+  EXPECT_EQ(pixels[middle] & 0xFFFFFF, 0u) << "the one-pixel black border";
+  EXPECT_EQ(pixels[middle + width - 1] & 0xFFFFFF, 0u);
+  EXPECT_EQ(pixels[static_cast<size_t>(height - 5) * width + width - 5] & 0xFFFFFF, 0x605040u)
+      << "the panels' dark background";
+  popups->CloseAll();
+}
+
+}  // namespace

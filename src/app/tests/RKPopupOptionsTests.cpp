@@ -13,6 +13,8 @@ TEST(RKPopupOptions, AResetGivesTheDefaults) {
   options.nImage = 0;
   options.nDisplayTime = 1;
   options.strText = u"left over";
+  options.strHeadline = u"left over";
+  options.crBorder = COLORREF(0xFFFFFF);
   options.Reset();
   EXPECT_EQ(options.dwFlags, 9u);
   EXPECT_EQ(options.nDisplayTime, 5000u);
@@ -20,6 +22,8 @@ TEST(RKPopupOptions, AResetGivesTheDefaults) {
   EXPECT_EQ(options.nTransparency, 220);
   EXPECT_EQ(options.nImage, 183);
   EXPECT_TRUE(options.strText.IsEmpty());
+  EXPECT_TRUE(options.strHeadline.IsEmpty());
+  EXPECT_EQ(options.crBorder, COLORREF(0));
   EXPECT_EQ(options.crBackground, COLORREF(0x303030));
   EXPECT_EQ(options.crText, COLORREF(0xFFFFFF));
   EXPECT_EQ(options.nBorderThickness, 1);

@@ -26,7 +26,8 @@
 // Sound goes to the system's default output. The environment variable
 // ORVIDA_MEDIA_AUDIO_SINK names another GStreamer sink element (tests take
 // "fakesink", which discards the sound at its presentation times, so that
-// playback takes real time); it is read at each MCI_OPEN.
+// playback takes real time); it is read at each MCI_OPEN. A test may name
+// the sink through AudioSinkForTesting instead.
 #include "media/MediaExport.h"
 #include "ui/WinUser.h"
 #include "win32/WinTypes.h"
@@ -210,3 +211,16 @@ MEDIAP_API MCIDEVICEID mciGetDeviceIDW(LPCWSTR pszDevice);
 // MCI's text of an error code, cut to cchErrorText characters with the
 // terminator; FALSE (and an empty text) for a code MCI does not know.
 MEDIAP_API BOOL mciGetErrorStringW(MCIERROR mcierr, LPWSTR pszText, UINT cchText);
+
+namespace plat::media {
+// Tests whose environment is fixed before their threads run: the sink
+// element the sound of every MCI_OPEN from now on goes to, in place of
+// ORVIDA_MEDIA_AUDIO_SINK, until the scope ends.
+class MEDIAP_API AudioSinkForTesting {
+ public:
+  explicit AudioSinkForTesting(const char* element);
+  ~AudioSinkForTesting();
+  AudioSinkForTesting(const AudioSinkForTesting&) = delete;
+  AudioSinkForTesting& operator=(const AudioSinkForTesting&) = delete;
+};
+}  // namespace plat::media

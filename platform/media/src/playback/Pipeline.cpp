@@ -34,11 +34,27 @@ struct PipelineUnref {
   }
 };
 
-// The sound output: the element ORVIDA_MEDIA_AUDIO_SINK names, else the
-// system's default; a sink that can wait for the clock does.
+std::mutex& PipelineTestSinkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string& PipelineTestSink() {
+  static std::string sink;
+  return sink;
+}
+
+// The sound output: a test's element, else the one ORVIDA_MEDIA_AUDIO_SINK
+// names, else the system's default; a sink that can wait for the clock does.
 GstElement* PipelineAudioSink() {
-  const char* name = std::getenv("ORVIDA_MEDIA_AUDIO_SINK");
-  GstElement* sink = gst_element_factory_make(name && *name ? name : "autoaudiosink", nullptr);
+  std::string name;
+  {
+    std::lock_guard guard(PipelineTestSinkLock());
+    name = PipelineTestSink();
+  }
+  if (name.empty())
+    if (const char* variable = std::getenv("ORVIDA_MEDIA_AUDIO_SINK")) name = variable;
+  GstElement* sink = gst_element_factory_make(name.empty() ? "autoaudiosink" : name.c_str(), nullptr);
   if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
     g_object_set(sink, "sync", TRUE, nullptr);
   return sink;
@@ -137,6 +153,16 @@ struct Pipeline::State {
     ::ReleaseDC(window, target);
   }
 };
+
+AudioSinkForTesting::AudioSinkForTesting(const char* element) {
+  std::lock_guard guard(PipelineTestSinkLock());
+  PipelineTestSink() = element ? element : "";
+}
+
+AudioSinkForTesting::~AudioSinkForTesting() {
+  std::lock_guard guard(PipelineTestSinkLock());
+  PipelineTestSink().clear();
+}
 
 Pipeline::Pipeline(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 Pipeline::~Pipeline() = default;

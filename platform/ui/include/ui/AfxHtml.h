@@ -141,6 +141,14 @@ class UIWEB_API CHtmlView : public CFormView {
   // "WebBrowserShortcutsEnabled" is kept and changes nothing.
   void PutProperty(LPCWSTR lpszProperty, const VARIANT& vtValue);
   VARIANT GetProperty(LPCWSTR lpszProperty) const;
+  // For a document the user merely looks at (a page from an archive): from
+  // now on, until the window goes, its scripts do not run, it requests
+  // nothing but the program's own documents (the file and what lies beside
+  // it: no request leaves the machine, so its author never learns it was
+  // opened), it neither navigates nor opens windows by itself (a link
+  // clicked stays where it is), and PDF files show in the engine's own
+  // viewer. Call it after Create, before Navigate.
+  void SetLocalPreview();
 
   // How long a call into the page waits for its answer before it fails
   // with E_FAIL (logged); the queue keeps moving meanwhile.

@@ -51,6 +51,10 @@ class BrowserPage {
   // The document (IHTMLDocument2 and IPersistStreamInit), with a reference
   // for the caller.
   virtual IDispatch* Document() = 0;
+  // From now on the page runs no scripts, requests nothing but the
+  // program's own documents, and neither navigates nor opens windows on
+  // its own (CHtmlView::SetLocalPreview).
+  virtual void SetLocalPreview() = 0;
 
   // ---- test hooks (HtmlViewTesting.h, WebViewTesting.h)
   virtual bool SendKeyForTesting(int key, const std::u16string& text) = 0;
@@ -70,7 +74,7 @@ class BrowserEngine {
 
 // The module's entry: the engine for this version of the classes above, or
 // null for a version it does not know.
-inline constexpr unsigned kBrowserEngineVersion = 1;
+inline constexpr unsigned kBrowserEngineVersion = 2;
 inline constexpr char kBrowserEngineEntryName[] = "OrvidaBrowserEngine";
 using BrowserEngineEntry = BrowserEngine* (*)(unsigned version);
 inline constexpr char16_t kBrowserEngineModuleName[] = u"liborvuiwebengine.so";

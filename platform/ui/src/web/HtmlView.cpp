@@ -129,6 +129,10 @@ void CHtmlView::PutProperty(LPCWSTR lpszProperty, const VARIANT& vtValue) {
   if (plat::ui::web::BrowserPage* site = Site(); site && lpszProperty) site->Properties()[lpszProperty] = vtValue;
 }
 
+void CHtmlView::SetLocalPreview() {
+  if (plat::ui::web::BrowserPage* site = Site()) site->SetLocalPreview();
+}
+
 VARIANT CHtmlView::GetProperty(LPCWSTR lpszProperty) const {
   plat::ui::web::BrowserPage* site = Site();
   if (!site || !lpszProperty) return VARIANT();

@@ -22,6 +22,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 #include <chrono>
@@ -43,7 +46,11 @@ class WebViewPage final : public QWebEnginePage {
   WebViewPage(QWebEngineProfile* profile, WebViewSite* site) : QWebEnginePage(profile), m_site(site) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    // A preview goes only where the program sends it: a link, a form or a
+    // refresh of the page's own is refused.
+    if (m_site->IsLocalPreview() && isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload)
+      return false;
     qt::GuiHandlerScope scope;
     return m_site->BeforeNavigate(url, isMainFrame);
   }
@@ -120,6 +127,22 @@ class WebViewNewWindowPage final : public QWebEnginePage {
   bool m_told = false;
 };
 
+// A preview's requests: the program's own documents (the file and what
+// lies beside it) and what the engine makes itself (data and blob
+// addresses, its PDF viewer's pages); anything else, every web address
+// included, is blocked before it is sent.
+class WebViewPreviewGuard final : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QString scheme = info.requestUrl().scheme();
+    static const QStringList allowed = {QString::fromLatin1(kWebDocumentScheme), QStringLiteral("data"),
+                                        QStringLiteral("blob"), QStringLiteral("about"),
+                                        QStringLiteral("chrome-extension"), QStringLiteral("chrome")};
+    if (!allowed.contains(scheme, Qt::CaseInsensitive)) info.block(true);
+  }
+};
+
 // window.external in the documents of the site's own origin; every access
 // is a synchronous request to the program. A member of an object whose type
 // the program knows is read at once when it is a property and gives a
@@ -178,6 +201,7 @@ QByteArray WebViewMimeOf(const QString& name) {
 }  // namespace
 
 QWebEnginePage* WebViewPage::createWindow(WebWindowType) {
+  if (m_site->IsLocalPreview()) return nullptr;
   return new WebViewNewWindowPage(profile(), m_site->Window());
 }
 
@@ -226,6 +250,18 @@ WebViewSite::~WebViewSite() {
   delete m_view.data();
   delete m_page.data();
   ReleaseWebViewProfile();
+}
+
+void WebViewSite::SetLocalPreview() {
+  m_localPreview = true;
+  if (!m_page) return;
+  QWebEngineSettings* settings = m_page->settings();
+  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // The engine's PDF viewer is one of its plug-ins (no others are installed).
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+  m_page->setUrlRequestInterceptor(new WebViewPreviewGuard(m_page));
 }
 
 WebViewSite* WebViewSite::Of(HWND hwnd) {

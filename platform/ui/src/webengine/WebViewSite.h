@@ -84,6 +84,8 @@ class WebViewSite final : public BrowserPage {
   void SetZoomPercent(int percent) override;
   int ZoomPercent() const override;
   IDispatch* Document() override;
+  void SetLocalPreview() override;
+  bool IsLocalPreview() const { return m_localPreview; }
 
   // ---- calls into the page
   // Runs the script and waits (the thread's queue moving) for its value,
@@ -134,6 +136,7 @@ class WebViewSite final : public BrowserPage {
   QPointer<WebViewPage> m_page;
   bool m_loading = false;
   bool m_everLoaded = false;
+  bool m_localPreview = false;
   int m_contextMenuRequests = 0;
   // The page's main-frame navigations the program refused whose end has
   // not been told, before and since the program's last load.

@@ -56,7 +56,7 @@ TEST(SystemMetrics, SizesColoursAndTheSystemFontAreFixed) {
   } colours[] = {{COLOR_BTNFACE, RGB(240, 240, 240)},     {COLOR_INFOBK, RGB(255, 255, 225)},
                  {COLOR_INFOTEXT, RGB(0, 0, 0)},          {COLOR_HIGHLIGHT, RGB(0, 120, 215)},
                  {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)}, {COLOR_GRAYTEXT, RGB(109, 109, 109)},
-                 {COLOR_HOTLIGHT, RGB(0, 102, 204)}};
+                 {COLOR_HOTLIGHT, RGB(0, 102, 204)},      {COLOR_BTNTEXT, RGB(0, 0, 0)}};
   for (const auto& c : colours) EXPECT_EQ(GetSysColor(c.index), c.expected) << c.index;
   LOGFONTW font{};
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0));

@@ -3,8 +3,8 @@
 // load read through the platform's memory hook; the zoom commands of menu
 // 40168 at the ends of the zoom table; the annotations switch and the
 // annotations read after the image; the preview pane loading files whose
-// format is unknown or plays into the image window (the program has no
-// player container); the engine's and the application's events that
+// format is unknown into the image window, and files whose format plays
+// into the player container in its place; the engine's and the application's events that
 // empty the pane's image cache and load the current file again; and the
 // navigation overlay laid over the side the mouse is on, and the lock of a
 // protected file kept hidden; and, with the program's own resource file,
@@ -31,6 +31,7 @@
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
+#include "src/app/viewer/RKPlayerWndContainer.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
@@ -199,34 +200,65 @@ TEST_F(DXWndPreviewTest, TheAnnotationsCommandSwitchesTheSettingAndTextObjectsRe
   EXPECT_EQ(CString(wnd_->Annotations().GetDefaultText(nullptr)), CString(u"?"));
 }
 
-// Without a player every file goes to the image window: the unknown
-// extension, the playable one and the file that is gone alike.
-TEST_F(DXWndPreviewTest, ThePaneShowsFilesOfUnknownOrPlayableFormatsInTheImageWindow) {
+// A file whose format plays goes to the player container in place of the
+// image window (the media player for an MP3; the "not supported" text for a
+// class no player takes); the unknown extension and the file that is gone
+// go to the image window, which comes back after a player.
+TEST_F(DXWndPreviewTest, ThePaneShowsPlayableFilesInItsPlayerAndTheOthersInTheImageWindow) {
   engine->SetPlugInManager(nullptr);
   manager.Shutdown();
-  plugIns.Configure(vxpimgrtest::Format("JPEG", 1, "", ".JPG") +
-                    "<format tag=\"MP3\" class=\"image\" id=\"2\" priority=\"0\"><name><n xml:lang=\"en\">MP3</n>"
-                    "</name><extensions><ext>.MP3</ext></extensions><capabilities><c>read</c><c>play</c>"
-                    "</capabilities></format>");
+  const auto playable = [](const char* tag, const char* formatClass, int id, const char* extension) {
+    return std::string("<format tag=\"") + tag + "\" class=\"" + formatClass + "\" id=\"" + std::to_string(id) +
+           "\" priority=\"0\"><name><n xml:lang=\"en\">" + tag + "</n></name><extensions><ext>" + extension +
+           "</ext></extensions><capabilities><c>read</c><c>play</c></capabilities></format>";
+  };
+  plugIns.Configure(vxpimgrtest::Format("JPEG", 1, "", ".JPG") + playable("MP3", "mp3", 2, ".MP3") +
+                    playable("GLB", "model", 3, ".GLB"));
   ASSERT_TRUE(manager.Startup(&plugIns.log, plugIns.Win(), nullptr));
   engine->SetPlugInManager(&manager);
   dir.Write("pics/song.mp3", "not a song");
-  CRKCatFile5 song(CString(u"song.mp3"), 0, folder);
-  ASSERT_EQ(engine->AddFile(&song), 10001u);
+  dir.Write("pics/shape.glb", "not a model");
+  for (const char16_t* name : {u"song.mp3", u"shape.glb"}) {
+    CRKCatFile5 file{CString(name), 0, folder};
+    ASSERT_EQ(engine->AddFile(&file), 10001u);
+  }
 
   CViewPaneFileWndContainerPreviewDX pane;
   ASSERT_TRUE(pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), CWnd::FromHandle(host_),
                             CViewPaneFileWndContainerPreviewDX::kPaneID));
   ASSERT_NE(pane.GetImageWnd(), nullptr);
+  ASSERT_NE(pane.GetPlayerContainer(), nullptr);
+  EXPECT_EQ(pane.GetPlayerContainer()->GetName(), CString(u"preview"));
   EXPECT_FALSE(pane.GetImageWnd()->GetCache()->GetCalculateHistogram());
   EXPECT_TRUE(pane.GetImageWnd()->GetCache()->GetUseVisualProxy());
-  for (const char16_t* name : {u"notes.xyz", u"song.mp3", u"gone.jpg", u"wide.jpg"}) {
-    SCOPED_TRACE(plat::ToUtf8(name));
-    pane.LoadPreviewFile(Id(name), false);
-    EXPECT_EQ(pane.GetCurrentFileId(), Id(name));
-    EXPECT_FALSE(pane.IsPlayerShown());
-    EXPECT_EQ(pane.GetImageWnd()->GetCurrentId(), Id(name));
-    EXPECT_TRUE(pane.GetImageWnd()->IsWindowVisible());
+  struct Case {
+    const char16_t* name;
+    bool played;
+    CRKPlayerWndContainer::EPlayer player;
+  };
+  const Case cases[] = {
+      {u"notes.xyz", false, CRKPlayerWndContainer::ePlayerNone},
+      {u"song.mp3", true, CRKPlayerWndContainer::ePlayerMCI},
+      {u"gone.jpg", false, CRKPlayerWndContainer::ePlayerNone},
+      {u"shape.glb", true, CRKPlayerWndContainer::ePlayerNone},
+      {u"wide.jpg", false, CRKPlayerWndContainer::ePlayerNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.name));
+    pane.LoadPreviewFile(Id(c.name), false);
+    EXPECT_EQ(pane.GetCurrentFileId(), Id(c.name));
+    EXPECT_EQ(pane.IsPlayerShown(), c.played);
+    CRKPlayerWndContainer& player = *pane.GetPlayerContainer();
+    EXPECT_EQ(player.IsWindowVisible() != FALSE, c.played);
+    EXPECT_EQ(player.GetPlayerKind(), c.player);
+    EXPECT_EQ(player.GetFileId(), c.played ? Id(c.name) : 0u);
+    EXPECT_EQ(pane.GetImageWnd()->IsWindowVisible() != FALSE, !c.played);
+    EXPECT_EQ(pane.GetImageWnd()->GetCurrentId(), c.played ? 0u : Id(c.name));
+    if (c.played) {
+      CRect placed;
+      player.GetWindowRect(&placed);
+      EXPECT_EQ(placed.Size(), CSize(400, 300));
+    }
   }
   pane.LoadPreviewFile(0, false);
   EXPECT_EQ(pane.GetImageWnd()->GetCurrentId(), 0u);
