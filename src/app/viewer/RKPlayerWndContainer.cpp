@@ -64,7 +64,9 @@ CRKPlayerWndContainer::EPlayer CRKPlayerWndContainer::ChoosePlayer(const CString
   if ((dwFormatFlags & SVXPIConfigFormat::Play) == 0) return ePlayerNone;
   const CString& c = strFormatClass;
   if (PlayerContainerIs(c, u"MP3") || PlayerContainerIs(c, u"AUDIO")) return ePlayerMCI;
-  if (PlayerContainerIs(c, u"MCI")) return bShowMCI ? ePlayerMCI : ePlayerNone;
+  // The installed formats file files audio and video under one class of
+  // their own, which the media player shows as it shows MCI formats.
+  if (PlayerContainerIs(c, u"MCI") || PlayerContainerIs(c, u"MULTIMEDIA")) return bShowMCI ? ePlayerMCI : ePlayerNone;
   if (PlayerContainerIs(c, u"BROWSER")) return bShowMHTML ? ePlayerBrowser : ePlayerNone;
   if (PlayerContainerIs(c, u"PDF") || PlayerContainerIs(c, u"XML")) return ePlayerBrowser;
   // The web engine has no viewer of office documents, and no plug-in

@@ -195,7 +195,12 @@ TEST(DatabasePrint, EachMemberQueuesAJobOfItsKindAndTheUsersTemplatesAreListed) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     laidOut.clear();
-    fs::remove_all(out);
+    // The last job's worker may still be taking away its temporary file.
+    ASSERT_TRUE(testsupport::Eventually([&] {
+      std::error_code failed;
+      fs::remove_all(out, failed);
+      return !fs::exists(out);
+    }));
     EXPECT_EQ(c.call(c.templateFile), c.result);
     if (FAILED(c.result)) {
       EXPECT_FALSE(DatabasePrintHasErrorInfo());

@@ -39,7 +39,8 @@ struct FormatRow {
 inline constexpr FormatRow kFormats[] = {
     {u".MP3", u"mp3", true},      {u".WAV", u"audio", true}, {u".WEBM", u"mci", true}, {u".MHT", u"browser", true},
     {u".PDF", u"pdf", true},      {u".XML", u"xml", true},   {u".ODT", u"office", true}, {u".CPP", u"code", true},
-    {u".TXT", u"text", true},     {u".CSS", u"web", true},   {u".HTML", u"web", true}, {u".M4A", u"audio", false},
+    {u".TXT", u"text", true},     {u".CSS", u"web", true},   {u".HTML", u"web", true}, {u".MKV", u"multimedia", true},
+    {u".M4A", u"audio", false},
 };
 
 inline VXPIConfigFormatList Formats() {

@@ -70,6 +70,9 @@ TEST_F(PlayerWndContainerTest, ThePlayerFollowsTheClassTheExtensionAndBothSettin
       {u"site.CSS", false, false, EPlayer::ePlayerText},
       {u"index.html", true, true, EPlayer::ePlayerBrowser},
       {u"index.html", true, false, EPlayer::ePlayerNone},
+      // The installed formats file's one class of audio and video.
+      {u"film.mkv", true, false, EPlayer::ePlayerMCI},
+      {u"film.mkv", false, true, EPlayer::ePlayerNone},
       // Without the play option, whatever the class.
       {u"song.m4a", true, true, EPlayer::ePlayerNone},
       {u"unknown.xyz", true, true, EPlayer::ePlayerNone},
