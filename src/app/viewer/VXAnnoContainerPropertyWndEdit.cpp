@@ -316,6 +316,8 @@ LRESULT VXAnnoContainerPropertyWnd::OnObjectEdited(WPARAM wParam, LPARAM) {
   if (!layer) return 0;
   if (VXAnnoObject* focused = layer->GetFocusedObject(); focused && GetOwnerPanel())
     GetOwnerPanel()->OnObjectChanged(focused, DWORD(wParam), this);
+  // The window hears nothing of its own change, but a new tag changes the persons row.
+  if (wParam & eChangeTag) FillGrid();
   if (GetOwnerPanel() && GetOwnerPanel()->m_hWnd) GetOwnerPanel()->Invalidate(FALSE);
   if (CWnd* image = container->Wnd(); image && image->GetSafeHwnd()) image->Invalidate(FALSE);
   return 0;

@@ -36,7 +36,9 @@
 #include "src/app/viewer/RKViewerAnnoContainer.h"
 #include "src/app/viewer/VXAnnoContainerPropertyWnd.h"
 #include "src/app/viewer/VXAnnoContainerWnd.h"
+#include "src/app/dialogs/DlgAnnoTag.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ModalScript.h"
 
 namespace {
 
@@ -488,6 +490,49 @@ TEST_F(AnnoPropsTest, ACommittedTagBecomesAPersonsKeywordOnlyWhenAskedAndNeverAn
     EXPECT_TRUE(dynamic_cast<CRKTaskAnnotations*>(app_.GetTaskManager()->GetTopUndo()));
     EXPECT_EQ(Spy(0).heard.back().flags, DWORD(PropWnd::eChangeTag));
   }
+}
+
+TEST_F(AnnoPropsTest, AFaceRegionsTagIsChosenInTheTagDialogAndThePersonsRowFollows) {
+  ASSERT_NO_FATAL_FAILURE(Show());
+  VXAnnoLayer* faces = Layer(u"Faces");
+  VXAnnoObject* anna = faces->Objects()[1];
+  const int annaId = anna->ID();
+  Container().SetActiveLayer(faces);
+  faces->FocusObject(anna);
+  panel_->OnObjectFocused(anna);
+  const std::string sep = PropTestUtf8(engine->Metabase().SepChar());
+  ASSERT_EQ(Shown(PropWnd::ePropPersons), "Anna" + sep + " Bert" + sep + " Bert");
+  const int before = Undos();
+  struct DialogCase {
+    const char16_t* typed;
+    int button;
+    const char* tag;
+  };
+  for (const DialogCase& k : {DialogCase{u"Zoe", IDCANCEL, "Anna"}, DialogCase{u"Carla", IDOK, "Carla"}}) {
+    SCOPED_TRACE(k.tag);
+    bool shown = false;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      CDlgAnnoTag* dialog = Props().GetTagDialog();
+      if (!dialog || !dialog->GetSafeHwnd() || !dialog->IsWindowVisible()) return false;
+      shown = true;
+      ::SetDlgItemTextW(dialog->m_hWnd, CDlgAnnoTag::kIDTag, k.typed);
+      dialog->SendMessage(WM_COMMAND, WPARAM(k.button), 0);
+      return true;
+    };
+    script.Start();
+    panel_->EditObjectTag(Layer(u"Faces")->Objects()[1]);
+    PropTestDrain();
+    EXPECT_TRUE(shown);
+    VXAnnoObject* face = nullptr;
+    for (VXAnnoObject* o : Layer(u"Faces")->Objects())
+      if (o->ID() == annaId) face = o;
+    ASSERT_TRUE(face);
+    EXPECT_EQ(PropTestUtf8(face->GetTag()), k.tag);
+  }
+  EXPECT_EQ(Undos(), before + 1) << "the cancelled dialog changed nothing";
+  EXPECT_EQ(Shown(PropWnd::ePropTag), "Carla");
+  EXPECT_EQ(Shown(PropWnd::ePropPersons), "Bert" + sep + " Bert" + sep + " Carla");
 }
 
 }  // namespace
