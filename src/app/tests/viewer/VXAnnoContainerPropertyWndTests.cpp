@@ -23,6 +23,7 @@
 #include "annotations/VXAnnoRegion.h"
 #include "annotations/VXAnnoShape.h"
 #include "annotations/VXAnnoText.h"
+#include "base/VXEvent.h"
 #include "base/VXProperty.h"
 #include "dll/annotations/tests/AnnoTestCatalogue.h"
 #include "engine/metabase/RKAnnoManager.h"
@@ -502,6 +503,10 @@ TEST_F(AnnoPropsTest, AFaceRegionsTagIsChosenInTheTagDialogAndThePersonsRowFollo
   panel_->OnObjectFocused(anna);
   const std::string sep = PropTestUtf8(engine->Metabase().SepChar());
   ASSERT_EQ(Shown(PropWnd::ePropPersons), "Anna" + sep + " Bert" + sep + " Bert");
+  engine->VXPGetProperty(CRKAnnoManager::eOptKeywordBasePaths)->SetString(u"Persons");
+  ASSERT_EQ(engine->Thesaurus()->AddElemFromPath(CString(VXThesaurus::VIRTUAL_KEYWORDS), u"Persons|Eve", u"|",
+                                                 engine->Metabase().LangID().GetString(), 0),
+            VXThesaurus::Ok);
   const int before = Undos();
   struct DialogCase {
     const char16_t* typed;
@@ -533,6 +538,27 @@ TEST_F(AnnoPropsTest, AFaceRegionsTagIsChosenInTheTagDialogAndThePersonsRowFollo
   EXPECT_EQ(Undos(), before + 1) << "the cancelled dialog changed nothing";
   EXPECT_EQ(Shown(PropWnd::ePropTag), "Carla");
   EXPECT_EQ(Shown(PropWnd::ePropPersons), "Bert" + sep + " Bert" + sep + " Carla");
+
+  // The dialog is kept with its suggestions until the thesaurus changes.
+  CDlgAnnoTag* dialog = Props().GetTagDialog();
+  ASSERT_TRUE(dialog);
+  const auto offered = [dialog] {
+    const std::vector<CString>& all = dialog->Suggestions();
+    return std::find(all.begin(), all.end(), CString(u"Eve")) != all.end();
+  };
+  EXPECT_TRUE(offered());
+  struct EventCase {
+    UINT group, code;
+    bool kept;
+  };
+  for (const EventCase& k : {EventCase{5000, 130, true}, EventCase{10000, 110, true}, EventCase{5000, 110, false}}) {
+    SCOPED_TRACE(std::to_string(k.group) + "/" + std::to_string(k.code));
+    VXEvent event;
+    event.Major() = k.group;
+    event.Minor() = k.code;
+    panel_->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+    EXPECT_EQ(offered(), k.kept);
+  }
 }
 
 }  // namespace
