@@ -310,6 +310,14 @@ TEST_F(AnnoPropsFillTest, EachKindShowsItsOwnRowsAndTheLayerShowsWithoutAFocused
   // Without a container the grid is hidden.
   panel_->SetContainer(nullptr, CString());
   EXPECT_FALSE(Props().GetGrid().IsWindowVisible());
+
+  // The help area's height is the user's: kept by the panel's settings, taken by the next window.
+  EXPECT_EQ(Props().GetGrid().GetHelpHeight(), PropWnd::kDefaultHelpHeight);
+  Props().GetGrid().SetHelpHeight(57);
+  panel_->SaveSettings();
+  panel_ = std::make_unique<PropTestPanel>();
+  ASSERT_TRUE(panel_->CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(820, 0, 1120, 700), &owner_, 0));
+  EXPECT_EQ(Props().GetGrid().GetHelpHeight(), 57);
 }
 
 TEST(AnnoPropsRules, PersonsSortByExactTextAndFontStylesMapBothWays) {
