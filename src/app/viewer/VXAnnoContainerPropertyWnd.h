@@ -113,6 +113,7 @@ class VXAnnoContainerPropertyWnd : public VXAnnoContainerBaseWnd {
     eChangeTag = 16,
     eChangeDescription = 32,
     eChangeFrameColor = 128,
+    eChangeExpression = 128,  // the text block's expression shares the frame colour's flag
     eChangeFillColor = 256,
     eChangeFrameWidth = 512,
     eChangeTextStyle = 1024,

@@ -246,7 +246,7 @@ DWORD VXAnnoContainerPropertyWnd::ApplyChange(int nId, const VXProperty& propert
   }
   if (!text) return 0;
   switch (nId) {
-    case ePropText: text->SetExpression(property.GetString()); return eChangeFrameColor;
+    case ePropText: text->SetExpression(property.GetString()); return eChangeExpression;
     case ePropOutlineColor: text->SetOutlineColor(ColorFromProperty(property)); break;
     case ePropTextColor: text->SetFillColor(ColorFromProperty(property)); break;
     case ePropOutlineWidth: text->SetOutlineWidth(float(property.GetInt())); break;
