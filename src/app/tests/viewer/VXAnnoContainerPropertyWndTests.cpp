@@ -10,7 +10,10 @@
 // the edits through the grid's notification, each one undo step with the
 // change flags the other windows hear, and undo bringing each value back;
 // an edit whose task cannot end, and a database reopened read-only; a
-// committed tag with and without the thesaurus keyword.
+// committed tag with and without the thesaurus keyword; a face's tag
+// chosen in the tag dialog (the persons row follows, the kept dialog drops
+// its suggestions when the thesaurus changes), another object's typed in
+// place; the help height kept for the next window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -499,6 +502,22 @@ TEST_F(AnnoPropsTest, ACommittedTagBecomesAPersonsKeywordOnlyWhenAskedAndNeverAn
     EXPECT_TRUE(dynamic_cast<CRKTaskAnnotations*>(app_.GetTaskManager()->GetTopUndo()));
     EXPECT_EQ(Spy(0).heard.back().flags, DWORD(PropWnd::eChangeTag));
   }
+
+  // Another object's tag is typed in place: the editor opens over the whole text.
+  panel_->EditObjectTag(Object(rectangle_));
+  EXPECT_EQ(Props().GetGrid().GetSelectedItem(), Row(PropWnd::ePropTag));
+  CXTPPropertyGridInplaceEdit* edit = Props().GetGrid().GetInplaceEdit();
+  ASSERT_TRUE(edit && edit->m_hWnd);
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 4) << "Dora";
+  const int before = Undos();
+  edit->SetWindowText(u"Ella");
+  Props().GetGrid().EndEditItem(TRUE);
+  PropTestDrain();
+  EXPECT_EQ(Object(rectangle_)->GetTag(), CString(u"Ella"));
+  EXPECT_EQ(Undos(), before + 1);
 }
 
 TEST_F(AnnoPropsTest, AFaceRegionsTagIsChosenInTheTagDialogAndThePersonsRowFollows) {
