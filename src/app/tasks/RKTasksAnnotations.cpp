@@ -57,7 +57,11 @@ int AnnoTaskLayerIndex(const VXAnnoContainer& container, const VXAnnoLayer* laye
   return at == layers.end() ? -1 : int(at - layers.begin());
 }
 
+bool g_annoTaskFailEndUpdate = false;
+
 }  // namespace
+
+void CRKTaskAnnotations::FailEndUpdateForTesting(bool bFail) { g_annoTaskFailEndUpdate = bFail; }
 
 CRKTaskAnnotations::CRKTaskAnnotations()
     : CRKTaskBase(rktask::kIdAnnotations, u"VXR_TASKMAN_ANNOTATIONS_LAYER_EDIT", true),
@@ -332,6 +336,7 @@ bool CRKTaskAnnotations::BeginUpdateObject(UINT nFileId, VXAnnoObject* pObject, 
 }
 
 bool CRKTaskAnnotations::EndUpdateObject(VXAnnoContainer* pContainer, bool bCancelled, CWnd*) {
+  if (g_annoTaskFailEndUpdate) return false;
   if (!pContainer || m_nFileId != pContainer->FileOid() || m_nKind == eKindNone) return false;
   if (bCancelled) {
     ClearSnapshot();

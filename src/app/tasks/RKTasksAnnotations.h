@@ -167,6 +167,9 @@ class CRKTaskAnnotations : public CRKTaskBase {
   // ends it.
   using FaceAnswer = std::function<std::vector<VXFaceDetect::SFaceDescriptor>(UINT nFileId)>;
   static void SetFaceAnswerForTesting(FaceAnswer answer);
+  // While set, EndUpdateObject answers false as a refused end would,
+  // changing nothing.
+  static void FailEndUpdateForTesting(bool bFail);
 
  private:
   // The common frame of the single-container operations: title, file id,

@@ -357,6 +357,13 @@ TEST_F(OrvidaViewer, AFaceNamedInItsEditorAndOneDeletedWithTheKeyAreStoredWithTh
   ASSERT_FALSE(addLayer()) << desk.Map();
   ASSERT_TRUE(desktop.Key({"ctrl+shift+a"}));
   EXPECT_TRUE(testsupport::Eventually(addLayer)) << "Ctrl+Shift+A\n" << desk.Map();
+  // Its property grid shows the active layer, the picture's one, no mark having the focus.
+  const auto gridShows = [&](const char* caption, const char* value) {
+    for (const testsupport::MappedPart& p : Desktop().Parts())
+      if (p.kind == "gridrow" && p.text == caption && p.value == value) return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return gridShows("Name", "Layer"); })) << "the layer's name\n" << desk.Map();
   ASSERT_TRUE(desktop.Key({"ctrl+shift+a"}));
   EXPECT_TRUE(testsupport::Eventually([&] { return !addLayer(); })) << "Ctrl+Shift+A again\n" << desk.Map();
 

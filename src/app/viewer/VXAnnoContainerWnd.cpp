@@ -19,6 +19,7 @@
 #include "src/app/viewer/RKViewerWndContainer.h"
 #include "src/app/viewer/VXAnnoContainerGalleryWnd.h"
 #include "src/app/viewer/VXAnnoContainerLayerWnd.h"
+#include "src/app/viewer/VXAnnoContainerPropertyWnd.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -213,7 +214,7 @@ UINT VXAnnoContainerWnd::ContainerMessage() { return CRKViewerWndContainer::Noti
 
 VXAnnoContainerWnd::VXAnnoContainerWnd()
     : VXAnnoContainerWnd(Children{std::make_unique<VXAnnoContainerLayerWnd>(this),
-                                  std::make_unique<VXAnnoContainerBaseWnd>(this, true),
+                                  std::make_unique<VXAnnoContainerPropertyWnd>(this),
                                   std::make_unique<VXAnnoContainerGalleryWnd>(this)}) {}
 
 VXAnnoContainerWnd::VXAnnoContainerWnd(Children children)

@@ -12,8 +12,9 @@
 // panel, the 6-pixel splitter strip at the bottom edge of the layer and
 // property windows (dragged with CTRAnno), and the slots the panel relays,
 // all doing nothing in the base. The panel holds the layer window
-// (VXAnnoContainerLayerWnd.h), a base window where the property window
-// goes, and the gallery window (VXAnnoContainerGalleryWnd.h); the layer
+// (VXAnnoContainerLayerWnd.h), the property window
+// (VXAnnoContainerPropertyWnd.h) and the gallery window
+// (VXAnnoContainerGalleryWnd.h); the layer
 // list's selection is the container's active layer (the list makes the row
 // it selects the active layer, so the two agree).
 //
@@ -144,7 +145,7 @@ class VXAnnoContainerWnd : public CRKCommandBarsSiteBase {
 
   using Children = std::array<std::unique_ptr<VXAnnoContainerBaseWnd>, 3>;
 
-  // Base windows in the three slots (the layer and property windows with a strip).
+  // The layer, property and gallery windows in their slots.
   VXAnnoContainerWnd();
   // The given windows in the slots layer, property, gallery (not yet created).
   explicit VXAnnoContainerWnd(Children children);
