@@ -136,6 +136,20 @@ class RKENGINE_API VXMetabase {
       ++m_changes;
       return *this;
     }
+    // The entries change hands with their count of changes; the map they
+    // left is empty, which counts as a change of it.
+    CTagMap(CTagMap&& other) noexcept : m_map(std::move(other.m_map)), m_changes(other.m_changes) {
+      other.m_map.clear();
+      ++other.m_changes;
+    }
+    CTagMap& operator=(CTagMap&& other) noexcept {
+      if (this == &other) return *this;
+      m_map = std::move(other.m_map);
+      ++m_changes;
+      other.m_map.clear();
+      ++other.m_changes;
+      return *this;
+    }
 
     size_t size() const { return m_map.size(); }
     bool empty() const { return m_map.empty(); }
@@ -155,6 +169,10 @@ class RKENGINE_API VXMetabase {
     template <typename... Args>
     std::pair<iterator, bool> emplace(Args&&... args) {
       return Changed().emplace(std::forward<Args>(args)...);
+    }
+    template <typename... Args>
+    iterator emplace_hint(const_iterator hint, Args&&... args) {
+      return Changed().emplace_hint(hint, std::forward<Args>(args)...);
     }
     size_t erase(const CString& key) { return Changed().erase(key); }
     iterator erase(const_iterator position) { return Changed().erase(position); }
@@ -180,7 +198,14 @@ class RKENGINE_API VXMetabase {
     STagGroup();
     STagGroup(const STagGroup& other);
     STagGroup& operator=(const STagGroup& other);
+    // A move takes the index along when it is up to date; the group left
+    // behind has no tags and no index.
+    STagGroup(STagGroup&& other) noexcept;
+    STagGroup& operator=(STagGroup&& other) noexcept;
     ~STagGroup();
+
+    // A copy of everything but the tags (and so the index).
+    STagGroup WithoutTags() const;
 
     void Clear();
     void ClearTags();

@@ -176,9 +176,10 @@ bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPat
         continue;
       }
     }
-    STagGroup copy = group;
-    copy.ClearTags();
-    bool taken = false;
+    // Only the tags taken are copied, each at the end of the map (the
+    // source's key order); the case-insensitive index is left to the first
+    // lookup of whoever needs one.
+    CTagMap taken;
     for (const auto& [key, tag] : group.tags) {
       if ((flags & eSelectWithData) && tagTests && !withData.count(tag->oid)) continue;
       if ((flags & eSelectWritable) && (tag->flags & 0x1) == 0) continue;
@@ -189,11 +190,11 @@ bool VXMetabase::SelectGroups(const CString& groupPattern, const CString& tagPat
                               return (lang.IsEmpty() || name.LangID() == lang) && tagMatch.Matches(name.Value());
                             }));
       if (!matched) continue;
-      copy.tags.emplace(key, tag);
-      taken = true;
+      taken.emplace_hint(taken.cend(), key, tag);
     }
-    copy.MakeTagsUC();
-    if (groupMatched || taken) groups.push_back(std::move(copy));
+    if (!groupMatched && taken.empty()) continue;
+    groups.push_back(group.WithoutTags());
+    groups.back().tags = std::move(taken);
   }
   std::sort(groups.begin(), groups.end());
   return !groups.empty();

@@ -88,7 +88,47 @@ VXMetabase::STagGroup& VXMetabase::STagGroup::operator=(const STagGroup& other) 
   return *this;
 }
 
+VXMetabase::STagGroup::STagGroup(STagGroup&& other) noexcept
+    : oid(other.oid),
+      src(other.src),
+      id(std::move(other.id)),
+      names(std::move(other.names)),
+      etgNames(std::move(other.etgNames)),
+      tags(std::move(other.tags)),
+      tagsUC(std::move(other.tagsUC)),
+      m_indexedAt(other.m_indexedAt) {
+  // The tags' count of changes came along, so the index stays current exactly when it was.
+  other.tagsUC.clear();
+  other.m_indexedAt = kNeverIndexed;
+}
+
+VXMetabase::STagGroup& VXMetabase::STagGroup::operator=(STagGroup&& other) noexcept {
+  if (this == &other) return *this;
+  const bool current = other.m_indexedAt == other.tags.Changes();
+  oid = other.oid;
+  src = other.src;
+  id = std::move(other.id);
+  names = std::move(other.names);
+  etgNames = std::move(other.etgNames);
+  tags = std::move(other.tags);  // counts as a change of both maps
+  tagsUC = std::move(other.tagsUC);
+  m_indexedAt = current ? tags.Changes() : kNeverIndexed;
+  other.tagsUC.clear();
+  other.m_indexedAt = kNeverIndexed;
+  return *this;
+}
+
 VXMetabase::STagGroup::~STagGroup() = default;
+
+VXMetabase::STagGroup VXMetabase::STagGroup::WithoutTags() const {
+  STagGroup copy;
+  copy.oid = oid;
+  copy.src = src;
+  copy.id = id;
+  copy.names = names;
+  copy.etgNames = etgNames;
+  return copy;
+}
 
 void VXMetabase::STagGroup::Clear() {
   oid = 0;

@@ -2,6 +2,7 @@
 // name over groups the tests build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,52 @@ TEST(MetabaseTagGroup, TheIndexFollowsEveryChangeOfTheTags) {
   a.id = u"Exif::Main";
   b.id = u"XMP::dc";
   EXPECT_TRUE(a < b);
+}
+
+TEST(MetabaseTagGroup, AMoveTakesTheTagsAndLeavesNoStaleIndexBehind) {
+  // The oid of the tag found under the key, 0 when none is.
+  const auto found = [](STagGroup& group, const CString& key) -> UINT {
+    const auto entry = group.FindTag(key);
+    return entry == group.tagsUC.end() ? 0u : entry->second->oid;
+  };
+  STagGroup source = MakeGroup(1, u"Exif::Main", {MakeTag(1, u"271", u"Make"), MakeTag(2, u"272", u"Model")});
+  ASSERT_NE(found(source, u"EXIF::MAIN\\271\\MAKE\\0"), 0u);
+
+  // Moved with a current index: the new owner finds every tag in any case.
+  STagGroup moved(std::move(source));
+  EXPECT_EQ(moved.id, CString(u"Exif::Main"));
+  EXPECT_EQ(found(moved, u"exif::main\\272\\model\\0"), 2u);
+  // The group left behind finds nothing, and what it is given next is found.
+  EXPECT_TRUE(source.tags.empty());
+  EXPECT_EQ(found(source, u"Exif::Main\\271\\Make\\0"), 0u);
+  source.tags.emplace(u"Exif::Main\\273\\Orientation\\0", MakeTag(3, u"273", u"Orientation"));
+  EXPECT_EQ(found(source, u"EXIF::MAIN\\273\\ORIENTATION\\0"), 3u);
+
+  // Assigned over an indexed group: the old tags are gone from the lookups;
+  // a source whose tags changed since its index was built is looked up anew.
+  source.tags.emplace(u"Exif::Main\\274\\Lens\\0", MakeTag(4, u"274", u"Lens"));
+  moved = std::move(source);
+  EXPECT_EQ(found(moved, u"Exif::Main\\271\\Make\\0"), 0u);
+  EXPECT_EQ(found(moved, u"exif::main\\274\\lens\\0"), 4u);
+  EXPECT_EQ(found(moved, u"exif::main\\273\\orientation\\0"), 3u);
+  EXPECT_EQ(found(source, u"Exif::Main\\274\\Lens\\0"), 0u);
+
+  // In a vector that grows and a sort, the groups stay whole.
+  std::vector<STagGroup> groups;
+  for (UINT g = 5; g > 0; --g) {
+    CString id;
+    id.Format(u"G%u", g);
+    groups.push_back(MakeGroup(g, id, {MakeTag(10 * g, u"1", u"T")}));
+    groups.back().MakeTagsUC();
+  }
+  std::sort(groups.begin(), groups.end());
+  for (UINT g = 1; g <= 5; ++g) {
+    STagGroup& group = groups[g - 1];
+    CString key;
+    key.Format(u"g%u\\1\\t\\0", g);
+    ASSERT_EQ(group.oid, g);
+    EXPECT_EQ(found(group, key), 10 * g);
+  }
 }
 
 class MetabaseLookupTest : public ::testing::Test {

@@ -179,6 +179,10 @@ TEST_F(VXMetabaseNaming, SelectGroupsByTheFlags) {
   for (const auto& [key, tag] : store_->Groups().at(u"Exif::Main").tags) writable += (tag->flags & 0x1) ? 1 : 0;
   EXPECT_EQ(groups[0].tags.size(), writable);
   EXPECT_LT(writable, store_->Groups().at(u"Exif::Main").tags.size());
+  // Found in any case in the result as it came, and in a copy of it.
+  const auto make = groups[0].FindTag(u"exif::main\\271\\make\\0");
+  ASSERT_NE(make, groups[0].tagsUC.end());
+  EXPECT_EQ(make->second->tag, CString(u"Make"));
   VXMetabase::STagGroup copy = groups[0];
   EXPECT_NE(copy.FindTag(u"EXIF::MAIN\\271\\MAKE\\0"), copy.tagsUC.end());
 
