@@ -88,13 +88,23 @@ void LoaderHistogramGrid(UINT width, UINT height, UINT& w, UINT& h) {
 
 using LoaderCounts = std::array<UINT*, 4>;
 
+// The luminance weights' products of every sample value, summed in the
+// order g, r, b they give the same doubles as multiplying each time.
+struct LoaderLuminanceWeights {
+  double r[256], g[256], b[256];
+  LoaderLuminanceWeights() {
+    for (int v = 0; v < 256; ++v) r[v] = v * 0.299, g[v] = v * 0.587, b[v] = v * 0.114;
+  }
+};
+const LoaderLuminanceWeights kLoaderLuminance;
+
 // One pixel of 4 bytes in blue, green, red order into red, green, blue and luminance.
 inline void LoaderCountPixel(const LoaderCounts& counts, const BYTE* pixel) {
   const BYTE b = pixel[0], g = pixel[1], r = pixel[2];
   ++counts[0][r];
   ++counts[1][g];
   ++counts[2][b];
-  ++counts[3][UINT(g * 0.587 + r * 0.299 + b * 0.114) % 256];
+  ++counts[3][UINT(kLoaderLuminance.g[g] + kLoaderLuminance.r[r] + kLoaderLuminance.b[b]) % 256];
 }
 
 // The item's four channels of 256 counts, made when missing, all zero.
@@ -170,6 +180,18 @@ class LoaderCountingSource final : public IWICBitmapSource {
  private:
   void Count(const WICRect& area, UINT stride, const BYTE* buffer) {
     const LoaderCounts counts{m_counts[0].data(), m_counts[1].data(), m_counts[2].data(), m_counts[3].data()};
+    const bool whole = area.X == 0 && area.Y == 0 && UINT(area.Width) == m_width && UINT(area.Height) == m_height;
+    if (whole && m_counted == m_seen.size()) return;
+    if (whole && m_counted == 0) {
+      // All at once, as a bitmap is made: no grid pixel was counted before.
+      for (const UINT row : m_rows) {
+        const BYTE* line = buffer + size_t(row) * stride;
+        for (const UINT column : m_columns) LoaderCountPixel(counts, line + size_t(column) * 4);
+      }
+      std::fill(m_seen.begin(), m_seen.end(), BYTE(1));
+      m_counted = m_seen.size();
+      return;
+    }
     const UINT right = UINT(area.X + area.Width), bottom = UINT(area.Y + area.Height);
     const auto firstColumn = std::lower_bound(m_columns.begin(), m_columns.end(), UINT(area.X));
     for (auto row = std::lower_bound(m_rows.begin(), m_rows.end(), UINT(area.Y)); row != m_rows.end() && *row < bottom;
