@@ -301,6 +301,18 @@ void CDashboardRendererImage::Measure() {
   m_nTickWidth = 2;
   m_nTickGap = 3;
   m_nTickCount = 19;
+  // What is measured are samples, whatever the file: only the panel's width
+  // and the font sizes change them, so stepping through files measures once.
+  CString key;
+  key.Format(u"%d", m_nWidth);
+  for (const auto& size : DashboardFontSizes()) key += CString(u" ") + size.second;
+  if (key != m_measuredFor) MeasureSamples();
+  m_measuredFor = key;
+  m_nWidth = std::max<int>(m_nWidth, m_pageSize.cx);
+  m_nHeight = std::max<int>(m_nHeight, m_pageSize.cy);
+}
+
+void CDashboardRendererImage::MeasureSamples() {
   const int firstRow = MeasureMarkup(kDashboardFirstRowSample).cy;
   m_rcScale = CRect(0, firstRow + 4, 0, firstRow + 44);
   const DashboardValues sample = {
@@ -324,8 +336,6 @@ void CDashboardRendererImage::Measure() {
       {u"{model}", u"Model"},
   };
   m_pageSize = MeasureMarkup(DashboardFill(kDashboardPage, sample));
-  m_nWidth = std::max<int>(m_nWidth, m_pageSize.cx);
-  m_nHeight = std::max<int>(m_nHeight, m_pageSize.cy);
 }
 
 CString CDashboardRendererImage::GetPageMarkup() const { return DashboardFill(FillPage(), DashboardFontSizes()); }

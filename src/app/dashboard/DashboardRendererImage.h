@@ -87,6 +87,8 @@ class CDashboardRendererImage : public CDashboardRenderer {
   void ClearValues();
   void ReadValues();
   void Measure();
+  // The scale's rows and the page's size from the sample texts.
+  void MeasureSamples();
   // The text parsed and measured without limits; 0 by 0 when it does not parse.
   CSize MeasureMarkup(CString markup) const;
   CString FillPage() const;
@@ -112,5 +114,7 @@ class CDashboardRendererImage : public CDashboardRenderer {
   CRect m_rcScale;
   int m_nTickCount = 19, m_nTickWidth = 2, m_nTickGap = 3;
   SCameraValues m_values;
+  // The width and font sizes the samples were last measured for.
+  CString m_measuredFor;
   double m_dExposureComp = 0.0;
 };

@@ -67,6 +67,15 @@ CString MarkupHelperImageId(LONG imageId) {
 
 void CMarkupHelper::ContextRelease::operator()(CXTPMarkupContext* context) const { XTPMarkupReleaseContext(context); }
 
+void CMarkupHelper::ElementRelease::operator()(CXTPMarkupUIElement* element) const { XTPMarkupReleaseElement(element); }
+
+CXTPMarkupUIElement* CMarkupHelper::Parsed(const CString& markup) {
+  if (m_parsed && m_parsedMarkup == markup) return m_parsed.get();
+  m_parsed.reset(m_context->Parse(markup));
+  m_parsedMarkup = markup;
+  return m_parsed.get();
+}
+
 CMarkupHelper::CMarkupHelper() : m_context(XTPMarkupCreateContext(nullptr, FALSE)) {}
 
 CMarkupHelper::~CMarkupHelper() = default;
@@ -94,22 +103,18 @@ CString CMarkupHelper::BuildIconTextMarkup(const CString& text, LONG imageId) {
 }
 
 bool CMarkupHelper::Render(CDC* pDC, const CRect& rect, const CString& markup, CString* pError) {
-  CXTPMarkupUIElement* element = m_context->Parse(markup);
+  CXTPMarkupUIElement* element = Parsed(markup);
   if (!element) {
     if (pError) *pError = m_context->GetLastParseError();
     return false;
   }
   XTPMarkupRenderElement(element, pDC ? pDC->GetSafeHdc() : nullptr, &rect);
-  XTPMarkupReleaseElement(element);
   return true;
 }
 
 CSize CMarkupHelper::Measure(const CString& markup, int width) {
-  CXTPMarkupUIElement* element = m_context->Parse(markup);
-  if (!element) return CSize(0, 0);
-  const CSize size = XTPMarkupMeasureElement(element, width, kMarkupHelperUnlimited);
-  XTPMarkupReleaseElement(element);
-  return size;
+  CXTPMarkupUIElement* element = Parsed(markup);
+  return element ? XTPMarkupMeasureElement(element, width, kMarkupHelperUnlimited) : CSize(0, 0);
 }
 
 CString CMarkupHelper::FillPlaceholders(const CString& pattern, const std::map<CString, CString>& values) {

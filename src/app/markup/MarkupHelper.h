@@ -10,7 +10,9 @@
 // toolkit's global image manager, where the resource manager registers the
 // program's markup images; an unknown number draws nothing and measures 0.
 //
-// Everything runs on the user-interface thread.
+// A helper keeps the element of the last text it parsed: measuring a text
+// and then drawing the same one (as a window sizes itself before it draws)
+// parses it once. Everything runs on the user-interface thread.
 //
 // Error rule: Render answers false (and the parser's reason, when asked)
 // for a text that does not parse, Measure an empty size; nothing throws.
@@ -25,6 +27,7 @@
 class CDC;
 class CWnd;
 class CXTPMarkupContext;
+class CXTPMarkupUIElement;
 
 class CMarkupHelper {
  public:
@@ -62,5 +65,14 @@ class CMarkupHelper {
   struct ContextRelease {
     void operator()(CXTPMarkupContext* context) const;
   };
+  struct ElementRelease {
+    void operator()(CXTPMarkupUIElement* element) const;
+  };
+  // The element of the text, parsed when it is not the last one; null when it does not parse.
+  CXTPMarkupUIElement* Parsed(const CString& markup);
+
   std::unique_ptr<CXTPMarkupContext, ContextRelease> m_context;
+  // Released before the context it belongs to.
+  std::unique_ptr<CXTPMarkupUIElement, ElementRelease> m_parsed;
+  CString m_parsedMarkup;
 };

@@ -4,7 +4,8 @@
 // and the grid sizes itself; the icon-and-text grid gives the image its
 // column, the text alone for image 100, and an unknown image draws nothing
 // and takes no room; a text that does not parse draws nothing, is measured
-// 0 by 0 and reports the parser's reason. Font sizes follow the vertical
+// 0 by 0 and reports the parser's reason; one helper draws each text it is
+// given, not one it measured or drew before. Font sizes follow the vertical
 // resolution of the window's screen.
 #include <gtest/gtest.h>
 
@@ -139,6 +140,36 @@ TEST(MarkupHelper, ATextThatDoesNotParseDrawsNothingAndSaysWhy) {
       EXPECT_EQ(dc.At(1, 1), 0xFFFFFFu);
       EXPECT_EQ(helper.Measure(text, 100), CSize(0, 0));
     }
+  }
+  plat::ui::StopGui();
+}
+
+// One helper measures and draws text after text: each drawing is of the
+// text it is given, whatever the helper measured or drew before it.
+TEST(MarkupHelper, AHelperDrawsTheTextItIsGivenNotTheOneBefore) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(appmarkuptest::StartGui());
+  {
+    MarkupHelperRegisterRed();
+    CMarkupHelper helper;
+    const CString withImage = CMarkupHelper::BuildIconTextMarkup(u"Seven files", kMarkupHelperRedImage);
+    const CString alone = CMarkupHelper::BuildIconTextMarkup(u"Seven files", CMarkupHelper::kNoImage);
+    const CSize measured = helper.Measure(withImage, 1000);
+    const struct Step {
+      const CString* markup;
+      bool drawn, red;
+    } steps[] = {{&alone, true, false}, {&withImage, true, true}, {nullptr, false, false}, {&withImage, true, true}};
+    for (const Step& step : steps) {
+      const CString text = step.markup ? *step.markup : CString(u"<TextBlock>unclosed");
+      SCOPED_TRACE(plat::ToUtf8(text.view()));
+      appmarkuptest::PixelDC dc(200, 40);
+      CString error;
+      EXPECT_EQ(helper.Render(&dc, CRect(0, 0, 200, 40), text, &error), step.drawn);
+      EXPECT_EQ(error.IsEmpty(), step.drawn);
+      EXPECT_EQ(dc.At(2, 2) == 0xFF0000u, step.red);
+    }
+    EXPECT_EQ(helper.Measure(withImage, 1000), measured);
+    EXPECT_LT(helper.Measure(alone, 1000).cx, measured.cx);
   }
   plat::ui::StopGui();
 }

@@ -2,7 +2,9 @@
 #include "src/app/viewer/RKDXCacheManagerLoaderDelegate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -74,6 +76,146 @@ Ptr LoaderMake(Maker maker) {
   LoaderCheck(maker(&made), __LINE__);
   return made;
 }
+
+// The grid a histogram counts: at most 512 pixels along the longer side,
+// the other in proportion.
+void LoaderHistogramGrid(UINT width, UINT height, UINT& w, UINT& h) {
+  const UINT longer = std::max(width, height), shorter = std::min(width, height);
+  const UINT fitted = std::max(1u, UINT(512.0f / float(longer) * float(shorter)));
+  w = width >= height ? std::min(512u, width) : std::min(fitted, width);
+  h = width >= height ? std::min(fitted, height) : std::min(512u, height);
+}
+
+using LoaderCounts = std::array<UINT*, 4>;
+
+// The luminance weights' products of every sample value, summed in the
+// order g, r, b they give the same doubles as multiplying each time.
+struct LoaderLuminanceWeights {
+  double r[256], g[256], b[256];
+  LoaderLuminanceWeights() {
+    for (int v = 0; v < 256; ++v) r[v] = v * 0.299, g[v] = v * 0.587, b[v] = v * 0.114;
+  }
+};
+const LoaderLuminanceWeights kLoaderLuminance;
+
+// One pixel of 4 bytes in blue, green, red order into red, green, blue and luminance.
+inline void LoaderCountPixel(const LoaderCounts& counts, const BYTE* pixel) {
+  const BYTE b = pixel[0], g = pixel[1], r = pixel[2];
+  ++counts[0][r];
+  ++counts[1][g];
+  ++counts[2][b];
+  ++counts[3][UINT(kLoaderLuminance.g[g] + kLoaderLuminance.r[r] + kLoaderLuminance.b[b]) % 256];
+}
+
+// The item's four channels of 256 counts, made when missing, all zero.
+LoaderCounts LoaderEmptyHistogram(Item& item) {
+  if (!item.histogram) {
+    item.histogram = std::make_unique<CRKDXCacheManager::SHistogram>();
+    for (VXBlob* blob : {&item.histogram->red, &item.histogram->green, &item.histogram->blue,
+                         &item.histogram->luminance})
+      blob->Create(1024);
+  }
+  LoaderCounts counts{};
+  VXBlob* blobs[4] = {&item.histogram->red, &item.histogram->green, &item.histogram->blue,
+                      &item.histogram->luminance};
+  for (int c = 0; c < 4; ++c) {
+    blobs[c]->Fill(0);
+    counts[size_t(c)] = reinterpret_cast<UINT*>(blobs[c]->Buffer());
+  }
+  return counts;
+}
+
+// Every channel's peak reaches the same height.
+void LoaderLevelPeaks(const LoaderCounts& counts) {
+  UINT peaks[4] = {0, 0, 0, 0}, highest = 0;
+  for (int c = 0; c < 4; ++c) {
+    peaks[c] = *std::max_element(counts[size_t(c)], counts[size_t(c)] + 256);
+    highest = std::max(highest, peaks[c]);
+  }
+  for (int c = 0; c < 4; ++c)
+    for (int v = 0; v < 256; ++v)
+      counts[size_t(c)][v] = UINT(ULONGLONG(counts[size_t(c)][v]) * highest / std::max(peaks[c], 1u));
+}
+
+// Hands another source's pixels on unchanged and counts the histogram's
+// grid of them on their way into the device bitmap, so that the histogram
+// costs no second pull of the decode chain. Counts whatever rectangles are
+// asked for, each grid pixel once (a bitmap made again after a lost device
+// asks for them all again).
+class LoaderCountingSource final : public IWICBitmapSource {
+ public:
+  explicit LoaderCountingSource(IWICBitmapSource* inner) : m_inner(inner) {
+    WICPixelFormatGUID format{};
+    if (FAILED(inner->GetSize(&m_width, &m_height)) || FAILED(inner->GetPixelFormat(&format))) return;
+    m_countable = m_width && m_height &&
+                  (format == GUID_WICPixelFormat32bppPBGRA || format == GUID_WICPixelFormat32bppBGRA ||
+                   format == GUID_WICPixelFormat32bppBGR);
+    if (!m_countable) return;
+    UINT w = 0, h = 0;
+    LoaderHistogramGrid(m_width, m_height, w, h);
+    // The centre of each grid cell's share of the source.
+    for (UINT x = 0; x < w; ++x) m_columns.push_back(UINT((2 * ULONGLONG(x) + 1) * m_width / (2 * ULONGLONG(w))));
+    for (UINT y = 0; y < h; ++y) m_rows.push_back(UINT((2 * ULONGLONG(y) + 1) * m_height / (2 * ULONGLONG(h))));
+    m_seen.assign(size_t(w) * h, 0);
+  }
+
+  HRESULT GetSize(UINT* width, UINT* height) override { return m_inner->GetSize(width, height); }
+  HRESULT GetPixelFormat(WICPixelFormatGUID* format) override { return m_inner->GetPixelFormat(format); }
+  HRESULT GetResolution(double* dpiX, double* dpiY) override { return m_inner->GetResolution(dpiX, dpiY); }
+  HRESULT CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override {
+    const HRESULT hr = m_inner->CopyPixels(rect, stride, bufferSize, buffer);
+    if (SUCCEEDED(hr) && buffer && m_countable) Count(rect ? *rect : WICRect{0, 0, INT(m_width), INT(m_height)}, stride, buffer);
+    return hr;
+  }
+
+  // Whether every grid pixel has passed.
+  bool Complete() const { return m_countable && m_counted == m_seen.size(); }
+  // The raw counts into the item's histogram.
+  void Store(Item& item) const {
+    const LoaderCounts counts = LoaderEmptyHistogram(item);
+    for (size_t c = 0; c < 4; ++c) std::copy(m_counts[c].begin(), m_counts[c].end(), counts[c]);
+    LoaderLevelPeaks(counts);
+  }
+
+ private:
+  void Count(const WICRect& area, UINT stride, const BYTE* buffer) {
+    const LoaderCounts counts{m_counts[0].data(), m_counts[1].data(), m_counts[2].data(), m_counts[3].data()};
+    const bool whole = area.X == 0 && area.Y == 0 && UINT(area.Width) == m_width && UINT(area.Height) == m_height;
+    if (whole && m_counted == m_seen.size()) return;
+    if (whole && m_counted == 0) {
+      // All at once, as a bitmap is made: no grid pixel was counted before.
+      for (const UINT row : m_rows) {
+        const BYTE* line = buffer + size_t(row) * stride;
+        for (const UINT column : m_columns) LoaderCountPixel(counts, line + size_t(column) * 4);
+      }
+      std::fill(m_seen.begin(), m_seen.end(), BYTE(1));
+      m_counted = m_seen.size();
+      return;
+    }
+    const UINT right = UINT(area.X + area.Width), bottom = UINT(area.Y + area.Height);
+    const auto firstColumn = std::lower_bound(m_columns.begin(), m_columns.end(), UINT(area.X));
+    for (auto row = std::lower_bound(m_rows.begin(), m_rows.end(), UINT(area.Y)); row != m_rows.end() && *row < bottom;
+         ++row) {
+      const BYTE* line = buffer + size_t(*row - UINT(area.Y)) * stride;
+      BYTE* seen = m_seen.data() + size_t(row - m_rows.begin()) * m_columns.size();
+      for (auto column = firstColumn; column != m_columns.end() && *column < right; ++column) {
+        BYTE& cell = seen[column - m_columns.begin()];
+        if (cell) continue;
+        cell = 1;
+        ++m_counted;
+        LoaderCountPixel(counts, line + size_t(*column - UINT(area.X)) * 4);
+      }
+    }
+  }
+
+  IWICBitmapSourcePtr m_inner;
+  UINT m_width = 0, m_height = 0;
+  bool m_countable = false;
+  std::vector<UINT> m_columns, m_rows;
+  std::vector<BYTE> m_seen;
+  size_t m_counted = 0;
+  std::array<std::array<UINT, 256>, 4> m_counts{};
+};
 
 }  // namespace
 
@@ -346,14 +488,13 @@ void CRKDXCacheManagerLoaderDelegate::Decode(Item& item) {
               __LINE__);
   UINT width = 0, height = 0;
   LoaderCheck(converter->GetSize(&width, &height), __LINE__);
-  if (m_cache->GetCalculateHistogram()) CalculateHistogram(item, converter);
   IWICBitmapSourcePtr current = converter;
   // Cache images are upright already.
   if (orientation != 1 && !item.fromCacheImage && width && height) ApplyOrientation(orientation, current);
   // Stored transforms work on the converter, in place of the EXIF orientation.
   IWICBitmapSourcePtr unturned = converter;
   const bool transformed = m_applyStoredTransforms && width && height && ApplyTransforms(item, unturned);
-  if (!transformed) LoaderCheck(CreateDeviceBitmap(current, item), __LINE__);
+  if (!transformed) LoaderCheck(CreateCountedBitmap(current, item), __LINE__);
   item.loadTime = DWORD(GetTickCount64() - start);
   item.state = CRKDXCacheManager::eStateLoaded;
 }
@@ -522,56 +663,43 @@ bool CRKDXCacheManagerLoaderDelegate::ApplyTransforms(Item& item, IWICBitmapSour
     LoaderCheck(rotator->Initialize(source, option), __LINE__);
     source = IWICBitmapSourcePtr(static_cast<IWICBitmapSource*>(rotator.GetInterfacePtr()));
   }
-  LoaderCheck(CreateDeviceBitmap(source, item), __LINE__);
-  if (m_cache->GetCalculateHistogram()) CalculateHistogram(item, source);
+  LoaderCheck(CreateCountedBitmap(source, item), __LINE__);
   return true;
 }
 
 void CRKDXCacheManagerLoaderDelegate::CalculateHistogram(Item& item, IWICBitmapSource* source) {
   try {
-    if (!item.histogram) {
-      item.histogram = std::make_unique<CRKDXCacheManager::SHistogram>();
-      for (VXBlob* blob : {&item.histogram->red, &item.histogram->green, &item.histogram->blue,
-                           &item.histogram->luminance})
-        blob->Create(1024);
-    }
-    VXBlob* blobs[4] = {&item.histogram->red, &item.histogram->green, &item.histogram->blue,
-                        &item.histogram->luminance};
-    for (VXBlob* blob : blobs) blob->Fill(0);
+    const LoaderCounts counts = LoaderEmptyHistogram(item);
     UINT width = 0, height = 0;
     LoaderCheck(source->GetSize(&width, &height), __LINE__);
     if (!width || !height) return;
-    const UINT longer = std::max(width, height), shorter = std::min(width, height);
-    const UINT fitted = std::max(1u, UINT(512.0f / float(longer) * float(shorter)));
-    const UINT w = width >= height ? std::min(512u, width) : std::min(fitted, width);
-    const UINT h = width >= height ? std::min(fitted, height) : std::min(512u, height);
+    UINT w = 0, h = 0;
+    LoaderHistogramGrid(width, height, w, h);
     IWICBitmapScalerPtr scaler =
         LoaderMake<IWICBitmapScalerPtr>([&](IWICBitmapScaler** out) { return m_factory->CreateBitmapScaler(out); });
     LoaderCheck(scaler->Initialize(source, w, h, WICBitmapInterpolationModeNearestNeighbor), __LINE__);
     const UINT stride = (w * 32 + 7) / 8;
     std::vector<BYTE> pixels(size_t(stride) * h);
     LoaderCheck(scaler->CopyPixels(nullptr, stride, UINT(pixels.size()), pixels.data()), __LINE__);
-    UINT* counts[4];
-    for (int i = 0; i < 4; ++i) counts[i] = reinterpret_cast<UINT*>(blobs[i]->Buffer());
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-      const BYTE b = pixels[i], g = pixels[i + 1], r = pixels[i + 2];
-      ++counts[0][r];
-      ++counts[1][g];
-      ++counts[2][b];
-      ++counts[3][UINT(g * 0.587 + r * 0.299 + b * 0.114) % 256];
-    }
-    // Every channel's peak reaches the same height.
-    UINT peaks[4] = {0, 0, 0, 0}, highest = 0;
-    for (int c = 0; c < 4; ++c) {
-      peaks[c] = *std::max_element(counts[c], counts[c] + 256);
-      highest = std::max(highest, peaks[c]);
-    }
-    for (int c = 0; c < 4; ++c)
-      for (int v = 0; v < 256; ++v)
-        counts[c][v] = UINT(ULONGLONG(counts[c][v]) * highest / std::max(peaks[c], 1u));
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) LoaderCountPixel(counts, &pixels[i]);
+    LoaderLevelPeaks(counts);
   } catch (...) {
     if (CTZLLogfile* log = LoaderLog()) log->AddCurrentException(__LINE__, u"RKDXCacheManager");
   }
+}
+
+HRESULT CRKDXCacheManagerLoaderDelegate::CreateCountedBitmap(IWICBitmapSource* source, Item& item) {
+  if (!m_cache->GetCalculateHistogram()) return CreateDeviceBitmap(source, item);
+  auto* counting = new LoaderCountingSource(source);
+  const IWICBitmapSourcePtr held(counting);
+  const HRESULT hr = CreateDeviceBitmap(counting, item);
+  if (FAILED(hr)) return hr;
+  // A bitmap made without asking for every pixel: counted the long way.
+  if (counting->Complete())
+    counting->Store(item);
+  else
+    CalculateHistogram(item, source);
+  return hr;
 }
 
 bool CRKDXCacheManagerLoaderDelegate::PurgeBeforeBitmap() {

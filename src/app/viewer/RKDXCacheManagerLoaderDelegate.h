@@ -53,7 +53,11 @@ class CRKDXCacheManagerLoaderDelegate : public VXDelegate {
   void ApplyOrientation(USHORT orientation, IWICBitmapSourcePtr& source);
   USHORT GetOrientation(IWICBitmapFrameDecode* frame);
   UINT GetExifColorSpace(IWICBitmapFrameDecode* frame);
+  // The histogram through a scaler of its own, which pulls the source again.
   void CalculateHistogram(CRKDXCacheManager::SCacheItem& item, IWICBitmapSource* source);
+  // The device bitmap, and when the cache asks for one the histogram counted
+  // from the pixels as they pass into it.
+  HRESULT CreateCountedBitmap(IWICBitmapSource* source, CRKDXCacheManager::SCacheItem& item);
 
  private:
   // Purges every cache, hard when memory is short; whether it was.

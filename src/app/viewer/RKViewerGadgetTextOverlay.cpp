@@ -27,7 +27,9 @@ int TextOverlayDpi(const CWnd* owner, bool vertical) {
 }  // namespace
 
 CRKViewerGadgetTextOverlay::CRKViewerGadgetTextOverlay(CWnd* owner)
-    : CRKViewerGadget(owner, eTextOverlay), m_templates(std::make_unique<VXFileWndInfoTip>()) {
+    : CRKViewerGadget(owner, eTextOverlay),
+      m_templates(std::make_unique<VXFileWndInfoTip>()),
+      m_markupHelper(std::make_unique<CMarkupHelper>()) {
   m_takesOutside = true;
   m_templates->LoadTemplates();
 }
@@ -47,8 +49,7 @@ CSize CRKViewerGadgetTextOverlay::Measure(int width) {
   if (m_markup.IsEmpty()) return CSize(width, 0);
   const int dpi = TextOverlayDpi(m_owner, true);
   if (width == m_measuredWidth && dpi == m_measuredDpi && m_markup == m_measuredMarkup) return m_measure;
-  CMarkupHelper helper;
-  const CSize size = helper.Measure(m_markup, width);
+  const CSize size = m_markupHelper->Measure(m_markup, width);
   m_measure = CSize(size.cx, size.cy * dpi / 96);
   m_measuredMarkup = m_markup;
   m_measuredWidth = width;
@@ -112,8 +113,7 @@ void CRKViewerGadgetTextOverlay::Draw(CDC* dc) {
     if (!m_picture->Create(m_rect.Width(), m_rect.Height(), 24, COLORREF(0x000000))) return;
     {
       VXPIPDC memory(m_picture.get(), dc, true);
-      CMarkupHelper helper;
-      helper.Render(&memory, CRect(0, 0, m_rect.Width(), m_rect.Height()), m_markup);
+      m_markupHelper->Render(&memory, CRect(0, 0, m_rect.Width(), m_rect.Height()), m_markup);
       memory.Flush(false);
     }
     m_picture->FillAlphaMask(255);

@@ -10,6 +10,7 @@
 #include "src/app/viewer/RKViewerGadget.h"
 #include "win32/WinString.h"
 
+class CMarkupHelper;
 class CRKVarContext;
 class VXFileWndInfoTip;
 
@@ -46,6 +47,8 @@ class CRKViewerGadgetTextOverlay : public CRKViewerGadget {
   CRect m_rect{0, 0, 100, 100};
   std::unique_ptr<CRKVarContext> m_context;
   std::unique_ptr<VXFileWndInfoTip> m_templates;
+  // Measures the text and then draws it, parsed once.
+  std::unique_ptr<CMarkupHelper> m_markupHelper;
   int m_templateWidth = 0;
   CString m_markup;
   CSize m_measured{0, 0};

@@ -2,7 +2,8 @@
 // lookup codes through each file's load (loaded, failed by extension,
 // missing), the bitmap against an independent decode, the orientation
 // table (stored rotation over EXIF orientation; cache images unturned), the
-// stored crop, the purge through the memory counters' hook and the master,
+// stored crop, the histogram counted from the bitmap as it is shown, the
+// purge through the memory counters' hook and the master,
 // the item locks, the settings that empty the cache, a device lost at the
 // next bitmap and made again on the UI thread, and the limit on decodes that
 // run out of memory, and a file the catalogue's update found unreadable
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 #include "DXCacheTestSupport.h"
@@ -301,6 +304,62 @@ TEST_F(DXCacheFiles, ItemLocksKeepPaintingAndPurgingApart) {
   EXPECT_EQ(stats.loadedIds, std::vector<UINT>{id});
   release = true;
   holder.join();
+}
+
+// The histogram counts the bitmap as it is shown: turned upright, cropped by
+// the stored crop, a large one through its grid of at most 512 pixels along
+// the longer side, each grid pixel once.
+TEST_F(DXCacheFiles, TheHistogramCountsTheBitmapAsShown) {
+  CRKFileTransform5 crop;
+  CRKFileTransform5::STransform frame;
+  frame.m_eType = CRKFileTransform5::STransform::eCrop;
+  frame.m_fX1 = 0.0f, frame.m_fY1 = 0.0f, frame.m_fX2 = 0.5f, frame.m_fY2 = 0.5f;
+  crop.Crop(frame);
+  ASSERT_EQ(engine->SetFileTransforms(Id(u"stored.jpg"), &crop, false), 10001u);
+  cache->SetCalculateHistogram(true);
+  struct Case {
+    const char16_t* name;
+    UINT grid;  // the pixels counted
+  };
+  const Case cases[] = {
+      {u"turned.jpg", 40 * 60},   // EXIF 6: all of it, turned
+      {u"stored.jpg", 30 * 20},   // the crop keeps the green quarter alone
+      {u"wide.jpg", 512 * 256},   // 1000 x 500 through the grid
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.name));
+    Cache::ItemPtr item;
+    ASSERT_EQ(Load(Id(c.name), item), Cache::eLookupLoaded);
+    ASSERT_TRUE(item->histogram);
+    const std::vector<BYTE> drawn = Drawn(item->bitmap);
+    const VXBlob* blobs[4] = {&item->histogram->red, &item->histogram->green, &item->histogram->blue,
+                              &item->histogram->luminance};
+    std::array<std::array<UINT, 256>, 4> kept{};
+    std::array<const UINT*, 4> counts{};
+    for (size_t ch = 0; ch < 4; ++ch) {
+      const UINT* from = reinterpret_cast<const UINT*>(blobs[ch]->Buffer());
+      std::copy(from, from + 256, kept[ch].begin());
+      counts[ch] = kept[ch].data();
+    }
+    item->Unlock();
+    ASSERT_FALSE(drawn.empty());
+    // Shares of each bin against the drawn pixels' own (red, green, blue = bytes 2, 1, 0).
+    const double pixels = double(drawn.size() / 4);
+    for (size_t ch = 0; ch < 3; ++ch) {
+      std::array<UINT, 256> expected{};
+      for (size_t i = 0; i < drawn.size(); i += 4) ++expected[drawn[i + 2 - ch]];
+      const double total = std::accumulate(counts[ch], counts[ch] + 256, 0.0);
+      ASSERT_GT(total, 0.0);
+      for (int bin = 0; bin < 256; ++bin)
+        EXPECT_NEAR(counts[ch][bin] / total, expected[size_t(bin)] / pixels, 0.02) << "channel " << ch << " bin " << bin;
+    }
+    // The channel with the highest peak keeps its counts as they were: the grid, once.
+    const auto peak = [&](size_t ch) { return *std::max_element(counts[ch], counts[ch] + 256); };
+    size_t fullest = 0;
+    for (size_t ch = 1; ch < 4; ++ch)
+      if (peak(ch) > peak(fullest)) fullest = ch;
+    EXPECT_EQ(std::accumulate(counts[fullest], counts[fullest] + 256, 0u), c.grid);
+  }
 }
 
 TEST_F(DXCacheFiles, SettingsThatEmptyTheCacheAndOneThatKeepsIt) {
