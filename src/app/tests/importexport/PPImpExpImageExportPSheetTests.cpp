@@ -34,20 +34,20 @@ namespace {
 
 using SMyPreset = CRKIEImageExport::SMyPreset;
 using Sheet = CPPImpExpImageExportPSheet;
-using Data = CRKBatchProcessor::SData;
-using Bytes = std::vector<BYTE>;
+using SheetData = CRKBatchProcessor::SData;
+using SheetBytes = std::vector<BYTE>;
 
 class ExportSheetTest : public imageexporttest::JpegCatalogueTest {
  public:
   void SetUp() override {
     SetUpCatalogue({"a", "b", "c"}, 64, 48, u"Image export sheet");
-    Data print;
+    SheetData print;
     print.Width = 800;
     print.Height = 600;
     ASSERT_TRUE(StorePreset(u"Print", print));
-    ASSERT_TRUE(StorePreset(u"Web", Data()));
+    ASSERT_TRUE(StorePreset(u"Web", SheetData()));
   }
-  bool StorePreset(const char16_t* name, const Data& options) {
+  bool StorePreset(const char16_t* name, const SheetData& options) {
     SMyPreset preset;
     preset.strModule = CRKIEImageExport::kModuleId;
     preset.strName = name;
@@ -55,18 +55,18 @@ class ExportSheetTest : public imageexporttest::JpegCatalogueTest {
     return manager_->StorePreset(preset);
   }
   // The stored preset in its stored form; empty when there is none.
-  Bytes StoredBytes(const char16_t* name) {
+  SheetBytes StoredBytes(const char16_t* name) {
     std::unique_ptr<CRKImportExport::SPreset> preset(manager_->GetPreset(CRKIEImageExport::kModuleId, name));
     if (!preset) return {};
     CRKMemFile file(false, 4096, 4096);
     preset->Store(&file);
     const BYTE* data = file.GetBuffer();
-    return Bytes(data, data + file.GetFileSize());
+    return SheetBytes(data, data + file.GetFileSize());
   }
-  Data StoredOptions(const char16_t* name) {
+  SheetData StoredOptions(const char16_t* name) {
     std::unique_ptr<CRKImportExport::SPreset> preset(manager_->GetPreset(CRKIEImageExport::kModuleId, name));
     auto* own = dynamic_cast<SMyPreset*>(preset.get());
-    return own ? own->options : Data();
+    return own ? own->options : SheetData();
   }
 
   // Runs the sheet; the step runs inside its modal loop once the presets
@@ -124,7 +124,7 @@ class ExportSheetTest : public imageexporttest::JpegCatalogueTest {
   }
   static bool Enabled(CWnd* page, int id) { return ::IsWindowEnabled(::GetDlgItem(page->m_hWnd, id)) != FALSE; }
   // The current preset's options as the pages show them again.
-  static void Load(Sheet& sheet, const Data& options) {
+  static void Load(Sheet& sheet, const SheetData& options) {
     sheet.GetCurrentPreset()->options = options;
     sheet.OnPresetChanged();
   }
@@ -142,7 +142,7 @@ TEST_F(ExportSheetTest, OkStoresTheEditedPresetAndCancelStoresNothing) {
 
   // OK after the first page alone: the named preset as it was, and its
   // options as the last used settings.
-  const Bytes print = StoredBytes(u"Print");
+  const SheetBytes print = StoredBytes(u"Print");
   {
     Sheet sheet(manager_.get(), nullptr, &ids_, nullptr);
     std::string caption;
@@ -162,7 +162,7 @@ TEST_F(ExportSheetTest, OkStoresTheEditedPresetAndCancelStoresNothing) {
   EXPECT_TRUE(StoredOptions(u"") == StoredOptions(u"Print"));
 
   // Cancel after edits on two pages: neither stored preset changes.
-  const Bytes unnamed = StoredBytes(u"");
+  const SheetBytes unnamed = StoredBytes(u"");
   {
     Sheet sheet(manager_.get(), nullptr, &ids_, nullptr);
     EXPECT_EQ(Run(sheet,
@@ -194,7 +194,7 @@ TEST_F(ExportSheetTest, UnitNamesAndLengthsShowAsTheUnitSays) {
   Run(sheet, [&] {
     CPPImpExpImageExportBase* format = Show(sheet, Sheet::ePageFormat);
     for (const Shown& c : cases) {
-      Data options;
+      SheetData options;
       options.Unit = c.unit;
       options.ResizeMode = 20;
       options.Width = c.width;
@@ -246,7 +246,7 @@ TEST_F(ExportSheetTest, DimensionsClampTheResolutionAndConvertOnlyWhenTheUserSay
     CPPImpExpImageExportBase* dims = sheet.GetExportPage(Sheet::ePageDims);
     if (sheet.GetActivePage() != dims) sheet.SetActivePage(Sheet::ePageDims);
     if (!started) {
-      Data options;
+      SheetData options;
       options.Unit = c.unit;
       options.ResolutionPerCm = c.perCm;
       options.Resolution = 72;
@@ -282,7 +282,7 @@ TEST_F(ExportSheetTest, CanvasAndBordersPagesKeepTheirBounds) {
   std::unique_ptr<SMyPreset> canvas, borders, line, frame;
   std::vector<bool> fixedEnabled, marginsEnabled;
   Run(sheet, [&] {
-    Data options;
+    SheetData options;
     options.CanvasMode = 1;
     options.BorderColor = CLR_NONE;
     options.BorderFlags = 2;
@@ -341,7 +341,7 @@ TEST_F(ExportSheetTest, FormatPageLimitsSizesAndKnowsItsSharpeningPresets) {
     CPPImpExpImageExportBase* page = Show(sheet, Sheet::ePageFormat);
     using F = CPPImpExpImageExportFormat;
     const auto with = [&](int unit, int mode, float w, float h) {
-      Data options;
+      SheetData options;
       options.Unit = unit;
       options.ResizeMode = mode;
       options.Width = w;
@@ -390,7 +390,7 @@ TEST_F(ExportSheetTest, FormatPageLimitsSizesAndKnowsItsSharpeningPresets) {
     SetText(page, F::kIDRadius, u"0");
     expect(Saved(sheet, Sheet::ePageFormat)->options.SharpenRadius == 0.1, "radius 0 saved as 0.1");
     // A named profile that is not listed: the first item, saved as that.
-    Data named = with(1, 20, 800, 600);
+    SheetData named = with(1, 20, 800, 600);
     named.Profile = 100;
     named.ProfileName = u"Gone Profile.icc";
     Load(sheet, named);
@@ -421,16 +421,16 @@ TEST_F(ExportSheetTest, ATextThatIsNoNumberKeepsTheStoredLengthAndBeeps) {
   Sheet sheet(manager_.get(), nullptr, &ids_, nullptr);
   struct Field {
     int page, id;
-    float Data::*field;
+    float SheetData::*field;
   };
-  const Field fields[] = {{Sheet::ePageFormat, CPPImpExpImageExportFormat::kIDWidth, &Data::Width},
-                          {Sheet::ePageCanvas, CPPImpExpImageExportCanvas::kIDWidth, &Data::CanvasWidth},
-                          {Sheet::ePageBorders, CPPImpExpImageExportBorders::kIDWidth, &Data::BorderWidth}};
+  const Field fields[] = {{Sheet::ePageFormat, CPPImpExpImageExportFormat::kIDWidth, &SheetData::Width},
+                          {Sheet::ePageCanvas, CPPImpExpImageExportCanvas::kIDWidth, &SheetData::CanvasWidth},
+                          {Sheet::ePageBorders, CPPImpExpImageExportBorders::kIDWidth, &SheetData::BorderWidth}};
   std::vector<std::string> shown;
   std::vector<float> saved;
   std::vector<unsigned> beeps;
   Run(sheet, [&] {
-    Data options;
+    SheetData options;
     options.ResizeMode = 20;
     options.Width = 100;
     options.CanvasWidth = 100;
