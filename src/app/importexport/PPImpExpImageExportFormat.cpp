@@ -28,6 +28,8 @@ double FormatFieldOr(CWnd* field, double fallback) {
 
 BEGIN_MESSAGE_MAP(CPPImpExpImageExportFormat, CPPImpExpImageExportBase)
 ON_CBN_SELENDOK(CPPImpExpImageExportFormat::kIDResizeMode, OnResizeModeChanged)
+// A closed list changed with the arrow keys confirms nothing; its fields follow all the same.
+ON_CBN_SELCHANGE(CPPImpExpImageExportFormat::kIDResizeMode, OnResizeModeChanged)
 ON_CBN_SELENDOK(CPPImpExpImageExportFormat::kIDSharpen, OnSharpenChanged)
 ON_EN_CHANGE(CPPImpExpImageExportFormat::kIDWidth, OnSizeTyped)
 ON_EN_CHANGE(CPPImpExpImageExportFormat::kIDHeight, OnSizeTyped)
