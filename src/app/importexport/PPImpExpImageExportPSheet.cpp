@@ -72,11 +72,8 @@ INT_PTR CPPImpExpImageExportPSheet::DoModal() {
   navigator->SetListTheme(kListTheme);
   navigator->SetListWidth(kListWidth);
   SetNavigator(navigator);
-  // The page shown last is remembered; the sheet opens on the presets.
-  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
-    const int last = store->GetInt32UM(kLastPageKey, -1);
-    if (last >= kPageCount) store->SetInt32UM(kLastPageKey, -1);
-  }
+  // The page shown last is remembered (OnDestroy), but the sheet always
+  // opens on the presets: the pages read the preset chosen there.
   m_pResultPreset.reset();
   m_strResultName.Empty();
   const INT_PTR result = CRKPropertySheetBase::DoModal();
