@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/RKMemFile.h"
-#include "sq/VXSettingsStore.h"
 #include "src/app/importexport/RKIEImageExport.h"
-#include "src/app/importexport/RKIEManager.h"
-#include "src/app/tests/DesktopSession.h"
-#include "src/app/tests/PhotographerLibrary.h"
+#include "src/app/tests/ImportExportDesk.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/XvfbServer.h"
@@ -27,7 +23,6 @@
 namespace {
 
 using namespace apptest;
-namespace lib = apptest::photographer;
 using testsupport::MappedPart;
 using testsupport::MappedWindow;
 
@@ -35,64 +30,15 @@ constexpr const char* kSheetTile = "IMG_4001.jpg";
 constexpr const char* kSheetCaption = "Image export: 'Print'";
 constexpr const char16_t* kSheetCardItem = u"0C7D51A2-4E83-4B9F-A6D0-93E2F1B87C45";
 
-class OrvidaImageExportSheet : public PhotographerSession {
+class OrvidaImageExportSheet : public ImportExportDesk {
  protected:
-  std::string Map() const { return testsupport::FileBytes(Desktop().MapPath()); }
   // The preset "Print" as first stored, and the image export's own card.
   void SeedSettings() {
-    VXSettingsStore store;
-    ASSERT_TRUE(store.Open(plat::FromUtf8(SettingsDatabaseMadeWin()).c_str(), true, u"settings", true));
-    store.SetUserName(VXSettingsStore::GetWindowsUserName());
-    const CString module = CRKIEImageExport::kModuleId;
     CRKIEImageExport::SMyPreset preset;
     preset.Reset();
-    preset.strModule = module;
+    preset.strModule = CRKIEImageExport::kModuleId;
     preset.strName = u"Print";
-    CRKMemFile presets(false, 4096, 4096);
-    presets << CRKIEManager::kVersion << static_cast<DWORD>(1);
-    ASSERT_TRUE(preset.Store(&presets));
-    ASSERT_TRUE(store.SetFileU(CRKIEManager::PresetsKey(module), &presets));
-    CRKMemFile view(false, 4096, 4096);
-    view << CRKIEManager::kVersion << static_cast<DWORD>(1) << CRKIEManager::kVersion << CString(kSheetCardItem)
-         << module << CString() << static_cast<DWORD>(0);
-    ASSERT_TRUE(store.SetFileU(CRKIEManager::kViewKey, &view));
-    store.Close();
-  }
-  std::optional<MappedPart> Row(const std::string& name) const {
-    for (const MappedPart& p : Desktop().Parts())
-      if (p.kind == "treeitem" && (p.text == name || p.text.rfind(name + " (", 0) == 0)) return p;
-    return std::nullopt;
-  }
-  std::optional<MappedPart> DriveRow() const {
-    bool root = false;
-    for (const MappedPart& p : Desktop().Parts()) {
-      if (p.kind != "treeitem") continue;
-      if (root) return p;
-      root = p.text.rfind("Database", 0) == 0;
-    }
-    return std::nullopt;
-  }
-  std::optional<MappedPart> Card() const {
-    for (const MappedPart& p : Desktop().Parts())
-      if (p.kind == "card" && p.text == "Image export") return p;
-    return std::nullopt;
-  }
-  // The first tile dragged onto the card, as the panel's own test drags.
-  bool DropTileOnCard(const MappedPart& card) {
-    testsupport::DesktopProgram desktop = Desktop();
-    const std::optional<MappedPart> from = testsupport::PartOf(desktop.Parts(), "tile", kSheetTile);
-    if (!from) return false;
-    const int nameY = from->y + from->height - 6;
-    const auto x = [&](const std::vector<std::string>& steps) {
-      return DesktopTestsXdotool(*this, display_, steps).has_value();
-    };
-    if (!desktop.MoveTo(from->x + 8, nameY) || !x({"mousedown", "1"})) return false;
-    if (!desktop.MoveTo(from->x + 16, nameY) || !desktop.MoveTo(from->x + 24, nameY)) return false;
-    for (int step = 1; step <= 4; ++step)
-      if (!desktop.MoveTo(from->x + 24 + (card.CentreX() - from->x - 24) * step / 4,
-                          nameY + (card.CentreY() - nameY) * step / 4))
-        return false;
-    return x({"mouseup", "1"});
+    SeedModule(CRKIEImageExport::kModuleId, {&preset}, kSheetCardItem, CString());
   }
   // The tile dropped until the sheet shows: a drag made while the file
   // window still lays its tiles out can miss, and is made again.
@@ -100,7 +46,7 @@ class OrvidaImageExportSheet : public PhotographerSession {
     testsupport::DesktopProgram desktop = Desktop();
     std::optional<MappedWindow> sheet;
     for (int attempt = 0; attempt < 3 && !sheet; ++attempt) {
-      if (!DropTileOnCard(card)) continue;
+      if (!DragTileOnto(kSheetTile, card)) continue;
       testsupport::Eventually(
           [&] { return (sheet = testsupport::MappedWindowOf(desktop.Map(), "#32770", kSheetCaption)).has_value(); },
           std::chrono::seconds(20));
@@ -187,17 +133,8 @@ TEST_F(OrvidaImageExportSheet, APresetSetInTheSheetIsStoredAndShownAgain) {
   ASSERT_TRUE(child);
   testsupport::DesktopProgram desktop = Desktop();
 
-  std::optional<MappedPart> drive, library, family, card;
-  ASSERT_TRUE(testsupport::Eventually([&] { return (drive = DriveRow()).has_value(); })) << Map();
-  if (!Row("library")) ASSERT_TRUE(desktop.ClickAt(drive->x - 8, drive->CentreY()));
-  ASSERT_TRUE(testsupport::Eventually([&] { return (library = Row("library")).has_value(); })) << Map();
-  if (!Row(lib::kFamily.name)) ASSERT_TRUE(desktop.ClickAt(library->x - 8, library->CentreY()));
-  ASSERT_TRUE(testsupport::Eventually([&] { return (family = Row(lib::kFamily.name)).has_value(); })) << Map();
-  ASSERT_TRUE(desktop.Click(*family));
-  ASSERT_TRUE(desktop.AwaitPart("tile", kSheetTile)) << Map();
-  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+v", "i")) << child->Err();
-  ASSERT_TRUE(testsupport::Eventually([&] { return (card = Card()).has_value(); })) << Map();
+  std::optional<MappedPart> card;
+  ASSERT_TRUE(ShowFamilyAndPanel(*child, kSheetTile, "Image export", card));
 
   // The first opening: the dimensions and the format set.
   std::optional<MappedWindow> sheet = OpenSheet(*card);
