@@ -14,6 +14,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/fileops/ShownPaths.h"
 #include "src/app/importexport/DlgImpExpImageExportResult.h"
+#include "src/app/importexport/PPImpExpImageExportPSheet.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxWin.h"
@@ -33,10 +34,6 @@ CString ImageExportString(const char16_t* id) {
 CRKEngine5* ImageExportEngine() {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   return app ? app->GetEngine() : nullptr;
-}
-
-void ImageExportLog(const char16_t* text, int line) {
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text, line, RK_SOURCE_FILE);
 }
 
 }  // namespace
@@ -105,11 +102,12 @@ bool CRKIEImageExport::Run(CRKIEManager* manager, CWnd* parent, SNavigation* nav
   if (!navigation) navigation = &ignored;
   navigation->kind = SNavigation::eNone;
   if (!preset && !parent) return false;
+  std::unique_ptr<SPreset> chosen;
   if (!preset) {
-    // The image export property sheet chooses the preset of an interactive
-    // run; until the program has it, such a run does not start.
-    ImageExportLog(u"The image export was asked for without a preset; choosing one is not available yet.", __LINE__);
-    return false;
+    // An interactive run without a preset: the user edits and chooses one
+    // in the sheet, and the run takes it as stored then.
+    if (!manager || !ChoosePreset(manager, context, chosen)) return false;
+    preset = chosen.get();
   }
   auto* own = dynamic_cast<SMyPreset*>(preset);
   if (!own || !manager) return false;
@@ -121,6 +119,24 @@ bool CRKIEImageExport::Run(CRKIEManager* manager, CWnd* parent, SNavigation* nav
     manager->EndProgress();
   }
   return result;
+}
+
+bool CRKIEImageExport::ChoosePreset(CRKIEManager* manager, const SExecutionContext* context,
+                                    std::unique_ptr<SPreset>& chosen) {
+  std::vector<UINT> fileIds;
+  if (context) manager->GetScopeFileIds(*context, fileIds);
+  CString name;
+  if (!ShowSheet(manager, context, fileIds, name)) return false;
+  chosen.reset(manager->GetPreset(kModuleId, name));
+  return chosen != nullptr;
+}
+
+bool CRKIEImageExport::ShowSheet(CRKIEManager* manager, const SExecutionContext* context,
+                                 const std::vector<UINT>& fileIds, CString& presetName) {
+  CPPImpExpImageExportPSheet sheet(manager, context, &fileIds, m_pParent);
+  if (sheet.DoModal() != IDOK) return false;
+  presetName = sheet.GetResultName();
+  return true;
 }
 
 bool CRKIEImageExport::RunExport(SMyPreset& preset, const SExecutionContext* context, SNavigation* navigation) {

@@ -73,7 +73,7 @@ class CRKIEImageExport : public CRKImportExport {
   bool GetInfo() override;
   SPreset* CreatePreset() override;
   // True when the export ran to its end or was cancelled; false when it
-  // could not run (no preset: see the .cpp) or failed. A go-to from the
+  // could not run, the sheet was cancelled or the run failed. A go-to from the
   // result dialog sets the navigation to the written copy.
   bool Run(CRKIEManager* manager, CWnd* parent, SNavigation* navigation, SPreset* preset,
            const SExecutionContext* context, LPCWSTR presetName) override;
@@ -85,10 +85,16 @@ class CRKIEImageExport : public CRKImportExport {
 
   // The processor a run uses; a test's may stand in.
   virtual std::unique_ptr<CRKBatchProcessor> MakeProcessor(bool interactive);
+  // Shows the preset sheet over the files; true and the name of the preset
+  // to run after OK.
+  virtual bool ShowSheet(CRKIEManager* manager, const SExecutionContext* context, const std::vector<UINT>& fileIds,
+                         CString& presetName);
   // Shows the result list; true and the file id when the user went to a copy.
   virtual bool ShowResults(const std::vector<CRKBatchProcessor::SFileRec>& records, UINT& goToFileId);
 
  private:
+  // The preset the user chose in the sheet, as stored then.
+  bool ChoosePreset(CRKIEManager* manager, const SExecutionContext* context, std::unique_ptr<SPreset>& chosen);
   bool RunExport(SMyPreset& preset, const SExecutionContext* context, SNavigation* navigation);
   void SortFiles(const CRKBatchProcessor::SData& options, std::vector<UINT>& fileIds) const;
   // The records of the files the processor can reach, and in the same order

@@ -27,6 +27,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
+#include "src/app/importexport/PPImpExpImageExportPSheet.h"
 #include "src/app/importexport/RKIEImageExport.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -271,16 +272,37 @@ TEST_F(ImageExportTest, ARememberedSequenceContinuesTheNumberingInTheNextRun) {
   EXPECT_EQ(Stored(u"Numbered")->options.SequenceStart, 4);
 }
 
-TEST_F(ImageExportTest, ARunWithoutAPresetDoesNotStart) {
+// Without a preset a run without a window does not start; with one the
+// sheet chooses the preset: Cancel runs nothing, OK runs the preset shown.
+TEST_F(ImageExportTest, ARunWithoutAPresetRunsThePresetTheSheetChose) {
+  ASSERT_TRUE(StorePreset(u"Half", Options()));
   const SExecutionContext context = Files({ids_[0]});
   CRKImportExport::SNavigation navigation{CRKImportExport::SNavigation::eFolder, 5, 0};
+  EXPECT_FALSE(module_->Run(manager_.get(), nullptr, &navigation, nullptr, &context, nullptr));
+  EXPECT_EQ(navigation.kind, CRKImportExport::SNavigation::eNone);
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION, CRect(40, 40, 680, 520), nullptr, 0));
-  for (CWnd* parent : {static_cast<CWnd*>(nullptr), &owner}) {
-    EXPECT_FALSE(module_->Run(manager_.get(), parent, &navigation, nullptr, &context, nullptr));
-    EXPECT_EQ(navigation.kind, CRKImportExport::SNavigation::eNone);
+  imageexporttest::SeenResult seen;
+  for (const int button : {PSBTN_CANCEL, PSBTN_OK}) {
+    testsupport::ModalScript script;
+    bool pressed = false;
+    script.step = [&] {
+      auto* sheet = dynamic_cast<CPPImpExpImageExportPSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+      if (!pressed && sheet && sheet->GetCurrentPreset()) {
+        sheet->PostMessage(PSM_PRESSBUTTON, static_cast<WPARAM>(button));
+        pressed = true;
+        return button == PSBTN_CANCEL;
+      }
+      return pressed && imageexporttest::ReadAndCloseResult(seen);
+    };
+    script.Start();
+    testsupport::Watchdog watchdog("an image export run through the sheet", 300);
+    const bool ran = module_->Run(manager_.get(), &owner, &navigation, nullptr, &context, nullptr);
+    script.DestroyWindow();
+    EXPECT_EQ(ran, button == PSBTN_OK);
+    EXPECT_EQ(fs::exists(dir_.Posix("out/a.jpg")), button == PSBTN_OK);
   }
-  EXPECT_FALSE(fs::exists(dir_.Posix("out")));
+  EXPECT_TRUE(seen.shown);
   owner.DestroyWindow();
 }
 
