@@ -453,15 +453,18 @@ class PhotographerDesk {
       return p.x >= tags->x && p.y >= tags->y && p.y < tags->y + tags->height;
     });
     if (!search || !desktop_.Click(*search)) return ::testing::AssertionFailure() << "no Search tab\n" << Map();
-    // Each box beside its label, as a user finds it (the dialog that
-    // opened this one lies behind it).
+    // Each box beside its label, as a user finds it: the nearest one right
+    // of it in this dialog. The panes behind the dialog have boxes of their
+    // own on the same line, which the dialog covers.
     const auto besideLabel = [&](const char* label) -> std::optional<Window> {
       const std::optional<Window> text = desktop_.AwaitWindow("STATIC", label, inDialog);
       if (!text) return std::nullopt;
       std::optional<Window> box;
       testsupport::Eventually([&] {
+        box.reset();
         for (const Window& w : desktop_.Map())
-          if (w.className == "COMBOBOX" && w.height > 0 && w.x > text->x && std::abs(w.CentreY() - text->CentreY()) < 8)
+          if (w.className == "COMBOBOX" && w.height > 0 && inDialog(w) && w.x > text->x &&
+              std::abs(w.CentreY() - text->CentreY()) < 8 && (!box || w.x < box->x))
             box = w;
         return box.has_value();
       });
@@ -499,17 +502,21 @@ class PhotographerDesk {
     if (!typed) return ::testing::AssertionFailure() << "the patterns were not typed\n" << Map();
     const std::optional<Window> find = desktop_.AwaitWindow("BUTTON", "Find", inDialog);
     if (!find || !desktop_.Click(*find)) return ::testing::AssertionFailure() << "no Find button\n" << Map();
-    // The search's tree lists the group with its tags; the tag's item
-    // double-clicked joins the chosen tags, and OK takes them.
+    // The search's tree lists the group with its tags below it, indented;
+    // the tag's item double-clicked joins the chosen tags, and OK takes them.
     std::optional<Part> row;
     std::string shown;
     const bool listed = testsupport::Eventually([&] {
+      std::optional<Part> groupItem;
       row.reset();
       shown.clear();
       for (const Part& p : desktop_.Parts())
         if (p.kind == "treeitem" && p.x >= tags->x && p.y >= tags->y && p.y < tags->y + tags->height) {
           shown += " [" + p.text + "]";
-          if (p.text == name || p.text == tag) row = p;
+          if (p.text == group && !groupItem) groupItem = p;
+          else if (groupItem && !row && p.window == groupItem->window && p.y > groupItem->y && p.x > groupItem->x &&
+                   p.text == name)
+            row = p;
         }
       return row.has_value();
     });
@@ -520,7 +527,11 @@ class PhotographerDesk {
           return true;
       return false;
     };
-    if (!desktop_.DoubleClick(*row) || !testsupport::Eventually(chosen))
+    // The row reaches the tree's right edge, its name only its left end: a
+    // click right of the name selects nothing. Double-clicked on the name.
+    Part onName = *row;
+    onName.width = std::min(row->width, 24);
+    if (!desktop_.DoubleClick(onName) || !testsupport::Eventually(chosen))
       return ::testing::AssertionFailure() << "the tag was not chosen\n" << Map();
     const std::optional<Window> ok = desktop_.AwaitWindow("BUTTON", "OK", inDialog);
     if (!ok || !desktop_.Click(*ok) ||
