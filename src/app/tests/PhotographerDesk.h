@@ -482,6 +482,7 @@ class PhotographerDesk {
       return std::string();
     };
     // The box's text taken back a key at a time from its end, then typed.
+    // A click in the field drops the box's list; the second closes it.
     const auto typeInto = [&](const Window& box, const std::string& text) {
       if (!desktop_.ClickAt(box.x + 10, box.CentreY()) || !desktop_.ClickAt(box.x + 10, box.CentreY()) ||
           !desktop_.Key({"End"}))
@@ -491,8 +492,7 @@ class PhotographerDesk {
       return desktop_.Type(text);
     };
     if (boxes.size() != 2) return ::testing::AssertionFailure() << "no pattern boxes\n" << Map();
-    // The tab's own first search may fill the boxes from their histories
-    // after the typing: typed again until both show what was typed.
+    // Typed again until both show what was typed.
     const auto shows = [&](const Window& box, const std::string& text) {
       return testsupport::Eventually([&] { return textOf(box) == text; }, std::chrono::seconds(3));
     };
