@@ -416,10 +416,16 @@ CString CDlgMetabaseTagSelector::TakePattern(int nID) {
   GetDlgItemTextW(nID, text);
   auto* box = PatternBox((nID));
   if (!text.IsEmpty() && box && box->FindStringExact(-1, text) == CB_ERR) {
+    // The search runs when the typing pauses, and the user may type on:
+    // the caret and the text stay as they were.
+    const DWORD caret = box->GetEditSel();
     while (box->GetCount() >= int(kMaxHistory)) box->DeleteString(static_cast<UINT>(box->GetCount() - 1));
     box->InsertString(0, text);
     // Inserting may clear the edit part of the box.
-    box->SetWindowText(text);
+    CString shown;
+    box->GetWindowText(shown);
+    if (shown != text) box->SetWindowText(text);
+    box->SetEditSel(LOWORD(caret), HIWORD(caret));
   }
   return text;
 }

@@ -433,9 +433,9 @@ class PhotographerDesk {
     return found;
   }
   // The values panel opened by its caption's arrow and given the tag
-  // ("Composite\\Keywords") in its tag dialog: its pattern field has the
-  // focus, the tag's name typed narrows the list, the tag's row is
-  // double-clicked.
+  // ("Composite\\Keywords") in its tag dialog: on its Search tab the group
+  // and the name typed into the pattern boxes and found, the tag's item
+  // double-clicked into the chosen tags, and OK.
   ::testing::AssertionResult ShowValuesOf(const std::string& tag) {
     const std::optional<Window> caption = Caption(kValues);
     if (!caption || !desktop_.ClickAt(caption->x + 5, caption->CentreY()))
@@ -443,26 +443,98 @@ class PhotographerDesk {
     const std::optional<Window> browse = InForm(kValues, "BUTTON", "...");
     if (!browse || !desktop_.Click(*browse)) return ::testing::AssertionFailure() << "no tag button\n" << Map();
     const std::optional<Window> tags = desktop_.AwaitWindow("#32770", "Choose Tags", [](const Window& w) { return w.topLevel; });
+    if (!tags) return ::testing::AssertionFailure() << "no tag dialog\n" << Map();
+    const auto inDialog = [&](const Window& w) {
+      return w.x >= tags->x && w.y >= tags->y && w.y < tags->y + tags->height && w.x < tags->x + tags->width;
+    };
+    // The Search tab shows the group's and the tag's pattern boxes, top to
+    // bottom; the tag's group and name typed into them, then Find.
+    const std::optional<Part> search = desktop_.AwaitPart("tab", "Search", [&](const Part& p) {
+      return p.x >= tags->x && p.y >= tags->y && p.y < tags->y + tags->height;
+    });
+    if (!search || !desktop_.Click(*search)) return ::testing::AssertionFailure() << "no Search tab\n" << Map();
+    // Each box beside its label, as a user finds it: the nearest one right
+    // of it in this dialog. The panes behind the dialog have boxes of their
+    // own on the same line, which the dialog covers.
+    const auto besideLabel = [&](const char* label) -> std::optional<Window> {
+      const std::optional<Window> text = desktop_.AwaitWindow("STATIC", label, inDialog);
+      if (!text) return std::nullopt;
+      std::optional<Window> box;
+      testsupport::Eventually([&] {
+        box.reset();
+        for (const Window& w : desktop_.Map())
+          if (w.className == "COMBOBOX" && w.height > 0 && inDialog(w) && w.x > text->x &&
+              std::abs(w.CentreY() - text->CentreY()) < 8 && (!box || w.x < box->x))
+            box = w;
+        return box.has_value();
+      });
+      return box;
+    };
+    std::vector<Window> boxes;
+    for (const char* label : {"Group:", "Tag:"})
+      if (const std::optional<Window> box = besideLabel(label)) boxes.push_back(*box);
+    const std::string group = tag.substr(0, tag.find('\\'));
     const std::string name = tag.substr(tag.rfind('\\') + 1);
-    if (!tags || !desktop_.Type(name)) return ::testing::AssertionFailure() << "no tag dialog\n" << Map();
+    // What a box shows, read from the map.
+    const auto textOf = [&](const Window& box) {
+      for (const Window& w : desktop_.Map())
+        if (w.handle == box.handle) return w.text;
+      return std::string();
+    };
+    // The box's text taken back a key at a time from its end, then typed.
+    // A click in the field drops the box's list; the second closes it.
+    const auto typeInto = [&](const Window& box, const std::string& text) {
+      if (!desktop_.ClickAt(box.x + 10, box.CentreY()) || !desktop_.ClickAt(box.x + 10, box.CentreY()) ||
+          !desktop_.Key({"End"}))
+        return false;
+      for (size_t i = textOf(box).size(); i > 0; --i)
+        if (!desktop_.Key({"BackSpace"})) return false;
+      return desktop_.Type(text);
+    };
+    if (boxes.size() != 2) return ::testing::AssertionFailure() << "no pattern boxes\n" << Map();
+    // Typed again until both show what was typed.
+    const auto shows = [&](const Window& box, const std::string& text) {
+      return testsupport::Eventually([&] { return textOf(box) == text; }, std::chrono::seconds(3));
+    };
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt)
+      typed = typeInto(boxes[0], group) && typeInto(boxes[1], name) && shows(boxes[0], group) && shows(boxes[1], name);
+    if (!typed) return ::testing::AssertionFailure() << "the patterns were not typed\n" << Map();
+    const std::optional<Window> find = desktop_.AwaitWindow("BUTTON", "Find", inDialog);
+    if (!find || !desktop_.Click(*find)) return ::testing::AssertionFailure() << "no Find button\n" << Map();
+    // The search's tree lists the group with its tags below it, indented;
+    // the tag's item double-clicked joins the chosen tags, and OK takes them.
     std::optional<Part> row;
     std::string shown;
-    const bool narrowed = testsupport::Eventually([&] {
-      std::vector<Part> items;
-      for (const Part& p : desktop_.Parts())
-        if (p.kind == "listitem" && p.x >= tags->x && p.y >= tags->y && p.y < tags->y + tags->height) items.push_back(p);
+    const bool listed = testsupport::Eventually([&] {
+      std::optional<Part> groupItem;
       row.reset();
       shown.clear();
-      for (const Part& p : items) {
-        shown += " [" + p.text + "]";
-        if (p.text == tag) row = p;
-      }
-      // Narrowed by the whole name: the list is filled again at each key,
-      // and a row of a shorter pattern's list may hold another tag by now.
-      return row && std::all_of(items.begin(), items.end(), [&](const Part& p) { return Holds(p.text, name); });
+      for (const Part& p : desktop_.Parts())
+        if (p.kind == "treeitem" && p.x >= tags->x && p.y >= tags->y && p.y < tags->y + tags->height) {
+          shown += " [" + p.text + "]";
+          if (p.text == group && !groupItem) groupItem = p;
+          else if (groupItem && !row && p.window == groupItem->window && p.y > groupItem->y && p.x > groupItem->x &&
+                   p.text == name)
+            row = p;
+        }
+      return row.has_value();
     });
-    if (!narrowed) return ::testing::AssertionFailure() << "the tags listed:" << shown;
-    if (!desktop_.DoubleClick(*row) ||
+    if (!listed) return ::testing::AssertionFailure() << "the tags listed:" << shown << "\n" << Map();
+    const auto chosen = [&] {
+      for (const Part& p : desktop_.Parts())
+        if (p.kind == "listitem" && p.y >= row->y && p.y < tags->y + tags->height && p.x >= tags->x && Holds(p.text, name))
+          return true;
+      return false;
+    };
+    // The row reaches the tree's right edge, its name only its left end: a
+    // click right of the name selects nothing. Double-clicked on the name.
+    Part onName = *row;
+    onName.width = std::min(row->width, 24);
+    if (!desktop_.DoubleClick(onName) || !testsupport::Eventually(chosen))
+      return ::testing::AssertionFailure() << "the tag was not chosen\n" << Map();
+    const std::optional<Window> ok = desktop_.AwaitWindow("BUTTON", "OK", inDialog);
+    if (!ok || !desktop_.Click(*ok) ||
         !testsupport::Eventually([&] { return !testsupport::MappedWindowOf(desktop_.Map(), "#32770", "Choose Tags"); }))
       return ::testing::AssertionFailure() << "the tag dialog stayed";
     return ::testing::AssertionSuccess();

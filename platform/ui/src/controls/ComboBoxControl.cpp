@@ -111,6 +111,24 @@ void ComboTypeIntoField(HWND hwnd, ComboState& s, char16_t c) {
   NotifyControlParent(hwnd, CBN_EDITCHANGE);
 }
 
+// In a drop-down's field the caret keys move the caret as in an edit (Shift
+// moves its end, the selection's start stays); they choose no item.
+bool ComboMoveCaret(HWND hwnd, ComboState& s, WPARAM key) {
+  if (!ComboEditable(hwnd) || (key != VK_HOME && key != VK_END && key != VK_LEFT && key != VK_RIGHT)) return false;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const size_t start = std::min(s.editStart, s.editEnd), end = std::max(s.editStart, s.editEnd);
+  size_t to = s.editEnd;
+  if (key == VK_HOME) to = 0;
+  else if (key == VK_END) to = s.text.size();
+  else if (!shift && start != end) to = key == VK_LEFT ? start : end;
+  else if (key == VK_LEFT) to = s.editEnd > 0 ? s.editEnd - 1 : 0;
+  else to = std::min(s.editEnd + 1, s.text.size());
+  s.editEnd = to;
+  if (!shift) s.editStart = to;
+  ControlViewChanged(hwnd, ControlChange::Selection);
+  return true;
+}
+
 void ComboKey(HWND hwnd, ComboState& s, UINT msg, WPARAM key) {
   const bool alt = msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
   if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
@@ -122,6 +140,7 @@ void ComboKey(HWND hwnd, ComboState& s, UINT msg, WPARAM key) {
     ComboClose(hwnd, s, key == VK_RETURN ? 1 : -1);
     return;
   }
+  if (ComboMoveCaret(hwnd, s, key)) return;
   const int count = ListCount(s.list);
   if (count == 0) return;
   const int current = ComboSelection(s);

@@ -5,7 +5,8 @@
 // item data, selecting by data and by string, the dropped list with the
 // keyboard and the mouse (CBN_SELCHANGE as the selection moves, CBN_CLOSEUP
 // and then CBN_SELENDOK or CBN_SELENDCANCEL), typing into a drop-down's
-// field under its limit. Then the exact copies of CB_GETLBTEXT.
+// field under its limit, the caret keys moving in that field. Then the
+// exact copies of CB_GETLBTEXT.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,13 @@ TEST(ComboBoxControl, MessageSequencesAnswerAndNotifyInWindowsOrder) {
        ComboWith({{CB_LIMITTEXT, 2, 0, {}, TRUE}, ComboChar(u'a'), ComboChar(u'b'), ComboChar(u'c'), ComboChar(0x08)}),
        {}, {u"pear", u"apple", u"fig"}, CB_ERR, u"a", false,
        {CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE}},
+      {"in a drop-down's field Home, End and the arrows across move the caret and choose no item",
+       CBS_DROPDOWN,
+       ComboWith({{CB_SETCURSEL, 0, 0, {}, 0}, ComboKey(VK_END), ComboChar(u's'), ComboKey(VK_HOME), ComboChar(u'x'),
+                  ComboKey(VK_RIGHT), ComboChar(u'y'), ComboKey(VK_LEFT), ComboChar(u'z')}),
+       {}, {u"pear", u"apple", u"fig"}, 0, u"xpzyears", false,
+       {CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE,
+        CBN_EDITCHANGE}},
       {"WM_SETTEXT on a drop-down list selects the item of that text",
        CBS_DROPDOWNLIST,
        ComboWith({{WM_SETTEXT, 0, 0, u"FIG", TRUE}, {WM_SETTEXT, 0, 0, u"kiwi", CB_ERR}}),

@@ -6,8 +6,9 @@
 // removes its chosen entries, empty patterns with and without
 // regular expressions, pattern histories capped at 20 without repeats,
 // Cancel records the recent tags and stores the settings, the results tab
-// searches by itself while nothing is chosen, a letter that begins no item
-// is left to the list box. Then: a search for group "EXIF" and tag "Date"
+// searches by itself while nothing is chosen, typing on after the search a
+// pause in the typing ran keeps the text and the caret, a letter that
+// begins no item is left to the list box. Then: a search for group "EXIF" and tag "Date"
 // lists exactly what the store's own selection gives, its result arriving
 // through the worker's message, which gives its database connection up; a
 // tag item's tip is its key, a group's none; copy puts "{File.MD.key}"
@@ -337,6 +338,45 @@ TEST(TagSelector, TheEdgeCasesOfChoosingSearchingAndClosing) {
                         return true;
                       },
                       [before](Selector& s) { return s.GetResultsShown() > *before; }, cancel},
+                     IDCANCEL, {}});
+  }
+  {
+    // The box opens with its history's entry chosen: the first letter
+    // replaces it. A pause in the typing searches with the text so far.
+    auto before = std::make_shared<UINT>(0);
+    const auto type = [](const char16_t* text) {
+      return [text](Selector& s) {
+        const HWND box = ::GetDlgItem(s.m_hWnd, Selector::kIDGroupPattern);
+        ::SetFocus(box);
+        for (const char16_t* c = text; *c; ++c) ::SendMessageW(box, WM_CHAR, *c, 0);
+        return true;
+      };
+    };
+    cases.push_back({"typing on after the pause's search keeps the text and the caret", true,
+                     {[before](Selector& s) {
+                        *before = s.GetResultsShown();
+                        s.SelectTab(Selector::eTabResults);
+                        return true;
+                      },
+                      [before](Selector& s) { return s.GetResultsShown() > *before; },
+                      [before](Selector& s) {
+                        *before = s.GetResultsShown();
+                        return true;
+                      },
+                      type(u"Comp"), [before](Selector& s) { return s.GetResultsShown() > *before; },
+                      type(u"osite"),
+                      [](Selector& s) {
+                        CString text;
+                        s.GetDlgItemTextW(Selector::kIDGroupPattern, text);
+                        EXPECT_EQ(SelectorUtf8(text), "Composite");
+                        const std::vector<CString> history = SelectorHistory(s, Selector::kIDGroupPattern);
+                        EXPECT_EQ(history.empty() ? std::string() : SelectorUtf8(history.front()), "Comp");
+                        const LRESULT caret = ::SendDlgItemMessageW(s.m_hWnd, Selector::kIDGroupPattern, CB_GETEDITSEL, 0, 0);
+                        EXPECT_EQ(LOWORD(caret), 9);
+                        EXPECT_EQ(HIWORD(caret), 9);
+                        return true;
+                      },
+                      cancel},
                      IDCANCEL, {}});
   }
   cases.push_back({"a letter that begins no item is left to the list box", true,
