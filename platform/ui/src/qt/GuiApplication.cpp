@@ -39,6 +39,7 @@
 #include "ui/Gui.h"
 #include "ui/Keyboard.h"
 #include "ui/XTPWinThemeWrapper.h"
+#include "qt/PostedEventHandOff.h"
 #include "user/GuiHost.h"
 #include "user/KeyInput.h"
 #include "win32/WinApp.h"
@@ -80,7 +81,10 @@ class GuiRepaintsHeld final : public QObject {
 class GuiQueueHost final : public QObject, public detail::GuiHost {
  public:
   void QueueWoken() override {
-    if (!m_wakePending.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kGuiQueueWokenEvent));
+    if (m_wakePending.exchange(true)) return;
+    auto* woken = new QEvent(kGuiQueueWokenEvent);
+    PostedEventRelease(woken);
+    QCoreApplication::postEvent(this, woken);
   }
 
   void ProcessEvents(bool wait, GuiClock::time_point deadline) override {
