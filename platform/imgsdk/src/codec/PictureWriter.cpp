@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "codec/DirectJpeg.h"
-#include "codec/VipsHandOff.h"
+#include "posix/RaceHandOff.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -45,7 +45,7 @@ struct WriterContext {
 
 void WriterOnEval(VipsImage* image, VipsProgress* progress, void* user) {
   auto* context = static_cast<WriterContext*>(user);
-  const VipsHandOffScope handOff(context);
+  const plat::RaceHandOffScope handOff(context);
   const int percent = progress->percent;
   if (context->lastPercent.exchange(percent) == percent) return;
   if (!session::ReportProgress(*context->state, context->phase, short(percent))) {
@@ -148,7 +148,7 @@ void WriterWriteRow(WriterContext& c, const VipsPel* row, int left, int y, int w
 
 int WriterWriteArea(VipsRegion* region, VipsRect* area, void* user) {
   auto& c = *static_cast<WriterContext*>(user);
-  const VipsHandOffScope handOff(&c);
+  const plat::RaceHandOffScope handOff(&c);
   for (int y = area->top; y < area->top + area->height; ++y)
     WriterWriteRow(c, VIPS_REGION_ADDR(region, area->left, y), area->left, y, area->width);
   return 0;
@@ -265,9 +265,9 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   } else {
     vips_image_set_progress(image.get(), TRUE);
     const gulong handler = g_signal_connect(image.get(), "eval", G_CALLBACK(WriterOnEval), &context);
-    VipsHandOffRelease(&context);
+    plat::RaceHandOffRelease(&context);
     result = vips_sink_disc(image.get(), WriterWriteArea, &context);
-    VipsHandOffAcquire(&context);
+    plat::RaceHandOffAcquire(&context);
     g_signal_handler_disconnect(image.get(), handler);
     WriterFinishProgress(result, context);
   }

@@ -6,7 +6,7 @@
 
 #include "codec/DirectJpeg.h"
 #include "codec/VipsEngine.h"
-#include "codec/VipsHandOff.h"
+#include "posix/RaceHandOff.h"
 #include "imgsdk/ImagingCodec.h"
 #include "save/OwnWriters.h"
 #include "save/PaletteTiff.h"
@@ -155,7 +155,7 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   const int quality = SaversJpegQuality(settings);
   int result = -1;
   // The saver's workers fill the picture's rows through the request.
-  codec::VipsHandOffRelease(&request);
+  plat::RaceHandOffRelease(&request);
   switch (code) {
     case kFormatJPEG:
     case kFormatJPEGProgressive: {
@@ -208,7 +208,7 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
       result = vips_jp2ksave_target(image, target, "Q", quality, nullptr);
       break;
   }
-  codec::VipsHandOffAcquire(&request);
+  plat::RaceHandOffAcquire(&request);
   if (result == 0 && vips_target_end(target) != 0) result = -1;
   if (result != 0 || out.Failed() || !out.Flush()) {
     if (state.abortLoad)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "codec/VipsHandOff.h"
+#include "posix/RaceHandOff.h"
 
 namespace plat::img::save {
 
@@ -124,9 +124,9 @@ void StoreImageFillRow(const StoreImageSource& s, int y, int left, int width, T*
 int StoreImageGenerate(VipsRegion* out, void*, void* a, void*, gboolean*) {
   // The source as NewStoreImage made it, then the request the saver's caller
   // waits on (both handed over under libvips' own locks).
-  const codec::VipsHandOffScope madeHere(a);
+  const plat::RaceHandOffScope madeHere(a);
   auto& s = *static_cast<StoreImageSource*>(a);
-  const codec::VipsHandOffScope handOff(s.request);
+  const plat::RaceHandOffScope handOff(s.request);
   const VipsRect& r = out->valid;
   for (int y = r.top; y < r.top + r.height; ++y) {
     void* row = VIPS_REGION_ADDR(out, r.left, y);
@@ -175,7 +175,7 @@ VipsImage* NewStoreImage(const store::Picture& picture, const StoreImageRequest&
     g_object_unref(image);
     return nullptr;
   }
-  codec::VipsHandOffRelease(source);
+  plat::RaceHandOffRelease(source);
   return image;
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/VipsHandOff.h"
+#include "posix/RaceHandOff.h"
 #include "wic/WicPixels.h"
 
 namespace plat::img::wic {
@@ -24,7 +24,7 @@ struct SourceCopyTarget {
 int SourceCopyRegion(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
   auto* in = static_cast<VipsRegion*>(seq);
   const auto* target = static_cast<const SourceCopyTarget*>(b);
-  const codec::VipsHandOffScope handOff(target);
+  const plat::RaceHandOffScope handOff(target);
   const VipsRect area = out->valid;
   if (vips_region_prepare(in, &area)) return -1;
   const int bands = vips_image_get_bands(in->im);
@@ -97,9 +97,9 @@ HRESULT WicSource::SourceCopyPixels(const WICRect* rect, UINT stride, UINT buffe
     part = out;
   }
   SourceCopyTarget target{layout, buffer, stride};
-  codec::VipsHandOffRelease(&target);
+  plat::RaceHandOffRelease(&target);
   const int failed = vips_sink(part, vips_start_one, SourceCopyRegion, vips_stop_one, part, &target);
-  codec::VipsHandOffAcquire(&target);
+  plat::RaceHandOffAcquire(&target);
   if (failed) return VipsFailure();
   return S_OK;
 }

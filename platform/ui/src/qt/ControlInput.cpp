@@ -26,7 +26,7 @@
 
 #include "mouse/MouseInput.h"
 #include "qt/GuiQt.h"
-#include "qt/PostedEventHandOff.h"
+#include "posix/RaceHandOff.h"
 #include "qt/ScrollBarWidgets.h"
 
 namespace plat::ui::qt {
@@ -99,8 +99,8 @@ class ControlInputFilter final : public QObject {
   // Objects of libraries built without run-time type information (the web
   // engine's) pass here too: the sanitizer cannot check their type.
   __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject* object, QEvent* e) override {
-    // Posted by another thread, maybe (PostedEventHandOff.h).
-    PostedEventAcquire(e);
+    // Posted by another thread, maybe, through Qt's queue (posix/RaceHandOff.h).
+    plat::RaceHandOffAcquire(e);
     // The event's type first: other events (ChildAdded) reach objects still
     // being made, which may not be asked anything yet.
     if (!ControlInputIsInput(e->type()) || !object->isWidgetType() || ControlInputIsDelivered(e)) return false;

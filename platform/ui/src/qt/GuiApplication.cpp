@@ -39,7 +39,7 @@
 #include "ui/Gui.h"
 #include "ui/Keyboard.h"
 #include "ui/XTPWinThemeWrapper.h"
-#include "qt/PostedEventHandOff.h"
+#include "posix/RaceHandOff.h"
 #include "user/GuiHost.h"
 #include "user/KeyInput.h"
 #include "win32/WinApp.h"
@@ -83,7 +83,7 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   void QueueWoken() override {
     if (m_wakePending.exchange(true)) return;
     auto* woken = new QEvent(kGuiQueueWokenEvent);
-    PostedEventRelease(woken);
+    plat::RaceHandOffRelease(woken);
     QCoreApplication::postEvent(this, woken);
   }
 
