@@ -5,7 +5,9 @@
 // loop the run's work comes down to). Then the metadata step with
 // MetadataGroups 8010 over the copies of a run (the originals tagged by the
 // tool first), against one run of the tool copying with -tagsfromfile over
-// the same pairs. Counters ms_per_file (wall) and cpu_ms_per_file (this
+// the same pairs, and against the same tool process sending each pair the
+// two requests the step makes of every copy (the copy, then the copy's own
+// dates and sizes). Counters ms_per_file (wall) and cpu_ms_per_file (this
 // process and its children, the tool and picture helpers included).
 // The image export module's run over the same files (catalogued once,
 // before anything is measured) with a stored preset of the same options and
@@ -356,11 +358,48 @@ void ExifToolTagsFromFileOnce(benchmark::State& state) {
   times.Report(state, made.recs.size());
 }
 
+// The same two requests a copy gets from the metadata step (its tags copied
+// from the original, then its own dates and sizes set after the last
+// source), every pair's in one tool process: the work the step's two
+// rewrites of each copy come down to.
+void ExifToolTagsFromFileThenDatesOnce(benchmark::State& state) {
+  const BatchBenchCopies& made = TheBatchBenchCopies();
+  if (made.recs.empty()) {
+    state.SkipWithError("the copies could not be made");
+    return;
+  }
+  const jpegbench::Files& files = TheBatchBenchFiles();
+  const std::string args = files.folder + "/tagsfromfile-dates.args";
+  {
+    std::ofstream out(args);
+    for (size_t i = 0; i < made.copies.size(); ++i)
+      out << "-overwrite_original_in_place\n-m\n-all=\n-tagsfromfile\n"
+          << files.files[i] << "\n-all:all\n"
+          << made.copies[i] << "\n-execute\n"
+          << "-overwrite_original_in_place\n-m\n-xmp:CreateDate<Now\n-xmp:CreateDate<xmp-photoshop:DateCreated\n"
+             "-XMP-tiff:ImageWidth=2048\n-XMP-tiff:ImageHeight=1365\n-XMP-exif:ExifImageWidth=2048\n"
+             "-XMP-exif:ExifImageHeight=1365\n-exif:CreateDate<Now\n-exif:CreateDate<exif:CreateDate\n"
+             "-exif:datetimeoriginal<Now\n-exif:DateTimeOriginal<exif:CreateDate\n"
+             "-exif:DateTimeOriginal<exif:DateTimeOriginal\n-ExifImageWidth=2048\n-ExifImageHeight=1365\n"
+          << made.copies[i] << "\n"
+          << (i + 1 < made.copies.size() ? "-execute\n" : "");
+  }
+  BatchBenchTimes times;
+  for (auto _ : state) {
+    times.Time([&] {
+      if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
+    });
+  }
+  times.Report(state, made.recs.size());
+}
+
+
 BENCHMARK(LibvipsThumbnailAndSave2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BatchExportLongEdge2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BatchExportCataloguedLongEdge2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImageExportModuleLongEdge2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExifToolTagsFromFileOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExifToolTagsFromFileThenDatesOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BatchMetadata8010)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
