@@ -6,13 +6,15 @@
 // same roots, categories and names, the user root opened and repainted
 // (ui/QtGuiAnchor.h). Goal: at most 3 times the anchor. The panel's own
 // part, the tree built again from the loaded library to its paint, is
-// reported beside it (the library's load is script_library_bench's). Best
-// of three rounds each, the two alternating.
+// reported beside it (the library's load is script_library_bench's), and
+// the floor under any load: the user folder walked and its descriptor files
+// read by a bare loop. Best of three rounds each, alternating.
 #include <stdio.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -116,6 +118,23 @@ void PanelBenchAnchorTree(std::vector<std::u16string>& names, std::vector<int>& 
   expanded = {1};
 }
 
+// The floor any load of the library stands on: the user folder walked and
+// every descriptor's bytes read, nothing parsed, by a bare loop.
+double PanelBenchReadDescriptors(const std::string& root) {
+  size_t bytes = 0;
+  const double ms = bench_tools::TimeMs([&] {
+    std::string text;
+    for (const auto& category : std::filesystem::directory_iterator(root))
+      for (const auto& entry : std::filesystem::directory_iterator(category.path())) {
+        if (entry.path().extension() != ".baix") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += text.size();
+      }
+  });
+  return bytes ? ms : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,10 +148,12 @@ int main(int argc, char** argv) {
   std::vector<int> parents, expanded;
   PanelBenchAnchorTree(names, parents, expanded);
   double ours = std::numeric_limits<double>::max(), anchor = std::numeric_limits<double>::max();
-  double rebuilt = std::numeric_limits<double>::max();
+  double rebuilt = std::numeric_limits<double>::max(), read = std::numeric_limits<double>::max();
+  const std::string userRoot = bench.framed.folder.Posix("scripts/user");
   for (int round = 0; round < kPanelBenchRounds; ++round)
     for (int turn = 0; turn < 2; ++turn) {
       if ((round + turn) % 2 == 0) {
+        read = std::min(read, PanelBenchReadDescriptors(userRoot));
         ours = std::min(ours, bench.Round());
         rebuilt = std::min(rebuilt, bench.Rebuild());
       } else {
@@ -149,7 +170,10 @@ int main(int argc, char** argv) {
   std::printf("  the scripts panel, loaded and shown: %.1f ms\n", ours);
   std::printf("  the tree alone built again from the loaded library: %.1f ms\n", rebuilt);
   std::printf("  anchor, a bare QTreeWidget filled with the same items: %.1f ms\n", anchor);
-  std::printf("  ratio ours / anchor: %.2f (goal at most 3); the tree alone: %.2f\n", ours / anchor, rebuilt / anchor);
+  std::printf("  the descriptor files alone walked and read by a bare loop: %.1f ms (%.1f times the anchor)\n", read,
+              read / anchor);
+  std::printf("  ratio ours / anchor: %.2f (goal at most 3); the tree alone: %.2f; ours / (files read + anchor): %.2f\n",
+              ours / anchor, rebuilt / anchor, ours / (read + anchor));
   if (!whole) std::fprintf(stderr, "scripts_panel_bench: the panel holds %zu items, not %zu\n", items, names.size() + 2);
   return whole ? 0 : 1;
 }
