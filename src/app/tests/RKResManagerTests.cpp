@@ -461,6 +461,36 @@ TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
   }
 }
 
+// The picture strips dialogs ask for by number are in the program's own
+// resource file with their frames: a missing one logs nothing at the
+// dialog and leaves its buttons or its busy animation blank.
+TEST(RKResManager, TheProgramsResourceFileHoldsTheStripsTheDialogsAskForByNumber) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(ResManagerLoad(*file, u"en"));
+  CRKResManager* manager = CRKResManager::Instance();
+  const struct {
+    LONG id;
+    const char* what;
+    int frames;
+  } cases[] = {
+      {2, "the tag dialog's busy animation", 8},
+      {87, "the tag dialog's picture buttons", 8},
+      {27, "the status bar's busy pane", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VXPIP* strip = nullptr;
+    ASSERT_TRUE(manager->GetBitmap(c.id, strip) && strip && strip->HasImage());
+    int itemWidth = 0;
+    ASSERT_TRUE(manager->GetBitmapItemWidth(c.id, itemWidth));
+    EXPECT_EQ(itemWidth, 16);
+    EXPECT_EQ(strip->Width(), c.frames * itemWidth);
+    EXPECT_EQ(strip->Height(), itemWidth);
+  }
+}
+
 // Every prompt that the start-up, the frame's timers, its close, the
 // database's open, close and upkeep, the scan and the file operations show
 // has its text in the program's own resource file, in English and in

@@ -14,9 +14,13 @@
 // (light grey), hot (white) and disabled (dim grey), each the icon's shape
 // in that colour; their size field is written "80x3". As names, "@FILE"
 // takes every item of a strip written earlier in the table, in its order,
-// so that a button strip keeps another strip's indexes.
+// so that a button strip keeps another strip's indexes. A fourth field
+// "turn N" draws the item turned N degrees clockwise about its centre (the
+// frames of a busy animation made of one icon).
 //
 // Usage: MakeResourceStrips TABLE OUTPUT-FOLDER
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +44,7 @@ namespace {
 
 struct StripsItem {
   std::vector<std::string> names;
+  int turn = 0;  // degrees clockwise
 };
 
 struct StripsStrip {
@@ -57,7 +62,12 @@ constexpr uint32_t kStripsButtonColours[] = {0xC8C8C8, 0xFFFFFF, 0x5A5A5A};
 bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
   std::map<std::string, size_t> index;
   return StripTableRead(path, [&](const std::vector<std::string>& fields, const std::string& line, int number) {
-    const int size = fields.size() == 3 ? std::atoi(fields[1].c_str()) : 0;
+    int turn = 0;
+    if (fields.size() == 4 && std::sscanf(fields[3].c_str(), "turn %d", &turn) != 1) {
+      std::fprintf(stderr, "%s:%d: not a turn: %s\n", path, number, fields[3].c_str());
+      return false;
+    }
+    const int size = fields.size() == 3 || fields.size() == 4 ? std::atoi(fields[1].c_str()) : 0;
     if (size <= 0) {
       std::fprintf(stderr, "%s:%d: not an item: %s\n", path, number, line.c_str());
       return false;
@@ -80,7 +90,7 @@ bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
       strip.items.insert(strip.items.end(), items.begin(), items.end());
       return true;
     }
-    strip.items.push_back(StripsItem{StripTableSplit(fields[2], '|')});
+    strip.items.push_back(StripsItem{StripTableSplit(fields[2], '|'), turn});
     return true;
   });
 }
@@ -101,6 +111,48 @@ bool StripsCopyIcon(HICON icon, int size, int x, int stripWidth, std::vector<uin
   ::DeleteObject(info.hbmColor);
   ::DeleteObject(info.hbmMask);
   return read;
+}
+
+// The cell at column x turned clockwise about its centre, sampled
+// bilinearly with premultiplied alpha so that edges stay clean.
+void StripsTurnCell(std::vector<uint32_t>& pixels, int stripWidth, int x, int size, int degrees) {
+  if (degrees % 360 == 0) return;
+  std::vector<double> cell(static_cast<size_t>(size) * size * 4);
+  for (int row = 0; row < size; ++row)
+    for (int col = 0; col < size; ++col) {
+      const uint32_t p = pixels[static_cast<size_t>(row) * stripWidth + x + col];
+      const double a = (p >> 24) / 255.0;
+      double* c = &cell[(static_cast<size_t>(row) * size + col) * 4];
+      c[0] = a;
+      c[1] = ((p >> 16) & 0xFF) * a;
+      c[2] = ((p >> 8) & 0xFF) * a;
+      c[3] = (p & 0xFF) * a;
+    }
+  const double angle = degrees * 3.14159265358979323846 / 180.0, cs = std::cos(angle), sn = std::sin(angle);
+  const double centre = (size - 1) / 2.0;
+  for (int row = 0; row < size; ++row)
+    for (int col = 0; col < size; ++col) {
+      // Where this pixel comes from: the inverse turn.
+      const double dx = col - centre, dy = row - centre;
+      const double sx = centre + dx * cs + dy * sn, sy = centre - dx * sn + dy * cs;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      double sum[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const int cx = x0 + (k & 1), cy = y0 + (k >> 1);
+        if (cx < 0 || cy < 0 || cx >= size || cy >= size) continue;
+        const double w = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+        const double* c = &cell[(static_cast<size_t>(cy) * size + cx) * 4];
+        for (int i = 0; i < 4; ++i) sum[i] += c[i] * w;
+      }
+      uint32_t out = 0;
+      if (sum[0] > 0) {
+        const auto channel = [&](double v) { return static_cast<uint32_t>(std::clamp(v / sum[0], 0.0, 255.0) + 0.5); };
+        out = (static_cast<uint32_t>(std::clamp(sum[0], 0.0, 1.0) * 255 + 0.5) << 24) | (channel(sum[1]) << 16) |
+              (channel(sum[2]) << 8) | channel(sum[3]);
+      }
+      pixels[static_cast<size_t>(row) * stripWidth + x + col] = out;
+    }
 }
 
 // The first row's cells again below it, each row in its colour.
@@ -124,6 +176,7 @@ bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
     const bool copied = StripsCopyIcon(icon, strip.size, static_cast<int>(i) * strip.size, width, pixels);
     ::DestroyIcon(icon);
     if (!copied) return false;
+    StripsTurnCell(pixels, width, static_cast<int>(i) * strip.size, strip.size, strip.items[i].turn);
   }
   if (strip.buttons) StripsColourButtonRows(pixels, width, strip.size);
   return StripPngWrite(pixels, width, strip.size * rows, folder + "/" + strip.file);
