@@ -56,9 +56,22 @@ BOOL CPPImpExpImageExportImgOverlays::OnInitDialog() {
   return TRUE;
 }
 
+BOOL CPPImpExpImageExportImgOverlays::OnSetActive() {
+  const BOOL active = CPPImpExpImageExportBase::OnSetActive();
+  if (const SMyPreset* preset = GetCurrentPreset(); preset && !InLoadedUnit(*preset)) LoadFromPreset();
+  return active;
+}
+
 BOOL CPPImpExpImageExportImgOverlays::OnKillActive() {
   SaveSlot();
+  // Into the current preset itself: a change of unit converts the slots too.
+  if (SMyPreset* current = GetCurrentPreset()) SaveToPreset(current);
   return CPPImpExpImageExportBase::OnKillActive();
+}
+
+bool CPPImpExpImageExportImgOverlays::InLoadedUnit(const SMyPreset& preset) const {
+  return preset.options.Unit == m_nLoadedUnit && preset.options.ResolutionPerCm == m_nLoadedPerCm &&
+         preset.options.Resolution == m_fLoadedResolution;
 }
 
 void CPPImpExpImageExportImgOverlays::LoadFromPreset() {
@@ -67,6 +80,9 @@ void CPPImpExpImageExportImgOverlays::LoadFromPreset() {
   std::vector<SImageOverlay>& overlays = preset->options.ImageOverlays;
   if (overlays.size() < kSlotCount) overlays.resize(kSlotCount);
   std::copy_n(overlays.begin(), kSlotCount, m_slots.begin());
+  m_nLoadedUnit = preset->options.Unit;
+  m_nLoadedPerCm = preset->options.ResolutionPerCm;
+  m_fLoadedResolution = preset->options.Resolution;
   m_bShown = false;
   // A stored index the page never writes would select nothing: slot 0.
   const DWORD stored = preset->options.Reserved5;
@@ -79,11 +95,14 @@ void CPPImpExpImageExportImgOverlays::LoadFromPreset() {
 bool CPPImpExpImageExportImgOverlays::SaveToPreset(SMyPreset* pPreset) {
   if (!pPreset || !m_hWnd) return true;
   SaveSlot();
+  pPreset->options.Reserved5 = static_cast<DWORD>(m_nSlot);
+  // Its overlays are the slots as this page left them, in the preset's
+  // unit already: the slots' numbers would be read in the wrong one.
+  if (!InLoadedUnit(*pPreset)) return true;
   std::vector<SImageOverlay>& overlays = pPreset->options.ImageOverlays;
   // Overlays past the fifth are no slot's: they stay as they were.
   if (overlays.size() < kSlotCount) overlays.resize(kSlotCount);
   std::copy(m_slots.begin(), m_slots.end(), overlays.begin());
-  pPreset->options.Reserved5 = static_cast<DWORD>(m_nSlot);
   return true;
 }
 

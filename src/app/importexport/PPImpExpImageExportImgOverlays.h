@@ -13,6 +13,13 @@
 // and an opacity. Only an overlay relative to the whole image may be drawn
 // under the picture: with bit 0 of relative-to set, draw-under is cleared.
 //
+// The slots' lengths are in the unit they were loaded in. Leaving the page
+// writes the slots into the current preset itself, so that a change of unit
+// on the dimensions page converts them with the preset's other lengths (or
+// keeps their numbers, as the user answers); coming back with another unit
+// or resolution shows them again from the preset, and a preset of another
+// unit than the slots' is saved with the overlays it holds.
+//
 // Bounds on saving: opacity 1 to 255, width and height at least -1 (a
 // negative one takes the reference's), x and y and the QR size at least 0.
 // A slot shown from a preset index outside 0 to 4 is slot 0. Overlays
@@ -68,6 +75,7 @@ class CPPImpExpImageExportImgOverlays : public CPPImpExpImageExportBase {
   ~CPPImpExpImageExportImgOverlays() override;
 
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   void LoadFromPreset() override;
   bool SaveToPreset(SMyPreset* pPreset) override;
@@ -90,10 +98,15 @@ class CPPImpExpImageExportImgOverlays : public CPPImpExpImageExportBase {
 
  private:
   void ShowSlot();
+  // Whether the preset's lengths are in the unit and at the resolution the
+  // slots were loaded with.
+  bool InLoadedUnit(const SMyPreset& preset) const;
 
   int m_nSlot = 0;
   std::array<SImageOverlay, kSlotCount> m_slots{};
   bool m_bShown = false;
+  int m_nLoadedUnit = eUnitPixels, m_nLoadedPerCm = 0;
+  float m_fLoadedResolution = 0;
   CRKSpellEdit m_wndQrText;
   CXTPButton m_btnQrVariable;
   CSpinButtonCtrl m_wndOpacitySpin;

@@ -6,6 +6,7 @@
 // QR text's variable button over a catalogue the test writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <list>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "src/app/controls/RKSpellEdit.h"
 #include "src/app/dialogs/DlgVarSel.h"
+#include "src/app/importexport/PPImpExpImageExportDims.h"
 #include "src/app/importexport/PPImpExpImageExportImgOverlays.h"
 #include "src/app/importexport/PPImpExpImageExportPSheet.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
@@ -53,9 +55,12 @@ INT_PTR OverlaysRun(OverlaysSheet& sheet, const std::function<bool(Page&)>& step
   testsupport::ModalScript script;
   script.step = [&] {
     if (!sheet.GetSafeHwnd() || !sheet.GetCurrentPreset()) return false;
-    if (sheet.GetActiveIndex() != OverlaysSheet::ePageImgOverlays) sheet.SetActivePage(OverlaysSheet::ePageImgOverlays);
     auto* page = static_cast<Page*>(sheet.GetExportPage(OverlaysSheet::ePageImgOverlays));
-    if (!page->GetSafeHwnd() || !step(*page)) return false;
+    if (!page->GetSafeHwnd()) {
+      sheet.SetActivePage(OverlaysSheet::ePageImgOverlays);
+      return false;
+    }
+    if (!step(*page)) return false;
     sheet.PostMessage(PSM_PRESSBUTTON, PSBTN_CANCEL);
     return true;
   };
@@ -69,7 +74,7 @@ INT_PTR OverlaysRun(OverlaysSheet& sheet, const std::function<bool(Page&)>& step
 void OverlaysType(Page& page, int id, const char16_t* text) { ::SetDlgItemTextW(page.m_hWnd, id, text); }
 
 // The combo's item of the value chosen as a user chooses it.
-void OverlaysChoose(Page& page, int id, int value) {
+void OverlaysChoose(CWnd& page, int id, int value) {
   const HWND combo = ::GetDlgItem(page.m_hWnd, id);
   const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i)
@@ -290,6 +295,82 @@ TEST_F(OverlaysPageTest, ControlsAreOnlyEnabledWhereTheyMeanSomething) {
     }
     return true;
   });
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// A change of unit on the dimensions page, answered Yes or No, reaches the
+// slots typed before: converted with the preset's other lengths, or kept
+// as numbers, whether the page is shown again or collected while the
+// dimensions page is up.
+TEST_F(OverlaysPageTest, AChangeOfUnitConvertsTheSlotsOrKeepsTheirNumbersAsAnswered) {
+  OverlaysSheet sheet(manager_.get(), nullptr, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    int answer;
+    bool shownAgain;  // else collected with the dimensions page up
+    const char* shownWidth;
+    float width, left;
+  };
+  const float cm = 2.54f / 72;
+  const Case cases[] = {
+      {"shown again after Yes", IDYES, true, "3.53", 100 * cm, 36 * cm},
+      {"shown again after No", IDNO, true, "100.00", 100, 36},
+      {"collected after Yes", IDYES, false, nullptr, 100 * cm, 36 * cm},
+      {"collected after No", IDNO, false, nullptr, 100, 36},
+  };
+  std::list<testsupport::ModalScript> posters;
+  std::unique_ptr<OverlaysPreset> collected;
+  size_t next = 0;
+  bool started = false, done = false;
+  std::vector<std::string> failures;
+  OverlaysRun(sheet, [&](Page& page) {
+    if (next == std::size(cases)) return true;
+    const Case& c = cases[next];
+    if (!started) {
+      OverlaysLoad(sheet, OverlaysWith({OverlaysPicture()}));
+      sheet.SetActivePage(OverlaysSheet::ePageImgOverlays);
+      OverlaysType(page, Page::kIDWidth, u"100");
+      OverlaysType(page, Page::kIDX, u"36");
+      sheet.SetActivePage(OverlaysSheet::ePageDims);
+      OverlaysChoose(*sheet.GetExportPage(OverlaysSheet::ePageDims), CPPImpExpImageExportDims::kIDUnit,
+                     CRKBatchProcessor::eUnitCentimeters);
+      // As a message of its own: the question it asks is answered by the next steps.
+      done = false;
+      auto& poster = posters.emplace_back();
+      poster.step = [&, shownAgain = c.shownAgain] {
+        if (shownAgain) {
+          sheet.SetActivePage(OverlaysSheet::ePageImgOverlays);
+        } else {
+          collected.reset(static_cast<OverlaysPreset*>(sheet.GetCurrentPreset()->Clone()));
+          sheet.ApplyPages(collected.get(), false);
+        }
+        done = true;
+        return true;
+      };
+      poster.Start();
+      started = true;
+      return false;
+    }
+    if (dialogscript::MessageUp()) {
+      dialogscript::AnswerMessage(nullptr, nullptr, c.answer)();
+      return false;
+    }
+    if (!done) return false;
+    const OverlayData saved = c.shownAgain ? OverlaysSaved(sheet, page) : collected->options;
+    const Overlay& o = saved.ImageOverlays[0];
+    // Shown again, a length is read back as shown: to two decimals.
+    const float within = c.shownAgain ? 0.005f : 0.0001f;
+    const bool holds = saved.Unit == CRKBatchProcessor::eUnitCentimeters && std::abs(o.Width - c.width) < within &&
+                       std::abs(o.Left - c.left) < within &&
+                       (!c.shownWidth || dialogscript::Text(page, Page::kIDWidth) == c.shownWidth);
+    if (!holds)
+      failures.push_back(std::string(c.what) + ": width " + std::to_string(o.Width) + ", x " + std::to_string(o.Left) +
+                         ", shown " + dialogscript::Text(page, Page::kIDWidth));
+    started = false;
+    ++next;
+    return false;
+  });
+  EXPECT_EQ(next, std::size(cases));
   EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
