@@ -120,7 +120,7 @@ void CRKSpellEdit::ArmCheck(UINT nElapse) {
 }
 
 void CRKSpellEdit::Check() {
-  m_speller->Spellcheck(0);
+  m_speller->Spellcheck(m_bCheckMode ? kCheckModeOption : 0);
   Invalidate(FALSE);
 }
 

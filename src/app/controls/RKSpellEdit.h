@@ -32,6 +32,8 @@ class CRKSpellEdit : public CEdit {
                         kCheckAfterSwitch = 200;
   // A check waits until this long after the last change of the text.
   static constexpr ULONGLONG kQuietTime = 501;
+  // The speller's option of the second checking mode (texts with variables).
+  static constexpr DWORD kCheckModeOption = 4096;
 
   CRKSpellEdit();
   ~CRKSpellEdit() override;
@@ -62,6 +64,9 @@ class CRKSpellEdit : public CEdit {
   // Whether dictionary n is the checker's current one.
   static bool IsCurrentDictionary(const VXSpeller* pSpeller, size_t nDictionary);
   VXSpeller* GetSpeller() const { return m_speller.get(); }
+  // The second checking mode: the checks pass kCheckModeOption.
+  void SetCheckMode(bool bOn) { m_bCheckMode = bOn; }
+  bool GetCheckMode() const { return m_bCheckMode; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -86,6 +91,7 @@ class CRKSpellEdit : public CEdit {
 
   std::unique_ptr<VXSpeller> m_speller;
   ULONGLONG m_nLastChange = 0;
+  bool m_bCheckMode = false;
 
   DECLARE_MESSAGE_MAP()
 };

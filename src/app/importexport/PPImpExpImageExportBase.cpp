@@ -308,7 +308,11 @@ void CPPImpExpImageExportBase::OnBrowseFile() {
 }
 
 void CPPImpExpImageExportBase::OnInsertVariable() {
-  CWnd* edit = m_nFileEditID ? Item(m_nFileEditID) : nullptr;
+  if (m_nFileEditID) InsertVariableInto(m_nFileEditID);
+}
+
+void CPPImpExpImageExportBase::InsertVariableInto(int nEditID) {
+  CWnd* edit = Item(nEditID);
   if (!edit) return;
   const std::vector<UINT>* files = m_pSheet ? m_pSheet->GetSourceFiles() : nullptr;
   const UINT sample = files && !files->empty() ? files->front() : 0;

@@ -16,7 +16,8 @@
 //
 // The pages that take a file name (canvas, borders, image overlays) share
 // the split button 1315: its click browses for an image file (45079), the
-// insert-variable command (45077) opens the variable browser.
+// insert-variable command (45077) opens the variable browser. A page with
+// a second text of variables (the QR text) opens the browser for it too.
 //
 // GUI thread only. Error rule: nothing throws out of a page.
 #include "src/app/importexport/RKIEImageExport.h"
@@ -104,6 +105,11 @@ class CPPImpExpImageExportBase : public CRKPropertyPageBase {
   void SetUpBrowseButton(int nEditID, const CString& strFolderKey);
   void OnBrowseFile();
   void OnInsertVariable();
+  // The variable browser over the export's first file; the variable
+  // chosen replaces the edit's selection.
+  void InsertVariableInto(int nEditID);
+  // The split button's icon (null until SetUpBrowseButton made it).
+  HICON GetBrowseIcon() const { return m_hBrowseIcon; }
   // ----
 
   DECLARE_MESSAGE_MAP()

@@ -5,6 +5,7 @@
 #include "src/app/importexport/PPImpExpImageExportBase.h"
 #include "src/app/importexport/PPImpExpImageExportDims.h"
 #include "src/app/importexport/PPImpExpImageExportFormat.h"
+#include "src/app/importexport/PPImpExpImageExportImgOverlays.h"
 #include "src/app/importexport/PPImpExpImageExportPages.h"
 #include "src/app/importexport/RKIEManager.h"
 #include "src/app/resmanager/RKResManager.h"

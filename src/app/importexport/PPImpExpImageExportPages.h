@@ -2,8 +2,8 @@
 // The pages of the image export sheet that edit no options here: the
 // presets page, which lists the module's named presets and holds the one
 // chosen as the sheet's current preset, and the pages whose options come
-// with later work (output, text and image overlays, effects, metadata,
-// preview), which load and store nothing yet.
+// with later work (output, text overlays, effects, metadata, preview),
+// which load and store nothing yet.
 //
 // The presets page loads the presets once from the manager and owns them;
 // choosing another collects the pages into the one left (stored through
@@ -64,12 +64,6 @@ class CPPImpExpImageExportText : public CPPImpExpImageExportPlainPage {
  public:
   explicit CPPImpExpImageExportText(CPPImpExpImageExportPSheet* pSheet)
       : CPPImpExpImageExportPlainPage(1297, u"VXRMDLG_IMPEXP_BATCH_PPTEXT", pSheet) {}
-};
-
-class CPPImpExpImageExportImgOverlays : public CPPImpExpImageExportPlainPage {
- public:
-  explicit CPPImpExpImageExportImgOverlays(CPPImpExpImageExportPSheet* pSheet)
-      : CPPImpExpImageExportPlainPage(1301, u"VXRMDLG_IMPEXP_BATCH_PPIMGOVERLAYS", pSheet) {}
 };
 
 class CPPImpExpImageExportEffects : public CPPImpExpImageExportPlainPage {

@@ -239,6 +239,7 @@ class CRKBatchProcessor {
     DWORD ShadowAlign = eAlignRight | eAlignBottom;  // kept; the shadow always falls right and down
     std::vector<STextOverlay> TextOverlays;
     std::vector<SImageOverlay> ImageOverlays;
+    // Reserved5: the image overlay slot the export sheet showed last (0 to 4).
     DWORD Reserved4 = 0, Reserved5 = 0;
     CString CustomMetadata;
     VXPIPEffectQueue Effects;

@@ -54,6 +54,7 @@ struct WindowMapPart;
 class CCmdUI;
 class CRKImportExport;
 class CXTPMarkupScrollViewer;
+struct SAppEvent;
 
 class CRKIEUIModuleWnd : public CWnd, public CXTPMarkupContext, public VXPropertyHandler {
  public:

@@ -2,8 +2,9 @@
 // on a test X server: a file's tile dropped onto the image export card of
 // the import/export panel opens the image export sheet on the preset
 // "Print"; set there to TIFF with LZW, 300 dots per inch and 10 x 15 cm,
-// it is stored with OK (the export runs and its results are closed), and
-// the sheet opened again by the next drop shows those settings.
+// with a QR code as its first image overlay, it is stored with OK (the
+// export runs and its results are closed), and the sheet opened again by
+// the next drop shows those settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ using testsupport::MappedWindow;
 
 constexpr const char* kSheetTile = "IMG_4001.jpg";
 constexpr const char* kSheetCaption = "Image export: 'Print'";
+constexpr const char* kSheetQrText = "https://gallery.example/tour";
 constexpr const char16_t* kSheetCardItem = u"0C7D51A2-4E83-4B9F-A6D0-93E2F1B87C45";
 
 class OrvidaImageExportSheet : public ImportExportDesk {
@@ -161,6 +163,15 @@ TEST_F(OrvidaImageExportSheet, APresetSetInTheSheetIsStoredAndShownAgain) {
   std::optional<MappedWindow> height = Await(*sheet, "Short edge:", "EDIT");
   ASSERT_TRUE(height && TypeInto(*height, "15")) << Map();
   ASSERT_TRUE(Shows(*sheet, "Short edge:", "EDIT", "15")) << Map();
+  // The first overlay a QR code: its kind chosen from the file name above
+  // it, then its text typed once the kind lets the text take input.
+  ASSERT_TRUE(ShowPage(*sheet, "Image Overlays", "Overlay:")) << Map();
+  std::optional<MappedWindow> overlayFile = Await(*sheet, "Picture file:", "EDIT");
+  ASSERT_TRUE(overlayFile && ChooseByKeys(*sheet, *overlayFile, "shift+Tab", 1, "Kind:")) << Map();
+  ASSERT_TRUE(Shows(*sheet, "Kind:", "COMBOBOX", "QR code")) << Map();
+  std::optional<MappedWindow> qrText = Await(*sheet, "QR code text:", "EDIT");
+  ASSERT_TRUE(qrText && TypeInto(*qrText, kSheetQrText)) << Map();
+  ASSERT_TRUE(Shows(*sheet, "QR code text:", "EDIT", kSheetQrText)) << Map();
   ASSERT_TRUE(Press("OK")) << Map();
   // The export runs on the dropped file; its results are closed.
   ASSERT_TRUE(desktop.AwaitWindow("#32770", "Image Export Results")) << Map() << child->Err();
@@ -181,6 +192,9 @@ TEST_F(OrvidaImageExportSheet, APresetSetInTheSheetIsStoredAndShownAgain) {
   ASSERT_TRUE(ShowPage(*sheet, "Dimensions", "Unit:")) << Map();
   EXPECT_TRUE(Shows(*sheet, "Unit:", "COMBOBOX", "centimetres")) << Map();
   EXPECT_TRUE(Shows(*sheet, "Resolution:", "EDIT", "300")) << Map();
+  ASSERT_TRUE(ShowPage(*sheet, "Image Overlays", "Overlay:")) << Map();
+  EXPECT_TRUE(Shows(*sheet, "Kind:", "COMBOBOX", "QR code")) << Map();
+  EXPECT_TRUE(Shows(*sheet, "QR code text:", "EDIT", kSheetQrText)) << Map();
   ASSERT_TRUE(Press("Cancel")) << Map();
 
   EXPECT_TRUE(ExitThroughDatabaseMenu(*child));
