@@ -3,7 +3,8 @@
 // presets page, which lists the module's named presets and holds the one
 // chosen as the sheet's current preset, and the pages whose options come
 // with later work (output, text and image overlays, effects, metadata,
-// preview), which load and store nothing yet.
+// preview), which load and store nothing yet. The effects page is in
+// PPImpExpImageExportEffects.h.
 //
 // The presets page loads the presets once from the manager and owns them;
 // choosing another collects the pages into the one left (stored through
@@ -70,12 +71,6 @@ class CPPImpExpImageExportImgOverlays : public CPPImpExpImageExportPlainPage {
  public:
   explicit CPPImpExpImageExportImgOverlays(CPPImpExpImageExportPSheet* pSheet)
       : CPPImpExpImageExportPlainPage(1301, u"VXRMDLG_IMPEXP_BATCH_PPIMGOVERLAYS", pSheet) {}
-};
-
-class CPPImpExpImageExportEffects : public CPPImpExpImageExportPlainPage {
- public:
-  explicit CPPImpExpImageExportEffects(CPPImpExpImageExportPSheet* pSheet)
-      : CPPImpExpImageExportPlainPage(1328, u"VXRMDLG_IMPEXP_BATCH_PPEFFECTS", pSheet) {}
 };
 
 class CPPImpExpImageExportMD : public CPPImpExpImageExportPlainPage {
