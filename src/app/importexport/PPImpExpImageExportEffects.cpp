@@ -239,13 +239,18 @@ void CPPImpExpImageExportEffects::LoadSource() {
   CRKEngine5* engine = app ? app->GetEngine() : nullptr;
   CRKURI location;
   if (!engine || engine->GetFileURI(m_fileIds.front(), location) != rk::kEngineSuccess) return;
+
   // The unsaved settings of every page, stored nowhere.
   const SMyPreset* current = GetCurrentPreset();
   std::unique_ptr<SMyPreset> options(current ? static_cast<SMyPreset*>(current->Clone()) : new SMyPreset);
   if (current && GetSheet()) GetSheet()->ApplyPages(options.get(), false);
   CRKBatchProcessor processor(engine, false);
-  if (!processor.LoadFile(m_source, options->options, CString(location.WindowsPath().c_str()), m_fileIds.front(),
-                          false))
+  const CString path(location.WindowsPath().c_str());
+  // The catalogue's cached picture when the options ask for it; without
+  // one (not made yet, no cache) the original, so the preview still shows
+  // the picture.
+  if (!processor.LoadFile(m_source, options->options, path, m_fileIds.front(), false) &&
+      !processor.LoadFile(m_source, options->options, path, m_fileIds.front(), true))
     return;
   CRect client;
   if (m_pPreviewWnd->GetSafeHwnd()) m_pPreviewWnd->GetClientRect(&client);
