@@ -186,6 +186,16 @@ void CVXPIPEffectControlWnd::RecalcLayout(bool bKeepPos) {
   info.fMask = SIF_POS;
   ::GetScrollInfo(m_hWnd, SB_VERT, &info);
   m_nScrollPos = info.nPos;
+  // The controls where the next paint puts them, so they do not jump back
+  // to the unscrolled places meanwhile.
+  if (m_nScrollPos) {
+    int shifted = -m_nScrollPos;
+    for (const SEffectGroupPtr& group : m_groups) {
+      group->y = shifted;
+      LayoutGroup(*group);
+      shifted += ShownHeight(*group) + kGroupGap;
+    }
+  }
   Invalidate(FALSE);
 }
 
