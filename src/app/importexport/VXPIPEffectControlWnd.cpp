@@ -74,6 +74,9 @@ int CVXPIPEffectControlWnd::LabelWidthFor(int nClientWidth) { return std::min(nC
 void CVXPIPEffectControlWnd::SetEffectQueue(VXPIPEffectQueuePtr pQueue) {
   m_bRouting = false;
   Clear();
+  // The old children are gone: the ids start again, and stay within the
+  // 16 bits a notification carries however often the window is refilled.
+  m_nNextControlID = kFirstControlID;
   m_nScrollPos = 0;
   m_nTotalHeight = 0;
   CRect client;

@@ -39,6 +39,7 @@ class CVXPIPEffectControlWnd : public CWnd {
   static constexpr int kLabelWidthMax = 150;
   static constexpr int kGroupGap = 4;
   static constexpr int kRowGap = 4;
+  static constexpr int kFirstControlID = 1000;
 
   struct SEffectGroup {
     SEffectGroup(int nGroupID, CVXPIPEffectControlWnd* pOwner, VXPIPEffectPtr pEffect);
@@ -118,6 +119,6 @@ class CVXPIPEffectControlWnd : public CWnd {
   CBrush m_brHeader;
   bool m_bRouting = false;
   int m_nScrollPos = 0;
-  int m_nNextControlID = 1000;
+  int m_nNextControlID = kFirstControlID;
   std::vector<SEffectGroupPtr> m_groups;
 };

@@ -303,15 +303,23 @@ TEST_F(EffectControlWndTest, EdgeCasesOfTheLayoutAndTheRows) {
 TEST_F(EffectControlWndTest, EachOfTheThirtyThreeRowsChangesExactlyItsOwnParameter) {
   EffectWndParameter(*queue_->Effects().front(), u"imageffects.channelmixer.tint")->SetBool(true);
   Show(400, 4000, true);
-  const std::vector<CVXPIPEffectControl*> rows = Rows();
-  ASSERT_EQ(rows.size(), 33u);
+  ASSERT_EQ(Rows().size(), 33u);
   EXPECT_EQ(filled_, 33);
 
-  // Every child of the window has an id of its own.
-  std::multiset<int> ids;
-  for (HWND child = ::GetWindow(*wnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-    ids.insert(static_cast<int>(::GetWindowLongPtrW(child, GWLP_ID)));
+  // Every child of the window has an id of its own, and a refilled window
+  // hands out the same ones (a notification carries 16 bits of an id).
+  const auto childIds = [this] {
+    std::multiset<int> ids;
+    for (HWND child = ::GetWindow(*wnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+      ids.insert(static_cast<int>(::GetWindowLongPtrW(child, GWLP_ID)));
+    return ids;
+  };
+  const std::multiset<int> ids = childIds();
   for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << "id " << id;
+  wnd_->SetEffectQueue(queue_);
+  EffectWndPump();
+  EXPECT_EQ(childIds(), ids);
+  ASSERT_EQ(Rows().size(), 33u);
 
   std::vector<CVXPIPEffectControl*> order;
   for (const auto& group : wnd_->GetGroups()) order.insert(order.end(), group->rows.rbegin(), group->rows.rend());
