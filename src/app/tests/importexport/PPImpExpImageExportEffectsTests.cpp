@@ -4,7 +4,7 @@
 // only after the quiet interval since the last step, and to what the
 // queue gives on the sample; "#l_original" showing the source at once and
 // the last processed image when unchecked, rendering nothing; the edited
-// effects going into the preset; and an export without files leaving the
+// effects going into the preset; a reset switching every effect off; and an export without files leaving the
 // preview dark grey.
 #include <gtest/gtest.h>
 
@@ -142,6 +142,16 @@ TEST_F(EffectsPageTest, ABurstOfSliderStepsRendersOnceAfterTheQuietInterval) {
     ASSERT_EQ(saved->options.Effects.Effects().size(), 7u);
     EXPECT_TRUE(saved->options.Effects.Effects()[1]->Enabled());
     EXPECT_TRUE(*saved->options.Effects.Effects()[1] == *page.GetEffectQueue()->Effects()[1]);
+
+    // Reset: every effect off at its defaults, shown so, and the sample as it is.
+    ::SendMessageW(::GetDlgItem(page.m_hWnd, EffectsPage::kIDReset), BM_CLICK, 0, 0);
+    for (const VXPIPEffectPtr& effect : page.GetEffectQueue()->Effects()) EXPECT_FALSE(effect->Enabled());
+    amount = Row(page, VXPIPEffect::eVignette, u"imageffects.vignetter.amount");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->GetParameter()->GetInt(), 20);
+    EXPECT_FALSE(amount->IsShown());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return page.RenderCountForTesting() > before + 2; }));
+    EXPECT_EQ(EffectsPagePixel(page.GetProcessedImage(), 0, 0), EffectsPagePixel(source, 0, 0));
   });
 }
 

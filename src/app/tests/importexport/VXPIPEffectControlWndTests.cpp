@@ -23,11 +23,13 @@
 #include "src/app/importexport/VXPIPEffectControl.h"
 #include "src/app/importexport/VXPIPEffectControlWnd.h"
 #include "src/app/tests/importexport/ImageExportTestSupport.h"
+#include "testsupport/ModalScript.h"
 #include "ui/AfxWin.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 #include "ui/WinCtrls.h"
+#include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
 
@@ -365,6 +367,52 @@ TEST_F(EffectControlWndTest, AColourThatDoesNotParseBeepsAndKeepsTheColour) {
   CString shown;
   colour->GetTextBox()->GetWindowText(shown);
   EXPECT_EQ(plat::ToUtf8(shown.view()), "#12");
+}
+
+// The colour dialog from the "..." button and from a click on the swatch:
+// it opens on the parameter's colour; OK stores the colour chosen and
+// shows it in the box, Cancel keeps the colour it opened on.
+TEST_F(EffectControlWndTest, TheColourDialogOpensOnTheColourAndStoresWhatOkGives) {
+  EffectWndParameter(*queue_->Effects().front(), u"imageffects.channelmixer.tint")->SetBool(true);
+  Show(400, 2000, true);
+  CVXPIPEffectControl* colour = Row(VXPIPEffect::eChannelMixer, u"imageffects.channelmixer.tint.color");
+  struct Case {
+    const char* how;
+    bool swatch, accept;
+    DWORD answer, expected;
+  };
+  const Case cases[] = {
+      {"the button, OK", false, true, RGB(10, 20, 30), RGB(10, 20, 30)},
+      {"the swatch, Cancel", true, false, RGB(99, 99, 99), RGB(10, 20, 30)},
+      {"the swatch, OK", true, true, RGB(40, 50, 60), RGB(40, 50, 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const DWORD before = colour->GetParameter()->GetColor();
+    COLORREF opened{};
+    testsupport::ModalScript answer;
+    answer.step = [&] {
+      if (!plat::ui::ColorDialogShownForTesting(&opened)) return false;
+      plat::ui::AnswerColorDialogForTesting(static_cast<COLORREF>(c.answer), c.accept);
+      return true;
+    };
+    answer.Start();
+    owner_->changes = 0;
+    if (c.swatch) {
+      const CPoint at = colour->GetSwatchRect().CenterPoint();
+      wnd_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    } else {
+      ::SendMessageW(*colour->GetButton(), BM_CLICK, 0, 0);
+    }
+    answer.DestroyWindow();
+    EffectWndPump();
+    EXPECT_EQ(static_cast<DWORD>(opened), before);
+    EXPECT_EQ(colour->GetParameter()->GetColor(), c.expected);
+    CString shown;
+    colour->GetTextBox()->GetWindowText(shown);
+    EXPECT_EQ(shown, colour->GetParameter()->ToString(nullptr, nullptr, -1));
+    EXPECT_GE(owner_->changes, 1);
+  }
 }
 
 }  // namespace
