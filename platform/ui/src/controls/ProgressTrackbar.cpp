@@ -282,6 +282,7 @@ bool GetTrackbarView(HWND hwnd, TrackbarView* view) {
   view->page = state->Page();
   view->line = state->line;
   view->ticFrequency = state->ticFrequency;
+  view->tics = state->tics;
   return true;
 }
 
