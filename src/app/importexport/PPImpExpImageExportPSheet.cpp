@@ -4,6 +4,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/importexport/PPImpExpImageExportBase.h"
 #include "src/app/importexport/PPImpExpImageExportDims.h"
+#include "src/app/importexport/PPImpExpImageExportEffects.h"
 #include "src/app/importexport/PPImpExpImageExportFormat.h"
 #include "src/app/importexport/PPImpExpImageExportImgOverlays.h"
 #include "src/app/importexport/PPImpExpImageExportPages.h"

@@ -2,8 +2,9 @@
 // The pages of the image export sheet that edit no options here: the
 // presets page, which lists the module's named presets and holds the one
 // chosen as the sheet's current preset, and the pages whose options come
-// with later work (output, text overlays, effects, metadata, preview),
-// which load and store nothing yet.
+// with later work (output, text overlays, metadata, preview), which load
+// and store nothing yet. The image overlays and effects pages have files
+// of their own.
 //
 // The presets page loads the presets once from the manager and owns them;
 // choosing another collects the pages into the one left (stored through
@@ -64,12 +65,6 @@ class CPPImpExpImageExportText : public CPPImpExpImageExportPlainPage {
  public:
   explicit CPPImpExpImageExportText(CPPImpExpImageExportPSheet* pSheet)
       : CPPImpExpImageExportPlainPage(1297, u"VXRMDLG_IMPEXP_BATCH_PPTEXT", pSheet) {}
-};
-
-class CPPImpExpImageExportEffects : public CPPImpExpImageExportPlainPage {
- public:
-  explicit CPPImpExpImageExportEffects(CPPImpExpImageExportPSheet* pSheet)
-      : CPPImpExpImageExportPlainPage(1328, u"VXRMDLG_IMPEXP_BATCH_PPEFFECTS", pSheet) {}
 };
 
 class CPPImpExpImageExportMD : public CPPImpExpImageExportPlainPage {

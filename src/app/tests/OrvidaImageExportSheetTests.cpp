@@ -4,7 +4,9 @@
 // "Print"; set there to TIFF with LZW, 300 dots per inch and 10 x 15 cm,
 // with a QR code as its first image overlay, it is stored with OK (the
 // export runs and its results are closed), and the sheet opened again by
-// the next drop shows those settings.
+// the next drop shows those settings; its effects page shows the dropped
+// file, and switching the vignette on and moving its slider changes the
+// preview.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "src/app/tests/ImportExportDesk.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/TextConv.h"
 
@@ -120,6 +123,25 @@ class OrvidaImageExportSheet : public ImportExportDesk {
       if (w.className == "BUTTON" && (w.text == text || w.text == "&" + text)) return w;
     return std::nullopt;
   }
+  // The effect window's switches: its headers' check boxes, the only
+  // check boxes of the effects page without a text, top to bottom.
+  std::vector<MappedWindow> EffectSwitches(const MappedWindow& sheet) const {
+    const std::vector<MappedWindow> map = Desktop().Map();
+    std::optional<MappedWindow> page;
+    for (const MappedWindow& w : map)
+      if (w.className == "#32770" && w.text == "Effects" && Within(w, sheet)) page = w;
+    std::vector<MappedWindow> switches;
+    for (const MappedWindow& w : map)
+      if (page && w.className == "BUTTON" && w.text.empty() && w.checked >= 0 && Within(w, *page))
+        switches.push_back(w);
+    std::sort(switches.begin(), switches.end(), [](const MappedWindow& a, const MappedWindow& b) { return a.y < b.y; });
+    return switches;
+  }
+  std::optional<MappedWindow> WindowOfClass(const MappedWindow& sheet, const std::string& className) const {
+    for (const MappedWindow& w : Desktop().Map())
+      if (w.className == className && Within(w, sheet)) return w;
+    return std::nullopt;
+  }
   bool Press(const std::string& text) {
     std::optional<MappedWindow> button;
     return testsupport::Eventually([&] { return (button = ButtonOf(text)).has_value(); }) && Desktop().Click(*button);
@@ -195,6 +217,39 @@ TEST_F(OrvidaImageExportSheet, APresetSetInTheSheetIsStoredAndShownAgain) {
   ASSERT_TRUE(ShowPage(*sheet, "Image Overlays", "Overlay:")) << Map();
   EXPECT_TRUE(Shows(*sheet, "Kind:", "COMBOBOX", "QR code")) << Map();
   EXPECT_TRUE(Shows(*sheet, "QR code text:", "EDIT", kSheetQrText)) << Map();
+
+  // The effects page: the preview (above "Show the original") shows the
+  // dropped file; the vignette switched on, then its amount slider moved
+  // to its end, each changes what the preview shows.
+  const std::optional<MappedPart> effectsEntry = desktop.AwaitPart("listitem", "Effects");
+  ASSERT_TRUE(effectsEntry && desktop.Click(*effectsEntry)) << Map();
+  std::optional<MappedWindow> original;
+  ASSERT_TRUE(testsupport::Eventually([&] { return (original = ButtonOf("Show the original")).has_value(); })) << Map();
+  const auto preview = [&] {
+    return testsupport::XvfbPixels(server.Display(), original->x, original->y - 120, original->width, 100);
+  };
+  constexpr unsigned long kDarkGrey = 0x303030;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    const std::vector<unsigned long> shown = preview();
+    return std::any_of(shown.begin(), shown.end(), [](unsigned long p) { return (p & 0xFFFFFF) != kDarkGrey; });
+  })) << Map();
+  const auto changes = [&](const std::vector<unsigned long>& before) {
+    return testsupport::Eventually([&] {
+      const std::vector<unsigned long> now = preview();
+      return !now.empty() && now != before;
+    });
+  };
+  std::vector<MappedWindow> switches;
+  ASSERT_TRUE(testsupport::Eventually([&] { return (switches = EffectSwitches(*sheet)).size() == 7; })) << Map();
+  const std::vector<unsigned long> plain = preview();
+  ASSERT_TRUE(desktop.Click(switches[1])) << Map();
+  EXPECT_TRUE(changes(plain)) << Map();
+  std::optional<MappedWindow> slider;
+  ASSERT_TRUE(testsupport::Eventually([&] { return (slider = WindowOfClass(*sheet, "msctls_trackbar32")).has_value(); }))
+      << Map();
+  const std::vector<unsigned long> vignetted = preview();
+  ASSERT_TRUE(desktop.Click(*slider) && desktop.Key({"End"})) << Map();
+  EXPECT_TRUE(changes(vignetted)) << Map();
   ASSERT_TRUE(Press("Cancel")) << Map();
 
   EXPECT_TRUE(ExitThroughDatabaseMenu(*child));

@@ -46,6 +46,10 @@ class UIP_API CSliderCtrl : public CWnd {
   void SetPos(int nPos);
   int GetPos() const;
   void SetTicFreq(int nFreq);
+  BOOL SetTic(int nTic);
+  void ClearTics(BOOL bRedraw = FALSE);
+  UINT GetNumTics() const;
+  int GetTic(int nTic) const;
   // The previous size.
   int SetPageSize(int nSize);
   int GetPageSize() const;

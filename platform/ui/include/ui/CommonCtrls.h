@@ -57,6 +57,13 @@ typedef struct {
 #define TBM_SETRANGE (WM_USER + 6)
 #define TBM_SETRANGEMIN (WM_USER + 7)
 #define TBM_SETRANGEMAX (WM_USER + 8)
+// One more mark at the position (lParam; FALSE outside the range); the
+// count of marks with the two ends (0 with TBS_NOTICKS); the position of
+// the mark of that index between the ends, ascending (-1 past the last).
+#define TBM_GETTIC (WM_USER + 3)
+#define TBM_SETTIC (WM_USER + 4)
+#define TBM_CLEARTICS (WM_USER + 9)
+#define TBM_GETNUMTICS (WM_USER + 16)
 #define TBM_SETTICFREQ (WM_USER + 20)
 #define TBM_SETPAGESIZE (WM_USER + 21)
 #define TBM_GETPAGESIZE (WM_USER + 22)

@@ -356,6 +356,10 @@ UIP_API BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 #define GCLP_HCURSOR (-12)
 #define GCL_STYLE (-26)
 UIP_API LONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex);
+// Only GCL_STYLE can be changed (for every window of the class, as on
+// Windows); the style before comes back, 0 with ERROR_INVALID_INDEX for
+// another index.
+UIP_API LONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 
 // Creates a window owned by the calling thread. The procedure receives
 // WM_NCCREATE (FALSE from it fails the creation) and then WM_CREATE (-1 fails

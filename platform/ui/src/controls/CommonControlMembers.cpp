@@ -55,6 +55,14 @@ void CSliderCtrl::SetRangeMax(int nMax, BOOL bRedraw) { ::SendMessageW(m_hWnd, T
 void CSliderCtrl::SetPos(int nPos) { ::SendMessageW(m_hWnd, TBM_SETPOS, TRUE, nPos); }
 int CSliderCtrl::GetPos() const { return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETPOS, 0, 0)); }
 void CSliderCtrl::SetTicFreq(int nFreq) { ::SendMessageW(m_hWnd, TBM_SETTICFREQ, static_cast<WPARAM>(nFreq), 0); }
+BOOL CSliderCtrl::SetTic(int nTic) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TBM_SETTIC, 0, static_cast<LPARAM>(nTic)));
+}
+void CSliderCtrl::ClearTics(BOOL bRedraw) { ::SendMessageW(m_hWnd, TBM_CLEARTICS, static_cast<WPARAM>(bRedraw), 0); }
+UINT CSliderCtrl::GetNumTics() const { return static_cast<UINT>(::SendMessageW(m_hWnd, TBM_GETNUMTICS, 0, 0)); }
+int CSliderCtrl::GetTic(int nTic) const {
+  return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETTIC, static_cast<WPARAM>(nTic), 0));
+}
 int CSliderCtrl::SetPageSize(int nSize) { return static_cast<int>(::SendMessageW(m_hWnd, TBM_SETPAGESIZE, 0, nSize)); }
 int CSliderCtrl::GetPageSize() const { return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETPAGESIZE, 0, 0)); }
 int CSliderCtrl::SetLineSize(int nSize) { return static_cast<int>(::SendMessageW(m_hWnd, TBM_SETLINESIZE, 0, nSize)); }

@@ -157,6 +157,8 @@ UIP_API bool GetProgressView(HWND hwnd, ProgressView* view);
 struct TrackbarView {
   LONG_PTR style = 0;
   int low = 0, high = 100, pos = 0, page = 20, line = 1, ticFrequency = 1;
+  // The marks set one by one (TBM_SETTIC), beside the automatic ones.
+  std::vector<int> tics;
 };
 UIP_API bool GetTrackbarView(HWND hwnd, TrackbarView* view);
 // The user moved the trackbar with the mouse: dragged its thumb

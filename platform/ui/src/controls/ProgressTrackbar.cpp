@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "controls/ControlViews.h"
 #include "controls/ProgressStep.h"
@@ -32,6 +33,8 @@ struct TrackbarState {
   int low = 0, high = 100, pos = 0, line = 1, ticFrequency = 1;
   // -1: a fifth of the range, as Windows' default page.
   int page = -1;
+  // The marks set one by one (TBM_SETTIC), beside the automatic ones.
+  std::vector<int> tics;
   int Page() const { return page >= 0 ? page : std::max((high - low) / 5, 1); }
 };
 
@@ -132,6 +135,20 @@ LRESULT TrackbarSetPos(HWND hwnd, TrackbarState& s, long long pos) {
   return 0;
 }
 
+// The marks between the ends, ascending: the automatic ones (TBS_AUTOTICKS,
+// every frequency from the minimum) and those set one by one; a position
+// marked both ways counts twice, as it does on Windows.
+std::vector<int> TrackbarTics(HWND hwnd, const TrackbarState& s) {
+  const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+  if (style & TBS_NOTICKS) return {};
+  std::vector<int> tics = s.tics;
+  if (style & TBS_AUTOTICKS)
+    for (long long at = static_cast<long long>(s.low) + s.ticFrequency; at < s.high; at += s.ticFrequency)
+      tics.push_back(static_cast<int>(at));
+  std::sort(tics.begin(), tics.end());
+  return tics;
+}
+
 // The code and the new position a key gives, or false.
 bool TrackbarKey(const TrackbarState& s, WPARAM key, UINT* code, long long* pos) {
   switch (key) {
@@ -175,6 +192,22 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s.ticFrequency = std::max(static_cast<int>(wParam), 1);
       ControlViewChanged(hwnd);
       return 0;
+    case TBM_SETTIC:
+      if (lParam < s.low || lParam > s.high) return FALSE;
+      s.tics.push_back(static_cast<int>(lParam));
+      ControlViewChanged(hwnd);
+      return TRUE;
+    case TBM_CLEARTICS:
+      s.tics.clear();
+      ControlViewChanged(hwnd);
+      return 0;
+    case TBM_GETNUMTICS:
+      if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & TBS_NOTICKS) return 0;
+      return static_cast<LRESULT>(TrackbarTics(hwnd, s).size()) + 2;
+    case TBM_GETTIC: {
+      const std::vector<int> tics = TrackbarTics(hwnd, s);
+      return wParam < tics.size() ? tics[wParam] : -1;
+    }
     case TBM_SETPAGESIZE: {
       const int before = s.Page();
       s.page = static_cast<int>(lParam);
@@ -249,6 +282,7 @@ bool GetTrackbarView(HWND hwnd, TrackbarView* view) {
   view->page = state->Page();
   view->line = state->line;
   view->ticFrequency = state->ticFrequency;
+  view->tics = state->tics;
   return true;
 }
 

@@ -7,11 +7,13 @@
 // the parent as Windows does.
 #include <QApplication>
 #include <QBoxLayout>
+#include <QPainter>
 #include <QFrame>
 #include <QPalette>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -88,6 +90,43 @@ class CommonWidgetsSlider final : public QSlider, public ControlView {
     setTickPosition((view.style & TBS_NOTICKS) ? NoTicks : both ? TicksBothSides : top ? TicksAbove : TicksBelow);
     // Without TBS_AUTOTICKS only the two ends are marked.
     setTickInterval((view.style & TBS_AUTOTICKS) ? view.ticFrequency : std::max(view.high - view.low, 1));
+    QVariantList marks;
+    for (int tic : view.tics) marks.append(tic);
+    if (property("marks").toList() != marks) {
+      setProperty("marks", marks);
+      update();
+    }
+  }
+
+ protected:
+  // Qt's slider marks only a regular interval: the marks set one by one
+  // are drawn over it, on the side the ticks are on.
+  void paintEvent(QPaintEvent* e) override {
+    QSlider::paintEvent(e);
+    const QVariantList marks = property("marks").toList();
+    if (marks.isEmpty() || tickPosition() == NoTicks) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const bool across = orientation() == Qt::Horizontal;
+    const int length = across ? handle.width() : handle.height();
+    const int span = (across ? groove.width() : groove.height()) - length;
+    const bool before = tickPosition() == TicksAbove || tickPosition() == TicksBothSides;
+    const bool after = tickPosition() == TicksBelow || tickPosition() == TicksBothSides;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const QVariant& mark : marks) {
+      const int at = (across ? groove.x() : groove.y()) + length / 2 +
+                     QStyle::sliderPositionFromValue(minimum(), maximum(), mark.toInt(), span, option.upsideDown);
+      if (across) {
+        if (before) painter.drawLine(at, 0, at, handle.top() - 1);
+        if (after) painter.drawLine(at, handle.bottom() + 1, at, height() - 1);
+      } else {
+        if (before) painter.drawLine(0, at, handle.left() - 1, at);
+        if (after) painter.drawLine(handle.right() + 1, at, width() - 1, at);
+      }
+    }
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVariant>
 
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
@@ -25,6 +26,7 @@ void CommonWidgetsTestingSlider(const QSlider* slider, plat::ui::CommonWidgetFor
   w.singleStep = slider->singleStep();
   w.tickPosition = slider->tickPosition();
   w.tickInterval = slider->tickInterval();
+  for (const QVariant& mark : slider->property("marks").toList()) w.marks.push_back(mark.toInt());
   QStyleOptionSlider option;
   option.initFrom(slider);
   option.orientation = slider->orientation();

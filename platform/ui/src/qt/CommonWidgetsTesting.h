@@ -20,6 +20,8 @@ struct CommonWidgetForTesting {
   // QSlider::TickPosition as a number (0 none, 1 above, 2 below, 3 both).
   int tickPosition = 0;
   int tickInterval = 0;
+  // The slider's marks set one by one, as it draws them.
+  std::vector<int> marks;
   // The progress bar's colour (0xRRGGBB).
   uint32_t barColor = 0;
   // The groove's colour (0xRRGGBB).

@@ -1439,6 +1439,25 @@ LONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex) {
   }
 }
 
+LONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (nIndex != GCL_STYLE) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto cls = reg.classes.find(window->classAtom);
+  if (cls == reg.classes.end()) return 0;
+  const UINT before = cls->second.style;
+  cls->second.style = static_cast<UINT>(dwNewLong);
+  return static_cast<LONG_PTR>(before);
+}
+
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   InputDeliveryAtDefault(hWnd, Msg, wParam, lParam);
   if (LRESULT answer = 0; MouseDefaultAnswer(hWnd, Msg, wParam, lParam, &answer)) return answer;

@@ -128,6 +128,46 @@ TEST(CommonControls, ATrackbarMovesByItsKeysAndTellsItsParentTheCodes) {
                                                     {WM_HSCROLL, TB_ENDTRACK, 0, across}}));
 }
 
+// The marks between the ends: automatic ones every frequency from the
+// minimum, one set by hand inside the range (twice where an automatic one
+// stands), none outside it; no marks at all with TBS_NOTICKS.
+TEST(CommonControls, ATrackbarCountsItsAutomaticAndItsOwnTickMarks) {
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 300, 200), nullptr, 0));
+  CSliderCtrl marked, plain;
+  ASSERT_TRUE(marked.Create(WS_CHILD | TBS_AUTOTICKS, CRect(0, 0, 200, 30), &parent, 62));
+  ASSERT_TRUE(plain.Create(WS_CHILD | TBS_NOTICKS, CRect(0, 40, 200, 70), &parent, 63));
+  marked.SetRange(1, 100);
+  marked.SetTicFreq(99 / 10);
+  EXPECT_EQ(marked.GetNumTics(), 12u);
+  EXPECT_TRUE(marked.SetTic(28));
+  EXPECT_FALSE(marked.SetTic(101));
+  std::vector<int> tics;
+  for (int i = 0; marked.GetTic(i) != -1; ++i) tics.push_back(marked.GetTic(i));
+  EXPECT_EQ(tics, (std::vector<int>{10, 19, 28, 28, 37, 46, 55, 64, 73, 82, 91}));
+  EXPECT_EQ(marked.GetNumTics(), 13u);
+  marked.ClearTics();
+  EXPECT_EQ(marked.GetNumTics(), 12u);
+  EXPECT_TRUE(plain.SetTic(5));
+  EXPECT_EQ(plain.GetNumTics(), 0u);
+  EXPECT_EQ(plain.GetTic(0), -1);
+}
+
+// A class's style changes for every window of the class; another index is refused.
+TEST(CommonControls, TheTrackbarClassTakesTheDoubleClickStyle) {
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 300, 200), nullptr, 0));
+  CSliderCtrl first, second;
+  ASSERT_TRUE(first.Create(WS_CHILD, CRect(0, 0, 200, 30), &parent, 64));
+  ASSERT_TRUE(second.Create(WS_CHILD, CRect(0, 40, 200, 70), &parent, 65));
+  const LONG_PTR before = GetClassLongPtrW(first, GCL_STYLE);
+  EXPECT_EQ(SetClassLongPtrW(first, GCL_STYLE, before | CS_DBLCLKS), before);
+  EXPECT_EQ(GetClassLongPtrW(second, GCL_STYLE), before | CS_DBLCLKS);
+  EXPECT_EQ(SetClassLongPtrW(first, GCLP_HCURSOR, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  SetClassLongPtrW(first, GCL_STYLE, before);
+}
+
 TEST(CommonControls, AnUpDownControlAsksItsParentAndWritesItsBuddy) {
   CommonControlsParent parent;
   ASSERT_TRUE(parent.Create(nullptr, u"", 0, CRect(0, 0, 300, 200), nullptr, 0));

@@ -18,6 +18,7 @@
 #include "gdi/CommCtrl.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
+#include "ui/WidgetTesting.h"
 #include "user/GuiHost.h"
 
 using controltest::CommonControlsParent;
@@ -133,6 +134,30 @@ TEST_F(GuiProcess, ASliderFollowsTheTrackbarAndItsKeysAndDragTellTheParent) {
   EXPECT_EQ(std::vector<UINT>(codes.end() - 2, codes.end()), (std::vector<UINT>{TB_THUMBPOSITION, TB_ENDTRACK}));
   EXPECT_EQ(parent.heard[parent.heard.size() - 2].word, 400);
   EXPECT_EQ(slider.GetPos(), 400);
+}
+
+// A mark set by hand shows beside the automatic ones: the slider lists it
+// and what it draws differs from the same slider without it.
+TEST_F(GuiProcess, ASliderDrawsTheMarksSetOneByOne) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"marks", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 220), nullptr, 0));
+  CSliderCtrl slider;
+  ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, CRect(10, 10, 310, 50), &parent, 61));
+  slider.SetRange(1, 100);
+  slider.SetTicFreq(9);
+  CommonWidgetsPump();
+  const std::string folder = ::testing::TempDir();
+  int width = 0, height = 0;
+  const std::vector<uint32_t> plain = plat::ui::GrabWidgetForTesting(slider, folder + "/plain.png", &width, &height);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_TRUE(slider.SetTic(33));
+  CommonWidgetsPump();
+  EXPECT_EQ(CommonWidgetOfWindowForTesting(slider).marks, std::vector<int>{33});
+  EXPECT_NE(plat::ui::GrabWidgetForTesting(slider, folder + "/marked.png", &width, &height), plain);
+  slider.ClearTics();
+  CommonWidgetsPump();
+  EXPECT_TRUE(CommonWidgetOfWindowForTesting(slider).marks.empty());
 }
 
 TEST_F(GuiProcess, TheUpDownsArrowsStepItsBuddyEditAndHoldingOneSpeedsItUp) {
