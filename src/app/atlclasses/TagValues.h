@@ -32,6 +32,9 @@
 class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
  public:
   static constexpr const char16_t* kSource = u"atlclasses/TagValue";
+  // No member takes a TagValue back from a script: its objects, one per
+  // value read, stay out of the live table.
+  static constexpr bool kNeverTakenBack = true;
 
   // A new object with the value and no reference yet, or null when it
   // cannot be made. The value is never changed while an object holds it
@@ -47,6 +50,12 @@ class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
   HRESULT get_TagInfo(ITagInfo** pVal) override;
   HRESULT get_Value(BSTR* pVal) override;
   HRESULT get_RAWValue(BSTR* pVal) override;
+
+  // IDispatch: Value and RAWValue read through it (as scripts read every
+  // value) put the text into the result directly; the rest as the
+  // interface's dispatch table says.
+  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
  private:
   const std::shared_ptr<const VXMetabase::STagValue> m_value;
