@@ -46,6 +46,11 @@ class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
 
   const VXMetabase::STagValue& Value() const { return *m_value; }
 
+  // A script makes and drops one object per value it reads: the thread
+  // keeps a few freed objects' memory for the next ones.
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
+
   // ITagValue
   HRESULT get_TagInfo(ITagInfo** pVal) override;
   HRESULT get_Value(BSTR* pVal) override;
