@@ -145,7 +145,9 @@ class OrvidaMediaPreview : public ::testing::Test, public OrvidaInstall {
     return controls;
   }
 
-  // The time the player shows ("00:00:02"), read from the map.
+  // The time the player shows ("00:00:02"), read from the map: of the
+  // window found before the play, so that a player made again in its place
+  // (which has lost the play) never counts.
   std::string TimeShown(const Controls& controls) const {
     for (const MappedWindow& w : WindowMap())
       if (w.handle == controls.time.handle) return w.text;
