@@ -197,7 +197,7 @@ class CRKComClass : public CRKComObjectRoot,
   }
 
  protected:
-  CRKComClass() = default;
+  CRKComClass() : CRKScriptHelper(RKEnteredAsLive<T>()) {}
 
   // The method pattern's error information, with the class's ids.
   static HRESULT ReportInvalidArgument() { return RKReportInvalidArgument(kClsid, Interface::kIID); }

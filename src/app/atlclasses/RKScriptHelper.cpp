@@ -153,9 +153,13 @@ void RKSetErrorInfo(REFCLSID clsid, REFIID iid, const CString& description, bool
 
 }  // namespace
 
-CRKScriptHelper::CRKScriptHelper() { CLiveTable::Instance().Enter(this); }
+CRKScriptHelper::CRKScriptHelper(bool entered) : m_entered(entered) {
+  if (m_entered) CLiveTable::Instance().Enter(this);
+}
 
-CRKScriptHelper::~CRKScriptHelper() { CLiveTable::Instance().Leave(this); }
+CRKScriptHelper::~CRKScriptHelper() {
+  if (m_entered) CLiveTable::Instance().Leave(this);
+}
 
 bool CRKScriptHelper::IsLive(const CRKScriptHelper* object) { return CLiveTable::Instance().Holds(object); }
 

@@ -27,10 +27,16 @@ class CTZLLogfile;
 
 // The base of the automation classes. Each live object is entered in a
 // table of the process, so that an interface handed in by a script is known
-// as ours (or not) without trusting a number it gives.
+// as ours (or not) without trusting a number it gives. A class no member
+// ever takes back from a script says so with
+//   static constexpr bool kNeverTakenBack = true;
+// its objects stay out of the table (a script reading values makes one per
+// value), IsLive is false for them and RKGetScriptObject refuses the class
+// when it is compiled.
 class CRKScriptHelper {
  public:
-  CRKScriptHelper();
+  CRKScriptHelper() : CRKScriptHelper(true) {}
+  explicit CRKScriptHelper(bool entered);
   CRKScriptHelper(const CRKScriptHelper&) = delete;
   CRKScriptHelper& operator=(const CRKScriptHelper&) = delete;
   virtual ~CRKScriptHelper();
@@ -41,7 +47,17 @@ class CRKScriptHelper {
   class CLiveTable;
   // The next live object of the table's chain this one is entered in.
   CRKScriptHelper* m_nextLive = nullptr;
+  const bool m_entered;
 };
+
+// Whether the class's objects are entered in the live table (see above).
+template <class T>
+constexpr bool RKEnteredAsLive() {
+  if constexpr (requires { T::kNeverTakenBack; })
+    return !T::kNeverTakenBack;
+  else
+    return true;
+}
 
 // The application module's state for the length of a member. There is one
 // module in the program, so nothing is switched; the scope keeps the
@@ -186,6 +202,7 @@ HRESULT RKFindScriptObject(IUnknown* pScriptObject, REFIID riid, CRKScriptHelper
 
 template <class T>
 HRESULT RKGetScriptObject(IUnknown* pScriptObject, REFIID riid, T** ppObject) {
+  static_assert(RKEnteredAsLive<T>(), "the class's objects are not entered in the live table");
   if (ppObject == nullptr) return E_POINTER;
   *ppObject = nullptr;
   CRKScriptHelper* found = nullptr;

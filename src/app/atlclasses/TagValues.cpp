@@ -57,9 +57,15 @@ CString TagValuesDateText(DATE date, UINT dataType) {
   }
 }
 
+// A TagValue's one dispatch interface is its ITagValue: handed out with its
+// reference without asking the object for it (one made per value read).
 HRESULT TagValuesHandOut(std::shared_ptr<const VXMetabase::STagValue> value, VARIANT* pVal) {
   CTagValue* object = CTagValue::Create(std::move(value));
-  return object ? RKHandOutDispatch(object, pVal) : S_OK;
+  if (object == nullptr) return S_OK;
+  IDispatch* dispatch = static_cast<ITagValue*>(object);
+  dispatch->AddRef();
+  pVal->AttachDispatch(dispatch);
+  return S_OK;
 }
 
 }  // namespace

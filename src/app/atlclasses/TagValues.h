@@ -32,6 +32,9 @@
 class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
  public:
   static constexpr const char16_t* kSource = u"atlclasses/TagValue";
+  // No member takes a TagValue back from a script: its objects, one per
+  // value read, stay out of the live table.
+  static constexpr bool kNeverTakenBack = true;
 
   // A new object with the value and no reference yet, or null when it
   // cannot be made. The value is never changed while an object holds it
@@ -43,10 +46,21 @@ class CTagValue : public CRKComClass<CTagValue, ITagValue, CLSID_TagValue> {
 
   const VXMetabase::STagValue& Value() const { return *m_value; }
 
+  // A script makes and drops one object per value it reads: the thread
+  // keeps a few freed objects' memory for the next ones.
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
+
   // ITagValue
   HRESULT get_TagInfo(ITagInfo** pVal) override;
   HRESULT get_Value(BSTR* pVal) override;
   HRESULT get_RAWValue(BSTR* pVal) override;
+
+  // IDispatch: Value and RAWValue read through it (as scripts read every
+  // value) put the text into the result directly; the rest as the
+  // interface's dispatch table says.
+  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
  private:
   const std::shared_ptr<const VXMetabase::STagValue> m_value;

@@ -335,6 +335,10 @@ void CViewPaneFileWndContainerPreviewDX::LoadPreviewFile(UINT nFileId, bool bKee
   m_currentURI = CRKURI();
   m_strText.Empty();
   const bool player = IsPlayerFile(nFileId);
+  // The player that shows this file already goes on: a new size, the load
+  // timer's next turn or the file's new thumbnail would otherwise make it
+  // again and stop a video the user is watching. A file that moved loads anew.
+  if (player && m_bPlayerShown && m_pPlayer->GetFileId() == nFileId && m_pPlayer->GetPath() == m_strText) return;
   ShowPlayer(player);
   if (m_bPlayerShown) m_pPlayer->Load(m_strText, nFileId);
   if (!m_pImageWnd) return;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,65 @@ TEST_F(TagDataObject, ItemGivesEachRecordAndRefusesPositionsOutside) {
     VARIANT text;
     ASSERT_EQ(apptest::Call(item.pdispVal, u"Value", {}, &text), S_OK);
     EXPECT_EQ(std::u16string(text.Text().GetString()), c.text);
+  }
+}
+
+// What a script reads of a value through IDispatch::Invoke (Value and
+// RAWValue put straight into the result) answers as the interface's
+// dispatch table answers, for the reads that go straight and for the calls
+// that do not (other flags, arguments, an interface id, no result).
+TEST_F(TagDataObject, AValueReadThroughInvokeAnswersAsTheDispatchTable) {
+  VXMetabase::STagValue stored(7);
+  stored.value = VXLangString(u"en", u"harbour at dawn");
+  stored.raw = VXLangString(CString(), u"Harbour_at_dawn");
+  _com_ptr_t<ITagValue> held;
+  CTagValue* value = RKNewScriptObject<CTagValue>(std::make_shared<const VXMetabase::STagValue>(stored));
+  held.Attach(value);
+  VARIANT argument(LONG(1));
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS none{}, one{&argument, nullptr, 1, 0}, put{&argument, &named, 1, 1};
+  struct Case {
+    const char* name;
+    DISPID id;
+    WORD flags;
+    DISPPARAMS* params;
+    bool result;
+    bool otherInterface;
+    const char16_t* text;  // null: no text expected
+  };
+  constexpr WORD kGet = DISPATCH_PROPERTYGET, kMethod = DISPATCH_METHOD;
+  const Case cases[] = {
+      {"Value", DISPID_VALUE, kGet, &none, true, false, u"harbour at dawn"},
+      {"Value, no parameters", DISPID_VALUE, kGet, nullptr, true, false, u"harbour at dawn"},
+      {"Value as a script's call", DISPID_VALUE, kGet | kMethod, &none, true, false, u"harbour at dawn"},
+      {"RAWValue", 11, kGet, &none, true, false, u"Harbour_at_dawn"},
+      {"Value called as a method", DISPID_VALUE, kMethod, &none, true, false, nullptr},
+      {"Value with an argument", DISPID_VALUE, kGet, &one, true, false, nullptr},
+      {"Value put", DISPID_VALUE, DISPATCH_PROPERTYPUT, &put, true, false, nullptr},
+      {"Value of another interface", DISPID_VALUE, kGet, &none, true, true, nullptr},
+      {"Value without a result", DISPID_VALUE, kGet, &none, false, false, nullptr},
+      {"TagInfo", 1, kGet, &none, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VARIANT straight, table;
+    UINT errStraight = 99, errTable = 99;
+    const IID& iid = c.otherInterface ? IID_ITagValue : IID_NULL;
+    const HRESULT hrStraight = value->Invoke(c.id, iid, 0, c.flags, c.params, c.result ? &straight : nullptr,
+                                             nullptr, &errStraight);
+    const HRESULT hrTable = value->plat::com::IDispatchImpl<ITagValue>::Invoke(
+        c.id, iid, 0, c.flags, c.params, c.result ? &table : nullptr, nullptr, &errTable);
+    EXPECT_EQ(hrStraight, hrTable);
+    EXPECT_EQ(errStraight, errTable);
+    EXPECT_EQ(straight.vt, table.vt);
+    if (c.text != nullptr) {
+      EXPECT_EQ(hrStraight, S_OK);
+      EXPECT_EQ(straight.vt, VT_BSTR);
+      EXPECT_EQ(std::u16string(straight.Text().GetString()), c.text);
+    }
+    if (straight.vt == VT_BSTR) {
+      EXPECT_EQ(straight.Text(), table.Text());
+    }
   }
 }
 

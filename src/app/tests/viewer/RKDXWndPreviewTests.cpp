@@ -31,6 +31,7 @@
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
+#include "src/app/viewer/RKPlayerWnd.h"
 #include "src/app/viewer/RKPlayerWndContainer.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -203,7 +204,8 @@ TEST_F(DXWndPreviewTest, TheAnnotationsCommandSwitchesTheSettingAndTextObjectsRe
 // A file whose format plays goes to the player container in place of the
 // image window (the media player for an MP3; the "not supported" text for a
 // class no player takes); the unknown extension and the file that is gone
-// go to the image window, which comes back after a player.
+// go to the image window, which comes back after a player. A second load of
+// the file the player shows leaves the player as it is.
 TEST_F(DXWndPreviewTest, ThePaneShowsPlayableFilesInItsPlayerAndTheOthersInTheImageWindow) {
   engine->SetPlugInManager(nullptr);
   manager.Shutdown();
@@ -258,6 +260,12 @@ TEST_F(DXWndPreviewTest, ThePaneShowsPlayableFilesInItsPlayerAndTheOthersInTheIm
       CRect placed;
       player.GetWindowRect(&placed);
       EXPECT_EQ(placed.Size(), CSize(400, 300));
+      // The same file loaded again (the pane resized, the file's thumbnail
+      // made) keeps its player window: what plays goes on.
+      const HWND shown = player.GetPlayer() ? player.GetPlayer()->m_hWnd : nullptr;
+      pane.LoadPreviewFile(Id(c.name), false);
+      EXPECT_EQ(player.GetPlayer() ? player.GetPlayer()->m_hWnd : nullptr, shown);
+      EXPECT_EQ(player.GetFileId(), Id(c.name));
     }
   }
   pane.LoadPreviewFile(0, false);
