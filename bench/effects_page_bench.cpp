@@ -6,13 +6,16 @@
 // the whole time from the last step to the shown preview as the counter
 // latency_ms (the quiet interval and the timer's period included by
 // design). Against the same effect queue applied by a bare loop to a copy
-// of the same scaled sample in the same run (EffectsPageBareQueueApply);
-// goal: within 1.3 times the anchor.
+// of the same scaled sample in the same run (EffectsPageBareQueueApply),
+// and by the same loop with the page's quiet interval between its passes
+// (EffectsPageBareQueueApplyAfterPause: the page's render never runs hot,
+// so this is the like-for-like anchor); goal: within 1.3 times the anchor.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppBenchCatalogue.h"
@@ -201,8 +204,30 @@ void EffectsPageBareQueueApply(benchmark::State& state) {
   }
 }
 
+// The same bare loop, each pass after the page's quiet interval without
+// work (untimed), as the page's render always comes: what the work costs
+// once the caches have gone cold between two renders.
+void EffectsPageBareQueueApplyAfterPause(benchmark::State& state) {
+  EffectsBenchDesk& desk = TheEffectsBenchDesk();
+  if (!desk.sample.HasImage()) {
+    state.SkipWithError("the page's sample is not there");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    state.ResumeTiming();
+    VXPIP image;
+    image.Copy(desk.sample);
+    desk.queue.SetScale(desk.scaleX, desk.scaleY);
+    desk.queue.Apply(&image);
+    benchmark::DoNotOptimize(image.Width());
+  }
+}
+
 BENCHMARK(EffectsPageDragVignetteAmount)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(EffectsPageBareQueueApply)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EffectsPageBareQueueApplyAfterPause)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
