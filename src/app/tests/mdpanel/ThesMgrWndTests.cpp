@@ -26,6 +26,7 @@
 #include "base/VXProperty.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mdpanel/DlgMetapanelThes.h"
@@ -44,6 +45,7 @@
 #include "ui/PopupMenusTesting.h"
 #include "ui/XTPTaskDialog.h"
 #include "ui/XTPToolBar.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -581,6 +583,9 @@ TEST(ThesMgrWnd, CommitStoresFirstAndALockedDatabaseChangesNothing) {
   ASSERT_TRUE(rig.wnd->IsModified());
   const std::vector<BYTE> live = ThesMgrRig::Bytes(*rig.engine->Thesaurus());
   {
+    // The engine waits a fifth of a second for the lock, not the program's time.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(rig.engine->DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(rig.engine->DB(), busy); });
     CRKSQLite locker;
     ASSERT_EQ(locker.Open(rig.framed.folder.Win(u"thes.rkd5").c_str(), 1, false, true, true, 10), 0);
     ASSERT_EQ(locker.Execute(u"BEGIN EXCLUSIVE"), 0);
