@@ -75,6 +75,7 @@ inline void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vec
 // A zlib stream of stored (uncompressed) deflate blocks.
 inline std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out = {0x78, 0x01};
+  out.reserve(data.size() + 5 * (data.size() / 65535 + 1) + 6);
   size_t at = 0;
   do {
     const size_t n = std::min<size_t>(65535, data.size() - at);
@@ -84,10 +85,17 @@ inline std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& data) {
     out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
   } while (at < data.size());
+  // The sums reduced once per 5,552 bytes, the longest run that cannot
+  // overflow 32 bits.
   uint32_t a = 1, b = 0;
-  for (uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+  for (size_t from = 0; from < data.size(); from += 5552) {
+    const size_t to = std::min(data.size(), from + 5552);
+    for (size_t i = from; i < to; ++i) {
+      a += data[i];
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
   }
   PutBig32(out, (b << 16) | a);
   return out;
@@ -104,14 +112,20 @@ inline std::vector<uint8_t> PngBytes(const Picture& picture) {
   PutBig32(header, static_cast<uint32_t>(picture.height));
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PutChunk(out, "IHDR", header);
-  std::vector<uint8_t> rows;
-  rows.reserve(static_cast<size_t>(picture.width * 4 + 1) * picture.height);
+  // Written in place, not appended byte by byte: a 256 x 256 entry of a
+  // resource file's icon comes in most tests' set-up of a sanitised build.
+  const size_t stride = static_cast<size_t>(picture.width) * 4 + 1;
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {
-    rows.push_back(0);
+    uint8_t* row = rows.data() + stride * static_cast<size_t>(y);
+    row[0] = 0;
     for (int x = 0; x < picture.width; ++x) {
       const uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-      const uint8_t alpha = picture.IsTransparent(x, y) ? 0 : static_cast<uint8_t>(p >> 24);
-      rows.insert(rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p), alpha});
+      uint8_t* at = row + 1 + static_cast<size_t>(x) * 4;
+      at[0] = static_cast<uint8_t>(p >> 16);
+      at[1] = static_cast<uint8_t>(p >> 8);
+      at[2] = static_cast<uint8_t>(p);
+      at[3] = picture.IsTransparent(x, y) ? 0 : static_cast<uint8_t>(p >> 24);
     }
   }
   PutChunk(out, "IDAT", StoredZlib(rows));

@@ -4,6 +4,7 @@
 #include "src/app/filterpanel/FilterContainerPanel.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/query/RKQuery.h"
 #include "gui/RKPaintManager.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr UINT kPanelCaptionId = 1;
+
+std::atomic<UINT> g_filterPanelModifiedDelayMs{CFilterContainerPanel::kModifiedDelayMs};
 
 // The kinds in panel-id order; the metadata value panel covers 1300 to 1304
 // (filter 1700 plus the value panel index).
@@ -31,6 +34,8 @@ const SFilterPanelKind kFilterPanelKinds[] = {
 };
 
 }  // namespace
+
+UINT CFilterContainerPanel::SetModifiedDelayForTesting(UINT ms) { return g_filterPanelModifiedDelayMs.exchange(ms); }
 
 const SFilterPanelKind* CFilterContainerPanel::PanelKinds(size_t& count) {
   count = std::size(kFilterPanelKinds);
@@ -138,7 +143,7 @@ void CFilterContainerPanel::SetModified(bool modified) {
   m_modified = modified;
   if (!modified || !GetSafeHwnd()) return;
   ::KillTimer(m_hWnd, kModifiedTimer);
-  ::SetTimer(m_hWnd, kModifiedTimer, kModifiedDelayMs, nullptr);
+  ::SetTimer(m_hWnd, kModifiedTimer, g_filterPanelModifiedDelayMs.load(), nullptr);
 }
 
 void CFilterContainerPanel::SetEnabled(bool enabled) {

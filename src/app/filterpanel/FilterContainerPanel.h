@@ -107,6 +107,11 @@ class CFilterContainerPanel : public CRKCommandBarsSiteBase {
   static constexpr int kInitialCaptionHeight = 20;
   static constexpr int kMinExpandedWidth = 32;
 
+  // The rest after a change before the panel tells its container, in place
+  // of kModifiedDelayMs, for a test that runs one filter after another;
+  // answers the wait it replaced.
+  static UINT SetModifiedDelayForTesting(UINT ms);
+
   // The kinds in panel-id order; count set to the number of rows.
   static const SFilterPanelKind* PanelKinds(size_t& count);
   static const SFilterPanelKind* FindPanelKind(int panelId);

@@ -54,6 +54,8 @@ constexpr const char16_t* kFilterWndSource = u"FilterContainerWnd";
 constexpr const char16_t* kFilterWndActiveName = u"VXR_FILTERPANEL_ACTIVEFILTERNAME";
 constexpr UINT kFilterWndBarsLeftOver = 0xE900;
 constexpr int kFilterWndWheelUnit = 120;
+
+std::atomic<UINT> g_filterWndRunDelayMs{CFilterContainerWnd::kRunDelayMs};
 // The engine's update queue released a batch of updated files.
 constexpr UINT kFilterWndUpdateQueueGroup = 500, kFilterWndUpdateQueueReleased = 3;
 
@@ -82,6 +84,10 @@ const UINT kFilterWndDelegateMsg = OrvidaRegisteredMessage(EOrvidaMessage::eCFil
 const UINT kFilterWndMsg = OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg);
 
 }  // namespace
+
+UINT CFilterContainerWnd::SetRunDelayForTesting(UINT ms) { return g_filterWndRunDelayMs.exchange(ms); }
+
+UINT CFilterContainerWnd::RunDelay() { return g_filterWndRunDelayMs.load(); }
 
 BEGIN_MESSAGE_MAP(CFilterContainerWnd, CRKCommandBarsSiteBase)
 ON_WM_CREATE()
@@ -452,7 +458,7 @@ void CFilterContainerWnd::OnTimer(UINT_PTR nIDEvent) {
       break;
     case kTimerRunAfterChanges:
       // The changes have not rested long enough: the timer fires again.
-      if (::GetTickCount64() - m_lastChange < kRunDelayMs) break;
+      if (::GetTickCount64() - m_lastChange < RunDelay()) break;
       ::KillTimer(m_hWnd, kTimerRunAfterChanges);
       RunFilter();
       break;

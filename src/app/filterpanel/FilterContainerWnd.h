@@ -200,6 +200,9 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   void SetCtrlDownForTesting(int down) { m_ctrlDownForTesting = down; }
   // The messages the container showed, by id ("VXR_MSG_FILTERPANEL_NOORIGINALS").
   const std::vector<CString>& ShownMessagesForTesting() const { return m_shownMessages; }
+  // The rest a change waits before its run, in place of kRunDelayMs, for a
+  // test that runs one filter after another; answers the wait it replaced.
+  static UINT SetRunDelayForTesting(UINT ms);
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -219,6 +222,7 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   DECLARE_MESSAGE_MAP()
 
  private:
+  static UINT RunDelay();
   // ---- the window's steps
   void CreateToolBar();
   void BuildPanels();

@@ -68,7 +68,7 @@ void CFilterContainerWnd::OnLoadFilterSet() {
   m_activeQuery->Name() = name;
   m_activeQuery->Desc() = desc;
   LoadPanelsFromQuery();
-  if (IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, kRunDelayMs, nullptr);
+  if (IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, RunDelay(), nullptr);
   if (CRKResManager* resources = CRKResManager::Instance()) {
     CString text = resources->GetString(u"VXR_INFOPOPUP_FILTERPANEL_LOAD");
     text.Replace(u"{0}", selected->Name());
@@ -142,7 +142,7 @@ void CFilterContainerWnd::OnClearActiveFilter() {
   m_activeQuery->ClearSubQueries();
   LoadPanelsFromQuery();
   RecomputeFilterActive();
-  if (!m_paused && m_autoApply) ::SetTimer(m_hWnd, kTimerRunAfterChanges, kRunDelayMs, nullptr);
+  if (!m_paused && m_autoApply) ::SetTimer(m_hWnd, kTimerRunAfterChanges, RunDelay(), nullptr);
 }
 
 // ---- pause, invert and auto apply
@@ -153,7 +153,7 @@ void CFilterContainerWnd::OnTogglePause() {
   m_paused = !m_paused;
   SendToFileWindow(eCodePause, before ? 1 : 0);
   if (m_filterManager) m_filterManager->UpdateCaption(!m_paused);
-  if (!m_paused && IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, kRunDelayMs, nullptr);
+  if (!m_paused && IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, RunDelay(), nullptr);
   RecomputeFilterActive();
 }
 
@@ -161,7 +161,7 @@ void CFilterContainerWnd::OnToggleInvert() {
   CancelFilter(true);
   m_inverted = !m_inverted;
   SendToFileWindow(eCodeInvert, m_inverted ? 1 : 0);
-  if (!m_paused && IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, kRunDelayMs, nullptr);
+  if (!m_paused && IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, RunDelay(), nullptr);
 }
 
 void CFilterContainerWnd::OnToggleAutoApply() {
@@ -176,7 +176,7 @@ void CFilterContainerWnd::ShowPanel(int panelId, bool show) {
   if (auto found = m_panelList.find(panelId); found != m_panelList.end()) found->second = show;
   SavePanelList();
   ::SetTimer(m_hWnd, kTimerBuild, kShowOneDelayMs, nullptr);
-  if (IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, kRunDelayMs, nullptr);
+  if (IsAutoApplyActive()) ::SetTimer(m_hWnd, kTimerRun, RunDelay(), nullptr);
 }
 
 // The filter manager is never hidden.

@@ -70,7 +70,7 @@ void CFilterContainerWnd::ApplyPanelChange(CFilterContainerPanel* panel, bool at
     if (atOnce)
       RunFilter();
     else
-      ::SetTimer(m_hWnd, kTimerRunAfterChanges, kRunDelayMs, nullptr);
+      ::SetTimer(m_hWnd, kTimerRunAfterChanges, RunDelay(), nullptr);
   }
   RecomputeFilterActive();
 }

@@ -4,6 +4,7 @@
 // in a registry file of the test's own, and a late-bound call by name.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,25 @@
 #include "com/TypeInfo.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/OrvidaModule.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 
 class ServiceObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::com::SetClassRegistryPathForTesting(m_folder.Posix("classes.reg"));
-    ASSERT_EQ(COrvidaModule::Instance().RegisterServer(), S_OK);
+    const std::string registry = m_folder.Posix("classes.reg");
+    plat::com::SetClassRegistryPathForTesting(registry);
+    // The registry file the process's first test registered into is kept:
+    // each later test writes its own copy instead of registering every
+    // class and the library again.
+    static std::string registered;
+    if (registered.empty()) {
+      ASSERT_EQ(COrvidaModule::Instance().RegisterServer(), S_OK);
+      registered = testsupport::FileBytes(registry);
+    } else {
+      std::ofstream(registry, std::ios::binary | std::ios::trunc) << registered;
+    }
     ASSERT_TRUE(m_app.GetLog()->Open(m_folder.Win(u"orvida.log"), 10));
   }
   void TearDown() override { plat::com::SetClassRegistryPathForTesting(""); }

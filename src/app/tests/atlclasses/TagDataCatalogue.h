@@ -6,8 +6,11 @@
 // lent to an application whose log is open at level 10.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
@@ -20,6 +23,7 @@
 #include "src/app/tests/atlclasses/ApplicationTestSupport.h"
 #include "src/app/tests/atlclasses/FileScriptCatalogue.h"
 #include "src/app/tests/atlclasses/RegisteredLibrary.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/ToolOutput.h"
 
@@ -51,10 +55,22 @@ class Catalogue : public ::testing::Test {
   }
   void Build() {
     db_.emplace();
+    // The files' bytes as the tools made them for the process's first
+    // catalogue: each later test writes its own copies without a tool's start.
+    static std::vector<std::string> made;
+    if (!made.empty()) {
+      std::filesystem::create_directories(db_->PosixOf(""));
+      for (const auto& [name, bytes] : {std::pair{"tagged.jpg", made[0]}, std::pair{"plain.jpg", made[1]}})
+        std::ofstream(db_->PosixOf(name), std::ios::binary | std::ios::trunc) << bytes;
+    }
     // File 1 carries a title and two keywords, file 2 nothing of its own.
     db_->Load({u"tagged.jpg", u"plain.jpg"}, kTagDataTags);
     if (HasFatalFailure()) return;
-    Tag(1, {"XMP-dc:Title=Harbour at dawn", "XMP-dc:Subject=boat", "XMP-dc:Subject=sea"});
+    if (made.empty()) {
+      Tag(1, {"XMP-dc:Title=Harbour at dawn", "XMP-dc:Subject=boat", "XMP-dc:Subject=sea"});
+      std::vector<std::string> bytes = {testsupport::FileBytes(db_->Posix(1)), testsupport::FileBytes(db_->Posix(2))};
+      if (!bytes[0].empty() && !bytes[1].empty()) made = std::move(bytes);
+    }
     Import({1, 2});
     // Of what the tool reports, file 1 keeps its keywords (two lists) and its title.
     ASSERT_EQ(db_->DB().Execute(u"DELETE FROM md_tag_data WHERE oid = 1 AND tag_oid NOT IN (56, 107, 120)"), 0);

@@ -19,10 +19,12 @@
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/tests/atlclasses/TagDataCatalogue.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/OleDateTime.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -613,6 +615,9 @@ TEST_F(TagDataObject, AFileTheDiskRefusesGivesAFalseResultAndTheLogNamesIt) {
 
 // Another connection holds the write lock past the busy time-out.
 TEST_F(TagDataObject, ATransactionThatCannotBeginChangesNothing) {
+  // The engine waits a fifth of a second for the lock, not the program's time.
+  const DWORD busy = plat::sq::SetBusyTimeForTesting(db_->DB(), 200);
+  auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(db_->DB(), busy); });
   CRKSQLite other;
   ASSERT_EQ(other.Open(db_->Path().c_str(), 1, false, true, true, 1), 0);
   const __int64 pending = db_->PendingRows(1);

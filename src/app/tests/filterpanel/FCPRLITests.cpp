@@ -134,6 +134,7 @@ class FCPRLITest : public filtertest::FilterTest {
 
 TEST_F(FCPRLITest, EachMarkWithAllAnyAndInvertKeepsItsFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const CString alpha(u"Alpha"), beta(u"Beta");
   enum EJoin { eAll, eAny };
   struct Case {

@@ -58,6 +58,7 @@ class FPFVAttrTest : public filtertest::FilterTest {
 
 TEST_F(FPFVAttrTest, EachBoxAloneAndInvertedKeepsItsFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const AttrIds rejected{6, 13, 20, 27, 34, 41, 48}, offline{56, 57, 58}, readOnly{12, 56, 57, 58}, pending{7, 14},
       buddies{26}, versions{21, 22, 31, 41}, masters{20, 30, 40}, members{11, 51, 52}, stacked{10, 11, 50, 51, 52};
   struct Case {

@@ -221,6 +221,7 @@ TEST_F(FPFVAttributesTest, TheListsOperatorsAndValueControlsFollowTheAttribute) 
 
 TEST_F(FPFVAttributesTest, TypedConditionsKeepTheirFilesAndStoredOnesBeyondTheRowsStay) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   filtertest::Rig& rig = MakeRig();
   Load(rig, AttributesGroup());
   CFCPAttributes* panel = Shown(rig);

@@ -76,6 +76,7 @@ class FPFVColorTest : public filterformstest::FormTest {
 
 TEST_F(FPFVColorTest, ColourSetsKeepTheFilesHoldingThem) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   DrawCatalogue();
   const struct Case {
     const char* what;

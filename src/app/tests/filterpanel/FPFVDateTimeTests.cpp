@@ -50,6 +50,7 @@ class FPFVDateTimeTest : public filterformstest::FormTest {
 
 TEST_F(FPFVDateTimeTest, PickedDaysRangesAndTodayKeepTheirFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   filtertest::Rig& rig = MakeRig();
   CFCPDateTime* panel = ShowAll<CFCPDateTime>(rig);
   ASSERT_NE(panel, nullptr);

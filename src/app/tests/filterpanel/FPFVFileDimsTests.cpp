@@ -54,6 +54,7 @@ const std::vector<std::u16string> kDimsDefaults{u"0", u"999999", u"0", u"999999"
 
 TEST_F(FPFVFileDimsTest, OrientationAspectAndSizeModesKeepTheirFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const struct Case {
     const char* name;
     std::vector<int> boxes;

@@ -9,6 +9,7 @@
 // - loading shows the filter and marks nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class FPFVFileNameTest : public filterformstest::FormTest {
 
 TEST_F(FPFVFileNameTest, MatchTypesWithInvertExtensionAndPath) {
   if (!testsupport::InFreshProcess()) return;
+  std::optional<filtertest::ShortRests> rests(std::in_place);
   const struct Case {
     const char16_t* pattern;
     int type;
@@ -77,6 +79,7 @@ TEST_F(FPFVFileNameTest, MatchTypesWithInvertExtensionAndPath) {
     ASSERT_TRUE(RunAfterChange(rig, panel));
     EXPECT_EQ(rig.Shown(), c.kept);
   }
+  rests.reset();
   // Typed keys: the panel hears of them once the typing rests, and the
   // container then filters by the typed pattern.
   form->PatternCombo().SetWindowText(u"");

@@ -26,6 +26,7 @@ CRKQueryFileSize* FileSizeFilter(filtertest::Rig& rig) {
 
 TEST_F(FPFVFileSizeTest, TypedBoundsKeepTheFilesOfThatSize) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const struct Case {
     const char16_t* from;
     const char16_t* to;

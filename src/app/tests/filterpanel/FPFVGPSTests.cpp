@@ -82,6 +82,7 @@ class FPFVGPSTest : public filterformstest::FormTest {
 
 TEST_F(FPFVGPSTest, DistancesAroundACoordinateAndAroundNamedPlaces) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const struct Case {
     const char* name;
     std::vector<std::u16string> places;  // none: the coordinate

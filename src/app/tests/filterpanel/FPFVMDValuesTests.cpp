@@ -262,6 +262,7 @@ TEST_F(FPFVMDValuesTest, TenThousandValuesAreListedAndOneMoreLeavesTheFilterAlon
 
 TEST_F(FPFVMDValuesTest, IncludedAndExcludedValuesKeepTheirFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   using Checks = std::vector<std::pair<const char16_t*, int>>;
   const auto city = [](UINT id) { return std::u16string(valuestest::CityOf(id)); };
   struct Case {

@@ -59,6 +59,7 @@ class FPFVMetadataTest : public valuestest::ValuesTest {
 
 TEST_F(FPFVMetadataTest, ScopesAndOperatorsKeepTheirFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const auto city = [](UINT id) { return std::u16string(valuestest::CityOf(id)); };
   const auto all = filtertest::Range(1, kMetadataGroupFiles);
   using M = CRKQueryMetadata;

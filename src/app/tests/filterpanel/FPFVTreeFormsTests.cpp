@@ -28,6 +28,7 @@ class FPFVTreeFormsTest : public TreeFormsTest {};
 
 TEST_F(FPFVTreeFormsTest, MarksAndModesKeepTheirFiles) {
   if (!testsupport::InFreshProcess()) return;
+  const filtertest::ShortRests rests;
   const int in = 4, inBelow = 5, out = 6, outBelow = 7;
   struct Case {
     const char* name;

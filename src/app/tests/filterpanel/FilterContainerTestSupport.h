@@ -24,6 +24,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerFilter.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
+#include "src/app/filterpanel/FilterContainerPanel.h"
 #include "src/app/filterpanel/FilterContainerWnd.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/tests/filewnd/FileWndContainerTestSupport.h"
@@ -87,6 +88,27 @@ inline std::vector<UINT> Range(UINT first, UINT last) {
   for (UINT id = first; id <= last; ++id) ids.push_back(id);
   return ids;
 }
+
+// The rests of the panels and of the container before a run, short while
+// it lives: for a test that runs one filter after another, each case's
+// changes made at once and its run's end waited for; it shows what each
+// filter keeps, not the rests, which tests of their own cover.
+class ShortRests {
+ public:
+  static constexpr UINT kRestMs = 10;
+  ShortRests()
+      : run_(CFilterContainerWnd::SetRunDelayForTesting(kRestMs)),
+        modified_(CFilterContainerPanel::SetModifiedDelayForTesting(kRestMs)) {}
+  ~ShortRests() {
+    CFilterContainerWnd::SetRunDelayForTesting(run_);
+    CFilterContainerPanel::SetModifiedDelayForTesting(modified_);
+  }
+  ShortRests(const ShortRests&) = delete;
+  ShortRests& operator=(const ShortRests&) = delete;
+
+ private:
+  UINT run_, modified_;
+};
 
 class FilterTest : public filewndtest::FileWndTest {
  public:

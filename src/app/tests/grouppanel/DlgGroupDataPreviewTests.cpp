@@ -99,6 +99,7 @@ PreviewSeen PreviewRun(PreviewRig& rig, const std::vector<PLevel>& levels) {
 }
 
 TEST(DlgGroupDataPreview, CameraYearCityShowsTheEnginesCountsAndClosesWithoutWaiting) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   PreviewRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
@@ -117,6 +118,7 @@ TEST(DlgGroupDataPreview, CameraYearCityShowsTheEnginesCountsAndClosesWithoutWai
 }
 
 TEST(DlgGroupDataPreview, LevelsWithoutValuesShowOnlyTheRootOrOtherWithEveryFile) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   PreviewRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
@@ -142,6 +144,7 @@ TEST(DlgGroupDataPreview, LevelsWithoutValuesShowOnlyTheRootOrOtherWithEveryFile
 }
 
 TEST(DlgGroupDataPreview, DepthsFromTenOnTakeTheTreesDefaultColour) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   PreviewRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
@@ -182,6 +185,7 @@ TEST(DlgGroupDataPreview, DepthsFromTenOnTakeTheTreesDefaultColour) {
 // values table (the catalogue itself need not know them: the grouper reads
 // the values). Cancel once a level worker has its connection open.
 TEST(DlgGroupDataPreview, CancelDuringARunOverAMillionFilesClosesWithin200ms) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   PreviewRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;

@@ -113,6 +113,7 @@ INT_PTR GDRun(Dlg& dlg, const std::function<bool()>& step) {
 }
 
 TEST(DlgGroupData, SettingUpALevelAsTheUserDoes) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   GDRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
@@ -276,6 +277,7 @@ TEST(DlgGroupData, SettingUpALevelAsTheUserDoes) {
 // property and the dialog stays; the same with a text that reached the
 // row without the rules (set on the property itself); once valid, OK closes.
 TEST(DlgGroupData, OkWithARefusedTextNamesTheLevelAndKeepsTheDialog) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
   GDRig rig;
@@ -310,6 +312,7 @@ TEST(DlgGroupData, OkWithARefusedTextNamesTheLevelAndKeepsTheDialog) {
 // definition kept by OK and written by the category task gives the
 // catalogue the categories, and the files, the preview shows.
 TEST(DlgGroupData, ASetupKeptByOkGivesTheCatalogueThePreviewsHierarchy) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   GDRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;

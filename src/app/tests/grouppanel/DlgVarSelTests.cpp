@@ -42,6 +42,7 @@ void VarSelChoose(const char16_t* name, int answer) {
 }
 
 TEST(DlgVarSel, ListsTheVariablesWithTheFilesValuesAndAnswersTheChoice) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   VarSelRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
@@ -68,6 +69,7 @@ TEST(DlgVarSel, ListsTheVariablesWithTheFilesValuesAndAnswersTheChoice) {
 }
 
 TEST(DlgVarSel, TheVariableRowsBrowseButtonAppendsTheChoiceAndEnablesTheLevel) {
+  ASSERT_FALSE(groupdatatest::SharedGroupDataFiles().empty()) << "the shared files were not made";
   if (!testsupport::InFreshProcess()) return;
   VarSelRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;

@@ -1,9 +1,9 @@
 #pragma once
 // What the data-driven category dialogs' tests share: the program with the
 // program's own resource file (its dialog texts and level properties) on
-// the offscreen platform, and a catalogue of 13 JPEG files the test writes
-// in a folder of its own, their metadata written by the real ExifTool and
-// imported through it: file n (1 ... 12) has the camera model "A100",
+// the offscreen platform, and a catalogue of 13 JPEG files in a folder of
+// the test's own, copies of files made once per run of the test program
+// (their metadata written by the real ExifTool), imported through the tool: file n (1 ... 12) has the camera model "A100",
 // "B200" or "C300" (n % 3), the original date in 2021 or 2022 (n % 2) and
 // the city "Berlin", "Paris", "Rome" or "Oslo" (n % 4); file 13 has none of
 // them, only an artist whose values the catalogue then forgets, so that
@@ -34,6 +34,7 @@
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/OwnProgram.h"
+#include "testsupport/SharedRunFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/OleDateTime.h"
@@ -57,25 +58,52 @@ inline std::u16string ShippedResources() {
   return path ? *path : std::u16string();
 }
 
+// The 13 files with their tags into the folder: one picture, copied, then
+// one tool run per file writes its tags. True when all are there.
+inline bool MakeGroupDataFiles(const std::filesystem::path& files) {
+  testsupport::ToolOutput({"vips", "black", (files / "IMG_1.jpg").string(), "8", "8", "--bands", "3"});
+  std::error_code error;
+  for (UINT n = 2; n <= kFiles; ++n)
+    std::filesystem::copy_file(files / "IMG_1.jpg", files / ("IMG_" + std::to_string(n) + ".jpg"), error);
+  for (UINT n = 1; n <= kFiles; ++n) {
+    const std::string path = (files / ("IMG_" + std::to_string(n) + ".jpg")).string();
+    if (n > kTagged) {
+      testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-IFD0:Artist=Ann", path});
+      continue;
+    }
+    const std::string date = std::string(YearOf(n)) + ":0" + std::to_string(1 + n % 9) + ":1" +
+                             std::to_string(n % 10) + " 10:00:00";
+    testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", std::string("-IFD0:Model=") + CameraOf(n),
+                             "-ExifIFD:DateTimeOriginal=" + date, std::string("-IPTC:City=") + CityOf(n), path});
+  }
+  for (UINT n = 1; n <= kFiles; ++n)
+    if (std::filesystem::file_size(files / ("IMG_" + std::to_string(n) + ".jpg"), error) == 0 || error) return false;
+  return true;
+}
+
+// The tagged files, made once per run of the test program (SharedRunFiles.h):
+// each catalogue copies them into its own folder.
+inline std::filesystem::path SharedGroupDataFiles() {
+  return testsupport::SharedRunFiles("group-data-files", MakeGroupDataFiles);
+}
+
 class Catalogue {
  public:
   explicit Catalogue(const testsupport::TestFolder& folder) : folder_(folder) {
     const std::string files = folder.Posix("files");
     std::filesystem::create_directories(files);
-    // One picture, copied; then one tool run per file writes its tags.
-    testsupport::ToolOutput({"vips", "black", files + "/IMG_1.jpg", "8", "8", "--bands", "3"});
-    for (UINT n = 2; n <= kFiles; ++n)
-      std::filesystem::copy_file(files + "/IMG_1.jpg", files + "/IMG_" + std::to_string(n) + ".jpg");
+    const std::filesystem::path shared = SharedGroupDataFiles();
+    if (shared.empty()) {
+      failure = "the tagged files";
+      return;
+    }
     for (UINT n = 1; n <= kFiles; ++n) {
-      const std::string path = files + "/IMG_" + std::to_string(n) + ".jpg";
-      if (n > kTagged) {
-        testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-IFD0:Artist=Ann", path});
-        continue;
+      const std::string name = "IMG_" + std::to_string(n) + ".jpg";
+      std::error_code error;
+      if (!std::filesystem::copy_file(shared / name, files + "/" + name, error)) {
+        failure = "copying " + name;
+        return;
       }
-      const std::string date = std::string(YearOf(n)) + ":0" + std::to_string(1 + n % 9) + ":1" +
-                               std::to_string(n % 10) + " 10:00:00";
-      testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", std::string("-IFD0:Model=") + CameraOf(n),
-                               "-ExifIFD:DateTimeOriginal=" + date, std::string("-IPTC:City=") + CityOf(n), path});
     }
     testsupport::CatalogFixtureRoot root;
     root.location = CRKURI(folder.Win(u"files") + u"\\", true).AsString();

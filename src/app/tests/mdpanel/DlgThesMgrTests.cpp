@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/mdpanel/DlgThesMgr.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
 #include "src/app/tests/mdpanel/ThesMgrTestSupport.h"
@@ -107,6 +108,8 @@ TEST(DlgThesMgr, OkStoresTheEditsAndALockedDatabaseKeepsTheDialogOpen) {
   }
   CDlgThesMgr dialog(VXThesaurus::VIRTUAL_KEYWORDS, u"en");
   thesmgrtest::Answers answers({IDOK});
+  // The engine waits a fifth of a second for the lock, not the program's time.
+  const DWORD busy = plat::sq::SetBusyTimeForTesting(rig.engine->DB(), 200);
   CRKSQLite locker;
   ASSERT_EQ(locker.Open(rig.framed.folder.Win(u"thes.rkd5").c_str(), 1, false, true, true, 10), 0);
   bool removed = false, upWhileLocked = false, keptWhileLocked = false;
@@ -135,6 +138,7 @@ TEST(DlgThesMgr, OkStoresTheEditsAndALockedDatabaseKeepsTheDialogOpen) {
   EXPECT_TRUE(keptWhileLocked) << "with its edits";
   EXPECT_EQ(result, IDOK);
   locker.Close();
+  plat::sq::SetBusyTimeForTesting(rig.engine->DB(), busy);
   const std::vector<BYTE> stored = DlgThesMgrStored(rig);
   EXPECT_FALSE(stored == before);
   EXPECT_TRUE(stored == edited) << "a fresh engine reads the edited copy";

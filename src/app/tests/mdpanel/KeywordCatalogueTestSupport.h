@@ -2,27 +2,21 @@
 // A catalogue of 2,000 JPEG files in 20 folders of 100 whose keywords the
 // real tool wrote, for the tests of the keyword lists. Writing the files is
 // the expensive part, so they are made once per run of the test program and
-// shared: the test program makes them (before it asks for a test's fresh
-// process) in a folder named by its process id, which every fresh process
-// finds among its ancestors' ids; each test then opens a catalogue and
-// store of its own over them. Tests only read the shared files.
+// shared with its fresh processes (SharedRunFiles.h); each test then opens a
+// catalogue and store of its own over them. Tests only read the shared files.
 //
 // File j (0-99) of folder f (1-20) is catalogue file (f - 1) * 100 + j + 1
 // and carries "Place f", "Theme j%5", "Item f-j" and, when j is odd,
 // "Common".
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FixtureTimer.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/SharedRunFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 
@@ -40,24 +34,6 @@ inline std::vector<std::string> Keywords(UINT folder, UINT index) {
 }
 
 inline std::string FolderName(UINT folder) { return "d" + std::to_string(100 + folder).substr(1); }
-
-inline std::filesystem::path SharedFolderOf(pid_t program) {
-  return std::filesystem::temp_directory_path() / ("orvida-keyword-catalogue-" + std::to_string(program));
-}
-
-// The parent of a process, from its status line; 0 when unknown.
-inline pid_t KeywordCatalogueParentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t name = line.rfind(')');
-  if (name == std::string::npos) return 0;
-  std::istringstream rest(line.substr(name + 1));
-  std::string state;
-  long parent = 0;
-  rest >> state >> parent;
-  return static_cast<pid_t>(parent);
-}
 
 // Writes the files into the folder: one blank JPEG copied, then every
 // file's keywords in one run of the tool. True when all are there.
@@ -82,34 +58,10 @@ inline bool MakeKeywordCatalogueFiles(const std::filesystem::path& root) {
   return wbtest::WriteBackDatabase::Read(last, "XMP-dc:Subject").find("Common") != std::string::npos;
 }
 
-// The shared files' folder, made when this is the test program and they
-// are not there yet; empty when they cannot be made.
+// The shared files' folder (SharedRunFiles.h); empty when they cannot be
+// made.
 inline std::filesystem::path SharedKeywordCatalogue() {
-  // A fresh process finds its program's folder: its parent's (an executed
-  // process) or its parent's parent's (one of the fresh-process server).
-  if (testsupport::IsFreshProcess()) {
-    for (pid_t pid = ::getppid(), k = 0; pid > 1 && k < 3; pid = KeywordCatalogueParentOf(pid), ++k)
-      if (std::filesystem::exists(SharedFolderOf(pid) / "ready")) return SharedFolderOf(pid);
-    // Run alone, without the test program around it: files of its own.
-    static testsupport::TestFolder own;
-    static const bool made = MakeKeywordCatalogueFiles(own.Posix());
-    return made ? own.Posix() : std::filesystem::path();
-  }
-  struct Owned {
-    Owned() : root(SharedFolderOf(::getpid())) {
-      std::error_code error;
-      std::filesystem::remove_all(root, error);
-      std::filesystem::create_directories(root, error);
-      if (MakeKeywordCatalogueFiles(root)) std::ofstream(root / "ready") << "2000 files\n";
-    }
-    ~Owned() {
-      std::error_code error;
-      std::filesystem::remove_all(root, error);
-    }
-    std::filesystem::path root;
-  };
-  static const Owned owned;
-  return std::filesystem::exists(owned.root / "ready") ? owned.root : std::filesystem::path();
+  return testsupport::SharedRunFiles("keyword-catalogue", MakeKeywordCatalogueFiles);
 }
 
 // The 20 folders of the shared files as catalogue folders.

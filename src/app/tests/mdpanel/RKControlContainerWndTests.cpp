@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "base/VXEvent.h"
+#include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -209,6 +212,9 @@ TEST(ControlContainer, ATransactionThatCannotBeginKeepsTheEdits) {
   const DWORD before = program.Tasks().UndoQueueLength();
   bool saved = true;
   {
+    // The engine waits a fifth of a second for the lock, not the program's time.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(program.Engine().DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(program.Engine().DB(), busy); });
     CRKSQLite other;
     ASSERT_EQ(other.Open(program.Engine().DB().GetFileName().GetString(), 1, false, true, true, 0), 0);
     ASSERT_EQ(other.Execute(u"BEGIN IMMEDIATE"), 0);

@@ -26,6 +26,7 @@
 #include "base/VXProperty.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mdpanel/DlgMetapanelThes.h"
@@ -44,6 +45,7 @@
 #include "ui/PopupMenusTesting.h"
 #include "ui/XTPTaskDialog.h"
 #include "ui/XTPToolBar.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -581,6 +583,9 @@ TEST(ThesMgrWnd, CommitStoresFirstAndALockedDatabaseChangesNothing) {
   ASSERT_TRUE(rig.wnd->IsModified());
   const std::vector<BYTE> live = ThesMgrRig::Bytes(*rig.engine->Thesaurus());
   {
+    // The engine waits a fifth of a second for the lock, not the program's time.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(rig.engine->DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(rig.engine->DB(), busy); });
     CRKSQLite locker;
     ASSERT_EQ(locker.Open(rig.framed.folder.Win(u"thes.rkd5").c_str(), 1, false, true, true, 10), 0);
     ASSERT_EQ(locker.Execute(u"BEGIN EXCLUSIVE"), 0);
@@ -649,20 +654,25 @@ TEST(ThesMgrWnd, SearchKeepsAShortHistoryAndHighlightsTheMatchInClosedBranches) 
   tree.SetFindText(u"something else");
   EXPECT_NE(tree.GetItemBackColor(found), rig.wnd->GetColor(CThesMgrWnd::eColorFindBk));
 
-  // The history: newest first, no text twice, at most 20.
+  // The history: newest first, no text twice, at most 20; texts found and
+  // not found alike. Each text not found walks the whole tree, so most of
+  // them are found in the first group.
   for (int k = 0; k < 22; ++k) {
     CString text;
-    text.Format(u"text %d", k);
+    if (k < 21)
+      text.Format(u"kw00-%02d", k);
+    else
+      text.Format(u"text %d", k);
     rig.wnd->OnFindTextChanged(text);
     rig.wnd->SendMessage(WM_TIMER, CThesMgrWnd::kTimerFind, 0);
   }
-  rig.wnd->OnFindTextChanged(u"text 5");
+  rig.wnd->OnFindTextChanged(u"kw00-05");
   rig.wnd->SendMessage(WM_TIMER, CThesMgrWnd::kTimerFind, 0);
   const std::vector<CString> history = rig.wnd->GetFindHistory();
   ASSERT_EQ(history.size(), CThesMgrWnd::kFindHistoryMax);
-  EXPECT_EQ(ThesMgrUtf8(history[0]), "text 5");
+  EXPECT_EQ(ThesMgrUtf8(history[0]), "kw00-05");
   EXPECT_EQ(ThesMgrUtf8(history[1]), "text 21");
-  EXPECT_EQ(std::count(history.begin(), history.end(), CString(u"text 5")), 1);
+  EXPECT_EQ(std::count(history.begin(), history.end(), CString(u"kw00-05")), 1);
   // A window opened later reads the same history back.
   rig.wnd.reset();
   ASSERT_TRUE(rig.Open());

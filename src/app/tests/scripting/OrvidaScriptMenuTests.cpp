@@ -49,6 +49,15 @@ class OrvidaScriptMenu : public OrvidaStartup {
   // The Tools menu clicked open (again, a bounded number of times, when it
   // did not open), and its entry that begins with the text.
   std::optional<testsupport::MappedPart> OpenToolsAt(const std::string& begins) { return OpenMenuAt("Tools", begins); }
+  // The entry that begins with the text in the menu shown now, if it is there.
+  std::optional<testsupport::MappedPart> ShownEntry(const std::string& begins) {
+    for (const testsupport::MappedPart& p : Desktop().Parts()) {
+      std::string shown = p.text;
+      std::erase(shown, '&');
+      if (p.kind == "menuitem" && shown.rfind(begins, 0) == 0 && !p.Has("disabled")) return p;
+    }
+    return std::nullopt;
+  }
   // The menu's entry chosen with the pointer.
   bool Choose(const std::string& menu, const std::string& begins) {
     const std::optional<testsupport::MappedPart> entry = OpenMenuAt(menu, begins);
@@ -106,7 +115,9 @@ TEST_F(OrvidaScriptMenu, TheToolsMenuAndTheF8HotKeyRunTheUsersScripts) {
 
   const std::optional<testsupport::MappedPart> second = OpenToolsAt("Second Script");
   ASSERT_TRUE(second) << Shown() << Log();
-  const std::optional<testsupport::MappedPart> hello = OpenToolsAt("Say Hello");
+  // The menu is still open: a second click on its bar would close it.
+  std::optional<testsupport::MappedPart> hello = ShownEntry("Say Hello");
+  if (!hello) hello = OpenToolsAt("Say Hello");
   ASSERT_TRUE(hello) << Shown();
   ASSERT_TRUE(Desktop().Click(*hello));
   ASSERT_TRUE(AnswerMessage("Hello from the Tools menu")) << child->Err();

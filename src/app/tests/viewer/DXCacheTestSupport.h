@@ -8,6 +8,10 @@
 // cache over all of it. Headless: the cache draws nothing on a screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKDXCacheManagerLoaderDelegate.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
@@ -64,6 +69,32 @@ inline bool SavePicture(const std::u16string& path, int width, int height, const
 }
 
 inline bool RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The file at posixPath as make writes it. make runs once a process for
+// each key and its file's bytes are kept; later calls write those bytes:
+// the encodes (a 4000 x 3000 JPEG) and the metadata tool's start cost more
+// than the rest of a set-up. Each test still has files of its own to change.
+inline bool KeptPicture(const std::string& key, const std::string& posixPath, const std::function<bool()>& make) {
+  static std::map<std::string, std::string> kept;
+  if (const auto found = kept.find(key); found != kept.end()) {
+    std::ofstream out(posixPath, std::ios::binary | std::ios::trunc);
+    out.write(found->second.data(), static_cast<std::streamsize>(found->second.size()));
+    return static_cast<bool>(out.flush());
+  }
+  if (!make()) return false;
+  std::string bytes = testsupport::FileBytes(posixPath);
+  if (bytes.empty()) return false;
+  kept.emplace(key, std::move(bytes));
+  return true;
+}
+
+// A JPEG of Quarters in the test's folder "pics", kept for its size.
+inline bool SaveQuarters(const testsupport::TestFolder& dir, const std::u16string& name, int width, int height) {
+  const std::string posix = dir.Posix("pics/" + plat::ToUtf8(name));
+  return KeptPicture("quarters " + std::to_string(width) + "x" + std::to_string(height) + ".jpg", posix, [&] {
+    return SavePicture(dir.Win(u"pics\\" + name), width, height, Quarters(width, height), plat::img::kFormatJPEG);
+  });
+}
 
 // The profile an EXIF colour space 2 stands for, from the imaging component.
 inline std::vector<BYTE> AdobeProfile() {
@@ -113,18 +144,26 @@ class DXCacheFiles : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.Posix("pics"));
     const auto pic = [&](const char16_t* name) { return dir.Win(u"pics\\" + std::u16string(name)); };
-    ASSERT_TRUE(SavePicture(pic(u"turned.jpg"), 60, 40, Quarters(60, 40), plat::img::kFormatJPEG));
-    ASSERT_TRUE(RunQuiet("exiftool -overwrite_original -Orientation#=6 " + dir.Posix("pics/turned.jpg")));
+    ASSERT_TRUE(KeptPicture("turned.jpg", dir.Posix("pics/turned.jpg"), [&] {
+      return SavePicture(pic(u"turned.jpg"), 60, 40, Quarters(60, 40), plat::img::kFormatJPEG) &&
+             RunQuiet("exiftool -overwrite_original -Orientation#=6 " + dir.Posix("pics/turned.jpg"));
+    }));
     std::filesystem::copy_file(dir.Posix("pics/turned.jpg"), dir.Posix("pics/stored.jpg"));
-    std::vector<BYTE> alpha(size_t(30) * 20, 128);
-    ASSERT_TRUE(SavePicture(pic(u"alpha.png"), 30, 20, Quarters(30, 20), plat::img::kFormatPNG, &alpha));
-    const std::vector<BYTE> adobe = AdobeProfile();
-    std::vector<BYTE> flat(size_t(32) * 16 * 3);
-    for (size_t i = 0; i < flat.size(); i += 3) flat[i] = 64, flat[i + 1] = 160, flat[i + 2] = 64;
-    ASSERT_TRUE(SavePicture(pic(u"adobe.jpg"), 32, 16, flat, plat::img::kFormatJPEG, nullptr, &adobe));
+    ASSERT_TRUE(KeptPicture("alpha.png", dir.Posix("pics/alpha.png"), [&] {
+      std::vector<BYTE> alpha(size_t(30) * 20, 128);
+      return SavePicture(pic(u"alpha.png"), 30, 20, Quarters(30, 20), plat::img::kFormatPNG, &alpha);
+    }));
+    ASSERT_TRUE(KeptPicture("adobe.jpg", dir.Posix("pics/adobe.jpg"), [&] {
+      const std::vector<BYTE> adobe = AdobeProfile();
+      std::vector<BYTE> flat(size_t(32) * 16 * 3);
+      for (size_t i = 0; i < flat.size(); i += 3) flat[i] = 64, flat[i + 1] = 160, flat[i + 2] = 64;
+      return SavePicture(pic(u"adobe.jpg"), 32, 16, flat, plat::img::kFormatJPEG, nullptr, &adobe);
+    }));
     dir.Write("pics/notes.xyz", "not a picture");
-    ASSERT_TRUE(SavePicture(pic(u"wide.jpg"), 1000, 500, Quarters(1000, 500), plat::img::kFormatJPEG));
-    ASSERT_TRUE(SavePicture(pic(u"cached.png"), 60, 40, Quarters(60, 40), plat::img::kFormatPNG));
+    ASSERT_TRUE(SaveQuarters(dir, u"wide.jpg", 1000, 500));
+    ASSERT_TRUE(KeptPicture("cached.png", dir.Posix("pics/cached.png"), [&] {
+      return SavePicture(pic(u"cached.png"), 60, 40, Quarters(60, 40), plat::img::kFormatPNG);
+    }));
     OpenEngine();
     const HWND window = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, &Notices::Proc);
     ASSERT_TRUE(window);

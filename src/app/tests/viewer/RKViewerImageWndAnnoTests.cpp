@@ -133,8 +133,7 @@ class ViewerAnnoEditTest : public dxcachetest::DXCacheFiles {
   }
 
   UINT AddPicture(const char16_t* name) {
-    EXPECT_TRUE(dxcachetest::SavePicture(dir.Win(u"pics\\" + std::u16string(name)), 400, 300,
-                                         dxcachetest::Quarters(400, 300), plat::img::kFormatJPEG));
+    EXPECT_TRUE(dxcachetest::SaveQuarters(dir, name, 400, 300));
     CRKCatFile5 catFile(CString(name), 0, folder);
     EXPECT_EQ(engine->AddFile(&catFile), 10001u);
     return Id(name);

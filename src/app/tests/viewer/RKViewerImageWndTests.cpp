@@ -188,8 +188,7 @@ class ViewerImageWndTest : public dxcachetest::DXCacheFiles {
   }
 
   UINT AddPicture(const char16_t* name, int width, int height) {
-    EXPECT_TRUE(dxcachetest::SavePicture(dir.Win(u"pics\\" + std::u16string(name)), width, height,
-                                         dxcachetest::Quarters(width, height), plat::img::kFormatJPEG));
+    EXPECT_TRUE(dxcachetest::SaveQuarters(dir, name, width, height));
     CRKCatFile5 catFile(CString(name), 0, folder);
     EXPECT_EQ(engine->AddFile(&catFile), 10001u);
     return Id(name);
