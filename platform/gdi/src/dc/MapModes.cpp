@@ -120,6 +120,13 @@ RECT DcMapping::Box(const RECT& r) const {
   if (c.top > c.bottom) std::swap(c.top, c.bottom);
   return c;
 }
+void DcMapping::Place(int& x, int& y, int& w, int& h) const {
+  const RECT box = Box(RECT{x, y, x + w, y + h});
+  x = box.left;
+  y = box.top;
+  w = box.right - box.left;
+  h = box.bottom - box.top;
+}
 LONG DcMapping::Width(LONG w) const { return MapModesMulDiv(w, viewportExt.cx, windowExt.cx); }
 LONG DcMapping::Height(LONG h) const { return MapModesMulDiv(h, viewportExt.cy, windowExt.cy); }
 LONG DcMapping::LogicalX(LONG x) const {

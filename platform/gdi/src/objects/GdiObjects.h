@@ -177,6 +177,8 @@ struct DcMapping {
   RECT Corners(const RECT& r) const { return RECT{X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
   // The pixels [left, right) x [top, bottom) cover, left above right.
   RECT Box(const RECT& r) const;
+  // A place given by its corner and size, as the box of pixels it covers.
+  void Place(int& x, int& y, int& w, int& h) const;
   // Lengths (a pen's width, a font's height) in device pixels, signs kept.
   LONG Width(LONG w) const;
   LONG Height(LONG h) const;

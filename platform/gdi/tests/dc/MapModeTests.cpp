@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GdiTestTools.h"
+#include "gdi/Vfw.h"
 #include "gdi/WinGdi.h"
 #include "win32/WinError.h"
 
@@ -33,7 +34,7 @@ void MapModeApply(HDC dc, const MapModeSetting& s) {
 }
 
 // The box of the pixels that are not the marker, and whether all of them
-// are red (an empty box when none was painted).
+// are red, whatever their alpha (an empty box when none was painted).
 RECT MapModePaintedBox(const gditest::Canvas& canvas, bool& allRed) {
   const std::vector<uint32_t> pixels = canvas.Pixels();
   RECT box{kMapModeCanvas, kMapModeCanvas, 0, 0};
@@ -42,7 +43,7 @@ RECT MapModePaintedBox(const gditest::Canvas& canvas, bool& allRed) {
     for (int x = 0; x < kMapModeCanvas; ++x) {
       const uint32_t p = pixels[static_cast<size_t>(y) * kMapModeCanvas + x];
       if (p == gditest::Canvas::kMarker) continue;
-      allRed = allRed && p == kMapModeRed;
+      allRed = allRed && (p & 0xFFFFFFu) == kMapModeRed;
       box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
                  std::max<LONG>(box.bottom, y + 1)};
     }
@@ -100,6 +101,16 @@ TEST(MapMode, ALogicalRectangleFillsTheMappedPixelsInEveryDrawingPath) {
        [](HDC dc, const RECT& r) {
          gditest::Canvas source(1, 1, kMapModeRed);
          return StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source.dc(), 0, 0, 1, 1, SRCCOPY);
+       }},
+      {"DrawDibDraw of a red pixel",
+       [](HDC dc, const RECT& r) {
+         auto info = gditest::Info(1, -1, 32);
+         uint32_t red = kMapModeRed;
+         HDRAWDIB dib = DrawDibOpen();
+         const BOOL ok = DrawDibDraw(dib, dc, r.left, r.top, r.right - r.left, r.bottom - r.top, &info.header, &red,
+                                     0, 0, 1, 1, 0);
+         DrawDibClose(dib);
+         return ok;
        }},
       {"Rectangle without a pen, a pixel over",
        [](HDC dc, const RECT& r) {
