@@ -165,7 +165,14 @@ GDIP_API int GetStretchBltMode(HDC hdc);
 // GetMapMode the mode (0 with ERROR_INVALID_HANDLE for an invalid DC); the
 // Ex calls give the value before through their last argument when it is
 // not null. Regions keep device pixels; FillRgn maps them as logical
-// rectangles. The pixel loops of SetDIBitsToDevice map only its origin.
+// rectangles. Copies map each rectangle through its own DC (units of other
+// sizes on the two make BitBlt a stretch, by the destination's stretch
+// mode); SetDIBitsToDevice maps only its origin, the DIB's pixels stay
+// pixels. DT_CALCRECT, DrawTextW's answer and GetTextExtentPoint32W are in
+// logical units; a pen of width 0 and the dots of DrawFocusRect stay one
+// pixel, FrameRect's border is a logical unit but never below a pixel.
+// AlphaBlend never mirrors: under a mapping that turns an axis over it
+// blends into the box of pixels its rectangle covers.
 #define MM_TEXT 1
 #define MM_ISOTROPIC 7
 #define MM_ANISOTROPIC 8

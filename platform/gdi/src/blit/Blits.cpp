@@ -344,9 +344,11 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
                 BLENDFUNCTION ftn) {
   BlitsPair pair;
   if (!BlitsResolve(hdcDest, hdcSrc, pair)) return FALSE;
-  if (pair.Mapped()) {
-    BlitsMapRect(pair.dstMap, xd, yd, wd, hd);
-    BlitsMapRect(pair.srcMap, xs, ys, ws, hs);
+  // A blend never mirrors: a mapping that turns an axis over blends into
+  // the box of pixels the rectangle covers.
+  if (pair.Mapped() && wd >= 0 && hd >= 0 && ws >= 0 && hs >= 0) {
+    pair.dstMap.Place(xd, yd, wd, hd);
+    pair.srcMap.Place(xs, ys, ws, hs);
   }
   Bitmap& dst = *pair.dst;
   Bitmap& src = *pair.src;

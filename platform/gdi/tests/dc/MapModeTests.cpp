@@ -102,6 +102,12 @@ TEST(MapMode, ALogicalRectangleFillsTheMappedPixelsInEveryDrawingPath) {
          gditest::Canvas source(1, 1, kMapModeRed);
          return StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source.dc(), 0, 0, 1, 1, SRCCOPY);
        }},
+      {"AlphaBlend of a red pixel",
+       [](HDC dc, const RECT& r) {
+         gditest::Canvas source(1, 1, kMapModeRed);
+         return AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source.dc(), 0, 0, 1, 1,
+                           BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0});
+       }},
       {"DrawDibDraw of a red pixel",
        [](HDC dc, const RECT& r) {
          auto info = gditest::Info(1, -1, 32);
