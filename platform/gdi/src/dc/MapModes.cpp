@@ -1,6 +1,7 @@
 // The DC's mapping mode, window and viewport (SetMapMode and the Ex calls),
 // and the logical-to-device arithmetic the drawing paths share.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -14,16 +15,22 @@ using plat::gdi::ObjectTable;
 
 namespace {
 
-// a x b / c rounded to the nearest integer, halves away from 0, as GDI's
-// MulDiv rounds; c is never 0 (extents of 0 are refused).
-LONG MapModesMulDiv(long long a, long long b, long long c) {
-  long long n = a * b;
+// Mapped values stay well inside LONG, so that the drawing paths may add
+// sizes to them: far outside any bitmap either way.
+constexpr long long kMapModesLimit = 1LL << 30;
+
+// a x b / c + d rounded to the nearest integer, halves away from 0, as
+// GDI's MulDiv rounds; c is never 0 (extents of 0 are refused). A
+// coordinate less an origin times an extent may pass 63 bits.
+LONG MapModesMulDiv(long long a, long long b, long long c, long long d = 0) {
+  __int128 n = static_cast<__int128>(a) * b;
   if (c < 0) {
     n = -n;
     c = -c;
   }
-  const long long q = (std::llabs(n) + c / 2) / c;
-  return static_cast<LONG>(n < 0 ? -q : q);
+  const __int128 q = ((n < 0 ? -n : n) + c / 2) / c;
+  const __int128 v = (n < 0 ? -q : q) + d;
+  return static_cast<LONG>(v < -kMapModesLimit ? -kMapModesLimit : v > kMapModesLimit ? kMapModesLimit : v);
 }
 
 // Square logical units: the viewport extent shrunk on the axis whose scale
@@ -73,7 +80,10 @@ BOOL MapModesSetOrigin(HDC hdc, int x, int y, LPPOINT before, POINT DcMapping::*
   return MapModesChange(hdc, [&](DcMapping& m) {
     POINT& p = m.*origin;
     if (before) *before = p;
-    p = offset ? POINT{p.x + x, p.y + y} : POINT{x, y};
+    // An offset never wraps round.
+    p = offset ? POINT{static_cast<LONG>(std::clamp<long long>(static_cast<long long>(p.x) + x, INT32_MIN, INT32_MAX)),
+                       static_cast<LONG>(std::clamp<long long>(static_cast<long long>(p.y) + y, INT32_MIN, INT32_MAX))}
+               : POINT{x, y};
     return true;
   });
 }
@@ -109,10 +119,10 @@ BOOL MapModesPoints(HDC hdc, LPPOINT points, int count, bool toDevice) {
 namespace plat::gdi {
 
 LONG DcMapping::X(LONG x) const {
-  return MapModesMulDiv(static_cast<long long>(x) - windowOrg.x, viewportExt.cx, windowExt.cx) + viewportOrg.x;
+  return MapModesMulDiv(static_cast<long long>(x) - windowOrg.x, viewportExt.cx, windowExt.cx, viewportOrg.x);
 }
 LONG DcMapping::Y(LONG y) const {
-  return MapModesMulDiv(static_cast<long long>(y) - windowOrg.y, viewportExt.cy, windowExt.cy) + viewportOrg.y;
+  return MapModesMulDiv(static_cast<long long>(y) - windowOrg.y, viewportExt.cy, windowExt.cy, viewportOrg.y);
 }
 RECT DcMapping::Box(const RECT& r) const {
   RECT c = Corners(r);
@@ -130,10 +140,10 @@ void DcMapping::Place(int& x, int& y, int& w, int& h) const {
 LONG DcMapping::Width(LONG w) const { return MapModesMulDiv(w, viewportExt.cx, windowExt.cx); }
 LONG DcMapping::Height(LONG h) const { return MapModesMulDiv(h, viewportExt.cy, windowExt.cy); }
 LONG DcMapping::LogicalX(LONG x) const {
-  return MapModesMulDiv(static_cast<long long>(x) - viewportOrg.x, windowExt.cx, viewportExt.cx) + windowOrg.x;
+  return MapModesMulDiv(static_cast<long long>(x) - viewportOrg.x, windowExt.cx, viewportExt.cx, windowOrg.x);
 }
 LONG DcMapping::LogicalY(LONG y) const {
-  return MapModesMulDiv(static_cast<long long>(y) - viewportOrg.y, windowExt.cy, viewportExt.cy) + windowOrg.y;
+  return MapModesMulDiv(static_cast<long long>(y) - viewportOrg.y, windowExt.cy, viewportExt.cy, windowOrg.y);
 }
 LONG DcMapping::LogicalWidth(LONG w) const { return MapModesMulDiv(w, windowExt.cx, viewportExt.cx); }
 LONG DcMapping::LogicalHeight(LONG h) const { return MapModesMulDiv(h, windowExt.cy, viewportExt.cy); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,20 @@ TEST(MapMode, PointsMapToTheDeviceAndBack) {
   ASSERT_TRUE(GetViewportExtEx(dc, &extent));
   EXPECT_EQ(extent.cx, 2);
   EXPECT_EQ(GetMapMode(dc), MM_ANISOTROPIC);
+  // Far past any bitmap the mapping stops short of overflowing, and a fill
+  // there still covers what lies on the bitmap.
+  MapModeApply(dc, {MM_ANISOTROPIC, {1, 1}, {1 << 30, 1 << 30}, {0, 0}, {INT32_MAX, 0}});
+  POINT far[2] = {{1 << 30, -(1 << 30)}, {-1, 0}};
+  ASSERT_TRUE(LPtoDP(dc, far, 2));
+  EXPECT_EQ(far[0].x, 1 << 30);
+  EXPECT_EQ(far[0].y, -(1 << 30));
+  EXPECT_EQ(far[1].x, INT32_MAX - (1 << 30));
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+  ASSERT_TRUE(SetViewportOrgEx(dc, 0, 0, nullptr));
+  ASSERT_TRUE(FillRect(dc, &all, red));
+  EXPECT_EQ(canvas.Pixels(), std::vector<uint32_t>(16, kMapModeRed));
+  DeleteObject(red);
   // Back to MM_TEXT: the extents are 1 again.
   EXPECT_EQ(SetMapMode(dc, MM_TEXT), MM_ANISOTROPIC);
   ASSERT_TRUE(GetWindowExtEx(dc, &extent));
