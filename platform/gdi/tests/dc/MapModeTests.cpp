@@ -1,8 +1,9 @@
 // Mapping modes: logical rectangles filled through each drawing path land
 // on the device pixels the window and viewport give (read back from the
-// bitmap); points mapped there and back; the mapping kept by SaveDC and
-// brought back by RestoreDC; text drawn at a logical point and height as
-// drawn directly at the mapped pixel and height; the isotropic aspect rule.
+// bitmap); pens and borders scaled, never below a pixel; points mapped
+// there and back; the mapping kept by SaveDC and brought back by RestoreDC;
+// text drawn at a logical point and height as drawn directly at the mapped
+// pixel and height; the isotropic aspect rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +149,53 @@ TEST(MapMode, ALogicalRectangleFillsTheMappedPixelsInEveryDrawingPath) {
       EXPECT_EQ(MapModeText(MapModePaintedBox(canvas, allRed)), MapModeText(expected));
       EXPECT_TRUE(allRed);
     }
+  }
+}
+
+TEST(MapMode, PenWidthsAndBordersAreLogicalUnitsButNeverBelowAPixel) {
+  struct Case {
+    const char* what;
+    MapModeSetting setting;
+    int pen;  // -1: FrameRect in place of Rectangle
+    RECT logical;
+    std::vector<std::string> rows;
+  };
+  const MapModeSetting twice{MM_ANISOTROPIC, {1, 1}, {2, 2}, {0, 0}, {0, 0}};
+  const std::vector<std::string> none(2, "............");
+  const auto picture = [&](std::vector<std::string> middle) {
+    std::vector<std::string> rows = none;
+    rows.insert(rows.end(), middle.begin(), middle.end());
+    rows.insert(rows.end(), none.begin(), none.end());
+    return rows;
+  };
+  const std::string full = "..rrrrrrrr..";
+  const Case cases[] = {
+      {"a pen of one unit at twice the size", twice, 1, {1, 1, 5, 4},
+       picture({full, full, "..rrwwwwrr..", "..rrwwwwrr..", full, full})},
+      {"a cosmetic pen stays a pixel", twice, 0, {1, 1, 5, 4},
+       picture({full, "..rwwwwwwr..", "..rwwwwwwr..", "..rwwwwwwr..", "..rwwwwwwr..", full})},
+      {"FrameRect's border at twice the size", twice, -1, {1, 1, 5, 4},
+       picture({full, full, "..rr....rr..", "..rr....rr..", full, full})},
+      {"FrameRect's border at half the size", {MM_ANISOTROPIC, {2, 2}, {1, 1}, {0, 0}, {0, 0}}, -1, {4, 4, 20, 16},
+       picture({full, "..r......r..", "..r......r..", "..r......r..", "..r......r..", full})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gditest::Canvas canvas(12, 10);
+    HDC dc = canvas.dc();
+    MapModeApply(dc, c.setting);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    if (c.pen < 0) {
+      ASSERT_TRUE(FrameRect(dc, &c.logical, red));
+    } else {
+      HPEN pen = CreatePen(PS_SOLID, c.pen, RGB(255, 0, 0));
+      HGDIOBJ before = SelectObject(dc, pen);
+      ASSERT_TRUE(Rectangle(dc, c.logical.left, c.logical.top, c.logical.right, c.logical.bottom));
+      SelectObject(dc, before);
+      DeleteObject(pen);
+    }
+    DeleteObject(red);
+    EXPECT_EQ(canvas.Rows({{'r', kMapModeRed}, {'w', gditest::Px(0, 255, 255, 255)}}), c.rows);
   }
 }
 
