@@ -142,7 +142,8 @@ class VXPrintPreviewWnd : public CWnd {
   const std::vector<SPreviewPage>& GetSlots() const { return m_slots; }
   VXPrintWndEngine* GetEngine() const { return m_engine.get(); }
   VXPERenderContext* GetRenderContext() const { return m_context.get(); }
-  // A slot's rectangle on the client area as the last PrepareDC mapped it.
+  // A rectangle of the layout on the client area as the last PrepareDC
+  // mapped it (what the DC's LPtoDP gave then).
   CRect LayoutToClient(const CRect& rect) const;
 
   // Called by the engine on a loader thread: the page (1-based layout
@@ -179,6 +180,8 @@ class VXPrintPreviewWnd : public CWnd {
   void ProofSettingsChanged();
   bool EscapePending() const;
   void RenderSlot(CDC* dc, SPreviewPage& slot);
+  // The isotropic mapping of the layout onto the viewport extent at the origin.
+  void MapLayout(HDC hdc, CPoint origin) const;
   int ScreenDpi(int index) const;
 
   IOwner* m_owner;
@@ -195,7 +198,7 @@ class VXPrintPreviewWnd : public CWnd {
   bool m_fitToWindow = true;
   int m_zoom = 100;
   CPoint m_viewportOrigin;
-  double m_mapScale = 1.0;  // device units per layout pixel, as PrepareDC set it
+  CSize m_viewportExtent{1, 1};  // as PrepareDC asked for it, before the isotropic rule
   int m_scrollX = 0;
   int m_scrollY = 0;
   COLORREF m_background = RGB(128, 128, 128);

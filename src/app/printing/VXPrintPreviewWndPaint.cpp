@@ -3,7 +3,6 @@
 // bitmaps, copied after, grey once Escape stopped the render (see
 // VXPrintPreviewWnd.h).
 #include <algorithm>
-#include <cmath>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -41,31 +40,51 @@ void VXPrintPreviewWnd::OnPaint() {
 }
 
 void VXPrintPreviewWnd::PrepareDC(CDC* dc) {
-  if (m_softProof) ::SetICMMode(dc->GetSafeHdc(), ICM_ON);
+  const HDC hdc = dc->GetSafeHdc();
+  if (m_softProof) ::SetICMMode(hdc, ICM_ON);
   // Pages drawn at another size than they were rendered are filtered.
-  ::SetStretchBltMode(dc->GetSafeHdc(), HALFTONE);
+  ::SetStretchBltMode(hdc, HALFTONE);
   CRect client;
   GetClientRect(&client);
   if (m_fitToWindow) {
-    // Isotropic: the whole layout inside the client area, its aspect kept.
-    m_mapScale = std::min(static_cast<double>(client.Width()) / m_layoutWidth,
-                          static_cast<double>(client.Height()) / m_layoutHeight);
-    m_scaledWidth = static_cast<int>(m_layoutWidth * m_mapScale);
-    m_scaledHeight = static_cast<int>(m_layoutHeight * m_mapScale);
+    // The whole layout inside the client area, its aspect kept by the
+    // isotropic mapping; the layout's size on the device centres it.
+    m_viewportExtent = CSize(std::max(1, client.Width()), std::max(1, client.Height()));
+    MapLayout(hdc, CPoint(0, 0));
+    POINT scaled{m_layoutWidth, m_layoutHeight};
+    ::LPtoDP(hdc, &scaled, 1);
+    m_scaledWidth = scaled.x;
+    m_scaledHeight = scaled.y;
     m_viewportOrigin = CPoint((client.Width() - m_scaledWidth) / 2, (client.Height() - m_scaledHeight) / 2);
   } else {
-    m_mapScale = m_zoom / 100.0;
     m_scaledWidth = m_layoutWidth * m_zoom / 100;
     m_scaledHeight = m_layoutHeight * m_zoom / 100;
+    m_viewportExtent = CSize(std::max(1, m_scaledWidth), std::max(1, m_scaledHeight));
     m_viewportOrigin.x = m_scaledWidth < client.Width() ? (client.Width() - m_scaledWidth) / 2 : -m_scrollX;
     m_viewportOrigin.y = m_scaledHeight < client.Height() ? (client.Height() - m_scaledHeight) / 2 : -m_scrollY;
   }
+  MapLayout(hdc, m_viewportOrigin);
+}
+
+void VXPrintPreviewWnd::MapLayout(HDC hdc, CPoint origin) const {
+  ::SetMapMode(hdc, MM_ISOTROPIC);
+  // The window before the viewport: the isotropic rule shrinks the viewport
+  // against the window it has.
+  ::SetWindowExtEx(hdc, m_layoutWidth, m_layoutHeight, nullptr);
+  ::SetWindowOrgEx(hdc, 0, 0, nullptr);
+  ::SetViewportExtEx(hdc, m_viewportExtent.cx, m_viewportExtent.cy, nullptr);
+  ::SetViewportOrgEx(hdc, origin.x, origin.y, nullptr);
 }
 
 CRect VXPrintPreviewWnd::LayoutToClient(const CRect& rect) const {
-  const auto map = [this](int v, int origin) { return origin + static_cast<int>(std::lround(v * m_mapScale)); };
-  return CRect(map(rect.left, m_viewportOrigin.x), map(rect.top, m_viewportOrigin.y), map(rect.right, m_viewportOrigin.x),
-               map(rect.bottom, m_viewportOrigin.y));
+  // The mapping of the last PrepareDC, made again on a DC of its own.
+  CRect mapped = rect;
+  const HDC hdc = ::CreateCompatibleDC(nullptr);
+  if (!hdc) return mapped;
+  MapLayout(hdc, m_viewportOrigin);
+  ::LPtoDP(hdc, reinterpret_cast<POINT*>(&mapped), 2);
+  ::DeleteDC(hdc);
+  return mapped;
 }
 
 bool VXPrintPreviewWnd::EscapePending() const {
@@ -138,10 +157,10 @@ void VXPrintPreviewWnd::RenderSlot(CDC* dc, SPreviewPage& slot) {
 void VXPrintPreviewWnd::DrawPage(CDC* dc, SPreviewPage& slot) {
   const int state = ::SaveDC(dc->GetSafeHdc());
   try {
-    const CRect page = LayoutToClient(slot.Rect);
-    CRect moved = slot.Rect;
-    moved.OffsetRect(kPreviewWndPaintShadowX, kPreviewWndPaintShadowY);
-    const CRect shadow = LayoutToClient(moved);
+    // In layout pixels: PrepareDC mapped them onto the client area.
+    const CRect& page = slot.Rect;
+    CRect shadow = slot.Rect;
+    shadow.OffsetRect(kPreviewWndPaintShadowX, kPreviewWndPaintShadowY);
     dc->FillSolidRect(&shadow, CRKPaintManager::BlendColors(m_background, RGB(0, 0, 0), 0.75));
     if (slot.Placeholder) {
       dc->FillSolidRect(&page, kPlaceholderColor);

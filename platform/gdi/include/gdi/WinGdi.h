@@ -129,8 +129,8 @@ GDIP_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // doing nothing, for the stock bitmap and the stock objects.
 GDIP_API BOOL DeleteObject(HGDIOBJ ho);
 // ---- the DC's state kept and brought back: its pen, brush and font, text
-// and background colours, background mode, raster operation and colour
-// management and stretch mode (the selected bitmap stays). SaveDC answers the state's number
+// and background colours, background mode, raster operation, colour
+// management, stretch mode and mapping (the selected bitmap stays). SaveDC answers the state's number
 // (1 for the first), 0 for an invalid DC. RestoreDC takes a number, or a
 // negative one counting back from the last (-1: the last); that state and
 // those saved after it are gone after it. An object deleted since is not
@@ -149,6 +149,47 @@ GDIP_API BOOL RestoreDC(HDC hdc, int nSavedDC);
 #define HALFTONE 4
 GDIP_API int SetStretchBltMode(HDC hdc, int mode);
 GDIP_API int GetStretchBltMode(HDC hdc);
+// ----
+// ---- mapping modes: where logical units land on the device. Every call
+// here that draws takes its coordinates, sizes, pen widths and font heights
+// in logical units: device = (logical - window origin) x viewport extent /
+// window extent + viewport origin, rounded to the nearest pixel. MM_TEXT
+// (a DC's first mode) maps one unit to one pixel and moves only by the
+// origins; the extents stay 1 and setting them is ignored (TRUE).
+// MM_ANISOTROPIC maps the window extent onto the viewport extent on each
+// axis; MM_ISOTROPIC does too but keeps the units square: the viewport
+// extent is shrunk on the axis that would stretch more, each axis keeping
+// its sign, so set the window extent before the viewport extent. Other modes
+// are not offered (0 with ERROR_INVALID_PARAMETER), nor are extents of 0
+// (FALSE, ERROR_INVALID_PARAMETER). SetMapMode answers the mode before,
+// GetMapMode the mode (0 with ERROR_INVALID_HANDLE for an invalid DC); the
+// Ex calls give the value before through their last argument when it is
+// not null. Regions keep device pixels; FillRgn maps them as logical
+// rectangles. Copies map each rectangle through its own DC (units of other
+// sizes on the two make BitBlt a stretch, by the destination's stretch
+// mode); SetDIBitsToDevice maps only its origin, the DIB's pixels stay
+// pixels. DT_CALCRECT, DrawTextW's answer and GetTextExtentPoint32W are in
+// logical units; a pen of width 0 and the dots of DrawFocusRect stay one
+// pixel, FrameRect's border is a logical unit but never below a pixel.
+// AlphaBlend never mirrors: under a mapping that turns an axis over it
+// blends into the box of pixels its rectangle covers.
+#define MM_TEXT 1
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+GDIP_API int SetMapMode(HDC hdc, int iMode);
+GDIP_API int GetMapMode(HDC hdc);
+GDIP_API BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+GDIP_API BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+GDIP_API BOOL GetWindowExtEx(HDC hdc, LPSIZE lpsize);
+GDIP_API BOOL GetViewportExtEx(HDC hdc, LPSIZE lpsize);
+GDIP_API BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+GDIP_API BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+GDIP_API BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+GDIP_API BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppoint);
+GDIP_API BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppoint);
+// The points mapped in place, logical to device and back.
+GDIP_API BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c);
+GDIP_API BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c);
 // ----
 GDIP_API int GetDeviceCaps(HDC hdc, int index);
 // BITMAP for any bitmap; DIBSECTION for a DIB section when cbBuffer holds

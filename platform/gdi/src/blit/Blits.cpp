@@ -39,13 +39,42 @@ class BlitsPixelLocks {
 struct BlitsPair {
   std::shared_ptr<Bitmap> dst;
   std::shared_ptr<Bitmap> src;
+  plat::gdi::DcMapping dstMap;
+  plat::gdi::DcMapping srcMap;
+  bool Mapped() const { return !dstMap.Identity() || !srcMap.Identity(); }
 };
 
 bool BlitsResolve(HDC hdcDest, HDC hdcSrc, BlitsPair& pair) {
   auto& table = ObjectTable::Get();
-  pair.dst = table.TargetOf(hdcDest);
-  pair.src = pair.dst ? table.TargetOf(hdcSrc) : nullptr;
+  std::lock_guard guard(table.Lock());
+  auto dst = table.DcLocked(hdcDest);
+  auto src = dst ? table.DcLocked(hdcSrc) : nullptr;
+  if (!src) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  pair.dst = table.TargetLocked(*dst);
+  pair.src = pair.dst ? table.TargetLocked(*src) : nullptr;
+  pair.dstMap = dst->mapping;
+  pair.srcMap = src->mapping;
   return pair.dst && pair.src;
+}
+
+// A rectangle (origin and extents in the DC's logical units) in its
+// bitmap's pixels; the extents keep their signs, so a mirrored copy stays
+// mirrored. An axis the mapping turns over covers the pixels between the
+// mapped edges, mirrored: its origin moves to the last of them, as a
+// negative extent counts from its origin.
+void BlitsMapAxis(LONG (plat::gdi::DcMapping::*map)(LONG) const, const plat::gdi::DcMapping& m, int& origin,
+                  int& extent) {
+  const int from = (m.*map)(origin), to = (m.*map)(origin + extent);
+  const bool turned = extent > 0 && to < from;
+  origin = turned ? from - 1 : from;
+  extent = to - from;
+}
+void BlitsMapRect(const plat::gdi::DcMapping& map, int& x, int& y, int& w, int& h) {
+  BlitsMapAxis(&plat::gdi::DcMapping::X, map, x, w);
+  BlitsMapAxis(&plat::gdi::DcMapping::Y, map, y, h);
 }
 
 // Source index of destination step i of n over m source pixels, mirrored or not.
@@ -168,21 +197,38 @@ bool BlitsRopIsCopy(DWORD rop) {
 
 }  // namespace
 
+namespace {
+
+// The copy in pixels: the rectangles mapped, then stretched by the
+// destination's mode when their sizes differ.
+BOOL BlitsMappedStretch(HDC hdcDest, BlitsPair& pair, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
+                        int wSrc, int hSrc) {
+  if (pair.Mapped()) {
+    BlitsMapRect(pair.dstMap, xDest, yDest, wDest, hDest);
+    BlitsMapRect(pair.srcMap, xSrc, ySrc, wSrc, hSrc);
+  }
+  BOOL filtered = FALSE;
+  if ((wDest != wSrc || hDest != hSrc) && BlitsStretchModeOf(hdcDest) == HALFTONE &&
+      BlitsStretchFiltered(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, filtered))
+    return filtered;
+  return BlitsStretch(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
+}
+
+}  // namespace
+
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
   BlitsPair pair;
   if (!BlitsResolve(hdc, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
-  return BlitsStretch(pair, x, y, cx, cy, x1, y1, cx, cy);
+  if (!pair.Mapped()) return BlitsStretch(pair, x, y, cx, cy, x1, y1, cx, cy);
+  // Units of other sizes on the two DCs make the copy a stretch.
+  return BlitsMappedStretch(hdc, pair, x, y, cx, cy, x1, y1, cx, cy);
 }
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop) {
   BlitsPair pair;
   if (!BlitsResolve(hdcDest, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
-  BOOL filtered = FALSE;
-  if ((wDest != wSrc || hDest != hSrc) && BlitsStretchModeOf(hdcDest) == HALFTONE &&
-      BlitsStretchFiltered(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, filtered))
-    return filtered;
-  return BlitsStretch(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
+  return BlitsMappedStretch(hdcDest, pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
@@ -201,6 +247,13 @@ int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, 
                      const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse, bool opaque) {
   auto dst = ObjectTable::Get().TargetOf(hdc);
   if (!dst) return 0;
+  // Only the origin is logical; the rectangle is the DIB's own pixels.
+  plat::gdi::DcMapping map;
+  if (!plat::gdi::ReadDcMapping(hdc, map)) return 0;
+  if (!map.Identity()) {
+    xDest = map.X(xDest);
+    yDest = map.Y(yDest);
+  }
   if (!lpvBits || ColorUse != DIB_RGB_COLORS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -291,6 +344,12 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
                 BLENDFUNCTION ftn) {
   BlitsPair pair;
   if (!BlitsResolve(hdcDest, hdcSrc, pair)) return FALSE;
+  // A blend never mirrors: a mapping that turns an axis over blends into
+  // the box of pixels the rectangle covers.
+  if (pair.Mapped() && wd >= 0 && hd >= 0 && ws >= 0 && hs >= 0) {
+    pair.dstMap.Place(xd, yd, wd, hd);
+    pair.srcMap.Place(xs, ys, ws, hs);
+  }
   Bitmap& dst = *pair.dst;
   Bitmap& src = *pair.src;
   if (ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 || (ftn.AlphaFormat & ~AC_SRC_ALPHA) || wd < 0 || hd < 0 ||

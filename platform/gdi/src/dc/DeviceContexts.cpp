@@ -214,7 +214,7 @@ int SaveDC(HDC hdc) {
     return 0;
   }
   dc->saved.push_back({dc->penHandle, dc->brushHandle, dc->fontHandle, dc->textColor, dc->bkColor, dc->bkMode, dc->rop2,
-                       dc->icmMode, dc->stretchMode, dc->icmTransform, dc->icmProfile});
+                       dc->icmMode, dc->stretchMode, dc->mapping, dc->icmTransform, dc->icmProfile});
   return static_cast<int>(dc->saved.size());
 }
 
@@ -242,6 +242,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
     dc->rop2 = state.rop2;
     dc->icmMode = state.icmMode;
     dc->stretchMode = state.stretchMode;
+    dc->mapping = state.mapping;
     dc->icmTransform = state.icmTransform;
     dc->icmProfile = state.icmProfile;
   }

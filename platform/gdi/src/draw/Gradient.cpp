@@ -34,7 +34,7 @@ BOOL GradientRect(HDC hdc, const TRIVERTEX& a, const TRIVERTEX& b, bool horizont
     LONG end = i + 1;
     while (end < steps && GradientAt(first, last, end, steps) == color) ++end;
     const RECT band = horizontal ? RECT{left + i, top, left + end, bottom} : RECT{left, top + i, right, top + end};
-    if (!plat::gdi::PaintSolidRect(hdc, band, color)) return FALSE;
+    if (!plat::gdi::PaintSolidDeviceRect(hdc, band, color)) return FALSE;
     i = end;
   }
   return TRUE;
@@ -48,13 +48,20 @@ BOOL GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, void* pMesh, ULONG
     return FALSE;
   }
   const auto* rects = static_cast<const GRADIENT_RECT*>(pMesh);
+  // The steps are the device's pixels: the vertices are mapped first.
+  plat::gdi::DcMapping map;
+  if (!plat::gdi::ReadDcMapping(hdc, map)) return FALSE;
   for (ULONG m = 0; m < nMesh; ++m) {
     if (rects[m].UpperLeft >= nVertex || rects[m].LowerRight >= nVertex) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (!GradientRect(hdc, pVertex[rects[m].UpperLeft], pVertex[rects[m].LowerRight], ulMode == GRADIENT_FILL_RECT_H))
-      return FALSE;
+    TRIVERTEX a = pVertex[rects[m].UpperLeft], b = pVertex[rects[m].LowerRight];
+    a.x = map.X(a.x);
+    a.y = map.Y(a.y);
+    b.x = map.X(b.x);
+    b.y = map.Y(b.y);
+    if (!GradientRect(hdc, a, b, ulMode == GRADIENT_FILL_RECT_H)) return FALSE;
   }
   return TRUE;
 }

@@ -26,6 +26,7 @@ struct ShapesTarget {
   int bkMode = OPAQUE;  // the gaps of a styled pen
   COLORREF bkColor = COLORREF(0xFFFFFF);
   std::shared_ptr<const plat::gdi::ColorTransform> managed;  // the DC's colour management, when on
+  plat::gdi::DcMapping map;  // logical units to the bitmap's pixels
   // The pixel a colour is drawn as on the DC.
   uint32_t Pixel(COLORREF color) const {
     return plat::gdi::PixelOfColor(managed ? plat::gdi::TransformColor(*managed, color) : color);
@@ -47,7 +48,27 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   target.bkMode = dc->bkMode;
   target.bkColor = dc->bkColor;
   target.managed = dc->ManagedColors();
+  target.map = dc->mapping;
   return true;
+}
+
+// The pen at the DC's scale: a width given in logical units becomes pixels
+// (a cosmetic pen, made with width 0, stays one pixel).
+void ShapesScalePen(ShapesTarget& target) {
+  const plat::gdi::Pen& pen = *target.pen;
+  if (target.map.Identity() || pen.null || pen.givenWidth <= 0) return;
+  const LONG width = std::max<LONG>(1, std::abs(target.map.Width(pen.givenWidth)));
+  if (width == pen.width) return;
+  auto scaled = std::make_shared<plat::gdi::Pen>(pen);
+  scaled->width = width;
+  target.pen = std::move(scaled);
+}
+
+// A figure's points in the bitmap's pixels.
+std::vector<POINT> ShapesMapPoints(const ShapesTarget& target, const POINT* apt, int cpt) {
+  std::vector<POINT> mapped(apt, apt + cpt);
+  for (POINT& p : mapped) p = target.map.Point(p);
+  return mapped;
 }
 
 // Paints [left, right) x [top, bottom) of each rectangle, clipped to the
@@ -324,6 +345,16 @@ class ShapesStyledFigure {
 BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
+  if (rect.left < rect.right && rect.top < rect.bottom) {
+    const RECT r = target.map.Identity() ? rect : target.map.Box(rect);
+    ShapesPaint(*target.bitmap, &r, 1, target.Pixel(color));
+  }
+  return TRUE;
+}
+
+BOOL plat::gdi::PaintSolidDeviceRect(HDC hdc, const RECT& rect, COLORREF color) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
   if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, target.Pixel(color));
   return TRUE;
 }
@@ -359,7 +390,10 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesTarget target;
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
-  if (lprc->left < lprc->right && lprc->top < lprc->bottom) ShapesBrushPaint(target, *brush, lprc, 1);
+  if (lprc->left < lprc->right && lprc->top < lprc->bottom) {
+    const RECT r = target.map.Identity() ? *lprc : target.map.Box(*lprc);
+    ShapesBrushPaint(target, *brush, &r, 1);
+  }
   return 1;
 }
 
@@ -371,8 +405,9 @@ BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {
     return FALSE;
   }
   Bitmap& bitmap = *target.bitmap;
-  const RECT r = *lprc;
-  if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+  if (lprc->left >= lprc->right || lprc->top >= lprc->bottom) return TRUE;
+  // The dots stay a pixel apart at any scale.
+  const RECT r = target.map.Identity() ? *lprc : target.map.Box(*lprc);
   std::lock_guard pixels(bitmap.pixels);
   bitmap.BeginPixels();
   // Each edge pixel once (the corners too), every second one by its place.
@@ -406,6 +441,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(value.get(), static_cast<int>(i), &r);
     rects[i] = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+    if (!target.map.Identity()) rects[i] = target.map.Box(rects[i]);
   }
   ShapesBrushPaint(target, *brush, rects);
   return TRUE;
@@ -414,6 +450,16 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
+  if (!target.map.Identity()) {
+    const RECT box = target.map.Box(RECT{left, top, right, bottom});
+    left = box.left;
+    top = box.top;
+    right = box.right;
+    bottom = box.bottom;
+    width = std::abs(target.map.Width(width));
+    height = std::abs(target.map.Height(height));
+    ShapesScalePen(target);
+  }
   const plat::gdi::Pen& pen = *target.pen;
   const plat::gdi::Brush& brush = *target.brush;
   long long l = std::min(left, right), r = std::max(left, right);
@@ -484,11 +530,14 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   ShapesTarget target;
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
-  const RECT r = *lprc;
-  if (brush->null || r.left >= r.right || r.top >= r.bottom) return 1;
+  if (brush->null || lprc->left >= lprc->right || lprc->top >= lprc->bottom) return 1;
+  const RECT r = target.map.Identity() ? *lprc : target.map.Box(*lprc);
+  // The border is a logical unit wide, never less than a pixel.
+  const LONG bx = target.map.Identity() ? 1 : std::max<LONG>(1, std::abs(target.map.Width(1)));
+  const LONG by = target.map.Identity() ? 1 : std::max<LONG>(1, std::abs(target.map.Height(1)));
   ShapesPaint(*target.bitmap,
-              {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
-               RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}},
+              {RECT{r.left, r.top, r.right, r.top + by}, RECT{r.left, r.bottom - by, r.right, r.bottom},
+               RECT{r.left, r.top, r.left + bx, r.bottom}, RECT{r.right - bx, r.top, r.right, r.bottom}},
               target.Pixel(brush->color));
   return 1;
 }
@@ -517,6 +566,12 @@ bool ShapesResolvePoints(HDC hdc, const POINT* apt, int cpt, ShapesTarget& targe
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   ShapesTarget target;
   if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
+  std::vector<POINT> mapped;
+  if (!target.map.Identity()) {
+    mapped = ShapesMapPoints(target, apt, cpt);
+    apt = mapped.data();
+    ShapesScalePen(target);
+  }
   const plat::gdi::Pen& pen = *target.pen;
   const plat::gdi::Brush& brush = *target.brush;
   const plat::gdi::Bitmap& bitmap = *target.bitmap;
@@ -550,6 +605,12 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   ShapesTarget target;
   if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
+  std::vector<POINT> mapped;
+  if (!target.map.Identity()) {
+    mapped = ShapesMapPoints(target, apt, cpt);
+    apt = mapped.data();
+    ShapesScalePen(target);
+  }
   const plat::gdi::Pen& pen = *target.pen;
   if (pen.null) return TRUE;
   if (const std::span<const int> pattern = ShapesPattern(pen); !pattern.empty()) {

@@ -108,14 +108,20 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
     if (!FillRect(hdc, &area, hbrFlickerFreeDraw)) return FALSE;
   }
   if (!cx || !cy || !picture.width || !picture.height) return TRUE;
+  // The icon's place and size in logical units, drawn over the pixels they map to.
+  plat::gdi::DcMapping map;
+  if (!plat::gdi::ReadDcMapping(hdc, map)) return FALSE;
+  int x = xLeft, y = yTop, w = cx, h = cy;
+  if (!map.Identity()) map.Place(x, y, w, h);
+  if (!w || !h) return TRUE;
   Bitmap& dst = *target;
   std::lock_guard guard(dst.pixels);
   dst.BeginPixels();
   bool ok = true;
   if ((diFlags & DI_NORMAL) == DI_NORMAL && DrawIconHasAlpha(picture)) {
-    ok = DrawIconBlend(dst, picture, xLeft, yTop, cx, cy);
+    ok = DrawIconBlend(dst, picture, x, y, w, h);
   } else {
-    DrawIconCopy(dst, picture, xLeft, yTop, cx, cy, diFlags);
+    DrawIconCopy(dst, picture, x, y, w, h, diFlags);
   }
   dst.EndPixels(true);
   if (!ok) SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -156,6 +156,43 @@ int ScreenColorDepth();
 // The screen size DCs answer (SetScreenSize, the virtual screen's unless set).
 SIZE ScreenSize();
 
+// A DC's mapping of logical units onto device pixels: device = (logical -
+// window origin) x viewport extent / window extent + viewport origin, each
+// axis rounded to the nearest pixel (halves away from 0). MM_TEXT keeps the
+// extents at 1, so only the origins move it.
+struct DcMapping {
+  int mode = 1;  // MM_TEXT
+  POINT windowOrg{0, 0};
+  POINT viewportOrg{0, 0};
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  // Nothing to map: the drawing paths keep their device-pixel loops.
+  bool Identity() const {
+    return mode == 1 && windowOrg.x == viewportOrg.x && windowOrg.y == viewportOrg.y;
+  }
+  LONG X(LONG x) const;
+  LONG Y(LONG y) const;
+  POINT Point(POINT p) const { return POINT{X(p.x), Y(p.y)}; }
+  // The rectangle's corners mapped, as they come (a mirrored axis stays so).
+  RECT Corners(const RECT& r) const { return RECT{X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
+  // The pixels [left, right) x [top, bottom) cover, left above right.
+  RECT Box(const RECT& r) const;
+  // A place given by its corner and size, as the box of pixels it covers.
+  void Place(int& x, int& y, int& w, int& h) const;
+  // Lengths (a pen's width, a font's height) in device pixels, signs kept.
+  LONG Width(LONG w) const;
+  LONG Height(LONG h) const;
+  // Device pixels back to logical units.
+  LONG LogicalX(LONG x) const;
+  LONG LogicalY(LONG y) const;
+  LONG LogicalWidth(LONG w) const;
+  LONG LogicalHeight(LONG h) const;
+};
+
+// The DC's mapping, under the table's lock; false with ERROR_INVALID_HANDLE
+// for an invalid DC.
+bool ReadDcMapping(HDC hdc, DcMapping& mapping);
+
 namespace print {
 class PrinterDevice;
 }
@@ -193,6 +230,8 @@ struct DeviceContext {
   int rop2 = 13;
   // SetStretchBltMode's mode: BLACKONWHITE (1) to HALFTONE (4).
   int stretchMode = 1;
+  // SetMapMode's mode with its window and viewport.
+  DcMapping mapping;
   // GetLayout's answer (LAYOUT_RTL); nothing is drawn mirrored.
   DWORD layout = 0;
   // A printer DC: its device (documents, pages, caps) and the raster of its
@@ -205,6 +244,7 @@ struct DeviceContext {
     COLORREF textColor, bkColor;
     int bkMode, rop2, icmMode;
     int stretchMode;
+    DcMapping mapping;
     std::shared_ptr<const ColorTransform> icmTransform;
     std::u16string icmProfile;
   };

@@ -41,6 +41,7 @@ struct DrawTextState {
   COLORREF textColor = COLORREF(0);
   COLORREF bkColor = COLORREF(0xFFFFFF);
   int bkMode = OPAQUE;
+  plat::gdi::DcMapping map;
 };
 
 // Measuring takes no target: a screen DC that only measured drew nothing.
@@ -60,6 +61,14 @@ bool DrawTextResolve(HDC hdc, DrawTextState& state, bool drawing) {
   state.textColor = managed ? plat::gdi::TransformColor(*managed, dc->textColor) : dc->textColor;
   state.bkColor = managed ? plat::gdi::TransformColor(*managed, dc->bkColor) : dc->bkColor;
   state.bkMode = dc->bkMode;
+  // Text is laid out in device pixels: the font's logical height scaled.
+  state.map = dc->mapping;
+  if (const LONG h = state.font.lfHeight; !state.map.Identity() && h != 0) {
+    // The sign tells em from cell height; a font never shrinks to nothing.
+    const LONG scaled = std::max<LONG>(1, std::abs(state.map.Height(std::abs(h))));
+    state.font.lfHeight = h < 0 ? -scaled : scaled;
+    state.font.lfWidth = std::abs(state.map.Width(state.font.lfWidth));
+  }
   return true;
 }
 
@@ -478,25 +487,30 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   }
   const std::u16string_view view =
       cchText < 0 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, static_cast<size_t>(cchText));
-  const int width = lprc->right - lprc->left, height = lprc->bottom - lprc->top;
+  const bool mapped = !state.map.Identity();
+  const RECT given = mapped ? state.map.Box(*lprc) : *lprc;
+  const RECT* const rc = &given;
+  const int width = rc->right - rc->left, height = rc->bottom - rc->top;
   const DrawTextRecentLayouts::Laid laid = DrawTextRecentLayouts::OfThread().Find(
       state, DrawTextWithoutPrefixes(view, format), width, format);
   PangoLayout* layout = laid.layout;
   const PangoRectangle logical = laid.logical;
+  // The extents answered are logical units.
+  const int answered = mapped ? std::abs(state.map.LogicalHeight(logical.height)) : logical.height;
   if (format & DT_CALCRECT) {
-    lprc->right = lprc->left + logical.width;
-    lprc->bottom = lprc->top + logical.height;
-    return logical.height;
+    lprc->right = lprc->left + (mapped ? std::abs(state.map.LogicalWidth(logical.width)) : logical.width);
+    lprc->bottom = lprc->top + answered;
+    return answered;
   }
-  const int x = lprc->left + DrawTextOffsetX(layout, width, logical.width, format);
-  const int y = lprc->top + DrawTextOffsetY(height, logical.height, format);
-  const int maskWidth = std::max(width, logical.x + logical.width) + std::max(0, x - lprc->left);
+  const int x = rc->left + DrawTextOffsetX(layout, width, logical.width, format);
+  const int y = rc->top + DrawTextOffsetY(height, logical.height, format);
+  const int maskWidth = std::max(width, logical.x + logical.width) + std::max(0, x - rc->left);
   const int maskHeight = std::max(height, logical.height);
-  const RECT clip = (format & DT_NOCLIP) ? RECT{x, y, x + maskWidth, y + maskHeight} : *lprc;
+  const RECT clip = (format & DT_NOCLIP) ? RECT{x, y, x + maskWidth, y + maskHeight} : *rc;
   if (state.bkMode == OPAQUE) {
     const RECT box{x + logical.x, y, x + logical.x + logical.width, y + logical.height};
     RECT filled{};
-    if (IntersectRect(&filled, &box, &clip)) plat::gdi::PaintSolidRect(hdc, filled, state.bkColor);
+    if (IntersectRect(&filled, &box, &clip)) plat::gdi::PaintSolidDeviceRect(hdc, filled, state.bkColor);
   }
   // Only the glyphs' ink (a pixel more each side for the antialiasing)
   // inside the text's box is rendered and blended: most of a row's
@@ -526,7 +540,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
       DrawTextBlend(*state.target, bits, stride, mw, mh, x + inked.left, y + inked.top, clip, state.textColor);
     }
   }
-  return logical.height;
+  return answered;
 }
 
 int EnumFontFamiliesExW(HDC, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
@@ -568,8 +582,9 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   DrawTextLayout layout = DrawTextMake(state, DrawTextShown{plat::ToUtf8(view), {}}, 0, DT_SINGLELINE | DT_NOPREFIX);
   PangoRectangle logical{};
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
-  psizl->cx = logical.width;
-  psizl->cy = logical.height;
+  const bool mapped = !state.map.Identity();
+  psizl->cx = mapped ? std::abs(state.map.LogicalWidth(logical.width)) : logical.width;
+  psizl->cy = mapped ? std::abs(state.map.LogicalHeight(logical.height)) : logical.height;
   return TRUE;
 }
 

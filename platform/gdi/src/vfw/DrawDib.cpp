@@ -129,6 +129,10 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
   }
   std::shared_ptr<plat::gdi::Bitmap> target = plat::gdi::ObjectTable::Get().TargetOf(hdc);
   if (!target) return FALSE;
+  // The destination in logical units, drawn over the pixels it maps to.
+  plat::gdi::DcMapping map;
+  if (!plat::gdi::ReadDcMapping(hdc, map)) return FALSE;
+  if (!map.Identity()) map.Place(xDst, yDst, dxDst, dyDst);
   if (!dxSrc || !dySrc || !dxDst || !dyDst) return TRUE;
   const DrawDibSpan span{std::max(xSrc, 0), std::max(ySrc, 0),
                          static_cast<int>(std::min<long long>(static_cast<long long>(xSrc) + dxSrc, layout->width)),
