@@ -240,6 +240,7 @@ class VXThumbWnd : public CWnd {
   // Pictures kept in items out of view at most: a strip of thousands of
   // files flicked through end to end would else hold every picture.
   static constexpr size_t kKeptPictures = 256;
+  static constexpr size_t kKeptReflectionMasks = 16;
   // The resource strips: status icons and rating icons (small and large).
   static constexpr LONG kStatusIcons16 = 84, kStatusIcons = 85, kRatingIcons16 = 78, kRatingIcons = 79;
 
@@ -452,6 +453,19 @@ class VXThumbWnd : public CWnd {
   std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
   // The items that got their pictures, oldest first (not owned).
   std::deque<SItem*> m_withPictures;
+  // A reflection's fading mask depends on its size only: made (two blurs)
+  // once per size, not at every item the strip scrolls to.
+  std::map<std::pair<int, int>, std::unique_ptr<VXPIP>> m_reflectionMasks;
+  VXPIP* ReflectionMask(int cx, int cy);
+  // A file with neither a thumbnail nor an icon shows a black square, the
+  // same for every such file at one picture size: it and its reflection
+  // are made once and copied (a large set stepped through before its
+  // thumbnails exist meets one at every step).
+  struct SBlankPicture {
+    int size = 0;
+    std::unique_ptr<VXPIP> image, reflection;
+  };
+  SBlankPicture m_blank;
   // The strip's off-screen image, made again when its size changes.
   std::unique_ptr<SCanvas> m_pStripCanvas;
   SCanvas* Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy);
