@@ -232,6 +232,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
       item->m_dwFlags |= eFlagCurrent;
       foundCurrent = true;
     }
+    if (item->m_dwFlags & (eFlagCurrent | eFlagMarked)) NoteSelected(*item);
     if (has(owned, id)) item->m_dwFlags |= eFlagOwner;
     m_items.push_back(std::move(item));
   }
@@ -242,6 +243,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
 
 void VXThumbWnd::ClearItems() {
   m_withPictures.clear();
+  m_selected.clear();
   m_items.clear();
   m_nHot = -1;
 }

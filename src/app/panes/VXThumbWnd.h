@@ -453,6 +453,11 @@ class VXThumbWnd : public CWnd {
   std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
   // The items that got their pictures, oldest first (not owned).
   std::deque<SItem*> m_withPictures;
+  // The items that may carry eFlagCurrent or eFlagMarked (not owned; some
+  // twice, some no longer): clearing those flags, as every change of the
+  // current item does, meets these instead of every item of a large set.
+  std::vector<SItem*> m_selected;
+  void NoteSelected(SItem& item);
   // A reflection's fading mask depends on its size only: made (two blurs)
   // once per size, not at every item the strip scrolls to.
   std::map<std::pair<int, int>, std::unique_ptr<VXPIP>> m_reflectionMasks;
