@@ -44,9 +44,16 @@ bool UserFileListNumber(const CString& value, UINT& number) {
   return true;
 }
 
-// The pending text of a field line becomes a field unless empty or a comment.
+// The pending text of a field line becomes a field unless empty or a
+// comment; pending is left to be emptied.
 void UserFileAddField(CString& pending, std::vector<CString>& fields) {
-  if (!pending.IsEmpty() && pending[0] != u';') fields.push_back(pending);
+  if (!pending.IsEmpty() && pending[0] != u';') fields.push_back(std::move(pending));
+}
+
+// Characters of a field line that only go in (in quotes) or vanish (outside).
+bool UserFileFieldPlain(char16_t c, bool inQuotes) {
+  return c > u']' ||
+         (c != 0 && c != u'"' && !UserFileBlank(c) && c != u'\r' && c != u'\n' && (inQuotes || (c != u'[' && c != u']')));
 }
 
 // Keywords in exact code-unit order, sorted on the next four code units
@@ -78,10 +85,25 @@ uint64_t UserFileSortKey(const SUserFileSortEntry& entry, size_t depth) {
   return key;
 }
 
-// Equal texts in the order they were read.
-bool UserFileTextLess(const SUserFileSortEntry& a, const SUserFileSortEntry& b) {
-  const int order = a.view().compare(b.view());
-  return order < 0 || (order == 0 && a.index < b.index);
+// Equal texts in the order they were read. Entries sorted from a depth
+// agree on every unit before it (or end there alike), which need not be
+// compared again.
+struct SUserFileTextLess {
+  size_t depth = 0;
+  bool operator()(const SUserFileSortEntry& a, const SUserFileSortEntry& b) const {
+    const size_t from = std::min({depth, a.length, b.length});
+    const int order = a.view().substr(from).compare(b.view().substr(from));
+    return order < 0 || (order == 0 && a.index < b.index);
+  }
+};
+
+// Whether two texts are the same, read from their ends: neighbours in the
+// sorted order mostly share their beginnings and differ near the end.
+bool UserFileSameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i > 0; --i)
+    if (a[i - 1] != b[i - 1]) return false;
+  return true;
 }
 
 // By the key alone, a byte at a time from the lowest (bytes every key
@@ -112,7 +134,7 @@ void UserFileSortFrom(SUserFileSortEntry* first, SUserFileSortEntry* last, size_
   const size_t n = static_cast<size_t>(last - first);
   if (n < 2) return;
   if (n <= kUserFileSortSmall || depth >= kUserFileSortDeepest) {
-    std::sort(first, last, UserFileTextLess);
+    std::sort(first, last, SUserFileTextLess{depth});
     return;
   }
   for (size_t i = 0; i < n; ++i) {
@@ -129,7 +151,7 @@ void UserFileSortFrom(SUserFileSortEntry* first, SUserFileSortEntry* last, size_
     if (longer)
       UserFileSortFrom(run, end, next, scratch);
     else if (end - run > 1)
-      std::sort(run, end, UserFileTextLess);
+      std::sort(run, end, SUserFileTextLess{next});
     run = end;
   }
 }
@@ -166,7 +188,7 @@ void UserFileAddKeywords(SUserFileReadKeywords& read, SUserFileKeywords& keyword
   for (size_t i = 0; i < order.size(); ++i) {
     if (i + kUserFileSortAhead < order.size()) __builtin_prefetch(order[i + kUserFileSortAhead].text);
     // A keyword twice in the list goes in once.
-    if (i > 0 && order[i - 1].view() == order[i].view()) continue;
+    if (i > 0 && UserFileSameText(order[i - 1].view(), order[i].view())) continue;
     CString keyword(order[i].view());
     if (fresh)
       keywords.try_emplace(keywords.end(), std::move(keyword));
@@ -206,6 +228,8 @@ void UserFileLog(bool error, const CString& text, int line) {
       log->AddWarning(text.GetString(), 1, line, kUserFileLogSource);
   }
 }
+
+bool UserFilePrintable(char16_t c) { return c > u' ' && c < 0x7F; }
 
 // What a logical line keeps as it is read: its whole text, or (for the
 // walk between sections, which looks at nothing else) its first character.
@@ -336,8 +360,13 @@ bool CDlgThesMgrImportRKIPTCUSR::ReadFields(LPCTSTR& pos, std::vector<CString>& 
       }
     } else {
       skipBlanks = false;
-      // Separators between quoted fields vanish.
-      if (inQuotes) pending += c;
+      // The run of such characters this one starts at once; separators
+      // between quoted fields vanish.
+      const LPCTSTR run = pos;
+      do ++pos;
+      while (UserFileFieldPlain(*pos, inQuotes));
+      if (inQuotes) pending.Append(run, static_cast<int>(pos - run));
+      continue;
     }
     ++pos;
   }
@@ -376,7 +405,8 @@ bool UserFileParseSection(LPCTSTR& pos, SUserFileData& data, LPCTSTR* resume) {
     LPCTSTR opening = nullptr;
     for (LPCTSTR start = pos; Parser::ReadLine(pos, line) && line[0] != u']'; start = pos) {
       if (!opening && line[0] == u'[') opening = start;
-      line.Trim();
+      // Printable ASCII at both ends is no white space: nothing to trim.
+      if (!UserFilePrintable(line[0]) || !UserFilePrintable(line[line.GetLength() - 1])) line.Trim();
       // A keyword of blanks only names nothing the thesaurus could hold.
       if (!line.IsEmpty()) read.Add(line.view());
     }
