@@ -171,10 +171,6 @@ void UserFileSort(std::vector<SUserFileSortEntry>& order) {
 struct SUserFileReadKeywords {
   std::u16string units;
   std::vector<SUserFileSortEntry> order;
-  void Add(std::u16string_view keyword) {
-    order.push_back({0, nullptr, keyword.size(), units.size()});
-    units += keyword;
-  }
 };
 
 // The keywords a list does not hold yet, added without extra terms. Sorted
@@ -230,6 +226,34 @@ void UserFileLog(bool error, const CString& text, int line) {
 }
 
 bool UserFilePrintable(char16_t c) { return c > u' ' && c < 0x7F; }
+
+// A keyword line read straight onto the end of its list's buffer, so that
+// its units are copied once; Trim as CString's (white space off both ends).
+class UserFileKeywordLine {
+ public:
+  explicit UserFileKeywordLine(std::u16string& units) : m_units(units), m_start(units.size()) {}
+  void Add(char16_t c) { m_units.push_back(c); }
+  void Add(LPCTSTR run, size_t count) { m_units.append(run, count); }
+  void Empty() { m_units.resize(m_start); }
+  bool IsEmpty() const { return m_units.size() == m_start; }
+  char16_t First() const { return m_units[m_start]; }
+  void Trim() {
+    // Printable ASCII at both ends is no white space: nothing to look at.
+    if (UserFilePrintable(m_units[m_start]) && UserFilePrintable(m_units.back())) return;
+    size_t end = m_units.size();
+    while (end > m_start && iswspace(m_units[end - 1])) --end;
+    size_t begin = m_start;
+    while (begin < end && iswspace(m_units[begin])) ++begin;
+    m_units.resize(end);
+    m_units.erase(m_start, begin - m_start);
+  }
+  size_t Start() const { return m_start; }
+  size_t Length() const { return m_units.size() - m_start; }
+
+ private:
+  std::u16string& m_units;
+  size_t m_start;
+};
 
 // What a logical line keeps as it is read: its whole text, or (for the
 // walk between sections, which looks at nothing else) its first character.
@@ -403,12 +427,17 @@ bool UserFileParseSection(LPCTSTR& pos, SUserFileData& data, LPCTSTR* resume) {
     SUserFileKeywords& keywords = data.lists[number];
     SUserFileReadKeywords read;
     LPCTSTR opening = nullptr;
-    for (LPCTSTR start = pos; Parser::ReadLine(pos, line) && line[0] != u']'; start = pos) {
-      if (!opening && line[0] == u'[') opening = start;
-      // Printable ASCII at both ends is no white space: nothing to trim.
-      if (!UserFilePrintable(line[0]) || !UserFilePrintable(line[line.GetLength() - 1])) line.Trim();
+    for (LPCTSTR start = pos;; start = pos) {
+      // The line as ReadLine reads it; an unfinished last line or the section's end goes again.
+      UserFileKeywordLine keyword(read.units);
+      if (!UserFileReadLine(pos, keyword) || keyword.First() == u']') {
+        keyword.Empty();
+        break;
+      }
+      if (!opening && keyword.First() == u'[') opening = start;
+      keyword.Trim();
       // A keyword of blanks only names nothing the thesaurus could hold.
-      if (!line.IsEmpty()) read.Add(line.view());
+      if (keyword.Length() > 0) read.order.push_back({0, nullptr, keyword.Length(), keyword.Start()});
     }
     UserFileAddKeywords(read, keywords);
     if (resume) *resume = opening ? opening : pos;
