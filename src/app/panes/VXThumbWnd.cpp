@@ -102,6 +102,7 @@ void VXThumbWnd::SItem::DropImages() {
   m_pReflection.reset();
   m_pOverlay.reset();
   m_pDrawn.reset();
+  m_pReflectionDrawn.reset();
   m_rcImage.SetRectEmpty();
 }
 
@@ -493,6 +494,7 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
   item.m_pImage = std::move(image);
   item.m_bOpaque = opaque;
   item.m_pDrawn.reset();
+  item.m_pReflectionDrawn.reset();
   if (m_properties.Bool(ePropReflection)) {
     if (blank && m_blank.reflection) {
       item.m_pReflection = std::make_unique<VXPIP>(*m_blank.reflection);

@@ -163,6 +163,7 @@ class VXThumbWnd : public CWnd {
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
     std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
+    std::unique_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
     bool m_bOpaque = false;  // m_pImage opaque throughout, as the thumbnail cache found it
     // The three pictures go (they are made again when next shown).
     void DropImages();
@@ -384,6 +385,7 @@ class VXThumbWnd : public CWnd {
   void FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
                        COLORREF back);
   void DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell);
+  void DrawReflection(CDC* pDC, SItem& item, CPoint at);
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
   void DrawIndicator(CDC* pDC);
