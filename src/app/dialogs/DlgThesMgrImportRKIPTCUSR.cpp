@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,23 +44,175 @@ bool UserFileListNumber(const CString& value, UINT& number) {
   return true;
 }
 
-// The pending text of a field line becomes a field unless empty or a comment.
+// The pending text of a field line becomes a field unless empty or a
+// comment; pending is left to be emptied.
 void UserFileAddField(CString& pending, std::vector<CString>& fields) {
-  if (!pending.IsEmpty() && pending[0] != u';') fields.push_back(pending);
+  if (!pending.IsEmpty() && pending[0] != u';') fields.push_back(std::move(pending));
 }
+
+// Characters of a field line that only go in (in quotes) or vanish (outside).
+bool UserFileFieldPlain(char16_t c, bool inQuotes) {
+  return c > u']' ||
+         (c != 0 && c != u'"' && !UserFileBlank(c) && c != u'\r' && c != u'\n' && (inQuotes || (c != u'[' && c != u']')));
+}
+
+// Keywords in exact code-unit order, sorted on the next four code units
+// held in the entry (zeros past a text's end, which no line holds) so that
+// most comparisons read no text; only runs that agree so far read on.
+struct SUserFileSortEntry {
+  uint64_t key;
+  const char16_t* text;  // where the text stays while it is sorted
+  size_t length;
+  size_t index;  // the order the texts came in
+  std::u16string_view view() const { return {text, length}; }
+};
+
+constexpr size_t kUserFileSortUnits = 4;
+// Runs this short, or that agree this far, sort by comparisons of the texts
+// (which bounds the depth of the sort's calls whatever a file holds).
+constexpr size_t kUserFileSortSmall = 16;
+constexpr size_t kUserFileSortDeepest = 64;
+// Fewer entries than this sort by comparisons; more by the key's bytes.
+constexpr size_t kUserFileSortRadix = 1024;
+// How far ahead a walk over entries in sorted order asks for their texts.
+constexpr size_t kUserFileSortAhead = 16;
+// Steps along the tree before a look-up from its root.
+constexpr size_t kUserFileTermsWalk = 32;
+
+uint64_t UserFileSortKey(const SUserFileSortEntry& entry, size_t depth) {
+  uint64_t key = 0;
+  for (size_t i = depth; i < depth + kUserFileSortUnits; ++i) key = key << 16 | (i < entry.length ? entry.text[i] : 0u);
+  return key;
+}
+
+// Equal texts in the order they were read. Entries sorted from a depth
+// agree on every unit before it (or end there alike), which need not be
+// compared again.
+struct SUserFileTextLess {
+  size_t depth = 0;
+  bool operator()(const SUserFileSortEntry& a, const SUserFileSortEntry& b) const {
+    const size_t from = std::min({depth, a.length, b.length});
+    const int order = a.view().substr(from).compare(b.view().substr(from));
+    return order < 0 || (order == 0 && a.index < b.index);
+  }
+};
+
+// Whether two texts are the same, read from their ends: neighbours in the
+// sorted order mostly share their beginnings and differ near the end.
+bool UserFileSameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i > 0; --i)
+    if (a[i - 1] != b[i - 1]) return false;
+  return true;
+}
+
+// By the key alone, a byte at a time from the lowest (bytes every key
+// shares, as the high bytes of Latin text, move nothing).
+void UserFileSortByKey(SUserFileSortEntry* first, SUserFileSortEntry* last, std::vector<SUserFileSortEntry>& scratch) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n < kUserFileSortRadix) {
+    std::sort(first, last, [](const SUserFileSortEntry& a, const SUserFileSortEntry& b) { return a.key < b.key; });
+    return;
+  }
+  if (scratch.size() < n) scratch.resize(n);
+  SUserFileSortEntry* from = first;
+  SUserFileSortEntry* to = scratch.data();
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    size_t counts[256] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[(from[i].key >> shift) & 0xFF];
+    if (counts[(from[0].key >> shift) & 0xFF] == n) continue;
+    size_t at = 0;
+    for (size_t& count : counts) at += std::exchange(count, at);
+    for (size_t i = 0; i < n; ++i) to[counts[(from[i].key >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+void UserFileSortFrom(SUserFileSortEntry* first, SUserFileSortEntry* last, size_t depth,
+                      std::vector<SUserFileSortEntry>& scratch) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n < 2) return;
+  if (n <= kUserFileSortSmall || depth >= kUserFileSortDeepest) {
+    std::sort(first, last, SUserFileTextLess{depth});
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kUserFileSortAhead < n) __builtin_prefetch(first[i + kUserFileSortAhead].text + depth);
+    first[i].key = UserFileSortKey(first[i], depth);
+  }
+  UserFileSortByKey(first, last, scratch);
+  const size_t next = depth + kUserFileSortUnits;
+  for (SUserFileSortEntry* run = first; run != last;) {
+    SUserFileSortEntry* end = run + 1;
+    bool longer = run->length > next;
+    for (; end != last && end->key == run->key; ++end) longer = longer || end->length > next;
+    // Texts that end within the key agree whole (or differ only by zeros).
+    if (longer)
+      UserFileSortFrom(run, end, next, scratch);
+    else if (end - run > 1)
+      std::sort(run, end, SUserFileTextLess{next});
+    run = end;
+  }
+}
+
+// The indexes of the texts in exact code-unit order, equal texts in the
+// order given; each text stays where it is meanwhile.
+void UserFileSort(std::vector<SUserFileSortEntry>& order) {
+  std::vector<SUserFileSortEntry> scratch;
+  UserFileSortFrom(order.data(), order.data() + order.size(), 0, scratch);
+}
+
+// A list's keywords as read: their units one after the other, each with
+// its place (its index the place, in the order read). Lines are read into
+// one buffer, and each keyword is made a string of its own only as it goes
+// into the tree, in the tree's order: the tree's nodes and their texts
+// then lie in memory as the tree orders them.
+struct SUserFileReadKeywords {
+  std::u16string units;
+  std::vector<SUserFileSortEntry> order;
+};
 
 // The keywords a list does not hold yet, added without extra terms. Sorted
 // first, a new list's keywords each go in at the end of the tree, with no
 // walk down from its root (a list of a million keywords is no rare file).
-void UserFileAddKeywords(std::vector<CString>& read, SUserFileKeywords& keywords) {
-  std::sort(read.begin(), read.end(), SUserFileKeyLess());
-  read.erase(std::unique(read.begin(), read.end()), read.end());
+void UserFileAddKeywords(SUserFileReadKeywords& read, SUserFileKeywords& keywords) {
+  std::vector<SUserFileSortEntry>& order = read.order;
+  for (SUserFileSortEntry& entry : order) entry.text = read.units.data() + entry.index;
+  UserFileSort(order);
   const bool fresh = keywords.empty();
-  for (CString& keyword : read) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + kUserFileSortAhead < order.size()) __builtin_prefetch(order[i + kUserFileSortAhead].text);
+    // A keyword twice in the list goes in once.
+    if (i > 0 && UserFileSameText(order[i - 1].view(), order[i].view())) continue;
+    CString keyword(order[i].view());
     if (fresh)
       keywords.try_emplace(keywords.end(), std::move(keyword));
     else
       keywords.try_emplace(std::move(keyword));
+  }
+}
+
+// The extra terms of field lines (the keyword first, then its terms), each
+// line's put in front of those its keyword has, line by line as read. The
+// keywords are looked up in their order: the tree is walked on from the
+// one found before, a few steps along its order, before a look-up from its
+// root (whose nodes far from the root are each another read of memory).
+void UserFileAddTerms(std::vector<std::vector<CString>>& lines, SUserFileKeywords& keywords) {
+  std::vector<SUserFileSortEntry> order;
+  order.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    order.push_back({0, lines[i].front().GetString(), static_cast<size_t>(lines[i].front().GetLength()), i});
+  UserFileSort(order);
+  auto at = keywords.begin();
+  for (const SUserFileSortEntry& entry : order) {
+    const std::u16string_view wanted = entry.view();
+    for (size_t step = 0; at != keywords.end() && at->first.view() < wanted && step < kUserFileTermsWalk; ++step) ++at;
+    if (at != keywords.end() && at->first.view() < wanted) at = keywords.lower_bound(lines[entry.index].front());
+    if (at == keywords.end() || at->first.view() != wanted) continue;
+    std::vector<CString>& fields = lines[entry.index];
+    std::vector<CString>& terms = at->second;
+    terms.insert(terms.begin(), std::make_move_iterator(fields.begin() + 1), std::make_move_iterator(fields.end()));
   }
 }
 
@@ -71,11 +225,74 @@ void UserFileLog(bool error, const CString& text, int line) {
   }
 }
 
-}  // namespace
+bool UserFilePrintable(char16_t c) { return c > u' ' && c < 0x7F; }
 
-// ---- the parser
+// A keyword line read straight onto the end of its list's buffer, so that
+// its units are copied once; Trim as CString's (white space off both ends).
+class UserFileKeywordLine {
+ public:
+  explicit UserFileKeywordLine(std::u16string& units) : m_units(units), m_start(units.size()) {}
+  void Add(char16_t c) { m_units.push_back(c); }
+  void Add(LPCTSTR run, size_t count) { m_units.append(run, count); }
+  void Empty() { m_units.resize(m_start); }
+  bool IsEmpty() const { return m_units.size() == m_start; }
+  char16_t First() const { return m_units[m_start]; }
+  void Trim() {
+    // Printable ASCII at both ends is no white space: nothing to look at.
+    if (UserFilePrintable(m_units[m_start]) && UserFilePrintable(m_units.back())) return;
+    size_t end = m_units.size();
+    while (end > m_start && iswspace(m_units[end - 1])) --end;
+    size_t begin = m_start;
+    while (begin < end && iswspace(m_units[begin])) ++begin;
+    m_units.resize(end);
+    m_units.erase(m_start, begin - m_start);
+  }
+  size_t Start() const { return m_start; }
+  size_t Length() const { return m_units.size() - m_start; }
 
-bool CDlgThesMgrImportRKIPTCUSR::ReadLine(LPCTSTR& pos, CString& line) {
+ private:
+  std::u16string& m_units;
+  size_t m_start;
+};
+
+// What a logical line keeps as it is read: its whole text, or (for the
+// walk between sections, which looks at nothing else) its first character.
+class UserFileWholeLine {
+ public:
+  explicit UserFileWholeLine(CString& line) : m_line(line) {}
+  void Add(char16_t c) { m_line.AppendChar(c); }
+  void Add(LPCTSTR run, size_t count) { m_line.Append(run, static_cast<int>(count)); }
+  void Empty() { m_line.Empty(); }
+  bool IsEmpty() const { return m_line.IsEmpty(); }
+  char16_t First() const { return m_line[0]; }
+
+ private:
+  CString& m_line;
+};
+
+// No character a line holds is zero, so zero stands for none.
+class UserFileLineStart {
+ public:
+  void Add(char16_t c) {
+    if (!m_first) m_first = c;
+  }
+  void Add(LPCTSTR run, size_t) {
+    if (!m_first) m_first = *run;
+  }
+  void Empty() { m_first = 0; }
+  bool IsEmpty() const { return m_first == 0; }
+  char16_t First() const { return m_first; }
+
+ private:
+  char16_t m_first = 0;
+};
+
+// Characters that change nothing of the reader's state once a line has
+// begun: all but four, each of them '"' or below (one comparison for most).
+bool UserFilePlain(char16_t c) { return c > u'"' || (c != 0 && c != u'"' && c != u'\r' && c != u'\n'); }
+
+template <class Line>
+bool UserFileReadLine(LPCTSTR& pos, Line& line) {
   line.Empty();
   bool atLineStart = true, inQuotes = false;
   while (*pos) {
@@ -83,22 +300,22 @@ bool CDlgThesMgrImportRKIPTCUSR::ReadLine(LPCTSTR& pos, CString& line) {
     if (c == u'"') {
       // The quote stands on a character, so the one after it is at worst the terminating zero.
       if (pos[1] == u'"') {
-        line += u'"';
+        line.Add(u'"');
         pos += 2;
         continue;
       }
       inQuotes = !inQuotes;
     } else if (UserFileBlank(c)) {
-      if (inQuotes || !atLineStart) line += c;
+      if (inQuotes || !atLineStart) line.Add(c);
     } else if (c == u'\r') {
       if (inQuotes)
-        line += c;
+        line.Add(c);
       else
         atLineStart = false;
     } else if (c == u'\n') {
       if (inQuotes) {
-        line += c;
-      } else if (!line.IsEmpty() && line[0] != u';') {
+        line.Add(c);
+      } else if (!line.IsEmpty() && line.First() != u';') {
         ++pos;
         return true;
       } else {
@@ -106,12 +323,26 @@ bool CDlgThesMgrImportRKIPTCUSR::ReadLine(LPCTSTR& pos, CString& line) {
         atLineStart = true;
       }
     } else {
-      line += c;
+      // The line has begun: the plain characters from here (blanks too) go in as one run.
+      const LPCTSTR run = pos;
+      do ++pos;
+      while (UserFilePlain(*pos));
+      line.Add(run, static_cast<size_t>(pos - run));
       atLineStart = false;
+      continue;
     }
     ++pos;
   }
   return false;
+}
+
+}  // namespace
+
+// ---- the parser
+
+bool CDlgThesMgrImportRKIPTCUSR::ReadLine(LPCTSTR& pos, CString& line) {
+  UserFileWholeLine whole(line);
+  return UserFileReadLine(pos, whole);
 }
 
 bool CDlgThesMgrImportRKIPTCUSR::ReadFields(LPCTSTR& pos, std::vector<CString>& fields) {
@@ -153,8 +384,13 @@ bool CDlgThesMgrImportRKIPTCUSR::ReadFields(LPCTSTR& pos, std::vector<CString>& 
       }
     } else {
       skipBlanks = false;
-      // Separators between quoted fields vanish.
-      if (inQuotes) pending += c;
+      // The run of such characters this one starts at once; separators
+      // between quoted fields vanish.
+      const LPCTSTR run = pos;
+      do ++pos;
+      while (UserFileFieldPlain(*pos, inQuotes));
+      if (inQuotes) pending.Append(run, static_cast<int>(pos - run));
+      continue;
     }
     ++pos;
   }
@@ -173,50 +409,72 @@ void CDlgThesMgrImportRKIPTCUSR::SplitKeyword(const CString& line, CString& key,
   key.MakeUpper();
 }
 
-bool CDlgThesMgrImportRKIPTCUSR::ParseSection(LPCTSTR& pos, SUserFileData& data) {
+namespace {
+
+// A section as ParseSection reads it. An ID section's lines are the very
+// lines the file's walk between sections reads after the header (one
+// reader, one start): resume, if asked for, is where that walk may go on,
+// the start of the first keyword line that opens a section, or else the
+// section's end.
+bool UserFileParseSection(LPCTSTR& pos, SUserFileData& data, LPCTSTR* resume) {
+  typedef CDlgThesMgrImportRKIPTCUSR Parser;
   CString line, key, value;
-  if (!ReadLine(pos, line)) return false;
-  SplitKeyword(line, key, value);
+  if (!Parser::ReadLine(pos, line)) return false;
+  Parser::SplitKeyword(line, key, value);
   UINT number = 0;
   if (!UserFileListNumber(value, number)) return false;
   if (key == u"ID") {
     SUserFileKeywords& keywords = data.lists[number];
-    std::vector<CString> read;
-    while (ReadLine(pos, line) && line[0] != u']') {
-      line.Trim();
+    SUserFileReadKeywords read;
+    LPCTSTR opening = nullptr;
+    for (LPCTSTR start = pos;; start = pos) {
+      // The line as ReadLine reads it; an unfinished last line or the section's end goes again.
+      UserFileKeywordLine keyword(read.units);
+      if (!UserFileReadLine(pos, keyword) || keyword.First() == u']') {
+        keyword.Empty();
+        break;
+      }
+      if (!opening && keyword.First() == u'[') opening = start;
+      keyword.Trim();
       // A keyword of blanks only names nothing the thesaurus could hold.
-      if (!line.IsEmpty()) read.push_back(line);
+      if (keyword.Length() > 0) read.order.push_back({0, nullptr, keyword.Length(), keyword.Start()});
     }
     UserFileAddKeywords(read, keywords);
+    if (resume) *resume = opening ? opening : pos;
     return true;
   }
   if (key == u"SID") {
     const auto list = data.lists.find(number);
     if (list == data.lists.end()) return true;
+    std::vector<std::vector<CString>> lines;
     std::vector<CString> fields;
-    while (ReadFields(pos, fields)) {
-      if (fields.size() < 2) continue;
-      const auto keyword = list->second.find(fields[0]);
-      if (keyword == list->second.end()) continue;
-      std::vector<CString>& terms = keyword->second;
-      terms.insert(terms.begin(), fields.begin() + 1, fields.end());
-    }
+    while (Parser::ReadFields(pos, fields))
+      if (fields.size() >= 2) lines.push_back(std::move(fields));
+    UserFileAddTerms(lines, list->second);
     return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool CDlgThesMgrImportRKIPTCUSR::ParseSection(LPCTSTR& pos, SUserFileData& data) {
+  return UserFileParseSection(pos, data, nullptr);
+}
+
 bool CDlgThesMgrImportRKIPTCUSR::ParseFile(LPCTSTR text, SUserFileData& data) {
   if (!text) return false;
   LPCTSTR pos = text;
-  CString line;
+  UserFileLineStart line;
   bool result = false;
-  while (ReadLine(pos, line)) {
-    if (line[0] != u'[') continue;
-    // The section reads ahead on a copy; this loop goes on from the header's next line.
-    LPCTSTR ahead = pos;
-    if (!ParseSection(ahead, data)) return false;
+  while (UserFileReadLine(pos, line)) {
+    if (line.First() != u'[') continue;
+    // The section reads ahead on a copy; this loop goes on from the header's
+    // next line, or from where the section says its own reading leaves it.
+    LPCTSTR ahead = pos, resume = nullptr;
+    if (!UserFileParseSection(ahead, data, &resume)) return false;
     result = true;
+    if (resume) pos = resume;
   }
   return result;
 }

@@ -102,6 +102,7 @@ void VXThumbWnd::SItem::DropImages() {
   m_pReflection.reset();
   m_pOverlay.reset();
   m_pDrawn.reset();
+  m_pReflectionDrawn.reset();
   m_rcImage.SetRectEmpty();
 }
 
@@ -232,6 +233,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
       item->m_dwFlags |= eFlagCurrent;
       foundCurrent = true;
     }
+    if (item->m_dwFlags & (eFlagCurrent | eFlagMarked)) NoteSelected(*item);
     if (has(owned, id)) item->m_dwFlags |= eFlagOwner;
     m_items.push_back(std::move(item));
   }
@@ -242,6 +244,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
 
 void VXThumbWnd::ClearItems() {
   m_withPictures.clear();
+  m_selected.clear();
   m_items.clear();
   m_nHot = -1;
 }
@@ -461,9 +464,11 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
     // Only the mark: the entry Get just made may be gone already.
     cache->UseCached(item.m_dwFileID, size, flags, [&](const VXPIP&, bool cachedOpaque) { opaque = cachedOpaque; });
   }
+  bool blank = false;
   if (!cached || !image->HasImage()) {
     opaque = false;
     if (!image->Create(m_nPicture, m_nPicture, 24, RGB(0, 0, 0))) return;
+    blank = true;
     CRKURI location;
     if (engine && engine->GetFileURI(item.m_dwFileID, location) == kThumbWndEngineOk) {
       SHFILEINFOW info{};
@@ -474,16 +479,30 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
         ::DrawIconEx(dc.m_hDC, at, at, info.hIcon, kThumbWndIconSize, kThumbWndIconSize, 0, nullptr, DI_NORMAL);
         dc.Flush(false);
         ::DestroyIcon(info.hIcon);
+        blank = false;
       }
     }
-    VXPIP mask;
-    if (image->MakeAlphaMask(mask)) image->SetAlphaMask(mask);
-    image->SetPreMultiplyAlpha(true);
+    if (blank && m_blank.image && m_blank.size == m_nPicture) {
+      *image = *m_blank.image;
+    } else {
+      VXPIP mask;
+      if (image->MakeAlphaMask(mask)) image->SetAlphaMask(mask);
+      image->SetPreMultiplyAlpha(true);
+      if (blank) m_blank = {m_nPicture, std::make_unique<VXPIP>(*image), nullptr};
+    }
   }
   item.m_pImage = std::move(image);
   item.m_bOpaque = opaque;
   item.m_pDrawn.reset();
-  if (m_properties.Bool(ePropReflection)) CreateReflection(item);
+  item.m_pReflectionDrawn.reset();
+  if (m_properties.Bool(ePropReflection)) {
+    if (blank && m_blank.reflection) {
+      item.m_pReflection = std::make_unique<VXPIP>(*m_blank.reflection);
+    } else {
+      CreateReflection(item);
+      if (blank && item.m_pReflection) m_blank.reflection = std::make_unique<VXPIP>(*item.m_pReflection);
+    }
+  }
   if (m_properties.Bool(ePropNumberOverlay)) CreateNumberOverlay(item);
 }
 
@@ -494,22 +513,29 @@ void VXThumbWnd::CreateReflection(SItem& item) {
   reflection->Flip();
   reflection->AdjustHSV(0, -30, -50);
   reflection->GaussianBlur(2);
-  VXPIP mask;
   const int w = reflection->Width(), h = reflection->Height();
-  if (mask.Create(w, h, 24, RGB(0, 0, 0))) {
-    {
-      VXPIPDC dc(&mask);
-      CRect top(0, 0, w, std::max(1, h / 3));
-      CRKPaintManager::Instance().GradientFill(&dc, &top, RGB(255, 255, 255), RGB(0, 0, 0), FALSE);
-      dc.Flush(false);
-    }
-    mask.GaussianBlur(10);
-    mask.GrayScale();
-    reflection->SetAlphaMask(mask);
-  }
+  if (VXPIP* mask = ReflectionMask(w, h)) reflection->SetAlphaMask(*mask);
   reflection->SetPreMultiplyAlpha(true);
   reflection->CanvasSize(w + 2, h + 2, VXPIP::eCanvasCenter, RGB(0, 0, 0));
   item.m_pReflection = std::move(reflection);
+}
+
+VXPIP* VXThumbWnd::ReflectionMask(int cx, int cy) {
+  const std::pair<int, int> size(cx, cy);
+  if (const auto kept = m_reflectionMasks.find(size); kept != m_reflectionMasks.end()) return kept->second.get();
+  auto mask = std::make_unique<VXPIP>();
+  if (!mask->Create(cx, cy, 24, RGB(0, 0, 0))) return nullptr;
+  {
+    VXPIPDC dc(mask.get());
+    CRect top(0, 0, cx, std::max(1, cy / 3));
+    CRKPaintManager::Instance().GradientFill(&dc, &top, RGB(255, 255, 255), RGB(0, 0, 0), FALSE);
+    dc.Flush(false);
+  }
+  mask->GaussianBlur(10);
+  mask->GrayScale();
+  // Pictures of a few shapes come through a strip; a bound keeps odd sizes from piling up.
+  if (m_reflectionMasks.size() >= kKeptReflectionMasks) m_reflectionMasks.clear();
+  return m_reflectionMasks.emplace(size, std::move(mask)).first->second.get();
 }
 
 void VXThumbWnd::CreateNumberOverlay(SItem& item) {

@@ -163,6 +163,7 @@ class VXThumbWnd : public CWnd {
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
     std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
+    std::unique_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
     bool m_bOpaque = false;  // m_pImage opaque throughout, as the thumbnail cache found it
     // The three pictures go (they are made again when next shown).
     void DropImages();
@@ -240,6 +241,7 @@ class VXThumbWnd : public CWnd {
   // Pictures kept in items out of view at most: a strip of thousands of
   // files flicked through end to end would else hold every picture.
   static constexpr size_t kKeptPictures = 256;
+  static constexpr size_t kKeptReflectionMasks = 16;
   // The resource strips: status icons and rating icons (small and large).
   static constexpr LONG kStatusIcons16 = 84, kStatusIcons = 85, kRatingIcons16 = 78, kRatingIcons = 79;
 
@@ -383,6 +385,7 @@ class VXThumbWnd : public CWnd {
   void FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
                        COLORREF back);
   void DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell);
+  void DrawReflection(CDC* pDC, SItem& item, CPoint at);
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
   void DrawIndicator(CDC* pDC);
@@ -452,6 +455,24 @@ class VXThumbWnd : public CWnd {
   std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
   // The items that got their pictures, oldest first (not owned).
   std::deque<SItem*> m_withPictures;
+  // The items that may carry eFlagCurrent or eFlagMarked (not owned; some
+  // twice, some no longer): clearing those flags, as every change of the
+  // current item does, meets these instead of every item of a large set.
+  std::vector<SItem*> m_selected;
+  void NoteSelected(SItem& item);
+  // A reflection's fading mask depends on its size only: made (two blurs)
+  // once per size, not at every item the strip scrolls to.
+  std::map<std::pair<int, int>, std::unique_ptr<VXPIP>> m_reflectionMasks;
+  VXPIP* ReflectionMask(int cx, int cy);
+  // A file with neither a thumbnail nor an icon shows a black square, the
+  // same for every such file at one picture size: it and its reflection
+  // are made once and copied (a large set stepped through before its
+  // thumbnails exist meets one at every step).
+  struct SBlankPicture {
+    int size = 0;
+    std::unique_ptr<VXPIP> image, reflection;
+  };
+  SBlankPicture m_blank;
   // The strip's off-screen image, made again when its size changes.
   std::unique_ptr<SCanvas> m_pStripCanvas;
   SCanvas* Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy);

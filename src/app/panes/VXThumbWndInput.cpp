@@ -50,7 +50,23 @@ END_MESSAGE_MAP()
 // ---- selection
 
 void VXThumbWnd::ClearFlags(DWORD dwFlags) {
-  for (auto& item : m_items) item->m_dwFlags &= ~dwFlags;
+  constexpr DWORD kSelection = eFlagCurrent | eFlagMarked;
+  if (dwFlags & ~kSelection) {
+    for (auto& item : m_items) item->m_dwFlags &= ~dwFlags;
+    return;
+  }
+  for (SItem* item : m_selected) item->m_dwFlags &= ~dwFlags;
+  std::erase_if(m_selected, [](const SItem* item) { return !(item->m_dwFlags & kSelection); });
+}
+
+void VXThumbWnd::NoteSelected(SItem& item) {
+  // Noted again and again without a clearing, the list is made short again.
+  if (m_selected.size() >= 2 * m_items.size() + 64) {
+    std::sort(m_selected.begin(), m_selected.end());
+    m_selected.erase(std::unique(m_selected.begin(), m_selected.end()), m_selected.end());
+    std::erase_if(m_selected, [](const SItem* kept) { return !(kept->m_dwFlags & (eFlagCurrent | eFlagMarked)); });
+  }
+  m_selected.push_back(&item);
 }
 
 int VXThumbWnd::GetCurrentIndex() const {
@@ -66,10 +82,12 @@ void VXThumbWnd::GetMarkedIds(std::vector<UINT>& ids) const {
 
 void VXThumbWnd::SetMarked(const std::vector<UINT>& ids, bool bUnmarkOthers) {
   for (auto& item : m_items) {
-    if (std::find(ids.begin(), ids.end(), item->m_dwFileID) != ids.end())
+    if (std::find(ids.begin(), ids.end(), item->m_dwFileID) != ids.end()) {
       item->m_dwFlags |= eFlagMarked;
-    else if (bUnmarkOthers)
+      NoteSelected(*item);
+    } else if (bUnmarkOthers) {
       item->m_dwFlags &= ~DWORD{eFlagMarked};
+    }
   }
   if (m_hWnd) Invalidate(FALSE);
 }
@@ -100,6 +118,7 @@ void VXThumbWnd::SelectKey(UINT key, bool bScroll, bool bAnimate) {
   const int index = FindItem(key);
   if (SItem* item = GetItem(index)) {
     item->m_dwFlags |= eFlagCurrent;
+    NoteSelected(*item);
     if (bScroll) EnsureVisible(index, bAnimate);
   }
   if (m_hWnd) Invalidate(FALSE);
@@ -109,6 +128,7 @@ bool VXThumbWnd::SetItemFlags(UINT key, DWORD dwSet, DWORD dwClear) {
   SItem* item = GetItem(FindItem(key));
   if (!item) return false;
   item->m_dwFlags = (item->m_dwFlags | dwSet) & ~dwClear;
+  if (item->m_dwFlags & (eFlagCurrent | eFlagMarked)) NoteSelected(*item);
   return true;
 }
 
@@ -267,14 +287,17 @@ void VXThumbWnd::ApplyClick(int nHit, UINT nFlags) {
     const int current = GetCurrentIndex();
     if (current >= 0) {
       m_items[static_cast<size_t>(current)]->m_dwFlags &= ~DWORD{eFlagCurrent};
-      for (int i = std::min(current, nHit); i <= std::max(current, nHit); ++i)
+      for (int i = std::min(current, nHit); i <= std::max(current, nHit); ++i) {
         m_items[static_cast<size_t>(i)]->m_dwFlags |= eFlagMarked;
+        NoteSelected(*m_items[static_cast<size_t>(i)]);
+      }
     }
     hit.m_dwFlags |= eFlagCurrent;
   } else {
     ClearFlags(eFlagCurrent | eFlagMarked);
     hit.m_dwFlags |= eFlagCurrent | eFlagMarked;
   }
+  NoteSelected(hit);
 }
 
 void VXThumbWnd::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -422,6 +445,7 @@ void VXThumbWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   SItem& item = *m_items[static_cast<size_t>(target)];
   item.m_dwFlags |= eFlagCurrent;
   if (m_properties.Bool(ePropMoveMarks)) item.m_dwFlags |= eFlagMarked;
+  NoteSelected(item);
   if (target != before) {
     Notify(eNotifyCurrent);
     EnsureVisible(target, false);
@@ -502,6 +526,7 @@ void VXThumbWnd::OnAppEvent(const SAppEvent& event) {
     case 205:
       // The others keep their places: the gap closes at the next layout.
       std::erase(m_withPictures, &item);
+      std::erase(m_selected, &item);
       m_items.erase(m_items.begin() + index);
       std::erase(m_ids, fileId);
       if (m_nHot >= static_cast<int>(m_items.size())) m_nHot = -1;

@@ -485,7 +485,7 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
   }
   DrawItemOverlay(pDC, item, rcCell);
   if (m_properties.Bool(ePropReflection) && !locked && item.m_pReflection && item.m_pReflection->HasImage())
-    item.m_pReflection->AlphaBlend(pDC, picture.left - 1, picture.bottom + 1, 255, true);
+    DrawReflection(pDC, item, CPoint(picture.left - 1, picture.bottom + 1));
   DrawFrame(pDC, item, rcCell, picture, look.cell);
   int y = picture.bottom + kMargin;
   if (m_properties.Bool(ePropCaption)) {
@@ -551,6 +551,22 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
     item.m_pDrawn->Draw(pDC, rcPicture.left, rcPicture.top, item.m_pDrawn->width, item.m_pDrawn->height, 0, 0, 255, true);
   else
     item.m_pImage->AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+}
+
+// Made ready for the DC once, as the picture is: VXPIP::AlphaBlend makes a
+// bitmap of it at every paint, for every cell the strip shows.
+void VXThumbWnd::DrawReflection(CDC* pDC, SItem& item, CPoint at) {
+  const VXPIP& reflection = *item.m_pReflection;
+  const bool blended = reflection.BPP() >= 24 || reflection.BPP() == 8;
+  if (blended && !item.m_pReflectionDrawn) {
+    item.m_pReflectionDrawn = std::make_unique<SDrawn>();
+    if (!item.m_pReflectionDrawn->Make(reflection, pDC)) item.m_pReflectionDrawn->width = 0;
+  }
+  const SDrawn* drawn = blended ? item.m_pReflectionDrawn.get() : nullptr;
+  if (drawn && drawn->width > 0)
+    drawn->Draw(pDC, at.x, at.y, drawn->width, drawn->height, 0, 0, 255, true);
+  else
+    reflection.AlphaBlend(pDC, at.x, at.y, 255, true);
 }
 
 void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell) {

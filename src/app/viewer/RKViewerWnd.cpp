@@ -625,12 +625,15 @@ void CRKViewerWnd::OnClose() {
 
 // ---- painting
 
+COLORREF CRKViewerWnd::BackgroundColour() const {
+  const VXProperty* background = m_properties.VXPGetProperty(CProperties::eBackground);
+  return background && !background->IsNull() ? COLORREF(background->GetColor()) : COLORREF(0x191919);
+}
+
 void CRKViewerWnd::PaintClient(CDC& dc) {
   CRect client;
   GetClientRect(&client);
-  const VXProperty* background = m_properties.VXPGetProperty(CProperties::eBackground);
-  const COLORREF colour = background && !background->IsNull() ? COLORREF(background->GetColor()) : COLORREF(0x191919);
-  dc.FillSolidRect(&client, colour);
+  dc.FillSolidRect(&client, BackgroundColour());
   if (!m_files.empty()) return;
   // Without files the viewer says how to give it some.
   CRKResManager* resources = CRKResManager::Instance();
@@ -647,6 +650,8 @@ void CRKViewerWnd::PaintClient(CDC& dc) {
 void CRKViewerWnd::OnPaint() {
   CPaintDC dc(this);
   PaintClient(dc);
+  m_aroundGridPainted.reset();
+  if (!m_files.empty()) m_aroundGridPainted = AroundGrid();
 }
 
 void CRKViewerWnd::OnPrintClient(CDC* pDC, UINT nFlags) {

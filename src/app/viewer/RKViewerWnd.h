@@ -55,6 +55,7 @@
 // placement that is not 44 bytes, or that has no size, is ignored. Messages
 // and timers do nothing while the window is being destroyed.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/VXPropertyHandler.h"
@@ -542,8 +543,25 @@ class CRKViewerWnd : public CWnd {
   // A new image window from the pool, at the option's zoom (null: none left).
   CRKViewerImageWnd* NewImageWnd();
   void DestroyImageWnd(CRKViewerImageWnd* pWnd);
-  // The viewer's client outside the pictures' cells drawn again.
+  // The viewer's client outside the pictures' cells drawn again, unless the
+  // last paint drew it as it stands.
   void InvalidateAroundGrid();
+  // What the client outside the cells shows depends on these alone: a step
+  // that changes none of them leaves nothing there to draw (a paint of the
+  // viewer fills its whole client, the size of the screen).
+  struct SAroundGrid {
+    CRect client, grid;
+    size_t windows = 0;
+    int rows = 0, cols = 0;
+    COLORREF background{};
+    bool operator==(const SAroundGrid& other) const {
+      return client == other.client && grid == other.grid && windows == other.windows && rows == other.rows &&
+             cols == other.cols && background == other.background;
+    }
+  };
+  SAroundGrid AroundGrid() const;
+  COLORREF BackgroundColour() const;
+  std::optional<SAroundGrid> m_aroundGridPainted;
   // The window moved onto the grid's cell (row by row) and shown.
   void PlaceInCell(CRKViewerImageWnd& image, size_t nCell);
   // The grid refilled so that it shows the current file (Navigate's rule).

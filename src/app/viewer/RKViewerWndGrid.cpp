@@ -314,12 +314,24 @@ void CRKViewerWnd::ShowFilesFrom(size_t nPosition) {
   m_imageWnds = std::move(cells);
 }
 
+CRKViewerWnd::SAroundGrid CRKViewerWnd::AroundGrid() const {
+  SAroundGrid around;
+  GetClientRect(&around.client);
+  around.grid = m_gridRect;
+  around.windows = m_imageWnds.size();
+  around.rows = m_nGridRows;
+  around.cols = m_nGridCols;
+  around.background = BackgroundColour();
+  return around;
+}
+
 void CRKViewerWnd::InvalidateAroundGrid() {
   CRect client;
   GetClientRect(&client);
   // The pictures cover their cells: the viewer draws only the strips the
   // cells leave (the toolkit would draw every picture again under it).
   if (m_files.empty() || m_imageWnds.empty() || m_bPaneMaximized) return Invalidate(FALSE);
+  if (m_aroundGridPainted && *m_aroundGridPainted == AroundGrid()) return;
   const int cellWidth = int((m_gridRect.Width() + 0.5) / m_nGridCols);
   const int cellHeight = int((m_gridRect.Height() + 0.5) / m_nGridRows);
   const int right = m_gridRect.left + cellWidth * m_nGridCols, bottom = m_gridRect.top + cellHeight * m_nGridRows;

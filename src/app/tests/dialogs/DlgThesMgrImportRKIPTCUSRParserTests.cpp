@@ -5,6 +5,8 @@
 //   stand later, two lines of extra terms for one keyword, blanks between
 //   quoted fields, a last line without its line feed, a keyword line
 //   taken as a header, an unknown key;
+// - lists of a few thousand keywords with long shared beginnings, their
+//   extra terms in a shuffled order;
 // - the table's files cut, doubled and swapped by a fixed-seed mutator and
 //   parsed from buffers of exactly their length under the address
 //   sanitizer: nothing reads past a text's terminating zero.
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -147,6 +150,53 @@ TEST(UserFileParser, MutatedFilesNeverReadPastTheirText) {
   // Both outcomes are met, so the mutations reach past the first line.
   EXPECT_GT(parsed, 0u);
   EXPECT_LT(parsed, 100000u);
+}
+
+// Lists of a few thousand keywords that share long beginnings (units past
+// 255 among them, some keywords twice, some short), their extra-term lines
+// in a shuffled order with two lines for some keywords: every keyword is in
+// its list once and gets its terms, the later line's first, as a plain map
+// built line by line gives them.
+TEST(UserFileParser, LargeShuffledListsGetEveryKeywordAndItsTerms) {
+  std::mt19937 random(20270104);
+  const std::u16string stems[] = {u"Stadtteil", u"Stadtt\u00e9il", u"Stadt\u4e2d", u"St", u"S"};
+  std::vector<std::u16string> keywords;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string keyword = stems[random() % std::size(stems)];
+    for (const char c : std::to_string(random() % 2000)) keyword += static_cast<char16_t>(c);
+    keywords.push_back(keyword);
+  }
+  std::map<std::u16string, std::vector<std::u16string>> expected;
+  std::u16string text = u"[\r\nID 7\r\n";
+  for (const std::u16string& keyword : keywords) {
+    expected[keyword];
+    text += (random() % 2 ? u"\"" + keyword + u"\"" : keyword) + u"\r\n";
+  }
+  text += u"]\r\n[\r\nSID 7\r\n";
+  std::vector<std::u16string> lined = keywords;
+  lined.insert(lined.end(), keywords.begin(), keywords.begin() + 500);
+  std::shuffle(lined.begin(), lined.end(), random);
+  for (size_t i = 0; i < lined.size(); ++i) {
+    const std::u16string term = u"t" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + lined[i];
+    std::vector<std::u16string>& terms = expected[lined[i]];
+    terms.insert(terms.begin(), term);
+    text += u"\"" + lined[i] + u"\",\"" + term + u"\"\r\n";
+  }
+  text += u"]\r\n";
+  SUserFileData data;
+  ASSERT_TRUE(Parser::ParseFile(text.c_str(), data));
+  ASSERT_EQ(data.lists.size(), 1u);
+  const SUserFileKeywords& parsed = data.lists.begin()->second;
+  ASSERT_EQ(parsed.size(), expected.size());
+  auto want = expected.begin();
+  for (const auto& [keyword, terms] : parsed) {
+    ASSERT_EQ(plat::ToUtf8(keyword.view()), plat::ToUtf8(want->first));
+    std::vector<std::string> got, wanted;
+    for (const CString& term : terms) got.push_back(plat::ToUtf8(term.view()));
+    for (const std::u16string& term : want->second) wanted.push_back(plat::ToUtf8(term));
+    EXPECT_EQ(got, wanted) << plat::ToUtf8(want->first);
+    ++want;
+  }
 }
 
 }  // namespace

@@ -19,12 +19,16 @@
 //   keeps a bounded number of pictures;
 // - engine events: a rating changed through the engine is drawn, a removed
 //   file leaves a gap until the next layout;
+// - marks made every way (SetMarked, SetItemFlags, kept over a reload, on
+//   a file then removed) as one table: a new current item clears them
+//   without 600 and keeps them with it, one item current;
 // - a drop of the program's own payload reaching the subclass's hooks with
 //   the item under the point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -625,6 +629,52 @@ TEST(ThumbWnd, EngineChangesAreDrawnAndARemovedFileLeavesAGap) {
   EXPECT_TRUE(Near(gap.At(removedCell.CenterPoint().x, removedCell.CenterPoint().y), back, 2));
   strip.RecalcLayout(false);
   EXPECT_EQ(strip.GetItems()[5]->m_nPosition, removedCell.left - 4);
+}
+
+TEST(ThumbWnd, ANewCurrentItemClearsMarksMadeEveryWayAsOneTable) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 10));
+  VXThumbWnd& strip = rig.Show({900, 140}, Ids(1, 10));
+  const auto currents = [&] {
+    return std::count_if(strip.GetItems().begin(), strip.GetItems().end(),
+                         [](const auto& item) { return (item->m_dwFlags & VXThumbWnd::eFlagCurrent) != 0; });
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> mark;
+    const char* marked;  // the marks the row made
+    bool p600;
+    UINT select;
+    int current;
+    const char* marks;  // after the step
+  };
+  const Row rows[] = {
+      {"SetMarked, a step without 600", [&] { strip.SetMarked({2, 3}, false); }, "1,2", false, 7, 6, ""},
+      {"SetItemFlags, kept over a reload", [&] {
+         strip.SetItemFlags(5, VXThumbWnd::eFlagMarked, 0);
+         strip.SetItems(strip.GetIds(), true);
+       }, "4", false, 8, 7, ""},
+      {"SetMarked, a step with 600", [&] { strip.SetMarked({1, 2}, true); }, "0,1", true, 3, 2, "0,1"},
+      {"the current item marked by SetItemFlags, a step with 600",
+       [&] { strip.SetItemFlags(3, VXThumbWnd::eFlagMarked, 0); }, "0,1,2", true, 4, 3, "0,1,2"},
+      {"a marked file removed, a step without 600", [&] {
+         strip.SetMarked({6, 9}, true);
+         ASSERT_EQ(rig.engine->RemoveFile(6, true, true), 10001u);
+         rig.HandEvents();
+       }, "7", false, 10, 8, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.mark();
+    EXPECT_EQ(ThumbTestMarks(strip), r.marked);
+    rig.Set(VXThumbWnd::ePropMoveMarks, r.p600);
+    strip.SelectKey(r.select, false, false);
+    EXPECT_EQ(strip.GetCurrentIndex(), r.current);
+    EXPECT_EQ(currents(), 1);
+    EXPECT_EQ(ThumbTestMarks(strip), r.marks);
+  }
 }
 
 namespace {

@@ -3,8 +3,9 @@
 // windows of a smaller grid (the current file's kept, the control ids given
 // back and taken again), the last page aligned to the end, the preload
 // range from "app.viewer.preloader.max", the window count and the memory
-// load, the layout commands' alternation and check marks, and the zoom
-// steps and toggle over every window.
+// load, the layout commands' alternation and check marks, the zoom steps
+// and toggle over every window, and a step drawing the client outside the
+// cells again only when that changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +196,30 @@ TEST_F(ViewerGridTest, ZoomStepsAndTheToggleReachEveryWindow) {
   viewer.SetZoom(0.25f);
   EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdZoom25).checked, 1);
   EXPECT_EQ(apptest::UpdateCommand(viewer, CRKViewerWnd::eCmdZoom50).checked, 0);
+}
+
+// The client outside the cells shows the background alone: a step draws
+// it again only after what it depends on changed since the last paint.
+TEST_F(ViewerGridTest, AStepDrawsTheClientOutsideTheCellsAgainOnlyWhenItChanged) {
+  CRKViewerWnd& viewer = Make(5);
+  viewer.MoveWindow(CRect(0, 0, 800, 600));
+  viewer.ShowWindow(SW_SHOWNA);
+  Give(12, 0);
+  const auto pending = [&] { return ::GetUpdateRect(viewer.GetSafeHwnd(), nullptr, FALSE) != FALSE; };
+  viewer.UpdateWindow();
+  ASSERT_FALSE(pending());
+  Command(CRKViewerWnd::eCmdNavNext);
+  EXPECT_FALSE(pending()) << "nothing outside the cells changed";
+  viewer.GetProperties().VXPGetProperty(GridProps::eBackground)->SetColor(RGB(60, 10, 10));
+  Command(CRKViewerWnd::eCmdNavNext);
+  EXPECT_TRUE(pending()) << "another background";
+  viewer.UpdateWindow();
+  Command(CRKViewerWnd::eCmdNavNext);
+  EXPECT_FALSE(pending());
+  viewer.MoveWindow(CRect(0, 0, 700, 600));
+  viewer.UpdateWindow();
+  Command(CRKViewerWnd::eCmdNavNext);
+  EXPECT_FALSE(pending()) << "drawn at the new size already";
 }
 
 TEST_F(ViewerGridTest, OnePictureFillsTheViewerAndGivesItsCellBack) {
