@@ -10,7 +10,9 @@
 // the save question shows until its box is ticked once and never with
 // background write-back on; an existing template name answered No asks
 // again with the name; the font and option edge cases as one table;
-// template 2 applied to three files of the catalogue and undone.
+// template 2 applied to three files of the catalogue and undone; keyword
+// propagation asks first, Cancel changes nothing, OK adds the hierarchy's
+// keywords to the file window's selected files only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +153,7 @@ class KeywordsPaneTest : public sidepanetest::SidePaneTest {
              "<ver>Do not ask again</ver></m></msg>"
              "<msg resid=\"VXR_MSG_MDTEMPLATE_DUPLICATENAME\"><m xml:lang=\"x-default\"><cap>Exists.</cap></m></msg>"
              "<msg resid=\"VXR_MSG_KWCONTAINER_SAVEFAILED\"><m xml:lang=\"x-default\"><cap>Not saved.</cap></m></msg>"
+             "<msg resid=\"VXR_MSG_MDCONTAINER_KWPROPAGATE\"><m xml:lang=\"x-default\"><cap>Propagate?</cap></m></msg>"
              "</message_group>");
     CString error;
     ASSERT_TRUE(CRKResManager::Instance()->Load(file.WriteTo(folder_, "keywords.xml").c_str(), error, false))
@@ -189,7 +192,8 @@ class KeywordsPaneTest : public sidepanetest::SidePaneTest {
         ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_SETCHECK, BST_CHECKED, 0);
         ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kTaskDialogVerificationId, BN_CLICKED), 0);
       }
-      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(k < answers.press.size() ? answers.press[k] : IDOK, BN_CLICKED), 0);
+      // Past the script's answers a dialog is left to the code (a progress dialog).
+      if (k < answers.press.size()) ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answers.press[k], BN_CLICKED), 0);
       return false;
     };
     script.Start();
@@ -212,6 +216,20 @@ class KeywordsPaneTest : public sidepanetest::SidePaneTest {
     tmpl.SetItem(item);
     EXPECT_TRUE(engine_->MDTemplateManager().SetTemplate(tmpl, true));
     return tmpl.ID();
+  }
+
+  // The file's keywords as the store reads them now, sorted.
+  std::vector<std::string> StoredKeywords(UINT file) {
+    VXMetabase& store = engine_->Metabase();
+    store.ValueCacheRemove(file);
+    VXMetabase::CTagValues values(&store);
+    std::vector<VXMetabase::STagValue> list;
+    std::vector<std::string> out;
+    if (!store.GetFileValues(file, values, nullptr, nullptr, false)) return {"unreadable"};
+    values.GetValue(store.GetTagOid(mbslot::kSubject), list);
+    for (const VXMetabase::STagValue& v : list) out.push_back(plat::ToUtf8(std::u16string(v.value.Value().GetString())));
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   CTZLLogfile log_;
@@ -284,7 +302,7 @@ TEST_F(KeywordsPaneTest, AHiddenPaneForgetsItsFilesAndFetchesTheSelectionWhenSho
 TEST_F(KeywordsPaneTest, ARefusedWriteKeepsTheEditAndItsFilesTellsTheUserAndTheNextPassWrites) {
   KWPane& pane = Editing();
   box_->refuse = true;
-  Answers answers;
+  Answers answers{{IDOK}, {}, {}};
   AnswerTaskDialogs(answers, [&] { pane.SetFiles(std::vector<UINT>{4}, nullptr, 0); });
   EXPECT_EQ(answers.asked, std::vector<std::string>{"Not saved."});
   EXPECT_TRUE(box_->IsModified()) << "the typed keywords are kept";
@@ -453,4 +471,34 @@ TEST_F(KeywordsPaneTest, TheSecondTemplateAppliedToThreeFilesOfTheCatalogueAndUn
   ASSERT_TRUE(app_.GetTaskManager()->Undo());
   for (UINT file : {2u, 3u, 4u}) EXPECT_EQ(rating(file), 0.0) << "file " << file << " after Undo";
   EXPECT_FALSE(pane.OnTemplateApply(5)) << "no sixth template";
+}
+
+TEST_F(KeywordsPaneTest, PropagationAsksFirstAndAddsTheHierarchysKeywordsToTheSelectedFilesOnly) {
+  using sfvtest::Tags;
+  sfvtest::PutTags(*engine_, {Tags()[sfvtest::kKeywords - 1], Tags()[sfvtest::kIPTCKeywords - 1],
+                              Tags()[sfvtest::kSubject - 1]});
+  VXMetabase& store = engine_->Metabase();
+  const UINT hierarchical = store.GetTagOid(mbslot::kHierarchicalKeywords);
+  ASSERT_NE(hierarchical, 0u);
+  for (UINT id : {2u, 3u, 4u}) {
+    VXMetabase::CTagValues values(&store);
+    VXMetabase::STagValue path(hierarchical);
+    path.value.Value() = u"Places|Europe|Paris";
+    values.AddValue(path, false, true);
+    values.MarkAllAsUpdated();
+    ASSERT_TRUE(store.SetFileValues(id, values, VXMetabase::eSFVReplaceAll, 0));
+  }
+  engine_->VXPGetProperty(160)->SetInt(VXMetabase::eKWHLastLevel);
+  KWPane& pane = Place();
+  // The focused file is not among the selected ones: it is not added.
+  container_.selected = {2, 3};
+  container_.focused = 4;
+  Answers answers{{IDCANCEL, IDOK}, {}, {}};
+  AnswerTaskDialogs(answers, [&] { pane.SendMessage(WM_COMMAND, KWPane::eCmdPropagate, 0); });
+  ASSERT_EQ(answers.asked, std::vector<std::string>{"Propagate?"});
+  for (UINT id : {2u, 3u}) EXPECT_TRUE(StoredKeywords(id).empty()) << "Cancel, file " << id;
+  AnswerTaskDialogs(answers, [&] { pane.SendMessage(WM_COMMAND, KWPane::eCmdPropagate, 0); });
+  EXPECT_EQ(answers.asked.size(), 2u);
+  for (UINT id : {2u, 3u}) EXPECT_EQ(StoredKeywords(id), std::vector<std::string>{"Paris"}) << "file " << id;
+  EXPECT_TRUE(StoredKeywords(4).empty());
 }
