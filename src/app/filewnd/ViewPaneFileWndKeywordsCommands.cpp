@@ -163,8 +163,11 @@ void CViewPaneFileWndKeywords::OnSave() {
   }
   if (!m_pContainer || !m_pContainer->IsModified()) return;
   std::vector<UINT> files = m_pContainer->GetFileIds();
-  if (!CommitEdits() || !*alive || !writeNow || !engine) return;
   const UINT focused = m_pContainer->GetFocusedFile();
+  if (!CommitEdits() || !*alive) return;
+  // Files that came while the question was up are taken now.
+  if (IsPending() && IsPaneVisible()) OnFocusPending();
+  if (!*alive || !writeNow || !engine) return;
   if (focused && std::find(files.begin(), files.end(), focused) == files.end()) files.push_back(focused);
   std::erase_if(files, [&](UINT id) { return !engine->Metabase().NeedsWriteBackFile(id, nullptr); });
   CRKTaskMetabase writer(true);

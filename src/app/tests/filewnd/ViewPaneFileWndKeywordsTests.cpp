@@ -8,7 +8,8 @@
 // option bit 8192 the typed keywords join the thesaurus's entry of free
 // keywords as one undoable task, without it the thesaurus stays as it was;
 // the save question shows until its box is ticked once and never with
-// background write-back on; an existing template name answered No asks
+// background write-back on, and files that come while it is up wait for
+// the edit to be written; an existing template name answered No asks
 // again with the name; the font and option edge cases as one table;
 // template 2 applied to three files of the catalogue and undone; keyword
 // propagation asks first, Cancel changes nothing, OK adds the hierarchy's
@@ -178,6 +179,8 @@ class KeywordsPaneTest : public sidepanetest::SidePaneTest {
     std::vector<int> press;
     std::vector<bool> tick;
     std::vector<std::string> asked;
+    // Runs while each dialog is up, before its answer.
+    std::function<void()> whileUp;
   };
   void AnswerTaskDialogs(Answers& answers, const std::function<void()>& run) {
     testsupport::ModalScript script;
@@ -192,6 +195,7 @@ class KeywordsPaneTest : public sidepanetest::SidePaneTest {
         ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_SETCHECK, BST_CHECKED, 0);
         ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kTaskDialogVerificationId, BN_CLICKED), 0);
       }
+      if (answers.whileUp) answers.whileUp();
       // Past the script's answers a dialog is left to the code (a progress dialog).
       if (k < answers.press.size()) ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answers.press[k], BN_CLICKED), 0);
       return false;
@@ -501,4 +505,19 @@ TEST_F(KeywordsPaneTest, PropagationAsksFirstAndAddsTheHierarchysKeywordsToTheSe
   EXPECT_EQ(answers.asked.size(), 2u);
   for (UINT id : {2u, 3u}) EXPECT_EQ(StoredKeywords(id), std::vector<std::string>{"Paris"}) << "file " << id;
   EXPECT_TRUE(StoredKeywords(4).empty());
+}
+
+TEST_F(KeywordsPaneTest, FilesThatComeWhileTheSaveQuestionIsUpWaitForTheEditToBeWritten) {
+  engine_->VXPGetProperty(60)->SetInt(0);
+  KWPane& pane = Editing();
+  box_->modified = true;
+  container_.selected = {5};
+  container_.focused = 5;
+  Answers answers{{IDNO}, {}, {}, [&] { pane.SetFiles(std::vector<UINT>{5}, nullptr, 0); }};
+  AnswerTaskDialogs(answers, [&] { pane.SendMessage(WM_COMMAND, KWPane::eCmdSave, 0); });
+  ASSERT_EQ(answers.asked, std::vector<std::string>{"Save?"});
+  EXPECT_TRUE(KeywordsPaneWroteBefore(box_->calls, "files")) << "the edit is written for its own files first";
+  EXPECT_TRUE(box_->written);
+  EXPECT_EQ(box_->files, std::vector<UINT>{5}) << "then the new files are taken";
+  EXPECT_FALSE(pane.IsPending());
 }
