@@ -13,7 +13,8 @@
 // again with the name; the font and option edge cases as one table;
 // template 2 applied to three files of the catalogue and undone; keyword
 // propagation asks first, Cancel changes nothing, OK adds the hierarchy's
-// keywords to the file window's selected files only.
+// keywords to the file window's selected files only; the thesaurus
+// manager opens on the free keywords' entry and its OK rebuilds the container.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/ViewPaneFileWndKeywords.h"
+#include "src/app/mdpanel/DlgThesMgr.h"
+#include "src/app/mdpanel/ThesMgrWnd.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -520,4 +523,31 @@ TEST_F(KeywordsPaneTest, FilesThatComeWhileTheSaveQuestionIsUpWaitForTheEditToBe
   EXPECT_TRUE(box_->written);
   EXPECT_EQ(box_->files, std::vector<UINT>{5}) << "then the new files are taken";
   EXPECT_FALSE(pane.IsPending());
+}
+
+TEST_F(KeywordsPaneTest, TheThesaurusManagerOpensOnTheFreeKeywordsAndItsOKRebuildsTheContainer) {
+  KWPane& pane = Place();
+  EXPECT_TRUE(pane.IsCommandEnabled(KWPane::eCmdThesaurus));
+  for (const int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    box_->calls.clear();
+    CString entry;
+    bool openDuring = false;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      CDlgThesMgr* dialog = pane.ThesaurusManagerForTesting();
+      if (!dialog || !dialog->GetSafeHwnd() || !(dialog->GetStyle() & WS_VISIBLE) || !dialog->GetManager()) return false;
+      entry = dialog->GetManager()->GetCurrentEntryID();
+      openDuring = pane.IsThesaurusManagerOpen();
+      ::SendMessageW(dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      return true;
+    };
+    script.Start();
+    pane.SendMessage(WM_COMMAND, KWPane::eCmdThesaurus, 0);
+    script.DestroyWindow();
+    EXPECT_EQ(entry, CString(VXThesaurus::VIRTUAL_KEYWORDS));
+    EXPECT_TRUE(openDuring);
+    EXPECT_FALSE(pane.IsThesaurusManagerOpen());
+    EXPECT_EQ(box_->Count("select keywords"), button == IDOK ? 1u : 0u) << "only OK rebuilds the container";
+  }
 }
