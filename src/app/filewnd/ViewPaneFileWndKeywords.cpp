@@ -215,7 +215,9 @@ bool CViewPaneFileWndKeywords::CommitEdits() {
     KeywordsPaneLog(u"The keywords pane could not save the edited keywords; they are kept.", __LINE__);
     if (CRKResManager* resources = CRKResManager::Instance()) {
       m_bCommitting = true;
-      resources->ShowTaskDialog(u"VXR_MSG_KWCONTAINER_SAVEFAILED", this, CRKResManager::kButtonOK);
+      // A pane that is going cannot own the message: the main window does.
+      resources->ShowTaskDialog(u"VXR_MSG_KWCONTAINER_SAVEFAILED", m_bDestroying ? nullptr : this,
+                                CRKResManager::kButtonOK);
       if (!*alive) return false;
       m_bCommitting = false;
     }
@@ -494,6 +496,7 @@ void CViewPaneFileWndKeywords::OnTimer(UINT_PTR nIDEvent) {
 void CViewPaneFileWndKeywords::OnDestroy() {
   StopTimer(kTimerLayout);
   StopTimer(kTimerOverlay);
+  m_bDestroying = true;
   CommitEdits();
   m_pPaneHotKeys.reset();
   StoreLayout();

@@ -203,6 +203,7 @@ class CViewPaneFileWndKeywords : public CViewPaneFileWndContainerBase {
   std::unique_ptr<VXRMHotKeyManager> m_pPaneHotKeys;
   // A commit runs: its messages' modal loops must not start another.
   bool m_bCommitting = false;
+  bool m_bDestroying = false;
   // False once the pane is gone: a modal loop may run the program's close.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   CDlgRKTextinput* m_pNameDialog = nullptr;

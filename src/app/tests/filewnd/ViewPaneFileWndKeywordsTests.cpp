@@ -324,6 +324,13 @@ TEST_F(KeywordsPaneTest, ARefusedWriteKeepsTheEditAndItsFilesTellsTheUserAndTheN
   EXPECT_TRUE(KeywordsPaneWroteBefore(box_->calls, "files"));
   EXPECT_TRUE(box_->written);
   EXPECT_EQ(box_->files, std::vector<UINT>{4});
+
+  // The window's end with a refused write: the user is told as well.
+  box_->editing = true;
+  box_->refuse = true;
+  Answers atEnd{{IDOK}, {}, {}};
+  AnswerTaskDialogs(atEnd, [&] { pane.DestroyWindow(); });
+  EXPECT_EQ(atEnd.asked, std::vector<std::string>{"Not saved."});
 }
 
 TEST_F(KeywordsPaneTest, WithBit8192TypedKeywordsJoinTheThesaurusUndoablyAndWithoutItNothingChanges) {
