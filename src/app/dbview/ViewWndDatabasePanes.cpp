@@ -20,6 +20,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerVersions.h"
+#include "src/app/filewnd/ViewPaneFileWndKeywords.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneDBInfo.h"
 #include "src/app/panes/RKPaneFavs.h"
@@ -62,7 +63,6 @@ CRKPaneBase* MakeHTMLPane() {
 }
 
 using V = CViewWndDatabase;
-// The keywords pane comes with its own class; until then its row makes no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", MakeSidePane<CRKPaneFavs>, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
@@ -78,7 +78,7 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", MakeSidePane<CViewPaneFileWndContainerStacks>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", MakeGroupsPane<0>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", MakeSidePane<CViewPaneFileWndContainerGeo>, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneKeywords, u"VXR_PANEL_FILEWNDCONTAINER_KEYWORDS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneKeywords, u"VXR_PANEL_FILEWNDCONTAINER_KEYWORDS", MakeSidePane<CViewPaneFileWndKeywords>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGroupsScope, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS_SCOPE", MakeGroupsPane<1>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneChart, u"VXR_PANEL_FILEWNDCONTAINER_CHART", MakeSidePane<CViewPaneFileWndContainerChart>, {500, 300}, xtpPaneDockRight, 0, 0},
     {V::ePaneAttr, u"VXR_PANEL_FILEWNDCONTAINER_ATTR", MakeSidePane<CViewPaneFileWndContainerAttr>, {500, 350}, xtpPaneDockBottom, 0, 0},

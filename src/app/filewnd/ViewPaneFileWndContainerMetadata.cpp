@@ -109,6 +109,7 @@ ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdExportText, OnCommandExportTex
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdSave, OnSave)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdCancel, OnCommandCancel)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdGeocode, OnCommandGeocode)
+ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdThesaurus, OnCommandThesaurus)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplates, OnCommandPreferences)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplateEdit, OnCommandPreferences)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplateSaveAs, OnTemplateSaveAs)

@@ -197,6 +197,7 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void OnCommandExportText();
   void OnCommandGeocode();
   void OnCommandPreferences();
+  void OnCommandThesaurus();
   void OnCommandSearchToggle();
   void OnCommandSearchClose();
   void OnCommandSearchPrevious();

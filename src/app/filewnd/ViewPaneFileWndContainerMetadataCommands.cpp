@@ -11,12 +11,14 @@
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXMDTemplateManager.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/mdpanel/DlgThesMgr.h"
 #include "src/app/mdpanel/PSMDPanelLayout.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -78,7 +80,7 @@ bool CViewPaneFileWndContainerMetadata::IsCommandEnabled(UINT nID) {
   const bool modified = m_pPanel && m_pPanel->IsModified();
   switch (nID) {
     case eCmdPaste: return ::IsClipboardFormatAvailable(CRKControlContainerWnd::kClipboardFormat) != FALSE;
-    case eCmdThesaurus: return false;  // the thesaurus manager comes with the panel's building part
+    case eCmdThesaurus: return IsWritable();
     case eCmdLayoutEdit: return m_pPanel != nullptr;
     case eCmdExportText: return m_nFocusedFileId != 0;
     case eCmdSave:
@@ -141,6 +143,16 @@ void CViewPaneFileWndContainerMetadata::OnCommandLayoutEdit() {
   FillLayoutCombo();
   if (stored)
     if (COrvidaApp* app = MetadataCommandsApp()) app->DispatchAppEvent(SAppEvent(kEventLayoutsChanged, 0, 0), false);
+}
+
+// The thesaurus manager on the freely entered keywords; after OK the panel
+// is built again, so that its keyword lists follow the changed thesaurus.
+void CViewPaneFileWndContainerMetadata::OnCommandThesaurus() {
+  if (!IsWritable() || !m_pPanel) return;
+  CDlgThesMgr dialog(CString(VXThesaurus::VIRTUAL_KEYWORDS), m_pPanel->GetDisplayLanguage(), this);
+  const auto alive = m_alive;
+  const INT_PTR answer = dialog.DoModal();
+  if (*alive && answer == IDOK && m_pPanel) ApplyLayout(CurrentLayoutName());
 }
 
 void CViewPaneFileWndContainerMetadata::OnCommandPreferences() {

@@ -1,6 +1,6 @@
 // The database view's side panes on the offscreen platform: showing the
-// attributes, chart, map, category, HTML, stacks, filter and history panes
-// makes each its own pane window, bound to the active client's container,
+// attributes, chart, map, category, HTML, stacks, filter, history and
+// keywords panes makes each its own pane window, bound to the active client's container,
 // and the view answers the file window's question for a pane by id with
 // that window (null for a pane without a window).
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerVersions.h"
+#include "src/app/filewnd/ViewPaneFileWndKeywords.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -99,6 +100,7 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
          auto* p = dynamic_cast<CViewPaneFileWndContainerHTML*>(w);
          return p && p->GetInstance() == 1;
        }},
+      {DbView::ePaneKeywords, [](CWnd* w) { return dynamic_cast<CViewPaneFileWndKeywords*>(w) != nullptr; }},
       {DbView::ePaneHTML4,
        [](CWnd* w) {
          auto* p = dynamic_cast<CViewPaneFileWndContainerHTML*>(w);
@@ -106,8 +108,6 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
        }},
   };
   EXPECT_TRUE(view.IsDatabaseViewShown());
-  view.ShowPanel(DbView::ePaneKeywords);
-  EXPECT_EQ(view.GetPane(DbView::ePaneKeywords), nullptr) << "a pane without its class has no window";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pane 0x" << std::hex << c.id);
     view.ShowPanel(c.id);
