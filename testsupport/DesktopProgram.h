@@ -124,6 +124,20 @@ class DesktopProgram {
   }
   // The pointer moved to the point, no button pressed.
   bool MoveTo(int x, int y) { return Xdotool(MoveSteps(x, y)); }
+  // The X window the server finds under the point, the pointer moved
+  // there ("" when xdotool failed): a window the program has let go can
+  // still show on the screen a while, and take the clicks meant for what
+  // lies below it.
+  std::string WindowAt(int x, int y) {
+    if (!MoveTo(x, y)) return {};
+    const std::string path = m_folder + "/xdotool-" + std::to_string(++m_runs) + ".txt";
+    ProgramChild where({"/usr/bin/xdotool", "getmouselocation"}, {"DISPLAY=" + m_display}, path);
+    if (!where.Started() || where.Wait() != 0) return {};
+    // "x:100 y:200 screen:0 window:123"
+    const std::string shown = FileBytes(path + ".out");
+    const size_t at = shown.find(" window:");
+    return at == std::string::npos ? std::string() : shown.substr(at + 8, shown.find_first_of(" \n", at + 8) - at - 8);
+  }
   // xdotool's steps that bring the pointer to the point, then the rest.
   // "mousemove --sync" waits for the motion it caused, and when the pointer
   // is there already none comes: it gives up only after some 15 s. So the

@@ -4,6 +4,8 @@
 // the GUI thread's messages handled until what a test waits for holds.
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,13 +31,21 @@ inline bool StartOffscreenGui(const char* program) {
 }
 
 // Handles the GUI thread's messages until the condition holds (the limit
-// only bounds a hang).
+// only bounds a hang). Between two looks it waits in the message queue, not
+// in a sleep: the toolkit's events (a web engine's many small tasks among
+// them) and our messages are handled as they come; a condition that no
+// message announces is looked at as often as Eventually looks.
 inline bool PumpUntil(const std::function<bool()>& done) {
-  return Eventually([&] {
+  const auto end = std::chrono::steady_clock::now() + kHangLimit;
+  DWORD pause = 1;
+  for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return done();
-  });
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, pause, QS_ALLINPUT);
+    pause = std::min<DWORD>(pause * 2, 20);
+  }
 }
 
 }  // namespace testsupport

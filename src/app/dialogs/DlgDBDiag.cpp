@@ -65,6 +65,8 @@ CString& DBDiagLogFolderOverride() {
   return folder;
 }
 
+std::atomic<bool> g_dbDiagHoldAtAnalysis{false};
+
 }  // namespace
 
 CString CDlgDBDiagDelegate::LogPath() {
@@ -74,6 +76,13 @@ CString CDlgDBDiagDelegate::LogPath() {
 
 void CDlgDBDiagDelegate::SetLogFolderForTesting(const CString& folder) { DBDiagLogFolderOverride() = folder; }
 
+void CDlgDBDiagDelegate::HoldAtAnalysisForTesting(bool hold) { g_dbDiagHoldAtAnalysis = hold; }
+
+void CDlgDBDiagDelegate::RequestAbort() {
+  m_bAbort = true;
+  m_bAbort.notify_all();
+}
+
 int CDlgDBDiagDelegate::Progress(VXEvent* pEvent, DWORD_PTR userValue) {
   auto* worker = reinterpret_cast<CDlgDBDiagDelegate*>(userValue);
   if (!worker || !pEvent) return 1;
@@ -81,6 +90,8 @@ int CDlgDBDiagDelegate::Progress(VXEvent* pEvent, DWORD_PTR userValue) {
   ::PostMessageW(worker->m_hWnd, CDlgDBDiag::kMsgProgress, CDlgDBDiag::kProgressStep, data);
   MSG msg;
   ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  if (g_dbDiagHoldAtAnalysis && (pEvent->Major() & 0xFFFF) == CRKEngine5Diagnosis::eEventAnalyzeBegin)
+    worker->m_bAbort.wait(false);
   return worker->m_bAbort.load() ? 0 : 1;
 }
 
@@ -137,7 +148,7 @@ CDlgDBDiag* CDlgDBDiag::RunningForTesting() { return g_dbDiagRunning; }
 
 void CDlgDBDiag::StopWorker() {
   if (!m_pWorker) return;
-  m_pWorker->m_bAbort = true;
+  m_pWorker->RequestAbort();
   m_pWorker->KillAndWait(static_cast<DWORD>(-1));
   m_pWorker->WaitForThreadEnd(static_cast<DWORD>(-1));
 }
@@ -283,7 +294,7 @@ void CDlgDBDiag::OnCancel() {
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
   {
     CWaitCursor wait;
-    m_pWorker->m_bAbort = true;
+    m_pWorker->RequestAbort();
     m_pWorker->KillAndWait(static_cast<DWORD>(-1));
   }
   ShowIdleButtons();

@@ -45,6 +45,12 @@ class CDlgDBDiagDelegate : public VXDelegate {
   // folder of its own (a Windows path ending in a backslash; empty: the
   // temporary folder again).
   static void SetLogFolderForTesting(const CString& folder);
+  // While held, the worker waits at the analysis step's beginning until it
+  // is asked to abort, so that a test's abort always lands in that step,
+  // however small its catalogue.
+  static void HoldAtAnalysisForTesting(bool hold);
+  // Asks the running worker to stop and wakes it where it waits.
+  void RequestAbort();
 
   CRKEngine5* m_pEngine;
   HWND m_hWnd;

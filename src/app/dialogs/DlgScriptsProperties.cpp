@@ -188,8 +188,19 @@ CDlgScriptsProperties::ENameProblem CDlgScriptsProperties::ValidateName() {
   return problem;
 }
 
+namespace {
+
+// 0 outside tests: kNameTimerDelay.
+UINT g_scriptsNameTimerDelay = 0;
+
+}  // namespace
+
+void CDlgScriptsProperties::SetNameTimerDelayForTesting(UINT ms) { g_scriptsNameTimerDelay = ms; }
+
 // Each change starts the wait again.
-void CDlgScriptsProperties::OnNameChanged() { ::SetTimer(m_hWnd, kNameTimer, kNameTimerDelay, nullptr); }
+void CDlgScriptsProperties::OnNameChanged() {
+  ::SetTimer(m_hWnd, kNameTimer, g_scriptsNameTimerDelay ? g_scriptsNameTimerDelay : kNameTimerDelay, nullptr);
+}
 
 void CDlgScriptsProperties::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kNameTimer) {

@@ -63,6 +63,10 @@ class CDlgScriptsProperties : public CRKDialogBase {
   const std::vector<CString>& GetMenuNames() const { return m_menuNames; }
   // How often the name was checked since the dialog opened.
   int NameChecksForTesting() const { return m_nNameChecks; }
+  // The pause after the last change before the name is checked, for the
+  // dialogs opened from now on (0: kNameTimerDelay again); a test that types
+  // case after case need not wait the user's pause each time.
+  static void SetNameTimerDelayForTesting(UINT ms);
 
   const bool m_bNewScript;
   bool m_bOKAllowed;

@@ -32,6 +32,7 @@
 #include "base/VXPropertyHandler.h"
 #include "gdi/WindowPaint.h"
 #include "gui/RKPaintManager.h"
+#include "sq/RKSQLiteTesting.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -484,7 +485,12 @@ TEST_F(AppSettingsTest, ThePackAndGoKeysFollowTheFoldersAtConstructionAndEverySa
   {
     testsupport::SQLiteWriteLock lock(root_ + "/settings.vxs", "CREATE TABLE held(x); INSERT INTO held VALUES(1)");
     ASSERT_TRUE(lock.Held());
-    std::thread save([&] { settings->Save(); });
+    // The save's thread waits out a short lock wait, not the program's 15 s:
+    // the lock is held until the failure is logged whatever the wait.
+    std::thread save([&] {
+      plat::sq::SetBusyTimeForTesting(*VXSettingsStore::Instance()->GetConnection(), 200);
+      settings->Save();
+    });
     const bool said = testsupport::Eventually([&] { return Log().find("the settings could not be stored") != std::string::npos; });
     lock.Release();
     save.join();

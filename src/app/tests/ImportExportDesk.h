@@ -19,6 +19,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/XvfbSelection.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -94,6 +95,12 @@ class ImportExportDesk : public PhotographerSession {
 
   // The tile dragged onto the card: a drag starts off the tile's thumbnail,
   // pressed on its name line, moved along it, then carried onto the card.
+  // Each step waits for the program to have taken the one before: the press
+  // until the tile is selected (what the drag carries), the first moves
+  // until the program's drag has begun (it owns the drag-and-drop
+  // selection). A busy program that took the press and moves only after
+  // the pointer was let go over the card would begin its drag with the
+  // button up, and drop nothing there.
   bool DragTileOnto(const std::string& tile, const testsupport::MappedPart& card) {
     testsupport::DesktopProgram desktop = Desktop();
     const std::optional<testsupport::MappedPart> from = testsupport::PartOf(desktop.Parts(), "tile", tile);
@@ -102,8 +109,20 @@ class ImportExportDesk : public PhotographerSession {
     const auto x = [&](const std::vector<std::string>& steps) {
       return DesktopTestsXdotool(*this, display_, steps).has_value();
     };
+    // The selection stays owned after a drag: only a session's first drag
+    // shows its beginning so, a later one goes on as the first did.
+    const auto dragging = [&] { return testsupport::XvfbSelectionOwner(display_, "XdndSelection") != 0; };
+    const bool firstDrag = !dragging();
     if (!desktop.MoveTo(from->x + 8, nameY) || !x({"mousedown", "1"})) return false;
-    if (!desktop.MoveTo(from->x + 16, nameY) || !desktop.MoveTo(from->x + 24, nameY)) return false;
+    const bool pressed = testsupport::Eventually([&] {
+      const std::optional<testsupport::MappedPart> shown = testsupport::PartOf(desktop.Parts(), "tile", tile);
+      return shown && shown->Has("selected");
+    });
+    if (!pressed || !desktop.MoveTo(from->x + 16, nameY) || !desktop.MoveTo(from->x + 24, nameY) ||
+        (firstDrag && !testsupport::Eventually(dragging))) {
+      x({"mouseup", "1"});
+      return false;
+    }
     for (int step = 1; step <= 4; ++step)
       if (!desktop.MoveTo(from->x + 24 + (card.CentreX() - from->x - 24) * step / 4,
                           nameY + (card.CentreY() - nameY) * step / 4))

@@ -1,6 +1,6 @@
 #pragma once
 // One install of ORVIDA5 for the program's child-process tests: the real
-// program built beside the test, copied into an install folder of the
+// program built beside the test, linked into an install folder of the
 // test's with the build's plug-ins and metadata-tool link, its shared folder
 // a copy of the build's, run as a child on the GUI's offscreen platform with
 // its own HOME, XDG folders, runtime and temporary folders.
@@ -60,7 +60,12 @@ class OrvidaInstall {
       fs::create_directories(dir_.Posix(folder));
     fs::permissions(dir_.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
     const std::string built = testsupport::OwnProgramFolder();
-    fs::copy_file(built + "/ORVIDA5", Program());
+    // A second name of the built program, not a copy of its 200 MB: every
+    // test's install would write it again and read it again at each start.
+    // The program knows its install by the name it was started under.
+    std::error_code linked;
+    fs::create_hard_link(built + "/ORVIDA5", Program(), linked);
+    if (linked) fs::copy_file(built + "/ORVIDA5", Program());
     fs::create_directory_symlink(built + "/exiftool", dir_.Posix("install/exiftool"));
     fs::create_directory_symlink(built + "/plugins", dir_.Posix("install/plugins"));
     fs::copy(built + "/../share/Quelltar/Orvida5", Shared(),

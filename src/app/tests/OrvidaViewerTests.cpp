@@ -114,11 +114,18 @@ TEST_F(OrvidaViewer, ADoubleClickAndEnterOpenThePictureTheArrowsStepAndEscapeGoe
 
   // Enter on the chosen tile opens the viewer at it; Escape closes it.
   ASSERT_TRUE(desk.SelectTile("IMG_4001.jpg")) << desk.Map();
+  const std::string tileWindow = desktop.WindowAt(first->CentreX(), first->CentreY());
+  ASSERT_FALSE(tileWindow.empty());
   ASSERT_TRUE(desktop.Key({"Return"}));
   EXPECT_TRUE(Showing("IMG_4001.jpg")) << "Enter on the focused tile\n" << desk.Map();
   ASSERT_TRUE(desktop.Key({"Escape"}));
   ASSERT_TRUE(ViewerGone()) << desk.Map();
 
+  // The viewer gone from the screen too, not only from the program's map:
+  // a double click the server still gave to its window would open nothing.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return desktop.WindowAt(first->CentreX(), first->CentreY()) == tileWindow; }))
+      << "the viewer's window still covers the tile\n" << desk.Map();
   ASSERT_TRUE(desktop.DoubleClick(*first));
   std::optional<testsupport::MappedPart> shown = Showing("IMG_4001.jpg");
   ASSERT_TRUE(shown) << desk.Map();

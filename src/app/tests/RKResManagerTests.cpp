@@ -31,6 +31,7 @@
 #include "resources/VXRMMenu.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -779,8 +780,7 @@ TEST(RKResManager, TheProgramsHotKeysAreRealKeysAndNoTwoCommandsShareOne) {
   const std::string posix = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
   const std::optional<std::u16string> file = plat::ToWindowsPath(posix);
   ASSERT_TRUE(file);
-  std::ifstream in(posix, std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string xml = testsupport::FileBytes(posix);
   size_t all = 0;
   const std::vector<ResManagerHotKeyText> texts = ResManagerHotKeyTexts(xml, all);
   ASSERT_FALSE(texts.empty());

@@ -23,6 +23,7 @@
 #include "src/app/dialogs/Renamer.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/tests/tasks/FileTasksTestSupport.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
 
@@ -108,9 +109,7 @@ class RenamerFileOpsTest : public ::testing::Test {
     const std::filesystem::path base = program_->db.Folder().Posix(relative);
     for (const auto& e : std::filesystem::recursive_directory_iterator(base)) {
       if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      out.push_back(std::filesystem::relative(e.path(), base).string() + "=" +
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+      out.push_back(std::filesystem::relative(e.path(), base).string() + "=" + testsupport::FileBytes(e.path()));
     }
     std::sort(out.begin(), out.end());
     return out;

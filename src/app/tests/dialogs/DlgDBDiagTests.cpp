@@ -8,7 +8,7 @@
 // - with a trim request the question's answers as one table (Cancel starts
 //   nothing, 1001 trims, 1002 does not, 1003 withdraws the request); without
 //   one the trim row never shows and nothing is asked;
-// - an abort during the compaction of a large catalogue shows
+// - an abort during the compaction (the worker held in it) shows
 //   "result_aborting", then "result_userabort"; the close box while running
 //   acts as Cancel; the dialog destroyed mid-run stops its worker first;
 // - Ctrl held as OK is clicked skips the compaction;
@@ -309,7 +309,13 @@ TEST_F(DBDiagDialog, CtrlHeldAtOkSkipsTheCompaction) {
 }
 
 TEST_F(DBDiagDialog, AnAbortDuringTheCompactionShowsAbortingThenUserAbortAndTheCloseBoxActsAsCancel) {
-  ASSERT_NO_FATAL_FAILURE(OpenCatalogue(100000, false));
+  // The worker waits in the compaction's step for the abort: a small
+  // catalogue's compaction would otherwise end before the click arrives.
+  CDlgDBDiagDelegate::HoldAtAnalysisForTesting(true);
+  struct Release {
+    ~Release() { CDlgDBDiagDelegate::HoldAtAnalysisForTesting(false); }
+  } release;
+  ASSERT_NO_FATAL_FAILURE(OpenCatalogue(20, false));
   for (const bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "the close box" : "Cancel");
     DBDiagProbe dialog(nullptr);

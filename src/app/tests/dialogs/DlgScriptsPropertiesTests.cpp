@@ -459,6 +459,12 @@ TEST_F(ScriptsDialogs, TheNameIsCheckedOnceTheTypingHasPaused) {
       {false, u"..", kInvalid},
       {false, u"(Beta)", kNone},  // the files of an existing script keep their name
   };
+  // The typing of a case is one step of the dialog's loop, so the check's
+  // timer cannot come between its changes however short its pause.
+  Props::SetNameTimerDelayForTesting(20);
+  struct Restore {
+    ~Restore() { Props::SetNameTimerDelayForTesting(0); }
+  } restore;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.isNew ? "new, " : "Alpha, ") + "typed '" + ScriptsUtf8(c.typed) + "'");
     Props dialog(c.isNew, nullptr, c.isNew ? nullptr : Script(u"Alpha"));

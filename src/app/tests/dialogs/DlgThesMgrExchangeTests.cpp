@@ -38,6 +38,7 @@
 #include "src/app/tests/EnglishResources.h"
 #include "src/app/tests/dialogs/AnnoDialogsTestSupport.h"
 #include "src/app/tests/dialogs/ScriptsDialogTestSupport.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
@@ -79,10 +80,7 @@ std::vector<int> ThesXChecks(CWnd& dialog) {
   return checks;
 }
 
-std::string ThesXReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ThesXReadFile(const std::string& path) { return testsupport::FileBytes(path); }
 
 // The three IPTC fields of the user file tests: two tags the test's
 // catalogue learns, and one it never knows.

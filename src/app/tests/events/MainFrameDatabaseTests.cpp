@@ -63,6 +63,7 @@
 #include "src/app/tests/dialogs/DlgNewDBTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LoopbackPort.h"
@@ -99,10 +100,7 @@ std::string MainFrameDatabaseStrings() {
          appevents::String("VXR_DBCORE_FAVORITES_SET_APPLICATIONS", "Applications");
 }
 
-std::string MainFrameDatabaseFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string MainFrameDatabaseFile(const std::string& path) { return testsupport::FileBytes(path); }
 
 // The messages the calls answered, as standard error says them.
 template <typename Calls>

@@ -34,6 +34,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tests/dialogs/DlgNewDBTestSupport.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/SurfacePixels.h"
@@ -41,10 +42,7 @@
 
 namespace {
 
-std::string ViewPathsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ViewPathsFile(const std::string& path) { return testsupport::FileBytes(path); }
 
 void ViewPathsSetVersion(const CString& path, WORD version) {
   CRKSQLite db;

@@ -39,6 +39,7 @@
 #include "src/app/tasks/RKFaceDetector.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/tasks/RKTaskManager.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/OwnProgram.h"
@@ -105,8 +106,7 @@ struct FacesProgram {
       // The picture itself as the stored thumbnail: the tests detect on
       // thumbnails (an engine without plug-ins makes no cached previews).
       const std::string posix = db.Posix(id);
-      std::ifstream in(posix, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes = testsupport::FileBytes(posix);
       CRKThumb thumb(id);
       thumb.Create(sizes[id - 1][0], sizes[id - 1][1], CRKThumb::eFormatJPEG, UINT(bytes.size()),
                    reinterpret_cast<const BYTE*>(bytes.data()));

@@ -21,6 +21,7 @@
 #include "sq/RKSQLiteTesting.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksFile.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 
@@ -28,8 +29,7 @@ namespace {
 
 
 std::string FileTasksRead(const filetaskstest::Program& program, const std::string& relative) {
-  std::ifstream in(program.db.Folder().Posix(relative), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return testsupport::FileBytes(program.db.Folder().Posix(relative));
 }
 
 bool FileTasksReadOnly(const filetaskstest::Program& program, const std::string& relative) {
