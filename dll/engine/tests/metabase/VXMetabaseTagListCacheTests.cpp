@@ -62,7 +62,7 @@ std::string TagListCacheTestBytes(const std::string& file) {
 }
 
 // The first catalogue of the test program, made once in the cache folder of
-// the test that first asks (empty then): its tables, the store, and what
+// the test that first asks (empty then): its tables, its file, and what
 // that folder held right after it, the kept file's bytes included.
 struct TagListCacheFirst {
   metabasetest::StoreDatabase db;
@@ -92,6 +92,9 @@ class MetabaseTagListCache : public ::testing::Test {
       made = true;
       EXPECT_TRUE(TagListCacheTestFiles(cache).empty());
       first.read = NewCatalogue(first.db);
+      // Its file alone is kept: the store's tool ends with its engine, not
+      // at the program's exit among the children of later tests.
+      first.db.Disconnect();
       first.keptNames = TagListCacheTestFiles(cache);
       if (first.keptNames.size() == 1) first.keptBytes = TagListCacheTestBytes(first.keptNames[0]);
       for (std::string& name : first.keptNames) name = std::filesystem::path(name).filename().string();
