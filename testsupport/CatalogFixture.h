@@ -130,6 +130,7 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
     folders.back().MediaSerial() = root.serial;
     if (id != 1) folders.front().Children().push_back(id);
   }
+  std::vector<std::vector<UINT>> folderFiles(folderCount);
   for (UINT id = 1; id <= fileCount; ++id) {
     CRKCatFile5 file(u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg", id, (id - 1) % folderCount + 1);
     auto& p = file.Properties();
@@ -139,11 +140,14 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
     p.Width = id % 2 ? 4000 : 3000;
     p.Height = id % 2 ? 3000 : 4000;
     if (shape) shape(file);
-    folders[p.FolderId - 1].InsertFileAt(folders[p.FolderId - 1].Files().size(), id);
+    folderFiles[p.FolderId - 1].push_back(id);
     if (tables.Put(file) != 0) return false;
   }
-  for (const CRKFolder5& folder : folders)
+  // Each folder's list set whole: a record's own insert looks for the id first.
+  for (CRKFolder5& folder : folders) {
+    folder.SetFiles(std::move(folderFiles[folder.Oid() - 1]));
     if (tables.Put(folder) != 0) return false;
+  }
   PutSpecialGroups(tables);
   for (UINT id = 4; id < 4 + groupCount; ++id) {
     // Appended, not joined to the literal: GCC 12 at -O3 warns (-Wrestrict) on that, falsely.

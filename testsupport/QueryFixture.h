@@ -121,6 +121,7 @@ inline bool WriteQueryFixture(CRKSQLite& db, const QueryFixtureShape& shape, std
     folders.back().MediaID() = u"GEN";
     folders.back().MediaSerial() = u"4321";
   }
+  std::vector<std::vector<UINT>> folderFiles(folderCount);
   for (const QueryFixtureFile& f : files) {
     CRKCatFile5 record(f.id, f.name, f.folder);
     auto& p = record.Properties();
@@ -132,10 +133,12 @@ inline bool WriteQueryFixture(CRKSQLite& db, const QueryFixtureShape& shape, std
     p.Bpp = 24;
     p.DateTime = f.date;
     p.StateFlags |= CRKCatFile5::eStateDateTime;
-    folders[f.folder - 1].InsertFileAt(folders[f.folder - 1].Files().size(), f.id);
+    folderFiles[f.folder - 1].push_back(f.id);
     if (tables.Put(record) != 0) return false;
   }
   for (CRKFolder5& folder : folders) {
+    // Each folder's list set whole: a record's own insert looks for the id first.
+    folder.SetFiles(std::move(folderFiles[folder.Oid() - 1]));
     folder.Thumbnail() = folder.Files().empty() ? 0 : folder.Files().front();
     if (tables.Put(folder) != 0) return false;
   }

@@ -56,10 +56,10 @@ DWORD CRKEngineFolderScanner::Invoke() {
                          static_cast<ULONG>(fileSystem->FolderMonitoringEventCount()));
         CRKEngineUpdateQueue& queue = m_engine->UpdateQueue();
         const bool quiet = !m_engine->IsReadOnly() && fileSystem && fileSystem->FolderMonitoringEnabled() &&
-                           fileSystem->FolderMonitoringIdleTime() > kFolderScannerQuietMs && queue.Enabled() &&
-                           !queue.Busy();
+                           fileSystem->FolderMonitoringIdleTime() > rk::BackgroundWait(kFolderScannerQuietMs) &&
+                           queue.Enabled() && !queue.Busy();
         if (!quiet) {
-          ::WaitForSingleObject(KillEvent(), kFolderScannerRetryMs);
+          ::WaitForSingleObject(KillEvent(), rk::BackgroundWait(kFolderScannerRetryMs));
           continue;
         }
         const VXProperty* background = m_engine->VXPGetProperty(kFolderScannerOptBackground);
@@ -86,7 +86,7 @@ DWORD CRKEngineFolderScanner::Invoke() {
           // The kill event cancels a running scan (10010); what it did stays committed.
           m_engine->ScanFolders(std::vector<CString>{path}, false, &m_evCancel, &options, nullptr, 0);
         }
-        ::WaitForSingleObject(KillEvent(), kFolderScannerNextMs);
+        ::WaitForSingleObject(KillEvent(), rk::BackgroundWait(kFolderScannerNextMs));
       } catch (...) {
         log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
       }

@@ -5,6 +5,8 @@
 // brings its record up to date anyway, and looking at it would start its
 // watch (for the top folder of a large tree, a walk of the whole tree)
 // while the scan needs the processors.
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -26,7 +28,18 @@ constexpr DWORD kFolderSweeperStepWait = 50;
 constexpr int kFolderSweeperEventPriority = 100;
 constexpr DWORD kFolderSweeperSuccess = 10001;
 
+std::atomic<DWORD> g_backgroundWaitDivisor{1};
+
 }  // namespace
+
+DWORD rk::BackgroundWait(DWORD milliseconds) {
+  const DWORD divisor = g_backgroundWaitDivisor.load(std::memory_order_relaxed);
+  return divisor <= 1 ? milliseconds : std::max<DWORD>(1, milliseconds / divisor);
+}
+
+void rk::SetBackgroundWaitDivisorForTesting(DWORD divisor) {
+  g_backgroundWaitDivisor.store(divisor ? divisor : 1, std::memory_order_relaxed);
+}
 
 CRKEngineFolderSweeper::CRKEngineFolderSweeper(CRKEngine5* engine)
     : VXDelegate(CString(u"Engine.FolderSweeperDelegate")), m_engine(engine) {}
@@ -37,7 +50,7 @@ DWORD CRKEngineFolderSweeper::Invoke() {
   CTZLLogfile* log = m_engine->LogFile();
   CTZLogfileMethodTracker tracker(log, 10, u"CRKEngineFolderSweeper::Invoke", __LINE__, RK_SOURCE_FILE);
   try {
-    DWORD wait = kFolderSweeperFirstWait;
+    DWORD wait = rk::BackgroundWait(kFolderSweeperFirstWait);
     std::deque<UINT> work;
     for (;;) {
       if (::WaitForSingleObject(KillEvent(), wait) == WAIT_OBJECT_0 || m_engine->ShuttingDown()) break;
@@ -57,7 +70,7 @@ DWORD CRKEngineFolderSweeper::Invoke() {
           } else if (!work.empty()) {
             const UINT folderId = work.front();
             work.pop_front();
-            wait = work.empty() ? kFolderSweeperRoundWait : kFolderSweeperStepWait;
+            wait = work.empty() ? rk::BackgroundWait(kFolderSweeperRoundWait) : kFolderSweeperStepWait;
             ReportWhenModified(folderId);
             ++m_foldersLookedAt;
           }

@@ -12,6 +12,15 @@
 
 class CRKEngine5;
 
+namespace rk {
+// The background threads' waits and quiet times (the event-queue monitor's,
+// the scanner's, the sweeper's first and round waits) divided by the tests'
+// divisor, at least 1 ms. Tests set it for the process before they open a
+// database and set it back to 1 when they end.
+RKENGINE_API DWORD BackgroundWait(DWORD milliseconds);
+RKENGINE_API void SetBackgroundWaitDivisorForTesting(DWORD divisor);
+}  // namespace rk
+
 class RKENGINE_API CRKEngineFolderScanner : public VXDelegate {
  public:
   explicit CRKEngineFolderScanner(CRKEngine5* engine);

@@ -62,7 +62,7 @@ bool CRKEngineQueueMonitor::HoldBack(const CRKSQLite::SInstanceData* instance) c
   const ULONGLONG opened = m_engine->OpenedTick();
   if (now < opened || (now - opened) / 1000 <= kQueueMonitorOpeningSeconds) return true;
   if (instance && instance->IsWorkInProgress()) return true;
-  return m_engine->DB().IdleTime() <= kQueueMonitorQuietMs;
+  return m_engine->DB().IdleTime() <= rk::BackgroundWait(kQueueMonitorQuietMs);
 }
 
 DWORD CRKEngineQueueMonitor::Invoke() {
@@ -79,7 +79,7 @@ DWORD CRKEngineQueueMonitor::Invoke() {
       if (HoldBack(instance)) {
         // The events stay in the listener; the test is repeated every second.
         ++m_holdBacks;
-        ::WaitForSingleObject(KillEvent(), kQueueMonitorHoldMs);
+        ::WaitForSingleObject(KillEvent(), rk::BackgroundWait(kQueueMonitorHoldMs));
         continue;
       }
       VXEventArray events;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "VXPIPEffectTestSupport.h"
 #include "base/VXProperty.h"
@@ -38,14 +39,13 @@ TEST(VXPIPESpecialEffects, CentreAndEdgePresetsWorkWhereTheirMaskOpens) {
   ASSERT_TRUE(effecttest::Scene(before));
   const int cx = effecttest::kSceneWidth / 2, cy = effecttest::kSceneHeight / 2;
   // Dodge and burn centre: the inverted mask opens the middle only.
-  for (DWORD preset : {100u, 200u}) {
-    VXPIP after = SpecialEffectsTestsApplied(preset);
-    EXPECT_GT(effecttest::Change(before, after, cx, cy), 0) << preset;
-    EXPECT_LE(effecttest::Change(before, after, 0, 0), 2) << preset;  // the feather's far tail only
-  }
   VXPIP dodged = SpecialEffectsTestsApplied(100);
-  EXPECT_GT(effecttest::Level(vxpipops::Pixel(dodged, cx, cy)), effecttest::Level(vxpipops::Pixel(before, cx, cy)));
   VXPIP burnt = SpecialEffectsTestsApplied(200);
+  for (const auto& [preset, after] : {std::pair<DWORD, const VXPIP*>{100u, &dodged}, {200u, &burnt}}) {
+    EXPECT_GT(effecttest::Change(before, *after, cx, cy), 0) << preset;
+    EXPECT_LE(effecttest::Change(before, *after, 0, 0), 2) << preset;  // the feather's far tail only
+  }
+  EXPECT_GT(effecttest::Level(vxpipops::Pixel(dodged, cx, cy)), effecttest::Level(vxpipops::Pixel(before, cx, cy)));
   EXPECT_LT(effecttest::Level(vxpipops::Pixel(burnt, cx, cy)), effecttest::Level(vxpipops::Pixel(before, cx, cy)));
   // Burn edges: the mask as made opens the corners.
   VXPIP edges = SpecialEffectsTestsApplied(300);

@@ -192,7 +192,7 @@ void CRKWSRequestInfoCW::WaitOutputDelay() {
   if (const DWORD delay = m_service->OutputDelay(); delay != 0) {
     // A delayed reply waits without keeping others from their work.
     LeaveGate();
-    ::Sleep(delay);
+    m_service->WaitOutputDelay(delay);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "webservices/service/OrvidaWebServices.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "base/RKException.h"
@@ -116,6 +118,21 @@ DWORD COrvidaWebServices::GetProductVersion() const {
 }
 
 const char16_t* COrvidaWebServices::ProductVersionText() { return kServiceProductVersion; }
+
+void COrvidaWebServices::WaitOutputDelay(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(m_outputDelayMutex);
+  const ULONG ends = m_outputDelayEnds;
+  m_outputDelayEnded.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [&] { return m_outputDelayEnds != ends; });
+}
+
+void COrvidaWebServices::EndOutputDelaysForTesting() {
+  {
+    std::lock_guard<std::mutex> lock(m_outputDelayMutex);
+    ++m_outputDelayEnds;
+  }
+  m_outputDelayEnded.notify_all();
+}
 
 bool COrvidaWebServices::ReadOnly() const {
   return m_settings.DBReadOnly || (m_engine && m_engine->IsReadOnly());

@@ -264,6 +264,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
   DWORD OutputDelay() const { return m_outputDelay.load(std::memory_order_relaxed); }
   void SetOutputDelay(DWORD milliseconds) { m_outputDelay.store(milliseconds, std::memory_order_relaxed); }
+  // A reply's wait of the output delay before its first byte.
+  void WaitOutputDelay(DWORD milliseconds);
+  // The replies waiting their output delay now go on at once; the delay
+  // stays set for the next ones.
+  void EndOutputDelaysForTesting();
   VXCriticalSection& CSServerStore() { return m_csServerStore; }
   VXSettingsStore* ServerStore() const { return m_serverStore.get(); }
   // The product version "17,1,6" read without its commas: 1716.
@@ -1104,6 +1109,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::unique_ptr<CRKWSDBiagDelegate> m_dbDiag;
   std::unique_ptr<CRKWSEventDelegate> m_eventMonitor;
   std::atomic<DWORD> m_outputDelay{0};
+  std::mutex m_outputDelayMutex;
+  std::condition_variable m_outputDelayEnded;
+  ULONG m_outputDelayEnds = 0;  // under m_outputDelayMutex
   CTZLLogfile* m_log;
   CRKEngine5* m_engine;
   std::vector<UINT> m_mdSearchTags;

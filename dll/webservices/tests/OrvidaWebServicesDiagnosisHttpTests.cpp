@@ -260,6 +260,8 @@ TEST(DiagnosisOverHttp, AClientThatStopsReadingTheStatusHoldsUpNoDiagnosis) {
   // The diagnosis ended while the client still had no byte of the status.
   int looks = 0;
   EXPECT_TRUE(client.ReadUntil([&](const std::string&) { return looks++ > 0; }).empty());
+  // Seen: the held reply may go on now instead of at the end of its delay.
+  served.server.Service().EndOutputDelaysForTesting();
   const std::string bytes = client.ReadUntil([](const std::string& got) { return got.find("}") != std::string::npos; });
   const wshttp::Reply status = wshttp::ParseReply(bytes);
   EXPECT_EQ(status.status, 200) << bytes;

@@ -22,6 +22,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/WebServiceFixture.h"
@@ -315,11 +316,17 @@ TEST(FilesOverHttp, ClientsThatLeaveInTheMiddleOfAPageHoldNothingUp) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::WebServiceFixture catalogue;
   constexpr int kFiles = 10000;
-  for (int i = 0; i < kFiles; ++i) {
-    CString name;
-    name.Format(u"bulk%05d.jpg", i);
-    CRKCatFile5 file{name, 0, catalogue.photos};
-    ASSERT_EQ(catalogue.Engine().AddFile(&file), testsupport::WebServiceFixture::kEngineOk) << i;
+  {
+    // The files in one transaction, not one each.
+    CSQLiteTransaction transaction(&catalogue.Engine().DB(), false, u"FilesOverHttp", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    for (int i = 0; i < kFiles; ++i) {
+      CString name;
+      name.Format(u"bulk%05d.jpg", i);
+      CRKCatFile5 file{name, 0, catalogue.photos};
+      ASSERT_EQ(catalogue.Engine().AddFile(&file), testsupport::WebServiceFixture::kEngineOk) << i;
+    }
+    ASSERT_TRUE(transaction.Commit());
   }
   testsupport::WebServiceServer server(catalogue);
   ASSERT_TRUE(server.Start()) << server.LogText();

@@ -12,6 +12,7 @@
 
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKFileTransform5.h"
+#include "sq/RKSQLiteTesting.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/TextConv.h"
 
@@ -47,6 +48,8 @@ TEST(CatalogIds, GenerationGivesZeroAndChangesFailWhileAnotherProcessHoldsTheWri
   db.CreateFile().Catalog().Create();
   db.Disconnect();
   CRKCatalog& catalog = db.Reconnect(false, 1).Catalog();
+  // Each change waits a tenth of a second for the lock the holder keeps.
+  plat::sq::SetBusyTimeForTesting(db.Engine().DB(), 100);
   catalog.Open();
   const UINT lastFile = catalog.HeaderForTesting().LastFile;
   {

@@ -42,10 +42,16 @@ std::string FileOpCrashContent(const std::string& name) {
   return name + std::string(1024 + name.size() * 7 % 101, 'p');
 }
 
+// Read in one call: the checks read every file of thousands after each round.
 std::optional<std::string> FileOpCrashRead(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 // The files below the folders, by path relative to the test's folder, with their bytes.

@@ -31,6 +31,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/SQLiteWriteLock.h"
@@ -1373,8 +1374,11 @@ TEST(FileOps, ATagListTheLoadCouldNotStoreIsStoredByTheNextFileOperation) {
   // The other program takes the lock as the store's first load begins.
   std::optional<testsupport::SQLiteWriteLock> other;
   db.ReopenWithTool(ettest::ToolPath(), [&] {
-    if (!other)
-      other.emplace(db.Folder().Posix("db.rkd5"), "INSERT INTO md_system (sname, tvalue) VALUES ('held', 'elsewhere');");
+    if (other) return;
+    // The load's own handle (this thread's) waits a second for the lock,
+    // not the opening's 15: the lock is held past it all the same.
+    plat::sq::SetBusyTimeForTesting(db.Engine().DB(), 1000);
+    other.emplace(db.Folder().Posix("db.rkd5"), "INSERT INTO md_system (sname, tvalue) VALUES ('held', 'elsewhere');");
   });
   EXPECT_TRUE(db.Engine().Metabase().NeedsUpdate());
   ASSERT_TRUE(other && other->Held());

@@ -258,7 +258,7 @@ TEST(RKEngineCopyAttributes, AReadOnlyDatabaseAndATransactionThatCannotBeginChan
   EXPECT_TRUE(db.Changed().empty());
   EXPECT_EQ(db.Holds(db.b_), std::vector<std::string>{});
 
-  db.ReconnectWaiting(1);
+  db.ReconnectWaiting(100);
   CRKSQLite other;
   ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);
   CSQLiteTransaction held(&other, false, u"held", __LINE__);

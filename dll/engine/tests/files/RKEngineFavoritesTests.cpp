@@ -182,7 +182,7 @@ TEST(RKEngineFavoritesLocked, EveryMemberGives10000WhenItsTransactionCannotBegin
   filestest::FilesDatabase db;
   std::vector<UINT> ids;
   ASSERT_EQ(db.Engine().GetFavoriteSets(ids), 10001u);
-  db.ReconnectWaiting(1);
+  db.ReconnectWaiting(100);
   CRKEngine5& engine = db.Engine();
   CRKSQLite other;
   ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);

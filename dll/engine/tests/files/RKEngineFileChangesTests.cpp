@@ -534,7 +534,7 @@ TEST(EngineFilesLocked, EveryChangeGives10000AndLeavesMemoryAndFileAlone) {
   const UINT b = db.Id(u"b.jpg", db.Files());
   db.GiveThumb(a, 1);
   db.GiveTransforms(a);
-  db.ReconnectWaiting(1);
+  db.ReconnectWaiting(100);
   CRKEngine5& engine = db.Engine();
   CRKSQLite other;
   ASSERT_EQ(other.Open(db.Path().GetString(), 1, false, true, true, 0), 0);

@@ -16,6 +16,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKFolder5.h"
+#include "sq/RKSQLiteTesting.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/TextConv.h"
 
@@ -241,6 +242,8 @@ TEST_F(EngineFolderChanges, ChangesThatCannotWriteChangeNothing) {
   };
   {
     Reopen(false, 1);
+    // Each change waits a tenth of a second for the lock the other program keeps.
+    plat::sq::SetBusyTimeForTesting(Engine().DB(), 100);
     testsupport::SQLiteWriteLock lock(Dir().Posix("folders.rkd5"),
                                       "INSERT INTO b4trkc1 (oid, ts, bdata) VALUES (99, 0, x'00')");
     ASSERT_TRUE(lock.Held());

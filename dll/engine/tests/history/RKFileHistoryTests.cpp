@@ -14,6 +14,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(FileHistory, AListOfFilesBuffersAnEventOfEachInItsOrder) {
     slice.Abandon();
   }
   FileHistoryQueueBusy(engine, false);
+  // The writer looks again now rather than at the end of its yield to the queue.
+  ::SetEvent(history.Writer().WakeEvent());
   EXPECT_EQ(FileHistoryWaitForRows(db, 4), (FileHistoryRows{"2|20", "3|60", "1|60", "2|60"}));
 }
 

@@ -56,27 +56,67 @@ void TagListCacheTestRun(const std::string& file, const char16_t* sql) {
   db.Close();
 }
 
+std::string TagListCacheTestBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first catalogue of the test program, made once in the cache folder of
+// the test that first asks (empty then): its tables, its file, and what
+// that folder held right after it, the kept file's bytes included.
+struct TagListCacheFirst {
+  metabasetest::StoreDatabase db;
+  std::vector<std::u16string> read;
+  std::vector<std::string> keptNames;
+  std::string keptBytes;
+};
+
 class MetabaseTagListCache : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(metabasetest::RealTagList().empty()) << "no exiftool"; }
   // A new store filled as a new catalogue is: the tables made, then the list.
-  std::vector<std::u16string> NewCatalogue(metabasetest::StoreDatabase& db) {
+  static std::vector<std::u16string> NewCatalogue(metabasetest::StoreDatabase& db) {
     VXMetabase& store = db.Create();
     EXPECT_TRUE(store.UpdateETTagTable());
     EXPECT_GT(store.Groups().size(), 1090u) << "the list's groups and the program's own";
     return TagListCacheTestTables(db.Path());
+  }
+  // The first catalogue; this test's cache folder then holds its kept file
+  // as it was made (a copy of it when an earlier test made the catalogue),
+  // and nothing else.
+  const TagListCacheFirst& First() {
+    static TagListCacheFirst first;
+    static bool made = false;
+    const std::string cache = home_.Posix("cache");
+    if (!made) {
+      made = true;
+      EXPECT_TRUE(TagListCacheTestFiles(cache).empty());
+      first.read = NewCatalogue(first.db);
+      // Its file alone is kept: the store's tool ends with its engine, not
+      // at the program's exit among the children of later tests.
+      first.db.Disconnect();
+      first.keptNames = TagListCacheTestFiles(cache);
+      if (first.keptNames.size() == 1) first.keptBytes = TagListCacheTestBytes(first.keptNames[0]);
+      for (std::string& name : first.keptNames) name = std::filesystem::path(name).filename().string();
+    } else if (first.keptNames.size() == 1) {
+      const std::filesystem::path folder = std::filesystem::path(cache) / "orvida" / "taglists";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / first.keptNames[0], std::ios::binary) << first.keptBytes;
+    }
+    return first;
   }
   testsupport::TestFolder home_;
   testsupport::ScopedEnv cache_{"XDG_CACHE_HOME", home_.Posix("cache").c_str()};
 };
 
 TEST_F(MetabaseTagListCache, TheFirstCatalogueKeepsTheListAndTheNextCopiesIt) {
-  metabasetest::StoreDatabase first;
-  const std::vector<std::u16string> read = NewCatalogue(first);
-  ASSERT_GE(metabasetest::Number(first.Path(), u"SELECT count(*) FROM md_tag"), 26742);
+  const TagListCacheFirst& first = First();
+  const std::vector<std::u16string>& read = first.read;
+  ASSERT_GE(metabasetest::Number(first.db.Path(), u"SELECT count(*) FROM md_tag"), 26742);
+  ASSERT_EQ(first.keptNames.size(), 1u) << "one file, nothing left aside";
+  EXPECT_EQ(first.keptNames[0].rfind("exiftool-12.57-", 0), 0u) << first.keptNames[0];
   const std::vector<std::string> kept = TagListCacheTestFiles(home_.Posix("cache"));
-  ASSERT_EQ(kept.size(), 1u) << "one file, nothing left aside";
-  EXPECT_EQ(std::filesystem::path(kept[0]).filename().string().rfind("exiftool-12.57-", 0), 0u) << kept[0];
+  ASSERT_EQ(kept.size(), 1u);
 
   metabasetest::StoreDatabase second;
   EXPECT_EQ(NewCatalogue(second), read);
@@ -91,8 +131,7 @@ TEST_F(MetabaseTagListCache, TheFirstCatalogueKeepsTheListAndTheNextCopiesIt) {
 }
 
 TEST_F(MetabaseTagListCache, AKeptFileOfAnotherKeyOrDamagedLeavesTheListToTheTool) {
-  metabasetest::StoreDatabase first;
-  const std::vector<std::u16string> read = NewCatalogue(first);
+  const std::vector<std::u16string>& read = First().read;
   const std::vector<std::string> kept = TagListCacheTestFiles(home_.Posix("cache"));
   ASSERT_EQ(kept.size(), 1u);
   struct Case {
@@ -116,15 +155,17 @@ TEST_F(MetabaseTagListCache, AKeptFileOfAnotherKeyOrDamagedLeavesTheListToTheToo
 }
 
 TEST_F(MetabaseTagListCache, AStoreThatHoldsTagsNeitherTakesNorKeepsTheList) {
-  metabasetest::StoreDatabase first;
-  const std::vector<std::u16string> read = NewCatalogue(first);
+  const std::vector<std::u16string>& read = First().read;
   const std::vector<std::string> kept = TagListCacheTestFiles(home_.Posix("cache"));
   ASSERT_EQ(kept.size(), 1u);
+  // A store that holds the list's tags (copied from the kept file).
+  metabasetest::StoreDatabase filled;
+  EXPECT_EQ(NewCatalogue(filled), read);
   TagListCacheTestRun(kept[0], u"UPDATE md_tag_group SET id='Kept::Mark' WHERE id='Exif::Main'");
   // A second update of a filled store reads the tool, as before.
-  EXPECT_TRUE(first.Store().UpdateETTagTable());
-  EXPECT_EQ(metabasetest::Number(first.Path(), u"SELECT count(*) FROM md_tag_group WHERE id='Kept::Mark'"), 0);
-  EXPECT_EQ(TagListCacheTestTables(first.Path()), read);
+  EXPECT_TRUE(filled.Store().UpdateETTagTable());
+  EXPECT_EQ(metabasetest::Number(filled.Path(), u"SELECT count(*) FROM md_tag_group WHERE id='Kept::Mark'"), 0);
+  EXPECT_EQ(TagListCacheTestTables(filled.Path()), read);
   EXPECT_EQ(metabasetest::Number(plat::FromUtf8(kept[0]), u"SELECT count(*) FROM md_tag_group WHERE id='Kept::Mark'"), 1)
       << "the filled store's tables are not kept";
 }

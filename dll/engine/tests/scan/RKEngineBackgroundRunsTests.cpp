@@ -16,6 +16,7 @@
 
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "base/VXFileSystemMonitor.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "dll/engine/tests/support/ETToolFixture.h"
 #include "engine/scan/RKEngineFolderSweeper.h"
@@ -73,13 +74,22 @@ struct BerlinZone {
   testsupport::ScopedTimeZone zone_{"Europe/Berlin"};
 };
 
-class EngineBackgroundRuns : private BerlinZone, public scantest::ScanFixture {
+// The background threads' waits and quiet times in hundredths, from before
+// the fixture's opening starts them until after its closing has ended them.
+struct ShortBackgroundWaits {
+  ShortBackgroundWaits() { rk::SetBackgroundWaitDivisorForTesting(kDivisor); }
+  ~ShortBackgroundWaits() { rk::SetBackgroundWaitDivisorForTesting(1); }
+  static constexpr DWORD kDivisor = 100;
+};
+
+class EngineBackgroundRuns : private BerlinZone, private ShortBackgroundWaits, public scantest::ScanFixture {
  protected:
   // The opening lies long enough back for the monitor to handle events.
   void PastTheOpening() { Engine().SetOpenedTickForTesting(Engine().GetTickCount64() - 20000); }
-  // The connection has been idle for more than the monitor's 5 seconds.
+  // The connection has been idle for more than the monitor's quiet time.
   void WaitForAQuietConnection() {
-    ASSERT_TRUE(testsupport::Eventually([&] { return Engine().DB().IdleTime() > 5500; }));
+    const DWORD quiet = rk::BackgroundWait(5000) + 500;
+    ASSERT_TRUE(testsupport::Eventually([&] { return Engine().DB().IdleTime() > quiet; }));
   }
   // The monitor has held its events back twice since the call: the second
   // time wholly after it.
@@ -125,6 +135,15 @@ TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScanne
   ASSERT_EQ(Scan({u"watched"}), 10001u);
   const UINT folder = FolderId(u"watched");
   ASSERT_NE(folder, 0u);
+  // The folder monitor's waits in milliseconds, set while its watcher is
+  // stopped: the arrival is reported once it has settled for a moment.
+  VXFileSystemMonitor& folderMonitor = *fs_.FolderMonitorForTesting();
+  ASSERT_TRUE(folderMonitor.Stop());
+  VXFSMonitorTimings timings = folderMonitor.Timings();
+  timings.WatcherWait = 50;
+  timings.QuietPeriod = 300;
+  folderMonitor.SetTimings(timings);
+  ASSERT_TRUE(folderMonitor.Start());
   ASSERT_TRUE(fs_.BeginMonitorFolder(Win(u"watched"), true,
                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                          FILE_NOTIFY_CHANGE_LAST_WRITE));

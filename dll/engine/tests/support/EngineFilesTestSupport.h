@@ -32,6 +32,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
@@ -75,13 +76,14 @@ class FilesDatabase {
     engine_->SetEventQueue(&queue_);
   }
 
-  // A fresh engine on the file with only its connection (waiting at most
-  // busySeconds for locks), catalogue and transform store: what a change
-  // needs before its transaction begins.
-  void ReconnectWaiting(int busySeconds) {
+  // A fresh engine on the file with only its connection (the test thread's
+  // handle waiting at most busyMs for locks), catalogue and transform store:
+  // what a change needs before its transaction begins.
+  void ReconnectWaiting(DWORD busyMs) {
     if (engine_->IsOpen()) ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
     MakeEngine();
-    ASSERT_EQ(engine_->DB().Open(Path().GetString(), 1, false, true, true, busySeconds), 0);
+    ASSERT_EQ(engine_->DB().Open(Path().GetString(), 1, false, true, true, 1), 0);
+    plat::sq::SetBusyTimeForTesting(engine_->DB(), busyMs);
     engine_->Catalog().Open();
     ASSERT_EQ(engine_->AttachBlobStoresForTesting(false), 0);
     engine_->SetEventQueue(&queue_);

@@ -14,6 +14,7 @@
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/RKSQLiteTesting.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
@@ -365,6 +366,8 @@ class UpdQBlockingWriter {
 TEST(RKEngineUpdateQueue, ATransactionThatCannotBeginReports17201AndChangesNothing) {
   QueueDatabase db;
   db.Reopen(false, 1);
+  // Each change of the test's thread waits a tenth of a second for the writer's lock.
+  plat::sq::SetBusyTimeForTesting(db.Engine().DB(), 100);
   Queue& queue = db.UpdateQueue();
   ASSERT_EQ(queue.Start(), 10001u);
   ASSERT_EQ(queue.AddEntries({1, 2}, Queue::eCore, 8, 0), 10001u);
