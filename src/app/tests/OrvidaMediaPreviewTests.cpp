@@ -6,7 +6,8 @@
 // trackbar and time); its play button starts the video, whose colour
 // bars show above the controls while the time counts on. The text file's
 // tile clicked then shows the text player, its three lines one under
-// another.
+// another. The View menu's Panes entries then show and close the map and
+// the chart panes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -249,8 +250,28 @@ TEST_F(OrvidaMediaPreview, TheVideoPlaysInThePreviewAndTheTextFileShowsItsLines)
   EXPECT_TRUE(testsupport::Eventually([&] { return (bands = TextBands(*edit)) == int(kLines.size()); }))
       << bands << " lines of text shown";
 
-  // Database, Exit: the program ends with 0.
+  // View, Panes: the map's and the chart's entries each show their pane
+  // (its tab or its own window, under the pane's caption), and the entry
+  // chosen again closes it.
   const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  for (const auto& [caption, key] : {std::pair<const char*, const char*>{"Map", "a"}, {"Chart", "r"}}) {
+    SCOPED_TRACE(caption);
+    const auto shown = [&, caption = caption] {
+      return testsupport::PartOf(desktop.Parts(), "panetab", caption).has_value() ||
+             MappedWindowOf("AfxWnd", caption).has_value();
+    };
+    const bool before = shown();
+    const auto toggle = [&, key = key] {
+      return DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+v", true}, {"n", true}, {key, false}})
+          .has_value();
+    };
+    ASSERT_TRUE(toggle()) << Map();
+    EXPECT_TRUE(testsupport::Eventually([&] { return shown() != before; })) << Map();
+    ASSERT_TRUE(toggle()) << Map();
+    EXPECT_TRUE(testsupport::Eventually([&] { return shown() == before; })) << Map();
+  }
+
+  // Database, Exit: the program ends with 0.
   ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x"));
   EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
