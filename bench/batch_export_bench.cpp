@@ -332,6 +332,18 @@ void BatchMetadata8010(benchmark::State& state) {
   times.Report(state, made.recs.size());
 }
 
+// One tool process over an argument file of every pair's requests, timed
+// a pass.
+void BatchBenchRunToolArgs(benchmark::State& state, const std::string& args, size_t files) {
+  BatchBenchTimes times;
+  for (auto _ : state) {
+    times.Time([&] {
+      if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
+    });
+  }
+  times.Report(state, files);
+}
+
 // One tool process copying every original's tags into its copy.
 void ExifToolTagsFromFileOnce(benchmark::State& state) {
   const BatchBenchCopies& made = TheBatchBenchCopies();
@@ -349,13 +361,7 @@ void ExifToolTagsFromFileOnce(benchmark::State& state) {
           << made.copies[i] << "\n"
           << (i + 1 < made.copies.size() ? "-execute\n" : "");
   }
-  BatchBenchTimes times;
-  for (auto _ : state) {
-    times.Time([&] {
-      if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
-    });
-  }
-  times.Report(state, made.recs.size());
+  BatchBenchRunToolArgs(state, args, made.recs.size());
 }
 
 // The same two requests a copy gets from the metadata step (its tags copied
@@ -384,13 +390,7 @@ void ExifToolTagsFromFileThenDatesOnce(benchmark::State& state) {
           << made.copies[i] << "\n"
           << (i + 1 < made.copies.size() ? "-execute\n" : "");
   }
-  BatchBenchTimes times;
-  for (auto _ : state) {
-    times.Time([&] {
-      if (!jpegbench::Run({"exiftool", "-q", "-@", args})) state.SkipWithError("the tool failed");
-    });
-  }
-  times.Report(state, made.recs.size());
+  BatchBenchRunToolArgs(state, args, made.recs.size());
 }
 
 

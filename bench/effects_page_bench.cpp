@@ -189,13 +189,21 @@ void EffectsPageDragVignetteAmount(benchmark::State& state) {
   if (rounds) state.counters["latency_ms"] = latency / rounds;
 }
 
-void EffectsPageBareQueueApply(benchmark::State& state) {
+// With pause, each pass comes after the page's quiet interval without work
+// (untimed), as the page's render always does: what the work costs once the
+// caches have gone cold between two renders.
+void EffectsPageBareQueueApplyPasses(benchmark::State& state, bool pause) {
   EffectsBenchDesk& desk = TheEffectsBenchDesk();
   if (!desk.sample.HasImage()) {
     state.SkipWithError("the page's sample is not there");
     return;
   }
   for (auto _ : state) {
+    if (pause) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      state.ResumeTiming();
+    }
     VXPIP image;
     image.Copy(desk.sample);
     desk.queue.SetScale(desk.scaleX, desk.scaleY);
@@ -204,26 +212,8 @@ void EffectsPageBareQueueApply(benchmark::State& state) {
   }
 }
 
-// The same bare loop, each pass after the page's quiet interval without
-// work (untimed), as the page's render always comes: what the work costs
-// once the caches have gone cold between two renders.
-void EffectsPageBareQueueApplyAfterPause(benchmark::State& state) {
-  EffectsBenchDesk& desk = TheEffectsBenchDesk();
-  if (!desk.sample.HasImage()) {
-    state.SkipWithError("the page's sample is not there");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    state.ResumeTiming();
-    VXPIP image;
-    image.Copy(desk.sample);
-    desk.queue.SetScale(desk.scaleX, desk.scaleY);
-    desk.queue.Apply(&image);
-    benchmark::DoNotOptimize(image.Width());
-  }
-}
+void EffectsPageBareQueueApply(benchmark::State& state) { EffectsPageBareQueueApplyPasses(state, false); }
+void EffectsPageBareQueueApplyAfterPause(benchmark::State& state) { EffectsPageBareQueueApplyPasses(state, true); }
 
 BENCHMARK(EffectsPageDragVignetteAmount)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(EffectsPageBareQueueApply)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
