@@ -235,6 +235,17 @@ bool CPPImpExpImageExportBase::ReadLength(int nID, float& fValue, int nUnit, boo
   return false;
 }
 
+void CPPImpExpImageExportBase::RememberShownUnit(const SMyPreset& preset) {
+  m_nShownUnit = preset.options.Unit;
+  m_nShownPerCm = preset.options.ResolutionPerCm;
+  m_fShownResolution = preset.options.Resolution;
+}
+
+bool CPPImpExpImageExportBase::ShowsUnitOf(const SMyPreset& preset) const {
+  return preset.options.Unit == m_nShownUnit && preset.options.ResolutionPerCm == m_nShownPerCm &&
+         preset.options.Resolution == m_fShownResolution;
+}
+
 void CPPImpExpImageExportBase::ShowFileName(int nID, const CString& strStored) {
   SetItemText(nID, strStored.IsEmpty() ? CString() : ShownPath(strStored));
 }

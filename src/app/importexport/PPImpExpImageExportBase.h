@@ -91,6 +91,13 @@ class CPPImpExpImageExportBase : public CRKPropertyPageBase {
   bool ReadInt(int nID, int& nValue);
   // A length in the unit; bCutPixels cuts a length in pixels to a whole one.
   bool ReadLength(int nID, float& fValue, int nUnit, bool bCutPixels);
+  // The unit and resolution the page's length fields were filled in. A
+  // change of unit answered Yes converts the preset's lengths, not the
+  // fields of pages filled before: such a page fills itself again when it is
+  // shown and leaves the preset's lengths alone when it is collected
+  // unshown (it saved them on leaving).
+  void RememberShownUnit(const SMyPreset& preset);
+  bool ShowsUnitOf(const SMyPreset& preset) const;
   // A file name as shown (POSIX) and as stored.
   void ShowFileName(int nID, const CString& strStored);
   CString ReadFileName(int nID) const;
@@ -115,6 +122,8 @@ class CPPImpExpImageExportBase : public CRKPropertyPageBase {
   DECLARE_MESSAGE_MAP()
 
  private:
+  int m_nShownUnit = eUnitPixels, m_nShownPerCm = 0;
+  float m_fShownResolution = 0;
   CPPImpExpImageExportPSheet* m_pSheet;
   CXTPButton m_btnBrowse;
   HICON m_hBrowseIcon = nullptr;

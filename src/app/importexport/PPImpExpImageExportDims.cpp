@@ -131,6 +131,7 @@ BOOL CPPImpExpImageExportCanvas::OnInitDialog() {
 
 BOOL CPPImpExpImageExportCanvas::OnSetActive() {
   const BOOL active = CPPImpExpImageExportBase::OnSetActive();
+  if (const SMyPreset* preset = GetCurrentPreset(); preset && !ShowsUnitOf(*preset)) LoadFromPreset();
   const int unit = GetCurrentUnit();
   SetItemText(kIDUnitName, GetUnitName(unit, false));
   SetItemText(kIDShortUnitX, GetUnitName(unit, true));
@@ -138,9 +139,16 @@ BOOL CPPImpExpImageExportCanvas::OnSetActive() {
   return active;
 }
 
+BOOL CPPImpExpImageExportCanvas::OnKillActive() {
+  // Into the current preset itself: a change of unit converts these lengths too.
+  if (SMyPreset* current = GetCurrentPreset()) SaveToPreset(current);
+  return CPPImpExpImageExportBase::OnKillActive();
+}
+
 void CPPImpExpImageExportCanvas::LoadFromPreset() {
   const SMyPreset* preset = GetCurrentPreset();
   if (!preset || !m_hWnd) return;
+  RememberShownUnit(*preset);
   const CRKBatchProcessor::SData& o = preset->options;
   SetChecked(kIDEnable, (o.CanvasFlags & CRKBatchProcessor::SData::CanvasOn) != 0);
   SelectAlignment(kIDAlignH, kIDAlignV, o.CanvasAlign);
@@ -168,12 +176,14 @@ bool CPPImpExpImageExportCanvas::SaveToPreset(SMyPreset* pPreset) {
   o.CanvasAlign = ReadAlignment(kIDAlignH, kIDAlignV, o.CanvasAlign);
   o.CanvasMode = IsChecked(kIDSizeFixed) ? 1 : 2;
   // Sizes and margins as entered: a negative margin crops the picture.
-  ReadLength(kIDWidth, o.CanvasWidth, o.Unit, false);
-  ReadLength(kIDHeight, o.CanvasHeight, o.Unit, false);
-  const int margins[] = {kIDMarginLeft, kIDMarginTop, kIDMarginRight, kIDMarginBottom};
-  for (size_t i = 0; i < 4; ++i) ReadLength(margins[i], o.CanvasMargins[i], o.Unit, false);
-  if (ReadLength(kIDImageX, o.ImageLeft, o.Unit, false)) o.ImageLeft = std::max(0.0f, o.ImageLeft);
-  if (ReadLength(kIDImageY, o.ImageTop, o.Unit, false)) o.ImageTop = std::max(0.0f, o.ImageTop);
+  if (ShowsUnitOf(*pPreset)) {
+    ReadLength(kIDWidth, o.CanvasWidth, o.Unit, false);
+    ReadLength(kIDHeight, o.CanvasHeight, o.Unit, false);
+    const int margins[] = {kIDMarginLeft, kIDMarginTop, kIDMarginRight, kIDMarginBottom};
+    for (size_t i = 0; i < 4; ++i) ReadLength(margins[i], o.CanvasMargins[i], o.Unit, false);
+    if (ReadLength(kIDImageX, o.ImageLeft, o.Unit, false)) o.ImageLeft = std::max(0.0f, o.ImageLeft);
+    if (ReadLength(kIDImageY, o.ImageTop, o.Unit, false)) o.ImageTop = std::max(0.0f, o.ImageTop);
+  }
   o.CanvasFlags = (o.CanvasFlags & ~static_cast<DWORD>(CRKBatchProcessor::SData::CanvasBitmap)) |
                   (IsChecked(kIDFillColor) ? DWORD(0) : DWORD(CRKBatchProcessor::SData::CanvasBitmap));
   if (const int mode = SelectedValue(kIDBitmapAlign); mode >= 0) o.CanvasBitmapMode = mode;
@@ -230,14 +240,22 @@ BOOL CPPImpExpImageExportBorders::OnInitDialog() {
 
 BOOL CPPImpExpImageExportBorders::OnSetActive() {
   const BOOL active = CPPImpExpImageExportBase::OnSetActive();
+  if (const SMyPreset* preset = GetCurrentPreset(); preset && !ShowsUnitOf(*preset)) LoadFromPreset();
   const CString name = GetUnitName(GetCurrentUnit(), false);
   for (const int id : {kIDUnitName, kIDShadowSizeUnit, kIDShadowSoftnessUnit}) SetItemText(id, name);
   return active;
 }
 
+BOOL CPPImpExpImageExportBorders::OnKillActive() {
+  // Into the current preset itself: a change of unit converts these lengths too.
+  if (SMyPreset* current = GetCurrentPreset()) SaveToPreset(current);
+  return CPPImpExpImageExportBase::OnKillActive();
+}
+
 void CPPImpExpImageExportBorders::LoadFromPreset() {
   const SMyPreset* preset = GetCurrentPreset();
   if (!preset || !m_hWnd) return;
+  RememberShownUnit(*preset);
   const CRKBatchProcessor::SData& o = preset->options;
   SelectValue(kIDType, o.BorderFlags & 0x3);
   ShowLength(kIDWidth, o.BorderWidth, o.Unit);
@@ -260,7 +278,7 @@ bool CPPImpExpImageExportBorders::SaveToPreset(SMyPreset* pPreset) {
   const int type = SelectedValue(kIDType), rotate = SelectedValue(kIDRotate);
   if (type >= 0) o.BorderFlags = (o.BorderFlags & ~0x3u) | (static_cast<DWORD>(type) & 0x3u);
   if (rotate >= 0) o.BorderFlags = (o.BorderFlags & ~0x18u) | (static_cast<DWORD>(rotate) & 0x18u);
-  ReadLength(kIDWidth, o.BorderWidth, o.Unit, true);
+  if (ShowsUnitOf(*pPreset)) ReadLength(kIDWidth, o.BorderWidth, o.Unit, true);
   if (m_wndColor.m_hWnd) o.BorderColor = m_wndColor.GetColor();
   o.BorderBitmapFile = ReadFileName(kIDBitmap);
   o.BorderFlags = (o.BorderFlags & ~static_cast<DWORD>(CRKBatchProcessor::SData::BorderAroundCanvas)) |
@@ -270,7 +288,7 @@ bool CPPImpExpImageExportBorders::SaveToPreset(SMyPreset* pPreset) {
   if (m_wndShadowColor.m_hWnd) o.ShadowColor = m_wndShadowColor.GetColor();
   ReadInt(kIDShadowSoftness, o.ShadowSoftness);
   if (ReadInt(kIDShadowOpacity, o.ShadowAlpha)) o.ShadowAlpha = std::clamp(o.ShadowAlpha, kMinOpacity, kMaxOpacity);
-  ReadLength(kIDShadowSize, o.ShadowSize, o.Unit, true);
+  if (ShowsUnitOf(*pPreset)) ReadLength(kIDShadowSize, o.ShadowSize, o.Unit, true);
   return true;
 }
 

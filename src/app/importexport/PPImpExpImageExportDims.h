@@ -73,6 +73,7 @@ class CPPImpExpImageExportCanvas : public CPPImpExpImageExportBase {
 
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
   void LoadFromPreset() override;
   bool SaveToPreset(SMyPreset* pPreset) override;
 
@@ -117,6 +118,7 @@ class CPPImpExpImageExportBorders : public CPPImpExpImageExportBase {
 
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
   void LoadFromPreset() override;
   bool SaveToPreset(SMyPreset* pPreset) override;
   // The border colour offers no fill only for a frame bitmap.

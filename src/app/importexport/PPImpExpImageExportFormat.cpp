@@ -95,9 +95,16 @@ void CPPImpExpImageExportFormat::AddNamedProfiles() {
 
 BOOL CPPImpExpImageExportFormat::OnSetActive() {
   const BOOL active = CPPImpExpImageExportBase::OnSetActive();
+  if (const SMyPreset* preset = GetCurrentPreset(); preset && !ShowsUnitOf(*preset)) LoadFromPreset();
   SetItemText(kIDUnitName, GetUnitName(GetCurrentUnit(), false));
   StartPixelInfoTimer(0);
   return active;
+}
+
+BOOL CPPImpExpImageExportFormat::OnKillActive() {
+  // Into the current preset itself: a change of unit converts the sizes too.
+  if (SMyPreset* current = GetCurrentPreset()) SaveToPreset(current);
+  return CPPImpExpImageExportBase::OnKillActive();
 }
 
 void CPPImpExpImageExportFormat::StartPixelInfoTimer(UINT nDelay) {
@@ -107,6 +114,7 @@ void CPPImpExpImageExportFormat::StartPixelInfoTimer(UINT nDelay) {
 void CPPImpExpImageExportFormat::LoadFromPreset() {
   const SMyPreset* preset = GetCurrentPreset();
   if (!preset || !m_hWnd) return;
+  RememberShownUnit(*preset);
   const CRKBatchProcessor::SData& o = preset->options;
   SelectValue(kIDFormat, static_cast<DWORD>(o.Format));
   SelectValue(kIDResizeMode, static_cast<DWORD>(o.ResizeMode));
@@ -169,13 +177,13 @@ bool CPPImpExpImageExportFormat::SaveToPreset(SMyPreset* pPreset) {
   DWORD flags = 0;
   if (IsChecked(kIDAllowGrow) && !fill) flags |= CRKBatchProcessor::SData::AllowGrow;
   if (IsChecked(kIDMatchOrientation) && fill) flags |= CRKBatchProcessor::SData::MatchOrientation;
-  const bool pixels = o.Unit == eUnitPixels;
-  if (ReadLength(kIDWidth, o.Width, o.Unit, false) && pixels)
+  const bool pixels = o.Unit == eUnitPixels, shown = ShowsUnitOf(*pPreset);
+  if (shown && ReadLength(kIDWidth, o.Width, o.Unit, false) && pixels)
     o.Width = std::clamp(o.Width, 1.0f, static_cast<float>(kMaxPixels));
   // The modes of one size field have no height.
   if (o.ResizeMode != eResizeFit && o.ResizeMode != eResizeEdges && !fill)
     o.Height = 0;
-  else if (ReadLength(kIDHeight, o.Height, o.Unit, false) && pixels)
+  else if (shown && ReadLength(kIDHeight, o.Height, o.Unit, false) && pixels)
     o.Height = std::clamp(o.Height, 1.0f, static_cast<float>(kMaxPixels));
   if (SelectedIndex(kIDSharpen) > 0) flags |= CRKBatchProcessor::SData::Sharpen;
   if (ReadDouble(kIDRadius, o.SharpenRadius, false)) o.SharpenRadius = std::max(0.1, o.SharpenRadius);

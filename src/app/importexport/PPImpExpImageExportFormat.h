@@ -62,6 +62,7 @@ class CPPImpExpImageExportFormat : public CPPImpExpImageExportBase {
 
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
   void LoadFromPreset() override;
   bool SaveToPreset(SMyPreset* pPreset) override;
   void OnResizeModeChanged();

@@ -58,7 +58,7 @@ BOOL CPPImpExpImageExportImgOverlays::OnInitDialog() {
 
 BOOL CPPImpExpImageExportImgOverlays::OnSetActive() {
   const BOOL active = CPPImpExpImageExportBase::OnSetActive();
-  if (const SMyPreset* preset = GetCurrentPreset(); preset && !InLoadedUnit(*preset)) LoadFromPreset();
+  if (const SMyPreset* preset = GetCurrentPreset(); preset && !ShowsUnitOf(*preset)) LoadFromPreset();
   return active;
 }
 
@@ -69,20 +69,13 @@ BOOL CPPImpExpImageExportImgOverlays::OnKillActive() {
   return CPPImpExpImageExportBase::OnKillActive();
 }
 
-bool CPPImpExpImageExportImgOverlays::InLoadedUnit(const SMyPreset& preset) const {
-  return preset.options.Unit == m_nLoadedUnit && preset.options.ResolutionPerCm == m_nLoadedPerCm &&
-         preset.options.Resolution == m_fLoadedResolution;
-}
-
 void CPPImpExpImageExportImgOverlays::LoadFromPreset() {
   SMyPreset* preset = GetCurrentPreset();
   if (!preset || !m_hWnd) return;
   std::vector<SImageOverlay>& overlays = preset->options.ImageOverlays;
   if (overlays.size() < kSlotCount) overlays.resize(kSlotCount);
   std::copy_n(overlays.begin(), kSlotCount, m_slots.begin());
-  m_nLoadedUnit = preset->options.Unit;
-  m_nLoadedPerCm = preset->options.ResolutionPerCm;
-  m_fLoadedResolution = preset->options.Resolution;
+  RememberShownUnit(*preset);
   m_bShown = false;
   // A stored index the page never writes would select nothing: slot 0.
   const DWORD stored = preset->options.Reserved5;
@@ -98,7 +91,7 @@ bool CPPImpExpImageExportImgOverlays::SaveToPreset(SMyPreset* pPreset) {
   pPreset->options.Reserved5 = static_cast<DWORD>(m_nSlot);
   // Its overlays are the slots as this page left them, in the preset's
   // unit already: the slots' numbers would be read in the wrong one.
-  if (!InLoadedUnit(*pPreset)) return true;
+  if (!ShowsUnitOf(*pPreset)) return true;
   std::vector<SImageOverlay>& overlays = pPreset->options.ImageOverlays;
   // Overlays past the fifth are no slot's: they stay as they were.
   if (overlays.size() < kSlotCount) overlays.resize(kSlotCount);

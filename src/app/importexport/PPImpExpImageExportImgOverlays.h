@@ -98,15 +98,9 @@ class CPPImpExpImageExportImgOverlays : public CPPImpExpImageExportBase {
 
  private:
   void ShowSlot();
-  // Whether the preset's lengths are in the unit and at the resolution the
-  // slots were loaded with.
-  bool InLoadedUnit(const SMyPreset& preset) const;
-
   int m_nSlot = 0;
   std::array<SImageOverlay, kSlotCount> m_slots{};
   bool m_bShown = false;
-  int m_nLoadedUnit = eUnitPixels, m_nLoadedPerCm = 0;
-  float m_fLoadedResolution = 0;
   CRKSpellEdit m_wndQrText;
   CXTPButton m_btnQrVariable;
   CSpinButtonCtrl m_wndOpacitySpin;

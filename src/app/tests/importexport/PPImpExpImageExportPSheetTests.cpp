@@ -277,6 +277,81 @@ TEST_F(ExportSheetTest, DimensionsClampTheResolutionAndConvertOnlyWhenTheUserSay
   EXPECT_EQ(next, std::size(cases));
 }
 
+// A length typed on the canvas, borders or format page before the unit is
+// changed on the dimensions page and the question answered Yes is
+// converted with the preset's others, whether the page is shown again or
+// collected while the dimensions page is up (read as typed, 144 pixels
+// would have become 144 centimetres).
+TEST_F(ExportSheetTest, ALengthTypedBeforeAChangeOfUnitAnsweredYesIsConverted) {
+  struct Case {
+    const char* what;
+    int page, field;
+    float SheetData::*length;
+    bool shownAgain;  // else collected with the dimensions page up
+  };
+  const Case cases[] = {
+      {"canvas, shown again", Sheet::ePageCanvas, CPPImpExpImageExportCanvas::kIDWidth, &SheetData::CanvasWidth, true},
+      {"canvas, collected", Sheet::ePageCanvas, CPPImpExpImageExportCanvas::kIDWidth, &SheetData::CanvasWidth, false},
+      {"borders, shown again", Sheet::ePageBorders, CPPImpExpImageExportBorders::kIDWidth, &SheetData::BorderWidth,
+       true},
+      {"borders, collected", Sheet::ePageBorders, CPPImpExpImageExportBorders::kIDWidth, &SheetData::BorderWidth,
+       false},
+      {"format, shown again", Sheet::ePageFormat, CPPImpExpImageExportFormat::kIDWidth, &SheetData::Width, true},
+      {"format, collected", Sheet::ePageFormat, CPPImpExpImageExportFormat::kIDWidth, &SheetData::Width, false},
+  };
+  const float want = 144 / 72.0f * 2.54f;  // 5.08 cm
+  Sheet sheet(manager_.get(), nullptr, &ids_, nullptr);
+  size_t next = 0;
+  bool started = false, done = false;
+  std::unique_ptr<SMyPreset> saved;
+  std::vector<std::string> failures;
+  Run(sheet, [&] {
+    if (next == std::size(cases)) {
+      sheet.PostMessage(PSM_PRESSBUTTON, PSBTN_CANCEL);
+      return true;
+    }
+    const Case& c = cases[next];
+    if (!started) {
+      SheetData options;
+      options.Unit = CPPImpExpImageExportBase::eUnitPixels;
+      options.Resolution = 72;
+      options.ResizeMode = CPPImpExpImageExportFormat::eResizeFit;
+      options.*c.length = 720;
+      Load(sheet, options);
+      SetText(Show(sheet, c.page), c.field, u"144");
+      Choose(Show(sheet, Sheet::ePageDims), CPPImpExpImageExportDims::kIDUnit, CPPImpExpImageExportBase::eUnitCentimeters);
+      Later(
+          [&, page = c.page, shownAgain = c.shownAgain] {
+            if (shownAgain) {
+              Show(sheet, page);
+              saved = Saved(sheet, page);
+            } else {
+              saved.reset(static_cast<SMyPreset*>(sheet.GetCurrentPreset()->Clone()));
+              sheet.ApplyPages(saved.get(), false);
+            }
+          },
+          done);
+      started = true;
+      return false;
+    }
+    if (dialogscript::MessageUp()) {
+      dialogscript::AnswerMessage(nullptr, nullptr, IDYES)();
+      return false;
+    }
+    if (!done) return false;
+    const float got = saved->options.*c.length;
+    const std::string shown = Text(sheet.GetExportPage(c.page), c.field);
+    if (saved->options.Unit != CPPImpExpImageExportBase::eUnitCentimeters || std::abs(got - want) > 0.005f ||
+        (c.shownAgain && shown != "5.08"))
+      failures.push_back(std::string(c.what) + ": " + std::to_string(got) + ", shown " + shown);
+    started = false;
+    ++next;
+    return false;
+  });
+  EXPECT_EQ(next, std::size(cases));
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 TEST_F(ExportSheetTest, CanvasAndBordersPagesKeepTheirBounds) {
   Sheet sheet(manager_.get(), nullptr, &ids_, nullptr);
   std::unique_ptr<SMyPreset> canvas, borders, line, frame;
