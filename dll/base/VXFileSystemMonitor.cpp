@@ -32,19 +32,26 @@ CString TempFolderUpper() {
 VXFSMQueueWatcher::VXFSMQueueWatcher(VXFileSystemMonitor* pMonitor)
     : VXDelegate(u"Engine.FSMQueueWatcher"),
       m_pMonitor(pMonitor),
-      m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hRetime(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
-VXFSMQueueWatcher::~VXFSMQueueWatcher() { CloseHandle(m_hWake); }
+VXFSMQueueWatcher::~VXFSMQueueWatcher() {
+  CloseHandle(m_hRetime);
+  CloseHandle(m_hWake);
+}
 
 void VXFSMQueueWatcher::Signal() { SetEvent(m_hWake); }
+
+void VXFSMQueueWatcher::Retime() { SetEvent(m_hRetime); }
 
 DWORD VXFSMQueueWatcher::Invoke() {
   CTZLLogfile* log = m_pMonitor->FileSystem() ? m_pMonitor->FileSystem()->LogFile() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXFSMQueueWatcher::Invoke", __LINE__, u"" __FILE__);
-  HANDLE waits[2] = {KillEvent(), m_hWake};
+  HANDLE waits[3] = {KillEvent(), m_hWake, m_hRetime};
   for (;;) {
-    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, m_pMonitor->Timings().WatcherWait);
+    const DWORD r = WaitForMultipleObjects(3, waits, FALSE, m_pMonitor->Timings().WatcherWait);
     if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
+    if (r == WAIT_OBJECT_0 + 2) continue;
     // The pause lets a burst that a signal interrupted come in whole.
     if (WaitForSingleObject(KillEvent(), m_pMonitor->Timings().SignalDelay) == WAIT_OBJECT_0) break;
     const bool force = WaitForSingleObject(m_hWake, 0) == WAIT_OBJECT_0;
@@ -249,6 +256,19 @@ VXFileSystemMonitor::~VXFileSystemMonitor() {
   m_EventQueue.clear();
 }
 
+void VXFileSystemMonitor::SetTimings(const VXFSMonitorTimings& timings) {
+  {
+    VXCriticalSectionLock lock(&m_TimingsLock);
+    m_Timings = timings;
+  }
+  m_pQueueWatcher->Retime();
+}
+
+VXFSMonitorTimings VXFileSystemMonitor::Timings() const {
+  VXCriticalSectionLock lock(&m_TimingsLock);
+  return m_Timings;
+}
+
 bool VXFileSystemMonitor::Start() {
   CTZLogfileMethodTracker tracker(m_pFileSystem ? m_pFileSystem->LogFile() : nullptr, 10,
                                   u"VXFileSystemMonitor::Start", __LINE__, u"" __FILE__);
@@ -374,7 +394,7 @@ void VXFileSystemMonitor::AddEvent(const VXEvent& event, bool bSignal) {
   // A full queue wakes the watcher: a folder written without pause (a log, a
   // database beside the pictures) would otherwise pile up changes for the
   // watcher's whole wait.
-  if (bSignal || m_EventQueue.size() == m_Timings.FlushCount) m_pQueueWatcher->Signal();
+  if (bSignal || m_EventQueue.size() == Timings().FlushCount) m_pQueueWatcher->Signal();
 }
 
 VXEventArray VXFileSystemMonitor::MergeEvents(const VXEventArray& events) {
@@ -465,8 +485,8 @@ void VXFileSystemMonitor::FlushQueue(bool bForce) {
   try {
     VXCriticalSectionLock lock(&m_QueueLock);
     if (m_EventQueue.empty()) return;
-    if (m_EventQueue.size() < m_Timings.FlushCount && !bForce &&
-        GetTickCount64() - m_nLastEvent < m_Timings.QuietPeriod)
+    const VXFSMonitorTimings timings = Timings();
+    if (m_EventQueue.size() < timings.FlushCount && !bForce && GetTickCount64() - m_nLastEvent < timings.QuietPeriod)
       return;
     CTZLogfileMethodTracker tracker(m_pFileSystem->LogFile(), 10, u"VXFileSystemMonitor::FlushQueue", __LINE__,
                                     u"" __FILE__);

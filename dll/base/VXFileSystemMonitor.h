@@ -34,10 +34,13 @@ class RKLIB_API VXFSMQueueWatcher : public VXDelegate {
   DWORD Invoke() override;
   // Wakes the watcher to flush at once (after the signal delay).
   void Signal();
+  // Wakes the watcher to wait again with the monitor's new timings.
+  void Retime();
 
  private:
   VXFileSystemMonitor* m_pMonitor;
-  HANDLE m_hWake;  // manual reset
+  HANDLE m_hWake;    // manual reset
+  HANDLE m_hRetime;  // auto reset
 };
 
 class RKLIB_API VXFSMonitorWorker : public VXDelegate {
@@ -111,8 +114,9 @@ class RKLIB_API VXFileSystemMonitor : public CObject {
   // Marks a folder's cache entry stale (not recursive).
   void InvalidateFolder(const CString& strFolder) const;
 
-  void SetTimings(const VXFSMonitorTimings& timings) { m_Timings = timings; }
-  const VXFSMonitorTimings& Timings() const { return m_Timings; }
+  // New timings take effect at once: a watcher in its wait waits again with them.
+  void SetTimings(const VXFSMonitorTimings& timings);
+  VXFSMonitorTimings Timings() const;
 
   // The merge of a flush: what the queued events (in arrival order) come to.
   // A file removed and then added again under its name (or renamed to it) is
@@ -152,5 +156,6 @@ class RKLIB_API VXFileSystemMonitor : public CObject {
   VXEventArray m_EventQueue;
   std::atomic<ULONGLONG> m_nLastEvent{0};
   CString m_strLastHandedIn;  // under m_QueueLock
-  VXFSMonitorTimings m_Timings;
+  mutable VXCriticalSection m_TimingsLock;
+  VXFSMonitorTimings m_Timings;  // under m_TimingsLock
 };
