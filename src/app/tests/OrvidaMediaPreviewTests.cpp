@@ -96,9 +96,8 @@ class OrvidaMediaPreview : public ::testing::Test, public OrvidaInstall {
     return child;
   }
 
-  // Whether the window begins inside the other: the media player's form
-  // keeps its own width, wider than the pane's default, and its right end
-  // lies beyond the pane.
+  // Whether the window begins inside the other (the pane's other panels'
+  // windows may reach past it).
   static bool BeginsInside(const MappedWindow& w, const MappedWindow& in) {
     return w.width > 0 && w.height > 0 && w.x >= in.x && w.y >= in.y && w.x < in.x + in.width &&
            w.y < in.y + in.height;
@@ -222,6 +221,10 @@ TEST_F(OrvidaMediaPreview, TheVideoPlaysInThePreviewAndTheTextFileShowsItsLines)
   const std::optional<Controls> controls = PlayerControls();
   ASSERT_TRUE(controls) << "no media controls in the preview\n" << Map() << Log();
   EXPECT_EQ(TimeShown(*controls), "00:00:00");
+  // The whole row within the pane's default width, the volume at its end.
+  const std::vector<MappedWindow> bars = InPreview("msctls_trackbar32");
+  ASSERT_EQ(bars.size(), 2u) << Map();
+  EXPECT_LE(bars[1].x + bars[1].width, group->x + group->width) << "the volume lies beyond the pane\n" << Map();
 
   // Play: the time counts on and the test picture's bars show above the
   // controls while it plays.
