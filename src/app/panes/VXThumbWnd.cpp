@@ -237,6 +237,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
     if (has(owned, id)) item->m_dwFlags |= eFlagOwner;
     m_items.push_back(std::move(item));
   }
+  m_bItemIndexValid = false;
   RecalcLayout(false);
   if (foundCurrent) EnsureVisible(GetCurrentIndex(), true);
   if (m_items.size() >= kPrefetchMinItems) ArmPrefetch();
@@ -246,6 +247,7 @@ void VXThumbWnd::ClearItems() {
   m_withPictures.clear();
   m_selected.clear();
   m_items.clear();
+  m_bItemIndexValid = false;
   m_nHot = -1;
 }
 
@@ -277,9 +279,14 @@ VXThumbWnd::SItem* VXThumbWnd::GetItem(int nIndex) const {
 }
 
 int VXThumbWnd::FindItem(UINT key) const {
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i]->m_dwFileID == key) return static_cast<int>(i);
-  return -1;
+  if (!m_bItemIndexValid) {
+    m_itemIndex.clear();
+    m_itemIndex.reserve(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) m_itemIndex.emplace(m_items[i]->m_dwFileID, static_cast<int>(i));
+    m_bItemIndexValid = true;
+  }
+  const auto found = m_itemIndex.find(key);
+  return found != m_itemIndex.end() ? found->second : -1;
 }
 
 void VXThumbWnd::ResetProperties() {

@@ -31,6 +31,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -402,6 +403,11 @@ class VXThumbWnd : public CWnd {
   CBitVector m_prefetched;
   double m_dScale = 1.0;
   std::vector<std::unique_ptr<SItem>> m_items;
+  // Each key's first index in m_items, made again at the first look-up
+  // after the items changed: the strip finds the current file at every
+  // step of a large set.
+  mutable std::unordered_map<UINT, int> m_itemIndex;
+  mutable bool m_bItemIndexValid = false;
   bool m_bVertical = false;
   bool m_bDragging = false;
   int m_nCell = 0;

@@ -142,6 +142,8 @@ void VXThumbWnd::MoveItem(UINT key, bool bBackward) {
   std::swap(a.m_nPosition, b.m_nPosition);
   std::swap(a.m_rcImage, b.m_rcImage);
   std::swap(m_items[static_cast<size_t>(index)], m_items[static_cast<size_t>(other)]);
+  // A key shown twice keeps its first index only while neither moves past the other.
+  m_bItemIndexValid = false;
   if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -528,6 +530,7 @@ void VXThumbWnd::OnAppEvent(const SAppEvent& event) {
       std::erase(m_withPictures, &item);
       std::erase(m_selected, &item);
       m_items.erase(m_items.begin() + index);
+      m_bItemIndexValid = false;
       std::erase(m_ids, fileId);
       if (m_nHot >= static_cast<int>(m_items.size())) m_nHot = -1;
       break;

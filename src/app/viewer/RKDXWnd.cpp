@@ -183,14 +183,11 @@ LRESULT CRKDXWnd::OnCacheNotify(WPARAM code, LPARAM value) {
     case CRKDXCacheManager::eNotifyLoaded:
       if (UINT(value) == m_currentId) OnImageLoaded();
       if (m_cache && m_cache->GetLoader()) m_averageDecodeTime = m_cache->GetLoader()->GetAverageLoadTime();
-      if (m_cache) m_cache->GetStats(m_cacheStats);
       Invalidate(FALSE);
       break;
-    case CRKDXCacheManager::eNotifyMakingCacheImage: Invalidate(FALSE); break;
-    case CRKDXCacheManager::eNotifyPurged:
-      if (m_cache) m_cache->GetStats(m_cacheStats);
-      Invalidate(FALSE);
-      break;
+    // The cache's statistics are read as they are drawn (RenderStatistics).
+    case CRKDXCacheManager::eNotifyMakingCacheImage:
+    case CRKDXCacheManager::eNotifyPurged: Invalidate(FALSE); break;
     default: break;
   }
   return 0;

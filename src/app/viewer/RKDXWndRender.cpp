@@ -364,6 +364,9 @@ void CRKDXWnd::RenderStatus(ID2D1DeviceContext* context, const CRect& client) {
 }
 
 void CRKDXWnd::RenderStatistics(ID2D1DeviceContext* context, const CRect& client) {
+  // Read here, not at every notification: only this overlay shows them, and
+  // reading them sorts every id and asks for the process's memory.
+  if (m_cache) m_cache->GetStats(m_cacheStats);
   const float w = float(client.Width()), h = float(client.Height());
   context->FillRectangle(D2D1::RectF(10, h - 110, w - 10, h - 10), DXRenderBrush(context, 0, 0, 0, 0.25f));
   CString text;

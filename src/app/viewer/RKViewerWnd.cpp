@@ -218,6 +218,7 @@ void CRKViewerWnd::OnDestroy() {
   if (m_pStatusBar && m_pStatusBar->GetSafeHwnd()) m_pStatusBar->DestroyWindow();
   if (m_pCache) m_pCache->Stop();
   m_files.clear();
+  FilesChanged();
   m_receivedOrder.clear();
   m_nCurrent = 0;
   CWnd::OnDestroy();

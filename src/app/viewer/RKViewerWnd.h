@@ -56,6 +56,7 @@
 // and timers do nothing while the window is being destroyed.
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/VXPropertyHandler.h"
@@ -604,6 +605,15 @@ class CRKViewerWnd : public CWnd {
   int m_nGridRows = 1, m_nGridCols = 1;
   CRect m_gridRect;
   std::vector<SViewerFile> m_files;
+  // Each file's index in m_files, made again at the first look-up after
+  // the list changed (FilesChanged): a step over a large set looks up the
+  // current file and the grid's without walking the list.
+  mutable std::unordered_map<UINT, size_t> m_fileIndex;
+  mutable bool m_bFileIndexValid = false;
+  // The file that carries eCurrent; 0 when not known (after the list
+  // changed every record is checked once).
+  UINT m_nFlaggedCurrent = 0;
+  void FilesChanged();
   std::vector<SViewerFile> m_receivedOrder;
   // m_files.size() while there is no current file.
   size_t m_nCurrent = 0;

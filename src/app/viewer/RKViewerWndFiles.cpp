@@ -85,6 +85,7 @@ void CRKViewerWnd::LoadFiles(const std::vector<SViewerFile>& records, const int*
   std::unordered_set<UINT> taken;
   for (const SViewerFile& record : records)
     if (taken.insert(record.fileId).second) m_files.push_back(record);
+  FilesChanged();
   m_receivedOrder = m_files;
   m_nMarked = int(std::count_if(m_files.begin(), m_files.end(),
                                 [](const SViewerFile& f) { return (f.flags & SViewerFile::eMarked) != 0; }));
@@ -142,17 +143,22 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
   // A pick still waiting would undo this choice (a step made meanwhile).
   if (m_nPendingFile && m_hWnd) ::KillTimer(m_hWnd, eTimerPendingFile);
   m_nPendingFile = 0;
-  bool found = false;
-  for (size_t i = 0; i < m_files.size(); ++i) {
-    if (m_files[i].fileId == nFileId) {
-      m_files[i].flags |= SViewerFile::eInSet | SViewerFile::eCurrent;
-      if (!found) m_nCurrent = i;
-      found = true;
-    } else {
-      m_files[i].flags &= ~DWORD(SViewerFile::eCurrent);
-    }
+  // One record carries eCurrent: the one flagged last loses it (every
+  // record once after the list changed), the chosen file takes it.
+  if (m_nFlaggedCurrent == 0) {
+    for (SViewerFile& file : m_files) file.flags &= ~DWORD(SViewerFile::eCurrent);
+  } else if (const size_t flagged = IndexOfFile(m_nFlaggedCurrent); flagged < m_files.size()) {
+    m_files[flagged].flags &= ~DWORD(SViewerFile::eCurrent);
   }
-  if (!found && m_nCurrent < m_files.size()) m_files[m_nCurrent].flags |= SViewerFile::eCurrent;
+  m_nFlaggedCurrent = 0;
+  if (const size_t found = IndexOfFile(nFileId); found < m_files.size()) {
+    m_files[found].flags |= SViewerFile::eInSet | SViewerFile::eCurrent;
+    m_nCurrent = found;
+    m_nFlaggedCurrent = nFileId;
+  } else if (m_nCurrent < m_files.size()) {
+    m_files[m_nCurrent].flags |= SViewerFile::eCurrent;
+    m_nFlaggedCurrent = m_files[m_nCurrent].fileId;
+  }
   ShowCurrentFile(false);
   const UINT current = GetCurrentFileId();
   const HWND focus = ::GetFocus();
@@ -183,9 +189,20 @@ void CRKViewerWnd::SetCurrentFile(UINT nFileId, bool bRepaint, bool bSelectInStr
 }
 
 size_t CRKViewerWnd::IndexOfFile(UINT nFileId) const {
-  for (size_t i = 0; i < m_files.size(); ++i)
-    if (nFileId != 0 && m_files[i].fileId == nFileId) return i;
-  return m_files.size();
+  if (nFileId == 0) return m_files.size();
+  if (!m_bFileIndexValid) {
+    m_fileIndex.clear();
+    m_fileIndex.reserve(m_files.size());
+    for (size_t i = 0; i < m_files.size(); ++i) m_fileIndex.emplace(m_files[i].fileId, i);
+    m_bFileIndexValid = true;
+  }
+  const auto found = m_fileIndex.find(nFileId);
+  return found != m_fileIndex.end() ? found->second : m_files.size();
+}
+
+void CRKViewerWnd::FilesChanged() {
+  m_bFileIndexValid = false;
+  m_nFlaggedCurrent = 0;
 }
 
 size_t CRKViewerWnd::IndexShownBy(size_t nWindow) const {
@@ -394,6 +411,10 @@ void CRKViewerWnd::MoveCurrentFile(int direction) {
   if ((direction < 0 && at == 0) || (direction > 0 && at + 1 >= m_files.size())) return;
   const size_t other = direction < 0 ? at - 1 : at + 1;
   std::swap(m_files[at], m_files[other]);
+  if (m_bFileIndexValid) {
+    m_fileIndex[m_files[at].fileId] = at;
+    m_fileIndex[m_files[other].fileId] = other;
+  }
   m_files[at].flags |= SViewerFile::eMoved;
   m_files[other].flags |= SViewerFile::eMoved;
   m_nCurrent = other;
@@ -530,6 +551,7 @@ void CRKViewerWnd::OnEngineFileEvent(UINT code, UINT fileId) {
   // becomes current.
   const size_t at = m_nCurrent;
   drop(m_files);
+  FilesChanged();
   drop(m_receivedOrder);
   std::vector<SViewerFile> rest = m_files;
   if (current == fileId && !rest.empty()) {

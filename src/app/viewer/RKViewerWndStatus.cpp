@@ -227,5 +227,5 @@ void CRKViewerWnd::UpdateStatusBar() {
   if (CXTPStatusBarPane* pane = m_pStatusBar->FindPane(ePaneData)) pane->SetText(StatusDataMarkup());
   if (CXTPStatusBarPane* pane = m_pStatusBar->FindPane(ePaneLink))
     pane->SetText(m_bLinkWindows ? ViewerStatusString(u"VXR_VIEWER_SB_LINK_ON") : CString());
-  m_pStatusBar->RecalcPanes();
+  // Each pane whose text changed laid the bar out and repaints itself.
 }

@@ -113,6 +113,11 @@ void CXTPMarkupUIElement::Arrange(CRect finalRect) { plat::gdi::markup::ArrangeE
 void CXTPMarkupUIElement::Render(CXTPMarkupDrawingContext* dc) {
   if (!dc) return;
   plat::gdi::markup::DrawingState& state = dc->State();
+  if (!state.target && dc->GetDC()) {
+    auto& table = plat::gdi::ObjectTable::Get();
+    std::lock_guard guard(table.Lock());
+    if (auto taken = table.DcLocked(dc->GetDC())) state.target = table.TargetLocked(*taken);
+  }
   if (!state.target) return;
   plat::gdi::Bitmap& target = *state.target;
   std::lock_guard pixels(target.pixels);
@@ -180,7 +185,8 @@ CXTPMarkupDrawingContext::CXTPMarkupDrawingContext(HDC hdc) : CXTPMarkupDrawingC
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hdc);
   if (!dc) return;
-  m_state->target = table.TargetLocked(*dc);
+  // The target is taken when the context first draws: measuring alone must
+  // not take a window's surface, whose DC would then show it again on release.
   m_state->dpi = dc->dpi;
   if (dc->font) m_state->font = dc->font->logFont;
   m_state->managed = dc->ManagedColors();

@@ -193,8 +193,12 @@ class UIP_API CXTPStatusBar : public CControlBar {
 
  private:
   friend class CXTPStatusBarPane;
-  void Paint(CDC* pDC);
+  // Draws the bar's part within the area (client coordinates).
+  void Paint(CDC* pDC, const CRect& area);
   void KeepWindowText();
+  // Lays the panes out; repaints the whole bar when asked, else only the
+  // panes whose place changed (a pane whose look changed repaints itself).
+  void LayOut(bool repaintAll);
 
   std::vector<std::unique_ptr<CXTPStatusBarPane>> m_panes;
   std::unique_ptr<CXTPMarkupContext> m_markup;
@@ -203,6 +207,8 @@ class UIP_API CXTPStatusBar : public CControlBar {
   // Set while an idle pass updates the panes: their layout waits for its end.
   bool m_layoutDeferred = false;
   bool m_layoutPending = false;
+  // The pending layout repaints the whole bar.
+  bool m_layoutRepaintAll = false;
   // With the map of shown windows on, the last texts the panes painted, the
   // latest last, each with its place in the count of all painted: a text
   // shown only while a long step runs on the bar's thread comes and goes

@@ -109,10 +109,8 @@ void CXTPStatusBarPane::SetText(LPCWSTR lpszText) {
   if (m_pStatusBar && GetIndex() == 0) m_pStatusBar->KeepWindowText();
   // Only a pane that sizes itself to its text moves the others (the
   // message pane's frequent texts do not).
-  if (m_nWidth == 0 && !(m_nStyle & SBPS_STRETCH))
-    LayoutChanged();
-  else
-    Redraw();
+  if (m_nWidth == 0 && !(m_nStyle & SBPS_STRETCH)) LayoutChanged();
+  Redraw();
 }
 
 void CXTPStatusBarPane::SetWidth(int nWidth) {
@@ -123,6 +121,7 @@ void CXTPStatusBarPane::SetWidth(int nWidth) {
 void CXTPStatusBarPane::SetStyle(UINT nStyle) {
   m_nStyle = nStyle;
   LayoutChanged();
+  Redraw();
 }
 
 void CXTPStatusBarPane::SetEnabled(BOOL bEnabled) {
@@ -135,6 +134,7 @@ void CXTPStatusBarPane::SetEnabled(BOOL bEnabled) {
 void CXTPStatusBarPane::SetPadding(int cxLeft, int cyTop, int cxRight, int cyBottom) {
   m_rcPadding = CRect(cxLeft, cyTop, cxRight, cyBottom);
   LayoutChanged();
+  Redraw();
 }
 
 void CXTPStatusBarPane::SetVisible(BOOL bVisible, BOOL bUpdate) {
@@ -146,6 +146,7 @@ void CXTPStatusBarPane::SetVisible(BOOL bVisible, BOOL bUpdate) {
 void CXTPStatusBarPane::SetIconIndex(int nIconIndex) {
   m_nIconIndex = nIconIndex;
   LayoutChanged();
+  Redraw();
 }
 
 void CXTPStatusBarPane::SetTextColor(COLORREF clrText) {
@@ -160,7 +161,7 @@ void CXTPStatusBarPane::Redraw() {
 }
 
 void CXTPStatusBarPane::LayoutChanged() {
-  if (m_pStatusBar) m_pStatusBar->RecalcPanes();
+  if (m_pStatusBar) m_pStatusBar->LayOut(false);
 }
 
 CXTPMarkupUIElement* CXTPStatusBarPane::Markup() {
@@ -405,12 +406,15 @@ void CXTPStatusBar::SetImageManager(CXTPImageManager* pImageManager) {
 
 CXTPImageManager* CXTPStatusBar::GetImageManager() const { return m_markup->GetImageManager(); }
 
-void CXTPStatusBar::RecalcPanes() {
+void CXTPStatusBar::RecalcPanes() { LayOut(true); }
+
+void CXTPStatusBar::LayOut(bool repaintAll) {
   // Without a window there is nothing to measure with; Create lays them out.
   if (!GetSafeHwnd()) return;
   // An idle pass lays the panes out once, after every handler has run.
   if (m_layoutDeferred) {
     m_layoutPending = true;
+    m_layoutRepaintAll = m_layoutRepaintAll || repaintAll;
     return;
   }
   CRect client;
@@ -439,11 +443,18 @@ void CXTPStatusBar::RecalcPanes() {
   int x = client.left;
   for (size_t i = 0; i < m_panes.size(); ++i) {
     CXTPStatusBarPane& pane = *m_panes[i];
+    const CRect was = pane.m_rcPane;
     pane.m_rcPane = pane.IsVisible() ? CRect(x, client.top, x + widths[i], client.bottom) : CRect(0, 0, 0, 0);
     if (pane.IsVisible()) x += widths[i];
+    // A pane that moved shows again where it was and where it is (the
+    // divider and background between them come with it).
+    if (!repaintAll && was != pane.m_rcPane) {
+      if (!was.IsRectEmpty()) InvalidateRect(&was, TRUE);
+      if (!pane.m_rcPane.IsRectEmpty()) InvalidateRect(&pane.m_rcPane, TRUE);
+    }
   }
   KeepWindowText();
-  Invalidate();
+  if (repaintAll) Invalidate();
 }
 
 void CXTPStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL) {
@@ -453,7 +464,7 @@ void CXTPStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL) {
   m_layoutDeferred = true;
   auto layout = plat::MakeScopeExit([this] {
     m_layoutDeferred = false;
-    if (std::exchange(m_layoutPending, false)) RecalcPanes();
+    if (std::exchange(m_layoutPending, false)) LayOut(std::exchange(m_layoutRepaintAll, false));
   });
   for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
     state.m_nID = m_panes[state.m_nIndex]->GetID();
@@ -477,20 +488,26 @@ INT_PTR CXTPStatusBar::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
   return hit;
 }
 
-void CXTPStatusBar::Paint(CDC* pDC) {
+void CXTPStatusBar::Paint(CDC* pDC, const CRect& area) {
   CRect client;
   GetClientRect(&client);
-  pDC->FillSolidRect(&client, kStatusBarBackground);
-  if (GetBarStyle() & CBRS_BORDER_TOP)
-    pDC->FillSolidRect(client.left, client.top, client.Width(), 1, kStatusBarDivider);
+  // Only the area asked for: the panes outside it show what they showed.
+  CRect back;
+  if (!back.IntersectRect(&client, &area)) return;
+  pDC->FillSolidRect(&back, kStatusBarBackground);
+  if (GetBarStyle() & CBRS_BORDER_TOP) pDC->FillSolidRect(back.left, client.top, back.Width(), 1, kStatusBarDivider);
   HGDIOBJ oldFont = ::SelectObject(*pDC, ::GetStockObject(DEFAULT_GUI_FONT));
   const CXTPStatusBarPane* last = nullptr;
   for (const auto& pane : m_panes) {
     if (!pane->IsVisible() || pane->GetRect().IsRectEmpty()) continue;
-    // A divider on the left of each pane after the first.
-    if (last) pDC->FillSolidRect(pane->GetRect().left, client.top + 3, 1, client.Height() - 6, kStatusBarDivider);
-    pane->OnDraw(pDC, pane->GetRect());
-    KeepShownText(*pane);
+    const CRect rect = pane->GetRect();
+    CRect inside;
+    if (inside.IntersectRect(&rect, &back)) {
+      // A divider on the left of each pane after the first.
+      if (last) pDC->FillSolidRect(pane->GetRect().left, client.top + 3, 1, client.Height() - 6, kStatusBarDivider);
+      pane->OnDraw(pDC, pane->GetRect());
+      KeepShownText(*pane);
+    }
     last = pane.get();
   }
   ::SelectObject(*pDC, oldFont);
@@ -519,7 +536,10 @@ LRESULT CXTPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       CPaintDC dc(this);
-      Paint(&dc);
+      // A WM_PAINT sent without an update region draws the whole bar.
+      CRect area(dc.m_ps.rcPaint);
+      if (area.IsRectEmpty()) GetClientRect(&area);
+      Paint(&dc, area);
       return 0;
     }
     case WM_ERASEBKGND:

@@ -63,6 +63,8 @@ class ScreenWindows {
   void ScreenDrawn();
   // The pixels the window's widget showed last (for tests).
   const void* ShownBits(HWND hwnd) const;
+  // The paint events the window's widget had (0 without a widget).
+  int PaintsOf(HWND hwnd) const;
   // The window's widget, or null.
   QWidget* WidgetOf(HWND hwnd) const;
   // The window whose widget this is, or null.

@@ -142,6 +142,11 @@ const void* ShownPixelsForTesting(HWND hwnd) {
   return windows ? windows->ShownBits(hwnd) : nullptr;
 }
 
+int WidgetPaintsForTesting(HWND hwnd) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  return windows ? windows->PaintsOf(hwnd) : 0;
+}
+
 std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;

@@ -61,6 +61,8 @@ UIQT_API void MoveWidgetForTesting(HWND hwnd, const RECT& rect);
 UIQT_API void CloseWidgetForTesting(HWND hwnd);
 // The address of the pixels the window's widget showed when it painted last.
 UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
+// How many times the window's widget has painted (its paint events).
+UIQT_API int WidgetPaintsForTesting(HWND hwnd);
 // The pixels of the screen's rectangle as the display server has them
 // (QScreen::grabWindow of the whole screen), as 0xAARRGGBB values row by row.
 UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);

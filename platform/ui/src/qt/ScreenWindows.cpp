@@ -130,6 +130,8 @@ class ScreenWindowWidget final : public QWidget {
 
   // The pixels the last paint showed (the surface's own memory).
   const void* shownBits = nullptr;
+  // The paint events it had.
+  int paints = 0;
   // The stack its child windows' widgets were last put in.
   std::vector<HWND> childStack;
   // That stack's mark (GuiWindowState): the same mark, the same stack.
@@ -228,7 +230,10 @@ class ScreenWindowWidget final : public QWidget {
   // is read as RGB32, which ignores that byte: no copy and no conversion.
   void paintEvent(QPaintEvent* e) override {
     GuiHandlerScope scope;
-    if (detail::ScreenPaintWindow(m_hwnd)) WipeScreenDrawing();
+    ++paints;
+    RECT drawn{};
+    // A control's widget is marked as before: it shows the window, this widget does not.
+    if (detail::ScreenPaintWindow(m_hwnd, m_control ? nullptr : &drawn)) WipeScreenDrawing();
     // A control's widget shows it; under a control that paints no background
     // its parent shows through.
     if (m_control) return;
@@ -247,6 +252,14 @@ class ScreenWindowWidget final : public QWidget {
       shownBits = image.constBits();
       painter.drawImage(e->rect().topLeft(), image, e->rect());
     });
+    // What the window drew outside this paint's area shows at the next
+    // (its bars paint themselves).
+    if (!IsRectEmpty(&drawn)) {
+      QRegion rest = QRegion(drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top) - e->region();
+      for (const QPointer<QWidget>& bar : bars)
+        if (bar && bar->isVisibleTo(this)) rest -= bar->geometry();
+      if (!rest.isEmpty()) update(rest);
+    }
   }
 
   // Every key goes to the window, Tab and Escape too: the window (or its
@@ -931,6 +944,11 @@ void ScreenWindows::Invalidated(HWND hwnd, const RECT& rect, bool now) {
 const void* ScreenWindows::ShownBits(HWND hwnd) const {
   auto it = m_widgets.find(hwnd);
   return it == m_widgets.end() ? nullptr : it->second->shownBits;
+}
+
+int ScreenWindows::PaintsOf(HWND hwnd) const {
+  auto it = m_widgets.find(hwnd);
+  return it == m_widgets.end() ? 0 : it->second->paints;
 }
 
 void ScreenWindows::Flashed(HWND hwnd) {

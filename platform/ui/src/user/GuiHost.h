@@ -153,7 +153,13 @@ UIP_API void ScreenFocusedWindow(HWND hwnd);
 // The widget paints: the window's procedure gets WM_PAINT when its update
 // region is not empty and its painting is not held (WM_SETREDRAW); after
 // it the widget shows the window's surface. True when WM_PAINT went.
-UIP_API bool ScreenPaintWindow(HWND hwnd);
+// With drawnOwn, what the window's own DCs drew on it during that WM_PAINT
+// is not marked for another paint but given there (empty: nothing): the
+// widget shows it with this paint, and marks what its paint leaves out.
+UIP_API bool ScreenPaintWindow(HWND hwnd, RECT* drawnOwn = nullptr);
+// True when the rectangle of the window's surface, drawn or changed, shows
+// with the paint this thread runs of that window (kept for its drawnOwn).
+bool ShownByPaintingWindow(HWND hwnd, const RECT& rect);
 // ---- the user scrolled a bar of the window (SB_HORZ, SB_VERT, or SB_CTL
 // of a "SCROLLBAR" control) with the keys or the mouse: the window (the
 // control's parent) hears WM_HSCROLL or WM_VSCROLL with the code. For

@@ -15,6 +15,6 @@ BOOL UpdateWindow(HWND hWnd) {
 
 void plat::ui::ShowSurfaceChange(HWND hWnd, const RECT& rect) {
   // The widget shows the surface again there; the update region stays as it is.
-  if (!IsWindow(hWnd)) return;
+  if (!IsWindow(hWnd) || detail::ShownByPaintingWindow(hWnd, rect)) return;
   if (detail::GuiHost* host = detail::RunningGuiHost()) host->WindowInvalidated(hWnd, rect, false);
 }

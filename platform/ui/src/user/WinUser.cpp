@@ -2569,9 +2569,23 @@ namespace {
 // Set while the toolkit's paint of a window has the window paint itself: a
 // DC released then shows with that paint, never by a repaint inside it.
 thread_local int t_userScreenPainting = 0;
+// The window whose WM_PAINT that paint sends, and what its own DCs drew on
+// it meanwhile: the widget shows its surface right after, so that needs no
+// second paint of its own.
+thread_local HWND t_userPaintingWindow = nullptr;
+thread_local RECT t_userPaintingDrawn{};
 }  // namespace
 
-bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
+bool plat::ui::detail::ShownByPaintingWindow(HWND hwnd, const RECT& rect) {
+  // Only the painting thread's own window: a DC of another thread draws on
+  // its own time.
+  if (!hwnd || hwnd != t_userPaintingWindow || IsRectEmpty(&rect)) return false;
+  UnionRect(&t_userPaintingDrawn, &t_userPaintingDrawn, &rect);
+  return true;
+}
+
+bool plat::ui::detail::ScreenPaintWindow(HWND hwnd, RECT* drawnOwn) {
+  if (drawnOwn) *drawnOwn = RECT{};
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window) return false;
   {
@@ -2579,10 +2593,21 @@ bool plat::ui::detail::ScreenPaintWindow(HWND hwnd) {
     if (window->redrawHeld || IsRectEmpty(&window->update)) return false;
   }
   struct Painting {
-    Painting() { ++t_userScreenPainting; }
-    ~Painting() { --t_userScreenPainting; }
-  } painting;
+    explicit Painting(HWND painted) : outerWindow(t_userPaintingWindow), outerDrawn(t_userPaintingDrawn) {
+      ++t_userScreenPainting;
+      t_userPaintingWindow = painted;
+      t_userPaintingDrawn = RECT{};
+    }
+    ~Painting() {
+      --t_userScreenPainting;
+      t_userPaintingWindow = outerWindow;
+      t_userPaintingDrawn = outerDrawn;
+    }
+    HWND outerWindow;
+    RECT outerDrawn;
+  } painting(drawnOwn ? hwnd : nullptr);
   SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (drawnOwn) *drawnOwn = t_userPaintingDrawn;
   return true;
 }
 
@@ -2596,6 +2621,7 @@ void plat::ui::ShowSurfaceDrawn(HWND hwnd) {
   }
   RECT client{};
   if (!GetClientRect(hwnd, &client) || IsRectEmpty(&client)) return;
+  if (detail::ShownByPaintingWindow(hwnd, client)) return;
   host->WindowInvalidated(hwnd, client, window->threadId == GetCurrentThreadId() && t_userScreenPainting == 0);
 }
 

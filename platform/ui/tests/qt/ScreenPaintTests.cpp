@@ -6,7 +6,8 @@
 // paint structure's rectangle), erasing first when asked; UpdateWindow
 // paints at once; WM_SETREDRAW FALSE holds painting until it is set TRUE;
 // drawing on the screen shows over a window until it paints, and a child
-// that paints wipes the drawing over its own part.
+// that paints wipes the drawing over its own part; what a window draws on
+// itself during its paint shows with that paint, without a second one.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -82,10 +83,41 @@ bool ScreenPaintFillScreen(COLORREF colour) {
   return true;
 }
 
+// The screen's one-pixel rectangle at the window's client point.
+RECT ScreenPaintPixelAt(HWND hwnd, int x, int y) {
+  POINT at{x, y};
+  ClientToScreen(hwnd, &at);
+  return RECT{at.x, at.y, at.x + 1, at.y + 1};
+}
+
+// Paints its paint rectangle in one colour and, when asked, its whole
+// client too through a client DC inside the same WM_PAINT.
+class ScreenPaintBeyond : public CWnd {
+ public:
+  COLORREF colour = RGB(255, 0, 0);
+  bool beyond = false;
+
+ protected:
+  void OnPaint() {
+    CPaintDC dc(this);
+    dc.FillSolidRect(&dc.m_ps.rcPaint, colour);
+    if (!beyond) return;
+    CRect client;
+    GetClientRect(&client);
+    CClientDC all(this);
+    all.FillSolidRect(&client, colour);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(ScreenPaintProbe, CWnd)
   ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(ScreenPaintBeyond, CWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -274,10 +306,8 @@ TEST_F(GuiProcess, WhatAClientDcDrewIsOnTheScreenWhenTheDcIsReleased) {
   ScreenPaintProbe wnd;
   ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"frames", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
   ScreenPaintSettle();
-  POINT origin{0, 0};
-  ClientToScreen(wnd.m_hWnd, &origin);
   // Inside the probe's red quarter.
-  const RECT middle{origin.x + 50, origin.y + 25, origin.x + 51, origin.y + 26};
+  const RECT middle = ScreenPaintPixelAt(wnd.m_hWnd, 50, 25);
   ASSERT_EQ(plat::ui::GrabScreenForTesting(middle), std::vector<uint32_t>{0xFFFF0000u}) << "the probe's own paint";
   for (const COLORREF frame : {RGB(200, 0, 0), RGB(0, 0, 200), RGB(0, 200, 0)}) {
     {
@@ -294,5 +324,44 @@ TEST_F(GuiProcess, WhatAClientDcDrewIsOnTheScreenWhenTheDcIsReleased) {
   ScreenPaintSettle();
   EXPECT_EQ(wnd.log, std::vector<std::string>{"paint 0,0,200,100"});
   EXPECT_EQ(plat::ui::GrabScreenForTesting(middle), std::vector<uint32_t>{0xFFFF0000u});
+  wnd.DestroyWindow();
+}
+
+// What a window draws on itself during its WM_PAINT shows with that paint:
+// the widget paints once for it, and what lies beyond the paint's
+// rectangle shows at one more paint of that rest.
+TEST_F(GuiProcess, DrawingOfAWindowDuringItsPaintShowsWithoutASecondPaintOfTheSameArea) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintBeyond wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"beyond", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  // Far from the corner the third row invalidates.
+  const RECT far = ScreenPaintPixelAt(wnd.m_hWnd, 150, 80);
+  const struct {
+    const char* what;
+    bool whole;
+    bool beyond;
+    COLORREF colour;
+    int paints;
+  } cases[] = {
+      {"the whole client, drawn through the paint's DC", true, false, RGB(0, 0, 200), 1},
+      {"the whole client, drawn through a client DC too", true, true, RGB(0, 200, 0), 1},
+      {"a corner, the whole client drawn through a client DC", false, true, RGB(200, 200, 0), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wnd.colour = c.colour;
+    wnd.beyond = c.beyond;
+    const int before = plat::ui::WidgetPaintsForTesting(wnd.m_hWnd);
+    const RECT corner{0, 0, 20, 20};
+    InvalidateRect(wnd.m_hWnd, c.whole ? nullptr : &corner, FALSE);
+    const uint32_t shown = 0xFF000000u | (uint32_t(GetRValue(c.colour)) << 16) | (uint32_t(GetGValue(c.colour)) << 8) |
+                           GetBValue(c.colour);
+    for (int round = 0; round < 200 && plat::ui::GrabScreenForTesting(far) != std::vector<uint32_t>{shown}; ++round)
+      ScreenPaintSettle();
+    EXPECT_EQ(plat::ui::GrabScreenForTesting(far), std::vector<uint32_t>{shown}) << std::hex << shown;
+    ScreenPaintSettle();
+    EXPECT_EQ(plat::ui::WidgetPaintsForTesting(wnd.m_hWnd) - before, c.paints);
+  }
   wnd.DestroyWindow();
 }

@@ -7,7 +7,8 @@
 // rectangle, an icon of the image manager left of a pane's text, the
 // status help in the message pane, and a pane's tip shown through the
 // toolkit's tip context while the pointer rests on it, and a press of the
-// pointer reaching the pane under it.
+// pointer reaching the pane under it; a pane's new text repaints that pane
+// and the panes it moved only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +233,68 @@ TEST_F(GuiProcess, StatusBarPanesDrawTheirTextsMarkupProgressIconsAndOwnPainting
   frame.SendMessage(WM_MENUSELECT, 0xFFFF0000u, 0);
   EXPECT_EQ(bar.GetPaneText(0), CString(u"Ready"));
   bar.SetImageManager(nullptr);
+  bar.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+// A pane's new text repaints the pane alone while no pane moves; a text
+// that widens its pane repaints it and every pane it moved, each drawn
+// where it now lies.
+TEST_F(GuiProcess, ANewPaneTextRepaintsThatPaneAndThePanesItMovedOnly) {
+  if (!StartGuiProcess()) return;
+  testsupport::TestFolder folder;
+  StatusScreenFrame frame;
+  CXTPStatusBar bar;
+  ASSERT_TRUE(StatusScreenMake(frame, bar, RECT{20, 20, 820, 220}));
+  CXTPStatusBarPane* fixed = bar.AddIndicator(601);
+  fixed->SetWidth(80);
+  fixed->SetText(u"one");
+  CXTPStatusBarPane* sized = bar.AddIndicator(602);
+  sized->SetText(u"short");
+  auto* own = new StatusScreenOwnPane;
+  ASSERT_TRUE(bar.AddIndicator(own, 603));
+  own->SetWidth(24);
+  frame.RecalcLayout();
+  StatusScreenShot(bar, folder);
+  RECT update{};
+  ASSERT_FALSE(GetUpdateRect(bar.m_hWnd, &update, FALSE));
+
+  const struct {
+    const char* what;
+    CXTPStatusBarPane* pane;
+    const char16_t* text;
+    bool moves;
+  } cases[] = {
+      {"a pane of its own width", fixed, u"two", false},
+      {"a pane that sizes itself, the same text", sized, u"short", false},
+      {"a pane that sizes itself, a wider text", sized, u"a much longer text than before", true},
+  };
+  // The last pane keeps its place whatever the others do: the message
+  // pane before them gives or takes the room.
+  const CRect ownRect = own->GetRect();
+  const size_t ownDrawn = own->drawnAt.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CRect fixedBefore = fixed->GetRect();
+    const CString before = c.pane->GetText();
+    c.pane->SetText(c.text);
+    const bool marked = GetUpdateRect(bar.m_hWnd, &update, FALSE) != FALSE;
+    if (before == CString(c.text)) {
+      EXPECT_FALSE(marked) << "nothing changed";
+    } else if (!c.moves) {
+      EXPECT_EQ(CRect(update), c.pane->GetRect());
+    } else {
+      EXPECT_LT(fixed->GetRect().left, fixedBefore.left);
+      EXPECT_EQ(CRect(update), CRect(0, 0, ownRect.left, 22)) << "the message pane and the panes that moved";
+    }
+    const StatusScreenGrab g = StatusScreenShot(bar, folder);
+    EXPECT_EQ(own->GetRect(), ownRect);
+    EXPECT_EQ(own->drawnAt.size(), ownDrawn) << "not drawn again";
+    EXPECT_EQ(g.Count(ownRect, StatusScreenRgb(kStatusScreenOwnColour)), (24 - 4) * (22 - 4));
+    EXPECT_EQ(g.Count(CRect(0, 0, 800, 22), StatusScreenRgb(kStatusScreenOwnColour)), (24 - 4) * (22 - 4))
+        << "nowhere else";
+    EXPECT_GT(g.Inked(c.pane->GetRect(), g.At(1, 1)), 5) << "the text shows";
+  }
   bar.DestroyWindow();
   frame.DestroyWindow();
 }

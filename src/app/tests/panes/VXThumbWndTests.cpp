@@ -19,6 +19,8 @@
 //   keeps a bounded number of pictures;
 // - engine events: a rating changed through the engine is drawn, a removed
 //   file leaves a gap until the next layout;
+// - each key found where it lies after moves, a removal and new items with
+//   a key given twice;
 // - marks made every way (SetMarked, SetItemFlags, kept over a reload, on
 //   a file then removed) as one table: a new current item clears them
 //   without 600 and keeps them with it, one item current;
@@ -674,6 +676,47 @@ TEST(ThumbWnd, ANewCurrentItemClearsMarksMadeEveryWayAsOneTable) {
     EXPECT_EQ(strip.GetCurrentIndex(), r.current);
     EXPECT_EQ(currents(), 1);
     EXPECT_EQ(ThumbTestMarks(strip), r.marks);
+  }
+}
+
+// Items moved, removed or given anew: each key is found where it now
+// lies (the first place of a key given twice), an absent one nowhere.
+TEST(ThumbWnd, EachKeyIsFoundWhereItLiesAfterMovesRemovalsAndNewItems) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 6));
+  VXThumbWnd& strip = rig.Show({900, 140}, Ids(1, 6));
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<UINT> keys;  // the items' keys after the change
+  };
+  const Row rows[] = {
+      {"the third moved forward", [&] { strip.MoveItem(3, false); }, {1, 2, 4, 3, 5, 6}},
+      {"the first moved backward: nothing", [&] { strip.MoveItem(1, true); }, {1, 2, 4, 3, 5, 6}},
+      {"the last moved backward", [&] { strip.MoveItem(6, true); }, {1, 2, 4, 3, 6, 5}},
+      {"a file removed", [&] {
+         ASSERT_EQ(rig.engine->RemoveFile(2, true, true), 10001u);
+         rig.HandEvents();
+       }, {1, 4, 3, 6, 5}},
+      {"new items with a key twice", [&] { strip.SetItems({5, 3, 5, 1}, false); }, {5, 3, 5, 1}},
+      {"the second of the twice-given moved before the first", [&] { strip.MoveItem(3, false); }, {5, 5, 3, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.change();
+    std::vector<UINT> keys;
+    for (const auto& item : strip.GetItems()) keys.push_back(item->m_dwFileID);
+    ASSERT_EQ(keys, r.keys);
+    for (size_t i = 0; i < keys.size(); ++i)
+      EXPECT_EQ(strip.FindItem(keys[i]), int(std::find(keys.begin(), keys.end(), keys[i]) - keys.begin())) << keys[i];
+    for (UINT gone : {2u, 6u, 99u})
+      if (std::find(keys.begin(), keys.end(), gone) == keys.end()) {
+        EXPECT_EQ(strip.FindItem(gone), -1) << gone;
+      }
+    strip.SelectKey(keys.back(), false, false);
+    EXPECT_EQ(strip.GetCurrentIndex(), int(keys.size()) - 1);
   }
 }
 

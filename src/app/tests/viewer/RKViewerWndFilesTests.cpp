@@ -8,14 +8,18 @@
 // that fails discarded), asked once, and a viewer
 // destroyed with marks deleting nothing; moving by hand without a custom
 // order (one warning per set, nothing stored) and within one (only the
-// slots of the viewer's files change).
+// slots of the viewer's files change); each file found at its place after
+// moves and removals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
 
+#include "base/VXEvent.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "resources/VXRMHotKeyManager.h"
@@ -286,6 +290,58 @@ TEST_F(ViewerFilesTest, AnOrderMadeByHandChangesOnlyTheSlotsOfTheViewersFiles) {
         c.stored ? std::vector<UINT>{ten[0], ten[5], ten[2], ten[1], ten[4], ten[3], ten[6], ten[7], ten[8], ten[9]}
                  : ten;
     EXPECT_EQ(stored, expected) << c.answer;
+    viewer.DestroyWindow();
+    viewer_.reset();
+  }
+}
+
+// Files moved by hand or removed: a jump to each file lands on its new
+// place, the steps go on from there, and one record alone is current.
+TEST_F(ViewerFilesTest, AfterMovesAndRemovalsEachFileIsFoundAtItsPlaceAndOneIsCurrent) {
+  enum Kind { kDemote, kPromote, kRemoveOther, kRemoveCurrent };
+  struct Case {
+    const char* what;
+    std::vector<Kind> changes;
+    int current;  // index after the changes
+  };
+  const Case cases[] = {
+      {"demoted twice", {kDemote, kDemote}, 4},
+      {"demoted then promoted back", {kDemote, kPromote}, 2},
+      {"another removed after a move", {kDemote, kRemoveOther}, 2},
+      {"the current removed after a move", {kPromote, kRemoveCurrent}, 1},
+  };
+  for (const Case& c : cases) {
+    CRKViewerWnd& viewer = Make();
+    const std::vector<UINT> five(ids_.begin(), ids_.begin() + 5);
+    viewer.SetFiles(five, five[2], nullptr);
+    DialogAnswers answers(IDOK);
+    for (Kind change : c.changes) {
+      if (change == kDemote || change == kPromote) {
+        Command(change == kDemote ? CRKViewerWnd::eCmdDemote : CRKViewerWnd::eCmdPromote);
+        continue;
+      }
+      const UINT gone = change == kRemoveCurrent ? viewer.GetCurrentFileId() : viewer.GetFiles().front();
+      ASSERT_EQ(engine->RemoveFile(gone, true, true), 10001u);
+      VXEvent event({CRKEngine5::kEventGroup, CRKEngine5::eEventFileRemoved}, gone, 0, nullptr, nullptr, nullptr, 0, 0);
+      viewer.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+    }
+    EXPECT_EQ(viewer.GetCurrentIndex(), c.current) << c.what;
+    const std::vector<UINT> files = viewer.GetFiles();
+    const auto currentRecords = [&] {
+      return std::count_if(viewer.GetFileRecords().begin(), viewer.GetFileRecords().end(),
+                           [](const VFile& f) { return (f.flags & VFile::eCurrent) != 0; });
+    };
+    for (size_t at = files.size(); at-- > 0;) {
+      viewer.Navigate(CRKViewerWnd::eNavGoTo, files[at], false);
+      EXPECT_EQ(viewer.GetCurrentIndex(), int(at)) << c.what << ", file " << at;
+      EXPECT_EQ(currentRecords(), 1) << c.what << ", file " << at;
+      EXPECT_TRUE(viewer.GetFileRecords()[at].flags & VFile::eCurrent) << c.what << ", file " << at;
+    }
+    Command(CRKViewerWnd::eCmdNavNext);
+    ASSERT_EQ(viewer.GetCurrentIndex(), 1) << c.what;
+    EXPECT_EQ(viewer.GetCurrentFileId(), files[1]) << c.what;
+    EXPECT_EQ(currentRecords(), 1) << c.what;
+    for (UINT id : files) viewer.SetMarked(id, false);
     viewer.DestroyWindow();
     viewer_.reset();
   }
