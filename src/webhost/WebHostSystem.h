@@ -16,11 +16,16 @@ namespace webhost {
 // program at once with 130.
 void WatchStopSignals(void (*onFirst)());
 
-// Keeps the heap to a few arenas: the update queue's workers, two a
+// Keeps the heap to sixteen arenas: the update queue's workers, two a
 // processor, would each get one of their own, and each arena keeps what
 // its thread once needed (measured: 850 MB resident for 250 MB in use at
 // the end of a first catalogue of 2,000 camera pictures on 15 processors).
-// Call first in main.
+// Fewer starve the web requests: a worker thread stays with its arena and
+// waits for its lock, and with four a hundred kept-alive connections'
+// threads queued there (the default-fields list at 1,000,000 files on 6
+// processors: 3,100 requests a second, 1.29 ms of processor a request;
+// with eight 4,000 and 1.19 ms; with sixteen 4,900-5,300 and 0.98-1.05 ms;
+// thirty-two gave no more). Call first in main.
 void LimitHeapArenas();
 // Puts the folder first in XDG_DATA_DIRS of this process.
 void PrependDataDir(const std::string& folder);
