@@ -32,6 +32,11 @@ constexpr LONGLONG kMaxBlobSize = 0xFFFFFFFFll;
 
 VXBlob::VXBlob(const VXBlob& other) : CObject() { *this = other; }
 
+VXBlob::VXBlob(VXBlob&& other) noexcept : CObject(), m_size(other.m_size), m_pData(other.m_pData) {
+  other.m_size = 0;
+  other.m_pData = nullptr;
+}
+
 VXBlob::VXBlob(CRKFile* file) { Load(file); }
 
 VXBlob::~VXBlob() { VXBlob::Clear(); }
@@ -39,7 +44,19 @@ VXBlob::~VXBlob() { VXBlob::Clear(); }
 VXBlob& VXBlob::operator=(const VXBlob& other) {
   if (this == &other) return *this;
   Clear();
-  Create(other.m_size, other.m_pData);
+  // Records that carry an empty blob are copied by the hundred (a page's
+  // history events): nothing to copy makes no block.
+  if (other.m_size != 0) Create(other.m_size, other.m_pData);
+  return *this;
+}
+
+VXBlob& VXBlob::operator=(VXBlob&& other) noexcept {
+  if (this == &other) return *this;
+  delete[] m_pData;
+  m_size = other.m_size;
+  m_pData = other.m_pData;
+  other.m_size = 0;
+  other.m_pData = nullptr;
   return *this;
 }
 

@@ -17,11 +17,15 @@ class CRKFile;
 class RKLIB_API VXBlob : public CObject {
  public:
   VXBlob() = default;
+  // A copy of a blob without bytes holds none either (no buffer of its own).
   VXBlob(const VXBlob& other);
+  // Takes the other's bytes; the other is left empty.
+  VXBlob(VXBlob&& other) noexcept;
   // Empty, then Load from the stream's current position.
   explicit VXBlob(CRKFile* file);
   ~VXBlob() override;
   VXBlob& operator=(const VXBlob& other);
+  VXBlob& operator=(VXBlob&& other) noexcept;
 
   // A different size than held frees the old bytes; the same size reuses
   // them (and keeps them when data is null). New bytes are not cleared.

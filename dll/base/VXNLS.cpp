@@ -135,15 +135,11 @@ bool ParseLocaleText(const CString& text, ULONG flags, COleDateTime& out) {
   return true;
 }
 
+// The six fields from one split of the date, not one split each: a page of
+// file histories converts every event's time.
 bool ToSystemTime(const COleDateTime& dt, SYSTEMTIME& st) {
   st = SYSTEMTIME{};
-  st.wYear = static_cast<WORD>(dt.GetYear());
-  st.wMonth = static_cast<WORD>(dt.GetMonth());
-  st.wDay = static_cast<WORD>(dt.GetDay());
-  st.wHour = static_cast<WORD>(dt.GetHour());
-  st.wMinute = static_cast<WORD>(dt.GetMinute());
-  st.wSecond = static_cast<WORD>(dt.GetSecond());
-  return true;
+  return dt.GetAsSystemTime(st);
 }
 
 }  // namespace
@@ -171,8 +167,9 @@ COleDateTime VXNLS::MakeDateTime(int year, int month, int day, int hour, int min
     return Invalid();
   COleDateTime dt(year, month, day, hour, minute, second);
   // Valid only when it gives the same six numbers back: never a rolled-over date.
-  if (!IsValid(dt) || dt.GetYear() != year || dt.GetMonth() != month || dt.GetDay() != day ||
-      dt.GetHour() != hour || dt.GetMinute() != minute || dt.GetSecond() != second)
+  SYSTEMTIME back;
+  if (!IsValid(dt) || !ToSystemTime(dt, back) || back.wYear != year || back.wMonth != month || back.wDay != day ||
+      back.wHour != hour || back.wMinute != minute || back.wSecond != second)
     return Invalid();
   return dt;
 }
@@ -438,8 +435,7 @@ VXNLS::ERelDateSpecifier VXNLS::GetRelDate(const COleDateTime& dt) {
 COleDateTime VXNLS::LocalDateTimeToUTC(const COleDateTime& dt) {
   if (!IsValid(dt)) return dt;
   SYSTEMTIME local, utc;
-  ToSystemTime(dt, local);
-  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return dt;
+  if (!ToSystemTime(dt, local) || !TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return dt;
   const COleDateTime out = MakeDateTime(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
   return IsValid(out) ? out : dt;
 }
@@ -447,8 +443,7 @@ COleDateTime VXNLS::LocalDateTimeToUTC(const COleDateTime& dt) {
 COleDateTime VXNLS::UTCDateTimeToLocal(const COleDateTime& dt) {
   if (!IsValid(dt)) return dt;
   SYSTEMTIME utc, local;
-  ToSystemTime(dt, utc);
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return dt;
+  if (!ToSystemTime(dt, utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return dt;
   const COleDateTime out =
       MakeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
   return IsValid(out) ? out : dt;

@@ -16,7 +16,6 @@ void WebHostOnStopSignal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  webhost::LimitHeapArenas();
   // A server has no user to step aside for: its workers run at its own
   // priority, and so do the metadata tools and picture loaders they start,
   // which a child takes from its starter.
@@ -25,10 +24,12 @@ int main(int argc, char** argv) {
   // application-data folder (and its schema) there; set before the first
   // thread, as every variable of the process is.
   webhost::PrependDataDir(webhost::ProgramFolder() + "/../share");
-  webhost::WatchStopSignals(&WebHostOnStopSignal);
   int exitCode = webhost::kExitUsage;
   std::optional<webhost::Options> options = webhost::ParseCommandLine(argc, argv, exitCode);
   if (!options) return exitCode;
+  // Before the first thread: the limit is read when a second thread first allocates.
+  webhost::LimitHeapArenas(!options->folders.empty());
+  webhost::WatchStopSignals(&WebHostOnStopSignal);
   webhost::CWebHost host(std::move(*options));
   g_webHost = &host;
   const int code = host.Run();

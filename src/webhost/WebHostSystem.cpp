@@ -33,7 +33,7 @@ void WatchStopSignals(void (*onFirst)()) {
   }).detach();
 }
 
-void LimitHeapArenas() { ::mallopt(M_ARENA_MAX, 4); }
+void LimitHeapArenas(bool cataloguing) { ::mallopt(M_ARENA_MAX, cataloguing ? 4 : 16); }
 
 void PrependDataDir(const std::string& folder) {
   const char* old = ::getenv("XDG_DATA_DIRS");

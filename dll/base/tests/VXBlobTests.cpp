@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -120,6 +121,42 @@ TEST(Blob, CopiesAndEquality) {
   EXPECT_EQ(BytesOf(b), "abc");
   b = VXBlob();
   EXPECT_EQ(b.Size(), 0u);
+}
+
+// A move hands over the very bytes and leaves the source empty; a copy of a
+// blob without bytes has no buffer either, whatever it held before.
+TEST(Blob, MovesAndCopiesOfEmptyBlobs) {
+  VXBlob source = BlobOf("moved");
+  const BYTE* bytes = source.Buffer();
+  VXBlob moved(std::move(source));
+  EXPECT_EQ(moved.Buffer(), bytes);
+  EXPECT_EQ(BytesOf(moved), "moved");
+  EXPECT_EQ(source.Size(), 0u);
+  EXPECT_EQ(source.Buffer(), nullptr);
+
+  VXBlob target = BlobOf("old");
+  target = std::move(moved);
+  EXPECT_EQ(target.Buffer(), bytes);
+  EXPECT_EQ(BytesOf(target), "moved");
+  EXPECT_EQ(moved.Buffer(), nullptr);
+
+  VXBlob sized;
+  sized.Create(0);
+  struct {
+    const char* name;
+    const VXBlob* empty;
+  } const kEmpties[] = {{"never filled", &source}, {"created with no bytes", &sized}};
+  for (const auto& empty : kEmpties) {
+    SCOPED_TRACE(empty.name);
+    const VXBlob copy(*empty.empty);
+    EXPECT_EQ(copy.Size(), 0u);
+    EXPECT_EQ(copy.Buffer(), nullptr);
+    VXBlob assigned = BlobOf("held");
+    assigned = *empty.empty;
+    EXPECT_EQ(assigned.Size(), 0u);
+    EXPECT_EQ(assigned.Buffer(), nullptr);
+    EXPECT_TRUE(assigned == *empty.empty);
+  }
 }
 
 TEST(Blob, LoadFromResource) {

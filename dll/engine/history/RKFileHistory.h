@@ -66,6 +66,9 @@ class RKENGINE_API CRKFileHistoryEvent {
                       LPCWSTR title = nullptr, __int64 userid = 0, const VXBlob* bdata = nullptr);
   CRKFileHistoryEvent(const CRKFileHistoryEvent&) = default;
   CRKFileHistoryEvent& operator=(const CRKFileHistoryEvent&) = default;
+  // Moved, not copied, into a page's lists and as those grow.
+  CRKFileHistoryEvent(CRKFileHistoryEvent&&) noexcept = default;
+  CRKFileHistoryEvent& operator=(CRKFileHistoryEvent&&) noexcept = default;
   ~CRKFileHistoryEvent() = default;
 
   const SData& Data() const { return m_data; }

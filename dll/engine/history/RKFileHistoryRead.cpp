@@ -166,11 +166,18 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
     if (!statement) return false;
     statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
     const CRKFileHistoryEvent blank;
+    // A file's rows come one after the other: its list is looked up once.
+    std::vector<CRKFileHistoryEvent>* list = nullptr;
+    UINT listOid = 0;
     int step = statement->Execute(true);
     for (; step == 100; step = statement->Step(true)) {
       CRKFileHistoryEvent event = HistoryReadRow(*statement.Get(), blank, false);
       const UINT oid = event.Data().oid;
-      events[oid].push_back(std::move(event));
+      if (!list || oid != listOid) {
+        list = &events[oid];
+        listOid = oid;
+      }
+      list->push_back(std::move(event));
     }
     if (step != 0 && step != 101) {
       events.clear();
