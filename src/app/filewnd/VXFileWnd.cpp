@@ -28,6 +28,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/filewnd/VXFileWndPreloader.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
 #include "ui/WinUser.h"
@@ -214,6 +215,10 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
       NotifyPanes(pending.pFile, pending.nMask, pending.nValue, pending.nExtra, false);
       break;
     }
+    case kTimerFocusedFile:
+      ::KillTimer(m_hWnd, kTimerFocusedFile);
+      if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowFocusedFileInfo(m_nFocusedFileShown);
+      break;
     case kTimerStatusFile:
       // The status bar's focused file follows with the events of the window.
       ::KillTimer(m_hWnd, kTimerStatusFile);
@@ -427,7 +432,8 @@ void VXFileWnd::RereadSelectedItems() {
   std::vector<VXFileWndItem*> items;
   GetSelectedItems(items, false);
   for (VXFileWndItem* item : items) item->Reread();
-  if (m_hWnd) Invalidate(FALSE);
+  // Their cells alone show what changed.
+  InvalidateShownStates([](const VXFileWndItem& item) { return item.IsSelected(); });
 }
 
 void VXFileWnd::RefreshHeaderItems(UINT fileId) {

@@ -168,6 +168,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Timers.
   static constexpr UINT_PTR kTimerStatusFile = 13, kTimerNotifyPanes = 15;
   static constexpr UINT kStatusFileDelay = 200, kNotifyPanesDelay = 500;
+  // The status bar's panes of the focused file follow the window's first
+  // paint after the focus moved (a timer's message comes after the
+  // repaints the input asked for); a burst of moves shows the last file once.
+  static constexpr UINT_PTR kTimerFocusedFile = 22;
+  static constexpr UINT kFocusedFileDelay = 10;  // the shortest timer
   static constexpr UINT_PTR kTimerFindRestart = 8, kTimerFindFocus = 10;
   static constexpr UINT kFindFocusDelay = 500;
   // Going to a version's master runs from this timer, after the command.
@@ -261,6 +266,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The focus to the item alone, which becomes the anchor; with extra the
   // panes are told with that flag, deferred. Nothing when already focused.
   void SetFocusItem(int index, bool focus, bool extra);
+  // Items' selection or focus change: the cells that show of those changed
+  // (before or after the change) are painted again, and the group headers
+  // that show (their counts of selected files); not the rest of the page.
+  void InvalidateShownStates(const std::function<bool(const VXFileWndItem&)>& changed);
   // Selects exactly the items of the files (a hidden version's master or
   // collapsed stack member's top in its place for focusFile) and focuses
   // focusFile's item; how many items were selected.
@@ -413,7 +422,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool HitTestRow(const CPoint& point, int& row) const;
   // The element of the row under the point and the cell's index in m_items (or -1).
   int HitTestElement(const CPoint& point, int row, int& item) const;
-  void DrawContent(CDC* dc);
+  // Every row; with only, the rows that reach into it (client coordinates)
+  // and a row on either side, for what a row draws beyond its band.
+  void DrawContent(CDC* dc, const CRect* only = nullptr);
   // One cell (item) or the whole row again on the window.
   void RedrawRow(bool animate, int row, VXFileWndItem* item);
   void FadeInContent();
@@ -931,7 +942,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SetTopRow(int row);
   void ScrolledBy(bool down);
   int ScrollLimit() const;
-  int DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only);
+  // With area, a row of cells draws only those that reach into it.
+  int DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only, const CRect* area = nullptr);
   // The relation state of the shown items about to read it, in one look-up.
   void LoadPageRelations();
   void FillAroundBands(CDC* dc, const CRect& client, COLORREF back);
@@ -1020,6 +1032,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bFastScroll = false;
   ULONGLONG m_tThumbTrack = 0;
   SPendingNotify m_pendingNotify;
+  // The file the status bar is to name once kTimerFocusedFile fires.
+  UINT m_nFocusedFileShown = 0;
   bool m_bReloadPending = false;
   std::vector<CString> m_changedFolders;
   std::vector<UINT> m_pendingSelection;

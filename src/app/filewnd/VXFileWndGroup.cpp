@@ -537,19 +537,25 @@ bool VXFileWndGroup::RowBand(CPoint offset, int ownRow, CRect& band) const {
   return true;
 }
 
-int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow) {
+int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow, const CRect* area) {
   if (ownRow < 0 || ownRow >= m_run.nCount) return 0;
   const SOwnRow row = m_run.Own(ownRow);
   VXFileGroupPaintManager* paint = m_metrics.pPaint;
   if (!paint || !IsExpanded()) return row.nHeight;
   int first = 0, end = 0;
   OwnRowRange(ownRow, first, end);
-  if (CRect band; RowBand(offset, ownRow, band)) {
+  const auto reaches = [area](const CRect& cell) {
+    CRect drawn = cell;
+    drawn.InflateRect(kCellOverdraw, kCellOverdraw);
+    return !area || CRect().IntersectRect(&drawn, area);
+  };
+  if (CRect band; RowBand(offset, ownRow, band) && (!area || band.IntersectRect(&band, area))) {
     std::vector<CRect> cells;
     cells.reserve(static_cast<size_t>(std::max(0, end - first)));
     for (int i = first; i < end; ++i) cells.push_back(m_items[i]->m_rcCell + offset);
     paint->FillContainer(dc, band, cells);
   }
-  for (int i = first; i < end; ++i) paint->DrawItem(dc, this, *m_items[i], ownRow, offset);
+  for (int i = first; i < end; ++i)
+    if (reaches(m_items[i]->m_rcCell + offset)) paint->DrawItem(dc, this, *m_items[i], ownRow, offset);
   return row.nHeight;
 }

@@ -199,8 +199,12 @@ class VXFileWndGroup : public VXGroupBase {
   // moved by offset: the header bar with its count "%s (%s)" of all and of
   // the selected items (the children's too), and one of the group's own
   // item rows. Each gives the row's height; nothing without a painter.
+  // With area (the DC's coordinates), only the band's part there is filled
+  // and only the cells that reach into it are drawn, a cell's drawing
+  // taken to reach kCellOverdraw beyond its rectangle (into the gaps).
+  static constexpr int kCellOverdraw = 12;
   int PaintHeader(CDC* dc, CPoint offset);
-  int PaintRow(CDC* dc, CPoint offset, int ownRow);
+  int PaintRow(CDC* dc, CPoint offset, int ownRow, const CRect* area = nullptr);
   // The band PaintRow fills behind the row's cells in the painter's
   // container colour, moved by offset; false when it fills none.
   bool RowBand(CPoint offset, int ownRow, CRect& band) const;

@@ -115,8 +115,8 @@ void VXFileWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   target->m_nFlags |= VXFileWndItem::eFlagSelected;
   NotifyPanes(&target->m_file, ePanesSelection, 0, 0, true);
   SetFocusItem(to, true, false);
+  InvalidateShownStates([target](const VXFileWndItem& shown) { return &shown == target; });
   EnsureRowVisible(target->m_nRow);
-  if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {

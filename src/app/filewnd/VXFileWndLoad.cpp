@@ -1205,6 +1205,7 @@ void VXFileWnd::FocusNearestSaved(const SSavedView& saved, bool selectedAny) {
     m_items.ChangeFlagsAll(~DWORD(VXFileWndItem::eFlagSelected), 0);
     m_items[index]->m_nFlags |= VXFileWndItem::eFlagSelected;
     NotifyPanes(&m_items[index]->m_file, ePanesSelection, 0, 0, true);
+    if (m_hWnd) Invalidate(FALSE);
   }
 }
 

@@ -194,7 +194,11 @@ void VXFileWnd::ClearHover() {
       group->m_nFlags &= ~VXFileWndGroup::eFlagHovered;
       if (VXFileWndItem* key = group->GetKeyItem()) key->m_nFlags &= ~VXFileWndItem::eFlagHovered;
     }
-  if (VXFileWndItem* item = GetItem(m_nHoverItem)) item->m_nFlags &= ~VXFileWndItem::eFlagHovered;
+  if (VXFileWndItem* item = GetItem(m_nHoverItem)) {
+    // Its cell shows the look no longer.
+    InvalidateShownStates([item](const VXFileWndItem& shown) { return &shown == item; });
+    item->m_nFlags &= ~VXFileWndItem::eFlagHovered;
+  }
   m_nHoverRow = m_nHoverItem = -1;
   m_nHoverElement = 0;
 }
@@ -413,7 +417,8 @@ void VXFileWnd::OnPaint() {
   // The page is drawn straight into the window's surface: that surface is
   // itself off the screen, shown by the toolkit only once the paint is over,
   // so a buffer of our own between them would only add a copy of every pixel.
-  RowsGuarded(__LINE__, [&] { DrawContent(&paint); });
+  const CRect asked(paint.m_ps.rcPaint);
+  RowsGuarded(__LINE__, [&] { DrawContent(&paint, asked.IsRectEmpty() ? nullptr : &asked); });
   m_bPaintedSinceFadeAsked = true;
   m_nPaintedLayout = m_nLayoutGeneration;
 }
@@ -510,7 +515,7 @@ void VXFileWnd::FillAroundBands(CDC* dc, const CRect& client, COLORREF back) {
   fill(client.left, top, client.right, client.bottom);
 }
 
-void VXFileWnd::DrawContent(CDC* dc) {
+void VXFileWnd::DrawContent(CDC* dc, const CRect* only) {
   TakeEventMarks();  // before anything reads the items' states
   CRect client;
   if (m_hWnd) GetClientRect(&client);
@@ -518,13 +523,25 @@ void VXFileWnd::DrawContent(CDC* dc) {
   m_clrPaintBack = back;
   m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
-    FillAroundBands(dc, client, back);
+    // With only, the background around it too (what the cells there draw
+    // beyond their rectangles), and the rows and cells that reach into that.
+    const int margin = VXFileWndGroup::kCellOverdraw;
+    CRect reach = client;
+    if (only) {
+      reach = *only;
+      reach.InflateRect(margin, margin);
+      reach.IntersectRect(&reach, &client);
+    }
+    FillAroundBands(dc, reach, back);
     LoadPageRelations();
     RowsPaintSource source(*this);
     int y = m_rcContent.top;
     for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
       if (!IsRowDrawable(r)) continue;
-      y += DrawRow(dc, r, y, nullptr);
+      const int height = m_rows[r].nHeight;
+      if (!only || (y - margin < reach.bottom && y + height + margin > reach.top))
+        DrawRow(dc, r, y, nullptr, only ? &reach : nullptr);
+      y += height;
     }
     return;
   }
@@ -545,7 +562,7 @@ void VXFileWnd::DrawContent(CDC* dc) {
 
 // One row at y on the DC, painted by its group; its height. With only,
 // that cell alone.
-int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
+int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only, const CRect* area) {
   const SRow r = m_rows[row];
   if (!r.pGroup) return r.nHeight;
   // The groups paint in the rows' coordinates; this moves them onto the DC.
@@ -555,7 +572,7 @@ int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
     return r.nHeight;
   }
   if (!only) {
-    r.pGroup->PaintRow(dc, offset, r.nOwnRow);
+    r.pGroup->PaintRow(dc, offset, r.nOwnRow, area);
     return r.nHeight;
   }
   int first = 0, end = 0;

@@ -18,6 +18,7 @@
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndDropTarget.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "ui/Keyboard.h"
@@ -45,12 +46,45 @@ bool SelectionAltDown() { return (::GetKeyState(VK_MENU) & 0x8000) != 0; }
 
 // ---- selection and focus
 
+void VXFileWnd::InvalidateShownStates(const std::function<bool(const VXFileWndItem&)>& changed) {
+  if (!m_hWnd) return;
+  CRect client;
+  GetClientRect(&client);
+  // Cells lie in the laid-out area's coordinates, as MappedTiles places them.
+  const CPoint shift(m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0),
+                     m_rcContent.top - m_ptTopOffset.y);
+  int y = m_rcContent.top;
+  for (int row = std::max(0, m_nTopRow); row < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++row) {
+    if (!IsRowDrawable(row)) continue;
+    const SRow& r = m_rows[row];
+    const int top = y;
+    y += r.nHeight;
+    if (!r.pGroup || r.nHeight <= 0) continue;
+    if (!r.bItems) {
+      const CRect header(client.left, top, client.right, y);
+      InvalidateRect(&header, FALSE);
+      continue;
+    }
+    int first = 0, end = 0;
+    if (!RowItemRange(row, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      const VXFileWndItem* cell = r.pGroup->m_items[i];
+      if (!changed(*cell)) continue;
+      CRect shown = cell->m_rcCell;
+      shown.OffsetRect(shift);
+      shown.InflateRect(VXFileWndGroup::kCellOverdraw, VXFileWndGroup::kCellOverdraw);
+      if (shown.IntersectRect(&shown, &m_rcContent)) InvalidateRect(&shown, FALSE);
+    }
+  }
+}
+
 void VXFileWnd::ClearSelection() {
+  InvalidateShownStates([](const VXFileWndItem& item) { return item.IsSelected(); });
   m_items.ChangeFlagsAll(~DWORD(VXFileWndItem::eFlagSelected), 0);
-  if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::ClearFocus(bool notify) {
+  InvalidateShownStates([](const VXFileWndItem& item) { return item.IsFocused(); });
   bool had = false;
   for (int i = m_items.FindFlag(VXFileWndItem::eFlagFocused); i >= 0;
        i = m_items.FindFlag(VXFileWndItem::eFlagFocused, static_cast<size_t>(i) + 1)) {
@@ -59,7 +93,6 @@ void VXFileWnd::ClearFocus(bool notify) {
     had = true;
   }
   if (had && notify) NotifyPanes(nullptr, ePanesAll, 0, 0, true);
-  if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::SetItemSelected(VXFileWndItem* item, bool select, bool clearOthers) {
@@ -67,7 +100,7 @@ void VXFileWnd::SetItemSelected(VXFileWndItem* item, bool select, bool clearOthe
   if (clearOthers) ClearSelection();
   item->m_nFlags = select ? (item->m_nFlags | VXFileWndItem::eFlagSelected) : (item->m_nFlags & ~VXFileWndItem::eFlagSelected);
   NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
-  if (m_hWnd) Invalidate(FALSE);
+  InvalidateShownStates([item](const VXFileWndItem& shown) { return &shown == item; });
 }
 
 void VXFileWnd::SetFocusItem(int index, bool focus, bool extra) {
@@ -77,10 +110,14 @@ void VXFileWnd::SetFocusItem(int index, bool focus, bool extra) {
   item->m_nFlags = focus ? (item->m_nFlags | VXFileWndItem::eFlagFocused) : (item->m_nFlags & ~VXFileWndItem::eFlagFocused);
   m_nFocus = index;
   if (focus) NotifyPanes(&item->m_file, ePanesAll, 0, extra ? 1 : 0, true);
-  // The frame's status bar names the focused file with its date.
-  if (focus)
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ShowFocusedFileInfo(item->m_nFileID);
-  if (m_hWnd) Invalidate(FALSE);
+  // The frame's status bar names the focused file with its date, after
+  // the window shows the focus (laying out its markup takes longer than
+  // the window's repaint).
+  if (focus && dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    m_nFocusedFileShown = item->m_nFileID;
+    StartTimer(kTimerFocusedFile, kFocusedFileDelay);
+  }
+  InvalidateShownStates([item](const VXFileWndItem& shown) { return &shown == item; });
 }
 
 size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
@@ -348,6 +385,7 @@ void VXFileWnd::SelectRange(int from, int to, bool select) {
       m_items.SetFlagsAt(static_cast<size_t>(i), select ? (flags | VXFileWndItem::eFlagSelected)
                                                        : (flags & ~DWORD(VXFileWndItem::eFlagSelected)));
     }
+  if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::OnLButtonDown(UINT nFlags, CPoint point) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -92,12 +93,15 @@ class ScreenWindows {
   // With ORVIDA_WINDOW_MAP_FOR_TESTING naming a file, the map is written
   // there once the changes of a turn of the event loop are applied.
   void WindowMapChanged();
+  // The write WindowMapChanged posted.
+  void WriteWindowMap();
   // ----
 
  private:
-  void WriteWindowMap();
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
   bool m_windowMapDue = false;
+  // What the map's file holds, as last written.
+  std::string m_windowMapWritten;
   // Rewrites the map as widgets paint, show and hide (only with the map on).
   QObject* m_windowMapWatch = nullptr;
 };

@@ -44,6 +44,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -533,12 +535,24 @@ QString WindowMapShownText(const QString& text) {
   return shown;
 }
 
+// The map's rewrite, posted below the widgets' update requests
+// (Qt::LowEventPriority): the repaints an input asked for reach the screen
+// before the map is written, so writing it never delays the frame.
+const QEvent::Type kWindowMapWriteEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int kWindowMapWritePriority = Qt::LowEventPriority - 1;
+
 // Any paint, show or hide of a widget may change what the map lists
 // (a window's provider is asked after its paint; a menu's hovered entry is
 // repainted; a tree's expanded rows paint): each rewrites the map, once a turn.
 class WindowMapWatch final : public QObject {
  public:
   using QObject::QObject;
+
+  bool event(QEvent* e) override {
+    if (e->type() != kWindowMapWriteEvent) return QObject::event(e);
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->WriteWindowMap();
+    return true;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -683,25 +697,22 @@ void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
 }  // namespace
 
 void ScreenWindows::WindowMapChanged() {
-  if (!WindowMapFile() || m_windowMapDue) return;
+  if (!WindowMapFile() || !m_windowMapWatch || m_windowMapDue) return;
   m_windowMapDue = true;
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        if (ScreenWindows* windows = GuiScreenWindows()) windows->WriteWindowMap();
-      },
-      Qt::QueuedConnection);
+  QCoreApplication::postEvent(m_windowMapWatch, new QEvent(kWindowMapWriteEvent), kWindowMapWritePriority);
 }
 
 // One line a shown window (on the screen: WindowMapOnScreen): its handle, its client area on the screen as
 // Qt maps it, whether it is a top-level window, its class, its check state
 // (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
 // part of it that shows (WindowMapLine), and the entries of open pop-up
-// menus. Written whole and then renamed, so a reader never sees half a map.
+// menus. Written whole and then renamed, so a reader never sees half a map;
+// a map like the last one written is not written again while its file is there.
 void ScreenWindows::WriteWindowMap() {
   m_windowMapDue = false;
-  const std::string path = WindowMapFile(), written = path + ".new";
-  FILE* out = std::fopen(written.c_str(), "w");
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
   if (!out) return;
   std::vector<std::pair<HWND, ScreenWindowWidget*>> shown;
   for (const auto& [hwnd, widget] : m_widgets) {
@@ -731,7 +742,18 @@ void ScreenWindows::WriteWindowMap() {
   }
   WindowMapMenuParts(out, *this);
   std::fclose(out);
-  std::rename(written.c_str(), path.c_str());
+  std::string map(text, length);
+  std::free(text);
+  const std::string path = WindowMapFile(), written = path + ".new";
+  if (map == m_windowMapWritten && access(path.c_str(), F_OK) == 0) return;
+  FILE* file = std::fopen(written.c_str(), "w");
+  if (!file) return;
+  const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
+  if (std::fclose(file) != 0 || !whole) {
+    std::remove(written.c_str());
+    return;
+  }
+  if (std::rename(written.c_str(), path.c_str()) == 0) m_windowMapWritten = std::move(map);
 }
 // ----
 

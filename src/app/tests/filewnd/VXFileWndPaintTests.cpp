@@ -12,11 +12,15 @@
 //   background shows around the rows' bands, the container colour in them;
 // - cells with opaque thumbnails leave nothing of the page before them;
 // - a paused display draws no cells over its lightened background, and an
-//   empty window's scroll bar has the range 0..0 with a page of 1.
+//   empty window's scroll bar has the range 0..0 with a page of 1;
+// - a key, a click or a hover that moves the focus and the selection asks
+//   a repaint of the cells it changed alone, and that repaint leaves the
+//   window as a repaint of the whole window would.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "base/VXBlob.h"
@@ -31,6 +35,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
@@ -122,6 +127,19 @@ class FileWndPaintTest : public FileWndTest {
     FileWndTest::Fill(*window_, 12);
     window_->MoveWindow(0, 0, 600, 1200, TRUE);
     window_->RecalcLayout(false);
+  }
+
+  // The twelve files shown with content of the height (the window taller
+  // by the tool bar and the caption bar above it), the window focused and
+  // its first file selected and focused.
+  void ShowFirstFocused(int contentHeight) {
+    FileWndTest::Fill(*window_, 12);
+    window_->MoveWindow(0, 0, 600, contentHeight + window_->GetContentRect().top, TRUE);
+    window_->RecalcLayout(false);
+    window_->SetFocus();
+    window_->ClearSelection();
+    window_->SetItemSelected(window_->GetItems()[0], true, false);
+    window_->SetFocusItem(0, true, false);
   }
 
   CTZLLogfile log_;
@@ -237,15 +255,8 @@ TEST_F(FileWndPaintTest, AFilesEventAfterAPaintFoundNoThumbnailShowsTheOneStored
 }
 
 TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) {
-  // Taller by the tool bar and the caption bar above the content, so that every cell looked at shows.
-  FileWndTest::Fill(*window_, 12);
-  window_->MoveWindow(0, 0, 600, 400 + window_->GetContentRect().top, TRUE);
-  window_->RecalcLayout(false);
-  window_->SetFocus();
+  ShowFirstFocused(400);
   const auto& items = window_->GetItems();
-  window_->ClearSelection();
-  window_->SetItemSelected(items[0], true, false);
-  window_->SetFocusItem(0, true, false);
   window_->SetItemSelected(items[2], true, false);
   window_->SetItemSelected(items[3], true, false);
   // What the window paints now, as a PNG of the test's folder.
@@ -478,6 +489,67 @@ TEST_F(FileWndPaintTest, APausedDisplayDrawsNoCellsAndAnEmptyWindowScrollsNowher
   EXPECT_EQ(info.nPage, 1u);
   ASSERT_TRUE(::GetScrollInfo(window_->GetSafeHwnd(), SB_HORZ, &info));
   EXPECT_EQ(info.nMax, 0) << "no horizontal range in a thumbnail layout";
+}
+
+TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
+  // Tall enough for every row: no move scrolls.
+  ShowFirstFocused(1100);
+  const auto& items = window_->GetItems();
+  PaintTestRepaintNow(*window_);
+  const HWND hwnd = window_->GetSafeHwnd();
+  int width = 0, height = 0;
+  const auto grab = [&] { return plat::ui::GrabWidgetForTesting(hwnd, folder_.Posix("moved.png"), &width, &height); };
+  const auto cellOf = [&](int index) {
+    CRect cell = filewndtest::CellOnWindow(*window_, *items[index]);
+    cell.InflateRect(VXFileWndGroup::kCellOverdraw, VXFileWndGroup::kCellOverdraw);
+    return cell;
+  };
+  const auto key = [&](UINT vk) { window_->SendMessage(WM_KEYDOWN, vk, 1); };
+  const auto click = [&](int index) {
+    const LPARAM at = filewndtest::PointParam(filewndtest::CellOnWindow(*window_, *items[index]).CenterPoint());
+    window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    window_->SendMessage(WM_LBUTTONUP, 0, at);
+  };
+  const auto hover = [&](int index) {
+    window_->SendMessage(WM_MOUSEMOVE, 0,
+                         filewndtest::PointParam(filewndtest::CellOnWindow(*window_, *items[index]).CenterPoint()));
+    window_->UpdateWindow();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before, act;
+    int focusAfter;
+    std::vector<int> changed;  // the cells whose look the input changes
+  };
+  const Case cases[] = {
+      {"Right", {}, [&] { key(VK_RIGHT); }, 1, {0, 1}},
+      {"Down keeps the column", {}, [&] { key(VK_DOWN); }, 4, {1, 4}},
+      {"a click on another cell", {}, [&] { click(2); }, 2, {4, 2}},
+      {"Left with another cell hovered: the hover goes too", [&] { hover(5); }, [&] { key(VK_LEFT); }, 1, {2, 1, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) c.before();
+    RECT nothing{};
+    ASSERT_FALSE(::GetUpdateRect(hwnd, &nothing, FALSE)) << "all painted before the input";
+    c.act();
+    EXPECT_EQ(window_->GetItemIndex(window_->GetFocusedItem()), c.focusAfter);
+    CRect asked;
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &asked, FALSE));
+    CRect cells;
+    for (int index : c.changed) {
+      const CRect cell = cellOf(index);
+      cells.UnionRect(&cells, &cell);
+    }
+    cells.IntersectRect(&cells, &window_->GetContentRect());
+    EXPECT_EQ(asked, cells) << "the changed cells, not the page";
+    window_->UpdateWindow();
+    const std::vector<uint32_t> part = grab();
+    PaintTestRepaintNow(*window_);
+    const std::vector<uint32_t> whole = grab();
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(part == whole) << "the cells' repaint leaves the window as the whole repaint does";
+  }
 }
 
 }  // namespace
