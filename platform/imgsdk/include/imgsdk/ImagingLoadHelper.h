@@ -11,7 +11,7 @@
 // program cannot be started (said once on standard error).
 //
 // The pool keeps at most as many helpers as the affinity mask has
-// processors (at least two) and no more than seven (about 40 MB each), each
+// processors (at least two) and no more than six (about 40 MB each), each
 // started on first need and kept for the next load; a caller waits for a
 // free one. A helper that dies, or that neither reports progress nor
 // answers within its bound (two minutes), fails that one load with a text,

@@ -40,9 +40,9 @@ constexpr auto kLoadHelperEndGrace = std::chrono::seconds(5);
 constexpr auto kLoadHelperAbortPoll = std::chrono::milliseconds(50);
 // A helper holds about 40 MB while it serves thumbnails and previews; the
 // pool's share of a process tree that catalogues within 1 GB (beside the
-// metadata tools and the program itself) is under 300 MB.
+// metadata tools and the program itself) is 240 MB.
 constexpr int kLoadHelperMb = 40;
-constexpr int kLoadHelperMemoryMb = 280;
+constexpr int kLoadHelperMemoryMb = 240;
 
 // Set in the helper process itself: its loads run there.
 std::atomic<bool> g_loadHelperProcess{false};
