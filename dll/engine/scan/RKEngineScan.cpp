@@ -372,6 +372,8 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
   }
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  // The queue is held off for the scan: the tags its files get pause it no further.
+  CRKEngineUpdateQueue::CPauseFreeThread pauseFree(m_updateQueue.get());
   SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;
   // A scan a caller started reads its folders, and more, as the sweeper
   // would: the sweeper leaves them to it while it runs.
@@ -473,6 +475,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   if (IsCacheFolder(tree.URI())) return rk::kEngineSuccess;
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
+  CRKEngineUpdateQueue::CPauseFreeThread pauseFree(m_updateQueue.get());
   if (IsReadOnly()) return rk::kEngineReadOnly;
   SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;
   const bool removeVanished =

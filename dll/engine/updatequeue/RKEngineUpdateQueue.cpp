@@ -89,6 +89,9 @@ CString UpdQMachineName() {
 
 double UpdQNowDate() { return static_cast<DATE>(COleDateTime::GetCurrentTime()); }
 
+// The queue whose pauses this thread does not set (CPauseFreeThread).
+thread_local const CRKEngineUpdateQueue* t_updQPauseFree = nullptr;
+
 }  // namespace
 
 // ---- entries, cache items and workers
@@ -292,11 +295,19 @@ void CRKEngineUpdateQueue::SetRecordBusy(EType type, bool on) {
   m_statsValid = false;
 }
 
+CRKEngineUpdateQueue::CPauseFreeThread::CPauseFreeThread(const CRKEngineUpdateQueue* queue)
+    : m_previous(t_updQPauseFree) {
+  if (queue) t_updQPauseFree = queue;
+}
+
+CRKEngineUpdateQueue::CPauseFreeThread::~CPauseFreeThread() { t_updQPauseFree = m_previous; }
+
 void CRKEngineUpdateQueue::Pause(DWORD milliseconds) {
   if (milliseconds == 0) {
     m_pauseUntil = 0;
     return;
   }
+  if (t_updQPauseFree == this) return;
   const ULONGLONG wanted = Now() + milliseconds;
   ULONGLONG current = m_pauseUntil.load();
   while (current < wanted && !m_pauseUntil.compare_exchange_weak(current, wanted)) {

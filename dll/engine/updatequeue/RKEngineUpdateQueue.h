@@ -124,6 +124,23 @@ class RKENGINE_API CRKEngineUpdateQueue {
     CRKEngineUpdateQueue* m_queue;
   };
 
+  // While one lives, pauses this thread asks of the queue are not set: its
+  // writes hold none of the queue's work back. A queue worker's writes are
+  // its own batch's, which no other worker reads, and a worker that stops
+  // for them would only leave its tool or helper idle; a scan holds the
+  // queue off while it runs, and its end should let the queue go at once,
+  // not a pause later. Scopes nest; each ends on the thread that made it.
+  class RKENGINE_API CPauseFreeThread {
+   public:
+    explicit CPauseFreeThread(const CRKEngineUpdateQueue* queue);
+    ~CPauseFreeThread();
+    CPauseFreeThread(const CPauseFreeThread&) = delete;
+    CPauseFreeThread& operator=(const CPauseFreeThread&) = delete;
+
+   private:
+    const CRKEngineUpdateQueue* m_previous;
+  };
+
   explicit CRKEngineUpdateQueue(CRKEngine5* engine);
   ~CRKEngineUpdateQueue();
   CRKEngineUpdateQueue(const CRKEngineUpdateQueue&) = delete;
@@ -153,7 +170,8 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // Not empty, or the write-back worker is busy.
   bool HasEntries() const;
   // 0 ends a pause; otherwise the end becomes the later of the current end
-  // and now plus the milliseconds: a pause is never shortened.
+  // and now plus the milliseconds: a pause is never shortened. Asked on a
+  // thread inside a CPauseFreeThread of this queue, a pause is not set.
   void Pause(DWORD milliseconds);
 
   // Replaces the file's entry of that type. On the thread of an open slice
@@ -243,9 +261,11 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void ReturnImportDriver(std::unique_ptr<VXETWrapper> driver);
   // The tools Start allows: ImportToolCount(processors, metadata workers).
   DWORD ImportToolCount() const { return m_importTools; }
-  // Two fifths of the processors (the tool reads about half of an import's
-  // processor time, the rest goes to parsing, storing and the thumbnails),
-  // at least two, at most one a worker.
+  // Two thirds of the processors, at least two, at most one a worker and
+  // six in all (about 50 MB each). The tools take about half of a first
+  // catalogue's processor time and the picture-load helpers most of the
+  // rest; a file's thumbnail waits for its import, so the tools must not
+  // fall behind: two fifths of six processors kept them the slowest stage.
   static DWORD ImportToolCount(DWORD processors, DWORD metaWorkers);
   // The tools made since Start, lent or not.
   DWORD ImportToolsMadeForTesting();

@@ -32,6 +32,11 @@ constexpr DWORD kUQWDelayMs = 15000;
 constexpr DWORD kUQWIdleTimeout = 30000;
 constexpr DWORD kUQWDisabledPollMs = 500;
 constexpr DWORD kUQWSlowBatchMs = 2000;
+// An import tool holds about 50 MB; the tools' share of a process tree that
+// catalogues within 1 GB (beside the picture-load helpers and the program
+// itself) is 300 MB.
+constexpr DWORD kUQWToolMb = 50;
+constexpr DWORD kUQWToolMemoryMb = 300;
 constexpr UINT kUQWEventGroup = 500;
 constexpr UINT kUQWEventStarted = 1;
 constexpr int kUQWOptWriteBack = 60;
@@ -133,7 +138,8 @@ void CRKEngineUpdateQueue::SetImportDriverFactoryForTesting(ImportDriverFactory 
 }
 
 DWORD CRKEngineUpdateQueue::ImportToolCount(DWORD processors, DWORD metaWorkers) {
-  return std::min(std::max<DWORD>(1, metaWorkers), std::max<DWORD>(2, (2 * processors + 4) / 5));
+  const DWORD byProcessors = std::max<DWORD>(2, (2 * processors + 1) / 3);
+  return std::min({std::max<DWORD>(1, metaWorkers), byProcessors, kUQWToolMemoryMb / kUQWToolMb});
 }
 
 std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::LendImportDriver(const std::function<bool()>& stopping) {
@@ -342,7 +348,7 @@ bool CRKEngineUpdateQueueWorkerBase::Rest(DWORD milliseconds) {
 }
 
 CRKEngineUpdateQueueWorkerBase::SThreadScope::SThreadScope(CRKEngineUpdateQueue* queue_)
-    : queue(queue_), threadId(GetCurrentThreadId()) {
+    : queue(queue_), threadId(GetCurrentThreadId()), pauseFree(queue_) {
   queue->Engine()->DB().GetInstance();
 }
 

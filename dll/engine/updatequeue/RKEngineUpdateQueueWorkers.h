@@ -46,12 +46,14 @@ class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue:
   // Sleeps the queue's worker wait of the milliseconds, or until stopped.
   bool Rest(DWORD milliseconds);
   // Registers the thread's connection instance; at the end removes it and
-  // signs the thread's plug-in instances off.
+  // signs the thread's plug-in instances off. The worker's own writes set
+  // no pause of its queue meanwhile.
   struct SThreadScope {
     explicit SThreadScope(CRKEngineUpdateQueue* queue);
     ~SThreadScope();
     CRKEngineUpdateQueue* queue;
     DWORD threadId;
+    CRKEngineUpdateQueue::CPauseFreeThread pauseFree;
   };
   // Logs an exception of one pass with the source name of the queue.
   void LogPassException(int line);

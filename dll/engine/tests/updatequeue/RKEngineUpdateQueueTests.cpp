@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
@@ -86,6 +87,38 @@ TEST(RKEngineUpdateQueue, EnabledPausedAndBusy) {
   EXPECT_TRUE(engine.UpdateQueueHasEntries());
   EXPECT_TRUE(queue.Busy(Queue::eMetaWrite));
   EXPECT_FALSE(queue.Busy(Queue::eCore));
+}
+
+// A thread inside a pause-free scope of a queue sets none of that queue's
+// pauses (an end of a pause still ends it); the scope covers its own thread
+// and queue only, nests, and once it ends a pause asked there holds again.
+TEST(RKEngineUpdateQueue, APauseFreeThreadSetsNoPauseOfItsQueue) {
+  CRKEngine5 engine, other;
+  CRKEngineUpdateQueue& queue = engine.UpdateQueue();
+  engine.SetTickCountForTesting(1000);
+  other.SetTickCountForTesting(1000);
+  {
+    Queue::CPauseFreeThread free(&queue);
+    queue.Pause(5000);
+    EXPECT_FALSE(queue.Paused());
+    {
+      Queue::CPauseFreeThread inner(&queue);
+      Queue::CPauseFreeThread none(nullptr);
+      queue.Pause(5000);
+      EXPECT_FALSE(queue.Paused()) << "a scope of no queue keeps the one around it";
+    }
+    queue.Pause(5000);
+    EXPECT_FALSE(queue.Paused()) << "the inner scope's end keeps the outer one";
+    other.UpdateQueue().Pause(5000);
+    EXPECT_TRUE(other.UpdateQueue().Paused()) << "another queue pauses as before";
+    // A pause another thread asks holds, and the end of a pause still ends it.
+    std::thread([&] { queue.Pause(5000); }).join();
+    EXPECT_TRUE(queue.Paused());
+    queue.Pause(0);
+    EXPECT_FALSE(queue.Paused());
+  }
+  queue.Pause(5000);
+  EXPECT_TRUE(queue.Paused()) << "after the scope a pause is set again";
 }
 
 TEST(RKEngineUpdateQueue, SignalQueueWakesTheWorkersOfThatKindOnlyAndStopEndsThem) {

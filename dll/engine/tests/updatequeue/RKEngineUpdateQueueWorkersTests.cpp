@@ -186,6 +186,23 @@ std::string UQWTTool(const std::vector<std::string>& arguments) {
   return out;
 }
 
+// A scan holds the queue off while it runs: the tags its new files get do
+// not pause the queue past the scan's end (its imports would wait two
+// seconds for nothing); the same tags written outside a scan still pause it
+// (the pause comes before the writes, which need the tool's tag list).
+TEST_F(RKEngineUpdateQueueWorkerRuns, AScanLeavesTheQueueUnpausedAndOtherWritesStillPauseIt) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WriteJpeg(name);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  queue.Pause(0);
+  ASSERT_EQ(Scan({u""}), 10001u);
+  EXPECT_FALSE(queue.Paused());
+  const UINT id = FileId(u"a.jpg");
+  ASSERT_NE(id, 0u);
+  Engine().Metabase().SetQuelltarTags(id, VXMetabase::eOwnTagsName);
+  EXPECT_TRUE(queue.Paused());
+  queue.Pause(0);
+}
+
 TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThumbnailAndDuplicateCategory) {
   // Two files with the same bytes, one apart; and a 300 x 200 picture.
   for (const char* name : {"a.jpg", "b.jpg"}) ettest::MakeJpeg(dir_, "tree/" + std::string(name), "first comment");
@@ -485,7 +502,8 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     ASSERT_NE(ids.back(), 0u) << i;
   }
   // The worker limit, the import workers' own option: the workers that
-  // read, sharing the tools of five processors (two; one for one worker).
+  // read, sharing the tools of five processors (three; one for one worker,
+  // two for two).
   queue.SetProcessorCountForTesting(5);
   struct Case {
     int limit;
@@ -493,7 +511,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     int workers;
     int tools;
   };
-  for (const Case c : {Case{1, 0, 1, 1}, Case{3, 0, 3, 2}, Case{5, 2, 2, 2}, Case{8, 0, 8, 2}}) {
+  for (const Case c : {Case{1, 0, 1, 1}, Case{3, 0, 3, 3}, Case{5, 2, 2, 2}, Case{8, 0, 8, 3}}) {
     SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", option " << c.option);
     UQWTReads reads;
     queue.SetImportDriverFactoryForTesting(
@@ -559,7 +577,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, TheImportWorkersShareAtMostTheirCountOfToo
   UQWTQueue& queue = Engine().UpdateQueue();
   UQWTToolEnds ends;
   queue.SetImportDriverFactoryForTesting([&ends](CRKEngine5*) { return std::make_unique<UQWTClosingDriver>(ends); });
-  queue.SetProcessorCountForTesting(5);
+  queue.SetProcessorCountForTesting(3);
   Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(4);
   Engine().VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"de");
   const auto restore = plat::MakeScopeExit([&] {
@@ -573,6 +591,8 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, TheImportWorkersShareAtMostTheirCountOfToo
   EXPECT_EQ(UQWTQueue::ImportToolCount(15, 15), 6u);
   EXPECT_EQ(UQWTQueue::ImportToolCount(2, 2), 2u);
   EXPECT_EQ(UQWTQueue::ImportToolCount(16, 3), 3u);
+  EXPECT_EQ(UQWTQueue::ImportToolCount(6, 6), 4u);
+  EXPECT_EQ(UQWTQueue::ImportToolCount(64, 64), 6u) << "the tools' share of memory bounds them";
 
   std::unique_ptr<VXETWrapper> first = queue.LendImportDriver(nullptr);
   std::unique_ptr<VXETWrapper> second = queue.LendImportDriver(nullptr);

@@ -10,9 +10,10 @@
 // of other kinds stay in the process, as does every load when the helper
 // program cannot be started (said once on standard error).
 //
-// The pool keeps at most a third as many helpers as the affinity mask has
-// processors (at least two), each started on first need and kept for the
-// next load; a caller waits for a free one. A helper that dies, or that neither reports progress nor
+// The pool keeps at most as many helpers as the affinity mask has
+// processors (at least two) and no more than six (about 40 MB each), each
+// started on first need and kept for the next load; a caller waits for a
+// free one. A helper that dies, or that neither reports progress nor
 // answers within its bound (two minutes), fails that one load with a text,
 // as a failing load does, and the next load starts another. Helpers end
 // when their input closes: EndLoadHelpers and the end of the process close

@@ -38,6 +38,11 @@ constexpr uint64_t kLoadHelperReplyLimit = 3 * store::kMaxBufferBytes;
 constexpr int kLoadHelperWaitMs = 120000;
 constexpr auto kLoadHelperEndGrace = std::chrono::seconds(5);
 constexpr auto kLoadHelperAbortPoll = std::chrono::milliseconds(50);
+// A helper holds about 40 MB while it serves thumbnails and previews; the
+// pool's share of a process tree that catalogues within 1 GB (beside the
+// metadata tools and the program itself) is 240 MB.
+constexpr int kLoadHelperMb = 40;
+constexpr int kLoadHelperMemoryMb = 240;
 
 // Set in the helper process itself: its loads run there.
 std::atomic<bool> g_loadHelperProcess{false};
@@ -60,15 +65,18 @@ std::string LoadHelperBesideLibrary() {
   return library.substr(0, slash) + "/orvida-imgload";
 }
 
-// The helpers that may run at once: a third of the processors of the
-// affinity mask (as the platform counts them everywhere), at least two. A
-// load is the helper's whole work, a small part of what a thumbnail costs
-// its caller (checksum, resizing, storing), so a few helpers serve every
-// worker, each helper about 40 MB.
+// The helpers that may run at once: one per processor of the affinity mask
+// (as the platform counts them everywhere), at least two, and no more than
+// fit in the helpers' share of memory. The load of a camera picture is most
+// of what its thumbnail costs (the caller's checksum, resizing and storing
+// come to about a third of it), so each worker that makes thumbnails needs
+// a helper of its own: with a third of six processors, four of six workers
+// waited for two helpers.
 int LoadHelperLimit() {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
-  return std::max((static_cast<int>(info.dwNumberOfProcessors) + 2) / 3, 2);
+  const int processors = std::max(static_cast<int>(info.dwNumberOfProcessors), 1);
+  return std::max(std::min(processors, kLoadHelperMemoryMb / kLoadHelperMb), 2);
 }
 
 class LoadHelperPool {
@@ -108,7 +116,7 @@ class LoadHelperPool {
     }
   }
 
-  // Takes a helper back after a load  // Takes a helper back after a load: kept when it answered, else ended.
+  // Takes a helper back after a load: kept when it answered, else ended.
   void Release(std::unique_ptr<LoadHelper> helper, bool answered) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_busy.erase(helper->child.Pid());

@@ -1,6 +1,6 @@
 // Many threads loading at once through the load helpers: each gets the
 // picture a load in the process gives, and the pool never runs more helpers
-// than its limit: a third of the processors it may use, at least two.
+// than its limit: one per processor it may use, at least two, at most six.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -66,7 +66,7 @@ TEST(LoadHelperThreads, ThreadsLoadingAtOnceGetTheirOwnPictures) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GE(mostHelpers.load(), 1u);
-  EXPECT_LE(mostHelpers.load(), std::max<size_t>((processors + 2) / 3, 2));
+  EXPECT_LE(mostHelpers.load(), std::max<size_t>(std::min<size_t>(processors, 6), 2));
   EndLoadHelpers();
   EXPECT_TRUE(LoadHelperPidsForTesting().empty());
 }
