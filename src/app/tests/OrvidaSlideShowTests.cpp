@@ -97,11 +97,15 @@ TEST_F(OrvidaSlideShow, TheContextMenuStartsTheShowOverTheChosenPicturesItsKeysS
       if (p.kind == "ribbonbutton") return false;
     return true;
   })) << "the ribbon goes as the pointer leaves it\n" << desk.Map();
-  ASSERT_TRUE(desktop.Key({"Right"}));
-  const auto paused = Slide([](const testsupport::MappedPart& p) { return p.Has("paused"); });
-  ASSERT_TRUE(paused) << "Right pauses the show\n" << desk.Map();
-  const int at = Place(*paused);
+  // The show is paused, so its slide stays: Right steps it on by one (a
+  // map written before the key still shows the slide before it).
+  const auto still = Slide([](const testsupport::MappedPart& p) { return p.Has("paused"); });
+  ASSERT_TRUE(still) << desk.Map();
+  const int at = Place(*still) % kSlideShowCount + 1;
   const int next = at % kSlideShowCount + 1;
+  ASSERT_TRUE(desktop.Key({"Right"}));
+  EXPECT_TRUE(Slide([&](const testsupport::MappedPart& p) { return p.Has("paused") && p.value == Of(at); }))
+      << "Right on the paused show\n" << desk.Map();
   ASSERT_TRUE(desktop.Key({"Right"}));
   EXPECT_TRUE(Slide([&](const testsupport::MappedPart& p) { return p.value == Of(next); })) << "Right\n" << desk.Map();
   ASSERT_TRUE(desktop.Key({"Left"}));
