@@ -218,14 +218,28 @@ void CRKDXWnd::RemoveFromCache(UINT fileId) {
     m_cache->ClearCache();
 }
 
+size_t CRKDXWnd::FindInList(UINT fileId) const {
+  const size_t count = m_fileList.size();
+  // The files a step reaches lie beside the last one found (a grid moves
+  // by a row or a page); look there first.
+  constexpr size_t kNear = 32;
+  const size_t hint = std::min(m_listHint, count);
+  const size_t from = hint > kNear ? hint - kNear : 0, to = std::min(count, hint + kNear + 1);
+  for (size_t i = from; i < to; ++i)
+    if (m_fileList[i] == fileId) return m_listHint = i;
+  const auto at = std::find(m_fileList.begin(), m_fileList.end(), fileId);
+  if (at == m_fileList.end()) return count;
+  return m_listHint = size_t(at - m_fileList.begin());
+}
+
 void CRKDXWnd::GetDirection(UINT oldId, UINT newId, bool& forward, int& distance) const {
   forward = true;
   distance = 0;
   if (oldId == newId) return;
-  const auto oldAt = std::find(m_fileList.begin(), m_fileList.end(), oldId);
-  if (oldAt == m_fileList.end()) return;
-  const auto newAt = std::find(m_fileList.begin(), m_fileList.end(), newId);
-  if (newAt != m_fileList.end()) distance = int(newAt - m_fileList.begin()) - int(oldAt - m_fileList.begin());
+  const size_t oldAt = FindInList(oldId);
+  if (oldAt == m_fileList.size()) return;
+  const size_t newAt = FindInList(newId);
+  if (newAt != m_fileList.size()) distance = int(newAt) - int(oldAt);
   // A jump of more than two positions keeps reading ahead: users jump back
   // to look again and then go on forward.
   forward = std::abs(distance) > 2 || distance > 0;
@@ -351,13 +365,12 @@ void CRKDXWnd::OnImageLoaded() {
 
 void CRKDXWnd::Preload(bool forward) {
   if (m_preloadCount <= 1 || !m_cache) return;
-  auto at = std::find(m_fileList.begin(), m_fileList.end(), m_currentId);
-  if (at == m_fileList.end()) {
+  size_t current = FindInList(m_currentId);
+  if (current == m_fileList.size()) {
     if (!m_currentId) return;
     m_fileList.insert(m_fileList.begin(), m_currentId);
-    at = m_fileList.begin();
+    current = 0;
   }
-  const size_t current = size_t(at - m_fileList.begin());
   const bool walkForward = forward || current == 0;
   UINT preloaded = 0;
   const auto visit = [&](size_t index) {

@@ -207,6 +207,11 @@ class CRKDXWnd : public CWnd {
   int m_state = eStateNone;
   UINT m_currentId = 0;
   std::vector<UINT> m_fileList;
+  // Where the last file looked up in m_fileList stood: a step finds the
+  // next file beside it without walking a large list (FindInList).
+  mutable size_t m_listHint = 0;
+  // The index of the file in m_fileList, or its size when absent.
+  size_t FindInList(UINT fileId) const;
   D2D1_SIZE_F m_imageSize{0, 0};
   CString m_lastErrorText;
   HRESULT m_lastErrorCode = S_OK;

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <list>
 #include <string>
 
 #include "d2d/D2DObjects.h"
@@ -77,6 +78,51 @@ class TextFormatObject : public virtual IDWriteTextFormat {
   TextStyle m_s;
 };
 
+// The layouts drawn last on this thread, by style, text and width: a window
+// that paints the same words at every frame ("Loading" on each cell of a
+// grid) shapes them once. Pango layouts belong to the thread's context
+// (GdipNewLayout), hence one list per thread; a layout lays itself out
+// again when its context's fonts change.
+class LayoutCache {
+ public:
+  ~LayoutCache() {
+    for (Entry& entry : m_entries) g_object_unref(entry.layout);
+  }
+  // The layout of the text in the format at the width, kept by the cache.
+  PangoLayout* Get(const TextFormatObject& format, const WCHAR* text, UINT32 length, double width) {
+    const TextStyle& style = format.Style();
+    const std::u16string_view words(text, length);
+    for (auto at = m_entries.begin(); at != m_entries.end(); ++at) {
+      if (at->width != width || at->text != words || at->style.size != style.size || at->style.style != style.style ||
+          at->style.alignment != style.alignment || at->style.family != style.family)
+        continue;
+      if (at != m_entries.begin()) m_entries.splice(m_entries.begin(), m_entries, at);
+      return m_entries.front().layout;
+    }
+    if (m_entries.size() >= kKept) {
+      g_object_unref(m_entries.back().layout);
+      m_entries.pop_back();
+    }
+    m_entries.push_front(Entry{style, std::u16string(words), width, format.Layout(text, length, width)});
+    return m_entries.front().layout;
+  }
+
+ private:
+  static constexpr size_t kKept = 32;
+  struct Entry {
+    TextStyle style;
+    std::u16string text;
+    double width;
+    PangoLayout* layout;
+  };
+  std::list<Entry> m_entries;
+};
+
+PangoLayout* CachedLayout(const TextFormatObject& format, const WCHAR* text, UINT32 length, double width) {
+  thread_local LayoutCache cache;
+  return cache.Get(format, text, length, width);
+}
+
 class TextLayoutObject final : public IDWriteTextLayout, public TextFormatObject {
  public:
   TextLayoutObject(const TextFormatObject& format, std::u16string text, FLOAT width, FLOAT height)
@@ -99,11 +145,10 @@ class TextLayoutObject final : public IDWriteTextLayout, public TextFormatObject
     return S_OK;
   }
   void Draw(cairo_t* cr, D2D1_POINT_2F origin) const {
-    PangoLayout* layout = Layout(m_text.data(), UINT32(m_text.size()), m_width);
+    PangoLayout* layout = CachedLayout(*this, m_text.data(), UINT32(m_text.size()), m_width);
     const D2D1_POINT_2F at = Place(layout, {origin.x, origin.y, origin.x + m_width, origin.y + m_height});
     cairo_move_to(cr, at.x, at.y);
     pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
   }
 
  private:
@@ -148,11 +193,10 @@ void DrawFormattedText(cairo_t* cr, const WCHAR* text, UINT32 length, IDWriteTex
                        const D2D1_RECT_F& rect) {
   auto* own = dynamic_cast<TextFormatObject*>(format);
   if (!own) return;
-  PangoLayout* layout = own->Layout(text, length, rect.right - rect.left);
+  PangoLayout* layout = CachedLayout(*own, text, length, rect.right - rect.left);
   const D2D1_POINT_2F at = own->Place(layout, rect);
   cairo_move_to(cr, at.x, at.y);
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
 }
 
 void DrawLaidOutText(cairo_t* cr, D2D1_POINT_2F origin, IDWriteTextLayout* layout) {

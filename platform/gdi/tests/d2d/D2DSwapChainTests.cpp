@@ -2,8 +2,13 @@
 // surface the window shows (the same memory, no copy) and takes the one
 // shown until then as the next back buffer; buffers follow resizes; a
 // GDI-compatible buffer gives a DC on the same pixels; a lost device stops
-// them. DirectWrite's formats and layouts place text by their alignments.
+// them. DirectWrite's formats and layouts place text by their alignments, and
+// words drawn again show as they did, whatever was drawn between.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
 
 #include "gdi/D2D1.h"
 #include "gdi/D3D11.h"
@@ -78,8 +83,36 @@ class D2DSwapChains : public ::testing::Test {
     return rgb;
   }
 
+  // The ink's box (left, top, right, bottom; right -1 with no ink) of the
+  // text drawn in white on black in the box of 200 x 100 pixels, width wide.
+  std::array<int, 4> TextInk(const char16_t* text, IDWriteTextFormat* format, float width = 200) {
+    std::array<int, 4> box{200, 100, -1, -1};
+    const D2D1_BITMAP_PROPERTIES1 readable =
+        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CPU_READ));
+    if (!textTarget && dev.context->CreateBitmap(D2D1::SizeU(200, 100), nullptr, 0, &readable, &textTarget) != S_OK)
+      return box;
+    if (!white && dev.context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1), &white) != S_OK) return box;
+    dev.context->SetTarget(textTarget);
+    dev.context->BeginDraw();
+    dev.context->Clear(D2D1::ColorF(0, 0, 0));
+    dev.context->DrawText(text, UINT32(std::char_traits<char16_t>::length(text)), format, D2D1::RectF(0, 0, width, 100),
+                          white);
+    EXPECT_EQ(dev.context->EndDraw(), S_OK);
+    dev.context->SetTarget(nullptr);
+    D2D1_MAPPED_RECT mapped{};
+    if (textTarget->Map(D2D1_MAP_OPTIONS_READ, &mapped) != S_OK) return box;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (mapped.bits[size_t(y) * mapped.pitch + x * 4 + 1] > 100)
+          box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    textTarget->Unmap();
+    return box;
+  }
+
   D2DSwapDevice dev;
   HWND hwnd = nullptr;
+  ID2D1Bitmap1Ptr textTarget;
+  ID2D1SolidColorBrushPtr white;
 };
 
 TEST_F(D2DSwapChains, PresentShowsTheBackBufferItselfAndTurnsTheBuffersOver) {
@@ -185,12 +218,6 @@ TEST_F(D2DSwapChains, TextIsPlacedByItsAlignments) {
   EXPECT_GT(metrics.height, 14.0f);
   EXPECT_EQ(metrics.lineCount, 1u);
 
-  const D2D1_BITMAP_PROPERTIES1 readable =
-      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CPU_READ));
-  ID2D1Bitmap1Ptr target;
-  ASSERT_EQ(dev.context->CreateBitmap(D2D1::SizeU(200, 100), nullptr, 0, &readable, &target), S_OK);
-  ID2D1SolidColorBrushPtr white;
-  ASSERT_EQ(dev.context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1), &white), S_OK);
   // The ink's bounding box for each alignment.
   struct Case {
     DWRITE_TEXT_ALIGNMENT text;
@@ -209,25 +236,46 @@ TEST_F(D2DSwapChains, TextIsPlacedByItsAlignments) {
     SCOPED_TRACE(int(c.text));
     ASSERT_EQ(format->SetTextAlignment(c.text), S_OK);
     ASSERT_EQ(format->SetParagraphAlignment(c.paragraph), S_OK);
-    dev.context->SetTarget(target);
-    dev.context->BeginDraw();
-    dev.context->Clear(D2D1::ColorF(0, 0, 0));
-    dev.context->DrawText(u"Loading", 7, format, D2D1::RectF(0, 0, 200, 100), white);
-    ASSERT_EQ(dev.context->EndDraw(), S_OK);
-    dev.context->SetTarget(nullptr);
-    D2D1_MAPPED_RECT mapped{};
-    ASSERT_EQ(target->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
-    int left = 200, top = 100, right = -1, bottom = -1;
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (mapped.bits[size_t(y) * mapped.pitch + x * 4 + 1] > 100) {
-          left = std::min(left, x), right = std::max(right, x);
-          top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    target->Unmap();
+    const auto [left, top, right, bottom] = TextInk(u"Loading", format);
     ASSERT_GE(right, 0);
     EXPECT_TRUE(c.placed(left, top, right, bottom)) << left << "," << top << " " << right << "," << bottom;
   }
+}
+
+// The same words drawn again in the same style are shaped once; what was
+// drawn between (other words, another size, a narrower box that wraps)
+// never shows in their place.
+TEST_F(D2DSwapChains, TextDrawnAgainShowsAsBeforeWhateverWasDrawnBetween) {
+  IDWriteFactoryPtr write;
+  ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, &write), S_OK);
+  const auto format = [&](float size) {
+    IDWriteTextFormatPtr made;
+    EXPECT_EQ(write->CreateTextFormat(u"Verdana", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                      DWRITE_FONT_STRETCH_NORMAL, size, u"en-us", &made),
+              S_OK);
+    return made;
+  };
+  const IDWriteTextFormatPtr small = format(16.0f), large = format(24.0f);
+  struct Case {
+    const char16_t* text;
+    IDWriteTextFormat* format;
+    float width;
+  };
+  const Case cases[] = {
+      {u"Loading", small, 200}, {u"Error", small, 200}, {u"Loading", large, 200}, {u"Loading Error", small, 60}};
+  const auto ink = [&](const Case& c) { return TextInk(c.text, c.format, c.width); };
+  std::vector<std::array<int, 4>> first;
+  for (const Case& c : cases) first.push_back(ink(c));
+  // Each case has ink of its own: shorter words, taller letters, two lines.
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_GE(first[i][2], 0) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(first[i], first[j]) << i << " " << j;
+  }
+  EXPECT_LT(first[1][2], first[0][2]);
+  EXPECT_GT(first[2][3] - first[2][1], first[0][3] - first[0][1]);
+  EXPECT_GT(first[3][3] - first[3][1], 2 * (first[0][3] - first[0][1]));
+  // Drawn again in the other order, each shows as it did the first time.
+  for (size_t i = std::size(cases); i-- > 0;) EXPECT_EQ(ink(cases[i]), first[i]) << i;
 }
 
 }  // namespace
