@@ -19,6 +19,10 @@
 
 namespace {
 
+// The packed reply a worker thread keeps between replies at most: many
+// times a packed page of the file list.
+constexpr size_t kKeptPackedBytes = 1u << 20;
+
 CString RequestInfoCWAnsi(std::string_view bytes) { return CString(plat::FromCodePage(bytes, CP_ACP).c_str()); }
 CString RequestInfoCWFromUtf8(std::string_view bytes) { return CString(plat::FromUtf8(bytes).c_str()); }
 std::string RequestInfoCWUtf8(const CString& text) { return plat::ToUtf8(text.view()); }
@@ -254,7 +258,10 @@ bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, con
   // The body is sent from where it lies, or from the packed copy.
   std::string_view sent = noContent ? std::string_view() : std::string_view(body);
   std::string encoding;
-  std::string packed;
+  // Each worker thread packs into its own kept buffer: a page's packed copy
+  // made and freed per reply was a large block taken from and given back to
+  // the heap each time.
+  thread_local std::string packed;
   if (sent.size() > kCompressAbove && acceptEncoding && AdmitsGzip(*acceptEncoding) &&
       plat::zip::GzipWhole(sent.data(), sent.size(), kGzipLevel, packed)) {
     sent = packed;
@@ -263,7 +270,10 @@ bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, con
   std::string head = std::string("HTTP/1.1 ") + statusText + "\r\n" + encoding;
   if (!noContent) head += "Content-Length: " + std::to_string(sent.size()) + "\r\n";
   head += CORSLines() + CacheLines(noCache) + "Content-Type: " + contentType + ";charset=" + charset + "\r\n\r\n";
-  return WriteReply(head, sent);
+  const bool written = WriteReply(head, sent);
+  // A rare large download's buffer is not kept by a hundred threads.
+  if (packed.capacity() > kKeptPackedBytes) std::string().swap(packed);
+  return written;
 }
 
 bool CRKWSRequestInfoCW::SendEmpty(int status) {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kJSONNodeMaxIndent = 100;
 constexpr const char16_t* kJSONNodeLineEnd = u"\r\n";
+// What a reply puts around the pages written before it: its other members, closers and indent.
+constexpr size_t kJSONNodeRoomAroundWritten = 4096;
 
 CString JSONNodeName(LPCTSTR name) { return name ? CString(name) : CString(); }
 
@@ -122,9 +124,19 @@ CString VXJSONNode::AsString(int indent) const {
 // and converted went through two copies of every byte.
 std::string VXJSONNode::AsStringUTF8() const {
   std::string out;
+  // Room for a page written before and what surrounds it: grown as it was
+  // written, the text of a page was copied twice more.
+  const size_t written = WrittenBytes();
+  if (written > 0) out.reserve(written + kJSONNodeRoomAroundWritten);
   CRKWSJSONWriter writer(out);
   WriteTo(writer, NameIfAny);
   return out;
+}
+
+size_t VXJSONNode::WrittenBytes() const {
+  size_t bytes = m_written.size();
+  for (const Ptr& child : m_elements) bytes += child->WrittenBytes();
+  return bytes;
 }
 
 VXJSONNode::Ptr VXJSONNode::Written(LPCTSTR name, std::string utf8, int writtenAt) {

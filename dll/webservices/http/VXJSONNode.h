@@ -115,6 +115,8 @@ class RKWS_API VXJSONNode {
   void WriteTo(CString& out, int indent, ENameRule names) const;
   void WriteTo(CRKWSJSONWriter& out, ENameRule names) const;
   void WriteChildren(CString& out, int indent, bool wrapNamedObjects) const;
+  // The bytes of the texts written before, in this node and below.
+  size_t WrittenBytes() const;
 
   EType m_type;
   CString m_name;

@@ -52,6 +52,8 @@ constexpr DWORD kJSONFilesLabelColorUsed = 0x1;
 // The depth the "files" array is written at: that of a member of the reply's
 // root, where most listings put it (elsewhere the tree indents it anew).
 constexpr int kJSONFilesDepth = 1;
+// The bytes of a record before a thread has written a page.
+constexpr size_t kJSONFilesRecordBytesGuess = 640;
 // How many stack states "removestacked" asks the relation cache for at once.
 constexpr size_t kJSONFilesStackChunk = 1000;
 
@@ -569,13 +571,18 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
     }
     if (places || stacks) page.first = start;
     // One string for the page: the record keys are written as they are read.
+    // Reserved from the bytes a record took in this thread's last page: the
+    // default fields' records outgrew a fixed guess, and each growth copied
+    // the page so far.
+    thread_local size_t recordBytes = kJSONFilesRecordBytesGuess;
     std::string text;
-    text.reserve(records.size() * 640);
+    text.reserve(records.size() * (recordBytes + recordBytes / 8));
     CRKWSJSONWriter out(text, kJSONFilesDepth, CRKWSJSONWriter::eAfterName);
     out.BeginArray();
     size_t index = start;
     for (const CRKCatFile5& file : records) FilesRecord(file.Oid(), file, index++, page, out);
     out.End();
+    if (!records.empty()) recordBytes = std::max<size_t>(text.size() / records.size(), 1);
     page.variables.Close();
     reply->AddElement(VXJSONNode::Written(u"files", std::move(text), kJSONFilesDepth));
     return true;

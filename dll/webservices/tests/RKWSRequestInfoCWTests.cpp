@@ -16,7 +16,10 @@
 //   and a chunked body of 1 MiB arrives whole;
 // - a download names its file in both Content-Disposition forms;
 // - on a kept-alive connection, success, error and large replies come as
-//   fast as on fresh connections: none waits for a delayed acknowledgement.
+//   fast as on fresh connections: none waits for a delayed acknowledgement;
+// - compressed replies of falling and rising sizes, plain ones between
+//   them, on one connection (one worker thread) each decode to their own
+//   body, none to what an earlier reply left.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -366,6 +369,18 @@ TEST(RequestInfoCW, AFileIsSentWithItsDownloadNameOrItsOwnName) {
   EXPECT_EQ(missing.status, 404);
 }
 
+// The one whole reply after the bytes already read on the connection (moved
+// past it); status 0 when none or more than one came.
+wshttp::Reply RequestCWNextReply(wshttp::RawConnection& connection, size_t& consumed) {
+  // Only the bytes after the earlier replies are looked at.
+  const std::string& bytes =
+      connection.ReadUntil([&](const std::string& b) { return !wshttp::SplitReplies(b.substr(consumed)).empty(); });
+  std::string rest;
+  std::vector<wshttp::Reply> replies = wshttp::SplitReplies(bytes.substr(consumed), &rest);
+  consumed = bytes.size() - rest.size();
+  return replies.size() == 1 ? std::move(replies.front()) : wshttp::Reply{};
+}
+
 // The whole reply to each of count requests for the target, on fresh
 // connections or all on one kept-alive connection; the seconds it took.
 double RequestCWSequentialSeconds(int port, const std::string& target, int count, bool keptAlive, int status) {
@@ -379,16 +394,10 @@ double RequestCWSequentialSeconds(int port, const std::string& target, int count
     }
     EXPECT_TRUE(kept->Connected());
     kept->Send("GET " + target + " HTTP/1.1\r\nHost: test\r\n" + (keptAlive ? "" : "Connection: close\r\n") + "\r\n");
-    // Only the bytes after the earlier replies are looked at.
-    const std::string& bytes = kept->ReadUntil(
-        [&](const std::string& b) { return !wshttp::SplitReplies(b.substr(consumed)).empty(); });
-    std::string rest;
-    const std::vector<wshttp::Reply> replies = wshttp::SplitReplies(bytes.substr(consumed), &rest);
-    if (replies.size() != 1 || replies.front().status != status) {
-      ADD_FAILURE() << target << " request " << i << ": " << replies.size() << " replies";
+    if (RequestCWNextReply(*kept, consumed).status != status) {
+      ADD_FAILURE() << target << " request " << i << ": not one reply of status " << status;
       break;
     }
-    consumed = bytes.size() - rest.size();
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -411,6 +420,31 @@ TEST(RequestInfoCW, RepliesOnAKeptAliveConnectionComeAsFastAsOnFreshOnes) {
     // Loose, for a busy machine: a delayed acknowledgement costs some 40 ms a request.
     EXPECT_LE(kept, 3 * fresh + 0.5) << c.target << ": " << kRequests << " requests on one connection took " << kept
                                      << " s, on fresh connections " << fresh << " s";
+  }
+}
+
+TEST(RequestInfoCW, CompressedRepliesOfEverySizeOnOneConnectionDecodeToTheirOwnBodies) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  wshttp::ServedService served(dir);
+  ASSERT_TRUE(served.Start()) << served.Log().Text();
+  // A page's size, a small one after it, one above what a thread keeps
+  // packed, and plain replies between.
+  const struct Case {
+    size_t size;
+    bool gzip;
+  } cases[] = {{300000, true}, {200, true}, {300000, false}, {2500000, true}, {5000, true}, {150, false}, {101, true}};
+  wshttp::RawConnection connection(served.Port());
+  ASSERT_TRUE(connection.Connected());
+  size_t consumed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.gzip ? " bytes, gzip" : " bytes, plain"));
+    ASSERT_TRUE(connection.Send("GET /v1/reply?size=" + std::to_string(c.size) + " HTTP/1.1\r\nHost: test\r\n" +
+                                (c.gzip ? "Accept-Encoding: gzip\r\n" : "") + "\r\n"));
+    const wshttp::Reply reply = RequestCWNextReply(connection, consumed);
+    ASSERT_EQ(reply.status, 200) << reply.statusLine;
+    EXPECT_EQ(reply.Header("Content-Encoding").value_or(""), c.gzip ? "gzip" : "");
+    EXPECT_EQ(c.gzip ? RequestCWGunzip(dir, reply.body) : reply.body, RequestCWBody(c.size));
   }
 }
 
