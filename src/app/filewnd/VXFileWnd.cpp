@@ -436,6 +436,34 @@ void VXFileWnd::RereadSelectedItems() {
   InvalidateShownStates([](const VXFileWndItem& item) { return item.IsSelected(); });
 }
 
+std::vector<std::pair<UINT, double>> VXFileWnd::ShowSelectionRatingToggled(double rating) {
+  std::vector<VXFileWndItem*> items;
+  GetSelectedItems(items, false);
+  std::vector<std::pair<UINT, double>> shown;
+  shown.reserve(items.size());
+  bool all = !items.empty();
+  for (const VXFileWndItem* item : items) {
+    shown.emplace_back(item->m_nFileID, item->m_dRating);
+    all = all && item->m_dRating == rating;
+  }
+  const double value = all ? 0.0 : rating;
+  for (VXFileWndItem* item : items) item->m_dRating = value;
+  // The stars are painted now: the write that follows may take its time.
+  InvalidateShownStates([](const VXFileWndItem& item) { return item.IsSelected(); });
+  if (m_hWnd) UpdateWindow();
+  return shown;
+}
+
+void VXFileWnd::PutBackShownRatings(const std::vector<std::pair<UINT, double>>& shown) {
+  if (shown.empty()) return;
+  std::unordered_map<UINT, double> before(shown.begin(), shown.end());
+  // The selection may have changed meanwhile: every item of those files.
+  for (VXFileWndItem* item : m_items.Made())
+    if (auto it = before.find(item->m_nFileID); it != before.end()) item->m_dRating = it->second;
+  InvalidateShownStates([&before](const VXFileWndItem& item) { return before.count(item.m_nFileID) != 0; });
+  if (m_hWnd) UpdateWindow();
+}
+
 void VXFileWnd::RefreshHeaderItems(UINT fileId) {
   VXFileItemPaintManager* paint = m_pGroupPaintManager.get();
   for (VXFileWndGroup* group : m_groups) {

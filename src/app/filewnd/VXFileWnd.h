@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -329,6 +330,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // next paint, which is asked for: a command changed them, and the
   // catalogue's event of the change comes a dispatch interval later.
   void RereadSelectedItems();
+  // The rating a toggle of the selection to `rating` gives (0 when every
+  // selected item shows it already) shown on the selected items at once and
+  // painted, before the catalogue is written; what they showed before comes
+  // back as file id and rating, for PutBackShownRatings when the write fails.
+  std::vector<std::pair<UINT, double>> ShowSelectionRatingToggled(double rating);
+  void PutBackShownRatings(const std::vector<std::pair<UINT, double>>& shown);
   // Every group header item that shows the file (any file for 0) reads its
   // state and relations again and is laid out anew; then the window repaints.
   void RefreshHeaderItems(UINT fileId);

@@ -177,12 +177,20 @@ void VXFileWnd::SelectAsElementClick(VXFileWndItem& item) {
 void VXFileWnd::ToggleSelectionRating(double rating) {
   std::vector<UINT> ids;
   GetSelectedFileIds(ids, false);
-  const bool done = !ids.empty() && FileWndRunTask(new CRKTaskMetabaseRating(true), kNotifySource,
-                                                   [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
-  if (!done)
+  if (ids.empty()) {
     ::MessageBeep(MB_OK);
-  else
+    return;
+  }
+  // The stars show before the write; a refused write puts the old ones back.
+  const std::vector<std::pair<UINT, double>> shown = ShowSelectionRatingToggled(rating);
+  const bool done = FileWndRunTask(new CRKTaskMetabaseRating(true), kNotifySource,
+                                   [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
+  if (!done) {
+    PutBackShownRatings(shown);
+    ::MessageBeep(MB_OK);
+  } else {
     RereadSelectedItems();
+  }
 }
 
 void VXFileWnd::OnCounterNotice(int code, const VXFileWndElementNotice& notice) {

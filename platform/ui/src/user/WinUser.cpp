@@ -2636,7 +2636,27 @@ bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {
     update = window->update;
   }
   if (IsRectEmpty(&update)) return true;
-  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  // What the window's own DCs draw during this WM_PAINT is gathered and
+  // shown with the update region in one repaint after it: shown at each DC's
+  // release too, the window would be shown twice, the second time unchanged.
+  RECT drawn{};
+  {
+    struct Gathering {
+      explicit Gathering(HWND painted) : outerWindow(t_userPaintingWindow), outerDrawn(t_userPaintingDrawn) {
+        t_userPaintingWindow = painted;
+        t_userPaintingDrawn = RECT{};
+      }
+      ~Gathering() {
+        t_userPaintingWindow = outerWindow;
+        t_userPaintingDrawn = outerDrawn;
+      }
+      HWND outerWindow;
+      RECT outerDrawn;
+    } gathering(hwnd);
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    drawn = t_userPaintingDrawn;
+  }
+  UnionRect(&update, &update, &drawn);
   host->WindowInvalidated(hwnd, update, true);
   return true;
 }

@@ -365,3 +365,42 @@ TEST_F(GuiProcess, DrawingOfAWindowDuringItsPaintShowsWithoutASecondPaintOfTheSa
   }
   wnd.DestroyWindow();
 }
+
+// UpdateWindow paints the update region and shows it once: what the
+// window's own DCs drew during that WM_PAINT, beyond the region too, shows
+// with the same paint of the widget, before UpdateWindow returns.
+TEST_F(GuiProcess, UpdateWindowShowsTheWindowWithOnePaintOfItsWidget) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintBeyond wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"update", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
+  ScreenPaintSettle();
+  const RECT corner{0, 0, 20, 20};
+  const RECT inCorner = ScreenPaintPixelAt(wnd.m_hWnd, 5, 5);
+  const RECT far = ScreenPaintPixelAt(wnd.m_hWnd, 150, 80);
+  // The pixel watched, the colour painted, and whether the whole client is
+  // invalidated and drawn through a client DC beyond the paint's.
+  const struct {
+    const char* what;
+    const RECT* shows;
+    COLORREF colour;
+    bool whole, beyond;
+  } cases[] = {
+      {"the whole client, drawn through the paint's DC", &far, RGB(0, 0, 200), true, false},
+      {"a corner, drawn through the paint's DC", &inCorner, RGB(200, 0, 200), false, false},
+      {"a corner, the whole client drawn through a client DC", &far, RGB(200, 200, 0), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenPaintSettle();
+    wnd.colour = c.colour;
+    wnd.beyond = c.beyond;
+    ASSERT_TRUE(::InvalidateRect(wnd.m_hWnd, c.whole ? nullptr : &corner, FALSE));
+    const int before = plat::ui::WidgetPaintsForTesting(wnd.m_hWnd);
+    ASSERT_TRUE(::UpdateWindow(wnd.m_hWnd));
+    EXPECT_EQ(plat::ui::WidgetPaintsForTesting(wnd.m_hWnd) - before, 1);
+    const uint32_t shown = 0xFF000000u | (uint32_t(GetRValue(c.colour)) << 16) | (uint32_t(GetGValue(c.colour)) << 8) |
+                           GetBValue(c.colour);
+    EXPECT_EQ(plat::ui::GrabScreenForTesting(*c.shows), std::vector<uint32_t>{shown}) << std::hex << shown;
+  }
+  wnd.DestroyWindow();
+}

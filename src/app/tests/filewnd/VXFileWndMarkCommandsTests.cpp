@@ -18,6 +18,8 @@
 //   state and the cell's pixels in the window's picture, the items the same;
 // - the read-only toggle as a table over files on disk: a mixed selection
 //   takes the focused file's state, a uniform one flips.
+// - a rating key whose write the catalogue refuses shows the old stars
+//   again and beeps; taken, the new stars stay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,6 +309,19 @@ TEST(FileWndMarkCommands, WhileProtectedFilesAreHiddenTheirProtectionStays) {
   }
 }
 
+// The item's cell as the window's picture shows it (through a PNG at the path).
+std::vector<uint32_t> MarkCellPixels(VXFileWnd& window, const VXFileWndItem& item, const std::string& png) {
+  int width = 0, height = 0;
+  const std::vector<uint32_t> all = plat::ui::GrabWidgetForTesting(window.GetSafeHwnd(), png, &width, &height);
+  CRect cell;
+  std::vector<uint32_t> pixels;
+  if (all.empty() || !window.GetCellClientRect(item, cell)) return pixels;
+  for (int y = std::max<LONG>(0, cell.top); y < std::min<LONG>(height, cell.bottom); ++y)
+    for (int x = std::max<LONG>(0, cell.left); x < std::min<LONG>(width, cell.right); ++x)
+      pixels.push_back(all[static_cast<size_t>(y) * width + x]);
+  return pixels;
+}
+
 TEST(FileWndMarkCommands, TheCellShowsANewMarkAtOnceWithoutAReload) {
   if (!testsupport::InFreshProcess()) return;
   MarkCatalogue c;
@@ -317,17 +332,7 @@ TEST(FileWndMarkCommands, TheCellShowsANewMarkAtOnceWithoutAReload) {
   VXFileWndItem* item = items.front();
   ASSERT_EQ(item->m_nFileID, 1u);
   const std::string png = c.program.framed.folder.Posix("cell.png");
-  int width = 0, height = 0;
-  const auto cellPixels = [&] {
-    const std::vector<uint32_t> all = plat::ui::GrabWidgetForTesting(window.GetSafeHwnd(), png, &width, &height);
-    CRect cell;
-    std::vector<uint32_t> pixels;
-    if (all.empty() || !window.GetCellClientRect(*item, cell)) return pixels;
-    for (int y = std::max<LONG>(0, cell.top); y < std::min<LONG>(height, cell.bottom); ++y)
-      for (int x = std::max<LONG>(0, cell.left); x < std::min<LONG>(width, cell.right); ++x)
-        pixels.push_back(all[static_cast<size_t>(y) * width + x]);
-    return pixels;
-  };
+  const auto cellPixels = [&] { return MarkCellPixels(window, *item, png); };
   const auto dotOn = [&] {
     VXFileWndItem::SIcon* icon = nullptr;
     return item->FindIcon(VXFileWndItem::eIconDotRed, icon) && icon->IsOn();
@@ -401,3 +406,55 @@ TEST(FileWndMarkCommands, ReadOnlyToggleGivesEveryFileTheFocusedFilesStateOrFlip
 }
 
 }  // namespace
+
+// A rating key paints the new stars before the catalogue is written; a
+// refused write puts the old stars back on the screen and beeps, and the
+// stored rating stays. Written, the new stars stay.
+TEST(FileWndMarkCommands, ARatingWhoseWriteIsRefusedShowsTheOldStarsAgain) {
+  if (!testsupport::InFreshProcess()) return;
+  MarkCatalogue c;
+  ASSERT_TRUE(c.ready);
+  CRKEngine5& engine = c.Engine();
+  ASSERT_TRUE(engine.Metabase().SetRating({1}, 2));
+  VXFileWnd& window = *c.window->window;
+  VXFileWndItem* item = window.GetItems().front();
+  ASSERT_EQ(item->m_nFileID, 1u);
+  const std::string png = c.program.framed.folder.Posix("stars.png");
+  const auto cellPixels = [&] { return MarkCellPixels(window, *item, png); };
+  c.Select({1}, 1);
+  // The cells of this catalogue read no texts (its files hold no metadata
+  // rows), so the stored rating is put on the item as a paint reads it.
+  item->m_dRating = 2.0;
+  window.Invalidate(FALSE);
+  window.UpdateWindow();
+  const std::vector<uint32_t> twoStars = cellPixels();
+  ASSERT_FALSE(twoStars.empty());
+  ASSERT_EQ(engine.DB().Execute(u"CREATE TRIGGER stars_refuse_insert BEFORE INSERT ON md_tag_data BEGIN SELECT "
+                                u"RAISE(ABORT, 'refused'); END; CREATE TRIGGER stars_refuse_update BEFORE UPDATE "
+                                u"ON md_tag_data BEGIN SELECT RAISE(ABORT, 'refused'); END; CREATE TRIGGER "
+                                u"stars_refuse_delete BEFORE DELETE ON md_tag_data BEGIN SELECT RAISE(ABORT, "
+                                u"'refused'); END;"),
+            0);
+  {
+    SCOPED_TRACE("the write refused");
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    c.window->Send(ID_CMD_RATING_1 + 4);
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+    EXPECT_EQ(MarkStoredRatings(c, {1}), (std::vector<double>{2}));
+    EXPECT_EQ(item->m_dRating, 2.0);
+    EXPECT_EQ(cellPixels(), twoStars) << "the old stars show again";
+    EXPECT_EQ(c.Manager().UndoQueueLength(), 0u);
+  }
+  ASSERT_EQ(engine.DB().Execute(u"DROP TRIGGER stars_refuse_insert; DROP TRIGGER stars_refuse_update; DROP TRIGGER "
+                                u"stars_refuse_delete;"),
+            0);
+  {
+    SCOPED_TRACE("the write taken");
+    c.window->Send(ID_CMD_RATING_1 + 4);
+    EXPECT_EQ(MarkStoredRatings(c, {1}), (std::vector<double>{5}));
+    EXPECT_EQ(item->m_dRating, 5.0);
+    EXPECT_NE(cellPixels(), twoStars) << "five stars show";
+    EXPECT_TRUE(c.Undo());
+    EXPECT_EQ(MarkStoredRatings(c, {1}), (std::vector<double>{2}));
+  }
+}
