@@ -52,6 +52,7 @@ TEST_F(WebViewProcess, KeysReachThePageAfterTheProgramsHotKeys) {
                "<html><body><input id='i' autofocus><script>var keys = [];"
                "document.getElementById('i').addEventListener('keydown', function (e) { keys.push(e.key); });"
                "function typed() { return document.getElementById('i').value + ' ' + keys.join(','); }"
+               "function ready() { return document.hasFocus() && document.activeElement.id == 'i'; }"
                "</script></body></html>");
   KeysFrame frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"", WS_CAPTION | WS_VISIBLE, CRect(20, 20, 660, 500), nullptr, 0));
@@ -65,6 +66,12 @@ TEST_F(WebViewProcess, KeysReachThePageAfterTheProgramsHotKeys) {
       VARIANT result;
       return ScriptCall(view, u"typed", {}, &result) == S_OK ? ScriptValueText(result) : std::string("failed");
     };
+    // The page's process gives its field the focus in its own time: a key
+    // sent before then reaches the page but no field.
+    ASSERT_TRUE(KeysLoopUntil(frame.m_hWnd, [&] {
+      VARIANT result;
+      return ScriptCall(view, u"ready", {}, &result) == S_OK && ScriptValueText(result) == "bool true";
+    })) << "the field never had the focus";
     ASSERT_TRUE(plat::ui::web::SendKeyToPageForTesting(view.m_hWnd, 0x41 /* Qt::Key_A */, u"a"));
     EXPECT_TRUE(KeysLoopUntil(frame.m_hWnd, [&] { return typed() == "string a a"; })) << typed();
     ASSERT_TRUE(plat::ui::web::SendKeyToPageForTesting(view.m_hWnd, 0x01000031 /* Qt::Key_F2 */, u""));
