@@ -356,7 +356,9 @@ void CRKViewerWnd::PlaceInCell(CRKViewerImageWnd& image, size_t nCell) {
   CRect now;
   image.GetWindowRect(&now);
   ScreenToClient(&now);
-  if (now != cell) image.MoveWindow(cell);
+  // A window moved at its own size keeps its picture: the toolkit carries
+  // its pixels along, so it is not drawn again for the move alone.
+  if (now != cell) image.MoveWindow(cell, now.Size() != cell.Size());
   if (!m_bPaneMaximized && !(image.GetStyle() & WS_VISIBLE)) image.ShowWindow(SW_SHOW);
 }
 

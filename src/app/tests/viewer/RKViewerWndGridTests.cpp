@@ -5,7 +5,8 @@
 // range from "app.viewer.preloader.max", the window count and the memory
 // load, the layout commands' alternation and check marks, the zoom steps
 // and toggle over every window, and a step drawing the client outside the
-// cells again only when that changed.
+// cells again only when that changed, and a window moved with its file
+// showing what a whole repaint shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/viewer/ViewerSetTestSupport.h"
+#include "gdi/WindowPaint.h"
 #include "ui/XTPStatusBar.h"
 #include "win32/Memory.h"
 
@@ -137,6 +139,41 @@ TEST_F(ViewerGridTest, AStepPastThePageMovesTheWindowsOfTheFilesStillShown) {
         << k;
   }
   EXPECT_EQ(viewer.GetImageWnds()[3], before[order_[0]]) << "the window of the file that left takes the new one";
+}
+
+// A window that keeps its file through a step is moved without being drawn
+// again: what it shows then must be what a whole repaint draws.
+TEST_F(ViewerGridTest, AWindowMovedWithItsFileShowsWhatAWholeRepaintDraws) {
+  CRKViewerWnd& viewer = Make(5);
+  viewer.MoveWindow(CRect(0, 0, 800, 600));
+  viewer.ShowWindow(SW_SHOWNA);
+  Give(viewersettest::kFiles, 0);
+  for (int i = 0; i < 3; ++i) Command(CRKViewerWnd::eCmdNavNext);
+  viewer.UpdateWindow();
+  std::map<UINT, CRKViewerImageWnd*> before;
+  for (CRKViewerImageWnd* image : viewer.GetImageWnds()) before[image->GetCurrentId()] = image;
+  Command(CRKViewerWnd::eCmdNavNext);
+  const auto pixels = [](CWnd* wnd) {
+    std::vector<BYTE> shown;
+    plat::gdi::ShowWindowPixels(wnd->GetSafeHwnd(), [&](const BYTE* bits, int, int height, int stride) {
+      if (bits) shown.assign(bits, bits + size_t(height) * size_t(stride));
+    });
+    return shown;
+  };
+  int kept = 0;
+  for (size_t k = 0; k + 1 < viewer.GetImageWnds().size(); ++k) {
+    CRKViewerImageWnd* image = viewer.GetImageWnds()[k];
+    if (image != before[image->GetCurrentId()]) continue;
+    ++kept;
+    image->UpdateWindow();
+    const std::vector<BYTE> moved = pixels(image);
+    image->Invalidate(TRUE);
+    image->UpdateWindow();
+    const std::vector<BYTE> whole = pixels(image);
+    ASSERT_FALSE(whole.empty()) << k;
+    EXPECT_TRUE(moved == whole) << "cell " << k << " shows what a whole repaint draws";
+  }
+  EXPECT_EQ(kept, 3);
 }
 
 TEST_F(ViewerGridTest, EachWindowsPreloadRangeFollowsTheSettingTheCountAndTheMemoryLoad) {
