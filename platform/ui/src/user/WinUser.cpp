@@ -2574,6 +2574,27 @@ thread_local int t_userScreenPainting = 0;
 // second paint of its own.
 thread_local HWND t_userPaintingWindow = nullptr;
 thread_local RECT t_userPaintingDrawn{};
+
+// While it lives, what the window's own DCs draw on it is gathered (a null
+// window gathers nothing); the gathering around it comes back at its end.
+class UserDrawnGathering {
+ public:
+  explicit UserDrawnGathering(HWND painted) : m_outerWindow(t_userPaintingWindow), m_outerDrawn(t_userPaintingDrawn) {
+    t_userPaintingWindow = painted;
+    t_userPaintingDrawn = RECT{};
+  }
+  ~UserDrawnGathering() {
+    t_userPaintingWindow = m_outerWindow;
+    t_userPaintingDrawn = m_outerDrawn;
+  }
+  UserDrawnGathering(const UserDrawnGathering&) = delete;
+  UserDrawnGathering& operator=(const UserDrawnGathering&) = delete;
+  RECT Drawn() const { return t_userPaintingDrawn; }
+
+ private:
+  HWND m_outerWindow;
+  RECT m_outerDrawn;
+};
 }  // namespace
 
 bool plat::ui::detail::ShownByPaintingWindow(HWND hwnd, const RECT& rect) {
@@ -2593,21 +2614,12 @@ bool plat::ui::detail::ScreenPaintWindow(HWND hwnd, RECT* drawnOwn) {
     if (window->redrawHeld || IsRectEmpty(&window->update)) return false;
   }
   struct Painting {
-    explicit Painting(HWND painted) : outerWindow(t_userPaintingWindow), outerDrawn(t_userPaintingDrawn) {
-      ++t_userScreenPainting;
-      t_userPaintingWindow = painted;
-      t_userPaintingDrawn = RECT{};
-    }
-    ~Painting() {
-      --t_userScreenPainting;
-      t_userPaintingWindow = outerWindow;
-      t_userPaintingDrawn = outerDrawn;
-    }
-    HWND outerWindow;
-    RECT outerDrawn;
-  } painting(drawnOwn ? hwnd : nullptr);
+    Painting() { ++t_userScreenPainting; }
+    ~Painting() { --t_userScreenPainting; }
+  } painting;
+  const UserDrawnGathering gathering(drawnOwn ? hwnd : nullptr);
   SendMessageW(hwnd, WM_PAINT, 0, 0);
-  if (drawnOwn) *drawnOwn = t_userPaintingDrawn;
+  if (drawnOwn) *drawnOwn = gathering.Drawn();
   return true;
 }
 
@@ -2641,20 +2653,9 @@ bool plat::ui::detail::UpdateWindowOnScreen(HWND hwnd) {
   // release too, the window would be shown twice, the second time unchanged.
   RECT drawn{};
   {
-    struct Gathering {
-      explicit Gathering(HWND painted) : outerWindow(t_userPaintingWindow), outerDrawn(t_userPaintingDrawn) {
-        t_userPaintingWindow = painted;
-        t_userPaintingDrawn = RECT{};
-      }
-      ~Gathering() {
-        t_userPaintingWindow = outerWindow;
-        t_userPaintingDrawn = outerDrawn;
-      }
-      HWND outerWindow;
-      RECT outerDrawn;
-    } gathering(hwnd);
+    const UserDrawnGathering gathering(hwnd);
     SendMessageW(hwnd, WM_PAINT, 0, 0);
-    drawn = t_userPaintingDrawn;
+    drawn = gathering.Drawn();
   }
   UnionRect(&update, &update, &drawn);
   host->WindowInvalidated(hwnd, update, true);
