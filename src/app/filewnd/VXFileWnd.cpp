@@ -436,6 +436,16 @@ void VXFileWnd::RereadSelectedItems() {
   InvalidateShownStates([](const VXFileWndItem& item) { return item.IsSelected(); });
 }
 
+void VXFileWnd::ToggleShownSelectionRating(double rating, const std::function<bool()>& write) {
+  const std::vector<std::pair<UINT, double>> shown = ShowSelectionRatingToggled(rating);
+  if (write()) {
+    RereadSelectedItems();
+    return;
+  }
+  PutBackShownRatings(shown);
+  ::MessageBeep(MB_OK);
+}
+
 std::vector<std::pair<UINT, double>> VXFileWnd::ShowSelectionRatingToggled(double rating) {
   std::vector<VXFileWndItem*> items;
   GetSelectedItems(items, false);

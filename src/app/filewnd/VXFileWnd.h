@@ -332,10 +332,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void RereadSelectedItems();
   // The rating a toggle of the selection to `rating` gives (0 when every
   // selected item shows it already) shown on the selected items at once and
-  // painted, before the catalogue is written; what they showed before comes
-  // back as file id and rating, for PutBackShownRatings when the write fails.
-  std::vector<std::pair<UINT, double>> ShowSelectionRatingToggled(double rating);
-  void PutBackShownRatings(const std::vector<std::pair<UINT, double>>& shown);
+  // painted, then written by `write`: its items read themselves again when
+  // it succeeds; when it fails they show their old stars again and the
+  // window beeps.
+  void ToggleShownSelectionRating(double rating, const std::function<bool()>& write);
   // Every group header item that shows the file (any file for 0) reads its
   // state and relations again and is laid out anew; then the window repaints.
   void RefreshHeaderItems(UINT fileId);
@@ -783,6 +783,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnUpdateSelectLayout(CCmdUI* pCmdUI);
 
  private:
+  // ToggleShownSelectionRating's two halves: what the selected items showed
+  // before (file id and rating), and putting it back on every item of them.
+  std::vector<std::pair<UINT, double>> ShowSelectionRatingToggled(double rating);
+  void PutBackShownRatings(const std::vector<std::pair<UINT, double>>& shown);
   // The steps of the cells' notices (VXFileWndNotify.cpp).
   void OnElementNotice(int code, const VXFileWndElementNotice& notice);
   void OnElementPressed(const VXFileWndElementNotice& notice);

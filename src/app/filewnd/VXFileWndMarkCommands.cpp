@@ -156,16 +156,10 @@ void VXFileWndCommands::Rating(VXFileWnd& window, UINT id) {
   const std::vector<UINT> ids = FileWndMarkSelection(window);
   if (ids.empty()) return;
   const double rating = id == fwcmd::ID_CMD_RATING_REJECT ? -1.0 : static_cast<double>(id - fwcmd::ID_CMD_RATING_NONE);
-  // The stars show before the write; a refused write puts the old ones back.
-  const std::vector<std::pair<UINT, double>> shown = window.ShowSelectionRatingToggled(rating);
-  const bool done = FileWndMarkRun(new CRKTaskMetabaseRating(true),
-                                   [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
-  if (!done) {
-    window.PutBackShownRatings(shown);
-    ::MessageBeep(MB_OK);
-  } else {
-    window.RereadSelectedItems();
-  }
+  window.ToggleShownSelectionRating(rating, [&] {
+    return FileWndMarkRun(new CRKTaskMetabaseRating(true),
+                          [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
+  });
 }
 
 void VXFileWndCommands::RatingStep(VXFileWnd& window, UINT id) {

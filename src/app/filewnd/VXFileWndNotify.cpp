@@ -181,16 +181,10 @@ void VXFileWnd::ToggleSelectionRating(double rating) {
     ::MessageBeep(MB_OK);
     return;
   }
-  // The stars show before the write; a refused write puts the old ones back.
-  const std::vector<std::pair<UINT, double>> shown = ShowSelectionRatingToggled(rating);
-  const bool done = FileWndRunTask(new CRKTaskMetabaseRating(true), kNotifySource,
-                                   [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
-  if (!done) {
-    PutBackShownRatings(shown);
-    ::MessageBeep(MB_OK);
-  } else {
-    RereadSelectedItems();
-  }
+  ToggleShownSelectionRating(rating, [&] {
+    return FileWndRunTask(new CRKTaskMetabaseRating(true), kNotifySource,
+                          [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, rating); });
+  });
 }
 
 void VXFileWnd::OnCounterNotice(int code, const VXFileWndElementNotice& notice) {
