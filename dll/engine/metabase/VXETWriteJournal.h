@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RKEngineExport.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -29,7 +30,7 @@ namespace etrecords {
 // Opens the record of that name in the private temporary folder alone (the
 // programs of this user take turns), hands its lines to change and writes
 // back what change leaves when it answers true.
-void ChangeRecord(const std::u16string& name, const std::function<bool(std::vector<std::string>& lines)>& change);
+RKENGINE_API void ChangeRecord(const std::u16string& name, const std::function<bool(std::vector<std::string>& lines)>& change);
 // Whether a start time read now names the process noted with the other.
 bool SameStart(ULONGLONG now, ULONGLONG noted);
 

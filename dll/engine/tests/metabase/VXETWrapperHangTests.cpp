@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/metabase/VXETWriteJournal.h"
 #include "engine/tests/support/ETToolFixture.h"
 #include "testsupport/ChildScript.h"
 #include "testsupport/Eventually.h"
@@ -197,16 +198,19 @@ TEST(VXETWrapperKillTest, ToolsLeftByAKilledRunAreEndedAndOtherToolsSpared) {
   ::waitpid(own, &status, 0);
 }
 
-// Notes a killed program left in the record of started tools, which lies in
-// the private temporary folder.
+// Notes a killed program left in the record of started tools, written as
+// the drivers write it: other test programs running now change that record
+// too, and a line appended beside their rewrite would be lost.
 void EtKillNoteLeftBehind(DWORD tool, ULONGLONG toolStart, DWORD program) {
-  char16_t folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  ASSERT_GT(length, 0u);
   const std::u16string config = ettest::ToolPath().substr(0, ettest::ToolPath().rfind(u'\\')) + u"\\orvida_et.config";
-  std::ofstream record(*plat::ToPosixPath(std::u16string(folder, length) + u"orvida-exiftool-tools.txt"),
-                       std::ios::app);
-  record << tool << " " << toolStart << " " << program << " 1 " << plat::ToUtf8(config) << "\n";
+  const std::string line =
+      std::to_string(tool) + " " + std::to_string(toolStart) + " " + std::to_string(program) + " 1 " + plat::ToUtf8(config);
+  bool written = false;
+  etrecords::ChangeRecord(u"orvida-exiftool-tools.txt", [&](std::vector<std::string>& lines) {
+    lines.push_back(line);
+    return written = true;
+  });
+  ASSERT_TRUE(written);
 }
 
 TEST(VXETWrapperKillTest, AToolIsEndedByItsNoteOnlyWhileItsIdNamesTheProcessThatStartedThen) {
