@@ -244,6 +244,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
 }
 
 void VXThumbWnd::ClearItems() {
+  m_drawnCells.valid = false;
   m_withPictures.clear();
   m_selected.clear();
   m_items.clear();
@@ -293,6 +294,7 @@ void VXThumbWnd::ResetProperties() {
   m_properties.SetDefaultProperties();
   // The icon strips may be new ones: they are made ready again.
   m_drawnStrips.clear();
+  m_drawnCells.valid = false;
   if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -328,6 +330,7 @@ int VXThumbWnd::SpaceBelowPicture() const {
 void VXThumbWnd::RecalcLayout(bool bKeep) {
   if (!m_hWnd || m_bInLayout) return;
   m_bInLayout = true;
+  m_drawnCells.valid = false;
   const int oldPosition = m_nScrollPos;
   // Showing or hiding the scroll bar changes the client area once.
   for (int pass = 0; pass < 2; ++pass) {
