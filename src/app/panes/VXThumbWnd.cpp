@@ -103,6 +103,7 @@ void VXThumbWnd::SItem::DropImages() {
   m_pOverlay.reset();
   m_pDrawn.reset();
   m_pReflectionDrawn.reset();
+  m_bBlank = false;
   m_rcImage.SetRectEmpty();
 }
 
@@ -498,13 +499,14 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
       VXPIP mask;
       if (image->MakeAlphaMask(mask)) image->SetAlphaMask(mask);
       image->SetPreMultiplyAlpha(true);
-      if (blank) m_blank = {m_nPicture, std::make_unique<VXPIP>(*image), nullptr};
+      if (blank) m_blank = {m_nPicture, std::make_unique<VXPIP>(*image), nullptr, nullptr, nullptr};
     }
   }
   item.m_pImage = std::move(image);
   item.m_bOpaque = opaque;
   item.m_pDrawn.reset();
   item.m_pReflectionDrawn.reset();
+  item.m_bBlank = blank;
   if (m_properties.Bool(ePropReflection)) {
     if (blank && m_blank.reflection) {
       item.m_pReflection = std::make_unique<VXPIP>(*m_blank.reflection);

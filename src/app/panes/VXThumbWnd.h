@@ -163,8 +163,11 @@ class VXThumbWnd : public CWnd {
     std::vector<CRKEngineColors::SColorData> m_colors;
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
-    std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
-    std::unique_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
+    // m_pImage ready for the DC, made by the first paint; the black square's
+    // is made once and shared.
+    std::shared_ptr<SDrawn> m_pDrawn;
+    std::shared_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
+    bool m_bBlank = false;  // the pictures are the black square's (SBlankPicture)
     bool m_bOpaque = false;  // m_pImage opaque throughout, as the thumbnail cache found it
     // A new number whenever a paint had the pictures made: a kept cell
     // shows the pictures of its number.
@@ -537,6 +540,8 @@ class VXThumbWnd : public CWnd {
   struct SBlankPicture {
     int size = 0;
     std::unique_ptr<VXPIP> image, reflection;
+    // Both ready for the DC, as the first paint of such a file made them.
+    std::shared_ptr<SDrawn> drawn, reflectionDrawn;
   };
   SBlankPicture m_blank;
   // The strip's off-screen image, made again when its size changes.

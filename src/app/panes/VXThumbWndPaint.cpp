@@ -712,9 +712,11 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
       item.m_pImage->CopyOpaqueInto(static_cast<DWORD*>(canvas->bits), canvas->width, canvas->height, rcPicture.left,
                                     rcPicture.top, item.m_bOpaque))
     return;
+  if (!item.m_pDrawn && item.m_bBlank && m_blank.drawn) item.m_pDrawn = m_blank.drawn;
   if (!item.m_pDrawn) {
-    item.m_pDrawn = std::make_unique<SDrawn>();
+    item.m_pDrawn = std::make_shared<SDrawn>();
     if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;
+    if (item.m_bBlank) m_blank.drawn = item.m_pDrawn;
   }
   if (item.m_pDrawn->width > 0)
     item.m_pDrawn->Draw(pDC, rcPicture.left, rcPicture.top, item.m_pDrawn->width, item.m_pDrawn->height, 0, 0, 255, true);
@@ -727,9 +729,12 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
 void VXThumbWnd::DrawReflection(CDC* pDC, SItem& item, CPoint at) {
   const VXPIP& reflection = *item.m_pReflection;
   const bool blended = reflection.BPP() >= 24 || reflection.BPP() == 8;
+  if (blended && !item.m_pReflectionDrawn && item.m_bBlank && m_blank.reflectionDrawn)
+    item.m_pReflectionDrawn = m_blank.reflectionDrawn;
   if (blended && !item.m_pReflectionDrawn) {
-    item.m_pReflectionDrawn = std::make_unique<SDrawn>();
+    item.m_pReflectionDrawn = std::make_shared<SDrawn>();
     if (!item.m_pReflectionDrawn->Make(reflection, pDC)) item.m_pReflectionDrawn->width = 0;
+    if (item.m_bBlank) m_blank.reflectionDrawn = item.m_pReflectionDrawn;
   }
   const SDrawn* drawn = blended ? item.m_pReflectionDrawn.get() : nullptr;
   if (drawn && drawn->width > 0)

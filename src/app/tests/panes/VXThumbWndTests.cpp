@@ -693,9 +693,12 @@ TEST(ThumbWnd, AStripSteppedThroughItsItemsShowsWhatAWholeRepaintDraws) {
   ASSERT_TRUE(rig.StoreThumbs(1, 40));
   ASSERT_TRUE(rig.engine->Metabase().SetRating(12, 3.0));
   ASSERT_TRUE(rig.engine->Metabase().SetRating(27, 5.0));
+  // The last ten are no files of the catalogue: each shows the black square.
+  std::vector<UINT> ids = Ids(1, 30);
+  for (UINT id = 901; id <= 910; ++id) ids.push_back(id);
   for (const CSize size : {CSize(900, 140), CSize(140, 700)}) {
     SCOPED_TRACE(size.cx > size.cy ? "wide" : "tall");
-    VXThumbWnd& strip = rig.Show(size, Ids(1, 40));
+    VXThumbWnd& strip = rig.Show(size, ids);
     const auto shown = [&] {
       strip.UpdateWindow();
       int width = 0, height = 0;
@@ -723,8 +726,8 @@ TEST(ThumbWnd, AStripSteppedThroughItsItemsShowsWhatAWholeRepaintDraws) {
            strip.Invalidate(FALSE);
          }, false},
         {"next onto the marked one", [&] { strip.SelectKey(27, true, false); }, true},
-        {"the end", [&] { strip.SelectKey(40, true, false); }, true},
-        {"previous at the end", [&] { strip.SelectKey(39, true, false); }, false},
+        {"the end", [&] { strip.SelectKey(910, true, false); }, true},
+        {"previous at the end", [&] { strip.SelectKey(909, true, false); }, false},
     };
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
@@ -740,6 +743,21 @@ TEST(ThumbWnd, AStripSteppedThroughItsItemsShowsWhatAWholeRepaintDraws) {
       EXPECT_TRUE(stepped == whole) << "the step's paint shows what the whole repaint shows";
       EXPECT_EQ(steppedAt, pictures()) << "the pictures lie where the whole repaint draws them";
     }
+    // Every black square in view on a plain cell shows the same pixels.
+    int width = 0, height = 0;
+    const std::vector<uint32_t> last = plat::ui::GrabWidgetForTesting(strip.GetSafeHwnd(), rig.folder.Posix("end.png"), &width, &height);
+    const auto square = [&](size_t index) {
+      const CRect& at = strip.GetItems()[index]->m_rcImage;
+      std::vector<uint32_t> pixels;
+      for (int y = std::max(0, int(at.top)); y < std::min(height, int(at.bottom)); ++y)
+        for (int x = std::max(0, int(at.left)); x < std::min(width, int(at.right)); ++x)
+          pixels.push_back(last[size_t(y) * size_t(width) + size_t(x)]);
+      return pixels;
+    };
+    ASSERT_EQ(strip.GetItems()[35]->m_rcImage.Width(), strip.GetPictureSize());
+    EXPECT_FALSE(square(35).empty());
+    EXPECT_EQ(square(35), square(36));
+    EXPECT_EQ(square(36), square(37));
   }
 }
 
