@@ -103,6 +103,7 @@ void VXThumbWnd::SItem::DropImages() {
   m_pOverlay.reset();
   m_pDrawn.reset();
   m_pReflectionDrawn.reset();
+  m_bBlank = false;
   m_rcImage.SetRectEmpty();
 }
 
@@ -244,6 +245,7 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
 }
 
 void VXThumbWnd::ClearItems() {
+  m_drawnCells.valid = false;
   m_withPictures.clear();
   m_selected.clear();
   m_items.clear();
@@ -293,6 +295,7 @@ void VXThumbWnd::ResetProperties() {
   m_properties.SetDefaultProperties();
   // The icon strips may be new ones: they are made ready again.
   m_drawnStrips.clear();
+  m_drawnCells.valid = false;
   if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -328,6 +331,7 @@ int VXThumbWnd::SpaceBelowPicture() const {
 void VXThumbWnd::RecalcLayout(bool bKeep) {
   if (!m_hWnd || m_bInLayout) return;
   m_bInLayout = true;
+  m_drawnCells.valid = false;
   const int oldPosition = m_nScrollPos;
   // Showing or hiding the scroll bar changes the client area once.
   for (int pass = 0; pass < 2; ++pass) {
@@ -495,13 +499,14 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
       VXPIP mask;
       if (image->MakeAlphaMask(mask)) image->SetAlphaMask(mask);
       image->SetPreMultiplyAlpha(true);
-      if (blank) m_blank = {m_nPicture, std::make_unique<VXPIP>(*image), nullptr};
+      if (blank) m_blank = {m_nPicture, std::make_unique<VXPIP>(*image), nullptr, nullptr, nullptr};
     }
   }
   item.m_pImage = std::move(image);
   item.m_bOpaque = opaque;
   item.m_pDrawn.reset();
   item.m_pReflectionDrawn.reset();
+  item.m_bBlank = blank;
   if (m_properties.Bool(ePropReflection)) {
     if (blank && m_blank.reflection) {
       item.m_pReflection = std::make_unique<VXPIP>(*m_blank.reflection);

@@ -163,9 +163,15 @@ class VXThumbWnd : public CWnd {
     std::vector<CRKEngineColors::SColorData> m_colors;
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
-    std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
-    std::unique_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
+    // m_pImage ready for the DC, made by the first paint; the black square's
+    // is made once and shared.
+    std::shared_ptr<SDrawn> m_pDrawn;
+    std::shared_ptr<SDrawn> m_pReflectionDrawn;  // m_pReflection ready for the DC, likewise
+    bool m_bBlank = false;  // the pictures are the black square's (SBlankPicture)
     bool m_bOpaque = false;  // m_pImage opaque throughout, as the thumbnail cache found it
+    // A new number whenever a paint had the pictures made: a kept cell
+    // shows the pictures of its number.
+    unsigned m_nPictureSerial = 0;
     // The three pictures go (they are made again when next shown).
     void DropImages();
   };
@@ -315,6 +321,8 @@ class VXThumbWnd : public CWnd {
   bool IsDragging() const { return m_bDragging; }
   bool IsPrefetchArmedForTesting() const { return m_bPrefetchArmed; }
   bool IsAnimatingForTesting() const { return m_bAnimating; }
+  // The next paint draws every cell afresh, keeping none drawn before.
+  void ForgetDrawnCellsForTesting() { m_drawnCells.valid = false; }
 
  protected:
   // The item's picture from the thumbnail cache (a black square with the
@@ -334,6 +342,9 @@ class VXThumbWnd : public CWnd {
   virtual bool StartDrag(DWORD dwKeyState, CPoint point);
   // A new item for the id (subclasses may hand out their own kind).
   virtual std::unique_ptr<SItem> CreateItem(UINT key);
+  // The item's picture rectangle in the coordinates of the cell given (the
+  // cell as drawn, lifted or not).
+  CRect PictureInCell(const SItem& item, const CRect& rcCell) const;
 
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
@@ -380,6 +391,58 @@ class VXThumbWnd : public CWnd {
   void PaintEmpty(CDC* pDC, const CRect& rcClient);
   // The cell in strip coordinates (origin: the strip's place in the client area).
   void PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin);
+  // The item's pictures made and its state read, as its cell is drawn from them.
+  void PrepareCell(SItem& item);
+  // ---- the cells kept between paints
+  // The strip's picture of the cells (m_pStripCanvas, never faded) is kept:
+  // a paint after a scroll moves its pixels by the scroll and draws only the
+  // cells newly in view and those whose look changed. Everything a cell is
+  // drawn from is in its look (a subclass's DrawItemOverlay draws from the
+  // item's flags alone); everything all cells are drawn from in the
+  // strip's.
+  struct SCellLook {
+    CRect cell;  // along the strip from its start, not from the scroll position
+    bool first = false;
+    const VXPIP* image = nullptr;
+    unsigned picture = 0;
+    DWORD flags = 0;
+    int notChangeable = 0, flag = 0, dot = 0, bookmark = 0, number = 0;
+    DWORD pins = 0, relation = 0, stack = 0;
+    double rating = 0;
+    COLORREF label = COLORREF(0), relationColor = COLORREF(0), stackColor = COLORREF(0);
+    bool locked = false;
+    CString text, text2, labelText;
+    std::vector<CRKEngineColors::SColorData> colors;
+    bool operator==(const SCellLook& other) const = default;
+  };
+  struct SStripLook {
+    std::vector<int> properties;
+    bool focused = false, protectedShown = false, vertical = false;
+    int width = 0, height = 0, cell = 0, picture = 0;
+    const void* status = nullptr;
+    const void* ratings = nullptr;
+    int statusWidth = 0, statusHeight = 0, ratingWidth = 0;
+    const void* font = nullptr;
+    bool operator==(const SStripLook& other) const = default;
+  };
+  SCellLook CellLook(const SItem& item, size_t nIndex, const CRect& rcCell, bool bLocked) const;
+  SStripLook StripLook(int cx, int cy) const;
+  // Draws into the kept picture the cells that changed or came into view
+  // since the last paint; false when all must be drawn (nothing kept fits).
+  bool PaintChangedCells(SCanvas& canvas, const CRect& local, const std::vector<std::pair<size_t, CRect>>& cells,
+                         const std::vector<SCellLook>& looks, const SStripLook& strip, COLORREF back, CPoint origin);
+  struct SDrawnCells {
+    bool valid = false;
+    int scrollPos = 0;
+    SStripLook strip;
+    std::vector<std::pair<const SItem*, SCellLook>> cells;
+  };
+  SDrawnCells m_drawnCells;
+  unsigned m_nPictureSerials = 0;
+  // The kept picture with the indicator and the fade, as the window shows it.
+  std::unique_ptr<SCanvas> m_pShownCanvas;
+  bool IndicatorShown() const;
+  // ----
   SLook LookOf(const SItem& item) const;
   // The background of the strip's image where none of the cells (index,
   // rectangle in strip coordinates, in order along the strip) lies.
@@ -477,6 +540,8 @@ class VXThumbWnd : public CWnd {
   struct SBlankPicture {
     int size = 0;
     std::unique_ptr<VXPIP> image, reflection;
+    // Both ready for the DC, as the first paint of such a file made them.
+    std::shared_ptr<SDrawn> drawn, reflectionDrawn;
   };
   SBlankPicture m_blank;
   // The strip's off-screen image, made again when its size changes.

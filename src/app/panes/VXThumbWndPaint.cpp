@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -364,7 +366,9 @@ void VXThumbWnd::Paint(CDC* pDC) {
   SCanvas* canvas = m_items.empty() || m_rcStrip.IsRectEmpty() || m_nCell <= 0
                         ? nullptr
                         : Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
-  if (!canvas) {
+  SCanvas* shown = canvas ? Canvas(m_pShownCanvas, pDC, local.Width(), local.Height()) : nullptr;
+  if (!canvas || !shown) {
+    m_drawnCells.valid = false;
     pDC->FillSolidRect(&client, back);
     if (m_items.empty()) PaintEmpty(pDC, client);
     return;
@@ -391,25 +395,180 @@ void VXThumbWnd::Paint(CDC* pDC) {
     if (m_properties.Bool(ePropLiftHot) && !m_bDragging && static_cast<int>(i) == m_nHot) cell.OffsetRect(0, -2);
     cells.emplace_back(i, cell);
   }
-  FillAroundCells(s, local, cells, back);
   m_paintIcons = {StatusIcons(), RatingIcons(), StatusIconWidth(), StatusIconHeight(), RatingIconWidth()};
-  bool fadeStart = false, fadeEnd = false, first = true;
+  // Each cell's look once its pictures and state are ready: the cells kept
+  // from the last paint are those whose look is the same.
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const bool protectedShown = app && app->AreProtectedFilesShown();
+  std::vector<SCellLook> looks;
+  looks.reserve(cells.size());
   for (const auto& [i, cell] : cells) {
-    PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
-    if (m_bVertical) {
-      if (first && cell.top < 0) fadeStart = true;
-      if (cell.bottom > local.bottom) fadeEnd = true;
-    } else {
-      if (first && cell.left < 0) fadeStart = true;
-      if (cell.right > local.right - kMargin) fadeEnd = true;
-    }
-    first = false;
+    SItem& item = *m_items[i];
+    PrepareCell(item);
+    looks.push_back(CellLook(item, i, cell, item.m_bProtected && !protectedShown));
   }
-  DrawIndicator(s);
+  SStripLook stripLook = StripLook(local.Width(), local.Height());
+  if (!PaintChangedCells(*canvas, local, cells, looks, stripLook, back, origin)) {
+    FillAroundCells(s, local, cells, back);
+    for (const auto& [i, cell] : cells) PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
+  }
+  m_drawnCells.valid = true;
+  m_drawnCells.scrollPos = m_nScrollPos;
+  m_drawnCells.strip = std::move(stripLook);
+  m_drawnCells.cells.clear();
+  for (size_t n = 0; n < cells.size(); ++n) m_drawnCells.cells.emplace_back(m_items[cells[n].first].get(), std::move(looks[n]));
+  bool fadeStart = false, fadeEnd = false;
+  if (!cells.empty()) {
+    const CRect& first = cells.front().second;
+    fadeStart = m_bVertical ? first.top < 0 : first.left < 0;
+  }
+  for (const auto& [i, cell] : cells)
+    fadeEnd = fadeEnd || (m_bVertical ? cell.bottom > local.bottom : cell.right > local.right - kMargin);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
-  pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
+  if (!ramp && !IndicatorShown()) {
+    pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
+    return;
+  }
+  // The indicator and the fade go on a copy: the cells' picture is kept as drawn.
+  std::memcpy(shown->bits, canvas->bits, static_cast<size_t>(local.Width()) * static_cast<size_t>(local.Height()) * 4);
+  DrawIndicator(&shown->dc);
+  if (ramp) shown->Fade(*ramp, m_bVertical, back);
+  pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), &shown->dc, 0, 0, SRCCOPY);
+}
+
+VXThumbWnd::SCellLook VXThumbWnd::CellLook(const SItem& item, size_t nIndex, const CRect& rcCell, bool bLocked) const {
+  CRect along = rcCell;
+  along.OffsetRect(m_bVertical ? 0 : m_nScrollPos, m_bVertical ? m_nScrollPos : 0);
+  return SCellLook{.cell = along, .first = nIndex == 0, .image = item.m_pImage.get(),
+                   .picture = item.m_nPictureSerial, .flags = item.m_dwFlags, .notChangeable = item.m_nNotChangeable,
+                   .flag = item.m_nFlag, .dot = item.m_nDot, .bookmark = item.m_nBookmark, .number = item.m_nNumber,
+                   .pins = item.m_dwPins, .relation = item.m_dwRelationStatus, .stack = item.m_dwStackStatus,
+                   .rating = item.m_dRating, .label = item.m_clrLabel, .relationColor = item.m_clrRelation,
+                   .stackColor = item.m_clrStack, .locked = bLocked, .text = item.m_strText, .text2 = item.m_strText2,
+                   .labelText = item.m_strLabel, .colors = item.m_colors};
+}
+
+VXThumbWnd::SStripLook VXThumbWnd::StripLook(int cx, int cy) const {
+  std::vector<int> properties;
+  for (int id : {ePropBackground, ePropCell, ePropText, ePropFrame, ePropMarkedCell, ePropMarkedText, ePropMarkedFrame,
+                 ePropCurrentCell, ePropCurrentText, ePropCurrentFrame})
+    properties.push_back(static_cast<int>(m_properties.Color(id)));
+  properties.push_back(m_properties.Int(ePropCaptionHeight));
+  for (int id : {ePropReflection, ePropLiftHot, ePropStatusRow, ePropCaption, ePropNumberOverlay, ePropLabelTint,
+                 ePropColorBar, ePropFirstCellFrame, ePropPathEllipsis, ePropFocusFrames})
+    properties.push_back(m_properties.Bool(id) ? 1 : 0);
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return SStripLook{.properties = std::move(properties), .focused = ::GetFocus() == m_hWnd,
+                    .protectedShown = app && app->AreProtectedFilesShown(), .vertical = m_bVertical, .width = cx,
+                    .height = cy, .cell = m_nCell, .picture = m_nPicture, .status = m_paintIcons.status,
+                    .ratings = m_paintIcons.ratings, .statusWidth = m_paintIcons.statusWidth,
+                    .statusHeight = m_paintIcons.statusHeight, .ratingWidth = m_paintIcons.ratingWidth,
+                    .font = ThumbPaintPM::Instance().GetFont(ThumbPaintPM::FontNormal)};
+}
+
+bool VXThumbWnd::PaintChangedCells(SCanvas& canvas, const CRect& local, const std::vector<std::pair<size_t, CRect>>& cells,
+                                   const std::vector<SCellLook>& looks, const SStripLook& strip, COLORREF back,
+                                   CPoint origin) {
+  const int length = m_bVertical ? local.Height() : local.Width();
+  const int delta = m_nScrollPos - m_drawnCells.scrollPos;
+  if (!m_drawnCells.valid || !(m_drawnCells.strip == strip) || std::abs(delta) >= length) return false;
+  // The kept pixels move back by the scroll (on by a scroll back).
+  auto* bytes = static_cast<BYTE*>(canvas.bits);
+  const size_t stride = static_cast<size_t>(canvas.width) * 4;
+  const size_t moved = static_cast<size_t>(std::abs(delta));
+  if (delta != 0 && m_bVertical) {
+    const size_t rows = static_cast<size_t>(canvas.height) - moved;
+    if (delta > 0)
+      std::memmove(bytes, bytes + moved * stride, rows * stride);
+    else
+      std::memmove(bytes + moved * stride, bytes, rows * stride);
+  } else if (delta != 0) {
+    const size_t kept = stride - moved * 4;
+    for (int y = 0; y < canvas.height; ++y) {
+      BYTE* row = bytes + static_cast<size_t>(y) * stride;
+      if (delta > 0)
+        std::memmove(row, row + moved * 4, kept);
+      else
+        std::memmove(row + moved * 4, row, kept);
+    }
+  }
+  // The ranges along the strip (from the scroll position) drawn again: the
+  // part newly in view, the cells whose look changed, where cells drawn
+  // before are no longer.
+  const auto along = [&](const CRect& rect) {
+    return m_bVertical ? std::pair{static_cast<int>(rect.top), static_cast<int>(rect.bottom)}
+                       : std::pair{static_cast<int>(rect.left), static_cast<int>(rect.right)};
+  };
+  std::vector<std::pair<int, int>> ranges;
+  if (delta > 0) ranges.emplace_back(length - delta, length);
+  if (delta < 0) ranges.emplace_back(0, -delta);
+  std::unordered_map<const SItem*, size_t> drawn;
+  drawn.reserve(m_drawnCells.cells.size());
+  for (size_t k = 0; k < m_drawnCells.cells.size(); ++k) drawn.emplace(m_drawnCells.cells[k].first, k);
+  std::vector<bool> redraw(cells.size(), false), kept(m_drawnCells.cells.size(), false);
+  for (size_t n = 0; n < cells.size(); ++n) {
+    const auto found = drawn.find(m_items[cells[n].first].get());
+    if (found != drawn.end() && m_drawnCells.cells[found->second].second == looks[n]) {
+      kept[found->second] = true;
+      continue;
+    }
+    redraw[n] = true;
+    ranges.push_back(along(cells[n].second));
+  }
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (kept[k]) continue;
+    CRect was = m_drawnCells.cells[k].second.cell;
+    was.OffsetRect(m_bVertical ? 0 : -m_nScrollPos, m_bVertical ? -m_nScrollPos : 0);
+    ranges.push_back(along(was));
+  }
+  // A cell reaching into a range (or a pixel short of it: the focus frame
+  // draws a row below the cell) is drawn again whole.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (size_t n = 0; n < cells.size(); ++n) {
+      if (redraw[n]) continue;
+      const auto [from, to] = along(cells[n].second);
+      for (const auto& [rangeFrom, rangeTo] : ranges)
+        if (from < rangeTo && rangeFrom < to + 1) {
+          redraw[n] = grown = true;
+          ranges.emplace_back(from, to);
+          break;
+        }
+    }
+  }
+  for (auto& range : ranges) range = {std::max(range.first, 0), std::min(range.second, length)};
+  std::erase_if(ranges, [](const std::pair<int, int>& range) { return range.first >= range.second; });
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& range : ranges) {
+    if (!merged.empty() && range.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, range.second);
+    else
+      merged.push_back(range);
+  }
+  CDC* s = &canvas.dc;
+  for (const auto& [from, to] : merged) {
+    const CRect band = m_bVertical ? CRect(local.left, from, local.right, to) : CRect(from, local.top, to, local.bottom);
+    std::vector<std::pair<size_t, CRect>> inBand;
+    for (size_t n = 0; n < cells.size(); ++n) {
+      const auto [cellFrom, cellTo] = along(cells[n].second);
+      if (cellFrom < to && from < cellTo) inBand.push_back(cells[n]);
+    }
+    FillAroundCells(s, band, inBand, back);
+    for (const auto& [i, cell] : inBand) PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
+  }
+  // The kept cells' pictures lie where the scroll moved them.
+  for (size_t n = 0; n < cells.size(); ++n)
+    if (!redraw[n]) {
+      SItem& item = *m_items[cells[n].first];
+      item.m_rcImage = PictureInCell(item, cells[n].second) + origin;
+    }
+  return true;
+}
+
+bool VXThumbWnd::IndicatorShown() const {
+  return m_nScrollMax > 0 && !m_properties.Bool(ePropScrollBar) && m_properties.Bool(ePropIndicatorShown);
 }
 
 void VXThumbWnd::FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
@@ -449,12 +608,25 @@ VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {
   return look;
 }
 
-void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin) {
+void VXThumbWnd::PrepareCell(SItem& item) {
   if (!item.m_pImage) {
     LoadItemImage(item);
     m_withPictures.push_back(&item);
+    item.m_nPictureSerial = ++m_nPictureSerials;
   }
   if (item.m_dwFlags & eFlagReread) RefreshItemInfo(item);
+}
+
+CRect VXThumbWnd::PictureInCell(const SItem& item, const CRect& rcCell) const {
+  CRect picture;
+  GetImageRect(item, picture, false);
+  const CRect unlifted = GetCellRect(item);
+  picture.OffsetRect(rcCell.left - unlifted.left, rcCell.top - unlifted.top);
+  return picture;
+}
+
+void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin) {
+  PrepareCell(item);
   const SLook look = LookOf(item);
   const COLORREF back = m_properties.Color(ePropBackground);
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -468,10 +640,7 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
     pDC->FrameRect(&taller, &frame);
   }
   // The picture rectangle in strip coordinates; the item keeps it in client coordinates.
-  CRect picture;
-  GetImageRect(item, picture, false);
-  const CRect unlifted = GetCellRect(item);
-  picture.OffsetRect(rcCell.left - unlifted.left, rcCell.top - unlifted.top);
+  const CRect picture = PictureInCell(item, rcCell);
   item.m_rcImage = picture + origin;
   DrawPicture(pDC, item, picture, locked, rcCell);
   if (m_properties.Bool(ePropNumberOverlay) && item.m_pOverlay && item.m_pOverlay->HasImage())
@@ -543,9 +712,11 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
       item.m_pImage->CopyOpaqueInto(static_cast<DWORD*>(canvas->bits), canvas->width, canvas->height, rcPicture.left,
                                     rcPicture.top, item.m_bOpaque))
     return;
+  if (!item.m_pDrawn && item.m_bBlank && m_blank.drawn) item.m_pDrawn = m_blank.drawn;
   if (!item.m_pDrawn) {
-    item.m_pDrawn = std::make_unique<SDrawn>();
+    item.m_pDrawn = std::make_shared<SDrawn>();
     if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;
+    if (item.m_bBlank) m_blank.drawn = item.m_pDrawn;
   }
   if (item.m_pDrawn->width > 0)
     item.m_pDrawn->Draw(pDC, rcPicture.left, rcPicture.top, item.m_pDrawn->width, item.m_pDrawn->height, 0, 0, 255, true);
@@ -558,9 +729,12 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
 void VXThumbWnd::DrawReflection(CDC* pDC, SItem& item, CPoint at) {
   const VXPIP& reflection = *item.m_pReflection;
   const bool blended = reflection.BPP() >= 24 || reflection.BPP() == 8;
+  if (blended && !item.m_pReflectionDrawn && item.m_bBlank && m_blank.reflectionDrawn)
+    item.m_pReflectionDrawn = m_blank.reflectionDrawn;
   if (blended && !item.m_pReflectionDrawn) {
-    item.m_pReflectionDrawn = std::make_unique<SDrawn>();
+    item.m_pReflectionDrawn = std::make_shared<SDrawn>();
     if (!item.m_pReflectionDrawn->Make(reflection, pDC)) item.m_pReflectionDrawn->width = 0;
+    if (item.m_bBlank) m_blank.reflectionDrawn = item.m_pReflectionDrawn;
   }
   const SDrawn* drawn = blended ? item.m_pReflectionDrawn.get() : nullptr;
   if (drawn && drawn->width > 0)
@@ -751,7 +925,7 @@ void VXThumbWnd::DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar) {
 }
 
 void VXThumbWnd::DrawIndicator(CDC* pDC) {
-  if (m_nScrollMax <= 0 || m_properties.Bool(ePropScrollBar) || !m_properties.Bool(ePropIndicatorShown)) return;
+  if (!IndicatorShown()) return;
   const int boxLength = m_bDragging ? 16 : 12;
   const int at = static_cast<int>(std::lround(static_cast<double>(StripLength() - boxLength) * m_nScrollPos / m_nScrollMax));
   const CRect box = m_bVertical ? CRect(2, at, 2 + 6, at + boxLength)

@@ -165,7 +165,7 @@ void CRKDXWnd::OnPaint() {
 }
 
 void CRKDXWnd::CheckMonitor() {
-  const HMONITOR monitor = CMultiMonitor().GetMonitorFromWindow(GetSafeHwnd());
+  const HMONITOR monitor = m_monitors.GetMonitorFromWindow(GetSafeHwnd());
   if (monitor != m_monitor && m_monitor && m_cache) {
     // Every image is converted again for the new display's profile.
     CClientDC dc(this);

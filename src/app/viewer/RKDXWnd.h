@@ -22,6 +22,7 @@
 #include "gdi/D2D1.h"
 #include "gdi/DWrite.h"
 #include "gdi/DXGI.h"
+#include "gui/MultiMonitor.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "ui/AfxWin.h"
 #include "win32/Geometry.h"
@@ -204,6 +205,9 @@ class CRKDXWnd : public CWnd {
   bool m_showFocusFrame = false;
   bool m_keyboardZoom = true;
   HMONITOR m_monitor = nullptr;
+  // Looked up at every move (a grid's step moves most of its windows): the
+  // monitor functions are bound once for the window.
+  CMultiMonitor m_monitors;
   int m_state = eStateNone;
   UINT m_currentId = 0;
   std::vector<UINT> m_fileList;

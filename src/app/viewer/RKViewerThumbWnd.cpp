@@ -329,14 +329,6 @@ INT_PTR CRKViewerThumbWnd::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
 
 // ---- overlays
 
-CRect CRKViewerThumbWnd::PictureInCell(const SItem& item, const CRect& rcCell) const {
-  CRect picture;
-  GetImageRect(item, picture, false);
-  const CRect unlifted = GetCellRect(item);
-  picture.OffsetRect(rcCell.left - unlifted.left, rcCell.top - unlifted.top);
-  return picture;
-}
-
 void CRKViewerThumbWnd::DrawItemOverlay(CDC* pDC, SItem& item, const CRect& rcCell) {
   if (!(item.m_dwFlags & (eItemMarked | eItemMoved))) return;
   const CRect picture = PictureInCell(item, rcCell);

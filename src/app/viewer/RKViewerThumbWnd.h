@@ -116,8 +116,6 @@ class CRKViewerThumbWnd : public VXThumbWnd {
   // After an option change: stored, laid out and filled again, the current
   // file selected again.
   void RefreshAfterOption();
-  // The picture's rectangle of the item in the coordinates of the cell given.
-  CRect PictureInCell(const SItem& item, const CRect& rcCell) const;
   void DrawMarkedBadge(CDC* pDC, const CRect& picture) const;
   void DrawMovedMark(CDC* pDC, const CRect& picture) const;
   void MakeVarContext();

@@ -356,9 +356,15 @@ void CRKViewerWnd::PlaceInCell(CRKViewerImageWnd& image, size_t nCell) {
   CRect now;
   image.GetWindowRect(&now);
   ScreenToClient(&now);
-  // A window moved at its own size keeps its picture: the toolkit carries
-  // its pixels along, so it is not drawn again for the move alone.
-  if (now != cell) image.MoveWindow(cell, now.Size() != cell.Size());
+  // A window moved at its own size keeps its picture and is not drawn
+  // again. Nor are its pixels carried on the screen: the windows of a step
+  // move through each other's cells, each of which the toolkit shows again
+  // anyway, so a carried copy would only be shown over.
+  if (now != cell && now.Size() == cell.Size())
+    ::SetWindowPos(image.GetSafeHwnd(), nullptr, cell.left, cell.top, cell.Width(), cell.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  else if (now != cell)
+    image.MoveWindow(cell);
   if (!m_bPaneMaximized && !(image.GetStyle() & WS_VISIBLE)) image.ShowWindow(SW_SHOW);
 }
 

@@ -196,27 +196,48 @@ void VXAnnoContainerLayerWnd::OnAppEvent(const SAppEvent& event) {
 void VXAnnoContainerLayerWnd::FillList(EKeep keep) {
   if (!m_list.m_hWnd) return;
   const int previous = m_list.GetCurSel();
-  m_list.ResetContent();
-  if (VXAnnoContainer* container = Container()) {
-    m_layerIds.clear();
+  VXAnnoContainer* container = Container();
+  // The rows (text and check) the container gives, with their layer ids.
+  std::vector<std::pair<CString, int>> rows;
+  std::vector<CString> ids;
+  if (container) {
     CRKResManager* resources = CRKResManager::Instance();
-    const CString title = resources ? resources->GetString(u"VXR_VIEWER_ANNO_LAYERNAME_CONTAINER") : CString();
-    const int containerRow = m_list.AddString(title.GetString());
-    if (containerRow >= 0) {
-      m_list.SetItemData(containerRow, 0);
-      m_list.SetCheck(containerRow, container->Visible() ? 1 : 0);
-      m_layerIds.push_back(CString());
-    }
+    rows.emplace_back(resources ? resources->GetString(u"VXR_VIEWER_ANNO_LAYERNAME_CONTAINER") : CString(),
+                      container->Visible() ? 1 : 0);
+    ids.emplace_back();
     for (const VXAnnoLayer* layer : container->Layers()) {
-      const int row = m_list.AddString((u"\t" + layer->Name()).GetString());
+      rows.emplace_back(u"\t" + layer->Name(), layer->Visible() ? 1 : 0);
+      ids.push_back(layer->ID());
+    }
+  }
+  // A step to another picture most often meets the same rows again: the
+  // list keeps them, so that the toolkit's list is not laid out anew.
+  bool same = m_list.GetCount() == static_cast<int>(rows.size());
+  for (size_t i = 0; same && i < rows.size(); ++i) {
+    const int row = static_cast<int>(i);
+    CString text;
+    m_list.GetText(row, text);
+    same = text == rows[i].first && m_list.GetCheck(row) == rows[i].second && m_list.GetItemData(row) == DWORD_PTR(i);
+  }
+  if (same) {
+    m_layerIds = std::move(ids);
+  } else {
+    m_list.ResetContent();
+    m_layerIds.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int row = m_list.AddString(rows[i].first.GetString());
       if (row < 0) continue;
       m_list.SetItemData(row, DWORD_PTR(m_layerIds.size()));
-      m_list.SetCheck(row, layer->Visible() ? 1 : 0);
-      m_layerIds.push_back(layer->ID());
+      m_list.SetCheck(row, rows[i].second);
+      m_layerIds.push_back(ids[i]);
     }
+  }
+  if (container) {
     // A refill never leaves the container row selected.
-    const int selection = std::max(keep == eKeepSelection ? previous : 1, 1);
-    m_list.SetCurSel(selection < m_list.GetCount() ? selection : -1);
+    const int wanted = std::max(keep == eKeepSelection ? previous : 1, 1);
+    const int selection = wanted < m_list.GetCount() ? wanted : -1;
+    if (same && m_list.GetCurSel() == selection) return;
+    m_list.SetCurSel(selection);
   }
   m_list.Invalidate(FALSE);
 }

@@ -152,6 +152,12 @@ typedef struct tagMINMAXINFO {
 #define SWP_FRAMECHANGED 0x0020
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
+// The window's pixels on the screen are not carried to its new place: the
+// toolkit shows it there afresh from what the window drew (its surface; no
+// WM_PAINT unless its update region asks). Moving siblings through each
+// other's places has the toolkit show every place they leave again anyway,
+// and the window with it: a carried copy would only be drawn over.
+#define SWP_NOCOPYBITS 0x0100
 // In WINDOWPOS only: the window was minimised, maximised or restored.
 #define SWP_STATECHANGED 0x8000
 #define HWND_TOP (reinterpret_cast<HWND>(static_cast<intptr_t>(0)))

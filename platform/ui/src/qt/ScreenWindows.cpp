@@ -463,6 +463,13 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     if (widget->isWindow() && ScreenPlacesByFrame()) {
       widget->move(rect.topLeft());
       widget->resize(rect.size());
+    } else if (state.movedAfresh && !widget->isWindow() && widget->testAttribute(Qt::WA_OpaquePaintEvent)) {
+      // Qt moves an opaque child by copying its pixels in the backing store;
+      // a child moving not opaque is marked for a paint instead, which shows
+      // its surface at the new place once.
+      widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+      widget->setGeometry(rect);
+      widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
     } else {
       widget->setGeometry(rect);
     }

@@ -126,6 +126,9 @@ struct GuiWindowState {
   int show = SW_SHOWNORMAL;
   // Opacity of a layered window.
   BYTE alpha = 255;
+  // A child's last move is shown afresh at its new place, its pixels on the
+  // screen not carried there (SWP_NOCOPYBITS).
+  bool movedAfresh = false;
   // The icon the desktop shows for it (WM_SETICON's big one, else its small one).
   HICON icon = nullptr;
   // The window's stack (its siblings and itself), top first.

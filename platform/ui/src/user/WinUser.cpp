@@ -231,6 +231,8 @@ struct Window {
   // The restored position and size while minimised or maximised.
   RECT normal{};
   BYTE alpha = 255;
+  // Its last move asked to be shown afresh at the new place (SWP_NOCOPYBITS).
+  bool movedAfresh = false;
   // The update region's rectangle (client coordinates), erasing asked,
   // painting held (WM_SETREDRAW FALSE).
   RECT update{};
@@ -1951,6 +1953,7 @@ void ApplyWindowPos(const std::shared_ptr<Window>& window, const WINDOWPOS& pos,
   if (!(pos.flags & SWP_NOMOVE)) {
     window->x = pos.x;
     window->y = pos.y;
+    window->movedAfresh = (pos.flags & SWP_NOCOPYBITS) != 0;
   }
   if (!(pos.flags & SWP_NOSIZE)) {
     window->width = std::max(pos.cx, 0);
@@ -2508,6 +2511,7 @@ bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state, uint6
   state->title = window->title;
   state->show = window->show;
   state->alpha = window->alpha;
+  state->movedAfresh = window->movedAfresh;
   state->icon = window->bigIcon ? window->bigIcon.load() : window->smallIcon.load();
   auto mark = reg.stackMarks.find(StackKeyLocked(*window));
   state->stackMark = mark == reg.stackMarks.end() ? 0 : mark->second;

@@ -7,10 +7,13 @@
 // paints at once; WM_SETREDRAW FALSE holds painting until it is set TRUE;
 // drawing on the screen shows over a window until it paints, and a child
 // that paints wipes the drawing over its own part; what a window draws on
-// itself during its paint shows with that paint, without a second one.
+// itself during its paint shows with that paint, without a second one;
+// children moved through each other's places, their pixels carried or
+// shown afresh, show what they drew at their new places without painting.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -403,4 +406,102 @@ TEST_F(GuiProcess, UpdateWindowShowsTheWindowWithOnePaintOfItsWidget) {
     EXPECT_EQ(plat::ui::GrabScreenForTesting(*c.shows), std::vector<uint32_t>{shown}) << std::hex << shown;
   }
   wnd.DestroyWindow();
+}
+
+namespace {
+
+// A child in two colours of its own (its place in GWLP_USERDATA's order),
+// counting its paints.
+std::map<HWND, int> g_screenPaintMovedPaints;
+COLORREF ScreenPaintMovedColour(int k, bool right) {
+  return right ? RGB(0, 40 + 50 * k, 90) : RGB(60 + 60 * k, 20, 200 - 40 * k);
+}
+LRESULT CALLBACK ScreenPaintMovedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  ++g_screenPaintMovedPaints[hwnd];
+  const int k = static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  for (const bool right : {false, true}) {
+    HBRUSH brush = CreateSolidBrush(ScreenPaintMovedColour(k, right));
+    const RECT half{right ? 20 : 0, 0, right ? 40 : 20, 30};
+    FillRect(dc, &half, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+}  // namespace
+
+// Children moved through each other's places, as a grid's step moves its
+// cells, and one moved into a free place, with their pixels on the screen
+// carried along or shown afresh (SWP_NOCOPYBITS): either way the screen
+// shows each child's own pixels at its new place and the parent's around
+// them, and no child is asked to paint again for a move.
+TEST_F(GuiProcess, ChildrenMovedWithOrWithoutTheirPixelsCarriedShowWhatTheyDrewAtTheirNewPlaces) {
+  if (!StartGuiProcess()) return;
+  ScreenPaintBeyond parent;
+  parent.colour = RGB(128, 128, 128);
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 210, 40), nullptr, 0));
+  // Five places of 40 x 30, the last one free.
+  std::vector<HWND> at;
+  for (int k = 0; k < 4; ++k) {
+    at.push_back(testsupport::MakeTestWindow(40 * k, 0, 40, 30, parent.m_hWnd, ScreenPaintMovedProc, WS_VISIBLE));
+    ASSERT_TRUE(at.back());
+    SetWindowLongPtrW(at.back(), GWLP_USERDATA, k);
+  }
+  at.push_back(nullptr);
+  for (HWND child : at)
+    if (child) InvalidateRect(child, nullptr, FALSE);
+  ScreenPaintSettle();
+  const auto argb = [](COLORREF c) {
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  };
+  // What the parent's client should show with the children at their places.
+  const auto expected = [&] {
+    std::vector<uint32_t> shown(200 * 30, argb(parent.colour));
+    for (size_t place = 0; place < at.size(); ++place) {
+      if (!at[place]) continue;
+      const int k = static_cast<int>(GetWindowLongPtrW(at[place], GWLP_USERDATA));
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) shown[size_t(y) * 200 + place * 40 + size_t(x)] = argb(ScreenPaintMovedColour(k, x >= 20));
+    }
+    return shown;
+  };
+  RECT screen{};
+  parent.GetWindowRect(&screen);
+  ASSERT_EQ(plat::ui::GrabScreenForTesting(screen), expected()) << "before the moves";
+  const auto paintsBefore = g_screenPaintMovedPaints;
+  // Places to move from, in the order of the moves: each child goes to
+  // the place of the one before it in the list, the first to the last's.
+  const struct {
+    const char* what;
+    std::vector<size_t> places;
+    UINT flags;
+  } cases[] = {
+      {"a step forward, shown afresh", {0, 1, 2, 3}, SWP_NOCOPYBITS},
+      {"a step back, shown afresh", {3, 2, 1, 0}, SWP_NOCOPYBITS},
+      {"a step forward, carried", {0, 1, 2, 3}, 0},
+      {"into the free place, shown afresh", {3, 4}, SWP_NOCOPYBITS},
+      {"a step back over a gap, carried", {4, 2, 1, 0}, 0},
+      {"out of the free place, shown afresh", {0, 4, 3}, SWP_NOCOPYBITS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HWND> moved = at;
+    for (size_t i = 0; i < c.places.size(); ++i) {
+      const size_t from = c.places[(i + 1) % c.places.size()], to = c.places[i];
+      moved[to] = at[from];
+      if (!at[from]) continue;
+      ASSERT_TRUE(SetWindowPos(at[from], nullptr, int(to) * 40, 0, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE | c.flags));
+    }
+    at = moved;
+    const std::vector<uint32_t> want = expected();
+    for (int round = 0; round < 200 && plat::ui::GrabScreenForTesting(screen) != want; ++round) ScreenPaintSettle();
+    EXPECT_EQ(plat::ui::GrabScreenForTesting(screen), want);
+    ScreenPaintSettle();
+    EXPECT_EQ(g_screenPaintMovedPaints, paintsBefore) << "a child was asked to paint again";
+  }
+  parent.DestroyWindow();
 }

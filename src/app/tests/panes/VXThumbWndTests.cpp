@@ -25,7 +25,10 @@
 //   a file then removed) as one table: a new current item clears them
 //   without 600 and keeps them with it, one item current;
 // - a drop of the program's own payload reaching the subclass's hooks with
-//   the item under the point.
+//   the item under the point;
+// - a strip stepped through its items (next, previous, a jump beyond its
+//   length, a mark, the end), wide and tall, showing what a whole repaint
+//   shows with its cells kept between paints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -676,6 +679,85 @@ TEST(ThumbWnd, ANewCurrentItemClearsMarksMadeEveryWayAsOneTable) {
     EXPECT_EQ(strip.GetCurrentIndex(), r.current);
     EXPECT_EQ(currents(), 1);
     EXPECT_EQ(ThumbTestMarks(strip), r.marks);
+  }
+}
+
+// A step scrolls the strip: the cells still in view are kept from the last
+// paint and moved by the scroll, only the cells newly in view and those
+// whose look changed drawn again. What it then shows, and where it says
+// each picture lies, must be what a whole repaint gives.
+TEST(ThumbWnd, AStripSteppedThroughItsItemsShowsWhatAWholeRepaintDraws) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 40));
+  ASSERT_TRUE(rig.engine->Metabase().SetRating(12, 3.0));
+  ASSERT_TRUE(rig.engine->Metabase().SetRating(27, 5.0));
+  // The last ten are no files of the catalogue: each shows the black square.
+  std::vector<UINT> ids = Ids(1, 30);
+  for (UINT id = 901; id <= 910; ++id) ids.push_back(id);
+  for (const CSize size : {CSize(900, 140), CSize(140, 700)}) {
+    SCOPED_TRACE(size.cx > size.cy ? "wide" : "tall");
+    VXThumbWnd& strip = rig.Show(size, ids);
+    const auto shown = [&] {
+      strip.UpdateWindow();
+      int width = 0, height = 0;
+      return plat::ui::GrabWidgetForTesting(strip.GetSafeHwnd(), rig.folder.Posix("stepped.png"), &width, &height);
+    };
+    const auto pictures = [&] {
+      std::vector<CRect> at;
+      for (const auto& item : strip.GetItems()) at.push_back(item->m_rcImage);
+      return at;
+    };
+    strip.SelectKey(1, true, false);
+    shown();
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      bool scrolls;
+    };
+    const Step steps[] = {
+        {"to the sixth", [&] { strip.SelectKey(6, true, false); }, true},
+        {"next", [&] { strip.SelectKey(7, true, false); }, true},
+        {"previous", [&] { strip.SelectKey(6, true, false); }, true},
+        {"a jump beyond the strip's length", [&] { strip.SelectKey(26, true, false); }, true},
+        {"a mark on the next one", [&] {
+           strip.SetItemFlags(27, VXThumbWnd::eFlagMarked, 0);
+           strip.Invalidate(FALSE);
+         }, false},
+        {"next onto the marked one", [&] { strip.SelectKey(27, true, false); }, true},
+        {"the end", [&] { strip.SelectKey(910, true, false); }, true},
+        {"previous at the end", [&] { strip.SelectKey(909, true, false); }, false},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const int before = strip.GetScrollPos();
+      step.act();
+      EXPECT_EQ(strip.GetScrollPos() != before, step.scrolls) << "from " << before;
+      const std::vector<uint32_t> stepped = shown();
+      const std::vector<CRect> steppedAt = pictures();
+      strip.ForgetDrawnCellsForTesting();
+      strip.Invalidate(FALSE);
+      const std::vector<uint32_t> whole = shown();
+      ASSERT_FALSE(whole.empty());
+      EXPECT_TRUE(stepped == whole) << "the step's paint shows what the whole repaint shows";
+      EXPECT_EQ(steppedAt, pictures()) << "the pictures lie where the whole repaint draws them";
+    }
+    // Every black square in view on a plain cell shows the same pixels.
+    int width = 0, height = 0;
+    const std::vector<uint32_t> last = plat::ui::GrabWidgetForTesting(strip.GetSafeHwnd(), rig.folder.Posix("end.png"), &width, &height);
+    const auto square = [&](size_t index) {
+      const CRect& at = strip.GetItems()[index]->m_rcImage;
+      std::vector<uint32_t> pixels;
+      for (int y = std::max(0, int(at.top)); y < std::min(height, int(at.bottom)); ++y)
+        for (int x = std::max(0, int(at.left)); x < std::min(width, int(at.right)); ++x)
+          pixels.push_back(last[size_t(y) * size_t(width) + size_t(x)]);
+      return pixels;
+    };
+    ASSERT_EQ(strip.GetItems()[35]->m_rcImage.Width(), strip.GetPictureSize());
+    EXPECT_FALSE(square(35).empty());
+    EXPECT_EQ(square(35), square(36));
+    EXPECT_EQ(square(36), square(37));
   }
 }
 

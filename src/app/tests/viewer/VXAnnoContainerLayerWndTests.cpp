@@ -7,11 +7,14 @@
 // container (the image window's pixels lose every face, the container is
 // marked modified) or one layer alone, and a checked container stays
 // hidden while annotations are off; an ampersand in a name is drawn as it
-// is; a disabled list dims every row and selects on the plain background.
+// is; a disabled list dims every row and selects on the plain background;
+// another picture's container listed with its own rows and ids, the same
+// layers or not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,59 @@ TEST_F(AnnoLayerListTest, ARefillListsTheContainerAndItsLayersAndNeverLeavesTheC
   EXPECT_EQ(List().GetCount(), 0);
   Panel().SetContainer(&c, CString());
   EXPECT_EQ(List().GetCount(), 4);
+}
+
+// A step to another picture hands the panel another container, most often
+// with the same layers: the list then shows that container's rows and ids
+// as a refill from nothing would, whether its rows are the same or not.
+TEST_F(AnnoLayerListTest, AnotherPicturesContainerIsListedWithItsOwnRowsAndIdsAsAFreshFillWould) {
+  ASSERT_NO_FATAL_FAILURE(Show());
+  const auto make = [](std::vector<const char16_t*> names, const char16_t* hidden) {
+    auto other = std::make_unique<CRKAnnoContainer>(nullptr);
+    other->Clear();
+    other->Layers().front()->Name() = names.back();
+    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) other->AddLayer(*name, nullptr, false);
+    if (VXAnnoLayer* layer = hidden ? other->GetLayerByName(hidden) : nullptr) layer->SetVisible(false);
+    return other;
+  };
+  // What the list must show for the container: each row's text, check and item data, and the ids.
+  const auto expectListed = [&](VXAnnoContainer& c) {
+    ASSERT_EQ(List().GetCount(), int(c.Layers().size()) + 1);
+    std::vector<CString> ids{CString()};
+    for (int row = 0; row < List().GetCount(); ++row) {
+      SCOPED_TRACE(row);
+      CString text;
+      List().GetText(row, text);
+      const VXAnnoLayer* layer = row ? c.Layers()[size_t(row - 1)] : nullptr;
+      EXPECT_EQ(plat::ToUtf8(text.GetString()),
+                layer ? "\t" + plat::ToUtf8(layer->Name().GetString()) : std::string(kLayerListContainerText));
+      EXPECT_EQ(List().GetCheck(row), layer ? (layer->Visible() ? 1 : 0) : (c.Visible() ? 1 : 0));
+      EXPECT_EQ(List().GetItemData(row), DWORD_PTR(row));
+      if (layer) ids.push_back(layer->ID());
+    }
+    EXPECT_EQ(Layers().GetLayerIds(), ids);
+    EXPECT_EQ(List().GetCurSel(), 1) << "the first layer";
+  };
+  struct StepCase {
+    const char* what;
+    std::vector<const char16_t*> names;
+    const char16_t* hidden;
+  };
+  const StepCase cases[] = {
+      {"the same layers", {u"Sky", u"A&B", u"Notes"}, nullptr},
+      {"the same names, one hidden", {u"Sky", u"A&B", u"Notes"}, u"A&B"},
+      {"one layer fewer", {u"Sky", u"A&B"}, nullptr},
+      {"another name", {u"Sky", u"Trees", u"Notes"}, nullptr},
+  };
+  for (const StepCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    List().SetCurSel(3);
+    const auto other = make(k.names, k.hidden);
+    Panel().SetContainer(other.get(), CString());
+    expectListed(*other);
+    Panel().SetContainer(&Container(), CString());
+    expectListed(Container());
+  }
 }
 
 TEST_F(AnnoLayerListTest, AClickedRowsLayerBecomesActiveAndTheContainerRowStandsForTheFirst) {
