@@ -204,8 +204,9 @@ class RKENGINE_API CRKFileHistory {
   bool GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
                   const COleDateTime* since) const;
   // The stored events of each listed file that has any, oldest first, as
-  // GetHistory gives them, in one read; a file without events has no entry.
-  // False (and nothing given) when the table cannot be read.
+  // GetHistory gives them but without their binary data (bdata, which a
+  // listing does not show), in one read; a file without events has no
+  // entry. False (and nothing given) when the table cannot be read.
   bool GetHistories(const std::vector<UINT>& fileIds,
                     std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const;
   // The first 'added' event, the last 'updated' one; false (date invalid) when none.

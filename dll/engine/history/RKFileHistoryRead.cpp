@@ -103,9 +103,15 @@ CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement, const CRKFi
   data.flags = static_cast<DWORD>(statement.GetInt(6));
   data.title = statement.GetString(7);
   data.tdata = statement.GetString(8);
-  statement.GetBlob(9, data.bdata);
+  if (statement.GetColumnCount() > 9) statement.GetBlob(9, data.bdata);  // a page's read has none
   return event;
 }
+
+// A page's events: the columns of kHistoryReadColumns but the binary data,
+// which a listing does not show and the page index does not hold.
+constexpr const char16_t* kHistoryPageSql =
+    u"SELECT f.rowid,f.oid,f.ts,f.type,f.userid,f.oid2,f.flags,f.title,f.tdata FROM json_each(?1) AS j "
+    u"CROSS JOIN filehist AS f ON f.oid = j.value";
 
 }  // namespace
 
@@ -158,15 +164,21 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
       if (step == 0 || step == 101) return true;
       if (step != 100) return false;
     }
-    // The ids bound as one JSON array: one kept statement serves pages of
-    // every length. Each file's rows are put in order here: the statement's
-    // sort of a page's rows cost it more than their look-ups.
-    const CString sql = CString(kHistoryReadColumns) + u"WHERE oid IN (SELECT value FROM json_each(?1))";
-    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", sql.GetString()));
+    // The ids bound as one JSON array, each once and in ascending order: one
+    // kept statement serves pages of every length. Each id looked up in
+    // turn, the page index gives a file's events in time order from the
+    // index alone (no table row is read, nor a list of the ids made and
+    // sorted first); a catalogue not yet opened by a writer since the index
+    // came has another index on oid, whose rows are put in order here.
+    std::vector<UINT> ids(fileIds);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", kHistoryPageSql));
     if (!statement) return false;
-    statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    statement->BindString(1, rkrelation::RelationQueriesJsonIds(ids).GetString());
     const CRKFileHistoryEvent blank;
-    // A file's rows come one after the other: its list is looked up once.
+    // A file's rows come one after the other, the files in ascending order:
+    // each one's list is made once, at the map's end.
     std::vector<CRKFileHistoryEvent>* list = nullptr;
     UINT listOid = 0;
     int step = statement->Execute(true);
@@ -174,7 +186,7 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
       CRKFileHistoryEvent event = HistoryReadRow(*statement.Get(), blank, false);
       const UINT oid = event.Data().oid;
       if (!list || oid != listOid) {
-        list = &events[oid];
+        list = &events.try_emplace(events.end(), oid)->second;
         listOid = oid;
       }
       list->push_back(std::move(event));

@@ -58,6 +58,30 @@ HistStoreRows HistStoreTable(HistStoreDatabase& db) {
   return rows;
 }
 
+// Every field of each event but its binary data, "rowid|oid|type|ts|...".
+HistStoreRows HistStoreFields(const std::vector<CRKFileHistoryEvent>& events) {
+  HistStoreRows rows;
+  for (const CRKFileHistoryEvent& event : events) {
+    const CRKFileHistoryEvent::SData& d = event.Data();
+    rows.push_back(std::to_string(d.rowid) + "|" + std::to_string(d.oid) + "|" + std::to_string(d.type) + "|" +
+                   std::to_string(static_cast<DATE>(d.ts)) + "|" + std::to_string(d.userid) + "|" +
+                   std::to_string(d.oid2) + "|" + std::to_string(d.flags) + "|" + plat::ToUtf8(d.title.view()) + "|" +
+                   plat::ToUtf8(d.tdata.view()));
+  }
+  return rows;
+}
+
+// Each file's events of a page as its own read gives them.
+void HistStoreExpectAsAlone(const CRKFileHistory& history,
+                            const std::map<UINT, std::vector<CRKFileHistoryEvent>>& page) {
+  for (const auto& [file, events] : page) {
+    SCOPED_TRACE(file);
+    std::vector<CRKFileHistoryEvent> alone;
+    ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
+    EXPECT_EQ(HistStoreFields(events), HistStoreFields(alone));
+  }
+}
+
 TEST(FileHistoryStore, EventsReplaceTheirRepeats) {
   // Days are local days: 23:59:30 and 00:00:30 in Berlin are two days.
   testsupport::ScopedTimeZone zone("Europe/Berlin");
@@ -207,33 +231,70 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
     ASSERT_EQ(db.Engine().DB().Execute(insert.GetString()), 0);
   }
 
-  const auto fields = [](const std::vector<CRKFileHistoryEvent>& events) {
-    std::vector<std::string> rows;
-    for (const CRKFileHistoryEvent& event : events) {
-      const E::SData& d = event.Data();
-      rows.push_back(std::to_string(d.rowid) + "|" + std::to_string(d.oid) + "|" + std::to_string(d.type) + "|" +
-                     std::to_string(static_cast<DATE>(d.ts)) + "|" + std::to_string(d.userid) + "|" +
-                     std::to_string(d.oid2) + "|" + std::to_string(d.flags) + "|" + plat::ToUtf8(d.title.view()) +
-                     "|" + plat::ToUtf8(d.tdata.view()));
-    }
-    return rows;
-  };
   std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
   ASSERT_TRUE(history.GetHistories({4, 3, 1, 2, 1}, page));
   EXPECT_EQ(page.size(), 3u);
   EXPECT_EQ(page.count(4), 0u);
-  for (UINT file : {1u, 2u, 3u}) {
-    SCOPED_TRACE(file);
-    std::vector<CRKFileHistoryEvent> alone;
-    ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
-    EXPECT_EQ(fields(page[file]), fields(alone));
-  }
+  HistStoreExpectAsAlone(history, page);
   EXPECT_EQ(page[1].size(), 3u);
   ASSERT_EQ(page[2].size(), 3u);
   EXPECT_GT(static_cast<DATE>(page[2][1].Data().ts), static_cast<DATE>(page[2][2].Data().ts))
       << "the later event in UTC shows the earlier local time";
   ASSERT_TRUE(history.GetHistories({}, page));
   EXPECT_TRUE(page.empty());
+}
+
+// A table made before the page index (as the fixture's script makes it)
+// gains it at an open for writing, not at a read-only one; a page reads as
+// each file alone both from that index and from the older ones: events of
+// one time in the order they were stored, although the index orders them by
+// type (a 'viewed' stored before an 'added' of the same second), each file's
+// events in time order whatever order they were stored in, a file listed
+// twice once, a file without events without an entry.
+TEST(FileHistoryStore, APageReadsAsEachFileAloneWithTheIndexAWriterAddsAndWithoutIt) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  const auto hasPageIndex = [](CRKSQLite& sql) {
+    return engineobjecttest::ColumnTexts(
+               sql, u"SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'idx_filehist_oidts'")
+               .size() == 1;
+  };
+  {
+    HistStoreDatabase readOnly(true);
+    HistStoreOpen(readOnly);
+    EXPECT_FALSE(hasPageIndex(readOnly.Engine().DB())) << "a read-only open writes nothing";
+  }
+  HistStoreDatabase db;
+  EXPECT_FALSE(hasPageIndex(db.Engine().DB()));
+  CRKFileHistory& history = HistStoreOpen(db);
+  EXPECT_TRUE(hasPageIndex(db.Engine().DB()));
+
+  using E = CRKFileHistoryEvent;
+  const COleDateTime t0(2026, 6, 1, 10, 0, 0);
+  CRKFileHistoryEvent note(3, E::eUserDefined, 5, 2, u"text", u"title", 42);
+  note.Data().ts = t0 - COleDateTimeSpan(1, 0, 0, 0);
+  for (const CRKFileHistoryEvent& event :
+       {HistStoreEvent(1, E::eViewed, t0), HistStoreEvent(1, E::eAdded, t0),
+        HistStoreEvent(1, E::eMoved, t0 - COleDateTimeSpan(0, 1, 0, 0), 4), HistStoreEvent(3, E::eEdited, t0), note,
+        HistStoreEvent(2, E::eCopied, t0 + COleDateTimeSpan(0, 0, 0, 1))})
+    ASSERT_TRUE(history.InnerAppendHistory(&event));
+
+  const std::vector<UINT> listed = {3, 5, 1, 2, 3};
+  for (const bool pageIndex : {true, false}) {
+    SCOPED_TRACE(pageIndex ? "the page index" : "the older indexes");
+    if (!pageIndex) ASSERT_EQ(db.Engine().DB().Execute(u"DROP INDEX idx_filehist_oidts"), 0);
+    std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
+    ASSERT_TRUE(history.GetHistories(listed, page));
+    std::vector<UINT> files;
+    for (const auto& [file, events] : page) files.push_back(file);
+    EXPECT_EQ(files, (std::vector<UINT>{1, 2, 3}));
+    HistStoreExpectAsAlone(history, page);
+    ASSERT_EQ(page[1].size(), 3u);
+    EXPECT_EQ(page[1][0].Data().type, E::eMoved);
+    EXPECT_EQ(page[1][1].Data().type, E::eViewed) << "stored first at the same time";
+    EXPECT_EQ(page[1][2].Data().type, E::eAdded);
+    ASSERT_EQ(page[3].size(), 2u);
+    EXPECT_EQ(plat::ToUtf8(page[3][0].Data().title.view()), "title");
+  }
 }
 
 // A page's read that finds the table empty reads nothing more; each step
