@@ -1,7 +1,7 @@
 // Rewriting and deleting one stored event, and reading the history of a
 // file or of a page of files.
 #include <algorithm>
-#include <map>
+#include <span>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -107,6 +107,12 @@ CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement, const CRKFi
   return event;
 }
 
+// Orders a page's events, and ids among them, by file.
+struct HistoryReadByFile {
+  bool operator()(const CRKFileHistoryEvent& event, UINT file) const { return event.Data().oid < file; }
+  bool operator()(UINT file, const CRKFileHistoryEvent& event) const { return file < event.Data().oid; }
+};
+
 // A page's events: the columns of kHistoryReadColumns but the binary data,
 // which a listing does not show and the page index does not hold.
 constexpr const char16_t* kHistoryPageSql =
@@ -148,8 +154,20 @@ bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& e
   });
 }
 
-bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
-                                  std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const {
+std::span<const CRKFileHistoryEvent> CRKFileHistoryPage::Of(UINT fileId) const {
+  const auto [first, last] = std::equal_range(m_events.begin(), m_events.end(), fileId, HistoryReadByFile{});
+  return {first, last};
+}
+
+std::vector<UINT> CRKFileHistoryPage::Files() const {
+  std::vector<UINT> files;
+  for (const CRKFileHistoryEvent& event : m_events)
+    if (files.empty() || files.back() != event.Data().oid) files.push_back(event.Data().oid);
+  return files;
+}
+
+bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds, CRKFileHistoryPage& page) const {
+  std::vector<CRKFileHistoryEvent>& events = page.m_events;
   events.clear();
   if (fileIds.empty()) return true;
   return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
@@ -165,11 +183,12 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
       if (step != 100) return false;
     }
     // The ids bound as one JSON array, each once and in ascending order: one
-    // kept statement serves pages of every length. Each id looked up in
-    // turn, the page index gives a file's events in time order from the
-    // index alone (no table row is read, nor a list of the ids made and
-    // sorted first); a catalogue not yet opened by a writer since the index
-    // came has another index on oid, whose rows are put in order here.
+    // kept statement serves pages of every length, and the rows come by
+    // file in that order. Each id looked up in turn, the page index gives a
+    // file's events in time order from the index alone (no table row is
+    // read, nor a list of the ids made and sorted first); a catalogue not
+    // yet opened by a writer since the index came has another index on oid,
+    // whose rows are put in order here.
     std::vector<UINT> ids(fileIds);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -177,34 +196,26 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
     if (!statement) return false;
     statement->BindString(1, rkrelation::RelationQueriesJsonIds(ids).GetString());
     const CRKFileHistoryEvent blank;
-    // A file's rows come one after the other, the files in ascending order:
-    // each one's list is made once, at the map's end.
-    std::vector<CRKFileHistoryEvent>* list = nullptr;
-    UINT listOid = 0;
+    // Most files of a catalogue that keeps history have an event or two.
+    events.reserve(ids.size() * 2);
     int step = statement->Execute(true);
-    for (; step == 100; step = statement->Step(true)) {
-      CRKFileHistoryEvent event = HistoryReadRow(*statement.Get(), blank, false);
-      const UINT oid = event.Data().oid;
-      if (!list || oid != listOid) {
-        list = &events.try_emplace(events.end(), oid)->second;
-        listOid = oid;
-      }
-      list->push_back(std::move(event));
-    }
+    for (; step == 100; step = statement->Step(true)) events.push_back(HistoryReadRow(*statement.Get(), blank, false));
     if (step != 0 && step != 101) {
       events.clear();
       return false;
     }
-    // By the stored time (the number as the table compares it), then as
-    // stored, as GetHistory orders them; then in local time.
+    // Each file's by the stored time (the number as the table compares it),
+    // then as stored, as GetHistory orders them; then in local time.
     const auto earlier = [](const CRKFileHistoryEvent& a, const CRKFileHistoryEvent& b) {
       const DATE at = a.Data().ts, bt = b.Data().ts;
       return at != bt ? at < bt : a.Data().rowid < b.Data().rowid;
     };
-    for (auto& [oid, list] : events) {
-      if (!std::is_sorted(list.begin(), list.end(), earlier)) std::sort(list.begin(), list.end(), earlier);
-      for (CRKFileHistoryEvent& event : list) event.Data().ts = VXNLS::UTCDateTimeToLocal(event.Data().ts);
+    for (auto first = events.begin(); first != events.end();) {
+      const auto last = std::upper_bound(first, events.end(), first->Data().oid, HistoryReadByFile{});
+      if (!std::is_sorted(first, last, earlier)) std::sort(first, last, earlier);
+      first = last;
     }
+    for (CRKFileHistoryEvent& event : events) event.Data().ts = VXNLS::UTCDateTimeToLocal(event.Data().ts);
     return true;
   });
 }

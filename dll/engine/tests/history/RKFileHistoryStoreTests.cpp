@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,7 +60,7 @@ HistStoreRows HistStoreTable(HistStoreDatabase& db) {
 }
 
 // Every field of each event but its binary data, "rowid|oid|type|ts|...".
-HistStoreRows HistStoreFields(const std::vector<CRKFileHistoryEvent>& events) {
+HistStoreRows HistStoreFields(std::span<const CRKFileHistoryEvent> events) {
   HistStoreRows rows;
   for (const CRKFileHistoryEvent& event : events) {
     const CRKFileHistoryEvent::SData& d = event.Data();
@@ -72,13 +73,12 @@ HistStoreRows HistStoreFields(const std::vector<CRKFileHistoryEvent>& events) {
 }
 
 // Each file's events of a page as its own read gives them.
-void HistStoreExpectAsAlone(const CRKFileHistory& history,
-                            const std::map<UINT, std::vector<CRKFileHistoryEvent>>& page) {
-  for (const auto& [file, events] : page) {
+void HistStoreExpectAsAlone(const CRKFileHistory& history, const CRKFileHistoryPage& page) {
+  for (const UINT file : page.Files()) {
     SCOPED_TRACE(file);
     std::vector<CRKFileHistoryEvent> alone;
     ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
-    EXPECT_EQ(HistStoreFields(events), HistStoreFields(alone));
+    EXPECT_EQ(HistStoreFields(page.Of(file)), HistStoreFields(alone));
   }
 }
 
@@ -231,17 +231,17 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
     ASSERT_EQ(db.Engine().DB().Execute(insert.GetString()), 0);
   }
 
-  std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
+  CRKFileHistoryPage page;
   ASSERT_TRUE(history.GetHistories({4, 3, 1, 2, 1}, page));
-  EXPECT_EQ(page.size(), 3u);
-  EXPECT_EQ(page.count(4), 0u);
+  EXPECT_EQ(page.Files(), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_TRUE(page.Of(4).empty());
   HistStoreExpectAsAlone(history, page);
-  EXPECT_EQ(page[1].size(), 3u);
-  ASSERT_EQ(page[2].size(), 3u);
-  EXPECT_GT(static_cast<DATE>(page[2][1].Data().ts), static_cast<DATE>(page[2][2].Data().ts))
+  EXPECT_EQ(page.Of(1).size(), 3u);
+  ASSERT_EQ(page.Of(2).size(), 3u);
+  EXPECT_GT(static_cast<DATE>(page.Of(2)[1].Data().ts), static_cast<DATE>(page.Of(2)[2].Data().ts))
       << "the later event in UTC shows the earlier local time";
   ASSERT_TRUE(history.GetHistories({}, page));
-  EXPECT_TRUE(page.empty());
+  EXPECT_TRUE(page.Empty());
 }
 
 // A table made before the page index (as the fixture's script makes it)
@@ -282,18 +282,18 @@ TEST(FileHistoryStore, APageReadsAsEachFileAloneWithTheIndexAWriterAddsAndWithou
   for (const bool pageIndex : {true, false}) {
     SCOPED_TRACE(pageIndex ? "the page index" : "the older indexes");
     if (!pageIndex) ASSERT_EQ(db.Engine().DB().Execute(u"DROP INDEX idx_filehist_oidts"), 0);
-    std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
+    CRKFileHistoryPage page;
     ASSERT_TRUE(history.GetHistories(listed, page));
-    std::vector<UINT> files;
-    for (const auto& [file, events] : page) files.push_back(file);
-    EXPECT_EQ(files, (std::vector<UINT>{1, 2, 3}));
+    EXPECT_EQ(page.Files(), (std::vector<UINT>{1, 2, 3}));
+    EXPECT_TRUE(page.Of(5).empty());
     HistStoreExpectAsAlone(history, page);
-    ASSERT_EQ(page[1].size(), 3u);
-    EXPECT_EQ(page[1][0].Data().type, E::eMoved);
-    EXPECT_EQ(page[1][1].Data().type, E::eViewed) << "stored first at the same time";
-    EXPECT_EQ(page[1][2].Data().type, E::eAdded);
-    ASSERT_EQ(page[3].size(), 2u);
-    EXPECT_EQ(plat::ToUtf8(page[3][0].Data().title.view()), "title");
+    const std::span<const CRKFileHistoryEvent> first = page.Of(1), third = page.Of(3);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].Data().type, E::eMoved);
+    EXPECT_EQ(first[1].Data().type, E::eViewed) << "stored first at the same time";
+    EXPECT_EQ(first[2].Data().type, E::eAdded);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(plat::ToUtf8(third[0].Data().title.view()), "title");
   }
 }
 
@@ -306,11 +306,11 @@ TEST(FileHistoryStore, APageOfHistoriesFollowsTheTableFromEmptyToWrittenAndBack)
   CRKFileHistory& history = HistStoreOpen(db);
   using E = CRKFileHistoryEvent;
   const auto page = [&] {
-    std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+    CRKFileHistoryPage events;
     EXPECT_TRUE(history.GetHistories({1, 2, 3}, events));
     std::string text;
-    for (const auto& [file, list] : events)
-      for (const CRKFileHistoryEvent& event : list)
+    for (const UINT file : events.Files())
+      for (const CRKFileHistoryEvent& event : events.Of(file))
         text += std::to_string(file) + ":" + std::to_string(event.Data().type) + " ";
     return text;
   };
