@@ -400,8 +400,10 @@ std::string& WebBenchCatalogue() {
   return path;
 }
 
-// The generator's version: a kept catalogue of another one is made anew.
-constexpr int kWebBenchCatalogueVersion = 2;
+// The generator's version: a kept catalogue of another one is made anew
+// (3: made by an engine whose writable open adds the history's page index,
+// which the service, opening it read-only, would not find in an older one).
+constexpr int kWebBenchCatalogueVersion = 3;
 
 // The database as the program makes it (the build's tool folder beside this
 // program, so Create stores the tool's tag list), then its records, values,

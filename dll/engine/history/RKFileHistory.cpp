@@ -29,6 +29,12 @@ constexpr const char16_t* kFileHistCreateScript =
     u"CREATE INDEX IF NOT EXISTS idx_filehist_oid2 ON filehist (oid2);\r\n"
     u"CREATE INDEX IF NOT EXISTS idx_filehist_type ON filehist (type);\r\n"
     u"CREATE INDEX IF NOT EXISTS idx_filehist_oidtype ON filehist (oid,type);";
+// Not part of the table script: a page's histories are read from this index
+// alone, each file's events in time order, without a look-up of each row in
+// the table (the web service's file list reads a page's with every reply).
+// Everything an event holds but its binary data.
+constexpr const char16_t* kFileHistPageIndex =
+    u"CREATE INDEX IF NOT EXISTS idx_filehist_oidts ON filehist (oid,ts,type,userid,oid2,flags,title,tdata);";
 constexpr const char16_t* kFileHistDeleteSql =
     u"DELETE FROM filehist WHERE (type = ?1) AND (oid = ?2) and ts >= ?3";
 // The same for many files at once, their ids bound as a JSON array.
@@ -298,6 +304,10 @@ DWORD CRKFileHistory::Create() {
 
 DWORD CRKFileHistory::Open() {
   try {
+    // Tables made before the page index gain it where the file can be
+    // written; a read-only open finds it once a writer has opened the file.
+    CRKSQLite& db = m_engine->DB();
+    if (db.IsOpen() && !db.IsReadOnly()) db.Execute(kFileHistPageIndex, true);
     Purge();
     m_writer->KillAndWait(INFINITE);
     m_writer->BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false);

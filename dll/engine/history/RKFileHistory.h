@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -78,6 +79,24 @@ class RKENGINE_API CRKFileHistoryEvent {
 
  private:
   SData m_data;
+};
+
+// The events of a page of files as one read gives them (GetHistories): in
+// one list, by file in ascending id, each file's oldest first; a file
+// without events has none. One list, not one a file: a page's read made and
+// freed a hundred lists and their entries.
+class RKENGINE_API CRKFileHistoryPage {
+ public:
+  // The file's events, oldest first.
+  std::span<const CRKFileHistoryEvent> Of(UINT fileId) const;
+  // The files that have events, in ascending id.
+  std::vector<UINT> Files() const;
+  bool Empty() const { return m_events.empty(); }
+  void Clear() { m_events.clear(); }
+
+ private:
+  friend class CRKFileHistory;
+  std::vector<CRKFileHistoryEvent> m_events;
 };
 
 // Stores the buffered events; its thread runs from Open to Close.
@@ -203,11 +222,11 @@ class RKENGINE_API CRKFileHistory {
   // False when the table cannot be read.
   bool GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
                   const COleDateTime* since) const;
-  // The stored events of each listed file that has any, oldest first, as
-  // GetHistory gives them, in one read; a file without events has no entry.
-  // False (and nothing given) when the table cannot be read.
-  bool GetHistories(const std::vector<UINT>& fileIds,
-                    std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const;
+  // The stored events of each listed file, oldest first, as GetHistory
+  // gives them but without their binary data (bdata, which a listing does
+  // not show), in one read. False (and nothing given) when the table cannot
+  // be read.
+  bool GetHistories(const std::vector<UINT>& fileIds, CRKFileHistoryPage& page) const;
   // The first 'added' event, the last 'updated' one; false (date invalid) when none.
   bool GetFileAdded(UINT fileId, COleDateTime& date) const;
   bool GetFileUpdated(UINT fileId, COleDateTime& date) const;

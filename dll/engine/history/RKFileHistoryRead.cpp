@@ -1,7 +1,7 @@
 // Rewriting and deleting one stored event, and reading the history of a
 // file or of a page of files.
 #include <algorithm>
-#include <map>
+#include <span>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -103,9 +103,21 @@ CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement, const CRKFi
   data.flags = static_cast<DWORD>(statement.GetInt(6));
   data.title = statement.GetString(7);
   data.tdata = statement.GetString(8);
-  statement.GetBlob(9, data.bdata);
+  if (statement.GetColumnCount() > 9) statement.GetBlob(9, data.bdata);  // a page's read has none
   return event;
 }
+
+// Orders a page's events, and ids among them, by file.
+struct HistoryReadByFile {
+  bool operator()(const CRKFileHistoryEvent& event, UINT file) const { return event.Data().oid < file; }
+  bool operator()(UINT file, const CRKFileHistoryEvent& event) const { return file < event.Data().oid; }
+};
+
+// A page's events: the columns of kHistoryReadColumns but the binary data,
+// which a listing does not show and the page index does not hold.
+constexpr const char16_t* kHistoryPageSql =
+    u"SELECT f.rowid,f.oid,f.ts,f.type,f.userid,f.oid2,f.flags,f.title,f.tdata FROM json_each(?1) AS j "
+    u"CROSS JOIN filehist AS f ON f.oid = j.value";
 
 }  // namespace
 
@@ -142,8 +154,20 @@ bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& e
   });
 }
 
-bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
-                                  std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const {
+std::span<const CRKFileHistoryEvent> CRKFileHistoryPage::Of(UINT fileId) const {
+  const auto [first, last] = std::equal_range(m_events.begin(), m_events.end(), fileId, HistoryReadByFile{});
+  return {first, last};
+}
+
+std::vector<UINT> CRKFileHistoryPage::Files() const {
+  std::vector<UINT> files;
+  for (const CRKFileHistoryEvent& event : m_events)
+    if (files.empty() || files.back() != event.Data().oid) files.push_back(event.Data().oid);
+  return files;
+}
+
+bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds, CRKFileHistoryPage& page) const {
+  std::vector<CRKFileHistoryEvent>& events = page.m_events;
   events.clear();
   if (fileIds.empty()) return true;
   return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
@@ -158,41 +182,40 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
       if (step == 0 || step == 101) return true;
       if (step != 100) return false;
     }
-    // The ids bound as one JSON array: one kept statement serves pages of
-    // every length. Each file's rows are put in order here: the statement's
-    // sort of a page's rows cost it more than their look-ups.
-    const CString sql = CString(kHistoryReadColumns) + u"WHERE oid IN (SELECT value FROM json_each(?1))";
-    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", sql.GetString()));
+    // The ids bound as one JSON array, each once and in ascending order: one
+    // kept statement serves pages of every length, and the rows come by
+    // file in that order. Each id looked up in turn, the page index gives a
+    // file's events in time order from the index alone (no table row is
+    // read, nor a list of the ids made and sorted first); a catalogue not
+    // yet opened by a writer since the index came has another index on oid,
+    // whose rows are put in order here.
+    std::vector<UINT> ids(fileIds);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", kHistoryPageSql));
     if (!statement) return false;
-    statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    statement->BindString(1, rkrelation::RelationQueriesJsonIds(ids).GetString());
     const CRKFileHistoryEvent blank;
-    // A file's rows come one after the other: its list is looked up once.
-    std::vector<CRKFileHistoryEvent>* list = nullptr;
-    UINT listOid = 0;
+    // Most files of a catalogue that keeps history have an event or two.
+    events.reserve(ids.size() * 2);
     int step = statement->Execute(true);
-    for (; step == 100; step = statement->Step(true)) {
-      CRKFileHistoryEvent event = HistoryReadRow(*statement.Get(), blank, false);
-      const UINT oid = event.Data().oid;
-      if (!list || oid != listOid) {
-        list = &events[oid];
-        listOid = oid;
-      }
-      list->push_back(std::move(event));
-    }
+    for (; step == 100; step = statement->Step(true)) events.push_back(HistoryReadRow(*statement.Get(), blank, false));
     if (step != 0 && step != 101) {
       events.clear();
       return false;
     }
-    // By the stored time (the number as the table compares it), then as
-    // stored, as GetHistory orders them; then in local time.
+    // Each file's by the stored time (the number as the table compares it),
+    // then as stored, as GetHistory orders them; then in local time.
     const auto earlier = [](const CRKFileHistoryEvent& a, const CRKFileHistoryEvent& b) {
       const DATE at = a.Data().ts, bt = b.Data().ts;
       return at != bt ? at < bt : a.Data().rowid < b.Data().rowid;
     };
-    for (auto& [oid, list] : events) {
-      if (!std::is_sorted(list.begin(), list.end(), earlier)) std::sort(list.begin(), list.end(), earlier);
-      for (CRKFileHistoryEvent& event : list) event.Data().ts = VXNLS::UTCDateTimeToLocal(event.Data().ts);
+    for (auto first = events.begin(); first != events.end();) {
+      const auto last = std::upper_bound(first, events.end(), first->Data().oid, HistoryReadByFile{});
+      if (!std::is_sorted(first, last, earlier)) std::sort(first, last, earlier);
+      first = last;
     }
+    for (CRKFileHistoryEvent& event : events) event.Data().ts = VXNLS::UTCDateTimeToLocal(event.Data().ts);
     return true;
   });
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "engine/core/RKEngine5.h"
@@ -96,7 +97,7 @@ struct COrvidaWebServicesHistoryPage {
   FileHistoryFields fields;
   std::set<CString> selectedNames;
   FileHistoryUsers users;
-  std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+  CRKFileHistoryPage events;
 
   void ReadFields(CRKWSRequestInfo* request) {
     if (const CRKWSRequestInfo::SValues* selected = request->GetParam(u"historyfields")) {
@@ -109,11 +110,10 @@ struct COrvidaWebServicesHistoryPage {
 namespace {
 
 // The "history" array, the value of its member.
-void FileHistoryWrite(COrvidaWebServicesHistoryPage& page, const std::vector<CRKFileHistoryEvent>* events,
+void FileHistoryWrite(COrvidaWebServicesHistoryPage& page, std::span<const CRKFileHistoryEvent> events,
                       CRKWSJSONWriter& out) {
   out.BeginArray();
-  if (events)
-    for (const CRKFileHistoryEvent& event : *events) FileHistoryWriteEvent(event.Data(), page.fields, page.users, out);
+  for (const CRKFileHistoryEvent& event : events) FileHistoryWriteEvent(event.Data(), page.fields, page.users, out);
   out.End();
 }
 
@@ -129,7 +129,8 @@ bool COrvidaWebServices::JSONFileHistory(CRKWSRequestInfo* request, UINT fileId,
   // Written as a page's records write it, and hung in the tree whole.
   std::string text;
   CRKWSJSONWriter out(text, 1, CRKWSJSONWriter::eAfterName);
-  FileHistoryWrite(page, read ? &events : nullptr, out);
+  FileHistoryWrite(page, read ? std::span<const CRKFileHistoryEvent>(events) : std::span<const CRKFileHistoryEvent>(),
+                   out);
   fileNode->AddElement(VXJSONNode::Written(u"history", std::move(text), 1));
   return true;
 }
@@ -141,12 +142,11 @@ std::shared_ptr<COrvidaWebServicesHistoryPage> COrvidaWebServices::FilesHistoryP
   // A table that cannot be read leaves every record's array empty, as each
   // file's own read would.
   CRKFileHistory* store = m_engine->FileHistory();
-  if (store && !store->GetHistories(fileIds, page->events)) page->events.clear();
+  if (store && !store->GetHistories(fileIds, page->events)) page->events.Clear();
   return page;
 }
 
 void COrvidaWebServices::JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, CRKWSJSONWriter& record) {
-  const auto found = page.events.find(fileId);
   record.Key("history");
-  FileHistoryWrite(page, found != page.events.end() ? &found->second : nullptr, record);
+  FileHistoryWrite(page, page.events.Of(fileId), record);
 }

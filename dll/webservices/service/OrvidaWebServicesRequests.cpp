@@ -33,7 +33,7 @@ void COrvidaWebServices::PreparePerThreadResources() {
   std::map<UINT, double> ratings;
   std::map<UINT, CString> labels;
   m_engine->Metabase().GetPageValues(none, nullptr, &ratings, &labels);
-  std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+  CRKFileHistoryPage events;
   if (CRKFileHistory* history = m_engine->FileHistory()) history->GetHistories(none, events);
   std::vector<CRKRelationManager::SFileStates> states;
   m_engine->RelationManager().GetPageStates(none, states);

@@ -1027,6 +1027,45 @@ TEST_F(FileHistoryRecords, APageReadWithItsBatchedStatementsIsEachFileReadAlone)
   EXPECT_EQ(Run({}, all_, true).body, page.body) << "the page again from the kept states";
 }
 
+// The engine reads a page's histories from an index its writable open adds;
+// a catalogue that no writer has opened since (served read-only) has only
+// the older ones. The reply is the same byte for byte: events of several
+// types, two of them stored at one time in the reverse of their types'
+// order, files without events, the page in name order.
+TEST_F(FileHistoryRecords, APageReadsTheSameFromACatalogueWithoutTheHistoryPageIndex) {
+  AddHistoriesLabelsAndRatings();
+  const __int64 bob = AddUser(u"bob");
+  const COleDateTime when(2022, 3, 4, 5, 6, 7);
+  Append(Id("beach.jpg"), CRKFileHistoryEvent::eViewed, bob, u"", u"", 0, when);
+  Append(Id("beach.jpg"), CRKFileHistoryEvent::eRenamed, 0, u"old", u"new", 0, when);
+  Append(Id("beach.jpg"), CRKFileHistoryEvent::eMetadataChanged, bob, u"Keywords", u"sea", 0,
+         when - COleDateTimeSpan(1, 0, 0, 0));
+  for (const CRKFileHistoryEvent& event : Stored(Id("square.jpg"))) ASSERT_TRUE(History().DeleteHistory(&event));
+  const Params sorted = {{u"sortby", {u"filename"}}};
+  const FilesAnswer indexed = Run(sorted, all_);
+  ASSERT_TRUE(indexed.result);
+  ASSERT_EQ(Engine().DB().Execute(u"DROP INDEX idx_filehist_oidts"), 0);
+  const FilesAnswer older = Run(sorted, all_);
+  ASSERT_TRUE(older.result);
+  EXPECT_EQ(older.body, indexed.body);
+  // The beach's events oldest first: the metadata change, then the two of
+  // one time as stored (viewed before renamed), which the index orders the other way.
+  const std::string body = indexed.body;
+  const size_t keywords = body.find("\"text\" : \"sea\""), viewed = body.find("\"name\" : \"viewed\""),
+               renamed = body.find("\"name\" : \"renamed\"");
+  ASSERT_NE(keywords, std::string::npos) << body;
+  ASSERT_NE(viewed, std::string::npos) << body;
+  ASSERT_NE(renamed, std::string::npos) << body;
+  EXPECT_LT(keywords, viewed);
+  EXPECT_LT(viewed, renamed);
+  for (const web::JsonValue& record : indexed.Files()->Elements())
+    EXPECT_EQ(FilesAt(record, "history").Elements().empty(), FilesAt(record, "name").String() == "square.jpg")
+        << FilesAt(record, "name").String();
+  EXPECT_EQ(Names(indexed.RecordIds()),
+            (std::vector<std::string>{"beach.jpg", "birthday.jpg", "family.jpg", "harbour.jpg", "party.jpg",
+                                      "square.jpg", "wide.jpg"}));
+}
+
 // A worker prepared as it begins holds the page's kept statements before
 // its first page, and that page is the one an unprepared thread answers.
 TEST_F(FileHistoryRecords, AWorkerPreparedAsItBeginsHoldsThePageStatementsAndAnswersAlike) {

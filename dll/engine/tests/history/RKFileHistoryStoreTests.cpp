@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,6 +57,29 @@ HistStoreRows HistStoreTable(HistStoreDatabase& db) {
       other, u"SELECT oid || '|' || type || '|' || oid2 FROM filehist ORDER BY rowid");
   other.Close();
   return rows;
+}
+
+// Every field of each event but its binary data, "rowid|oid|type|ts|...".
+HistStoreRows HistStoreFields(std::span<const CRKFileHistoryEvent> events) {
+  HistStoreRows rows;
+  for (const CRKFileHistoryEvent& event : events) {
+    const CRKFileHistoryEvent::SData& d = event.Data();
+    rows.push_back(std::to_string(d.rowid) + "|" + std::to_string(d.oid) + "|" + std::to_string(d.type) + "|" +
+                   std::to_string(static_cast<DATE>(d.ts)) + "|" + std::to_string(d.userid) + "|" +
+                   std::to_string(d.oid2) + "|" + std::to_string(d.flags) + "|" + plat::ToUtf8(d.title.view()) + "|" +
+                   plat::ToUtf8(d.tdata.view()));
+  }
+  return rows;
+}
+
+// Each file's events of a page as its own read gives them.
+void HistStoreExpectAsAlone(const CRKFileHistory& history, const CRKFileHistoryPage& page) {
+  for (const UINT file : page.Files()) {
+    SCOPED_TRACE(file);
+    std::vector<CRKFileHistoryEvent> alone;
+    ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
+    EXPECT_EQ(HistStoreFields(page.Of(file)), HistStoreFields(alone));
+  }
 }
 
 TEST(FileHistoryStore, EventsReplaceTheirRepeats) {
@@ -207,33 +231,70 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
     ASSERT_EQ(db.Engine().DB().Execute(insert.GetString()), 0);
   }
 
-  const auto fields = [](const std::vector<CRKFileHistoryEvent>& events) {
-    std::vector<std::string> rows;
-    for (const CRKFileHistoryEvent& event : events) {
-      const E::SData& d = event.Data();
-      rows.push_back(std::to_string(d.rowid) + "|" + std::to_string(d.oid) + "|" + std::to_string(d.type) + "|" +
-                     std::to_string(static_cast<DATE>(d.ts)) + "|" + std::to_string(d.userid) + "|" +
-                     std::to_string(d.oid2) + "|" + std::to_string(d.flags) + "|" + plat::ToUtf8(d.title.view()) +
-                     "|" + plat::ToUtf8(d.tdata.view()));
-    }
-    return rows;
-  };
-  std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
+  CRKFileHistoryPage page;
   ASSERT_TRUE(history.GetHistories({4, 3, 1, 2, 1}, page));
-  EXPECT_EQ(page.size(), 3u);
-  EXPECT_EQ(page.count(4), 0u);
-  for (UINT file : {1u, 2u, 3u}) {
-    SCOPED_TRACE(file);
-    std::vector<CRKFileHistoryEvent> alone;
-    ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
-    EXPECT_EQ(fields(page[file]), fields(alone));
-  }
-  EXPECT_EQ(page[1].size(), 3u);
-  ASSERT_EQ(page[2].size(), 3u);
-  EXPECT_GT(static_cast<DATE>(page[2][1].Data().ts), static_cast<DATE>(page[2][2].Data().ts))
+  EXPECT_EQ(page.Files(), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_TRUE(page.Of(4).empty());
+  HistStoreExpectAsAlone(history, page);
+  EXPECT_EQ(page.Of(1).size(), 3u);
+  ASSERT_EQ(page.Of(2).size(), 3u);
+  EXPECT_GT(static_cast<DATE>(page.Of(2)[1].Data().ts), static_cast<DATE>(page.Of(2)[2].Data().ts))
       << "the later event in UTC shows the earlier local time";
   ASSERT_TRUE(history.GetHistories({}, page));
-  EXPECT_TRUE(page.empty());
+  EXPECT_TRUE(page.Empty());
+}
+
+// A table made before the page index (as the fixture's script makes it)
+// gains it at an open for writing, not at a read-only one; a page reads as
+// each file alone both from that index and from the older ones: events of
+// one time in the order they were stored, although the index orders them by
+// type (a 'viewed' stored before an 'added' of the same second), each file's
+// events in time order whatever order they were stored in, a file listed
+// twice once, a file without events without an entry.
+TEST(FileHistoryStore, APageReadsAsEachFileAloneWithTheIndexAWriterAddsAndWithoutIt) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  const auto hasPageIndex = [](CRKSQLite& sql) {
+    return engineobjecttest::ColumnTexts(
+               sql, u"SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'idx_filehist_oidts'")
+               .size() == 1;
+  };
+  {
+    HistStoreDatabase readOnly(true);
+    HistStoreOpen(readOnly);
+    EXPECT_FALSE(hasPageIndex(readOnly.Engine().DB())) << "a read-only open writes nothing";
+  }
+  HistStoreDatabase db;
+  EXPECT_FALSE(hasPageIndex(db.Engine().DB()));
+  CRKFileHistory& history = HistStoreOpen(db);
+  EXPECT_TRUE(hasPageIndex(db.Engine().DB()));
+
+  using E = CRKFileHistoryEvent;
+  const COleDateTime t0(2026, 6, 1, 10, 0, 0);
+  CRKFileHistoryEvent note(3, E::eUserDefined, 5, 2, u"text", u"title", 42);
+  note.Data().ts = t0 - COleDateTimeSpan(1, 0, 0, 0);
+  for (const CRKFileHistoryEvent& event :
+       {HistStoreEvent(1, E::eViewed, t0), HistStoreEvent(1, E::eAdded, t0),
+        HistStoreEvent(1, E::eMoved, t0 - COleDateTimeSpan(0, 1, 0, 0), 4), HistStoreEvent(3, E::eEdited, t0), note,
+        HistStoreEvent(2, E::eCopied, t0 + COleDateTimeSpan(0, 0, 0, 1))})
+    ASSERT_TRUE(history.InnerAppendHistory(&event));
+
+  const std::vector<UINT> listed = {3, 5, 1, 2, 3};
+  for (const bool pageIndex : {true, false}) {
+    SCOPED_TRACE(pageIndex ? "the page index" : "the older indexes");
+    if (!pageIndex) ASSERT_EQ(db.Engine().DB().Execute(u"DROP INDEX idx_filehist_oidts"), 0);
+    CRKFileHistoryPage page;
+    ASSERT_TRUE(history.GetHistories(listed, page));
+    EXPECT_EQ(page.Files(), (std::vector<UINT>{1, 2, 3}));
+    EXPECT_TRUE(page.Of(5).empty());
+    HistStoreExpectAsAlone(history, page);
+    const std::span<const CRKFileHistoryEvent> first = page.Of(1), third = page.Of(3);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].Data().type, E::eMoved);
+    EXPECT_EQ(first[1].Data().type, E::eViewed) << "stored first at the same time";
+    EXPECT_EQ(first[2].Data().type, E::eAdded);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(plat::ToUtf8(third[0].Data().title.view()), "title");
+  }
 }
 
 // A page's read that finds the table empty reads nothing more; each step
@@ -245,11 +306,11 @@ TEST(FileHistoryStore, APageOfHistoriesFollowsTheTableFromEmptyToWrittenAndBack)
   CRKFileHistory& history = HistStoreOpen(db);
   using E = CRKFileHistoryEvent;
   const auto page = [&] {
-    std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+    CRKFileHistoryPage events;
     EXPECT_TRUE(history.GetHistories({1, 2, 3}, events));
     std::string text;
-    for (const auto& [file, list] : events)
-      for (const CRKFileHistoryEvent& event : list)
+    for (const UINT file : events.Files())
+      for (const CRKFileHistoryEvent& event : events.Of(file))
         text += std::to_string(file) + ":" + std::to_string(event.Data().type) + " ";
     return text;
   };
