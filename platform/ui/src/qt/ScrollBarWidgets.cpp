@@ -78,6 +78,7 @@ class ScreenScrollBar final : public QScrollBar {
   // at every frame would else have the whole bar drawn at every frame. At
   // either end the arrows may change their look: the whole bar then.
   void sliderChange(SliderChange change) override {
+    if (change == SliderValueChange) MakeEndImage();
     if (change != SliderValueChange || m_thumb.isNull() || AtAnEnd(m_thumbValue) || AtAnEnd(sliderPosition())) {
       m_thumb = QRect();
       QScrollBar::sliderChange(change);
@@ -104,7 +105,7 @@ class ScreenScrollBar final : public QScrollBar {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    if (!m_styleOnly && PaintFromImages(event->rect())) {
+    if (!m_styleOnly && (PaintFromImages(event->rect()) || PaintAtAnEnd(event->rect()))) {
       ++m_paintsFromImages;
     } else {
       // The style may leave a pixel of the groove unpainted: the face colour
@@ -262,6 +263,37 @@ class ScreenScrollBar final : public QScrollBar {
     return true;
   }
 
+  // At either end the style's whole drawing of the bar (its arrows may
+  // look otherwise there) is kept as an image for the look, made as the
+  // thumb comes there: a short list paged between its ends has the bar
+  // copied, not drawn by the style at each page. The images serve once the
+  // style's drawing into an image was found to be what the bar's paint
+  // draws, for the look.
+  bool EndsDrawable() const { return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0; }
+  void MakeEndImage() {
+    const int position = sliderPosition();
+    if (!EndsDrawable() || !AtAnEnd(position)) return;
+    const QStyleOptionSlider option = OptionAt(position);
+    const Look look = LookNow(option);
+    if (!(look == m_endsLook)) {
+      m_endsLook = look;
+      m_endsGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
+      m_ends[0] = m_ends[1] = QImage();
+    }
+    QImage& image = m_ends[position <= minimum() ? 0 : 1];
+    if (m_endsGood && image.isNull()) image = Drawn(option, QStyle::SC_All);
+  }
+  bool PaintAtAnEnd(const QRect& area) {
+    const int position = sliderPosition();
+    if (!m_endsGood || !EndsDrawable() || !AtAnEnd(position)) return false;
+    const QImage& image = m_ends[position <= minimum() ? 0 : 1];
+    if (image.isNull() || !(LookNow(OptionAt(position)) == m_endsLook)) return false;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), image, area);
+    return true;
+  }
+
   bool AtAnEnd(int value) const { return value <= minimum() || value >= maximum(); }
 
   bool ScrollBarWidgetsVertical() const {
@@ -327,6 +359,11 @@ class ScreenScrollBar final : public QScrollBar {
   Look m_look;
   QImage m_groove, m_thumbImage;
   std::pair<int, int> m_even{0, 0};
+  // The bar's whole images at its start and at its end (PaintAtAnEnd), for
+  // the look they were made for.
+  bool m_endsGood = false;
+  Look m_endsLook;
+  QImage m_ends[2];
 };
 
 ScreenScrollBar* ScrollBarWidgetsFind(HWND hwnd, int bar) {

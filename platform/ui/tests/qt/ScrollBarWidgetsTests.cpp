@@ -309,9 +309,10 @@ TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
 }
 
 // A moved thumb is painted from images of the groove and the thumb made
-// once for the bar's look; the shown bar is at every place what the style's
-// whole drawing of it gives, near the arrows and at the ends too, and the
-// images are made again for a new size and a new palette.
+// once for the bar's look, a thumb at an end from the whole bar's image at
+// that end; the shown bar is at every place what the style's whole drawing
+// of it gives, near the arrows and at the ends too, and the images are made
+// again for a new size and a new palette.
 TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChanges) {
   if (!StartGuiProcess()) return;
   ScrollBarProbe wnd;
@@ -321,6 +322,7 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
     const char* what;
     Change change;
     int value;  // the position, the new width or the face colour
+    bool fromImage = false;  // an end the bar showed before in its look
   };
   const Row rows[] = {
       {"a first move", kPosition, 52'000},
@@ -336,6 +338,12 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
       {"settled again", kPosition, 20'000},
       {"moved in the new colours", kPosition, 45'000},
       {"and once more", kPosition, 80'000},
+      {"at the end", kPosition, 99'000},
+      {"at the start in the new colours", kPosition, 0},
+      {"back at the end", kPosition, 99'000, true},
+      {"back at the start", kPosition, 0, true},
+      {"beside the last arrow again", kPosition, 98'500},
+      {"at the end once more", kPosition, 99'000, true},
   };
   int fromImages = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paintsFromImages;
   std::vector<uint32_t> before = plat::ui::ScrollBarDrawnByTheStyleForTesting(wnd, SB_HORZ);
@@ -367,7 +375,7 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
     if (r.change == kFace) EXPECT_NE(style, before) << "the face colour changes the bar";
     // The moves along the even groove are painted from the images: after
     // the first move, and again after each change of size and colours.
-    if (r.change == kPosition && r.value >= 20'000 && r.value <= 80'000)
+    if ((r.change == kPosition && r.value >= 20'000 && r.value <= 80'000) || r.fromImage)
       EXPECT_GT(bar.paintsFromImages, fromImages) << r.what;
     fromImages = bar.paintsFromImages;
     before = style;
