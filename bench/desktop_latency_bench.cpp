@@ -42,7 +42,8 @@
 // ORVIDA_DESKTOP_BENCH_FILES (1000,100000) lists the catalogue sizes,
 // ORVIDA_DESKTOP_BENCH_ROUNDS the rounds of each figure,
 // ORVIDA_DESKTOP_BENCH_FIGURES the figures of (1)-(6) timed (all; "1,2"
-// for a profile of those two); with
+// for a profile of those two; the keys of (2), (5) and (6) go where the
+// clicks of (1) leave them, so those come with (1)); with
 // ORVIDA_DESKTOP_BENCH_LOG set the program's log of the timed session goes
 // to standard error; ORVIDA_DESKTOP_BENCH_SHOTS names a folder for
 // pictures of the screen after each figure; with

@@ -142,6 +142,9 @@ void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
     m_hFocusBeforeInactive = focus && ::IsChild(m_hWnd, focus) ? focus : nullptr;
   }
   CXTPFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+  // Kept for the activation's own focus only: a later focus of the frame
+  // goes to the shown view.
+  if (nState != WA_INACTIVE) m_hFocusBeforeInactive = nullptr;
 }
 
 void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID) {

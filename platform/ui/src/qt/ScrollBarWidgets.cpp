@@ -11,6 +11,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "qt/GuiQt.h"
@@ -21,6 +22,8 @@ namespace plat::ui::qt {
 namespace {
 
 constexpr int kScrollBarWidgetsThumbEdge = 2;
+// Below this many positions the moved thumb's images are not made.
+constexpr int kScrollBarWidgetsFewPositions = 4;
 
 class ScreenScrollBar final : public QScrollBar {
  public:
@@ -78,7 +81,7 @@ class ScreenScrollBar final : public QScrollBar {
   // at every frame would else have the whole bar drawn at every frame. At
   // either end the arrows may change their look: the whole bar then.
   void sliderChange(SliderChange change) override {
-    if (change == SliderValueChange) MakeEndImage();
+    if (change == SliderValueChange) MakeWholeImage();
     if (change != SliderValueChange || m_thumb.isNull() || AtAnEnd(m_thumbValue) || AtAnEnd(sliderPosition())) {
       m_thumb = QRect();
       QScrollBar::sliderChange(change);
@@ -105,7 +108,7 @@ class ScreenScrollBar final : public QScrollBar {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    if (!m_styleOnly && (PaintFromImages(event->rect()) || PaintAtAnEnd(event->rect()))) {
+    if (!m_styleOnly && (PaintFromImages(event->rect()) || PaintWhole(event->rect()))) {
       ++m_paintsFromImages;
     } else {
       // The style may leave a pixel of the groove unpainted: the face colour
@@ -218,7 +221,9 @@ class ScreenScrollBar final : public QScrollBar {
     m_groove = QImage();
     m_thumbImage = QImage();
     // A pressed or hovered part and any scale but one are the style's alone.
-    if (isSliderDown() || underMouse() || devicePixelRatioF() != 1.0 || maximum() - minimum() < 4) return;
+    if (isSliderDown() || underMouse() || devicePixelRatioF() != 1.0 ||
+        maximum() - minimum() < kScrollBarWidgetsFewPositions)
+      return;
     if (Drawn(option, QStyle::SC_All) != DrawnByTheStyle()) return;
     m_groove = Drawn(option, QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider));
     // Where the groove's rows (or columns) are the same as at its middle.
@@ -263,34 +268,44 @@ class ScreenScrollBar final : public QScrollBar {
     return true;
   }
 
-  // At either end the style's whole drawing of the bar (its arrows may
-  // look otherwise there) is kept as an image for the look, made as the
-  // thumb comes there: a short list paged between its ends has the bar
-  // copied, not drawn by the style at each page. The images serve once the
-  // style's drawing into an image was found to be what the bar's paint
-  // draws, for the look.
-  bool EndsDrawable() const { return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0; }
-  void MakeEndImage() {
+  // Where the moved thumb's images never serve (at either end, whose
+  // arrows may look otherwise, and on a bar of a few positions) the style's
+  // whole drawing of the bar is kept as an image for the look at each of the
+  // last few positions, made as the thumb comes there: a short list paged
+  // up and down has the bar copied, not drawn by the style at each page.
+  // The images serve once the style's drawing into an image was found to
+  // be what the bar's paint draws, for the look.
+  bool WholeDrawable(int position) const {
+    return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0 &&
+           (AtAnEnd(position) || maximum() - minimum() < kScrollBarWidgetsFewPositions);
+  }
+  QImage* WholeAt(int position) {
+    for (auto& [at, image] : m_wholes)
+      if (at == position && !image.isNull()) return &image;
+    return nullptr;
+  }
+  void MakeWholeImage() {
     const int position = sliderPosition();
-    if (!EndsDrawable() || !AtAnEnd(position)) return;
+    if (!WholeDrawable(position)) return;
     const QStyleOptionSlider option = OptionAt(position);
     const Look look = LookNow(option);
-    if (!(look == m_endsLook)) {
-      m_endsLook = look;
-      m_endsGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
-      m_ends[0] = m_ends[1] = QImage();
+    if (!(look == m_wholesLook)) {
+      m_wholesLook = look;
+      m_wholesGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
+      for (auto& whole : m_wholes) whole.second = QImage();
     }
-    QImage& image = m_ends[position <= minimum() ? 0 : 1];
-    if (m_endsGood && image.isNull()) image = Drawn(option, QStyle::SC_All);
+    if (!m_wholesGood || WholeAt(position)) return;
+    m_wholes[m_wholeNext] = {position, Drawn(option, QStyle::SC_All)};
+    m_wholeNext = (m_wholeNext + 1) % m_wholes.size();
   }
-  bool PaintAtAnEnd(const QRect& area) {
+  bool PaintWhole(const QRect& area) {
     const int position = sliderPosition();
-    if (!m_endsGood || !EndsDrawable() || !AtAnEnd(position)) return false;
-    const QImage& image = m_ends[position <= minimum() ? 0 : 1];
-    if (image.isNull() || !(LookNow(OptionAt(position)) == m_endsLook)) return false;
+    if (!m_wholesGood || !WholeDrawable(position)) return false;
+    const QImage* image = WholeAt(position);
+    if (!image || !(LookNow(OptionAt(position)) == m_wholesLook)) return false;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), image, area);
+    painter.drawImage(area.topLeft(), *image, area);
     return true;
   }
 
@@ -359,11 +374,12 @@ class ScreenScrollBar final : public QScrollBar {
   Look m_look;
   QImage m_groove, m_thumbImage;
   std::pair<int, int> m_even{0, 0};
-  // The bar's whole images at its start and at its end (PaintAtAnEnd), for
-  // the look they were made for.
-  bool m_endsGood = false;
-  Look m_endsLook;
-  QImage m_ends[2];
+  // The bar's whole images at its last few positions (PaintWhole), for the
+  // look they were made for, and the place the next one takes.
+  bool m_wholesGood = false;
+  Look m_wholesLook;
+  std::array<std::pair<int, QImage>, 4> m_wholes;
+  size_t m_wholeNext = 0;
 };
 
 ScreenScrollBar* ScrollBarWidgetsFind(HWND hwnd, int bar) {
