@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -81,7 +82,6 @@ class ScreenScrollBar final : public QScrollBar {
   // at every frame would else have the whole bar drawn at every frame. At
   // either end the arrows may change their look: the whole bar then.
   void sliderChange(SliderChange change) override {
-    if (change == SliderValueChange) MakeWholeImage();
     if (change != SliderValueChange || m_thumb.isNull() || AtAnEnd(m_thumbValue) || AtAnEnd(sliderPosition())) {
       m_thumb = QRect();
       QScrollBar::sliderChange(change);
@@ -271,10 +271,11 @@ class ScreenScrollBar final : public QScrollBar {
   // Where the moved thumb's images never serve (at either end, whose
   // arrows may look otherwise, and on a bar of a few positions) the style's
   // whole drawing of the bar is kept as an image for the look at each of the
-  // last few positions, made as the thumb comes there: a short list paged
-  // up and down has the bar copied, not drawn by the style at each page.
-  // The images serve once the style's drawing into an image was found to
-  // be what the bar's paint draws, for the look.
+  // last few positions: a short list paged up and down has the bar copied,
+  // not drawn by the style at each page. An image is the style's drawing
+  // made at the paint that first needs it, and serves once the style's
+  // drawing into an image was found to be what the bar's paint draws, for
+  // the look: found after the paint that met the look, not before its frame.
   bool WholeDrawable(int position) const {
     return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0 &&
            (AtAnEnd(position) || maximum() - minimum() < kScrollBarWidgetsFewPositions);
@@ -284,25 +285,29 @@ class ScreenScrollBar final : public QScrollBar {
       if (at == position && !image.isNull()) return &image;
     return nullptr;
   }
-  void MakeWholeImage() {
+  void CheckWholes() {
+    const QStyleOptionSlider option = OptionAt(sliderPosition());
+    if (LookNow(option) == m_wholesLook) m_wholesGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
+  }
+  bool PaintWhole(const QRect& area) {
     const int position = sliderPosition();
-    if (!WholeDrawable(position)) return;
+    if (!WholeDrawable(position)) return false;
     const QStyleOptionSlider option = OptionAt(position);
     const Look look = LookNow(option);
     if (!(look == m_wholesLook)) {
       m_wholesLook = look;
-      m_wholesGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
+      m_wholesGood = false;
       for (auto& whole : m_wholes) whole.second = QImage();
+      QTimer::singleShot(0, this, [this] { CheckWholes(); });
+      return false;
     }
-    if (!m_wholesGood || WholeAt(position)) return;
-    m_wholes[m_wholeNext] = {position, Drawn(option, QStyle::SC_All)};
-    m_wholeNext = (m_wholeNext + 1) % m_wholes.size();
-  }
-  bool PaintWhole(const QRect& area) {
-    const int position = sliderPosition();
-    if (!m_wholesGood || !WholeDrawable(position)) return false;
-    const QImage* image = WholeAt(position);
-    if (!image || !(LookNow(OptionAt(position)) == m_wholesLook)) return false;
+    if (!m_wholesGood) return false;
+    QImage* image = WholeAt(position);
+    if (!image) {
+      m_wholes[m_wholeNext] = {position, Drawn(option, QStyle::SC_All)};
+      image = &m_wholes[m_wholeNext].second;
+      m_wholeNext = (m_wholeNext + 1) % m_wholes.size();
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(area.topLeft(), *image, area);
