@@ -275,7 +275,8 @@ class ScreenScrollBar final : public QScrollBar {
   // not drawn by the style at each page. An image is the style's drawing
   // made at the paint that first needs it, and serves once the style's
   // drawing into an image was found to be what the bar's paint draws, for
-  // the look: found after the paint that met the look, not before its frame.
+  // the look's size, state, palette and style: found after the paint that
+  // met them, not before its frame.
   bool WholeDrawable(int position) const {
     return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0 &&
            (AtAnEnd(position) || maximum() - minimum() < kScrollBarWidgetsFewPositions);
@@ -295,11 +296,17 @@ class ScreenScrollBar final : public QScrollBar {
     const QStyleOptionSlider option = OptionAt(position);
     const Look look = LookNow(option);
     if (!(look == m_wholesLook)) {
+      // A new range alone (another folder's list) draws through the same
+      // painters: what was found for them holds.
+      const bool samePainters = look.size == m_wholesLook.size && look.state == m_wholesLook.state &&
+                                look.palette == m_wholesLook.palette && look.style == m_wholesLook.style;
       m_wholesLook = look;
-      m_wholesGood = false;
       for (auto& whole : m_wholes) whole.second = QImage();
-      QTimer::singleShot(0, this, [this] { CheckWholes(); });
-      return false;
+      if (!samePainters) {
+        m_wholesGood = false;
+        QTimer::singleShot(0, this, [this] { CheckWholes(); });
+        return false;
+      }
     }
     if (!m_wholesGood) return false;
     QImage* image = WholeAt(position);
