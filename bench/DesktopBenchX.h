@@ -10,12 +10,20 @@
 // a fixed time, and between reports the bench sleeps in poll() (a read
 // every 5 ms bounds a report the extension might not give).
 //
+// Between blocks of rounds the bench brings one program's window to the
+// front as a user's click on it would, through the window manager
+// (_NET_ACTIVE_WINDOW, as a pager asks), and waits until the manager names
+// it active and on top and its pixels have settled.
+//
 // The X libraries are bound at run time (Debian's libx11-6, libxtst6,
 // libxdamage1), as in testsupport/XvfbPixels.h; the calls and the one event
 // used are declared here as the X documentation gives them.
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -57,12 +65,18 @@ class DesktopBenchX {
     Bind(m_x11, "XDestroyImage", m_destroyImage);
     Bind(m_x11, "XKeysymToKeycode", m_keycode);
     Bind(m_x11, "XStringToKeysym", m_keysym);
+    Bind(m_x11, "XInternAtom", m_internAtom);
+    Bind(m_x11, "XGetWindowProperty", m_getProperty);
+    Bind(m_x11, "XFree", m_free);
+    Bind(m_x11, "XSendEvent", m_sendEvent);
+    Bind(m_x11, "XGetGeometry", m_getGeometry);
+    Bind(m_x11, "XTranslateCoordinates", m_translate);
     Bind(m_xtst, "XTestFakeMotionEvent", m_fakeMotion);
     Bind(m_xtst, "XTestFakeButtonEvent", m_fakeButton);
     Bind(m_xtst, "XTestFakeKeyEvent", m_fakeKey);
     if (!m_open || !m_close || !m_root || !m_flush || !m_sync || !m_pending || !m_next || !m_connection ||
         !m_getImage || !m_getPixel || !m_destroyImage || !m_keycode || !m_keysym || !m_fakeMotion || !m_fakeButton ||
-        !m_fakeKey)
+        !m_fakeKey || !m_internAtom || !m_getProperty || !m_free || !m_sendEvent || !m_getGeometry || !m_translate)
       return;
     m_display = m_open(display.c_str());
     if (m_display) WatchDamage();
@@ -111,6 +125,87 @@ class DesktopBenchX {
       for (int column = 0; column < r.width; ++column) pixels.push_back(m_getPixel(image, column, row));
     m_destroyImage(image);
     return pixels;
+  }
+
+  // ---- the programs' windows
+  // The largest top-level window the window manager keeps for the process
+  // (_NET_CLIENT_LIST, _NET_WM_PID), 0 while it has none.
+  unsigned long WindowOf(pid_t pid) {
+    unsigned long best = 0;
+    long bestArea = 0;
+    for (unsigned long w : WindowsProperty(m_root(m_display), "_NET_CLIENT_LIST")) {
+      const std::vector<unsigned long> owner = CardinalsProperty(w, "_NET_WM_PID");
+      if (owner.empty() || static_cast<pid_t>(owner.front()) != pid) continue;
+      const ScreenRect r = RectOf(w);
+      if (const long area = static_cast<long>(r.width) * r.height; area > bestArea) {
+        best = w;
+        bestArea = area;
+      }
+    }
+    return best;
+  }
+
+  // The window's rectangle on the screen, its frame's title bar and border
+  // around it.
+  ScreenRect FrameOf(unsigned long window) {
+    ScreenRect r = RectOf(window);
+    constexpr int kFrameMargin = 8, kTitleBar = 32;
+    const int left = std::max(0, r.x - kFrameMargin), top = std::max(0, r.y - kTitleBar);
+    r.width += r.x - left + kFrameMargin;
+    r.height += r.y - top + kFrameMargin;
+    r.x = left;
+    r.y = top;
+    return r;
+  }
+
+  // Whether the window manager names the window active and stacks it on top.
+  bool InFront(unsigned long window) {
+    const unsigned long root = m_root(m_display);
+    const std::vector<unsigned long> active = WindowsProperty(root, "_NET_ACTIVE_WINDOW");
+    const std::vector<unsigned long> stacking = WindowsProperty(root, "_NET_CLIENT_LIST_STACKING");
+    return !active.empty() && active.front() == window && !stacking.empty() && stacking.back() == window;
+  }
+
+  // Asks the window manager to activate the window (raised and focused),
+  // waits until it is in front and its frame has had no drawing for quiet;
+  // at once when it is in front already. False when it did not come.
+  bool BringToFront(unsigned long window, BenchClock::duration quiet, BenchClock::duration limit) {
+    if (!window) return false;
+    if (InFront(window)) return true;
+    ClientMessage message{};
+    message.type = kClientMessage;
+    message.window = window;
+    message.messageType = m_internAtom(m_display, "_NET_ACTIVE_WINDOW", 0);
+    message.format = 32;
+    message.data[0] = 2;  // the source: a pager, which the manager obeys at once
+    message.data[1] = 0;  // CurrentTime
+    Event e{};
+    e.client = message;
+    constexpr long kSubstructureNotifyMask = 1L << 19, kSubstructureRedirectMask = 1L << 20;
+    m_sendEvent(m_display, m_root(m_display), 0, kSubstructureNotifyMask | kSubstructureRedirectMask, &e);
+    m_sync(m_display, 0);
+    const BenchClock::time_point end = BenchClock::now() + limit;
+    while (!InFront(window)) {
+      if (BenchClock::now() >= end) return false;
+      pollfd p{m_connection(m_display), POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
+      TakeReports({});
+    }
+    return AwaitStill(FrameOf(window), quiet, end - BenchClock::now());
+  }
+
+  // Waits until no drawing has touched the rectangle for quiet, as the
+  // damage reports say; at most limit.
+  bool AwaitStill(const ScreenRect& watched, BenchClock::duration quiet, BenchClock::duration limit) {
+    const BenchClock::time_point end = BenchClock::now() + limit;
+    BenchClock::time_point since = BenchClock::now();
+    while (BenchClock::now() < end) {
+      pollfd p{m_connection(m_display), POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
+      if (TakeReports({watched})) since = BenchClock::now();
+      else if (BenchClock::now() - since >= quiet) return true;
+    }
+    return false;
   }
 
   // Drops the reports so far, so that a wait starts from the screen as it is.
@@ -174,11 +269,60 @@ class DesktopBenchX {
     short gx, gy;
     unsigned short gwidth, gheight;
   };
+  // A client message as Xlib sends it, its data as 32-bit items.
+  static constexpr int kClientMessage = 33;
+  struct ClientMessage {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long data[5];
+  };
   union Event {
     int type;
     long pad[24];
     DamageNotify damage;
+    ClientMessage client;
   };
+
+  // A property of 32-bit items (windows, cardinals), empty when unset.
+  std::vector<unsigned long> Property(unsigned long window, const char* name, unsigned long type) {
+    std::vector<unsigned long> items;
+    unsigned long actualType = 0, count = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    constexpr long kMostItems = 4096;
+    if (m_getProperty(m_display, window, m_internAtom(m_display, name, 0), 0, kMostItems, 0, type, &actualType,
+                      &format, &count, &after, &data) == 0 &&
+        data && format == 32) {
+      const unsigned long* values = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
+      items.assign(values, values + count);
+    }
+    if (data) m_free(data);
+    return items;
+  }
+  std::vector<unsigned long> WindowsProperty(unsigned long window, const char* name) {
+    constexpr unsigned long kWindowType = 33;
+    return Property(window, name, kWindowType);
+  }
+  std::vector<unsigned long> CardinalsProperty(unsigned long window, const char* name) {
+    constexpr unsigned long kCardinalType = 6;
+    return Property(window, name, kCardinalType);
+  }
+
+  // A window's own rectangle in the root window's coordinates.
+  ScreenRect RectOf(unsigned long window) {
+    unsigned long root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!m_getGeometry(m_display, window, &root, &x, &y, &width, &height, &border, &depth)) return {};
+    int rootX = 0, rootY = 0;
+    if (!m_translate(m_display, window, m_root(m_display), 0, 0, &rootX, &rootY, &child)) return {};
+    return {rootX, rootY, static_cast<int>(width), static_cast<int>(height)};
+  }
 
   template <typename Fn>
   void Bind(void* library, const char* name, Fn& fn) {
@@ -239,6 +383,14 @@ class DesktopBenchX {
   int (*m_destroyImage)(void*) = nullptr;
   unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
   unsigned long (*m_keysym)(const char*) = nullptr;
+  unsigned long (*m_internAtom)(void*, const char*, int) = nullptr;
+  int (*m_getProperty)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
+                       unsigned long*, unsigned long*, unsigned char**) = nullptr;
+  int (*m_free)(void*) = nullptr;
+  int (*m_sendEvent)(void*, unsigned long, int, long, Event*) = nullptr;
+  int (*m_getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                       unsigned*) = nullptr;
+  int (*m_translate)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
   int (*m_fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
   int (*m_fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
   int (*m_fakeKey)(void*, unsigned, int, unsigned long) = nullptr;

@@ -27,13 +27,23 @@
 // first paint (bench/anchors/first_paint_anchor). The physical bound of
 // (1)-(6) is one frame, 16.7 ms, after the input's arrival.
 //
+// The two programs meet the same load on the shared machine: both stay up
+// on the display for (1)-(6), and each figure is timed in blocks of five
+// rounds, ORVIDA5's and the anchor's in turn (A B B A A B ...); between
+// blocks the window manager brings the program timed next to the front
+// (raised and focused, as a click on it would), untimed, and its window is
+// let settle before its block. Each round is timed as it would be alone.
+//
 // Before each round the pointer rests where the round needs it and the
 // pixels watched are let settle (the hover look drawn), so a round times
 // only its input. A round whose result the window map does not confirm
 // counts as failed and is said.
 //
 // ORVIDA_DESKTOP_BENCH_FILES (1000,100000) lists the catalogue sizes,
-// ORVIDA_DESKTOP_BENCH_ROUNDS the rounds of each figure; with
+// ORVIDA_DESKTOP_BENCH_ROUNDS the rounds of each figure,
+// ORVIDA_DESKTOP_BENCH_FIGURES the figures of (1)-(6) timed (all; "1,2"
+// for a profile of those two; the keys of (2), (5) and (6) go where the
+// clicks of (1) leave them, so those come with (1)); with
 // ORVIDA_DESKTOP_BENCH_LOG set the program's log of the timed session goes
 // to standard error; ORVIDA_DESKTOP_BENCH_SHOTS names a folder for
 // pictures of the screen after each figure; with
@@ -91,6 +101,7 @@ bool LatencyFail(const std::string& text) {
 struct LatencyFigure {
   std::vector<double> ms;
   int failed = 0;
+  bool givenUp = false;
   double Quantile(double q) const {
     if (ms.empty()) return 0;
     std::vector<double> sorted = ms;
@@ -205,17 +216,22 @@ class LatencyDriver {
     std::function<bool(const std::vector<ScreenPixels>& before, const std::vector<ScreenPixels>& now)> shown;
     std::function<bool()> confirm;
   };
-  LatencyFigure Run(const std::function<Round(int)>& roundOf) {
-    LatencyFigure figure;
-    for (int i = 0; i < rounds_; ++i) {
+  using RoundMaker = std::function<Round(int)>;
+  // Rounds first to first + count - 1 of a figure, into it. Three failures
+  // before any success give the figure up: the rest would fail alike, each
+  // after the round's limit; they are counted failed without waiting.
+  void Run(const RoundMaker& roundOf, int first, int count, LatencyFigure& figure) {
+    const auto failed = [&] {
+      if (++figure.failed >= 3 && figure.ms.empty()) {
+        figure.failed = rounds_;
+        figure.givenUp = true;
+      }
+    };
+    for (int i = first; i < first + count && !figure.givenUp; ++i) {
       const Round round = roundOf(i);
       const std::vector<ScreenRect> watched = round.prepare();
       if (watched.empty()) {
-        ++figure.failed;
-        if (figure.failed >= 3 && figure.ms.empty()) {
-          figure.failed = rounds_;
-          break;
-        }
+        failed();
         continue;
       }
       for (const ScreenRect& r : watched) x_.AwaitQuiet(r, kLatencySettle, std::chrono::seconds(3));
@@ -225,18 +241,11 @@ class LatencyDriver {
       const std::optional<BenchClock::time_point> seen =
           x_.AwaitFrame(watched, [&] { return round.shown(before, ReadAll(watched)); }, kLatencyRoundLimit);
       if (!seen || (round.confirm && !round.confirm())) {
-        ++figure.failed;
-        // Three failures before any success: the rest would fail alike, each
-        // after the round's limit; they are counted failed without waiting.
-        if (figure.failed >= 3 && figure.ms.empty()) {
-          figure.failed = rounds_;
-          break;
-        }
+        failed();
         continue;
       }
       figure.ms.push_back(std::chrono::duration<double, std::milli>(*seen - sent).count());
     }
-    return figure;
   }
 
   DesktopBenchX& X() { return x_; }
@@ -286,19 +295,19 @@ using LatencyFigures = std::map<std::string, LatencyFigure>;
 
 // (3): folders F2 and F3 chosen in turn; every whole tile's thumbnail
 // shows a colour, another than before.
-LatencyFigure LatencyFolders(LatencyDriver& d) {
-  std::vector<MappedPart> layout;
-  return d.Run([&](int i) {
+LatencyDriver::RoundMaker LatencyFolders(LatencyDriver& d) {
+  auto layout = std::make_shared<std::vector<MappedPart>>();
+  return [&d, layout](int i) {
     const std::string folder = i % 2 ? "F2" : "F3";
     const std::string first = i % 2 ? "IMG_2.jpg" : "IMG_3.jpg";
     LatencyDriver::Round round;
-    round.prepare = [&d, &layout, folder] {
-      layout = d.WholeTiles();
+    round.prepare = [&d, layout, folder] {
+      *layout = d.WholeTiles();
       std::vector<ScreenRect> probes;
       const std::optional<MappedPart> row = d.Row(folder);
       if (!row) return probes;
       d.X().MoveTo(row->x + 6, row->CentreY());
-      for (const MappedPart& tile : layout) probes.push_back(LatencyThumbProbe(tile));
+      for (const MappedPart& tile : *layout) probes.push_back(LatencyThumbProbe(tile));
       return probes;
     };
     round.act = [&d, folder] {
@@ -315,12 +324,12 @@ LatencyFigure LatencyFolders(LatencyDriver& d) {
     };
     round.confirm = [&d, first] { return d.AwaitFirstTile(first); };
     return round;
-  });
+  };
 }
 
 // (1): the tiles of the first row clicked in turn, each unselected before.
-LatencyFigure LatencyTileClicks(LatencyDriver& d) {
-  return d.Run([&](int i) {
+LatencyDriver::RoundMaker LatencyTileClicks(LatencyDriver& d) {
+  return [&d](int i) {
     auto target = std::make_shared<std::optional<MappedPart>>();
     LatencyDriver::Round round;
     round.prepare = [&d, target, i] {
@@ -343,7 +352,7 @@ LatencyFigure LatencyTileClicks(LatencyDriver& d) {
       }, kLatencyRoundLimit);
     };
     return round;
-  });
+  };
 }
 
 // The selected tile and its neighbour on the right (or left), or nothing.
@@ -358,8 +367,8 @@ std::optional<std::pair<MappedPart, MappedPart>> LatencyNeighbours(LatencyDriver
 }
 
 // (2): Right, then Left, and so on, the pointer away from the tiles.
-LatencyFigure LatencyArrows(LatencyDriver& d) {
-  return d.Run([&](int i) {
+LatencyDriver::RoundMaker LatencyArrows(LatencyDriver& d) {
+  return [&d](int i) {
     auto pair = std::make_shared<std::optional<std::pair<MappedPart, MappedPart>>>();
     const bool right = i % 2 == 0;
     LatencyDriver::Round round;
@@ -382,12 +391,12 @@ LatencyFigure LatencyArrows(LatencyDriver& d) {
       }, kLatencyRoundLimit);
     };
     return round;
-  });
+  };
 }
 
 // (5): the key 3 on the selected tile, the pointer away.
-LatencyFigure LatencyRatingKeys(LatencyDriver& d) {
-  return d.Run([&](int) {
+LatencyDriver::RoundMaker LatencyRatingKeys(LatencyDriver& d) {
+  return [&d](int) {
     LatencyDriver::Round round;
     round.prepare = [&d] {
       d.Park();
@@ -399,7 +408,7 @@ LatencyFigure LatencyRatingKeys(LatencyDriver& d) {
     round.act = [&d] { return d.X().Key("3"); };
     round.shown = LatencyAllChanged;
     return round;
-  });
+  };
 }
 
 // A line through the middle of each row of whole tiles, across them.
@@ -421,8 +430,8 @@ std::vector<ScreenRect> LatencyRowLines(const std::vector<MappedPart>& tiles) {
 }
 
 // (6): Page Down, then Page Up; the rows of tiles show the page.
-LatencyFigure LatencyPages(LatencyDriver& d) {
-  return d.Run([&](int i) {
+LatencyDriver::RoundMaker LatencyPages(LatencyDriver& d) {
+  return [&d](int i) {
     LatencyDriver::Round round;
     round.prepare = [&d] {
       d.Park();
@@ -435,7 +444,7 @@ LatencyFigure LatencyPages(LatencyDriver& d) {
       return changed >= 16;
     };
     return round;
-  });
+  };
 }
 
 // The filter panel's mark of the text ("5"), if it shows.
@@ -461,10 +470,10 @@ using LatencySwitchFinder = std::function<std::optional<LatencySwitch>()>;
 // itself. Either way the whole catalogue shows between rounds: the program
 // pauses a set of 1,000 files or more (its pause count) until its display
 // is resumed, which the bench does as a user would.
-LatencyFigure LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSwitch) {
-  return d.Run([&d, &panelSwitch](int) {
+LatencyDriver::RoundMaker LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSwitch) {
+  return [&d, panelSwitch](int) {
     LatencyDriver::Round round;
-    round.prepare = [&d, &panelSwitch] {
+    round.prepare = [&d, panelSwitch] {
       std::vector<ScreenRect> watched;
       std::optional<MappedPart> mark = LatencyMark(d, "5");
       if (!mark) return watched;
@@ -509,7 +518,7 @@ LatencyFigure LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSw
       watched.push_back(LatencyThumbProbe(tiles.front()));
       return watched;
     };
-    round.act = [&d, &panelSwitch] {
+    round.act = [&d, panelSwitch] {
       if (panelSwitch) {
         const std::optional<LatencySwitch> box = panelSwitch();
         return d.X().Click(box->x, box->y);
@@ -520,7 +529,7 @@ LatencyFigure LatencyFilter(LatencyDriver& d, const LatencySwitchFinder& panelSw
     round.shown = LatencyAllChanged;
     round.confirm = [&d] { return d.AwaitFirstTile("IMG_5.jpg") && !d.Kind("caption").empty(); };
     return round;
-  });
+  };
 }
 
 // Opens the tree to the folders, then times every figure; the database
@@ -534,30 +543,97 @@ bool LatencyPrepareTree(LatencyDriver& d) {
   return true;
 }
 
-LatencyFigures LatencyMeasure(LatencyDriver& d, const std::function<bool()>& filterReady,
-                              const LatencySwitchFinder& panelSwitch = {}) {
+// One program on the display as the interleaved figures see it: its
+// driver, its top-level window, how its rating filter is readied and
+// switched, and its figures so far.
+struct LatencySide {
+  LatencyDriver& d;
+  unsigned long window = 0;
+  std::function<bool()> filterReady;
+  LatencySwitchFinder panelSwitch;
   LatencyFigures figures;
-  if (!LatencyPrepareTree(d)) return figures;
-  d.Shot("tree");
-  figures["3"] = LatencyFolders(d);
-  if (!d.AwaitFirstTile("IMG_2.jpg")) d.Choose("F2");
-  d.Shot("folder");
-  figures["1"] = LatencyTileClicks(d);
-  d.Shot("clicked");
-  figures["2"] = LatencyArrows(d);
-  d.Shot("arrows");
-  figures["5"] = LatencyRatingKeys(d);
-  d.Shot("rated");
-  figures["6"] = LatencyPages(d);
-  d.Shot("paged");
-  const bool database = d.Choose("Database") && d.ShowPaused() && d.AwaitFirstTile("IMG_1.jpg");
-  d.Shot("database");
-  if (database && filterReady()) {
-    figures["4"] = LatencyFilter(d, panelSwitch);
-    d.Shot("filtered");
-  } else
-    LatencyFail("the database row did not show every file, or the rating filter did not show");
-  return figures;
+  bool ready = true;
+};
+
+// A figure: what a program does, untimed, before its first round (false:
+// the figure cannot be timed there), and its rounds.
+struct LatencyStage {
+  const char* key;
+  std::function<bool(LatencySide&)> setup;
+  std::function<LatencyDriver::RoundMaker(LatencySide&)> rounds;
+};
+
+const std::vector<LatencyStage>& LatencyStages() {
+  static const std::vector<LatencyStage> kStages = {
+      {"3",
+       [](LatencySide& s) {
+         s.ready = LatencyPrepareTree(s.d);
+         s.d.Shot("tree");
+         return s.ready;
+       },
+       [](LatencySide& s) { return LatencyFolders(s.d); }},
+      {"1",
+       [](LatencySide& s) {
+         if (!s.d.AwaitFirstTile("IMG_2.jpg")) s.d.Choose("F2");
+         s.d.Shot("folder");
+         return true;
+       },
+       [](LatencySide& s) { return LatencyTileClicks(s.d); }},
+      {"2", [](LatencySide&) { return true; }, [](LatencySide& s) { return LatencyArrows(s.d); }},
+      {"5", [](LatencySide&) { return true; }, [](LatencySide& s) { return LatencyRatingKeys(s.d); }},
+      {"6", [](LatencySide&) { return true; }, [](LatencySide& s) { return LatencyPages(s.d); }},
+      {"4",
+       [](LatencySide& s) {
+         const bool database = s.d.Choose("Database") && s.d.ShowPaused() && s.d.AwaitFirstTile("IMG_1.jpg");
+         s.d.Shot("database");
+         if (database && s.filterReady()) return true;
+         return LatencyFail("the database row did not show every file, or the rating filter did not show");
+       },
+       [](LatencySide& s) { return LatencyFilter(s.d, s.panelSwitch); }},
+  };
+  return kStages;
+}
+
+// The rounds of a block: each figure's rounds go in blocks of this many,
+// the two programs' blocks in turn.
+constexpr int kLatencyBlock = 5;
+
+// Both programs stay up on the display and meet the same load: each figure
+// is timed in blocks of rounds, the two programs' blocks in turn (the first
+// program's block first in even blocks, the second's in odd ones: A B B A
+// A B ...), the one timed brought to the front between blocks, untimed and
+// settled before its block. A round times exactly what it timed alone.
+void LatencyInterleave(DesktopBenchX& x, std::vector<LatencySide*> sides, int rounds,
+                       const std::function<bool(const std::string&)>& chosen) {
+  const auto front = [&](LatencySide& s) {
+    return x.BringToFront(s.window, kLatencySettle, std::chrono::seconds(10)) ||
+           LatencyFail("a program's window did not come to the front");
+  };
+  for (const LatencyStage& stage : LatencyStages()) {
+    std::vector<LatencyDriver::RoundMaker> makers(sides.size());
+    for (size_t k = 0; k < sides.size(); ++k) {
+      LatencySide& s = *sides[k];
+      // The tree is opened for every figure; a figure left out is not timed.
+      if (!s.ready || (!chosen(stage.key) && std::string(stage.key) != "3")) continue;
+      if (front(s) && stage.setup(s) && chosen(stage.key)) makers[k] = stage.rounds(s);
+    }
+    for (int block = 0, first = 0; first < rounds; ++block, first += kLatencyBlock) {
+      for (size_t n = 0; n < sides.size(); ++n) {
+        const size_t k = block % 2 ? sides.size() - 1 - n : n;
+        LatencySide& s = *sides[k];
+        if (!makers[k]) continue;
+        LatencyFigure& figure = s.figures[stage.key];
+        if (figure.givenUp) continue;
+        if (!front(s)) {
+          figure.failed += std::min(kLatencyBlock, rounds - first);
+          continue;
+        }
+        s.d.Run(makers[k], first, std::min(kLatencyBlock, rounds - first), figure);
+      }
+    }
+    for (size_t k = 0; k < sides.size(); ++k)
+      if (makers[k] && front(*sides[k])) sides[k]->d.Shot(std::string("figure-") + stage.key);
+  }
 }
 
 // ---- the two programs
@@ -566,22 +642,23 @@ struct LatencyRunResult {
   unsigned long long firstStart = 0, laterStart = 0, anchorFirst = 0, anchorLater = 0;
 };
 
-// The anchor over the catalogue's copy, on the display, in the user's environment.
-LatencyFigures LatencyAnchorRun(firststart::FirstStartUser& user, DesktopBenchX& x, const std::string& data,
-                                int rounds, int width, int height) {
+// The anchor over the catalogue's copy, on the display beside the program,
+// in the user's environment.
+std::unique_ptr<testsupport::ProgramChild> LatencyAnchorStart(firststart::FirstStartUser& user, const std::string& data,
+                                                              int width, int height) {
   apptest::OrvidaInstall& install = user.Install();
-  const std::string map = install.Desktop().MapPath();
-  fs::remove(map);
-  testsupport::ProgramChild child({testsupport::OwnProgramFolder() + "/desktop_latency_anchor", data,
-                                   std::to_string(width), std::to_string(height)},
-                                  install.Environment(""), install.dir_.Posix("anchor-browser.txt"));
-  LatencyDriver d(x, "anchor", map, rounds);
-  LatencyFigures figures;
-  if (d.AwaitRow("F2")) figures = LatencyMeasure(d, [] { return true; });
-  else LatencyFail("the anchor showed no folders\n" + child.Err());
-  child.Signal(SIGTERM);
-  child.Wait();
-  return figures;
+  fs::remove(install.Desktop().MapPath());
+  return std::make_unique<testsupport::ProgramChild>(
+      std::vector<std::string>{testsupport::OwnProgramFolder() + "/desktop_latency_anchor", data, std::to_string(width),
+                               std::to_string(height)},
+      install.Environment(""), install.dir_.Posix("anchor-browser.txt"));
+}
+
+// A program's top-level window on the display, awaited.
+unsigned long LatencyWindowOf(DesktopBenchX& x, pid_t pid) {
+  unsigned long window = 0;
+  testsupport::Eventually([&] { return (window = x.WindowOf(pid)) != 0; }, std::chrono::seconds(20));
+  return window;
 }
 
 // The docked panes' tab of the title on the frame's right, where the
@@ -655,6 +732,17 @@ bool LatencyRatingsOn(apptest::OrvidaInstall& install, DesktopBenchX& x, Latency
   return LatencyFail("the ratings panel shows no marks");
 }
 
+// Whether ORVIDA_DESKTOP_BENCH_FIGURES (a comma-separated list of the
+// figures' numbers; every figure when unset) names the figure.
+bool LatencyChosen(const std::string& key) {
+  const char* text = std::getenv("ORVIDA_DESKTOP_BENCH_FIGURES");
+  if (!text) return true;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');)
+    if (item == key) return true;
+  return false;
+}
+
 LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, int rounds, bool hold) {
   LatencyRunResult result;
   testsupport::TestFolder work;
@@ -704,13 +792,24 @@ LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, in
     }
     testsupport::Eventually([&] { return !fs::exists(path); }, std::chrono::hours(1));
   }
-  if (age)
-    result.orvida = LatencyMeasure(d, [&] { return LatencyRatingsOn(install, x, d); },
-                                   [&] { return LatencyRatingsSwitch(install); });
+  std::unique_ptr<testsupport::ProgramChild> anchorChild = LatencyAnchorStart(anchorUser, data, width, height);
+  LatencyDriver anchor(x, "anchor", anchorUser.Install().Desktop().MapPath(), rounds);
+  LatencySide orvidaSide{d, LatencyWindowOf(x, child->Pid()), [&] { return LatencyRatingsOn(install, x, d); },
+                         [&] { return LatencyRatingsSwitch(install); }, {}, true};
+  LatencySide anchorSide{anchor, LatencyWindowOf(x, anchorChild->Pid()), [] { return true; }, {}, {}, true};
+  std::vector<LatencySide*> sides;
+  if (age && orvidaSide.window) sides.push_back(&orvidaSide);
+  else LatencyFail("the program did not start or showed no window");
+  if (anchor.AwaitRow("F2") && anchorSide.window) sides.push_back(&anchorSide);
+  else LatencyFail("the anchor showed no folders\n" + anchorChild->Err());
+  LatencyInterleave(x, sides, rounds, LatencyChosen);
+  result.orvida = std::move(orvidaSide.figures);
+  result.anchor = std::move(anchorSide.figures);
+  anchorChild->Signal(SIGTERM);
+  anchorChild->Wait();
   child->Signal(SIGTERM);
   child->Wait();
   if (std::getenv("ORVIDA_DESKTOP_BENCH_LOG")) std::fprintf(stderr, "%s\n", install.Log().c_str());
-  result.anchor = LatencyAnchorRun(anchorUser, x, data, rounds, width, height);
   return result;
 }
 
@@ -769,7 +868,9 @@ int main() {
   for (UINT files : sizes) {
     const LatencyRunResult result = LatencyOverCatalogue(server.Display(), files, rounds, hold && files == sizes.back());
     LatencyPrint(files, result, rounds);
-    complete = complete && result.orvida.size() == 6 && result.anchor.size() == 6 && result.firstStart > 0;
+    size_t figures = 0;
+    for (const char* key : {"1", "2", "3", "4", "5", "6"}) figures += LatencyChosen(key);
+    complete = complete && result.orvida.size() == figures && result.anchor.size() == figures && result.firstStart > 0;
   }
   return complete ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -174,6 +175,55 @@ class VXPIPDrawScratch {
   DWORD* m_bits = nullptr;
   int m_width = 0, m_height = 0;
 };
+
+// An unstretched blend of a picture whose rows the store holds with their
+// alpha (32 bits, or 24 bits beside a mask): the target's pixels filled into
+// the thread's scratch section as the picture's DIB holds them (multiplied
+// by their alpha when the picture asks it), then blended from there. The
+// glyphs of a cell (its stars, marks and icons), a dozen or more a paint,
+// are blended without a copy of the whole picture and without a device
+// bitmap made and destroyed for each. Nothing (the caller's general way)
+// for another picture, or a source part beyond the picture.
+std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& target, CPoint source,
+                                       const BLENDFUNCTION& blend, bool preMultiply) {
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(pip, rows) || !rows.stored || (rows.bytes == 3 && !rows.mask)) return std::nullopt;
+  const int width = target.Width(), height = target.Height();
+  if (width <= 0 || height <= 0) return true;
+  if (source.x < 0 || source.y < 0 || source.x + width > rows.width || source.y + height > rows.height)
+    return std::nullopt;
+  thread_local VXPIPDrawScratch scratch;
+  DWORD* out = nullptr;
+  const HBITMAP section = scratch.Get(dc->GetSafeHdc(), width, height, out);
+  if (!section || !out) return std::nullopt;
+  for (int j = 0; j < height; ++j) {
+    const int row = source.y + j;
+    const BYTE* line = rows.Row(row) + size_t(source.x) * size_t(rows.bytes);
+    const BYTE* mask = rows.MaskRow(row);
+    if (mask) mask += source.x;
+    DWORD* to = out + size_t(j) * size_t(width);
+    for (int i = 0; i < width; ++i, line += rows.bytes) {
+      const unsigned a = mask ? mask[i] : line[3];
+      unsigned b = line[0], g = line[1], r = line[2];
+      if (preMultiply) {
+        b = b * a / 255u;
+        g = g * a / 255u;
+        r = r * a / 255u;
+      }
+      to[i] = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
+    }
+  }
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc)) return false;
+  const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
+  if (!old) return false;
+  BOOL drawn = ::AlphaBlend(dc->GetSafeHdc(), target.left, target.top, width, height, memory.GetSafeHdc(), 0, 0, width,
+                            height, blend);
+  if (!drawn)
+    drawn = ::BitBlt(dc->GetSafeHdc(), target.left, target.top, width, height, memory.GetSafeHdc(), 0, 0, SRCCOPY);
+  ::SelectObject(memory.GetSafeHdc(), old);
+  return drawn != FALSE;
+}
 
 // At the picture's own size each target pixel is one source pixel, by either
 // mode: the rows copied straight into the section, only a translucent pixel
@@ -504,13 +554,6 @@ bool VXPIP::AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX
     if (!NeedImage()) return false;
     if (BPP() < 24 && BPP() != 8) return BitBlt(dc, x, y, width, height, sourceX, sourceY);
     if (!dc || !dc->GetSafeHdc()) return false;
-    CBitmap bitmap;
-    if (!GetBitmap(bitmap, dc, 0)) return false;
-    CDC memory;
-    if (!memory.CreateCompatibleDC(dc)) return false;
-    CBitmap* old = memory.SelectObject(&bitmap);
-    if (!old) return false;
-    const auto restore = plat::MakeScopeExit([&] { memory.SelectObject(old); });
     BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(perPixelAlpha ? AC_SRC_ALPHA : 0)};
     // What is cut off at the left or top is cut off the source as well (in
     // source pixels when stretching), so the visible part stays in place.
@@ -533,6 +576,19 @@ bool VXPIP::AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX
     cut(drawY, drawHeight, fromY, fromHeight);
     if (fromWidth == 0) fromWidth = drawWidth;
     if (fromHeight == 0) fromHeight = drawHeight;
+    if (fromWidth == drawWidth && fromHeight == drawHeight) {
+      const std::optional<bool> blended =
+          VXPIPDrawBlendRows(*this, dc, CRect(drawX, drawY, drawX + drawWidth, drawY + drawHeight), CPoint(fromX, fromY),
+                             blend, m_ImageInfo.m_bPreMultiplyAlpha);
+      if (blended) return *blended;
+    }
+    CBitmap bitmap;
+    if (!GetBitmap(bitmap, dc, 0)) return false;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(dc)) return false;
+    CBitmap* old = memory.SelectObject(&bitmap);
+    if (!old) return false;
+    const auto restore = plat::MakeScopeExit([&] { memory.SelectObject(old); });
     if (::AlphaBlend(dc->GetSafeHdc(), drawX, drawY, drawWidth, drawHeight, memory.GetSafeHdc(), fromX, fromY,
                      fromWidth, fromHeight, blend))
       return true;

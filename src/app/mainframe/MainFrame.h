@@ -626,6 +626,10 @@ class CMainFrame : public CXTPFrameWnd {
   HICON m_hOverlayIcon = nullptr;
   CRKInfoPopupManager* m_pInfoPopupManager = nullptr;
   HMONITOR m_hCurrentMonitor = nullptr;
+  // The window inside the frame that had the keyboard when the frame lost
+  // the activation (another program or a window of this one came to the
+  // front); it gets the keyboard back when the frame takes it again.
+  HWND m_hFocusBeforeInactive = nullptr;
   int m_nPendingScriptCommand = 0;
   CRKScriptDialogManager* m_pScriptDialogManager = nullptr;
   bool m_bScriptRunning = false, m_bScriptCancel = false;
@@ -671,6 +675,7 @@ class CMainFrame : public CXTPFrameWnd {
   void OnSize(UINT nType, int cx, int cy);
   void OnMove(int x, int y);
   void OnSetFocus(CWnd* pOldWnd);
+  void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   void OnDestroy();
   void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
   void OnActivateApp(BOOL bActive, DWORD dwThreadID);

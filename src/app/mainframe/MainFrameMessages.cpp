@@ -7,6 +7,7 @@
 // Everything runs on the main thread. No handler throws.
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -65,9 +66,18 @@ void CMainFrame::OnMove(int x, int y) {
   if (CThumbCache* cache = engine && engine->IsOpen() ? engine->ThumbCache() : nullptr) cache->SetMonitor(monitor);
 }
 
-// The frame itself takes no keys: the shown view does, after a dialog too.
+// The frame itself takes no keys: the window that had them when the frame
+// lost the activation does, when it still shows (a user who went to
+// another program and back, or closed a dialog, finds the keys where they
+// were); else the shown view.
 void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
   CXTPFrameWnd::OnSetFocus(pOldWnd);
+  const HWND before = std::exchange(m_hFocusBeforeInactive, nullptr);
+  if (before && ::IsWindow(before) && ::IsChild(m_hWnd, before) && ::IsWindowVisible(before) &&
+      ::IsWindowEnabled(before)) {
+    ::SetFocus(before);
+    return;
+  }
   CWnd* view = m_bDatabaseViewShown ? static_cast<CWnd*>(m_pDatabaseView) : m_pWelcomeView;
   if (view && view->GetSafeHwnd()) view->SetFocus();
 }
@@ -126,6 +136,17 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCTSTR lpszSection) {
 }
 
 // An info popup must not stay over the program the user came back to.
+void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  if (nState == WA_INACTIVE) {
+    const HWND focus = ::GetFocus();
+    m_hFocusBeforeInactive = focus && ::IsChild(m_hWnd, focus) ? focus : nullptr;
+  }
+  CXTPFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+  // Kept for the activation's own focus only: a later focus of the frame
+  // goes to the shown view.
+  if (nState != WA_INACTIVE) m_hFocusBeforeInactive = nullptr;
+}
+
 void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
   CXTPFrameWnd::OnActivateApp(bActive, dwThreadID);
   if (bActive && m_pInfoPopupManager) m_pInfoPopupManager->ClosePopup();

@@ -36,9 +36,11 @@
 // folder into the tree and its thumbnails into the file window. Over a
 // database of 1,000 files the display paused at the pause count and resumed
 // by its button stays resumed while the ratings panel narrows and widens it.
+// Back from another program, the arrow keys move the file window's selection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,15 @@ size_t DesktopTestsDrawnOverField(const std::vector<unsigned long>& band) {
   size_t field = 0;
   for (const auto& [pixel, count] : counts) field = std::max(field, count);
   return band.size() - field;
+}
+
+// The folder tree's row "Database" (every file) clicked once it shows.
+::testing::AssertionResult DesktopTestsChooseDatabase(FilterDesk& desk) {
+  const std::optional<testsupport::MappedPart> database = desk.Row("Database", {}, OrvidaInstall::kStartLimit);
+  if (!database) return ::testing::AssertionFailure() << "no row Database\n" << desk.Map();
+  if (!desk.Desktop().ClickAt(database->x + 6, database->CentreY()))
+    return ::testing::AssertionFailure() << "the row Database not clicked";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -387,9 +398,7 @@ TEST_F(OrvidaSession, AResumedDisplayOfAThousandFilesStaysResumedThroughTheRatin
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
   FilterDesk desk(Desktop());
   testsupport::DesktopProgram& desktop = desk.Desktop();
-  const std::optional<testsupport::MappedPart> database = desk.Row("Database", {}, OrvidaInstall::kStartLimit);
-  ASSERT_TRUE(database) << desk.Map();
-  ASSERT_TRUE(desktop.ClickAt(database->x + 6, database->CentreY()));
+  ASSERT_TRUE(DesktopTestsChooseDatabase(desk));
   std::optional<testsupport::MappedPart> pause;
   ASSERT_TRUE(testsupport::Eventually([&] {
     for (const testsupport::MappedPart& p : desktop.Parts())
@@ -418,6 +427,75 @@ TEST_F(OrvidaSession, AResumedDisplayOfAThousandFilesStaysResumedThroughTheRatin
   ASSERT_TRUE(desktop.Click(*desk.Switch("Ratings and Labels")));
   EXPECT_EQ(desk.AwaitCount(all, [&] { return desk.Tiles().contains("IMG_1.jpg"); }).substr(0, all.size()), all)
       << desk.Map();
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+}
+
+// A user who goes to another program and comes back (the window manager
+// activates the frame again, as a click on its title or a switch of
+// programs does) finds the keys where they left them: after a tile was
+// clicked and another program was in front (the tile drawn without the
+// keyboard), Right selects the next tile.
+TEST_F(OrvidaSession, BackFromAnotherProgramTheArrowKeysMoveTheFileWindowsSelection) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb, its window manager or the database did not start";
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  FilterDesk desk(Desktop());
+  testsupport::DesktopProgram& desktop = desk.Desktop();
+  ASSERT_TRUE(DesktopTestsChooseDatabase(desk));
+  const auto tiles = [&] {
+    std::vector<testsupport::MappedPart> shown;
+    for (const testsupport::MappedPart& p : desktop.Parts())
+      if (p.kind == "tile") shown.push_back(p);
+    return shown;
+  };
+  const auto selected = [&](const std::string& name) {
+    return testsupport::Eventually([&] {
+      for (const testsupport::MappedPart& p : tiles())
+        if (p.text == name) return p.Has("selected");
+      return false;
+    });
+  };
+  std::vector<testsupport::MappedPart> row;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    row = tiles();
+    return row.size() >= 2 && row[1].y == row[0].y;
+  })) << desk.Map();
+  ASSERT_TRUE(desktop.Click(row[0]));
+  ASSERT_TRUE(selected(row[0].text)) << desk.Map();
+  DesktopTestsWindow frame;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    frame = DesktopTestsFrame(*this, display_, child->Pid());
+    return !frame.id.empty();
+  }));
+  const auto active = [&] {
+    std::string id = DesktopTestsXdotool(*this, display_, {"getactivewindow"}).value_or("");
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+    return id;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return active() == frame.id; })) << active() << " " << frame.id;
+
+  // Another program comes to the front (the window manager focuses a new
+  // window, in the screen's corner away from the tiles) and the program
+  // sees it: the selected tile is drawn without the keyboard. Then the
+  // frame is activated again.
+  const auto tilePixels = [&] { return testsupport::XvfbPixels(display_, row[0].x, row[0].y, row[0].width, row[0].height); };
+  const std::vector<unsigned long> withKeys = tilePixels();
+  testsupport::ProgramChild other({"/usr/bin/xmessage", "-geometry", "-0-0", "elsewhere"}, {"DISPLAY=" + display_},
+                                  dir_.Posix("xmessage.txt"));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    const std::string now = active();
+    return !now.empty() && now != frame.id;
+  })) << "the other program did not come to the front";
+  ASSERT_TRUE(testsupport::Eventually([&] { return tilePixels() != withKeys; }))
+      << "the tile kept the look of the keyboard's";
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"windowactivate", "--sync", frame.id}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return active() == frame.id; }));
+  ASSERT_TRUE(desktop.Key({"Right"}));
+  EXPECT_TRUE(selected(row[1].text)) << desk.Map();
+  other.Signal(SIGTERM);
+  other.Wait();
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(), 0) << child->Err();
 }

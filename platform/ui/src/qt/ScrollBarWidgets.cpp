@@ -9,8 +9,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "qt/GuiQt.h"
@@ -21,6 +23,8 @@ namespace plat::ui::qt {
 namespace {
 
 constexpr int kScrollBarWidgetsThumbEdge = 2;
+// Below this many positions the moved thumb's images are not made.
+constexpr int kScrollBarWidgetsFewPositions = 4;
 
 class ScreenScrollBar final : public QScrollBar {
  public:
@@ -104,7 +108,7 @@ class ScreenScrollBar final : public QScrollBar {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    if (!m_styleOnly && PaintFromImages(event->rect())) {
+    if (!m_styleOnly && (PaintFromImages(event->rect()) || PaintWhole(event->rect()))) {
       ++m_paintsFromImages;
     } else {
       // The style may leave a pixel of the groove unpainted: the face colour
@@ -217,7 +221,9 @@ class ScreenScrollBar final : public QScrollBar {
     m_groove = QImage();
     m_thumbImage = QImage();
     // A pressed or hovered part and any scale but one are the style's alone.
-    if (isSliderDown() || underMouse() || devicePixelRatioF() != 1.0 || maximum() - minimum() < 4) return;
+    if (isSliderDown() || underMouse() || devicePixelRatioF() != 1.0 ||
+        maximum() - minimum() < kScrollBarWidgetsFewPositions)
+      return;
     if (Drawn(option, QStyle::SC_All) != DrawnByTheStyle()) return;
     m_groove = Drawn(option, QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider));
     // Where the groove's rows (or columns) are the same as at its middle.
@@ -259,6 +265,59 @@ class ScreenScrollBar final : public QScrollBar {
     painter.drawImage(area.topLeft(), m_groove, area);
     painter.setClipRect(area);
     painter.drawImage(Cut(thumb).topLeft(), m_thumbImage);
+    return true;
+  }
+
+  // Where the moved thumb's images never serve (at either end, whose
+  // arrows may look otherwise, and on a bar of a few positions) the style's
+  // whole drawing of the bar is kept as an image for the look at each of the
+  // last few positions: a short list paged up and down has the bar copied,
+  // not drawn by the style at each page. An image is the style's drawing
+  // made at the paint that first needs it, and serves once the style's
+  // drawing into an image was found to be what the bar's paint draws, for
+  // the look's size, state, palette and style: found after the paint that
+  // met them, not before its frame.
+  bool WholeDrawable(int position) const {
+    return !isSliderDown() && !underMouse() && devicePixelRatioF() == 1.0 &&
+           (AtAnEnd(position) || maximum() - minimum() < kScrollBarWidgetsFewPositions);
+  }
+  QImage* WholeAt(int position) {
+    for (auto& [at, image] : m_wholes)
+      if (at == position && !image.isNull()) return &image;
+    return nullptr;
+  }
+  void CheckWholes() {
+    const QStyleOptionSlider option = OptionAt(sliderPosition());
+    if (LookNow(option) == m_wholesLook) m_wholesGood = Drawn(option, QStyle::SC_All) == DrawnByTheStyle();
+  }
+  bool PaintWhole(const QRect& area) {
+    const int position = sliderPosition();
+    if (!WholeDrawable(position)) return false;
+    const QStyleOptionSlider option = OptionAt(position);
+    const Look look = LookNow(option);
+    if (!(look == m_wholesLook)) {
+      // A new range alone (another folder's list) draws through the same
+      // painters: what was found for them holds.
+      const bool samePainters = look.size == m_wholesLook.size && look.state == m_wholesLook.state &&
+                                look.palette == m_wholesLook.palette && look.style == m_wholesLook.style;
+      m_wholesLook = look;
+      for (auto& whole : m_wholes) whole.second = QImage();
+      if (!samePainters) {
+        m_wholesGood = false;
+        QTimer::singleShot(0, this, [this] { CheckWholes(); });
+        return false;
+      }
+    }
+    if (!m_wholesGood) return false;
+    QImage* image = WholeAt(position);
+    if (!image) {
+      m_wholes[m_wholeNext] = {position, Drawn(option, QStyle::SC_All)};
+      image = &m_wholes[m_wholeNext].second;
+      m_wholeNext = (m_wholeNext + 1) % m_wholes.size();
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), *image, area);
     return true;
   }
 
@@ -327,6 +386,12 @@ class ScreenScrollBar final : public QScrollBar {
   Look m_look;
   QImage m_groove, m_thumbImage;
   std::pair<int, int> m_even{0, 0};
+  // The bar's whole images at its last few positions (PaintWhole), for the
+  // look they were made for, and the place the next one takes.
+  bool m_wholesGood = false;
+  Look m_wholesLook;
+  std::array<std::pair<int, QImage>, 4> m_wholes;
+  size_t m_wholeNext = 0;
 };
 
 ScreenScrollBar* ScrollBarWidgetsFind(HWND hwnd, int bar) {

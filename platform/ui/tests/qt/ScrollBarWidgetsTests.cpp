@@ -309,18 +309,20 @@ TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
 }
 
 // A moved thumb is painted from images of the groove and the thumb made
-// once for the bar's look; the shown bar is at every place what the style's
-// whole drawing of it gives, near the arrows and at the ends too, and the
-// images are made again for a new size and a new palette.
+// once for the bar's look, a thumb at an end or on a bar of a few positions
+// from the whole bar's image at that place; the shown bar is at every place what the style's whole drawing
+// of it gives, near the arrows and at the ends too, and the images are made
+// again for a new size and a new palette.
 TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChanges) {
   if (!StartGuiProcess()) return;
   ScrollBarProbe wnd;
   ASSERT_TRUE(ScrollBarWidgetsShowBar(wnd));
-  enum Change { kPosition, kResize, kFace };
+  enum Change { kPosition, kResize, kFace, kRange };
   struct Row {
     const char* what;
     Change change;
-    int value;  // the position, the new width or the face colour
+    int value;  // the position, the new width, the face colour or the range's maximum (a page of 2)
+    bool fromImage = false;  // a place the bar showed before in its look, at an end or on a short bar
   };
   const Row rows[] = {
       {"a first move", kPosition, 52'000},
@@ -336,6 +338,18 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
       {"settled again", kPosition, 20'000},
       {"moved in the new colours", kPosition, 45'000},
       {"and once more", kPosition, 80'000},
+      {"at the end", kPosition, 99'000},
+      {"at the start in the new colours", kPosition, 0},
+      {"back at the end", kPosition, 99'000, true},
+      {"back at the start", kPosition, 0, true},
+      {"beside the last arrow again", kPosition, 98'500},
+      {"at the end once more", kPosition, 99'000, true},
+      {"three positions", kRange, 3},
+      {"the middle one", kPosition, 1},
+      {"the last one", kPosition, 2},
+      {"back to the middle", kPosition, 1, true},
+      {"the first one", kPosition, 0},
+      {"the middle again", kPosition, 1, true},
   };
   int fromImages = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paintsFromImages;
   std::vector<uint32_t> before = plat::ui::ScrollBarDrawnByTheStyleForTesting(wnd, SB_HORZ);
@@ -343,6 +357,9 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
     const int paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints;
     if (r.change == kPosition) {
       SetScrollPos(wnd, SB_HORZ, r.value, TRUE);
+    } else if (r.change == kRange) {
+      SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE, 0, r.value, 2, 0, 0};
+      SetScrollInfo(wnd, SB_HORZ, &info, TRUE);
     } else if (r.change == kResize) {
       plat::ui::MoveWidgetForTesting(wnd, RECT{30, 30, 30 + r.value, 130});
     } else {
@@ -367,7 +384,7 @@ TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChan
     if (r.change == kFace) EXPECT_NE(style, before) << "the face colour changes the bar";
     // The moves along the even groove are painted from the images: after
     // the first move, and again after each change of size and colours.
-    if (r.change == kPosition && r.value >= 20'000 && r.value <= 80'000)
+    if ((r.change == kPosition && r.value >= 20'000 && r.value <= 80'000) || r.fromImage)
       EXPECT_GT(bar.paintsFromImages, fromImages) << r.what;
     fromImages = bar.paintsFromImages;
     before = style;
