@@ -135,7 +135,8 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCTSTR lpszSection) {
   ::SetTimer(m_hWnd, kTimerMetricsRefresh, kMessagesRefreshDelay, nullptr);
 }
 
-// An info popup must not stay over the program the user came back to.
+// Notes where the keys were as the frame loses the activation (OnSetFocus
+// gives them back there).
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
   if (nState == WA_INACTIVE) {
     const HWND focus = ::GetFocus();
@@ -147,6 +148,7 @@ void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
   if (nState != WA_INACTIVE) m_hFocusBeforeInactive = nullptr;
 }
 
+// An info popup must not stay over the program the user came back to.
 void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
   CXTPFrameWnd::OnActivateApp(bActive, dwThreadID);
   if (bActive && m_pInfoPopupManager) m_pInfoPopupManager->ClosePopup();
