@@ -426,7 +426,7 @@ class VXThumbWnd : public CWnd {
     bool operator==(const SStripLook& other) const = default;
   };
   SCellLook CellLook(const SItem& item, size_t nIndex, const CRect& rcCell, bool bLocked) const;
-  SStripLook StripLook(int cx, int cy) const;
+  SStripLook StripLook(int cx, int cy, bool bProtectedShown) const;
   // Draws into the kept picture the cells that changed or came into view
   // since the last paint; false when all must be drawn (nothing kept fits).
   bool PaintChangedCells(SCanvas& canvas, const CRect& local, const std::vector<std::pair<size_t, CRect>>& cells,

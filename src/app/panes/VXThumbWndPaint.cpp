@@ -407,7 +407,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
     PrepareCell(item);
     looks.push_back(CellLook(item, i, cell, item.m_bProtected && !protectedShown));
   }
-  SStripLook stripLook = StripLook(local.Width(), local.Height());
+  SStripLook stripLook = StripLook(local.Width(), local.Height(), protectedShown);
   if (!PaintChangedCells(*canvas, local, cells, looks, stripLook, back, origin)) {
     FillAroundCells(s, local, cells, back);
     for (const auto& [i, cell] : cells) PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
@@ -449,7 +449,7 @@ VXThumbWnd::SCellLook VXThumbWnd::CellLook(const SItem& item, size_t nIndex, con
                    .labelText = item.m_strLabel, .colors = item.m_colors};
 }
 
-VXThumbWnd::SStripLook VXThumbWnd::StripLook(int cx, int cy) const {
+VXThumbWnd::SStripLook VXThumbWnd::StripLook(int cx, int cy, bool bProtectedShown) const {
   std::vector<int> properties;
   for (int id : {ePropBackground, ePropCell, ePropText, ePropFrame, ePropMarkedCell, ePropMarkedText, ePropMarkedFrame,
                  ePropCurrentCell, ePropCurrentText, ePropCurrentFrame})
@@ -458,9 +458,8 @@ VXThumbWnd::SStripLook VXThumbWnd::StripLook(int cx, int cy) const {
   for (int id : {ePropReflection, ePropLiftHot, ePropStatusRow, ePropCaption, ePropNumberOverlay, ePropLabelTint,
                  ePropColorBar, ePropFirstCellFrame, ePropPathEllipsis, ePropFocusFrames})
     properties.push_back(m_properties.Bool(id) ? 1 : 0);
-  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   return SStripLook{.properties = std::move(properties), .focused = ::GetFocus() == m_hWnd,
-                    .protectedShown = app && app->AreProtectedFilesShown(), .vertical = m_bVertical, .width = cx,
+                    .protectedShown = bProtectedShown, .vertical = m_bVertical, .width = cx,
                     .height = cy, .cell = m_nCell, .picture = m_nPicture, .status = m_paintIcons.status,
                     .ratings = m_paintIcons.ratings, .statusWidth = m_paintIcons.statusWidth,
                     .statusHeight = m_paintIcons.statusHeight, .ratingWidth = m_paintIcons.ratingWidth,
