@@ -60,6 +60,15 @@ time_t RequestCWHttpTime(const std::string& text) {
   return ::timegm(&parts);
 }
 
+// The C library's form of an HTTP date (its "C" locale's day and month names).
+std::string RequestCWHttpText(time_t when) {
+  struct tm parts {};
+  ::gmtime_r(&when, &parts);
+  char text[40];
+  ::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
 TEST(RequestInfoCW, RepliesCarryTheirLengthAndAreCompressedOnlyWhenTheClientAdmitsGzip) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder dir;
@@ -158,9 +167,12 @@ TEST(RequestInfoCW, RepliesArePrivatelyCacheableForAnHourUnlessTheFlagOrAnIdList
     const time_t date = RequestCWHttpTime(reply.Header("Date").value_or(""));
     EXPECT_GT(date, 0) << reply.Header("Date").value_or("no date");
     EXPECT_EQ(reply.Count("Date"), 1u);
+    // The day of the week too, which the parse above passes over.
+    EXPECT_EQ(reply.Header("Date").value_or(""), RequestCWHttpText(date));
     if (c.cacheable) {
       EXPECT_EQ(reply.Header("Cache-Control").value_or(""), "private, max-age=60, must-revalidate");
       EXPECT_EQ(RequestCWHttpTime(reply.Header("Expires").value_or("")) - date, 3600);
+      EXPECT_EQ(reply.Header("Expires").value_or(""), RequestCWHttpText(date + 3600));
       EXPECT_FALSE(reply.Header("Pragma"));
     } else {
       EXPECT_EQ(reply.Header("Cache-Control").value_or(""), "max-age=0, no-cache, no-store, must-revalidate");

@@ -199,8 +199,17 @@ class ComputerZone {
   // What SetUpHeld would leave as it is, read under either lock.
   bool SetUpAlready() const { return m_done && SameLibraryZone(); }
 
+  // Another thread's localtime_r rewrites the library's names under the
+  // library's own lock, which this reads without: it sets both to null, then
+  // to the names of the instant it converts. A null name is such a
+  // conversion half done, not another zone. Read as a change, it sent every
+  // conversion of that moment to the exclusive lock, and each second's first
+  // local time on a hundred threads held the others up for milliseconds.
   bool SameLibraryZone() const {
-    return m_names[0] == tzname[0] && m_names[1] == tzname[1] && m_offset == timezone && m_daylight == daylight;
+    const char* const standardName = tzname[0];
+    const char* const daylightName = tzname[1];
+    if (!standardName || !daylightName) return m_done;
+    return m_names[0] == standardName && m_names[1] == daylightName && m_offset == timezone && m_daylight == daylight;
   }
 
   std::optional<int64_t> Known(int64_t utcSeconds) const {

@@ -596,3 +596,48 @@ TEST(TimeZoneThreads, ConversionsOnManyThreadsAtOnceAnswerAsOneThreadAlone) {
     for (size_t i = 0; i < instants.size(); ++i)
       EXPECT_EQ(seen[t][i], alone[i]) << "thread " << t << ", " << SystemTimeText(instants[i]);
 }
+
+// Another thread's local times (localtime_r, as a clock reading stamps
+// them) rewrite the C library's zone names as they go, through null. The
+// zone is still the same one: its generation stays, and conversions on
+// other threads meanwhile answer as before.
+TEST(TimeZoneThreads, LocalTimesOfOtherThreadsLeaveTheZoneAsItIs) {
+  ScopedTimeZone zone("Europe/Berlin");
+  const SYSTEMTIME winter = SystemTimeOf(2024, 1, 15, 12), summer = SystemTimeOf(2024, 7, 15, 12);
+  ASSERT_EQ(ToLocal(nullptr, winter), "2024-01-15 13:00:00.000");
+  ASSERT_EQ(ToLocal(nullptr, summer), "2024-07-15 14:00:00.000");
+  const ULONGLONG generation = GetComputerZoneGeneration();
+  std::atomic<bool> stop{false};
+  std::atomic<int> running{0};
+  std::thread stamper([&] {
+    // Instants of this decade, in winter and summer time, as a clock gives them.
+    time_t when = 1704067200;  // 2024-01-01
+    struct tm tm {};
+    running.fetch_add(1);
+    while (!stop.load(std::memory_order_relaxed)) {
+      localtime_r(&when, &tm);
+      when += 86400 * 7 + 3600;
+      if (when > 1767225600) when = 1704067200;
+    }
+  });
+  while (running.load() == 0) std::this_thread::yield();
+  constexpr int kReaders = 4, kReadings = 20000;
+  std::atomic<int> wrong{0}, changed{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r)
+    readers.emplace_back([&] {
+      for (int i = 0; i < kReadings; ++i) {
+        SYSTEMTIME local{};
+        const SYSTEMTIME& utc = i % 2 ? summer : winter;
+        if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) || local.wHour != (i % 2 ? 14 : 13))
+          wrong.fetch_add(1);
+        if (GetComputerZoneGeneration() != generation) changed.fetch_add(1);
+      }
+    });
+  for (std::thread& reader : readers) reader.join();
+  stop = true;
+  stamper.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(changed.load(), 0);
+  EXPECT_EQ(GetComputerZoneGeneration(), generation);
+}
