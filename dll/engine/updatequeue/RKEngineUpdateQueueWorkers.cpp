@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
+#include "win32/FolderNameScope.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -431,6 +433,12 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
     DWORD batchSize = limits.start;
     DWORD timeout = kUQWIdleTimeout;
     bool signalled = false;
+    // The names of the folders the reads ask in (the files' own, for their
+    // sidecars; the driver's temporary folder), listed once while the
+    // worker has imports to do instead of once per batch: a first catalogue
+    // hands each worker a few files at a time. Given up once the queue is
+    // empty, so an idle worker watches no folder.
+    std::optional<plat::FolderNameScope> folderNames;
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
@@ -449,6 +457,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize, queue->WorkerCountOf(UQWQueue::eMeta))) {
           SetBusy(false);
           if (queueEmpty) {
+            folderNames.reset();
             signalled = false;
             timeout = INFINITE;
             batchSize = processors <= 1 ? std::max<DWORD>(limits.minimum, limits.maximum / 2) : limits.maximum;
@@ -462,6 +471,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         engine->EQAdd(kUQWEventGroup, kUQWEventStarted, 0, 0, nullptr, nullptr, 0);
         timeout = 1000;
         const ULONGLONG began = engine->GetTickCount64();
+        if (!folderNames) folderNames.emplace();
         ImportBatch(batch, batchSize, limits);
         GrowDatabaseFile__(engine);
         SetBusy(false);
