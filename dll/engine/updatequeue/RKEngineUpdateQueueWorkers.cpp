@@ -419,7 +419,11 @@ CRKEngineUpdateQueueDelegateMeta::SBatchLimits CRKEngineUpdateQueueDelegateMeta:
                                                                                               DWORD metaWorkers) {
   SBatchLimits limits{20, 2, processors <= 1 ? 10u : 20u};
   if (metaWorkers < 2) limits = {10, 1, processors <= 1 ? 10u : 20u};
-  limits.start = std::min(limits.start, limits.maximum);
+  // A worker's first batch is small, and each after it grows by five: a
+  // file's thumbnail waits for its import, so the thumbnail workers begin
+  // only once a first batch is read and stored (a camera picture takes the
+  // tool about 35 ms: a first batch of 20 kept them waiting most of a second).
+  limits.start = std::min<DWORD>(5, limits.maximum);
   return limits;
 }
 
