@@ -69,8 +69,15 @@ int main(int argc, char** argv) {
   }
   const std::vector<fs::path> files = ToolTagListFiles(kept);
   if (files.size() != 1) return ToolTagListFail("the engine kept no tag list in " + kept.string());
-  fs::copy_file(files[0], shipped / files[0].filename(), fs::copy_options::overwrite_existing, error);
-  if (error) return ToolTagListFail("the tag list cannot be put beside the tool: " + error.message());
+  // Copied aside and renamed into place: a program starting meanwhile sees the whole file or none.
+  const fs::path aside = shipped / (files[0].filename().string() + ".tmp");
+  fs::copy_file(files[0], aside, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(aside, shipped / files[0].filename(), error);
+  if (error) {
+    const std::string why = error.message();
+    fs::remove(aside, error);
+    return ToolTagListFail("the tag list cannot be put beside the tool: " + why);
+  }
   fs::remove(work / "catalogue.rkd5", error);
   std::printf("MakeToolTagList: %s\n", (shipped / files[0].filename()).string().c_str());
   return 0;
