@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,14 +68,25 @@ class E2EBenchPlugIns : public VXPlugInManager {
   E2EBenchPlugIns() = default;
 };
 
+double E2EMb(long kb) { return double(kb) / 1024; }
+
 // The peak of a process tree's resident memory, sampled on a thread of its
-// own until Stop.
+// own until Stop; with a timeline, also every half second the processors
+// the root and each kind of its descendants (by program name: the metadata
+// tools, the picture-load helpers) used since the last row, and how many of
+// each run: where the run's wall time goes.
 class E2EPeakSampler {
  public:
-  E2EPeakSampler(pid_t root, bool withRoot)
-      : m_thread([this, root, withRoot] {
+  E2EPeakSampler(pid_t root, bool withRoot, bool timeline = false)
+      : m_thread([this, root, withRoot, timeline] {
+          const auto start = Clock::now();
+          auto nextRow = start;
           while (!m_stop) {
             m_peakKb = std::max(m_peakKb.load(), bench_tools::TreeResidentKb(root, withRoot));
+            if (timeline && Clock::now() >= nextRow) {
+              AddRow(root, std::chrono::duration<double>(Clock::now() - start).count());
+              nextRow += std::chrono::milliseconds(500);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
           }
         }) {}
@@ -83,10 +96,64 @@ class E2EPeakSampler {
     if (m_thread.joinable()) m_thread.join();
     return m_peakKb;
   }
+  // The rows to standard error, each kind's busy processors and count.
+  void PrintTimeline() const {
+    std::vector<std::string> kinds;
+    for (const Row& row : m_rows)
+      for (const auto& [name, use] : row.kinds)
+        if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
+    std::fprintf(stderr, "timeline (busy processors since the row before, processes):\n%7s %8s", "s", "root");
+    for (const std::string& kind : kinds) std::fprintf(stderr, " %18s", kind.c_str());
+    std::fprintf(stderr, " %8s\n", "tree MB");
+    for (size_t i = 1; i < m_rows.size(); ++i) {
+      const Row &row = m_rows[i], &before = m_rows[i - 1];
+      const double span = row.seconds - before.seconds;
+      std::fprintf(stderr, "%7.1f %8.2f", row.seconds, (row.rootCpu - before.rootCpu) / span);
+      for (const std::string& kind : kinds) {
+        const auto now = row.kinds.find(kind);
+        const auto then = before.kinds.find(kind);
+        if (now == row.kinds.end()) {
+          std::fprintf(stderr, " %18s", "-");
+          continue;
+        }
+        // A process that ended between the rows takes its time with it:
+        // the busy figure is then too low, never negative.
+        const double used = now->second.cpu - (then == before.kinds.end() ? 0.0 : then->second.cpu);
+        std::fprintf(stderr, " %13.2f (%2d)", std::max(0.0, used / span), now->second.count);
+      }
+      std::fprintf(stderr, " %8.0f\n", E2EMb(row.treeKb));
+    }
+  }
 
  private:
+  struct Use {
+    double cpu = 0;
+    int count = 0;
+  };
+  struct Row {
+    double seconds = 0, rootCpu = 0;
+    long treeKb = 0;
+    std::map<std::string, Use> kinds;
+  };
+  void AddRow(pid_t root, double seconds) {
+    Row row;
+    row.seconds = seconds;
+    row.rootCpu = bench_tools::StatCpuSeconds(root);
+    row.treeKb = bench_tools::TreeResidentKb(root, true);
+    for (pid_t pid : bench_tools::DescendantPids(root)) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      if (!std::getline(in, name)) continue;
+      Use& use = row.kinds[name];
+      use.cpu += bench_tools::StatCpuSeconds(pid);
+      ++use.count;
+    }
+    m_rows.push_back(std::move(row));
+  }
+
   std::atomic<bool> m_stop{false};
   std::atomic<long> m_peakKb{0};
+  std::vector<Row> m_rows;
   std::thread m_thread;
 };
 
@@ -142,12 +209,12 @@ E2EOrvidaRun E2ERunOrvidaWeb(const std::string& pictures, int port, int minutes)
     return run;
   }
   E2ELines lines(fd);
-  E2EPeakSampler sampler(pid, true);
+  E2EPeakSampler sampler(pid, true, true);
   const auto deadline = start + std::chrono::minutes(minutes);
   bool upToDate = false, listening = false;
   for (std::string line; !listening && lines.Next(line, deadline);) {
-    std::fprintf(stderr, "%s\n", line.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::fprintf(stderr, "%7.2f %s\n", seconds, line.c_str());
     if (line.find("orvida-web: error: ") != std::string::npos) break;
     if (line.find("info: scanning the folder ") != std::string::npos && run.beforeScanWall == 0) {
       run.beforeScanWall = seconds;
@@ -163,6 +230,7 @@ E2EOrvidaRun E2ERunOrvidaWeb(const std::string& pictures, int port, int minutes)
     listening = upToDate && line.find(" listen on ") != std::string::npos;
   }
   run.treePeakKb = sampler.Stop();
+  sampler.PrintTimeline();
   ::kill(pid, SIGTERM);
   std::string rest;
   while (lines.Next(rest, Clock::now() + std::chrono::minutes(2))) std::fprintf(stderr, "%s\n", rest.c_str());
@@ -245,7 +313,6 @@ bool E2EThumbnails(int n, const std::vector<std::string>& files, const std::stri
   return ok;
 }
 
-double E2EMb(long kb) { return double(kb) / 1024; }
 
 }  // namespace
 

@@ -20,9 +20,10 @@ namespace testsupport {
 class WebHostChild : public ProgramChild {
  public:
   enum TagLists { kSharedTagLists, kOwnTagLists };
+  // programs: the folder whose orvida-web runs (the one built beside the test unless told).
   WebHostChild(const TestFolder& dir, std::vector<std::string> args, const std::string& input = {},
-               TagLists lists = kSharedTagLists)
-      : ProgramChild(Arguments(std::move(args)), Environment(dir, lists),
+               TagLists lists = kSharedTagLists, const std::string& programs = OwnProgramFolder())
+      : ProgramChild(Arguments(std::move(args), programs), Environment(dir, lists),
                      dir.Posix("err-" + std::to_string(++count_) + ".txt"), input) {}
 
  private:
@@ -49,12 +50,12 @@ class WebHostChild : public ProgramChild {
     std::filesystem::create_directories(std::filesystem::path(cache) / "orvida", error);
     std::filesystem::create_directory_symlink(lists, std::filesystem::path(cache) / "orvida" / "taglists", error);
   }
-  static std::vector<std::string> Arguments(std::vector<std::string> args) {
+  static std::vector<std::string> Arguments(std::vector<std::string> args, const std::string& programs) {
     // Root passes permission bits by; without these powers the child meets
     // them as any user would, also when the tests run as root.
     std::vector<std::string> argv;
     if (::geteuid() == 0) argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"};
-    argv.push_back(OwnProgramFolder() + "/orvida-web");
+    argv.push_back(programs + "/orvida-web");
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   }

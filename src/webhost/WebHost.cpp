@@ -505,8 +505,10 @@ int CWebHost::WaitForUpdates() {
       Say("info", "updating: " + std::to_string(left) + " updates to go (metadata, thumbnails)");
       last = std::chrono::steady_clock::now();
     }
-    // The queue says nothing when it is done; a short look at the stop event paces the asking.
-    if (m_stop.Lock(200)) {
+    // The queue says nothing when it is done; a short look at the stop event
+    // paces the asking (short: the wait after the last update is part of
+    // every first catalogue's time, and each asking costs a few counts).
+    if (m_stop.Lock(50)) {
       Say("info", "interrupted: the updates left are done at the next start");
       return kExitInterrupted;
     }

@@ -1,6 +1,7 @@
 #include "engine/metabase/VXETProcess.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -79,19 +80,35 @@ std::string EtProcessMarkerLine(ULONGLONG marker) { return "{ready" + std::to_st
 
 // The first occurrence of a pattern at or after a position, as find gives
 // it. A reply of many files is long and names dozens of paths, each looked
-// for in all of it: the search skips ahead instead of trying every position.
+// for in all of it: the search skips ahead instead of trying every position
+// (Horspool's rule, its shifts kept by a character's low byte: characters
+// that share it share the smallest shift, which only skips less; the
+// standard searcher hashes every character of the text for its shift).
 class EtProcessSearch {
  public:
   // The pattern (not empty) must outlive the search.
-  explicit EtProcessSearch(const std::u16string& pattern) : m_searcher(pattern.begin(), pattern.end()) {}
+  explicit EtProcessSearch(const std::u16string& pattern) : m_pattern(pattern) {
+    const size_t m = pattern.size();
+    m_shift.fill(m);
+    for (size_t i = 0; i + 1 < m; ++i) m_shift[pattern[i] & 0xFF] = m - 1 - i;
+  }
   size_t Find(const std::u16string& text, size_t from) const {
-    if (from > text.size()) return std::u16string::npos;
-    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), m_searcher);
-    return found == text.end() ? std::u16string::npos : static_cast<size_t>(found - text.begin());
+    const size_t m = m_pattern.size();
+    if (from > text.size() || text.size() - from < m) return std::u16string::npos;
+    const char16_t* const t = text.data();
+    const char16_t* const p = m_pattern.data();
+    const char16_t last = p[m - 1];
+    for (size_t at = from; at + m <= text.size();) {
+      const char16_t c = t[at + m - 1];
+      if (c == last && std::char_traits<char16_t>::compare(t + at, p, m - 1) == 0) return at;
+      at += m_shift[c & 0xFF];
+    }
+    return std::u16string::npos;
   }
 
  private:
-  std::boyer_moore_horspool_searcher<std::u16string::const_iterator> m_searcher;
+  const std::u16string& m_pattern;
+  std::array<size_t, 256> m_shift;
 };
 
 // Replaces whole occurrences of a path: the character after it ends it.

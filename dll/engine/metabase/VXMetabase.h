@@ -1239,15 +1239,18 @@ class RKENGINE_API VXMetabase {
   bool TagListCacheFits();
   // Where the tag-list cache (VXMetabaseTagListCache.cpp) keeps the list of
   // the driver's tool, and under which key; the file is empty when it cannot.
+  // The shipped file is the same list kept beside the tool by the install
+  // (the tool's folder's "taglists"), empty for a tool named without a folder.
   struct STagListCacheEntry {
     CString key;
     CString file;
+    CString shipped;
   };
   STagListCacheEntry TagListCacheEntry(VXETWrapper& driver);
-  // The tool's tag list from the entry's file, for a store the cache fits,
-  // in one transaction; false, with nothing changed, when the file does not
-  // serve.
-  bool LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry);
+  // The tool's tag list from a kept file (the entry's file or the shipped
+  // one), for a store the cache fits, in one transaction; false, with
+  // nothing changed, when the file does not serve.
+  bool LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry, const CString& file);
   // Keeps the tag tables the tool's list just filled as the entry's file; a
   // failure is logged and changes nothing else.
   void SaveTagListCache(const STagListCacheEntry& entry);

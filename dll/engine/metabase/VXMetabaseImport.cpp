@@ -20,6 +20,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagManager.h"
 #include "sq/RKSQLite.h"
+#include "win32/FolderNameScope.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -79,6 +80,10 @@ bool VXMetabase::ImportFiles(std::vector<SFileDef>& files, DWORD flags, VXETWrap
   if (files.empty()) return true;
   // An exception is logged and makes the import fail.
   return rk::GuardedStep(log, __LINE__, [&] {
+    // Each file's read asks for names that mostly do not exist (its sidecars,
+    // the driver's temporary files before they are written): their folders'
+    // names are listed once for the call, not once per name.
+    plat::FolderNameScope folderNames;
     // Only the store's own driver is shared between callers.
     const bool own = wrapper == nullptr;
     CSingleLock importLock(&m_importDriverLock, FALSE);

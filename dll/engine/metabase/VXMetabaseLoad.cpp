@@ -534,7 +534,9 @@ bool VXMetabase::UpdateETTagTable() {
       // with the same tool: the cache keeps them after the first.
       const bool cacheFits = TagListCacheFits();
       const STagListCacheEntry cached = cacheFits ? TagListCacheEntry(driver) : STagListCacheEntry();
-      loaded = begun = cacheFits && LoadTagListFromCache(driver, cached);
+      // The user's kept file first, then the one the install keeps beside the tool.
+      loaded = begun = cacheFits && (LoadTagListFromCache(driver, cached, cached.file) ||
+                                     LoadTagListFromCache(driver, cached, cached.shipped));
       if (!loaded) {
         CSQLiteTransaction transaction(m_db, u"VXMetabase::UpdateETTagTable", __LINE__);
         begun = transaction.BeginTrans();

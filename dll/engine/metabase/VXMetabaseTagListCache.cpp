@@ -3,8 +3,12 @@
 // user's cache folder ($XDG_CACHE_HOME/orvida/taglists), so that the next
 // catalogue made with the same tool copies them instead of reading and
 // parsing the list again (seconds of the tool's and the parser's time). The
-// rest of the tag tables' work is in VXMetabaseTagTables.cpp; the list is
-// read in VXMetabaseLoad.cpp (UpdateETTagTable).
+// build keeps the same file for the tool it ships beside that tool (its
+// folder's "taglists", made by tools/MakeToolTagList.cpp), read only and
+// taken when the user's cache has none that serves: even a user's first
+// catalogue copies the list. The rest of the tag tables' work is in
+// VXMetabaseTagTables.cpp; the list is read in VXMetabaseLoad.cpp
+// (UpdateETTagTable).
 //
 // Rules: the cache is taken and kept only for a store whose tag tables and
 // groups are still empty, as they are after Create, so copying the rows
@@ -73,8 +77,17 @@ CString TagListCacheKey(VXETWrapper& driver) {
   return key;
 }
 
-// "<cache>\orvida\taglists\exiftool-<version>-<digest>.sqlite", its folders
-// made when missing; empty when there is no cache folder.
+// "exiftool-<version>-<digest>.sqlite": the name of the key's file.
+CString TagListCacheName(const CString& key, const std::u16string& version) {
+  CString name(u"exiftool-");
+  // The version is the tool's own text: only its plain characters reach the name.
+  for (char16_t c : version)
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'.') name += c;
+  return name + u'-' + VXSHA256().GetSHA256(key).Left(24) + u".sqlite";
+}
+
+// "<cache>\orvida\taglists\<name>", its folders made when missing; empty
+// when there is no cache folder.
 CString TagListCacheFile(const CString& key, const std::u16string& version) {
   CString folder;
   if (!VXFileSystem::GetSpecialFolder(nullptr, CSIDL_INTERNET_CACHE | CSIDL_FLAG_CREATE, folder)) return CString();
@@ -84,11 +97,17 @@ CString TagListCacheFile(const CString& key, const std::u16string& version) {
     if (!::CreateDirectoryW(folder.GetString(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
       return CString();
   }
-  CString name(u"exiftool-");
-  // The version is the tool's own text: only its plain characters reach the name.
-  for (char16_t c : version)
-    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'.') name += c;
-  return folder + name + u'-' + VXSHA256().GetSHA256(key).Left(24) + u".sqlite";
+  return folder + TagListCacheName(key, version);
+}
+
+// "<the tool's folder>\taglists\<name>": the list the install keeps beside
+// the tool it ships, read only; empty for a tool named without a folder
+// (one found on the search path has no folder of ours).
+CString TagListShippedFile(VXETWrapper& driver, const CString& key, const std::u16string& version) {
+  const std::u16string& tool = driver.ExecutablePath();
+  const size_t slash = tool.find_last_of(u"\\/");
+  if (slash == std::u16string::npos) return CString();
+  return CString(tool.substr(0, slash + 1).c_str()) + u"taglists\\" + TagListCacheName(key, version);
 }
 
 // The cache file attached to the connection for the scope's life.
@@ -137,14 +156,16 @@ VXMetabase::STagListCacheEntry VXMetabase::TagListCacheEntry(VXETWrapper& driver
   STagListCacheEntry entry;
   std::u16string version;
   entry.key = TagListCacheKey(driver);
-  if (!entry.key.IsEmpty() && driver.Version(version)) entry.file = TagListCacheFile(entry.key, version);
+  if (!entry.key.IsEmpty() && driver.Version(version)) {
+    entry.file = TagListCacheFile(entry.key, version);
+    entry.shipped = TagListShippedFile(driver, entry.key, version);
+  }
   return entry;
 }
 
-bool VXMetabase::LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry) {
+bool VXMetabase::LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry, const CString& file) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   std::u16string version;
-  const CString& file = entry.file;
   if (file.IsEmpty() || ::GetFileAttributesW(file.GetString()) == INVALID_FILE_ATTRIBUTES || !driver.Version(version))
     return false;
   TagListCacheAttachment cache(m_db, file, true);

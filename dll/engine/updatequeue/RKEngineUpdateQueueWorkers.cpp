@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
+#include "win32/FolderNameScope.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -417,7 +419,11 @@ CRKEngineUpdateQueueDelegateMeta::SBatchLimits CRKEngineUpdateQueueDelegateMeta:
                                                                                               DWORD metaWorkers) {
   SBatchLimits limits{20, 2, processors <= 1 ? 10u : 20u};
   if (metaWorkers < 2) limits = {10, 1, processors <= 1 ? 10u : 20u};
-  limits.start = std::min(limits.start, limits.maximum);
+  // A worker's first batch is small, and each after it grows by five: a
+  // file's thumbnail waits for its import, so the thumbnail workers begin
+  // only once a first batch is read and stored (a camera picture takes the
+  // tool about 35 ms: a first batch of 20 kept them waiting most of a second).
+  limits.start = std::min<DWORD>(5, limits.maximum);
   return limits;
 }
 
@@ -431,6 +437,12 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
     DWORD batchSize = limits.start;
     DWORD timeout = kUQWIdleTimeout;
     bool signalled = false;
+    // The names of the folders the reads ask in (the files' own, for their
+    // sidecars; the driver's temporary folder), listed once while the
+    // worker has imports to do instead of once per batch: a first catalogue
+    // hands each worker a few files at a time. Given up once the queue is
+    // empty, so an idle worker watches no folder.
+    std::optional<plat::FolderNameScope> folderNames;
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
@@ -449,6 +461,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize, queue->WorkerCountOf(UQWQueue::eMeta))) {
           SetBusy(false);
           if (queueEmpty) {
+            folderNames.reset();
             signalled = false;
             timeout = INFINITE;
             batchSize = processors <= 1 ? std::max<DWORD>(limits.minimum, limits.maximum / 2) : limits.maximum;
@@ -462,6 +475,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         engine->EQAdd(kUQWEventGroup, kUQWEventStarted, 0, 0, nullptr, nullptr, 0);
         timeout = 1000;
         const ULONGLONG began = engine->GetTickCount64();
+        if (!folderNames) folderNames.emplace();
         ImportBatch(batch, batchSize, limits);
         GrowDatabaseFile__(engine);
         SetBusy(false);

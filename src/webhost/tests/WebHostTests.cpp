@@ -14,9 +14,11 @@
 //   another run holds the service log: it waits for that run's end;
 // - it listens on the loopback port asked for, answers an unknown route with
 //   the error body, and a port in use ends it with 6 and the address;
-// - the first catalogue made with a tool says that it reads the tool's tag
-//   list, before the list's seconds pass; the next one made takes the kept
-//   list and says nothing of it;
+// - the first catalogue made with the built programs copies the tag list
+//   kept beside their tool; with a tool that keeps none, the first catalogue
+//   says that it reads the tool's tag list, before the list's seconds pass,
+//   and the next one made takes the list the first kept and says nothing of
+//   it; both have the same tag tables;
 // - the catalogue it makes, and opens again, reads the shipped metadata
 //   configuration: no configuration error in the log, its date recorded;
 // - files named as Windows never would (its forbidden characters, a trailing
@@ -211,20 +213,40 @@ TEST_F(WebHost, TheFirstRunMakesAPrivateConfigurationAndSaysThePasswordOnce) {
   EXPECT_EQ(Read(PasswordPath()), password + "\n");
 }
 
-TEST_F(WebHost, TheFirstCatalogueSaysItReadsTheToolsTagListAndTheNextTakesTheKeptOne) {
+// The programs' folder as the build lays it out, but with a tool folder that
+// keeps no tag list: orvida-web copied (it names its folders from its own
+// place), the rest linked to the build's.
+std::string WebHostProgramsWithoutTagList(const testsupport::TestFolder& dir) {
+  const fs::path built = testsupport::OwnProgramFolder();
+  const fs::path root = dir.Posix("programs"), bin = root / "bin";
+  fs::create_directories(bin / "exiftool");
+  fs::copy_file(built / "orvida-web", bin / "orvida-web");
+  fs::create_directory_symlink(built / "plugins", bin / "plugins");
+  fs::create_directory_symlink(built.parent_path() / "share", root / "share");
+  for (const auto& entry : fs::directory_iterator(built / "exiftool"))
+    if (entry.path().filename() != "taglists") fs::create_symlink(entry.path(), bin / "exiftool" / entry.path().filename());
+  return bin.string();
+}
+
+TEST_F(WebHost, AFirstCatalogueCopiesTheToolsKeptTagListOrSaysItReadsTheList) {
   const std::string reading = "reading ExifTool's tag list (once per tool version)";
   const std::string made = "made the database ";
+  const std::string taken = "the tool's tag list taken from the cache ";
+  const std::string withoutList = WebHostProgramsWithoutTagList(dir_);
   struct Run {
     const char* database;
-    bool reads;
+    bool builtPrograms;  // else those whose tool keeps no list
+    const char* takenFrom;  // where the copied list lies; null when the tool's list is read
   };
-  for (const Run& run : {Run{"first.rkd5", true}, Run{"second.rkd5", false}}) {
+  // Each with the same cache of its own: the run's shared lists would serve the first catalogue.
+  for (const Run& run : {Run{"installed.rkd5", true, "/exiftool/taglists/exiftool-"},
+                         Run{"first.rkd5", false, nullptr}, Run{"second.rkd5", false, "/cache/orvida/taglists/"}}) {
     SCOPED_TRACE(run.database);
-    // Its own cache: the run's shared lists would serve the first catalogue.
     WebHostChild child(dir_,
                        {"--port", std::to_string(testsupport::FreeLoopbackPort()), "--database",
                         dir_.Posix(run.database)},
-                       {}, WebHostChild::kOwnTagLists);
+                       {}, WebHostChild::kOwnTagLists,
+                       run.builtPrograms ? testsupport::OwnProgramFolder() : withoutList);
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.WaitForErr(kWebHostServing)) << child.Err();
     child.Signal(SIGTERM);
@@ -232,10 +254,23 @@ TEST_F(WebHost, TheFirstCatalogueSaysItReadsTheToolsTagListAndTheNextTakesTheKep
     const std::string err = child.Err();
     const size_t said = err.find(reading);
     ASSERT_NE(err.find(made), std::string::npos) << err;
-    EXPECT_EQ(said != std::string::npos, run.reads) << err;
-    if (run.reads) EXPECT_LT(said, err.find(made)) << err;
+    EXPECT_EQ(said != std::string::npos, run.takenFrom == nullptr) << err;
+    if (!run.takenFrom) EXPECT_LT(said, err.find(made)) << err;
+    // Each run begins the service log anew.
     const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
-    EXPECT_EQ(log.find("the tool's tag list taken from the cache") != std::string::npos, !run.reads) << log;
+    const size_t copied = log.find(taken);
+    EXPECT_EQ(copied != std::string::npos, run.takenFrom != nullptr) << log;
+    if (run.takenFrom && copied != std::string::npos)
+      EXPECT_NE(log.substr(copied, log.find('\n', copied) - copied).find(run.takenFrom), std::string::npos) << log;
+    // The list beside the tool is not copied again into the user's cache.
+    if (run.builtPrograms) EXPECT_FALSE(fs::exists(Home("cache/orvida/taglists")) &&
+                                        !fs::is_empty(Home("cache/orvida/taglists")));
+  }
+  // The two catalogues' tag tables are the same, however each got them.
+  for (const char16_t* sql : {u"SELECT count(*) FROM md_tag", u"SELECT sum(oid * group_oid) % 1000000007 FROM md_tag",
+                              u"SELECT count(*) FROM md_tag_group", u"SELECT count(*) FROM md_tag_value"}) {
+    EXPECT_GT(Count(dir_.Posix("first.rkd5"), sql), 0) << plat::ToUtf8(sql);
+    EXPECT_EQ(Count(dir_.Posix("installed.rkd5"), sql), Count(dir_.Posix("first.rkd5"), sql)) << plat::ToUtf8(sql);
   }
 }
 

@@ -49,12 +49,13 @@ TEST(RKEngineUpdateQueueWorkers, CharacterSetsBatchLimitsAndRelationRunsFollowTh
     EXPECT_EQ(CRKEngineUpdateQueueDelegateMeta::CharSetName(option), CString(name)) << option;
 
   // One processor and one import worker: 10 at most, down to 1.
+  // Both begin with batches of 5, which the first thumbnails wait for.
   auto limits = CRKEngineUpdateQueueDelegateMeta::BatchLimits(1, 1);
-  EXPECT_EQ(limits.start, 10u);
+  EXPECT_EQ(limits.start, 5u);
   EXPECT_EQ(limits.maximum, 10u);
   EXPECT_EQ(limits.minimum, 1u);
   limits = CRKEngineUpdateQueueDelegateMeta::BatchLimits(8, 4);
-  EXPECT_EQ(limits.start, 20u);
+  EXPECT_EQ(limits.start, 5u);
   EXPECT_EQ(limits.maximum, 20u);
   EXPECT_EQ(limits.minimum, 2u);
 
@@ -460,6 +461,8 @@ namespace {
 struct UQWTReads {
   std::mutex lock;
   std::vector<std::u16string> files;
+  // The files of each read, in the order the reads began.
+  std::vector<size_t> batches;
   int drivers = 0;
 };
 
@@ -480,8 +483,10 @@ class UQWTRecordingDriver : public VXETWrapper {
       pos = end + 2;
     }
     std::lock_guard<std::mutex> lock(reads_.lock);
+    const size_t before = reads_.files.size();
     for (size_t i = 0; i + 1 < lines.size(); ++i)
       if (lines[i] == u"-tagsfromfile") reads_.files.push_back(lines[i + 1]);
+    reads_.batches.push_back(reads_.files.size() - before);
   }
 
  private:
@@ -540,6 +545,10 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWor
     for (int i = 0; i < kFiles; ++i) expected.push_back(u"f" + plat::FromUtf8(std::to_string(i)) + u".jpg");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected) << "each file read once";
+    // A run's first reads are small, the thumbnails waiting for them; later ones grow.
+    ASSERT_FALSE(reads.batches.empty());
+    EXPECT_LE(reads.batches.front(), 5u);
+    EXPECT_LE(*std::max_element(reads.batches.begin(), reads.batches.end()), 20u);
     for (int i = 0; i < kFiles; ++i)
       EXPECT_EQ(StoredTag(ids[i], u"Comment"), "f" + std::to_string(i) + ".jpg");
   }
