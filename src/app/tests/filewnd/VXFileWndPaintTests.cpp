@@ -505,10 +505,10 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
     return cell;
   };
   const auto key = [&](UINT vk) { window_->SendMessage(WM_KEYDOWN, vk, 1); };
-  const auto click = [&](int index) {
+  const auto click = [&](int index, WPARAM keys = 0) {
     const LPARAM at = filewndtest::PointParam(filewndtest::CellOnWindow(*window_, *items[index]).CenterPoint());
-    window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-    window_->SendMessage(WM_LBUTTONUP, 0, at);
+    window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    window_->SendMessage(WM_LBUTTONUP, keys, at);
   };
   const auto hover = [&](int index) {
     window_->SendMessage(WM_MOUSEMOVE, 0,
@@ -526,6 +526,9 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
       {"Down keeps the column", {}, [&] { key(VK_DOWN); }, 4, {1, 4}},
       {"a click on another cell", {}, [&] { click(2); }, 2, {4, 2}},
       {"Left with another cell hovered: the hover goes too", [&] { hover(5); }, [&] { key(VK_LEFT); }, 1, {2, 1, 5}},
+      {"a Ctrl click adds the next cell", {}, [&] { click(2, MK_CONTROL); }, 2, {1, 2}},
+      // The selected cell beside the repainted one stays as it was drawn.
+      {"a Ctrl click takes the focused cell out beside a selected one", {}, [&] { click(2, MK_CONTROL); }, 2, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
