@@ -495,6 +495,13 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
   // Tall enough for every row: no move scrolls.
   ShowFirstFocused(1100);
   const auto& items = window_->GetItems();
+  // Each state's frame in a colour of its own: the frame's outer line, a
+  // pixel beyond the cell, changes with the cell's state as well.
+  for (int state = 0; state < 4; ++state) {
+    VXProperty* frame = window_->GetSettings().VXPGetProperty(VXFileGroupPaintManager::kSetPanelFrame + state);
+    ASSERT_TRUE(frame);
+    frame->SetColor(RGB(40 + 50 * state, 200 - 40 * state, 90));
+  }
   PaintTestRepaintNow(*window_);
   const HWND hwnd = window_->GetSafeHwnd();
   int width = 0, height = 0;
