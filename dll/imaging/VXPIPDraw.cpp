@@ -151,27 +151,52 @@ void VXPIPDrawOpaque24(const BYTE* line, DWORD* to, int n) {
 }
 
 // The 32-bit top-down section a draw at the picture's own size fills and
-// copies out, kept for the thread's next draw of that size (a paint draws
-// one thumbnail size many times): each draw writes every pixel it copies.
+// copies out, kept for the thread's next draws with a memory DC that holds
+// it: each draw writes every pixel it copies, from the section's top left
+// corner, its rows stride pixels apart. It grows to the largest draw asked
+// (a cell's glyphs, stars and icons of a few sizes take turns, and each
+// used to make a section and a DC of its own), up to kKeptPixels; a larger
+// draw has a section of its own size until the next.
 class VXPIPDrawScratch {
  public:
-  HBITMAP Get(HDC dc, int width, int height, DWORD*& bits) {
-    if (!m_section.GetSafeHandle() || width != m_width || height != m_height) {
+  static constexpr long long kKeptPixels = 1024 * 1024;
+
+  HDC Get(HDC dc, int width, int height, DWORD*& bits, int& stride) {
+    const bool fits = m_section.GetSafeHandle() && width <= m_width && height <= m_height &&
+                      (LONGLONG(m_width) * m_height <= kKeptPixels || (width == m_width && height == m_height));
+    if (!fits) {
+      int w = width, h = height;
+      if (LONGLONG(std::max(w, m_width)) * std::max(h, m_height) <= kKeptPixels) {
+        w = std::max(w, m_width);
+        h = std::max(h, m_height);
+      }
+      if (m_memory.GetSafeHdc() && m_old) ::SelectObject(m_memory.GetSafeHdc(), m_old);
+      m_old = nullptr;
       m_section.DeleteObject();
-      BITMAPINFO info = VXPIP::DibInfo32(width, height);
+      BITMAPINFO info = VXPIP::DibInfo32(w, h);
       void* pointer = nullptr;
       m_bits = m_section.Attach(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pointer, nullptr, 0))
                    ? static_cast<DWORD*>(pointer)
                    : nullptr;
-      m_width = width;
-      m_height = height;
+      m_width = m_bits ? w : 0;
+      m_height = m_bits ? h : 0;
+      if (m_bits && !m_memory.GetSafeHdc() && !m_memory.CreateCompatibleDC(nullptr)) m_bits = nullptr;
+      if (m_bits) m_old = ::SelectObject(m_memory.GetSafeHdc(), m_section.GetSafeHandle());
+      if (!m_old) m_bits = nullptr;
     }
     bits = m_bits;
-    return static_cast<HBITMAP>(m_section.GetSafeHandle());
+    stride = m_width;
+    return m_bits ? m_memory.GetSafeHdc() : nullptr;
+  }
+
+  ~VXPIPDrawScratch() {
+    if (m_memory.GetSafeHdc() && m_old) ::SelectObject(m_memory.GetSafeHdc(), m_old);
   }
 
  private:
   CBitmap m_section;
+  CDC m_memory;
+  HGDIOBJ m_old = nullptr;
   DWORD* m_bits = nullptr;
   int m_width = 0, m_height = 0;
 };
@@ -194,14 +219,15 @@ std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& t
     return std::nullopt;
   thread_local VXPIPDrawScratch scratch;
   DWORD* out = nullptr;
-  const HBITMAP section = scratch.Get(dc->GetSafeHdc(), width, height, out);
-  if (!section || !out) return std::nullopt;
+  int stride = 0;
+  const HDC memory = scratch.Get(dc->GetSafeHdc(), width, height, out, stride);
+  if (!memory || !out) return std::nullopt;
   for (int j = 0; j < height; ++j) {
     const int row = source.y + j;
     const BYTE* line = rows.Row(row) + size_t(source.x) * size_t(rows.bytes);
     const BYTE* mask = rows.MaskRow(row);
     if (mask) mask += source.x;
-    DWORD* to = out + size_t(j) * size_t(width);
+    DWORD* to = out + size_t(j) * size_t(stride);
     for (int i = 0; i < width; ++i, line += rows.bytes) {
       const unsigned a = mask ? mask[i] : line[3];
       unsigned b = line[0], g = line[1], r = line[2];
@@ -213,15 +239,8 @@ std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& t
       to[i] = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
     }
   }
-  CDC memory;
-  if (!memory.CreateCompatibleDC(dc)) return false;
-  const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
-  if (!old) return false;
-  BOOL drawn = ::AlphaBlend(dc->GetSafeHdc(), target.left, target.top, width, height, memory.GetSafeHdc(), 0, 0, width,
-                            height, blend);
-  if (!drawn)
-    drawn = ::BitBlt(dc->GetSafeHdc(), target.left, target.top, width, height, memory.GetSafeHdc(), 0, 0, SRCCOPY);
-  ::SelectObject(memory.GetSafeHdc(), old);
+  BOOL drawn = ::AlphaBlend(dc->GetSafeHdc(), target.left, target.top, width, height, memory, 0, 0, width, height, blend);
+  if (!drawn) drawn = ::BitBlt(dc->GetSafeHdc(), target.left, target.top, width, height, memory, 0, 0, SRCCOPY);
   return drawn != FALSE;
 }
 
@@ -257,8 +276,9 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   }
   thread_local VXPIPDrawScratch scratch;
   DWORD* out = nullptr;
-  const HBITMAP section = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out);
-  if (!section || !out) return false;
+  int stride = 0;
+  const HDC memory = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out, stride);
+  if (!memory || !out) return false;
   const BYTE backR = BYTE(DWORD(background)), backG = BYTE(DWORD(background) >> 8),
              backB = BYTE(DWORD(background) >> 16);
   const int bytes = rows.bytes;
@@ -267,7 +287,7 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
     const BYTE* line = rows.Row(row) + size_t(source.x + x0) * size_t(bytes);
     const BYTE* mask = rows.MaskRow(row);
     if (mask) mask += source.x + x0;
-    DWORD* to = out + size_t(j) * size_t(outWidth);
+    DWORD* to = out + size_t(j) * size_t(stride);
     bool opaque = bytes == 3 && !mask;
     if (!opaque) {
       if (mask) {
@@ -298,14 +318,8 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
                              DWORD(VXPIPDrawOver(line[2], a, backR)) << 16 | 0xFF000000u;
     }
   }
-  CDC memory;
-  if (!memory.CreateCompatibleDC(dc)) return false;
-  const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
-  if (!old) return false;
-  const BOOL drawn = ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight,
-                              memory.GetSafeHdc(), 0, 0, SRCCOPY);
-  ::SelectObject(memory.GetSafeHdc(), old);
-  return drawn != FALSE;
+  return ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight, memory, 0, 0, SRCCOPY) !=
+         FALSE;
 }
 
 }  // namespace

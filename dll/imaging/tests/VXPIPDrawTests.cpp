@@ -174,6 +174,36 @@ TEST(VXPIPDraw, AlphaBlendSliceDrawsOneItem) {
   canvas.Keep(u"alpha-blend-slice");
 }
 
+// Blends of pictures of other sizes in turn, larger and smaller, wider and
+// taller (a cell's glyphs take turns so): each shows its own pixels in
+// their places, as it would drawn alone.
+TEST(VXPIPDraw, AlphaBlendsOfSeveralSizesInTurnEachDrawTheirOwnPixels) {
+  const CSize sizes[] = {{5, 3}, {2, 2}, {6, 1}, {1, 4}, {5, 3}, {3, 2}};
+  for (const CSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+    // Each picture's blue its own, so that no pixel of the one before passes for its.
+    const BYTE blue = BYTE(40 + 20 * (&size - sizes));
+    std::vector<BYTE> rgb;
+    for (int y = 1; y <= size.cy; ++y)
+      for (int x = 1; x <= size.cx; ++x) rgb.insert(rgb.end(), {BYTE(10 * x), BYTE(10 * y), blue});
+    // Opaque but for its last pixel, half through: over nothing each
+    // pixel shows its own colours and alpha.
+    std::vector<BYTE> mask(size_t(size.cx) * size_t(size.cy), 255);
+    mask.back() = 128;
+    VXPIP pip;
+    VXPIPDrawTestsPicture(pip, size.cx, size.cy, rgb, mask);
+    VXPIPDrawTestsCanvas canvas(size.cx + 1, size.cy + 1, 0);
+    ASSERT_TRUE(pip.AlphaBlend(&canvas.dc, 1, 1, 255, true));
+    for (int y = 0; y <= size.cy; ++y)
+      for (int x = 0; x <= size.cx; ++x) {
+        const BYTE alpha = x == size.cx && y == size.cy ? 128 : 255;
+        EXPECT_EQ(canvas.At(x, y),
+                  x == 0 || y == 0 ? DWORD(0) : VXPIPDrawTestsBGR(BYTE(10 * x), BYTE(10 * y), blue, alpha))
+            << x << "," << y;
+      }
+  }
+}
+
 TEST(VXPIPDraw, BitBltWithZeroSizeDrawsThePicture) {
   VXPIP pip;
   VXPIPDrawTestsCanvas canvas(3, 2, 0);

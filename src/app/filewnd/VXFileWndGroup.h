@@ -201,8 +201,12 @@ class VXFileWndGroup : public VXGroupBase {
   // item rows. Each gives the row's height; nothing without a painter.
   // With area (the DC's coordinates), only the band's part there is filled
   // and only the cells that reach into it are drawn, a cell's drawing
-  // taken to reach kCellOverdraw beyond its rectangle (into the gaps).
-  static constexpr int kCellOverdraw = 12;
+  // taken to reach kCellOverdraw beyond its rectangle (into the gaps): its
+  // frame's outer line lies one pixel beyond it, a collapsed set's marks up
+  // to three beyond its image. No more than that, so that a repainted
+  // cell's area stays inside the gaps of the usual layouts and leaves its
+  // neighbours undrawn.
+  static constexpr int kCellOverdraw = 4;
   int PaintHeader(CDC* dc, CPoint offset);
   int PaintRow(CDC* dc, CPoint offset, int ownRow, const CRect* area = nullptr);
   // The band PaintRow fills behind the row's cells in the painter's

@@ -523,15 +523,12 @@ void VXFileWnd::DrawContent(CDC* dc, const CRect* only) {
   m_clrPaintBack = back;
   m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
-    // With only, the background around it too (what the cells there draw
-    // beyond their rectangles), and the rows and cells that reach into that.
+    // With only, that area's background, and the rows and cells whose
+    // drawing reaches into it (a cell beside it gives back only what it
+    // draws beyond its rectangle there); what lies outside stays as drawn.
     const int margin = VXFileWndGroup::kCellOverdraw;
     CRect reach = client;
-    if (only) {
-      reach = *only;
-      reach.InflateRect(margin, margin);
-      reach.IntersectRect(&reach, &client);
-    }
+    if (only) reach.IntersectRect(only, &client);
     FillAroundBands(dc, reach, back);
     LoadPageRelations();
     RowsPaintSource source(*this);

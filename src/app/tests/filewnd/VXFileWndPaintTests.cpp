@@ -495,6 +495,13 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
   // Tall enough for every row: no move scrolls.
   ShowFirstFocused(1100);
   const auto& items = window_->GetItems();
+  // Each state's frame in a colour of its own: the frame's outer line, a
+  // pixel beyond the cell, changes with the cell's state as well.
+  for (int state = 0; state < 4; ++state) {
+    VXProperty* frame = window_->GetSettings().VXPGetProperty(VXFileGroupPaintManager::kSetPanelFrame + state);
+    ASSERT_TRUE(frame);
+    frame->SetColor(RGB(40 + 50 * state, 200 - 40 * state, 90));
+  }
   PaintTestRepaintNow(*window_);
   const HWND hwnd = window_->GetSafeHwnd();
   int width = 0, height = 0;
@@ -505,10 +512,10 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
     return cell;
   };
   const auto key = [&](UINT vk) { window_->SendMessage(WM_KEYDOWN, vk, 1); };
-  const auto click = [&](int index) {
+  const auto click = [&](int index, WPARAM keys = 0) {
     const LPARAM at = filewndtest::PointParam(filewndtest::CellOnWindow(*window_, *items[index]).CenterPoint());
-    window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-    window_->SendMessage(WM_LBUTTONUP, 0, at);
+    window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    window_->SendMessage(WM_LBUTTONUP, keys, at);
   };
   const auto hover = [&](int index) {
     window_->SendMessage(WM_MOUSEMOVE, 0,
@@ -526,6 +533,9 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
       {"Down keeps the column", {}, [&] { key(VK_DOWN); }, 4, {1, 4}},
       {"a click on another cell", {}, [&] { click(2); }, 2, {4, 2}},
       {"Left with another cell hovered: the hover goes too", [&] { hover(5); }, [&] { key(VK_LEFT); }, 1, {2, 1, 5}},
+      {"a Ctrl click adds the next cell", {}, [&] { click(2, MK_CONTROL); }, 2, {1, 2}},
+      // The selected cell beside the repainted one stays as it was drawn.
+      {"a Ctrl click takes the focused cell out beside a selected one", {}, [&] { click(2, MK_CONTROL); }, 2, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
