@@ -190,7 +190,7 @@ void CThumbCache::Remove(UINT fileId, const CSize* size, DWORD flags) {
   VXCriticalSectionLock lock(&m_lock);
   ++m_generation;
   if (size) {
-    auto it = m_entries.find(Key(fileId, *size, flags));
+    auto it = m_entries.find(EntryKey(fileId, *size, flags));
     if (it != m_entries.end()) EraseLocked(it);
     return;
   }
@@ -205,7 +205,7 @@ void CThumbCache::Remove(UINT fileId, const CSize* size, DWORD flags) {
 bool CThumbCache::IsCached(UINT fileId, const CSize& size, DWORD flags) const {
   VXCriticalSectionLock lock(&m_lock, 0);
   if (!lock.TryEnter(1000)) return false;
-  return m_entries.count(Key(fileId, size, flags)) != 0;
+  return m_entries.count(EntryKey(fileId, size, flags)) != 0;
 }
 
 void CThumbCache::IsCached(const std::vector<UINT>& fileIds, CBitVector& out, const CSize& size,
@@ -214,7 +214,7 @@ void CThumbCache::IsCached(const std::vector<UINT>& fileIds, CBitVector& out, co
   VXCriticalSectionLock lock(&m_lock, 0);
   if (!lock.TryEnter(1000)) return;
   for (UINT fileId : fileIds)
-    if (m_entries.count(Key(fileId, size, flags)) != 0) out.Set(fileId);
+    if (m_entries.count(EntryKey(fileId, size, flags)) != 0) out.Set(fileId);
 }
 
 std::vector<CSize> CThumbCache::CachedSizes(UINT fileId) {
@@ -226,7 +226,7 @@ std::vector<CSize> CThumbCache::CachedSizes(UINT fileId) {
   return sizes;
 }
 
-void CThumbCache::InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEntry> entry) {
+void CThumbCache::InsertLocked(const SEntryKey& key, std::unique_ptr<SThumbCacheEntry> entry) {
   auto old = m_entries.find(key);
   if (old != m_entries.end()) EraseLocked(old);
   m_size += entry->bytes;
@@ -236,7 +236,7 @@ void CThumbCache::InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEn
 }
 
 void CThumbCache::ShrinkLocked() {
-  std::vector<std::pair<ULONGLONG, CString>> byUse;
+  std::vector<std::pair<ULONGLONG, SEntryKey>> byUse;
   byUse.reserve(m_entries.size());
   for (const auto& [key, entry] : m_entries) byUse.emplace_back(entry->lastUse, key);
   std::sort(byUse.begin(), byUse.end(),
@@ -251,12 +251,12 @@ void CThumbCache::InsertForTesting(UINT fileId, const CSize& size, DWORD flags, 
   entry->size = size;
   entry->bytes = bytes;
   VXCriticalSectionLock lock(&m_lock);
-  InsertLocked(Key(fileId, size, flags), std::move(entry));
+  InsertLocked(EntryKey(fileId, size, flags), std::move(entry));
 }
 
 void CThumbCache::TouchForTesting(UINT fileId, const CSize& size, DWORD flags, ULONGLONG tick) {
   VXCriticalSectionLock lock(&m_lock);
-  auto it = m_entries.find(Key(fileId, size, flags));
+  auto it = m_entries.find(EntryKey(fileId, size, flags));
   if (it != m_entries.end()) it->second->lastUse = tick;
 }
 
@@ -269,7 +269,7 @@ DWORD CThumbCache::SumOfEntriesForTesting() const {
 
 bool CThumbCache::EntryForTesting(UINT fileId, const CSize& size, DWORD flags, DWORD* bytes, VXPIP* image) const {
   VXCriticalSectionLock lock(&m_lock);
-  auto it = m_entries.find(Key(fileId, size, flags));
+  auto it = m_entries.find(EntryKey(fileId, size, flags));
   if (it == m_entries.end()) return false;
   if (bytes) *bytes = it->second->bytes;
   if (image) {

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded thumbnails in memory, ready to draw, keyed by file, display size
 // and whether the relation verb is followed (flags bit 0).
+#include <compare>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,11 +130,22 @@ class RKENGINE_API CThumbCache {
   std::vector<UINT> PrefetchRequestsForTesting() const;
 
  private:
-  using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
+  // Key's parts as numbers: a paint looks up every cell it draws, and a
+  // formatted key cost each lookup an allocation and a format.
+  struct SEntryKey {
+    UINT fileId = 0;
+    LONG width = 0, height = 0;
+    DWORD relation = 0;
+    auto operator<=>(const SEntryKey&) const = default;
+  };
+  static SEntryKey EntryKey(UINT fileId, const CSize& size, DWORD flags) {
+    return SEntryKey{fileId, size.cx, size.cy, flags & 1};
+  }
+  using CEntryMap = std::map<SEntryKey, std::unique_ptr<SThumbCacheEntry>>;
   void EraseLocked(CEntryMap::iterator it);
   // Replaces an entry under the key; over the budget or above 500 entries
   // the least recently used fifth goes first.
-  void InsertLocked(const CString& key, std::unique_ptr<SThumbCacheEntry> entry);
+  void InsertLocked(const SEntryKey& key, std::unique_ptr<SThumbCacheEntry> entry);
   void ShrinkLocked();
   // Under the lock: the background squares, grown to at least the size.
   VXPIP& CheckerboardLocked(int width, int height);
@@ -154,7 +166,7 @@ class RKENGINE_API CThumbCache {
   // The source file of a key's thumbnail and the file's thumbnail verb.
   UINT ThumbSource(UINT fileId, DWORD flags, UINT& verbFile);
   // Keeps the key as absent unless the cache changed since generation was read.
-  void KeepAbsence(const CString& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
+  void KeepAbsence(const SEntryKey& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
                    ULONGLONG generation);
 
   CRKEngine5* m_engine;

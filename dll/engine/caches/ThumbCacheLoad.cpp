@@ -78,7 +78,7 @@ UINT CThumbCache::ThumbSource(UINT fileId, DWORD flags, UINT& verbFile) {
   return fileId;
 }
 
-void CThumbCache::KeepAbsence(const CString& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
+void CThumbCache::KeepAbsence(const SEntryKey& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
                               ULONGLONG generation) {
   VXCriticalSectionLock lock(&m_lock, 0);
   if (!lock.TryEnter(500) || m_generation != generation) return;
@@ -94,7 +94,7 @@ void CThumbCache::KeepAbsence(const CString& key, UINT fileId, const CSize& size
 bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy) {
   if (busy) *busy = false;
   image.Unload();
-  const CString key = Key(fileId, size, flags);
+  const SEntryKey key = EntryKey(fileId, size, flags);
   ULONGLONG generation = 0;
   bool absent = false;
   UINT absentVerb = 0;
@@ -171,7 +171,7 @@ bool CThumbCache::Get(UINT fileId, VXPIP& image, DWORD flags) { return Get(fileI
 
 bool CThumbCache::UseCached(UINT fileId, const CSize& size, DWORD flags,
                             const std::function<void(const VXPIP& image, bool opaque)>& use) {
-  const CString key = Key(fileId, size, flags);
+  const SEntryKey key = EntryKey(fileId, size, flags);
   VXCriticalSectionLock lock(&m_lock, 0);
   if (!lock.TryEnter(500)) return false;
   const auto it = m_entries.find(key);
@@ -204,7 +204,7 @@ bool CThumbCache::Prefetch(const std::vector<UINT>& fileIds, const CSize& size, 
     }
     std::vector<UINT> missing;
     for (UINT fileId : fileIds)
-      if (m_entries.count(Key(fileId, size, flags)) == 0) missing.push_back(fileId);
+      if (m_entries.count(EntryKey(fileId, size, flags)) == 0) missing.push_back(fileId);
     if (!missing.empty()) {
       std::vector<CRKThumb> thumbs;
       if (flags & 1) {

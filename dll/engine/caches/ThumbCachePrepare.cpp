@@ -86,7 +86,7 @@ bool CThumbCache::OverCheckerboard(VXPIP& image) {
 bool CThumbCache::Add(const CRKThumb& thumb, UINT transformFileId, const CSize& size, bool apply, DWORD flags) {
   CTZLLogfile* log = m_engine ? m_engine->LogFile() : nullptr;
   try {
-    const CString key = Key(thumb.Oid(), size, flags);
+    const SEntryKey key = EntryKey(thumb.Oid(), size, flags);
     auto entry = std::make_unique<SThumbCacheEntry>();
     entry->fileId = thumb.Oid();
     entry->size = size;

@@ -668,6 +668,14 @@ bool CRKCatalog::FileExists(UINT oid) {
   return FindFile(oid) != nullptr;
 }
 
+bool CRKCatalog::FilePending(UINT oid, bool& pending, bool& pendingMetadata) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKCatFile5* found = FindFile(oid);
+  pending = found && found->GetPending();
+  pendingMetadata = found && found->GetPendingMetadata();
+  return found != nullptr;
+}
+
 bool CRKCatalog::FolderExists(UINT oid) { return GetFolder(oid) != nullptr; }
 
 bool CRKCatalog::GroupExists(UINT oid) { return GetGroup(oid) != nullptr; }

@@ -220,6 +220,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // an unknown id (nothing seen).
   DWORD VisitGroup(UINT oid, CGroupVisitor& visitor);
   bool FileExists(UINT oid);
+  // The file's pending states read in place (a paint asks for every cell),
+  // false both for an unknown id.
+  bool FilePending(UINT oid, bool& pending, bool& pendingMetadata);
   bool FolderExists(UINT oid);
   bool GroupExists(UINT oid);
   DWORD GetFileFolder(UINT fileId, UINT& folderId);

@@ -345,9 +345,10 @@ DWORD CRKEngine5::GetFilePage(const std::vector<UINT>& fileIds, std::vector<CRKC
 }
 
 bool CRKEngine5::IsFilePending(UINT fileId, bool metadata) {
-  CRKCatFile5 file;
-  if (m_catalog->LookupFile(fileId, file) != kEngineObjectSuccess) return false;
-  return file.GetPending() || (metadata && file.GetPendingMetadata());
+  // Read in place: a copy of the record (its name and texts) cost each painted cell more than its thumbnail's lookup.
+  bool pending = false, pendingMetadata = false;
+  if (!m_catalog->FilePending(fileId, pending, pendingMetadata)) return false;
+  return pending || (metadata && pendingMetadata);
 }
 
 bool CRKEngine5::IsFileKnownUnreadable(UINT fileId) {
