@@ -103,19 +103,11 @@ CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
 
 CRKWSJSONWriter& CRKWSJSONWriter::Key(std::string_view name) {
   Prefix();
-  // The quotes, the name and the separator in one append: the code's own
-  // names are short.
-  char text[64];
-  if (name.size() + 5 <= sizeof text) {
-    text[0] = '"';
-    std::copy(name.begin(), name.end(), text + 1);
-    std::copy_n("\" : ", 4, text + 1 + name.size());
-    m_out.append(text, name.size() + 5);
-  } else {
-    m_out += '"';
-    m_out += name;
-    m_out += "\" : ";
-  }
+  // Straight into the reply, the separator by its length: a name first put
+  // together in a buffer of its own cost more in the copies than it saved.
+  m_out += '"';
+  m_out.append(name.data(), name.size());
+  m_out.append("\" : ", 4);
   m_named = true;
   return *this;
 }

@@ -155,9 +155,8 @@ TEST(JSONWriter, NumbersDatesAndIdsAreWrittenAsTheTreeWroteThem) {
   }
 }
 
-// The code's own ASCII names, short and long (a record's names are copied
-// in one piece up to a length, longer ones as before): the same bytes as
-// the same name given as UTF-16, beside siblings and nested.
+// The code's own ASCII names, empty, short and long: the same bytes as the
+// same name given as UTF-16, beside siblings and nested.
 TEST(JSONWriter, AnASCIINameIsWrittenAsTheSameNameInUTF16) {
   for (const size_t length : {size_t(0), size_t(1), size_t(58), size_t(59), size_t(60), size_t(200)}) {
     SCOPED_TRACE(length);
