@@ -43,7 +43,11 @@ class CatalogPageRead {
  public:
   explicit CatalogPageRead(size_t count) : m_files(count, SFile{kNoFolder, 0, 0}) {
     m_names.reserve(count * 32);
-    m_folderAt.reserve(std::min<size_t>(count, 1024));
+    // At least twice the page's files: a page has no more folders than
+    // files, so the table never fills past half.
+    size_t slots = kFirstSlots;
+    while (slots < 2 * count) slots *= 2;
+    m_slots.assign(slots, SSlot{0, kUnseen});
     m_folders.reserve(std::min<size_t>(count, 1024));
   }
   // Under the lock: the name of the page's entry.
@@ -57,14 +61,14 @@ class CatalogPageRead {
   // when there is none) the first time the page meets its id.
   template <typename LookUp>
   void NoteFolder(size_t entry, UINT folderId, LookUp lookUp) {
-    auto known = m_folderAt.find(folderId);
-    if (known == m_folderAt.end()) {
+    size_t& known = FolderSlot(folderId);
+    if (known == kUnseen) {
       const CRKFolder5* folder = lookUp(folderId);
-      known = m_folderAt.emplace(folderId, folder ? m_folders.size() : kNoFolder).first;
+      known = folder ? m_folders.size() : kNoFolder;
       if (folder)
         m_folders.push_back({folder->Oid(), std::make_shared<const CRKURI>(folder->URI()), folder->MediaSerialDW()});
     }
-    m_files[entry].folder = known->second;
+    m_files[entry].folder = known;
   }
   CString Name(size_t entry) const {
     const SFile& file = m_files[entry];
@@ -84,6 +88,29 @@ class CatalogPageRead {
 
  private:
   static constexpr size_t kNoFolder = SIZE_MAX;
+  // A slot no folder has claimed yet.
+  static constexpr size_t kUnseen = SIZE_MAX - 1;
+  static constexpr size_t kFirstSlots = 16;
+  struct SSlot {
+    UINT folderId;
+    size_t index;
+  };
+  // The page's folders by id in one table made before the lock (open
+  // addressing, at most half full): a map's node a folder was an allocation
+  // under the lock for nearly every file of a page sorted by name. The
+  // index of a folder not yet met is kUnseen; the caller sets it.
+  size_t& FolderSlot(UINT folderId) {
+    const size_t mask = m_slots.size() - 1;
+    size_t at = static_cast<size_t>((static_cast<uint64_t>(folderId) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    for (;; at = (at + 1) & mask) {
+      SSlot& slot = m_slots[at];
+      if (slot.index == kUnseen) {
+        slot.folderId = folderId;
+        return slot.index;
+      }
+      if (slot.folderId == folderId) return slot.index;
+    }
+  }
   struct SFolder {
     UINT folderId;
     std::shared_ptr<const CRKURI> location;
@@ -96,7 +123,7 @@ class CatalogPageRead {
   };
   std::vector<SFile> m_files;
   std::vector<SFolder> m_folders;
-  std::unordered_map<UINT, size_t> m_folderAt;
+  std::vector<SSlot> m_slots;
   std::u16string m_names;
 };
 

@@ -4,6 +4,8 @@
 // and id lists for "IN (...)" (as text, or as a JSON array to bind).
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -88,7 +90,14 @@ inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_li
 // The ids as a JSON array, for "IN (SELECT value FROM json_each(?N))" with
 // the text bound: one kept statement then serves lists of every length.
 inline CString RelationQueriesJsonIds(const std::vector<UINT>& ids) {
-  return u"[" + CRKSQLite::OidListToCSVString(ids) + u"]";
+  // Made once at its length: each page's reads bind one of these.
+  const CString list = CRKSQLite::OidListToCSVString(ids);
+  std::u16string text;
+  text.reserve(static_cast<size_t>(list.GetLength()) + 2);
+  text += u'[';
+  text += list.view();
+  text += u']';
+  return CString(std::move(text));
 }
 
 // Ids for the text inside "IN (...)": a temporary table of the calling

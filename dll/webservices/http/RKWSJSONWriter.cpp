@@ -38,24 +38,37 @@ void JSONWriterAppendText(std::string& out, std::u16string_view text, bool escap
   out += ascii ? std::string(escaped.view().begin(), escaped.view().end()) : plat::ToUtf8(escaped.view());
 }
 
+// Appended by length: a range of pointers took the string's general
+// replace, a call and its checks for every number of every record.
 template <typename T>
 void JSONWriterNumber(std::string& out, T value) {
   char text[24];
   const auto written = std::to_chars(text, text + sizeof text, value);
-  out.append(text, written.ptr);
+  out.append(text, static_cast<size_t>(written.ptr - text));
 }
 
-// Digits of a number, at least width of them.
-void JSONWriterDigits(std::string& out, unsigned value, int width) {
+// Digits of a number, at least width of them, at to; gives the end.
+char* JSONWriterDigits(char* to, unsigned value, int width) {
   char digits[12];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = count; i < width; ++i) out += '0';
-  while (count > 0) out += digits[--count];
+  for (int i = count; i < width; ++i) *to++ = '0';
+  while (count > 0) *to++ = digits[--count];
+  return to;
 }
+
+// The comma, the line's end and the indent of every member and element,
+// each a part of one text.
+struct JSONWriterLead {
+  char text[3 + kJSONWriterMaxIndent];
+  constexpr JSONWriterLead() : text{',', '\r', '\n'} {
+    for (int i = 0; i < kJSONWriterMaxIndent; ++i) text[3 + i] = '\t';
+  }
+};
+constexpr JSONWriterLead kJSONWriterLead;
 
 }  // namespace
 
@@ -69,14 +82,14 @@ void CRKWSJSONWriter::Prefix() {
   }
   // The comma, the line's end and the indent in one append from one text:
   // every key of every record comes through here.
-  static const std::string kLead = ",\r\n" + std::string(static_cast<size_t>(kJSONWriterMaxIndent), '\t');
+  const char* const lead = kJSONWriterLead.text;
   const size_t tabs = static_cast<size_t>(std::clamp(Depth(), 0, kJSONWriterMaxIndent));
   if (m_counts.empty()) {
-    m_out.append(kLead, 3, tabs);
+    m_out.append(lead + 3, tabs);
     return;
   }
   const bool comma = m_counts.back()++ > 0;
-  m_out.append(kLead, comma ? 0 : 1, (comma ? 3 : 2) + tabs);
+  m_out.append(lead + (comma ? 0 : 1), (comma ? 3 : 2) + tabs);
 }
 
 CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
@@ -90,9 +103,11 @@ CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
 
 CRKWSJSONWriter& CRKWSJSONWriter::Key(std::string_view name) {
   Prefix();
+  // Straight into the reply, the separator by its length: a name first put
+  // together in a buffer of its own cost more in the copies than it saved.
   m_out += '"';
-  m_out += name;
-  m_out += "\" : ";
+  m_out.append(name.data(), name.size());
+  m_out.append("\" : ", 4);
   m_named = true;
   return *this;
 }
@@ -217,21 +232,25 @@ void CRKWSJSONWriter::AppendDateText(std::string& out, const COleDateTime& value
   // has none), so the date is split once.
   SYSTEMTIME t{};
   if (value.GetStatus() != COleDateTime::valid || !value.GetAsSystemTime(t)) return;
+  // Made in place and appended once, not a character at a time.
+  char text[32];
+  char* end = text;
   if (format != VXJSONNode::TimeOnly) {
-    JSONWriterDigits(out, t.wYear, 4);
-    out += '-';
-    JSONWriterDigits(out, t.wMonth, 2);
-    out += '-';
-    JSONWriterDigits(out, t.wDay, 2);
+    end = JSONWriterDigits(end, t.wYear, 4);
+    *end++ = '-';
+    end = JSONWriterDigits(end, t.wMonth, 2);
+    *end++ = '-';
+    end = JSONWriterDigits(end, t.wDay, 2);
   }
-  if (format == VXJSONNode::DateTime) out += 'T';
+  if (format == VXJSONNode::DateTime) *end++ = 'T';
   if (format != VXJSONNode::DateOnly) {
-    JSONWriterDigits(out, t.wHour, 2);
-    out += ':';
-    JSONWriterDigits(out, t.wMinute, 2);
-    out += ':';
-    JSONWriterDigits(out, t.wSecond, 2);
+    end = JSONWriterDigits(end, t.wHour, 2);
+    *end++ = ':';
+    end = JSONWriterDigits(end, t.wMinute, 2);
+    *end++ = ':';
+    end = JSONWriterDigits(end, t.wSecond, 2);
   }
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 // Strings hold their line ends escaped, so every CR LF in a written value is

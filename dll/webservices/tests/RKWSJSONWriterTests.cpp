@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "webservices/http/RKWSJSONWriter.h"
@@ -151,6 +152,28 @@ TEST(JSONWriter, NumbersDatesAndIdsAreWrittenAsTheTreeWroteThem) {
     });
     EXPECT_EQ(written, JSONWriterTreeBytes(*root));
     EXPECT_EQ(root->AsStringUTF8(), JSONWriterTreeBytes(*root));
+  }
+}
+
+// The code's own ASCII names, empty, short and long: the same bytes as the
+// same name given as UTF-16, beside siblings and nested.
+TEST(JSONWriter, AnASCIINameIsWrittenAsTheSameNameInUTF16) {
+  for (const size_t length : {size_t(0), size_t(1), size_t(58), size_t(59), size_t(60), size_t(200)}) {
+    SCOPED_TRACE(length);
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    const std::u16string wide(name.begin(), name.end());
+    const auto write = [](auto key) {
+      return JSONWriterWrite([&](CRKWSJSONWriter& w) {
+        w.BeginObject();
+        w.Key(key).UInt(12);
+        w.Key(key).BeginObject();
+        w.Key(key).Int(-3);
+        w.End();
+        w.End();
+      });
+    };
+    EXPECT_EQ(write(std::string_view(name)), write(std::u16string_view(wide)));
   }
 }
 

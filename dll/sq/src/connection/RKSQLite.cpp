@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -612,8 +614,10 @@ CString CRKSQLite::EscapeStr(LPCWSTR text) {
 }
 
 CString CRKSQLite::OidListToCSVString(const std::vector<unsigned int>& ids) {
+  // Room for the longest ids, so the text never grows on the way; handed
+  // over, not copied.
   std::u16string text;
-  text.reserve(ids.size() * 7);
+  text.reserve(ids.size() * 11);
   char16_t digits[16];
   for (size_t i = 0; i < ids.size(); ++i) {
     if (i) text += u',';
@@ -625,7 +629,7 @@ CString CRKSQLite::OidListToCSVString(const std::vector<unsigned int>& ids) {
     } while (v);
     while (n) text += digits[--n];
   }
-  return CString(std::u16string_view(text));
+  return CString(std::move(text));
 }
 
 CString CRKSQLite::OidListToCSVString(const CBitVector& ids) {

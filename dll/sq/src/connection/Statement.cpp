@@ -1,7 +1,9 @@
 // Statements, the thread handles' named statements and their holder.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/BitVector.h"
@@ -245,6 +247,19 @@ double CRKSQLite::CStatement::GetDouble(int column) {
 
 CString CRKSQLite::CStatement::GetString(int column) {
   if (!CheckRow(column)) return CString();
+  // Most stored texts are ASCII: read as the UTF-8 the file holds and
+  // widened here, SQLite makes no converted copy of them on the heap. Other
+  // texts, and values not stored as text (a blob's bytes read as UTF-16),
+  // are read in UTF-16 as SQLite converts them.
+  if (sqlite3_column_type(m_stmt, column) == SQLITE_TEXT) {
+    const auto* utf8 = sqlite3_column_text(m_stmt, column);
+    const int length = sqlite3_column_bytes(m_stmt, column);
+    if (utf8 && length >= 0 && std::all_of(utf8, utf8 + length, [](unsigned char c) { return c < 0x80; })) {
+      std::u16string wide(static_cast<size_t>(length), u'\0');
+      std::copy(utf8, utf8 + length, wide.begin());
+      return CString(std::move(wide));
+    }
+  }
   const void* text = sqlite3_column_text16(m_stmt, column);
   if (!text) return CString();
   int bytes = sqlite3_column_bytes16(m_stmt, column);

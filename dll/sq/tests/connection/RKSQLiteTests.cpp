@@ -357,6 +357,29 @@ TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {
   EXPECT_EQ(sel.GetLastResult(), 101);
 }
 
+// A stored value's text is the one SQLite gives in UTF-16, whatever it is:
+// ASCII (read without SQLite's conversion), other characters, bytes that
+// are no UTF-8, a NUL inside, numbers, a blob and NULL. The same value in a
+// second column read through the view is SQLite's own conversion.
+TEST(RKSQLiteStatement, AStoredValuesTextIsTheOneSQLiteGivesInUTF16) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  ASSERT_EQ(db.Create(dir.Win(u"t.db").c_str(), 0, true, true, true), 0);
+  const char16_t* const values[] = {
+      u"'plain name.jpg'", u"''", u"'caf\u00e9 \U0001F600'", u"'a' || char(0) || 'b'", u"CAST(x'ff41c3' AS TEXT)",
+      u"CAST(x'41' AS TEXT) || char(127)", u"printf('%.500c', 'x')", u"42", u"-2.5", u"x'6100620063'", u"x''",
+      u"NULL"};
+  for (const char16_t* value : values) {
+    SCOPED_TRACE(plat::ToUtf8(value));
+    CRKSQLite::CStatement select(&db);
+    ASSERT_EQ(select.Prepare((CString(u"SELECT v, v FROM (SELECT ") + value + u" AS v)").GetString()), 0);
+    ASSERT_EQ(select.Execute(), 100);
+    const CString text = select.GetString(0);
+    EXPECT_EQ(text.view(), select.GetStringView(1));
+    EXPECT_EQ(select.GetString(0).view(), text.view()) << "read twice";
+  }
+}
+
 TEST(RKSQLiteStatement, ExecuteAndFetchCollectsAColumnOfEveryRow) {
   testsupport::TestFolder dir;
   CRKSQLite db;
