@@ -201,6 +201,13 @@ class VXPIPDrawScratch {
   int m_width = 0, m_height = 0;
 };
 
+// The thread's one scratch: the blends and the same-size draws take turns
+// in it, each filling and copying it out before the next.
+VXPIPDrawScratch& VXPIPDrawThreadScratch() {
+  thread_local VXPIPDrawScratch scratch;
+  return scratch;
+}
+
 // An unstretched blend of a picture whose rows the store holds with their
 // alpha (32 bits, or 24 bits beside a mask): the target's pixels filled into
 // the thread's scratch section as the picture's DIB holds them (multiplied
@@ -217,7 +224,7 @@ std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& t
   if (width <= 0 || height <= 0) return true;
   if (source.x < 0 || source.y < 0 || source.x + width > rows.width || source.y + height > rows.height)
     return std::nullopt;
-  thread_local VXPIPDrawScratch scratch;
+  VXPIPDrawScratch& scratch = VXPIPDrawThreadScratch();
   DWORD* out = nullptr;
   int stride = 0;
   const HDC memory = scratch.Get(dc->GetSafeHdc(), width, height, out, stride);
@@ -274,7 +281,7 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
                                            rows.stored, DIB_RGB_COLORS) == outHeight)
       return true;
   }
-  thread_local VXPIPDrawScratch scratch;
+  VXPIPDrawScratch& scratch = VXPIPDrawThreadScratch();
   DWORD* out = nullptr;
   int stride = 0;
   const HDC memory = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out, stride);

@@ -103,8 +103,7 @@ CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
 
 CRKWSJSONWriter& CRKWSJSONWriter::Key(std::string_view name) {
   Prefix();
-  // Straight into the reply, the separator by its length: a name first put
-  // together in a buffer of its own cost more in the copies than it saved.
+  // Straight into the reply: every key of every record comes through here.
   m_out += '"';
   m_out.append(name.data(), name.size());
   m_out.append("\" : ", 4);
