@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
@@ -199,14 +200,20 @@ class ScreenWindowWidget final : public QWidget {
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
     ReportGeometry();
-    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    if (ScreenWindows* windows = GuiScreenWindows()) {
+      windows->PaintedMoved(window());
+      windows->WindowMapChanged();
+    }
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     if (m_control) m_control->setGeometry(rect());
     PlaceScrollBarWidgets(this, bars[SB_HORZ], bars[SB_VERT]);
     ReportGeometry();
-    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    if (ScreenWindows* windows = GuiScreenWindows()) {
+      windows->PaintedMoved(window());
+      windows->WindowMapChanged();
+    }
   }
   void closeEvent(QCloseEvent* e) override {
     // The window decides, as its close box would ask it.
@@ -233,6 +240,7 @@ class ScreenWindowWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     GuiHandlerScope scope;
     ++paints;
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->Painted(window(), e->region().translated(mapTo(window(), QPoint(0, 0))));
     RECT drawn{};
     // A control's widget is marked as before: it shows the window, this widget does not.
     if (detail::ScreenPaintWindow(m_hwnd, m_control ? nullptr : &drawn)) WipeScreenDrawing();
@@ -792,12 +800,76 @@ void ScreenMonitorsFollow(QScreen* screen) {
 }
 }  // namespace
 
+// ---- the display server's read of the last frame, waited for after it
+namespace {
+// On the X server Qt's backing store shares its image with the server, and
+// before it paints into a part of that image it put last it waits until the
+// server has read it (a round trip, seen under QBackingStore::beginPaint in
+// profiles): inside the next input's frame, between its handler and its
+// paint, that wait lasts as long as the server takes to answer, several
+// tenths of a millisecond on a busy machine. Once a frame is out and the
+// thread's events are handled, a paint of what the frame painted, with
+// nothing drawn, does the wait there instead, so the next frame paints at
+// once. Those pixels are the ones just painted and put, so that paint
+// changes none of them; a translucent window, whose backing store Qt clears
+// where a paint begins, is left alone, and so is one whose widgets moved
+// since (Qt may have carried their pixels within it).
+const QEvent::Type kBackingStoreSettleEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Below the window map's rewrite: the frame and what follows it first.
+constexpr int kBackingStoreSettlePriority = Qt::LowEventPriority - 2;
+
+class BackingStoreSettle final : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* e) override {
+    if (e->type() != kBackingStoreSettleEvent) return QObject::event(e);
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->SettleBackingStores();
+    return true;
+  }
+};
+
+bool BackingStoreReady(QBackingStore* store) {
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  return device && !device->paintingActive();
+}
+}  // namespace
+
+void ScreenWindows::Painted(QWidget* top, const QRegion& region) {
+  if (!top || !m_settle || region.isEmpty()) return;
+  for (auto& [painted, area] : m_painted)
+    if (painted == top) {
+      area += region;
+      return;
+    }
+  if (m_painted.empty())
+    QCoreApplication::postEvent(m_settle, new QEvent(kBackingStoreSettleEvent), kBackingStoreSettlePriority);
+  m_painted.emplace_back(top, region);
+}
+
+void ScreenWindows::PaintedMoved(QWidget* top) {
+  std::erase_if(m_painted, [top](const auto& painted) { return painted.first == top; });
+}
+
+void ScreenWindows::SettleBackingStores() {
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> painted;
+  painted.swap(m_painted);
+  for (const auto& [top, area] : painted) {
+    if (!top || !top->isVisible()) continue;
+    QBackingStore* store = top->backingStore();
+    if (top->testAttribute(Qt::WA_TranslucentBackground) || !BackingStoreReady(store)) continue;
+    store->beginPaint(area & top->rect());
+    store->endPaint();
+  }
+}
+// ----
+
 void ScreenWindows::ScreenDrawn() {
   for (const auto& [hwnd, widget] : m_widgets) widget->ShowScreenDrawing();
 }
 
 ScreenWindows::ScreenWindows() {
   g_screenWindows = this;
+  m_settle = new BackingStoreSettle(qApp);
   if (WindowMapFile()) {
     m_windowMapWatch = new WindowMapWatch(qApp);
     qApp->installEventFilter(m_windowMapWatch);
@@ -828,6 +900,8 @@ ScreenWindows::ScreenWindows() {
 
 ScreenWindows::~ScreenWindows() {
   delete m_windowMapWatch;
+  delete m_settle;
+  m_painted.clear();
   plat::gdi::SetScreenDrawnHook(nullptr);
   plat::ui::SetScreenMonitors(nullptr);
   plat::gdi::SetScreenResolution(0);
