@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <unordered_map>
@@ -46,6 +47,7 @@ class UIQT_API GuiHandlerScope {
 };
 
 class ScreenWindowWidget;
+class WindowMapFileWriter;
 
 // The widgets of the GUI thread's windows on the screen (GuiHost.h's window
 // calls, on the GUI thread). A widget shows its window's state; what the
@@ -112,8 +114,8 @@ class ScreenWindows {
  private:
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
   bool m_windowMapDue = false;
-  // What the map's file holds, as last written.
-  std::string m_windowMapWritten;
+  // Writes the map's file off this thread (only with the map on).
+  std::unique_ptr<WindowMapFileWriter> m_windowMapWriter;
   // Rewrites the map as widgets paint, show and hide (only with the map on).
   QObject* m_windowMapWatch = nullptr;
   // The top-level windows painted since their backing stores were last made

@@ -48,11 +48,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -711,6 +715,72 @@ void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
 }
 }  // namespace
 
+// The map's file is written on a thread of its own: opening, writing and
+// renaming it held the interface thread on the file system after each
+// frame (a fifth of the map's time on the processor, and waits on the disk
+// besides). The newest map handed over is the one written; one still
+// waiting when a newer one comes is dropped, and a map like the last one
+// written is not written again while its file is there.
+class WindowMapFileWriter {
+ public:
+  explicit WindowMapFileWriter(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+  ~WindowMapFileWriter() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+  WindowMapFileWriter(const WindowMapFileWriter&) = delete;
+  WindowMapFileWriter& operator=(const WindowMapFileWriter&) = delete;
+
+  void Write(std::string map) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_pending = std::move(map);
+    }
+    m_wake.notify_one();
+  }
+
+ private:
+  // Until stopped, and then until what was handed over last is written.
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || m_pending; });
+      if (!m_pending) return;
+      std::string map = std::move(*m_pending);
+      m_pending.reset();
+      lock.unlock();
+      WriteFile(std::move(map));
+      lock.lock();
+    }
+  }
+  // Written whole and then renamed, so a reader never sees half a map.
+  void WriteFile(std::string map) {
+    const std::string written = m_path + ".new";
+    if (map == m_written && access(m_path.c_str(), F_OK) == 0) return;
+    FILE* file = std::fopen(written.c_str(), "w");
+    if (!file) return;
+    const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
+    if (std::fclose(file) != 0 || !whole) {
+      std::remove(written.c_str());
+      return;
+    }
+    if (std::rename(written.c_str(), m_path.c_str()) == 0) m_written = std::move(map);
+  }
+
+  const std::string m_path;
+  // The writer's own: what the file holds, as last written.
+  std::string m_written;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::optional<std::string> m_pending;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 void ScreenWindows::WindowMapChanged() {
   if (!WindowMapFile() || !m_windowMapWatch || m_windowMapDue) return;
   m_windowMapDue = true;
@@ -721,8 +791,7 @@ void ScreenWindows::WindowMapChanged() {
 // Qt maps it, whether it is a top-level window, its class, its check state
 // (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
 // part of it that shows (WindowMapLine), and the entries of open pop-up
-// menus. Written whole and then renamed, so a reader never sees half a map;
-// a map like the last one written is not written again while its file is there.
+// menus, handed to the map's writer (WindowMapFileWriter).
 void ScreenWindows::WriteWindowMap() {
   m_windowMapDue = false;
   char* text = nullptr;
@@ -759,17 +828,9 @@ void ScreenWindows::WriteWindowMap() {
   std::fclose(out);
   std::string map(text, length);
   std::free(text);
-  const std::string path = WindowMapFile(), written = path + ".new";
-  if (map == m_windowMapWritten && access(path.c_str(), F_OK) == 0) return;
-  FILE* file = std::fopen(written.c_str(), "w");
-  if (!file) return;
-  const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
-  if (std::fclose(file) != 0 || !whole) {
-    std::remove(written.c_str());
-    return;
-  }
-  if (std::rename(written.c_str(), path.c_str()) == 0) m_windowMapWritten = std::move(map);
+  if (m_windowMapWriter) m_windowMapWriter->Write(std::move(map));
 }
+
 // ----
 
 namespace {
@@ -871,6 +932,7 @@ ScreenWindows::ScreenWindows() {
   g_screenWindows = this;
   m_settle = new BackingStoreSettle(qApp);
   if (WindowMapFile()) {
+    m_windowMapWriter = std::make_unique<WindowMapFileWriter>(WindowMapFile());
     m_windowMapWatch = new WindowMapWatch(qApp);
     qApp->installEventFilter(m_windowMapWatch);
   }
