@@ -122,6 +122,8 @@ class ScreenWindows {
   // ready, and the object the posted settle comes to.
   std::vector<std::pair<QPointer<QWidget>, QRegion>> m_painted;
   QObject* m_settle = nullptr;
+  // How often the settle let waiting input go first in a row.
+  int m_settleDeferred = 0;
 };
 
 // The GUI's widgets, null while no GUI runs.

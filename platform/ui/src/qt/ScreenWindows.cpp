@@ -41,6 +41,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <QWindow>
@@ -878,6 +879,10 @@ namespace {
 const QEvent::Type kBackingStoreSettleEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 // Below the window map's rewrite: the frame and what follows it first.
 constexpr int kBackingStoreSettlePriority = Qt::LowEventPriority - 2;
+// With input waiting the settle is looked at again this long after (a
+// timer's turn of the loop, after the input's messages).
+constexpr int kBackingStoreSettleAfterInput = 1;
+constexpr int kBackingStoreSettleDeferrals = 8;
 
 class BackingStoreSettle final : public QObject {
  public:
@@ -912,6 +917,17 @@ void ScreenWindows::PaintedMoved(QWidget* top) {
 }
 
 void ScreenWindows::SettleBackingStores() {
+  // Input taken after the frame comes first: its handler runs once Qt's
+  // events are handled, and the wait here would stand before it (a few
+  // times at most: a loop that leaves input in the queue must not keep the
+  // timer turning).
+  if (detail::InputWaiting() && ++m_settleDeferred <= kBackingStoreSettleDeferrals) {
+    QTimer::singleShot(kBackingStoreSettleAfterInput, m_settle, [] {
+      if (ScreenWindows* windows = GuiScreenWindows()) windows->SettleBackingStores();
+    });
+    return;
+  }
+  m_settleDeferred = 0;
   std::vector<std::pair<QPointer<QWidget>, QRegion>> painted;
   painted.swap(m_painted);
   for (const auto& [top, area] : painted) {
