@@ -327,8 +327,12 @@ int VXProcessRedirect::ProcessThread(SChildThreads& t) {
   const HANDLE waits[2] = {t.hStopEvent, t.hChildProcess};
   ResetEvent(t.hExitEvent);
   bool bChildEnded = false;
+  // Both ends of the watch are waited for, the child's end and the stop
+  // (set wherever the run is ended, after bRunning is cleared): a time-out
+  // would only wake the thread a thousand times a second for each child,
+  // beside the program's own work on the same processors.
   while (t.bRunning) {
-    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, 1);
+    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (r == WAIT_OBJECT_0 + 1) {
       DWORD dwExitCode = 0;
       GetExitCodeProcess(t.hChildProcess, &dwExitCode);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -141,6 +144,39 @@ TEST(VXProcessRedirect, ChildThatWritesNothingEndsWithItsExitCode) {
   EXPECT_EQ(3u, r.ExitCode());
   EXPECT_TRUE(r.WaitForProcess(0));
   EXPECT_EQ(nullptr, r.ProcessHandle());
+}
+
+// The times the threads of this process other than the calling one were
+// switched out to wait.
+long ProcessRedirectOthersWaits() {
+  long total = 0;
+  const std::string self = std::to_string(gettid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// While a child runs without a word, its watcher waits for its end and no
+// more: a watcher that looked every millisecond woke some 300 times over
+// the child's 0.3 s of sleep, beside whatever the program runs on the same
+// processors. (Counted while the watcher is there: an ended thread's count
+// goes with it.)
+TEST(VXProcessRedirect, AQuietChildKeepsItsWatcherAsleep) {
+  testsupport::TestFolder folder;
+  const std::u16string cmd = Script(folder, "still.sh", "sleep 0.3\necho slept\nread line\n");
+  RecordingRedirect r;
+  const long before = ProcessRedirectOthersWaits();
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  r.WaitForOutput("slept");
+  EXPECT_LT(ProcessRedirectOthersWaits() - before, 60);
+  r.CloseStdIn();
+  ASSERT_TRUE(r.WaitForProcess(testsupport::kHangMilliseconds));
+  EXPECT_EQ(1, r.m_terminated.load());
 }
 
 TEST(VXProcessRedirect, LastOutputAndZeroBytesAreNotLost) {

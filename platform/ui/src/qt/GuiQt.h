@@ -1,10 +1,15 @@
 #pragma once
 // What the parts of the GUI library share among themselves.
+#include <QPointer>
 #include <QRect>
+#include <QRegion>
+#include <QWidget>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +47,7 @@ class UIQT_API GuiHandlerScope {
 };
 
 class ScreenWindowWidget;
+class WindowMapFileWriter;
 
 // The widgets of the GUI thread's windows on the screen (GuiHost.h's window
 // calls, on the GUI thread). A widget shows its window's state; what the
@@ -62,6 +68,14 @@ class ScreenWindows {
   void Invalidated(HWND hwnd, const RECT& rect, bool now);
   // A screen DC was released: its drawing shows over the top-level windows.
   void ScreenDrawn();
+  // A widget of the top-level window painted the region (in the top-level
+  // window's coordinates): its backing store is made ready for the next
+  // paint once the thread's events are handled (SettleBackingStores).
+  void Painted(QWidget* top, const QRegion& region);
+  // A widget of the top-level window moved or changed its size: what it
+  // painted may have been carried elsewhere in the backing store.
+  void PaintedMoved(QWidget* top);
+  void SettleBackingStores();
   // The pixels the window's widget showed last (for tests).
   const void* ShownBits(HWND hwnd) const;
   // The paint events the window's widget had (0 without a widget).
@@ -100,10 +114,16 @@ class ScreenWindows {
  private:
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
   bool m_windowMapDue = false;
-  // What the map's file holds, as last written.
-  std::string m_windowMapWritten;
+  // Writes the map's file off this thread (only with the map on).
+  std::unique_ptr<WindowMapFileWriter> m_windowMapWriter;
   // Rewrites the map as widgets paint, show and hide (only with the map on).
   QObject* m_windowMapWatch = nullptr;
+  // The top-level windows painted since their backing stores were last made
+  // ready, and the object the posted settle comes to.
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> m_painted;
+  QObject* m_settle = nullptr;
+  // How often the settle let waiting input go first in a row.
+  int m_settleDeferred = 0;
 };
 
 // The GUI's widgets, null while no GUI runs.

@@ -37,12 +37,32 @@ POINT MouseEventsPoint(const QPointF& global) {
   return POINT{p.x(), p.y()};
 }
 
-// The window under the pointer: the widget Qt finds there when it is one of
+// The widget under a point on the screen, as QApplication::widgetAt finds
+// it, without asking the display server when it can: Qt asks the X server
+// for the top-level window at the point, a round trip for each window down
+// its tree, and a press and its release waited for those before the
+// press's handler ran. When the point lies in one shown top-level widget
+// alone, that widget is the one there (the desktop's own windows and other
+// programs' were never ours to find) and its child at the point is the
+// answer; where top-level widgets overlap, the server's stacking decides.
+QWidget* MouseEventsWidgetAt(const QPoint& global) {
+  QWidget* only = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top->isMinimized() || !top->geometry().contains(global)) continue;
+    if (only || top->testAttribute(Qt::WA_TransparentForMouseEvents)) return QApplication::widgetAt(global);
+    only = top;
+  }
+  if (!only) return nullptr;
+  QWidget* child = only->childAt(only->mapFromGlobal(global));
+  return child ? child : only;
+}
+
+// The window under the pointer: the widget found there when it is one of
 // ours, else the widget the event came to (Qt grabs the pressed widget).
 HWND MouseEventsWindowAt(HWND eventWindow, const QPointF& global) {
   ScreenWindows* windows = GuiScreenWindows();
   if (!windows) return eventWindow;
-  for (QWidget* w = QApplication::widgetAt(global.toPoint()); w; w = w->parentWidget())
+  for (QWidget* w = MouseEventsWidgetAt(global.toPoint()); w; w = w->parentWidget())
     if (HWND hwnd = windows->WindowOf(w)) return hwnd;
   return eventWindow;
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
@@ -40,6 +41,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <QWindow>
@@ -47,11 +49,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -199,14 +205,20 @@ class ScreenWindowWidget final : public QWidget {
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
     ReportGeometry();
-    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    if (ScreenWindows* windows = GuiScreenWindows()) {
+      windows->PaintedMoved(window());
+      windows->WindowMapChanged();
+    }
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     if (m_control) m_control->setGeometry(rect());
     PlaceScrollBarWidgets(this, bars[SB_HORZ], bars[SB_VERT]);
     ReportGeometry();
-    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    if (ScreenWindows* windows = GuiScreenWindows()) {
+      windows->PaintedMoved(window());
+      windows->WindowMapChanged();
+    }
   }
   void closeEvent(QCloseEvent* e) override {
     // The window decides, as its close box would ask it.
@@ -233,6 +245,7 @@ class ScreenWindowWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     GuiHandlerScope scope;
     ++paints;
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->Painted(window(), e->region().translated(mapTo(window(), QPoint(0, 0))));
     RECT drawn{};
     // A control's widget is marked as before: it shows the window, this widget does not.
     if (detail::ScreenPaintWindow(m_hwnd, m_control ? nullptr : &drawn)) WipeScreenDrawing();
@@ -703,6 +716,72 @@ void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
 }
 }  // namespace
 
+// The map's file is written on a thread of its own: opening, writing and
+// renaming it held the interface thread on the file system after each
+// frame (a fifth of the map's time on the processor, and waits on the disk
+// besides). The newest map handed over is the one written; one still
+// waiting when a newer one comes is dropped, and a map like the last one
+// written is not written again while its file is there.
+class WindowMapFileWriter {
+ public:
+  explicit WindowMapFileWriter(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+  ~WindowMapFileWriter() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+  WindowMapFileWriter(const WindowMapFileWriter&) = delete;
+  WindowMapFileWriter& operator=(const WindowMapFileWriter&) = delete;
+
+  void Write(std::string map) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_pending = std::move(map);
+    }
+    m_wake.notify_one();
+  }
+
+ private:
+  // Until stopped, and then until what was handed over last is written.
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || m_pending; });
+      if (!m_pending) return;
+      std::string map = std::move(*m_pending);
+      m_pending.reset();
+      lock.unlock();
+      WriteFile(std::move(map));
+      lock.lock();
+    }
+  }
+  // Written whole and then renamed, so a reader never sees half a map.
+  void WriteFile(std::string map) {
+    const std::string written = m_path + ".new";
+    if (map == m_written && access(m_path.c_str(), F_OK) == 0) return;
+    FILE* file = std::fopen(written.c_str(), "w");
+    if (!file) return;
+    const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
+    if (std::fclose(file) != 0 || !whole) {
+      std::remove(written.c_str());
+      return;
+    }
+    if (std::rename(written.c_str(), m_path.c_str()) == 0) m_written = std::move(map);
+  }
+
+  const std::string m_path;
+  // The writer's own: what the file holds, as last written.
+  std::string m_written;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::optional<std::string> m_pending;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 void ScreenWindows::WindowMapChanged() {
   if (!WindowMapFile() || !m_windowMapWatch || m_windowMapDue) return;
   m_windowMapDue = true;
@@ -713,8 +792,7 @@ void ScreenWindows::WindowMapChanged() {
 // Qt maps it, whether it is a top-level window, its class, its check state
 // (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
 // part of it that shows (WindowMapLine), and the entries of open pop-up
-// menus. Written whole and then renamed, so a reader never sees half a map;
-// a map like the last one written is not written again while its file is there.
+// menus, handed to the map's writer (WindowMapFileWriter).
 void ScreenWindows::WriteWindowMap() {
   m_windowMapDue = false;
   char* text = nullptr;
@@ -751,17 +829,9 @@ void ScreenWindows::WriteWindowMap() {
   std::fclose(out);
   std::string map(text, length);
   std::free(text);
-  const std::string path = WindowMapFile(), written = path + ".new";
-  if (map == m_windowMapWritten && access(path.c_str(), F_OK) == 0) return;
-  FILE* file = std::fopen(written.c_str(), "w");
-  if (!file) return;
-  const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
-  if (std::fclose(file) != 0 || !whole) {
-    std::remove(written.c_str());
-    return;
-  }
-  if (std::rename(written.c_str(), path.c_str()) == 0) m_windowMapWritten = std::move(map);
+  if (m_windowMapWriter) m_windowMapWriter->Write(std::move(map));
 }
+
 // ----
 
 namespace {
@@ -792,13 +862,93 @@ void ScreenMonitorsFollow(QScreen* screen) {
 }
 }  // namespace
 
+// ---- the display server's read of the last frame, waited for after it
+namespace {
+// On the X server Qt's backing store shares its image with the server, and
+// before it paints into a part of that image it put last it waits until the
+// server has read it (a round trip, seen under QBackingStore::beginPaint in
+// profiles): inside the next input's frame, between its handler and its
+// paint, that wait lasts as long as the server takes to answer, several
+// tenths of a millisecond on a busy machine. Once a frame is out and the
+// thread's events are handled, a paint of what the frame painted, with
+// nothing drawn, does the wait there instead, so the next frame paints at
+// once. Those pixels are the ones just painted and put, so that paint
+// changes none of them; a translucent window, whose backing store Qt clears
+// where a paint begins, is left alone, and so is one whose widgets moved
+// since (Qt may have carried their pixels within it).
+const QEvent::Type kBackingStoreSettleEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Below the window map's rewrite: the frame and what follows it first.
+constexpr int kBackingStoreSettlePriority = Qt::LowEventPriority - 2;
+// With input waiting the settle is looked at again this long after (a
+// timer's turn of the loop, after the input's messages).
+constexpr int kBackingStoreSettleAfterInput = 1;
+constexpr int kBackingStoreSettleDeferrals = 8;
+
+class BackingStoreSettle final : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* e) override {
+    if (e->type() != kBackingStoreSettleEvent) return QObject::event(e);
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->SettleBackingStores();
+    return true;
+  }
+};
+
+bool BackingStoreReady(QBackingStore* store) {
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  return device && !device->paintingActive();
+}
+}  // namespace
+
+void ScreenWindows::Painted(QWidget* top, const QRegion& region) {
+  if (!top || !m_settle || region.isEmpty()) return;
+  for (auto& [painted, area] : m_painted)
+    if (painted == top) {
+      area += region;
+      return;
+    }
+  if (m_painted.empty())
+    QCoreApplication::postEvent(m_settle, new QEvent(kBackingStoreSettleEvent), kBackingStoreSettlePriority);
+  m_painted.emplace_back(top, region);
+}
+
+void ScreenWindows::PaintedMoved(QWidget* top) {
+  std::erase_if(m_painted, [top](const auto& painted) { return painted.first == top; });
+}
+
+void ScreenWindows::SettleBackingStores() {
+  // Input taken after the frame comes first: its handler runs once Qt's
+  // events are handled, and the wait here would stand before it (a few
+  // times at most: a loop that leaves input in the queue must not keep the
+  // timer turning).
+  if (detail::InputWaiting() && ++m_settleDeferred <= kBackingStoreSettleDeferrals) {
+    QTimer::singleShot(kBackingStoreSettleAfterInput, m_settle, [] {
+      if (ScreenWindows* windows = GuiScreenWindows()) windows->SettleBackingStores();
+    });
+    return;
+  }
+  m_settleDeferred = 0;
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> painted;
+  painted.swap(m_painted);
+  for (const auto& [top, area] : painted) {
+    if (!top || !top->isVisible()) continue;
+    QBackingStore* store = top->backingStore();
+    if (top->testAttribute(Qt::WA_TranslucentBackground) || !BackingStoreReady(store)) continue;
+    store->beginPaint(area & top->rect());
+    store->endPaint();
+  }
+}
+// ----
+
 void ScreenWindows::ScreenDrawn() {
   for (const auto& [hwnd, widget] : m_widgets) widget->ShowScreenDrawing();
 }
 
 ScreenWindows::ScreenWindows() {
   g_screenWindows = this;
+  m_settle = new BackingStoreSettle(qApp);
   if (WindowMapFile()) {
+    m_windowMapWriter = std::make_unique<WindowMapFileWriter>(WindowMapFile());
     m_windowMapWatch = new WindowMapWatch(qApp);
     qApp->installEventFilter(m_windowMapWatch);
   }
@@ -828,6 +978,8 @@ ScreenWindows::ScreenWindows() {
 
 ScreenWindows::~ScreenWindows() {
   delete m_windowMapWatch;
+  delete m_settle;
+  m_painted.clear();
   plat::gdi::SetScreenDrawnHook(nullptr);
   plat::ui::SetScreenMonitors(nullptr);
   plat::gdi::SetScreenResolution(0);

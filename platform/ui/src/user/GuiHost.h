@@ -201,6 +201,10 @@ UIP_API void InstallGuiHost(GuiHost* host);
 // When the calling thread's next timer is due (max when it has none).
 UIP_API GuiClock::time_point NextTimerDue();
 
+// Whether the calling thread's queue holds input (a key's or a button's
+// message) that its loop has not taken yet: work that can wait lets it go first.
+UIP_API bool InputWaiting();
+
 // Handles what the calling thread's queue holds now, without waiting and
 // without the toolkit's events: the messages other threads sent, then up to
 // limit posted messages and due timers as the thread's own loop would

@@ -1870,6 +1870,12 @@ plat::ui::detail::GuiClock::time_point plat::ui::detail::NextTimerDue() {
   return NextTimer(*queue, nullptr);
 }
 
+bool plat::ui::detail::InputWaiting() {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return std::any_of(queue->posted.begin(), queue->posted.end(), [](const QueuedMessage& m) { return m.input; });
+}
+
 size_t plat::ui::detail::PumpQueuedMessages(size_t limit) {
   size_t handled = 0;
   MSG msg{};

@@ -263,6 +263,45 @@ TEST_F(GuiProcess, UnderCaptureMovesOutsideTheWindowStillComeToIt) {
   EXPECT_EQ(g_mouseEventsLog, (std::vector<std::string>{"B SETCURSOR 0200", "B MOUSEMOVE 0000 (50,30)"}));
 }
 
+// The window a button message goes to is the one under the pointer, not
+// the widget Qt gave the event: Qt hands moves and the release to the
+// widget pressed (its own grab) and a press at a child's point may come to
+// the top-level window's widget; a point over no window of ours leaves the
+// widget's own window.
+TEST_F(GuiProcess, ButtonMessagesGoToTheWindowUnderThePointer) {
+  if (!StartGuiProcess()) return;
+  static HWND a = MouseEventsWindow("A", 100);
+  static HWND b = MouseEventsWindow("B", 400);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  HWND c = CreateWindowExW(0, u"MouseEventsTests", u"", WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, a, nullptr, nullptr,
+                           nullptr);
+  ASSERT_NE(c, nullptr);
+  g_mouseEventsNames[c] = "C";
+  MouseEventsPump();
+  const MouseEventsCase cases[] = {
+      {"held over another window, the moves and the release are its",
+       {Mouse(&a, kQtPress, kQtLeft, kQtLeft, 110, 170, 1000), Mouse(&a, kQtMove, 0, kQtLeft, 450, 130, 1010),
+        Mouse(&a, kQtRelease, kQtLeft, 0, 460, 140, 1020)},
+       {"A LBUTTONDOWN 0001 (10,70)", "B MOUSEMOVE 0001 (50,30)", "B LBUTTONUP 0000 (60,40)"}},
+      {"at a child's point, the child's",
+       {Mouse(&a, kQtPress, kQtRight, kQtRight, 130, 120, 2000), Mouse(&a, kQtRelease, kQtRight, 0, 130, 120, 2010)},
+       {"C RBUTTONDOWN 0002 (10,10)", "C RBUTTONUP 0000 (10,10)"}},
+      {"over no window of ours, the widget's own window's",
+       {Mouse(&b, kQtPress, kQtRight, kQtRight, 450, 130, 3000), Mouse(&b, kQtRelease, kQtRight, 0, 900, 600, 3010)},
+       {"B RBUTTONDOWN 0002 (50,30)", "B RBUTTONUP 0000 (500,500)"}},
+  };
+  for (const MouseEventsCase& c : cases) {
+    for (const MouseEventsStep& step : c.steps) MouseEventsRun(step, b);
+    g_mouseEventsLog.clear();
+    MouseEventsPump();
+    std::vector<std::string> heard;
+    for (const std::string& line : g_mouseEventsLog)
+      if (line.find("BUTTON") != std::string::npos || line.find("MOUSEMOVE") != std::string::npos) heard.push_back(line);
+    EXPECT_EQ(heard, c.expected) << c.name;
+  }
+}
+
 // A quick drag on a loaded machine: the moves and the release over B are
 // queued before A's handler took the press and the capture; as Windows
 // routes input when it is taken, they come to A all the same.

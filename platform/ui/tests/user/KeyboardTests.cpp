@@ -10,6 +10,7 @@
 #include "testsupport/TestWindow.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "user/GuiHost.h"
 #include "user/KeyInput.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -167,6 +168,28 @@ TEST(KeyboardState, OnlyTheInputsKeyMessagesMoveTheThreadsState) {
                       {WM_KEYDOWN, down}, {WM_KEYDOWN, down}, {WM_CHAR, down}, {WM_KEYUP, down}, {WM_KEYUP, 1}}));
   g_keyboardSeen = nullptr;
   DestroyWindow(hwnd);
+  SetKeyboardState(none);
+}
+
+// What may wait for input asks whether the thread's queue holds any: the
+// input's own messages until the loop takes them, never a program's posted
+// message of the same kind.
+TEST(KeyboardState, InputWaitsInTheQueueUntilTheLoopTakesIt) {
+  HWND hwnd = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, &KeyboardSeenProc);
+  ASSERT_NE(hwnd, nullptr);
+  MSG msg{};
+  PostMessageW(hwnd, WM_KEYDOWN, 'A', 0x001E0001);
+  EXPECT_FALSE(plat::ui::detail::InputWaiting());
+  plat::ui::detail::QueueKeyInput(hwnd, {'A', 0x1E, true, false, u"a", {}});
+  EXPECT_TRUE(plat::ui::detail::InputWaiting());
+  // The program's message is ahead of the key: the key still waits.
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(plat::ui::detail::InputWaiting());
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_FALSE(plat::ui::detail::InputWaiting());
+  DestroyWindow(hwnd);
+  BYTE none[256] = {};
   SetKeyboardState(none);
 }
 
