@@ -462,8 +462,8 @@ TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor
 // glyphs kept ready and the captions' trees and arrangements kept from the
 // paints before, and a whole repaint with them, are what a whole repaint
 // draws once the painter has made them all anew: after a new rating and a new label (their events), a hover
-// on a cell and its end, a scroll by a row (each caption drawn at another
-// place) and a narrower window (each caption in another width).
+// on a cell and its end, a scroll by a row (kept trees drawn in other
+// cells' places) and a narrower window (the cells' captions anew).
 TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeRepaintDraws) {
   const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
   sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
