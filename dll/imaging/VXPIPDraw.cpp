@@ -15,6 +15,7 @@
 #include "gdi/WinGdi.h"
 #include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIPGlyphs.h"
 #include "ui/AfxWin.h"
 #include "ui/Clipboard.h"
 #include "win32/GlobalMemory.h"
@@ -208,27 +209,10 @@ VXPIPDrawScratch& VXPIPDrawThreadScratch() {
   return scratch;
 }
 
-// An unstretched blend of a picture whose rows the store holds with their
-// alpha (32 bits, or 24 bits beside a mask): the target's pixels filled into
-// the thread's scratch section as the picture's DIB holds them (multiplied
-// by their alpha when the picture asks it), then blended from there. The
-// glyphs of a cell (its stars, marks and icons), a dozen or more a paint,
-// are blended without a copy of the whole picture and without a device
-// bitmap made and destroyed for each. Nothing (the caller's general way)
-// for another picture, or a source part beyond the picture.
-std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& target, CPoint source,
-                                       const BLENDFUNCTION& blend, bool preMultiply) {
-  VXPIPDrawRows rows;
-  if (!VXPIPDrawRowsOf(pip, rows) || !rows.stored || (rows.bytes == 3 && !rows.mask)) return std::nullopt;
-  const int width = target.Width(), height = target.Height();
-  if (width <= 0 || height <= 0) return true;
-  if (source.x < 0 || source.y < 0 || source.x + width > rows.width || source.y + height > rows.height)
-    return std::nullopt;
-  VXPIPDrawScratch& scratch = VXPIPDrawThreadScratch();
-  DWORD* out = nullptr;
-  int stride = 0;
-  const HDC memory = scratch.Get(dc->GetSafeHdc(), width, height, out, stride);
-  if (!memory || !out) return std::nullopt;
+// The part of the rows at source, width x height, as a blend takes them
+// (multiplied by their alpha when the picture asks it), rows stride apart.
+void VXPIPDrawBlendPixels(const VXPIPDrawRows& rows, CPoint source, int width, int height, bool preMultiply, DWORD* out,
+                          int stride) {
   for (int j = 0; j < height; ++j) {
     const int row = source.y + j;
     const BYTE* line = rows.Row(row) + size_t(source.x) * size_t(rows.bytes);
@@ -246,6 +230,33 @@ std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& t
       to[i] = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
     }
   }
+}
+
+// Whether the blends can take the picture's rows as the store holds them.
+bool VXPIPDrawBlendable(const VXPIPDrawRows& rows) { return rows.stored && (rows.bytes == 4 || rows.mask); }
+
+// An unstretched blend of a picture whose rows the store holds with their
+// alpha (32 bits, or 24 bits beside a mask): the target's pixels filled into
+// the thread's scratch section as the picture's DIB holds them (multiplied
+// by their alpha when the picture asks it), then blended from there. The
+// glyphs of a cell (its stars, marks and icons), a dozen or more a paint,
+// are blended without a copy of the whole picture and without a device
+// bitmap made and destroyed for each. Nothing (the caller's general way)
+// for another picture, or a source part beyond the picture.
+std::optional<bool> VXPIPDrawBlendRows(const VXPIP& pip, CDC* dc, const CRect& target, CPoint source,
+                                       const BLENDFUNCTION& blend, bool preMultiply) {
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(pip, rows) || !VXPIPDrawBlendable(rows)) return std::nullopt;
+  const int width = target.Width(), height = target.Height();
+  if (width <= 0 || height <= 0) return true;
+  if (source.x < 0 || source.y < 0 || source.x + width > rows.width || source.y + height > rows.height)
+    return std::nullopt;
+  VXPIPDrawScratch& scratch = VXPIPDrawThreadScratch();
+  DWORD* out = nullptr;
+  int stride = 0;
+  const HDC memory = scratch.Get(dc->GetSafeHdc(), width, height, out, stride);
+  if (!memory || !out) return std::nullopt;
+  VXPIPDrawBlendPixels(rows, source, width, height, preMultiply, out, stride);
   BOOL drawn = ::AlphaBlend(dc->GetSafeHdc(), target.left, target.top, width, height, memory, 0, 0, width, height, blend);
   if (!drawn) drawn = ::BitBlt(dc->GetSafeHdc(), target.left, target.top, width, height, memory, 0, 0, SRCCOPY);
   return drawn != FALSE;
@@ -631,6 +642,82 @@ bool VXPIP::AlphaBlend(CDC* dc, int x, int y, BYTE alpha, bool perPixelAlpha) co
 
 bool VXPIP::AlphaBlendSlice(CDC* dc, int index, int itemWidth, int x, int y, BYTE alpha, bool perPixelAlpha) const {
   return AlphaBlend(dc, x, y, itemWidth, Height(), index * itemWidth, 0, 0, 0, alpha, perPixelAlpha);
+}
+
+// ---- glyphs kept ready (see VXPIPGlyphs.h)
+
+// The section with its memory DC, selected for as long as the set keeps it.
+struct VXPIPGlyphs::SSurface {
+  CBitmap section;
+  CDC memory;
+  HGDIOBJ old = nullptr;
+  ~SSurface() {
+    if (memory.GetSafeHdc() && old) ::SelectObject(memory.GetSafeHdc(), old);
+  }
+};
+
+VXPIPGlyphs::VXPIPGlyphs() = default;
+VXPIPGlyphs::~VXPIPGlyphs() = default;
+
+int VXPIPGlyphs::Add(const VXPIP& picture) {
+  VXPIPDrawRows rows;
+  if (!picture.HasImage() || !VXPIPDrawRowsOf(picture, rows) || !VXPIPDrawBlendable(rows) || rows.width <= 0 ||
+      rows.height <= 0)
+    return -1;
+  std::vector<DWORD> pixels(size_t(rows.width) * size_t(rows.height));
+  VXPIPDrawBlendPixels(rows, CPoint(0, 0), rows.width, rows.height, picture.ImageInfo().m_bPreMultiplyAlpha,
+                       pixels.data(), rows.width);
+  m_glyphs.push_back({m_nWidth, rows.width, rows.height});
+  m_pixels.push_back(std::move(pixels));
+  m_nWidth += rows.width;
+  m_nHeight = std::max(m_nHeight, rows.height);
+  m_surface.reset();
+  return Count() - 1;
+}
+
+void VXPIPGlyphs::Clear() {
+  m_surface.reset();
+  m_glyphs.clear();
+  m_pixels.clear();
+  m_nWidth = m_nHeight = 0;
+}
+
+bool VXPIPGlyphs::Ready() const {
+  if (m_surface) return true;
+  if (m_glyphs.empty()) return false;
+  auto surface = std::make_unique<SSurface>();
+  BITMAPINFO info = VXPIP::DibInfo32(m_nWidth, m_nHeight);
+  void* bits = nullptr;
+  if (!surface->section.Attach(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) || !bits ||
+      !surface->memory.CreateCompatibleDC(nullptr))
+    return false;
+  auto* out = static_cast<DWORD*>(bits);
+  for (size_t g = 0; g < m_glyphs.size(); ++g)
+    for (int j = 0; j < m_glyphs[g].height; ++j)
+      std::memcpy(out + size_t(j) * size_t(m_nWidth) + size_t(m_glyphs[g].left),
+                  m_pixels[g].data() + size_t(j) * size_t(m_glyphs[g].width), size_t(m_glyphs[g].width) * 4);
+  surface->old = ::SelectObject(surface->memory.GetSafeHdc(), surface->section.GetSafeHandle());
+  if (!surface->old) return false;
+  m_surface = std::move(surface);
+  return true;
+}
+
+// The picture's own blend at its size: what lies left of or above the DC's
+// origin is cut off the glyph as well.
+bool VXPIPGlyphs::Blend(CDC* dc, int index, int x, int y, BYTE alpha) const {
+  if (index < 0 || index >= Count() || !dc || !dc->GetSafeHdc() || !Ready()) return false;
+  const SGlyph& glyph = m_glyphs[size_t(index)];
+  const int fromX = std::min(std::max(0, -x), glyph.width), fromY = std::min(std::max(0, -y), glyph.height);
+  const int width = glyph.width - fromX, height = glyph.height - fromY;
+  if (width <= 0 || height <= 0) return true;
+  const int drawX = std::max(x, 0), drawY = std::max(y, 0);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  const HDC memory = m_surface->memory.GetSafeHdc();
+  BOOL drawn = ::AlphaBlend(dc->GetSafeHdc(), drawX, drawY, width, height, memory, glyph.left + fromX, fromY, width,
+                            height, blend);
+  if (!drawn)
+    drawn = ::BitBlt(dc->GetSafeHdc(), drawX, drawY, width, height, memory, glyph.left + fromX, fromY, SRCCOPY);
+  return drawn != FALSE;
 }
 
 bool VXPIP::DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool /*a*/, bool /*b*/,

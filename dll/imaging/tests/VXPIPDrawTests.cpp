@@ -6,6 +6,7 @@
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIPGlyphs.h"
 #include "testsupport/Scenes.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
@@ -572,4 +573,53 @@ TEST(VXPIPDraw, CopyOpaqueIntoPutsWhatAnOpaqueAlphaBlendPuts) {
     ASSERT_TRUE(pip->CopyOpaqueInto(known.bits, kWidth, kHeight, 1, 1, true));
     for (int y = 0; y < kHeight; ++y) EXPECT_EQ(known.Row(y), drawn.Row(y)) << "row " << y;
   }
+}
+
+// A glyph kept ready draws what the picture's own blend draws, pixel for
+// pixel: for glyphs of several sizes kept side by side (the one drawn is
+// never its neighbour's pixels), at 24 bits beside a translucent mask, at
+// 32 bits, multiplied by their alpha or not, at several opacities, over a
+// coloured background, and cut off at every edge of the DC. A picture that
+// cannot be kept is refused, and an index not kept draws nothing.
+TEST(VXPIPDraw, AGlyphKeptReadyBlendsAsThePictureItselfDoes) {
+  constexpr int kWidth = 9, kHeight = 7;
+  constexpr DWORD kFill = 0xFF406080u;
+  const CSize sizes[] = {{5, 3}, {2, 4}, {6, 2}};
+  std::vector<VXPIP> pictures(6);
+  VXPIPGlyphs glyphs;
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    const CSize size = sizes[k % 3];
+    std::vector<BYTE> rgb, mask;
+    for (int y = 1; y <= size.cy; ++y)
+      for (int x = 1; x <= size.cx; ++x) {
+        rgb.insert(rgb.end(), {BYTE(30 * x), BYTE(40 * y), BYTE(20 + 30 * k)});
+        mask.push_back(BYTE((x * 70 + y * 50 + k * 20) % 256));
+      }
+    VXPIPDrawTestsPicture(pictures[k], size.cx, size.cy, rgb, mask);
+    if (k >= 3) ASSERT_TRUE(pictures[k].IncreaseBPP(32));
+    pictures[k].SetPreMultiplyAlpha(k % 2 == 0);
+    ASSERT_EQ(glyphs.Add(pictures[k]), int(k));
+  }
+  struct Place {
+    int x, y;
+  } const places[] = {{1, 1}, {-2, -1}, {7, 5}, {-1, 4}, {0, -3}, {-6, 0}, {kWidth, 1}};
+  for (size_t k = 0; k < pictures.size(); ++k)
+    for (const Place& p : places)
+      for (const BYTE alpha : {BYTE(255), BYTE(196), BYTE(32)}) {
+        SCOPED_TRACE(testing::Message() << "glyph " << k << " at " << p.x << "," << p.y << ", alpha " << int(alpha));
+        VXPIPDrawTestsCanvas own(kWidth, kHeight, kFill), kept(kWidth, kHeight, kFill);
+        ASSERT_TRUE(pictures[k].AlphaBlend(&own.dc, p.x, p.y, alpha, true));
+        ASSERT_TRUE(glyphs.Blend(&kept.dc, int(k), p.x, p.y, alpha));
+        for (int y = 0; y < kHeight; ++y) EXPECT_EQ(kept.Row(y), own.Row(y)) << "row " << y;
+      }
+  VXPIP empty, opaque;
+  VXPIPDrawTestsPicture(opaque, 2, 2, VXPIPDrawTestsRamp(2, 2));
+  EXPECT_EQ(glyphs.Add(empty), -1);
+  EXPECT_EQ(glyphs.Add(opaque), -1) << "24 bits without a mask: the picture's own way";
+  VXPIPDrawTestsCanvas canvas(kWidth, kHeight, kFill);
+  EXPECT_FALSE(glyphs.Blend(&canvas.dc, glyphs.Count(), 1, 1, 255));
+  EXPECT_FALSE(glyphs.Blend(&canvas.dc, -1, 1, 1, 255));
+  glyphs.Clear();
+  EXPECT_FALSE(glyphs.Blend(&canvas.dc, 0, 1, 1, 255));
+  for (int y = 0; y < kHeight; ++y) EXPECT_EQ(canvas.Row(y), std::vector<DWORD>(kWidth, kFill));
 }

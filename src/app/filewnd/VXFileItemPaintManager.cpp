@@ -104,6 +104,7 @@ void VXFileItemPaintManager::RefreshMetrics() {
   MeasureCaptions();
   LoadIconSets();
   LoadBadges();
+  KeepGlyphs();
   if (m_pInfoTip) m_pInfoTip->LoadTemplates();
 }
 
@@ -162,6 +163,29 @@ void VXFileItemPaintManager::LoadBadges() {
   }
 }
 
+void VXFileItemPaintManager::KeepGlyphs() {
+  m_glyphs.Clear();
+  m_glyphIndex.clear();
+  const auto keep = [&](const VXPIP& glyph) {
+    if (const int index = glyph.HasImage() ? m_glyphs.Add(glyph) : -1; index >= 0) m_glyphIndex[&glyph] = index;
+  };
+  for (const VXPIP* glyph : {&m_reject, &m_star, &m_button, &m_stackTop, &m_stackMember, &m_master, &m_version,
+                             &m_masterVersion, &m_collapsedMaster})
+    keep(*glyph);
+  for (int i = 0; i < kStateIconCount; ++i) {
+    keep(m_icons[i]);
+    keep(m_iconsGrey[i]);
+  }
+}
+
+void VXFileItemPaintManager::BlendGlyph(CDC* dc, const VXPIP& glyph, int x, int y, int alpha) const {
+  const BYTE clamped = static_cast<BYTE>(std::clamp(alpha, 0, 255));
+  if (const auto kept = m_glyphIndex.find(&glyph);
+      kept != m_glyphIndex.end() && m_glyphs.Blend(dc, kept->second, x, y, clamped))
+    return;
+  ItemPaintBlend(dc, glyph, x, y, alpha);
+}
+
 void VXFileItemPaintManager::SetCursorForTesting(const CPoint* point) {
   m_bCursorHeld = point != nullptr;
   if (point) m_ptCursorHeld = *point;
@@ -215,7 +239,7 @@ void VXFileItemPaintManager::DrawStateIcons(CDC* dc, VXFileWndItem& item, const 
       box.Fill(RGB(0x80, 0x80, 0x80));
       ItemPaintBlend(dc, box, gx, gy, 192);
     }
-    ItemPaintBlend(dc, glyph, gx, gy, alpha);
+    BlendGlyph(dc, glyph, gx, gy, alpha);
   }
 }
 
@@ -266,16 +290,16 @@ void VXFileItemPaintManager::DrawRatingStars(CDC* dc, VXFileWndItem& item, const
   if (v < 0) {
     x = hit.left + (hit.Width() - m_reject.Width()) / 2;
     if (inHit) ItemPaintShadow(dc, m_reject, 2, x + 1, y + 1, 96);
-    ItemPaintBlend(dc, m_reject, x, y, hovered ? 220 : 128);
+    BlendGlyph(dc, m_reject, x, y, hovered ? 220 : 128);
     x += m_reject.Width();
   } else {
     for (int i = 1; i <= m_nMaxRating; ++i) {
       if (v >= i) {
         if (inHit) ItemPaintShadow(dc, m_star, 2, x + 1, y + 1, 128);
-        ItemPaintBlend(dc, m_star, x, y, hovered ? 255 : 196);
+        BlendGlyph(dc, m_star, x, y, hovered ? 255 : 196);
       } else {
         if (inHit && !hoverGiven) ItemPaintShadow(dc, m_star, 2, x + 1, y + 1, 32);
-        ItemPaintBlend(dc, m_star, x, y, hovered ? (hoverGiven ? 16 : 64) : 32);
+        BlendGlyph(dc, m_star, x, y, hovered ? (hoverGiven ? 16 : 64) : 32);
       }
       x += m_star.Width();
     }
@@ -283,7 +307,7 @@ void VXFileItemPaintManager::DrawRatingStars(CDC* dc, VXFileWndItem& item, const
   DrawBadges(dc, item, cell, x + 4, y, y, true);
   const CRect button = ItemPaintMoved(item.m_rcButtons, cell);
   if (button.PtInRect(cursor)) ItemPaintShadow(dc, m_button, 1, button.left + 1, y + 1, 128);
-  ItemPaintBlend(dc, m_button, button.left, y, hovered ? (hoverGiven ? 16 : 64) : 32);
+  BlendGlyph(dc, m_button, button.left, y, hovered ? (hoverGiven ? 16 : 64) : 32);
 }
 
 void VXFileItemPaintManager::DrawRatingNumber(CDC* dc, VXFileWndItem& item, const CRect& cell, COLORREF back,
@@ -303,7 +327,7 @@ void VXFileItemPaintManager::DrawRatingNumber(CDC* dc, VXFileWndItem& item, cons
     number.left += 1;
     const int x = number.left + (number.right - unmovedLeft - m_star.Width() - 1) / 2;
     const int y = number.top + (number.Height() - m_star.Height()) / 2;
-    ItemPaintBlend(dc, m_star, x, y, hovered ? 220 : 96);
+    BlendGlyph(dc, m_star, x, y, hovered ? 220 : 96);
     CRKPaintManager& paint = CRKPaintManager::Instance();
     const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
     paint.DrawTextW(dc, CRKPaintManager::FontBold, number, text, RGB(0, 0, 0), format);
@@ -311,8 +335,8 @@ void VXFileItemPaintManager::DrawRatingNumber(CDC* dc, VXFileWndItem& item, cons
     paint.DrawTextW(dc, CRKPaintManager::FontBold, number, text, RGB(255, 255, 255), format);
     number.OffsetRect(1, 1);
   } else if (item.m_dRating < 0) {
-    ItemPaintBlend(dc, m_reject, number.left + (number.Width() - m_reject.Width()) / 2,
-                   number.top + (number.Height() - m_reject.Height()) / 2, hovered ? 220 : 128);
+    BlendGlyph(dc, m_reject, number.left + (number.Width() - m_reject.Width()) / 2,
+               number.top + (number.Height() - m_reject.Height()) / 2, hovered ? 220 : 128);
   }
   const int y = number.top + (number.Height() - m_master.Height()) / 2;
   DrawBadges(dc, item, cell, number.right + 4, y, y, false);
@@ -336,7 +360,7 @@ void VXFileItemPaintManager::DrawBadges(CDC* dc, VXFileWndItem& item, const CRec
   if (version) {
     const bool rich = (flags & F::eRelFlagMaster) && item.m_nVersionCount > 1;
     const int alpha = stars ? (hovered ? (rich ? 255 : 220) : (rich ? 192 : 128)) : (hovered ? 255 : 192);
-    ItemPaintBlend(dc, *version, x, top, alpha);
+    BlendGlyph(dc, *version, x, top, alpha);
     CRect badge(x, top, x + version->Width(), top + version->Height());
     if (flags & F::eRelFlagRelationColorKnown) {
       CRect frame = badge;
@@ -349,7 +373,7 @@ void VXFileItemPaintManager::DrawBadges(CDC* dc, VXFileWndItem& item, const CRec
   }
   const VXPIP* stack = (flags & F::eRelFlagStackTop) ? &m_stackTop : (flags & F::eRelFlagStackMember) ? &m_stackMember : nullptr;
   if (!stack) return;
-  ItemPaintBlend(dc, *stack, x, top, hovered ? 255 : 192);
+  BlendGlyph(dc, *stack, x, top, hovered ? 255 : 192);
   CRect badge(x, top, x + stack->Width(), top + stack->Height());
   if (flags & F::eRelFlagStackColorKnown) {
     CRect frame = badge;

@@ -3,7 +3,8 @@
 // cell that show a file's state: the row of state icons, the rating (stars
 // or a number) with the version and stack badges, the bar of category
 // colours, and caption markup. It keeps the glyphs (every variant made once
-// per RefreshMetrics, so drawing never recolours an image), the metrics that
+// per RefreshMetrics, so drawing never recolours an image, and kept ready
+// for their blends in one VXPIPGlyphs), the metrics that
 // follow from the layout and the screen, the markup context, and the info
 // tip templates. VXFileGroupPaintManager derives from it and draws whole
 // cells. Markup texts are parsed once each (VXFileWndMarkupCache); metrics
@@ -19,8 +20,10 @@
 // markup text that does not parse draws nothing; nothing here throws.
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIPGlyphs.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "win32/Geometry.h"
 #include "win32/WinString.h"
@@ -102,6 +105,9 @@ class VXFileItemPaintManager {
                            bool hovered, bool noFrame, double blendFactor);
   void DrawBadges(CDC* dc, VXFileWndItem& item, const CRect& cell, int x, int top, int bottom, bool stars);
   CPoint Cursor() const;
+  // One of the glyphs below at (x, y), alpha clamped to 0..255: from the
+  // ready set, or by the picture's own blend for one it does not keep.
+  void BlendGlyph(CDC* dc, const VXPIP& glyph, int x, int y, int alpha) const;
 
   CWnd* m_pOwner;
   CXTPMarkupContext* m_pMarkup = nullptr;
@@ -120,8 +126,13 @@ class VXFileItemPaintManager {
  private:
   void LoadIconSets();
   void LoadBadges();
+  // The glyphs just made, into the ready set (the set made anew).
+  void KeepGlyphs();
   // The heights of the first twelve cells' lines (thumbnail layouts).
   void MeasureCaptions();
   bool m_bCursorHeld = false;
   CPoint m_ptCursorHeld;
+  VXPIPGlyphs m_glyphs;
+  // The set's index of each glyph member above, by its address.
+  std::unordered_map<const VXPIP*, int> m_glyphIndex;
 };

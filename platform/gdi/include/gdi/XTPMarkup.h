@@ -422,7 +422,11 @@ GDIP_API CXTPMarkupUIElement* XTPMarkupParseText(CXTPMarkupContext* context, LPC
 // The size the element wants within the available size, in the default GUI font.
 GDIP_API CSize XTPMarkupMeasureElement(CXTPMarkupUIElement* element, int cxAvail = INT_MAX, int cyAvail = INT_MAX);
 // Measures the element within the rectangle in the DC's font, arranges it
-// there and draws it.
+// there and draws it. A whole tree drawn again into a rectangle of the same
+// size, in the same font, resolution, colour management and thread, keeps
+// its last arrangement, moved to the rectangle (a tree with hover styles,
+// pictures or a scroll viewer is laid out every time); a Measure or Arrange
+// of its own in between drops it.
 GDIP_API void XTPMarkupRenderElement(CXTPMarkupUIElement* element, HDC hdc, LPCRECT rect);
 GDIP_API void XTPMarkupReleaseElement(CXTPMarkupUIElement*& element);
 // Parses the text and draws it into the rectangle: TRUE when it parsed,

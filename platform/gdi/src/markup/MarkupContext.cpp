@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "gdi/XTPMarkup.h"
 #include "markup/ImageManagerImage.h"
@@ -77,6 +78,87 @@ POINT ContextPoint(LPARAM lParam) {
   return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
 }
 
+// The root of the element's tree.
+ElementData& ContextRoot(ElementData& e) {
+  ElementData* at = &e;
+  while (at->parent) at = &DataOf(at->parent);
+  return *at;
+}
+
+// A measure or arrangement asked from outside replaces the one kept.
+void ContextForget(ElementData& e) { ContextRoot(e).kept.reset(); }
+
+// Whether a tree's arrangement follows from the drawing's font, resolution,
+// colour management and thread and from the rectangle's size alone, and
+// moves with the rectangle: nothing that the pointer's hover restyles, no
+// picture (the image manager's may change), no scroll viewer (its offset
+// does), no element among a text's inlines.
+bool ContextKeepable(const ElementData& e, bool inText) {
+  if (e.hover || e.kind == Kind::Image || e.kind == Kind::ScrollViewer) return false;
+  if (inText && !plat::gdi::markup::IsInline(e.kind)) return false;
+  const bool text = e.kind == Kind::TextBlock || (inText && plat::gdi::markup::IsInline(e.kind));
+  for (const auto& child : e.children)
+    if (!ContextKeepable(DataOf(child.get()), text)) return false;
+  return true;
+}
+
+void ContextMove(ElementData& e, int dx, int dy) {
+  e.final.OffsetRect(dx, dy);
+  if (e.kind == Kind::TextBlock) plat::gdi::markup::MoveText(e, dx, dy);
+  for (auto& child : e.children) ContextMove(DataOf(child.get()), dx, dy);
+}
+
+}  // namespace
+
+namespace plat::gdi::markup {
+
+// What a kept arrangement was made for; a tree that cannot keep one says so once.
+struct KeptArrangement {
+  bool keepable = false;
+  bool made = false;
+  CRect rect;
+  LOGFONTW font{};
+  int dpi = 0;
+  std::shared_ptr<const ColorTransform> managed;
+  std::thread::id thread;
+
+  bool For(const DrawingState& state, const CRect& r) const {
+    return made && r.Width() == rect.Width() && r.Height() == rect.Height() && dpi == state.dpi &&
+           managed == state.managed && thread == std::this_thread::get_id() &&
+           std::memcmp(&font, &state.font, sizeof(LOGFONTW)) == 0;
+  }
+};
+
+}  // namespace plat::gdi::markup
+
+namespace {
+
+// The tree measured and arranged into the rectangle, or the arrangement it
+// was last given for a rectangle of that size moved there: a cell's caption
+// is drawn again at every paint of its cell, the same text into the same
+// size, and measuring and arranging it anew cost as much as its drawing.
+void ContextLayOut(ElementData& root, plat::gdi::markup::DrawingState& state, const CRect& r) {
+  std::shared_ptr<plat::gdi::markup::KeptArrangement>& kept = root.kept;
+  if (kept && kept->For(state, r)) {
+    if (r.TopLeft() != kept->rect.TopLeft()) ContextMove(root, r.left - kept->rect.left, r.top - kept->rect.top);
+    kept->rect = r;
+    return;
+  }
+  plat::gdi::markup::MeasureElement(root, state, CSize(r.Width(), r.Height()));
+  plat::gdi::markup::ArrangeElement(root, r);
+  if (!kept) {
+    kept = std::make_shared<plat::gdi::markup::KeptArrangement>();
+    kept->keepable = ContextKeepable(root, false);
+  }
+  if (!kept->keepable) return;
+  kept->made = true;
+  kept->rect = r;
+  kept->font = state.font;
+  kept->dpi = state.dpi;
+  kept->managed = state.managed;
+  kept->thread = std::this_thread::get_id();
+}
+
 }  // namespace
 
 CXTPMarkupRoutedEvent* CXTPMarkupInputElement::m_pMouseLeftButtonDownEvent = &g_contextLeftDown;
@@ -100,6 +182,7 @@ CXTPMarkupInputElement* CXTPMarkupInputElement::GetParent() const { return m_dat
 CXTPMarkupContext* CXTPMarkupInputElement::GetMarkupContext() const { return m_data->context; }
 
 CSize CXTPMarkupUIElement::Measure(CXTPMarkupDrawingContext* dc, CSize available) {
+  ContextForget(Data());
   CXTPMarkupDrawingContext screen;
   return plat::gdi::markup::MeasureElement(Data(), (dc ? dc : &screen)->State(), available);
 }
@@ -108,7 +191,10 @@ CXTPMarkupInputElement* CXTPMarkupUIElement::InputHitTest(CPoint point) const {
   return ContextHit(Data(), POINT{point.x, point.y});
 }
 
-void CXTPMarkupUIElement::Arrange(CRect finalRect) { plat::gdi::markup::ArrangeElement(Data(), finalRect); }
+void CXTPMarkupUIElement::Arrange(CRect finalRect) {
+  ContextForget(Data());
+  plat::gdi::markup::ArrangeElement(Data(), finalRect);
+}
 
 void CXTPMarkupUIElement::Render(CXTPMarkupDrawingContext* dc) {
   if (!dc) return;
@@ -430,8 +516,14 @@ void XTPMarkupRenderElement(CXTPMarkupUIElement* element, HDC hdc, LPCRECT rect)
   if (!element || !rect) return;
   CXTPMarkupDrawingContext dc(hdc);
   const CRect r(*rect);
-  element->Measure(&dc, CSize(r.Width(), r.Height()));
-  element->Arrange(r);
+  ElementData& data = element->Data();
+  if (!data.parent) {
+    ContextLayOut(data, dc.State(), r);
+  } else {
+    // A part of a tree: laid out anew, and the root's arrangement no longer holds.
+    element->Measure(&dc, CSize(r.Width(), r.Height()));
+    element->Arrange(r);
+  }
   element->Render(&dc);
 }
 

@@ -343,6 +343,12 @@ void ArrangeText(ElementData& block) {
   }
 }
 
+void MoveText(ElementData& block, int dx, int dy) {
+  if (!block.layout) return;
+  block.layout->x += dx;
+  block.layout->y += dy;
+}
+
 void RenderText(ElementData& block, DrawingState& state) {
   if (!block.layout || !state.cr) return;
   cairo_save(state.cr);

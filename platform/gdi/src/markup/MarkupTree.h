@@ -58,6 +58,7 @@ struct TextLayout;
 struct TextLayoutFree {
   void operator()(TextLayout* layout) const noexcept;
 };
+struct KeptArrangement;
 
 // What a text sets on an element, by its attributes and styles; a style's
 // trigger keeps a second set for while the pointer is over the element.
@@ -107,6 +108,9 @@ struct ElementData : ElementProperties {
   int verticalOffset = 0;       // a scroll viewer's
   int extentHeight = 0;         // a scroll viewer's content height
   std::unique_ptr<TextLayout, TextLayoutFree> layout;  // a text block's
+  // A root's last measure and arrangement by XTPMarkupRenderElement, with
+  // what they were made for (MarkupContext.cpp).
+  std::shared_ptr<KeptArrangement> kept;
 
   CXTPMarkupUIElement* Element() const { return static_cast<CXTPMarkupUIElement*>(self); }
 };
@@ -157,6 +161,8 @@ void ArrangeElement(ElementData& e, const CRect& slot);
 CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth);
 void ArrangeText(ElementData& block);
 void RenderText(ElementData& block, DrawingState& state);
+// The arranged block moved by the offset, as arranging it there would place it.
+void MoveText(ElementData& block, int dx, int dy);
 // The inline (or element inside the text) at the point; null when none.
 CXTPMarkupInputElement* HitText(ElementData& block, POINT pt);
 CString TextOf(const ElementData& block);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,67 @@ TEST_F(MarkupPixels, ATreeDrawnAgainInOtherWidthsAndFontsMatchesAFreshParse) {
     }
     kept->Release();
   }
+  DeleteObject(largeFont);
+}
+
+// A tree drawn again into a rectangle of the same size keeps its last
+// arrangement, moved there; each step draws what a fresh parse of the text
+// draws into the same rectangle: moved, moved back, another size, the first
+// size again, after a measure of its own at another size, after a part of
+// it was drawn alone elsewhere, and in another font at the same place.
+TEST_F(MarkupPixels, ATreeDrawnAgainAtAnotherPlaceMatchesAFreshParseThere) {
+  constexpr const char16_t* kCaption =
+      u"<Page><StackPanel><Grid><Grid.ColumnDefinitions><ColumnDefinition Width='*'/><ColumnDefinition Width='Auto'/>"
+      u"</Grid.ColumnDefinitions><TextBlock Name='name' TextTrimming='CharacterEllipsis'>IMG_0001 with a long name"
+      u"</TextBlock><TextBlock Grid.Column='1' Foreground='#c00000'>4 MB</TextBlock></Grid>"
+      u"<TextBlock TextAlignment='Center' Margin='2,1,2,0'>2027-01-04 13:48</TextBlock></StackPanel></Page>";
+  LOGFONTW large{};
+  large.lfHeight = -16;
+  HFONT largeFont = CreateFontIndirectW(&large);
+  const auto draw = [](CXTPMarkupUIElement* element, const RECT& rect, HGDIOBJ font) {
+    gditest::Canvas canvas(220, 80, kWhite);
+    HGDIOBJ before = SelectObject(canvas.dc(), font);
+    XTPMarkupRenderElement(element, canvas.dc(), &rect);
+    SelectObject(canvas.dc(), before);
+    return canvas.Pixels();
+  };
+  CXTPMarkupUIElement* kept = m_context.Parse(kCaption);
+  ASSERT_NE(kept, nullptr) << plat::ToUtf8(m_context.GetLastParseError().view());
+  const HGDIOBJ normal = GetStockObject(DEFAULT_GUI_FONT);
+  struct Step {
+    const char* name;
+    RECT rect;
+    HGDIOBJ font;
+    std::function<void()> before;
+  };
+  const Step steps[] = {
+      {"first", {5, 5, 185, 45}, normal, {}},
+      {"moved", {31, 27, 211, 67}, normal, {}},
+      {"moved back", {5, 5, 185, 45}, normal, {}},
+      {"narrower", {5, 5, 95, 45}, normal, {}},
+      {"the first size elsewhere", {0, 30, 180, 70}, normal, {}},
+      {"after a measure of its own", {0, 30, 180, 70}, normal, [&] { XTPMarkupMeasureElement(kept, 40, 20); }},
+      {"after its name drawn alone",
+       {5, 5, 185, 45},
+       normal,
+       [&] {
+         gditest::Canvas other(220, 80, kWhite);
+         const RECT part{100, 50, 140, 70};
+         XTPMarkupRenderElement(kept->FindName(u"name"), other.dc(), &part);
+       }},
+      {"in another font", {5, 5, 185, 45}, largeFont, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.before) step.before();
+    CXTPMarkupUIElement* fresh = m_context.Parse(kCaption);
+    const std::vector<uint32_t> expected = draw(fresh, step.rect, step.font);
+    fresh->Release();
+    const std::vector<uint32_t> drawn = draw(kept, step.rect, step.font);
+    EXPECT_TRUE(drawn == expected);
+    EXPECT_FALSE(drawn == std::vector<uint32_t>(drawn.size(), kWhite)) << "the caption shows";
+  }
+  kept->Release();
   DeleteObject(largeFont);
 }
 

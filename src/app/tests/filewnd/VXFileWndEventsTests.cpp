@@ -30,7 +30,9 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "ui/WidgetTesting.h"
 
 using filewndtest::FileWndTest;
 
@@ -454,6 +456,73 @@ TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor
   EXPECT_EQ(first->m_dRating, 4);
   EXPECT_EQ(second->m_dRating, 4);
   EXPECT_EQ(third->m_dRating, 0) << "not selected: its event brings it";
+}
+
+// What the paint after a change of what the cells show draws, with the
+// glyphs kept ready and the captions' trees and arrangements kept from the
+// paints before, and a whole repaint with them, are what a whole repaint
+// draws once the painter has made them all anew: after a new rating and a new label (their events), a hover
+// on a cell and its end, a scroll by a row (kept trees drawn in other
+// cells' places) and a narrower window (the cells' captions anew).
+TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeRepaintDraws) {
+  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
+  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+  ASSERT_FALSE(HasFatalFailure());
+  auto window = LoadedWindow();
+  // Two rows and a part of a third shown: a scroll by a row draws the second where the first was.
+  window->MoveWindow(0, 0, 600, 560, TRUE);
+  window->UpdateWindow();
+  const VXFileWndItemList& list = window->GetItems();
+  const UINT first = list[0]->m_nFileID, second = list[1]->m_nFileID;
+  const HWND hwnd = window->GetSafeHwnd();
+  int width = 0, height = 0;
+  const auto grab = [&] { return plat::ui::GrabWidgetForTesting(hwnd, folder_.Posix("page.png"), &width, &height); };
+  const auto centreOf = [&](size_t index) {
+    return filewndtest::PointParam(filewndtest::CellOnWindow(*window, *list[index]).CenterPoint());
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a rating",
+       [&] {
+         ASSERT_TRUE(engine_->Metabase().SetRating(first, 4));
+         Engine(*window, 10000, 603, first, 0, nullptr, 0);
+       }},
+      {"a label",
+       [&] {
+         ASSERT_TRUE(engine_->Metabase().SetLabel(second, CString(u"Red")));
+         Engine(*window, 10000, 602, second, 0, nullptr, 0);
+       }},
+      {"a hover", [&] { window->SendMessage(WM_MOUSEMOVE, 0, centreOf(1)); }},
+      {"the hover's end", [&] { window->SendMessage(WM_MOUSELEAVE, 0, 0); }},
+      {"a scroll by a row", [&] { window->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0); }},
+      {"a narrower window", [&] { window->MoveWindow(0, 0, 520, 560, TRUE); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    // Twice: every glyph, tree and arrangement the page draws is kept.
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    const std::vector<uint32_t> before = grab();
+    c.change();
+    ASSERT_FALSE(HasFatalFailure());
+    window->UpdateWindow();
+    const std::vector<uint32_t> asked = grab();
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    const std::vector<uint32_t> kept = grab();
+    window->GetGroupPaintManager()->RefreshMetrics();
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    const std::vector<uint32_t> whole = grab();
+    ASSERT_FALSE(whole.empty());
+    EXPECT_FALSE(asked == before) << "the change shows";
+    EXPECT_TRUE(asked == whole) << "the paint the change asked for shows what the whole repaint made anew shows";
+    EXPECT_TRUE(kept == whole) << "and so does a whole repaint with what the painter kept";
+  }
 }
 
 TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {
