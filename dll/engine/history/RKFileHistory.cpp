@@ -254,7 +254,9 @@ bool CRKFileHistoryEvent::operator<(const CRKFileHistoryEvent& other) const {
 // ---- the store
 
 CRKFileHistory::CRKFileHistory(CRKEngine5* engine)
-    : m_engine(engine), m_writer(std::make_shared<CRKFileHistLazyWriterDelegate>(this)) {}
+    : m_engine(engine),
+      m_writer(std::make_shared<CRKFileHistLazyWriterDelegate>(this)),
+      m_stored(std::make_shared<SStored>()) {}
 
 CRKFileHistory::CRKFileHistory(const CRKFileHistory& other) = default;
 
@@ -265,6 +267,7 @@ CRKFileHistory& CRKFileHistory::operator=(const CRKFileHistory& other) {
     m_writer = other.m_writer;
   }
   m_engine = other.m_engine;
+  m_stored = other.m_stored;
   return *this;
 }
 

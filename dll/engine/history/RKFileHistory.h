@@ -227,6 +227,15 @@ class RKENGINE_API CRKFileHistory {
   // not show), in one read. False (and nothing given) when the table cannot
   // be read.
   bool GetHistories(const std::vector<UINT>& fileIds, CRKFileHistoryPage& page) const;
+  // Reads every stored event into memory at once, for an engine that cannot
+  // write: nothing in this process changes the table then, and GetHistories
+  // gives the same events from memory instead of one look-up in the file a
+  // page's file. What another program writes afterwards is not seen until
+  // DropStored. False, and nothing kept, when the engine can write or the
+  // table cannot be read. Copies of the history share what is kept.
+  bool KeepStored();
+  void DropStored();
+  bool StoredKept() const;
   // The first 'added' event, the last 'updated' one; false (date invalid) when none.
   bool GetFileAdded(UINT fileId, COleDateTime& date) const;
   bool GetFileUpdated(UINT fileId, COleDateTime& date) const;
@@ -298,8 +307,16 @@ class RKENGINE_API CRKFileHistory {
   // On the thread of an open slice the event is kept by the slice.
   bool KeepForSlice(const CRKFileHistoryEvent& event);
 
+  // The events KeepStored read (RKFileHistoryRead.cpp), handed to the page
+  // reads of every thread.
+  struct SStoredEvents;
+  struct SStored {
+    std::atomic<std::shared_ptr<const SStoredEvents>> events;
+  };
+
   CRKEngine5* m_engine;
   std::shared_ptr<CRKFileHistLazyWriterDelegate> m_writer;
+  std::shared_ptr<SStored> m_stored;
 };
 
 // While one lives on a thread, that thread's appends to the history do not

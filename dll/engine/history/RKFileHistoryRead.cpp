@@ -1,7 +1,13 @@
 // Rewriting and deleting one stored event, and reading the history of a
 // file or of a page of files.
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -119,7 +125,100 @@ constexpr const char16_t* kHistoryPageSql =
     u"SELECT f.rowid,f.oid,f.ts,f.type,f.userid,f.oid2,f.flags,f.title,f.tdata FROM json_each(?1) AS j "
     u"CROSS JOIN filehist AS f ON f.oid = j.value";
 
+// The rows KeepStored reads: those of a page's read, of every file.
+constexpr const char16_t* kHistoryStoredSql =
+    u"SELECT rowid,oid,ts,type,userid,oid2,flags,title,tdata FROM filehist";
+
 }  // namespace
+
+// Every file's events in one list, by file in ascending id and each file's
+// as a page's read orders them; a file's stretch is found by its id in a
+// table, two reads of memory where the file's index took a search.
+struct CRKFileHistory::SStoredEvents {
+  // A stored row but its file (its place tells) and its binary data; its
+  // texts by their place in texts.
+  struct SEvent {
+    double ts = 0;  // as stored (UTC)
+    __int64 rowid = 0;
+    __int64 userid = 0;
+    UINT oid2 = 0;
+    DWORD flags = 0;
+    int type = 0;
+    UINT title = 0;
+    UINT tdata = 0;
+  };
+  // starts[oid] to starts[oid + 1]: the file's events, for each id up to the highest with any.
+  std::vector<UINT> starts;
+  std::vector<SEvent> events;
+  // Each text once; 0 is the empty one. Where a text lies stays put as
+  // more come, so the read's map can view them.
+  std::deque<CString> texts;
+
+  std::span<const SEvent> Of(UINT oid) const {
+    if (static_cast<size_t>(oid) + 1 >= starts.size()) return {};
+    return {events.data() + starts[oid], events.data() + starts[oid + 1]};
+  }
+};
+
+bool CRKFileHistory::KeepStored() {
+  if (Writable()) return false;
+  auto stored = std::make_shared<SStoredEvents>();
+  const bool read = rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    CRKSQLite::CStatement statement(&m_engine->DB());
+    if (statement.Prepare(kHistoryStoredSql) != 0) return false;
+    std::vector<std::pair<UINT, SStoredEvents::SEvent>> rows;
+    std::unordered_map<std::u16string_view, UINT> textIds;
+    stored->texts.emplace_back();
+    const auto textOf = [&](int column) -> UINT {
+      const std::u16string_view text = statement.GetStringView(column);
+      if (text.empty()) return 0;
+      if (const auto found = textIds.find(text); found != textIds.end()) return found->second;
+      const UINT id = static_cast<UINT>(stored->texts.size());
+      textIds.emplace(stored->texts.emplace_back(text.data(), static_cast<int>(text.size())).view(), id);
+      return id;
+    };
+    int step = statement.Execute(true);
+    for (; step == 100; step = statement.Step(true)) {
+      SStoredEvents::SEvent event;
+      event.rowid = statement.GetInt(0);
+      const UINT oid = static_cast<UINT>(statement.GetInt(1));
+      event.ts = statement.GetDouble(2);
+      event.type = static_cast<int>(statement.GetInt(3));
+      event.userid = statement.GetInt(4);
+      event.oid2 = static_cast<UINT>(statement.GetInt(5));
+      event.flags = static_cast<DWORD>(statement.GetInt(6));
+      event.title = textOf(7);
+      event.tdata = textOf(8);
+      rows.emplace_back(oid, event);
+    }
+    if (step != 0 && step != 101) return false;
+    // By file, then as GetHistories orders a file's: the stored time (the
+    // number), then as stored.
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return a.second.ts != b.second.ts ? a.second.ts < b.second.ts : a.second.rowid < b.second.rowid;
+    });
+    const size_t ids = rows.empty() ? 0 : static_cast<size_t>(rows.back().first) + 2;
+    // A table of ids larger than the events themselves is not made: such a
+    // catalogue's pages read from the file.
+    if (ids * sizeof(UINT) > (rows.size() + 1) * sizeof(SStoredEvents::SEvent)) return false;
+    stored->starts.assign(ids, 0);
+    stored->events.reserve(rows.size());
+    for (const auto& [oid, event] : rows) {
+      ++stored->starts[oid + 1];
+      stored->events.push_back(event);
+    }
+    for (size_t i = 1; i < stored->starts.size(); ++i) stored->starts[i] += stored->starts[i - 1];
+    return true;
+  });
+  if (!read) return false;
+  m_stored->events.store(std::move(stored));
+  return true;
+}
+
+void CRKFileHistory::DropStored() { m_stored->events.store(nullptr); }
+
+bool CRKFileHistory::StoredKept() const { return m_stored->events.load() != nullptr; }
 
 bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
                                 const COleDateTime* since) const {
@@ -170,6 +269,30 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds, CRKFileHisto
   std::vector<CRKFileHistoryEvent>& events = page.m_events;
   events.clear();
   if (fileIds.empty()) return true;
+  // Each id once and in ascending order, as the rows come by file.
+  std::vector<UINT> ids(fileIds);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (const std::shared_ptr<const SStoredEvents> stored = m_stored->events.load()) {
+    const CRKFileHistoryEvent blank;
+    events.reserve(ids.size() * 2);
+    for (const UINT id : ids) {
+      for (const SStoredEvents::SEvent& kept : stored->Of(id)) {
+        CRKFileHistoryEvent& event = events.emplace_back(blank);
+        CRKFileHistoryEvent::SData& data = event.Data();
+        data.rowid = kept.rowid;
+        data.oid = id;
+        data.ts = VXNLS::UTCDateTimeToLocal(COleDateTime(kept.ts));
+        data.type = static_cast<CRKFileHistoryEvent::EType>(kept.type);
+        data.userid = kept.userid;
+        data.oid2 = kept.oid2;
+        data.flags = kept.flags;
+        data.title = stored->texts[kept.title];
+        data.tdata = stored->texts[kept.tdata];
+      }
+    }
+    return true;
+  }
   return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
     // Most catalogues keep no history: one step of a kept statement tells,
     // and spares the page's look-up of every id. Asked each time rather than
@@ -182,16 +305,13 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds, CRKFileHisto
       if (step == 0 || step == 101) return true;
       if (step != 100) return false;
     }
-    // The ids bound as one JSON array, each once and in ascending order: one
-    // kept statement serves pages of every length, and the rows come by
-    // file in that order. Each id looked up in turn, the page index gives a
-    // file's events in time order from the index alone (no table row is
-    // read, nor a list of the ids made and sorted first); a catalogue not
-    // yet opened by a writer since the index came has another index on oid,
-    // whose rows are put in order here.
-    std::vector<UINT> ids(fileIds);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // The ids bound as one JSON array: one kept statement serves pages of
+    // every length, and the rows come by file in the ids' order. Each id
+    // looked up in turn, the page index gives a file's events in time order
+    // from the index alone (no table row is read, nor a list of the ids
+    // made and sorted first); a catalogue not yet opened by a writer since
+    // the index came has another index on oid, whose rows are put in order
+    // here.
     CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", kHistoryPageSql));
     if (!statement) return false;
     statement->BindString(1, rkrelation::RelationQueriesJsonIds(ids).GetString());

@@ -16,6 +16,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/caches/RKWSCategoryCache.h"
@@ -168,6 +169,7 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   MakeServerInstanceId();
   if (!MakeTokenKey()) return false;
   FillAllFiles();
+  KeepHistories();
   ClearSchemaCache();
   SetRootFolder();
   LoadMDSearchTags();
@@ -259,6 +261,12 @@ void COrvidaWebServices::FillAllFiles() {
   if (LogAt(2)) m_log->AddFormat(u"Engine total files: %lu", 2, __LINE__, RK_SOURCE_FILE, m_allFiles.Count());
 }
 
+void COrvidaWebServices::KeepHistories() {
+  if (!ReadOnly() || !m_engine || !m_engine->FileHistory()) return;
+  const bool kept = m_engine->FileHistory()->KeepStored();
+  if (LogAt(2)) m_log->AddFormat(u"Histories kept in memory: %s", 2, __LINE__, RK_SOURCE_FILE, kept ? u"yes" : u"no");
+}
+
 void COrvidaWebServices::ClearSchemaCache() {
   VXCriticalSectionLock lock(&m_csSchema);
   m_schema.clear();
@@ -338,6 +346,7 @@ bool COrvidaWebServices::Stop() {
   }
   ClearSchemaCache();
   m_allFiles.Reset();
+  if (m_engine && m_engine->FileHistory()) m_engine->FileHistory()->DropStored();
   {
     VXCriticalSectionLock lock(&m_csAllFileList);
     m_allFileList.reset();

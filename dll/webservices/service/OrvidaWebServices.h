@@ -1066,6 +1066,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   void AddStorageFailureMessage();
   void MakeServerInstanceId();
   void FillAllFiles();
+  // Read-only, the catalogue's histories are read into memory once, as its
+  // file list is: a page's histories then cost no look-up in the file.
+  void KeepHistories();
   void ClearSchemaCache();
   void SetRootFolder();
   bool StartCaches();

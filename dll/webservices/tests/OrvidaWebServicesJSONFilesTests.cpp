@@ -1029,7 +1029,8 @@ TEST_F(FileHistoryRecords, APageReadWithItsBatchedStatementsIsEachFileReadAlone)
 
 // The engine reads a page's histories from an index its writable open adds;
 // a catalogue that no writer has opened since (served read-only) has only
-// the older ones. The reply is the same byte for byte: events of several
+// the older ones, and an engine that cannot write may hold every event in
+// memory. The reply is the same byte for byte in each: events of several
 // types, two of them stored at one time in the reverse of their types'
 // order, files without events, the page in name order.
 TEST_F(FileHistoryRecords, APageReadsTheSameFromACatalogueWithoutTheHistoryPageIndex) {
@@ -1048,6 +1049,14 @@ TEST_F(FileHistoryRecords, APageReadsTheSameFromACatalogueWithoutTheHistoryPageI
   const FilesAnswer older = Run(sorted, all_);
   ASSERT_TRUE(older.result);
   EXPECT_EQ(older.body, indexed.body);
+  // An engine that cannot write, as a read-only service's, reads them from memory.
+  Engine().SetWritableForTesting(false);
+  ASSERT_TRUE(History().KeepStored());
+  const FilesAnswer kept = Run(sorted, all_);
+  History().DropStored();
+  Engine().SetWritableForTesting(true);
+  ASSERT_TRUE(kept.result);
+  EXPECT_EQ(kept.body, indexed.body);
   // The beach's events oldest first: the metadata change, then the two of
   // one time as stored (viewed before renamed), which the index orders the other way.
   const std::string body = indexed.body;

@@ -1,8 +1,8 @@
 // The file history's table on a real database: which earlier rows a new
 // event replaces, purging by kind of event, copying, reading back, the purge
 // of old 'viewed' rows at open, copies of the store sharing one writer, a
-// page's read of an empty table and of one written since, and
-// the writer's time box with every announced row readable elsewhere.
+// page's read of an empty table and of one written since, the events kept
+// in memory for an engine that cannot write, and the writer's time box with every announced row readable elsewhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,13 +206,12 @@ TEST(FileHistoryStore, WritesWhoseTransactionCannotBeginReportFailure) {
   EXPECT_TRUE(HistStoreTable(db).empty());
 }
 
-TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
-  testsupport::ScopedTimeZone zone("Europe/Berlin");
-  HistStoreDatabase db;
-  CRKFileHistory& history = HistStoreOpen(db);
+// Files 1 to 3's events for the page reads, written by the engine and as
+// rows; file 4 has none.
+void HistStoreWritePageEvents(HistStoreDatabase& db, CRKFileHistory& history) {
   const COleDateTime t0(2026, 6, 1, 10, 0, 0);
   using E = CRKFileHistoryEvent;
-  // File 1's events out of time order, two of them at one time; file 4 has none.
+  // File 1's events out of time order, two of them at one time.
   for (const CRKFileHistoryEvent& event :
        {HistStoreEvent(1, E::eUpdated, t0 + COleDateTimeSpan(1, 0, 0, 0)), HistStoreEvent(2, E::eMoved, t0),
         HistStoreEvent(1, E::eAdded, t0), HistStoreEvent(3, E::eAdded, t0), HistStoreEvent(1, E::eViewed, t0)})
@@ -230,6 +229,13 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
                   night + minutes / 1440.0, static_cast<int>(E::eViewed));
     ASSERT_EQ(db.Engine().DB().Execute(insert.GetString()), 0);
   }
+}
+
+TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  ASSERT_NO_FATAL_FAILURE(HistStoreWritePageEvents(db, history));
 
   CRKFileHistoryPage page;
   ASSERT_TRUE(history.GetHistories({4, 3, 1, 2, 1}, page));
@@ -330,6 +336,65 @@ TEST(FileHistoryStore, APageOfHistoriesFollowsTheTableFromEmptyToWrittenAndBack)
   EXPECT_EQ(page(), "1:" + std::to_string(E::eAdded) + " ");
   ASSERT_TRUE(history.PurgeHistory(std::vector<UINT>{1}, CRKFileHistory::ePurgeAll, nullptr));
   EXPECT_EQ(page(), "");
+}
+
+// The events kept in memory for an engine that cannot write: refused while
+// it can; then each page, ids unsorted, repeated, unknown or past the
+// highest, reads as from the file (events out of time order and of one
+// time, texts shared and absent, the night the clocks go back), a copy of
+// the history reads them too, and a row another connection writes shows
+// only once they are dropped. A catalogue whose ids would need a table
+// larger than its events keeps none and reads from the file.
+TEST(FileHistoryStore, EventsKeptInMemoryReadAsFromTheFileUntilDropped) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  ASSERT_NO_FATAL_FAILURE(HistStoreWritePageEvents(db, history));
+  CRKFileHistoryEvent again(3, CRKFileHistoryEvent::eRenamed, 1, 0, u"text", u"", 7);
+  again.Data().ts = COleDateTime(2026, 6, 1, 10, 0, 0);
+  ASSERT_TRUE(history.InnerAppendHistory(&again));
+  const std::vector<std::vector<UINT>> pages = {{4, 3, 1, 2, 1}, {2}, {9, 0, 5}, {3, 4, 2, 1}};
+  const auto read = [&](const CRKFileHistory& from) {
+    std::vector<HistStoreRows> fields;
+    for (const std::vector<UINT>& ids : pages) {
+      CRKFileHistoryPage page;
+      EXPECT_TRUE(from.GetHistories(ids, page));
+      HistStoreRows rows;
+      for (const UINT file : page.Files()) {
+        const HistStoreRows own = HistStoreFields(page.Of(file));
+        rows.insert(rows.end(), own.begin(), own.end());
+      }
+      fields.push_back(rows);
+    }
+    return fields;
+  };
+  const std::vector<HistStoreRows> fromFile = read(history);
+  ASSERT_EQ(fromFile[0].size(), 9u);
+  EXPECT_FALSE(history.KeepStored()) << "an engine that can write keeps nothing";
+  EXPECT_FALSE(history.StoredKept());
+
+  db.Engine().SetWritableForTesting(false);
+  ASSERT_TRUE(history.KeepStored());
+  EXPECT_TRUE(history.StoredKept());
+  EXPECT_EQ(read(history), fromFile);
+  const CRKFileHistory copy(history);
+  EXPECT_EQ(read(copy), fromFile);
+  {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
+    ASSERT_EQ(other.Execute(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags) VALUES (2,45000.0,3,0,0,0)"), 0);
+    other.Close();
+  }
+  EXPECT_EQ(read(history), fromFile) << "kept as read";
+  history.DropStored();
+  EXPECT_FALSE(copy.StoredKept());
+  const std::vector<HistStoreRows> written = read(history);
+  EXPECT_EQ(written[1].size(), fromFile[1].size() + 1);
+
+  ASSERT_EQ(db.Engine().DB().Execute(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags) VALUES (50000,45000.0,3,0,0,0)"), 0);
+  EXPECT_FALSE(history.KeepStored()) << "a table of 50,000 ids for ten events";
+  EXPECT_EQ(read(history), written);
+  db.Engine().SetWritableForTesting(true);
 }
 
 TEST(FileHistoryStore, CopyReadUpdateAndDelete) {
