@@ -42,17 +42,19 @@ POINT MouseEventsPoint(const QPointF& global) {
 // for the top-level window at the point, a round trip for each window down
 // its tree, and a press and its release waited for those before the
 // press's handler ran. When the point lies in one shown top-level widget
-// alone, that widget is the one there (the desktop's own windows and other
-// programs' were never ours to find) and its child at the point is the
-// answer; where top-level widgets overlap, the server's stacking decides.
-QWidget* MouseEventsWidgetAt(const QPoint& global) {
+// alone and that is the window the event came to (the display put the
+// event there, so its own idea of the windows agrees), its child at the
+// point is the answer. Anywhere else the server's stacking decides: where
+// top-level widgets overlap, over none of them, and over another than the
+// event's, whose widget may not yet stand where the server has its window.
+QWidget* MouseEventsWidgetAt(const QPoint& global, const QWidget* eventTop) {
   QWidget* only = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible() || top->isMinimized() || !top->geometry().contains(global)) continue;
     if (only || top->testAttribute(Qt::WA_TransparentForMouseEvents)) return QApplication::widgetAt(global);
     only = top;
   }
-  if (!only) return nullptr;
+  if (!only || only != eventTop) return QApplication::widgetAt(global);
   QWidget* child = only->childAt(only->mapFromGlobal(global));
   return child ? child : only;
 }
@@ -62,7 +64,9 @@ QWidget* MouseEventsWidgetAt(const QPoint& global) {
 HWND MouseEventsWindowAt(HWND eventWindow, const QPointF& global) {
   ScreenWindows* windows = GuiScreenWindows();
   if (!windows) return eventWindow;
-  for (QWidget* w = MouseEventsWidgetAt(global.toPoint()); w; w = w->parentWidget())
+  const QWidget* eventWidget = windows->WidgetOf(eventWindow);
+  for (QWidget* w = MouseEventsWidgetAt(global.toPoint(), eventWidget ? eventWidget->window() : nullptr); w;
+       w = w->parentWidget())
     if (HWND hwnd = windows->WindowOf(w)) return hwnd;
   return eventWindow;
 }
