@@ -3,19 +3,6 @@
 #include "gui/DlgMetrics.h"
 #include "ui/AfxWin.h"
 
-namespace {
-struct WndHelperFocusSearch {
-  HWND focus;
-  bool found = false;
-};
-
-BOOL CALLBACK WndHelperFindFocus(HWND hwnd, LPARAM lParam) {
-  auto* search = reinterpret_cast<WndHelperFocusSearch*>(lParam);
-  search->found = hwnd == search->focus;
-  return search->found ? FALSE : TRUE;
-}
-}  // namespace
-
 bool VXGUIWndHelper::HasFocus(CWnd* pWnd) {
   const HWND focus = ::GetFocus();
   return pWnd && pWnd->m_hWnd && focus && focus == pWnd->m_hWnd;
@@ -28,11 +15,10 @@ bool VXGUIWndHelper::HasFocusRecurse(CWnd* pWnd) {
 bool VXGUIWndHelper::HasFocusRecurse(HWND hParent, HWND hFocus) {
   if (!hFocus) return false;
   if (hParent == hFocus) return true;
-  if (!hParent) return false;
-  // EnumChildWindows walks every descendant, not the children alone.
-  WndHelperFocusSearch search{hFocus};
-  EnumChildWindows(hParent, WndHelperFindFocus, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  // Up from the focus through its parents, a few steps, rather than over
+  // every descendant of the window: the frames ask this on every message.
+  // Pop-ups (floating panes among them) are no children, either way.
+  return hParent && ::IsChild(hParent, hFocus);
 }
 
 bool VXGUIWndHelper::GetDialogMetrics(SDialogMetrics& metrics) {

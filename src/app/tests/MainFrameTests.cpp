@@ -21,6 +21,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "gdi/XTPMarkup.h"
+#include "gui/VXGUIWndHelper.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
@@ -472,7 +473,8 @@ std::vector<std::string> MainFrameTestCaptions(const CXTPControls& controls) {
 // The program's own resource file with the strips the build drew: the
 // welcome menu without the resource-manager menu and the script
 // placeholders, its commands' tool tips and icons, the frame's shortcuts
-// reaching their commands, and the exit command closing the frame.
+// reaching their commands with the focus in the frame, a docked pane or a
+// floating one, and the exit command closing the frame.
 TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder folder;
@@ -524,6 +526,45 @@ TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
     frame.commands.clear();
     EXPECT_TRUE(MainFrameTestCtrlKey(frame, k.key));
     EXPECT_EQ(frame.commands, std::vector<UINT>{MainFrameTestCommand(k.command)});
+  }
+
+  // With the focus in a docked pane, a window within it, a floating pane
+  // and a window within that, the shortcuts reach their commands; the
+  // docked ones are inside the frame's windows, the floating pane's frame
+  // is a pop-up of its own (the frame's own hot keys leave it alone).
+  CXTPDockingPaneManager* panes = frame.GetDockingPaneManager();
+  ASSERT_TRUE(panes && panes->m_hWnd);
+  CWnd docked, dockedInner, floating, floatingInner;
+  ASSERT_TRUE(docked.CreateEx(0, nullptr, u"docked", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &frame, 0));
+  ASSERT_TRUE(dockedInner.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &docked, 1));
+  ASSERT_TRUE(floating.CreateEx(0, nullptr, u"floating", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &frame, 0));
+  ASSERT_TRUE(floatingInner.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &floating, 1));
+  CXTPDockingPane* dockedPane = panes->CreatePane(0x7F01, CRect(0, 0, 200, 200), xtpPaneDockLeft);
+  CXTPDockingPane* floatingPane = panes->CreatePane(0x7F02, CRect(0, 0, 200, 200), xtpPaneDockRight);
+  ASSERT_TRUE(dockedPane && floatingPane);
+  dockedPane->Attach(&docked);
+  floatingPane->Attach(&floating);
+  ASSERT_TRUE(panes->FloatPane(floatingPane, CRect(300, 300, 600, 500)));
+  ASSERT_TRUE(floatingPane->IsFloating());
+  ASSERT_FALSE(dockedPane->IsFloating());
+  struct Place {
+    const char* what;
+    CWnd* focus;
+    bool inside;
+  };
+  frame.recordOnly = true;
+  for (const Place& p : {Place{"a docked pane", &docked, true},
+                         Place{"a window in a docked pane", &dockedInner, true},
+                         Place{"a floating pane", &floating, false},
+                         Place{"a window in a floating pane", &floatingInner, false}}) {
+    SCOPED_TRACE(p.what);
+    p.focus->SetFocus();
+    ASSERT_EQ(::GetFocus(), p.focus->m_hWnd);
+    EXPECT_EQ(VXGUIWndHelper::HasFocusRecurse(&frame), p.inside);
+    EXPECT_EQ(VXGUIWndHelper::HasFocusRecurse(floatingPane->GetParentContainer()->GetMiniWnd()), !p.inside);
+    frame.commands.clear();
+    EXPECT_TRUE(MainFrameTestCtrlKey(frame, 'O'));
+    EXPECT_EQ(frame.commands, std::vector<UINT>{open});
   }
   frame.recordOnly = false;
 

@@ -594,6 +594,9 @@ namespace plat::gdi {
 GDIP_API int SetOpaqueDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                      UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
                                      UINT ColorUse);
+// Every AlphaBlend through Cairo, as before the unscaled blends were done
+// in place (for comparing the two); answers the setting before.
+GDIP_API bool UseCairoBlendsForTesting(bool use);
 }  // namespace plat::gdi
 // Source over destination with pre-multiplied colours: with AC_SRC_ALPHA,
 // Dst = Src * SCA + Dst * (1 - SrcAlpha * SCA); without it the source is

@@ -2,8 +2,11 @@
 // and SetDIBitsToDevice from a DIB's rows into one.
 // Copies are our own loops over the 32-bit rows, which keep every byte
 // (Cairo's pre-multiplied operators would not keep colours above alpha);
-// blends go through Cairo's source-over, which is GDI's pre-multiplied blend.
+// blends go through Cairo's source-over, which is GDI's pre-multiplied blend,
+// except the unscaled full-strength ones, blended by our own rows to the same
+// pixels.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -340,6 +343,46 @@ int plat::gdi::SetOpaqueDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, D
   return BlitsDibToDevice(hdc, xDest, yDest, w, h, xSrc, ySrc, StartScan, cLines, lpvBits, lpbmi, ColorUse, true);
 }
 
+namespace {
+
+std::atomic<bool> g_blitsCairoBlendsOnly{false};
+
+// x * y / 255, rounded as Cairo's (pixman's) 8-bit multiply rounds it.
+inline uint32_t BlitsMul255(uint32_t x, uint32_t y) {
+  const uint32_t t = x * y + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Source-over of pre-multiplied pixels, each channel saturated: the source
+// rectangle at (xs, ys) onto the destination's at (xd, yd), clipped to the
+// destination; opaque takes the source's alpha as 255.
+void BlitsBlendRows(Bitmap& dst, Bitmap& src, int xd, int yd, int w, int h, int xs, int ys, bool opaque) {
+  const int x0 = std::max(xd, 0), x1 = static_cast<int>(std::min<long long>(static_cast<long long>(xd) + w, dst.width));
+  const int y0 = std::max(yd, 0), y1 = static_cast<int>(std::min<long long>(static_cast<long long>(yd) + h, dst.height));
+  for (int y = y0; y < y1; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(src.Row(ys + (y - yd))) + xs + (x0 - xd);
+    auto* to = reinterpret_cast<uint32_t*>(dst.Row(y)) + x0;
+    for (int i = 0; i < x1 - x0; ++i) {
+      const uint32_t s = opaque ? from[i] | 0xFF000000u : from[i];
+      const uint32_t sa = s >> 24;
+      if (sa == 0xFF) {
+        to[i] = s;
+        continue;
+      }
+      if (!s) continue;
+      const uint32_t d = to[i];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        out |= std::min<uint32_t>(0xFF, ((s >> shift) & 0xFF) + BlitsMul255((d >> shift) & 0xFF, 0xFF - sa)) << shift;
+      to[i] = out;
+    }
+  }
+}
+
+}  // namespace
+
+bool plat::gdi::UseCairoBlendsForTesting(bool use) { return g_blitsCairoBlendsOnly.exchange(use); }
+
 BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
                 BLENDFUNCTION ftn) {
   BlitsPair pair;
@@ -364,6 +407,14 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
   BlitsPixelLocks locks(dst, src);
   dst.BeginPixels();
   if (&src != &dst) src.BeginPixels();
+  // Unscaled at full strength (a cell's glyphs, icons and stars): blended
+  // here, row by row, as Cairo's source-over blends them, without a Cairo
+  // context made over the whole destination for each glyph.
+  if (ws == wd && hs == hd && &src != &dst && ftn.SourceConstantAlpha == 255 && !g_blitsCairoBlendsOnly) {
+    BlitsBlendRows(dst, src, xd, yd, wd, hd, xs, ys, format == CAIRO_FORMAT_RGB24);
+    dst.EndPixels(true);
+    return TRUE;
+  }
   // The source rectangle at the destination's size: a view of the source
   // when neither stretched nor the destination itself, else a copy (nearest
   // pixels when stretched, as StretchBlt picks them).
