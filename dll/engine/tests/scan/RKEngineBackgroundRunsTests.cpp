@@ -144,9 +144,13 @@ TEST_F(EngineBackgroundRuns, ANewFileTravelsFromTheFolderMonitorThroughTheScanne
   timings.QuietPeriod = 300;
   folderMonitor.SetTimings(timings);
   ASSERT_TRUE(folderMonitor.Start());
+  // A folder whose online state another thread looks up is watched then
+  // (with names and writes among its changes): that watch may come first,
+  // and this call then finds the folder watched.
   ASSERT_TRUE(fs_.BeginMonitorFolder(Win(u"watched"), true,
                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                                         FILE_NOTIFY_CHANGE_LAST_WRITE));
+                                         FILE_NOTIFY_CHANGE_LAST_WRITE) ||
+              testsupport::Eventually([&] { return folderMonitor.WatchingForTesting(Win(u"watched")); }));
   BackgroundListener listener(engine, {300, CRKEngine5::kEventGroup});
   PastTheOpening();
   engine.StartBackgroundQueues();
