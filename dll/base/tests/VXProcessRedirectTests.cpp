@@ -168,6 +168,8 @@ long ProcessRedirectOthersWaits() {
 // goes with it.)
 TEST(VXProcessRedirect, AQuietChildKeepsItsWatcherAsleep) {
   testsupport::TestFolder folder;
+  // The child's sleep is the quiet span the watcher must sleep through, not
+  // a wait of the test's: the test waits for the child's word after it.
   const std::u16string cmd = Script(folder, "still.sh", "sleep 0.3\necho slept\nread line\n");
   RecordingRedirect r;
   const long before = ProcessRedirectOthersWaits();
