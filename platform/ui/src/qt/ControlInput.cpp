@@ -43,6 +43,51 @@ bool ControlInputIsDelivered(const QEvent* e) {
   return std::find(g_controlInputDelivered.begin(), g_controlInputDelivered.end(), e) != g_controlInputDelivered.end();
 }
 
+// The keys held for controls and not handed over yet, each marked by its
+// delivery (expired once its message is gone unhanded: eaten by a
+// pre-translation or a handler).
+struct ControlInputHeldKey {
+  bool delivered = false;
+};
+std::vector<std::weak_ptr<ControlInputHeldKey>> g_controlInputHeldKeys;
+constexpr size_t kControlInputHeldKeysKept = 64;
+
+bool ControlInputKeysHeld() {
+  std::erase_if(g_controlInputHeldKeys, [](const std::weak_ptr<ControlInputHeldKey>& held) {
+    const std::shared_ptr<ControlInputHeldKey> key = held.lock();
+    return !key || key->delivered;
+  });
+  return !g_controlInputHeldKeys.empty();
+}
+
+// The event handed to its control, its propagation to the window's widget
+// no new input.
+void ControlInputDeliver(QWidget* target, QEvent* held) {
+  g_controlInputDelivered.push_back(held);
+  GuiHandlerScope scope;
+  QApplication::sendEvent(target, held);
+  g_controlInputDelivered.pop_back();
+}
+
+// The focus a press gives, as Qt gives it to a spontaneous press: the first
+// enabled widget from the pressed one up that takes click focus (and its
+// focus proxy too) and holds the point; none past a window, or past a
+// widget that has the focus already.
+void ControlInputGiveClickFocus(QWidget* widget, QPoint at) {
+  const auto takesClicks = [](const QWidget* w) { return (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus; };
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    const QWidget* proxy = w;
+    while (proxy->focusProxy()) proxy = proxy->focusProxy();
+    if (w->isEnabled() && w->rect().contains(at) && takesClicks(w) && takesClicks(proxy)) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow()) return;
+    if ((w->focusProxy() ? w->focusProxy() : w)->hasFocus()) return;
+    at += w->pos();
+  }
+}
+
 bool ControlInputIsInput(QEvent::Type type) {
   switch (type) {
     case QEvent::KeyPress:
@@ -128,17 +173,22 @@ class ControlInputFilter final : public QObject {
     if (!hwnd) return false;
     std::shared_ptr<QEvent> held(e->clone());
     QPointer<QWidget> target(widget);
-    auto deliver = [held, target] {
-      if (!target) return;
-      g_controlInputDelivered.push_back(held.get());
-      GuiHandlerScope scope;
-      QApplication::sendEvent(target, held.get());
-      g_controlInputDelivered.pop_back();
-    };
     GuiHandlerScope scope;
-    if (key)
-      QueueKeyEvent(hwnd, *static_cast<QKeyEvent*>(e), deliver);
-    else if (e->type() == QEvent::Wheel)
+    if (key) {
+      auto mark = std::make_shared<ControlInputHeldKey>();
+      // The marks of keys handed over go as more come, not only at a press.
+      if (g_controlInputHeldKeys.size() >= kControlInputHeldKeysKept) ControlInputKeysHeld();
+      g_controlInputHeldKeys.push_back(mark);
+      QueueKeyEvent(hwnd, *static_cast<QKeyEvent*>(e), [held, target, mark] {
+        mark->delivered = true;
+        if (target) ControlInputDeliver(target, held.get());
+      });
+      return true;
+    }
+    auto deliver = [held, target] {
+      if (target) ControlInputDeliver(target, held.get());
+    };
+    if (e->type() == QEvent::Wheel)
       QueueWheelEvent(hwnd, *static_cast<QWheelEvent*>(e), deliver);
     else
       QueueMouseEvent(hwnd, *static_cast<QMouseEvent*>(e), deliver);
@@ -149,6 +199,31 @@ class ControlInputFilter final : public QObject {
 }  // namespace
 
 void InstallControlInput() { qApp->installEventFilter(new ControlInputFilter(qApp)); }
+
+bool HoldControlPressBehindKeys(QObject* receiver, QEvent* e) {
+  const QEvent::Type type = e->type();
+  if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !e->spontaneous() ||
+      !receiver->isWidgetType() || g_controlInputHeldKeys.empty() || !ControlInputKeysHeld())
+    return false;
+  auto* widget = static_cast<QWidget*>(receiver);
+  ScreenWindows* windows = GuiScreenWindows();
+  const HWND hwnd = ControlInputWindowOf(widget);
+  if (!windows || !hwnd) return false;
+  // What the filter does with a press of ours, and then the focus Qt would
+  // have given at once, given as the press is handed over.
+  windows->Pressed(widget);
+  auto* mouse = static_cast<QMouseEvent*>(e);
+  std::shared_ptr<QEvent> held(e->clone());
+  QPointer<QWidget> target(widget);
+  const QPoint at = mouse->position().toPoint();
+  GuiHandlerScope scope;
+  QueueMouseEvent(hwnd, *mouse, [held, target, at] {
+    if (!target) return;
+    ControlInputGiveClickFocus(target, at);
+    if (target) ControlInputDeliver(target, held.get());
+  });
+  return true;
+}
 
 bool DeliveringControlInput(const QEvent* e) { return ControlInputIsDelivered(e); }
 

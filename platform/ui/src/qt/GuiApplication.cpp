@@ -260,6 +260,16 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   GuiClock::time_point m_armedFor = GuiClock::time_point::max();
 };
 
+// Qt's application, which shows every event to our input's order first.
+class GuiToolkitApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (receiver && e && HoldControlPressBehindKeys(receiver, e)) return true;
+    return QApplication::notify(receiver, e);
+  }
+};
+
 struct GuiApplicationState {
   // QApplication keeps references to the argument count and vector.
   std::vector<std::string> arguments;
@@ -424,7 +434,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
       program,
       [](void* made) {
         auto* s = static_cast<GuiApplicationState*>(made);
-        s->app = std::make_unique<QApplication>(s->argc, s->argv.data());
+        s->app = std::make_unique<GuiToolkitApplication>(s->argc, s->argv.data());
       },
       state.get());
   QFont font(QStringLiteral("DejaVu Sans"));

@@ -166,6 +166,15 @@ void MovePointer(POINT screen);
 // reaches DefWindowProcW. The event handed over is no new input of the
 // windows' widgets it goes up to when the control leaves it.
 void InstallControlInput();
+// The application's first look at every event, before Qt's own handling
+// (GuiApplication.cpp's notify): true when it took the event. A press on a
+// control while keys typed before it are still held for their controls is
+// held with them, and the focus goes where Qt would give it only when the
+// press is handed over: Qt gives a press's focus before any filter sees
+// the press, which would move the focus ahead of the keys typed before the
+// click (a field ended on the focus's leaving, a date picker, would end
+// before its last keys came and lose them).
+bool HoldControlPressBehindKeys(QObject* receiver, QEvent* e);
 
 // The end of the session as a lost display ends it (EndSession.cpp), on the
 // GUI thread: the main window is asked and closed as at a logout, whatever

@@ -249,6 +249,14 @@ bool GiveFocusAsDesktopForTesting(HWND hwnd) {
   return true;
 }
 
+HWND ToolkitFocusWindowForTesting() {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  if (!windows) return nullptr;
+  for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (HWND hwnd = windows->WindowOf(w)) return hwnd;
+  return nullptr;
+}
+
 bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text) {
   QWidget* widget = GuiTestWidget(hwnd);
   if (!widget) return false;

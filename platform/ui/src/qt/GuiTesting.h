@@ -98,6 +98,9 @@ UIQT_API void ClickPopupMenuItemForTesting(int item, unsigned long timestamp);
 // widget when the desktop gives its window the keyboard (whatever the
 // window core did meanwhile). False without a widget.
 UIQT_API bool GiveFocusAsDesktopForTesting(HWND hwnd);
+// The window whose widget holds the toolkit's keyboard focus (a control's
+// inner widget counts as its window's), null when none of ours does.
+UIQT_API HWND ToolkitFocusWindowForTesting();
 // Text an input method commits to the window's widget.
 UIQT_API bool SendInputMethodTextForTesting(HWND hwnd, const std::u16string& text);
 
