@@ -1,6 +1,7 @@
 #include "engine/caches/ThumbCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@ CThumbCache::CThumbCache(const CThumbCache& other) : m_checkerboard(std::make_un
     copy->absent = entry->absent;
     copy->absentSource = entry->absentSource;
     copy->absentVerb = entry->absentVerb;
+    copy->stamp = entry->stamp;  // the same image
     m_entries.emplace(key, std::move(copy));
   }
   m_thumbnailSettings = other.m_thumbnailSettings;
@@ -232,6 +234,9 @@ void CThumbCache::InsertLocked(const SEntryKey& key, std::unique_ptr<SThumbCache
   m_size += entry->bytes;
   if (m_size > m_maxSize || m_entries.size() > kMaxEntries) ShrinkLocked();
   entry->lastUse = ::GetTickCount64();
+  // Counted across every cache, so that no two entries ever share one.
+  static std::atomic<ULONGLONG> stamps{0};
+  entry->stamp = ++stamps;
   m_entries.emplace(key, std::move(entry));
 }
 

@@ -45,6 +45,10 @@ class RKENGINE_API CThumbCache {
     bool absent = false;
     UINT absentSource = 0;
     UINT absentVerb = 0;
+    // Given when the entry is inserted and never again to another entry of
+    // any cache: a copy made from the image (a window's ready form of it)
+    // is the entry's own while the key still holds this stamp.
+    ULONGLONG stamp = 0;
   };
 
   static constexpr DWORD kDefaultMaxCacheSize = 64u * 1024u * 1024u;
@@ -99,8 +103,9 @@ class RKENGINE_API CThumbCache {
   // without a copy (a paint draws it where it is), with whether every pixel
   // of it is opaque; false, use not called, when the key holds no image yet
   // or the cache stayed locked. use must not keep the image beyond its call.
+  // stamp (may be null) gets the entry's stamp before use is called.
   bool UseCached(UINT fileId, const CSize& size, DWORD flags,
-                 const std::function<void(const VXPIP& image, bool opaque)>& use);
+                 const std::function<void(const VXPIP& image, bool opaque)>& use, ULONGLONG* stamp = nullptr);
   // Prepares the stored thumbnails of the files not cached yet, in one read.
   bool Prefetch(const std::vector<UINT>& fileIds, const CSize& size, DWORD flags);
   // Prepares the record (transforms of transformFileId when apply) and

@@ -170,13 +170,14 @@ bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags,
 bool CThumbCache::Get(UINT fileId, VXPIP& image, DWORD flags) { return Get(fileId, CSize(0, 0), image, flags, nullptr); }
 
 bool CThumbCache::UseCached(UINT fileId, const CSize& size, DWORD flags,
-                            const std::function<void(const VXPIP& image, bool opaque)>& use) {
+                            const std::function<void(const VXPIP& image, bool opaque)>& use, ULONGLONG* stamp) {
   const SEntryKey key = EntryKey(fileId, size, flags);
   VXCriticalSectionLock lock(&m_lock, 0);
   if (!lock.TryEnter(500)) return false;
   const auto it = m_entries.find(key);
   if (it == m_entries.end() || !it->second->image || !it->second->image->HasImage()) return false;
   it->second->lastUse = ::GetTickCount64();
+  if (stamp) *stamp = it->second->stamp;
   use(*it->second->image, it->second->opaque);
   return true;
 }

@@ -199,6 +199,9 @@ bool VXFileGroupPaintManager::DrawBoxImage(CDC* dc, VXFileWndItem& item, const C
   SPanelImage what;
   if (item.m_bProtected && !m_pSource->ShowsProtectedFiles()) {
     what.bProtectedHidden = true;
+  } else if (const VXFileWndReadyThumb* ready = item.m_bDimmed ? nullptr : m_pSource->ReadyThumbnail(item)) {
+    // A dimmed file's thumbnail is darkened for each draw: it never takes the ready copy.
+    what.pReady = ready;
   } else if (m_pSource->UseThumbnail(item, [&](const VXPIP& image, bool opaque) {
                // Drawn where the cache keeps it: a copy of every thumbnail cost a paint as much as its drawing.
                what.pImage = &image;

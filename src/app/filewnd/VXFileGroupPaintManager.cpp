@@ -15,6 +15,7 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndReadyThumbs.h"
 
 namespace {
 
@@ -200,8 +201,9 @@ void VXFileGroupPaintManager::DrawPanelImage(CDC* dc, VXFileWndItem& item, const
 void VXFileGroupPaintManager::DrawImageIn(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box,
                                           const SPanelImage& what) {
   item.m_rcThumb.SetRectEmpty();
+  const bool ready = what.pReady && !what.bProtectedHidden && !item.m_bDimmed;
   const bool opaque =
-      what.pImage && what.bOpaque && !what.bProtectedHidden && !item.m_bDimmed && what.pImage->HasImage();
+      ready || (what.pImage && what.bOpaque && !what.bProtectedHidden && !item.m_bDimmed && what.pImage->HasImage());
   if (!opaque) FillPendingCell(dc, nullptr);
   CRect image;
   VXPIP* placeholder = nullptr;
@@ -215,10 +217,15 @@ void VXFileGroupPaintManager::DrawImageIn(CDC* dc, VXFileWndItem& item, const CR
     item.m_rcThumb = image - cell.TopLeft();
     return;  // no badges over the placeholder
   }
-  if (what.pImage && what.pImage->HasImage()) {
-    const int w = std::min(what.pImage->Width(), box.Width()), h = std::min(what.pImage->Height(), box.Height());
+  if (ready || (what.pImage && what.pImage->HasImage())) {
+    const int fullWidth = ready ? what.pReady->nWidth : what.pImage->Width();
+    const int fullHeight = ready ? what.pReady->nHeight : what.pImage->Height();
+    const int w = std::min(fullWidth, static_cast<int>(box.Width())), h = std::min(fullHeight, static_cast<int>(box.Height()));
     image = CRect(CPoint(box.left + (box.Width() - w) / 2, box.top + (box.Height() - h) / 2), CSize(w, h));
-    if (opaque) {
+    if (ready) {
+      FillPendingCell(dc, &image);
+      if (!what.pReady->Draw(dc, image.left, image.top, w, h)) dc->FillSolidRect(&image, m_colors.container);
+    } else if (opaque) {
       // The cell's fill goes around the image, which covers the rest.
       FillPendingCell(dc, &image);
       if (!what.pImage->BitBltOpaque(dc, image.left, image.top, w, h, 0, 0))

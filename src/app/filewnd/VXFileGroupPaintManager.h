@@ -20,6 +20,7 @@
 class VXPropertyHandler;
 class VXPIP;
 class VXFileWndGroup;
+struct VXFileWndReadyThumb;
 
 class VXFileGroupPaintManager : public VXFileItemPaintManager {
  public:
@@ -63,6 +64,8 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     HICON hIcon = nullptr;
     bool bProtectedHidden = false;
     bool bOpaque = false;  // every pixel of pImage known opaque: its mask is not read
+    // The thumbnail as the window keeps it ready to copy, drawn instead of pImage.
+    const VXFileWndReadyThumb* pReady = nullptr;
   };
   static constexpr LONG kBitmapRejectMark = 115;
   static constexpr const char16_t* kProtectedBitmap = u"VXR_BM_PROTECTED_32x32";
@@ -86,6 +89,10 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     virtual bool UseThumbnail(VXFileWndItem&, const std::function<void(const VXPIP& image, bool opaque)>&) {
       return false;
     }
+    // The item's thumbnail as the window keeps it ready to copy (32 bits,
+    // opaque, the cache's thumbnail of this very moment), asked first; null
+    // sends the painter to UseThumbnail. Valid for the cell's drawing.
+    virtual const VXFileWndReadyThumb* ReadyThumbnail(VXFileWndItem&) { return nullptr; }
     virtual HICON GetShellIcon(VXFileWndItem& item) = 0;
     virtual bool IsZooming() const = 0;
     virtual int GetHScroll() const = 0;

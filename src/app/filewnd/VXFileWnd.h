@@ -39,6 +39,7 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndFileIndex.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndReadyThumbs.h"
 #include "src/app/filewnd/VXFileWndRowTable.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
@@ -405,6 +406,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // ---- layout, scrolling and painting (VXFileWndRows.cpp)
   static constexpr UINT_PTR kTimerThumbRetry = 5, kTimerFastScroll = 6, kTimerResize = 7, kTimerFadeIn = 11;
   static constexpr UINT_PTR kTimerPreloadDown = 16, kTimerPreloadUp = 17, kTimerPendingSelection = 20;
+  static constexpr UINT_PTR kTimerReadyThumbs = 23;
+  // After a paint, the pages next to it made ready in steps of at most
+  // kReadyStepMs, each a kReadyStepDelay after the one before.
+  static constexpr UINT kReadyThumbsDelay = 15, kReadyStepDelay = 1;
+  static constexpr ULONGLONG kReadyStepMs = 3;
   static constexpr UINT kThumbRetryDelay = 100, kThumbQuickDelay = 200, kFastScrollTick = 50, kResizeDelay = 500;
   static constexpr UINT kPreloadDelay = 100, kPendingSelectionDelay = 500;
   static constexpr ULONGLONG kFastScrollPaintMs = 100;
@@ -447,6 +453,20 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The same thumbnail lent to use where the cache keeps it; false, use not
   // called, when the cache holds none ready (GetItemThumbnail then decides).
   bool UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP& image, bool opaque)>& use);
+  // The same thumbnail ready to copy (VXFileWndReadyThumbs), made from
+  // the cache's image when none is ready for it; null when the cache holds
+  // none ready or it is not opaque (UseItemThumbnail then decides).
+  const VXFileWndReadyThumb* ReadyItemThumbnail(VXFileWndItem* item);
+  // made (may be null): whether it was made now.
+  const VXFileWndReadyThumb* ReadyThumbnailOf(CThumbCache& cache, UINT fileId, const CSize& size, DWORD flags,
+                                              bool* made = nullptr);
+  // Room for the cells of the page shown and of the pages on either side.
+  void SizeReadyThumbnails();
+  // One step of the work after a frame: the cells of the page shown, the
+  // next page's and the previous page's thumbnails made ready (a file the
+  // cache lacks prepared first, from its stored record); stops early for
+  // input waiting. True while work is left.
+  bool PrepareReadyThumbnails();
   bool IsItemWaitingForUpdate(const VXFileWndItem& item) const;
   // The item's file's shell icon (fetched once).
   HICON GetItemIcon(VXFileWndItem* item);
@@ -520,6 +540,15 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The preloader in its place, as OnCreate starts it (tests).
   void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);
+  // Without the ready thumbnails (false) every paint draws from the
+  // cache's images as before, and what was ready is dropped.
+  void UseReadyThumbnailsForTesting(bool use);
+  // How many thumbnails are ready, and how many paints of a cell found theirs ready / made it.
+  size_t ReadyThumbnailCountForTesting() const { return m_readyThumbs.Count(); }
+  size_t ReadyThumbnailsFoundForTesting() const { return m_nReadyFound; }
+  size_t ReadyThumbnailsMadeInPaintForTesting() const { return m_nReadyMadeInPaint; }
+  // Whether the work after the last frame is still to be done (its timer set).
+  bool IsReadyWorkPendingForTesting() const { return m_bReadyWorkPending; }
   // ---- what the drop target asks the window (VXFileWndDropTarget.cpp)
   // The item under the point (client coordinates) and its rectangle there.
   VXFileWndItem* DropItemAt(CPoint point, CRect* itemRect) const;
@@ -1050,6 +1079,16 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::vector<UINT> m_pendingSelection;
   std::unique_ptr<CRKVarContext> m_pVarContext;
   std::unique_ptr<VXFileWndPreloader> m_pPreloader;  // runs from the window's creation to its destruction
+  VXFileWndReadyThumbs m_readyThumbs;
+  bool m_bReadyThumbs = true;
+  bool m_bReadyWorkPending = false;
+  bool m_bInPaint = false;
+  size_t m_nReadyFound = 0, m_nReadyMadeInPaint = 0;
+  // The files whose thumbnail the work after a frame asked the cache for at
+  // the page and size it was asked for: each is asked once for them.
+  std::vector<UINT> m_readyAsked;
+  int m_nReadyAskedTop = -1;
+  CSize m_readyAskedSize;
   CRKBusyOverlayWnd* m_pBusyOverlay = nullptr;  // none yet
   DWORD m_nFindMode = 1;
   CString m_strFindPattern;

@@ -418,9 +418,17 @@ void VXFileWnd::OnPaint() {
   // itself off the screen, shown by the toolkit only once the paint is over,
   // so a buffer of our own between them would only add a copy of every pixel.
   const CRect asked(paint.m_ps.rcPaint);
+  SizeReadyThumbnails();
+  m_bInPaint = true;
   RowsGuarded(__LINE__, [&] { DrawContent(&paint, asked.IsRectEmpty() ? nullptr : &asked); });
+  m_bInPaint = false;
   m_bPaintedSinceFadeAsked = true;
   m_nPaintedLayout = m_nLayoutGeneration;
+  // The pages on either side are made ready once the frame is out and the thread idle.
+  if (m_bReadyThumbs) {
+    m_bReadyWorkPending = true;
+    StartTimer(kTimerReadyThumbs, kReadyThumbsDelay);
+  }
 }
 
 // What the painter asks the window while it draws; one for each paint.
@@ -444,6 +452,7 @@ class VXFileWnd::RowsPaintSource : public VXFileGroupPaintManager::Source {
   bool UseThumbnail(VXFileWndItem& item, const std::function<void(const VXPIP& image, bool opaque)>& use) override {
     return m_window.UseItemThumbnail(&item, use);
   }
+  const VXFileWndReadyThumb* ReadyThumbnail(VXFileWndItem& item) override { return m_window.ReadyItemThumbnail(&item); }
   HICON GetShellIcon(VXFileWndItem& item) override { return m_window.GetItemIcon(&item); }
   bool IsZooming() const override { return m_window.IsZooming(); }
   int GetHScroll() const override { return m_window.m_nHScroll; }
@@ -702,6 +711,117 @@ bool VXFileWnd::UseItemThumbnail(VXFileWndItem* item, const std::function<void(c
   return true;
 }
 
+const VXFileWndReadyThumb* VXFileWnd::ReadyItemThumbnail(VXFileWndItem* item) {
+  if (!item || m_tZoomChanged != 0 || !m_bReadyThumbs) return nullptr;
+  CThumbCache* cache = ThumbCache();
+  if (!cache) return nullptr;
+  bool made = false;
+  const VXFileWndReadyThumb* ready =
+      ReadyThumbnailOf(*cache, item->m_nFileID, ThumbnailSize(), IsItemWaitingForUpdate(*item) ? 0 : 1, &made);
+  if (!ready) return nullptr;
+  if (m_bInPaint) (made ? m_nReadyMadeInPaint : m_nReadyFound) += 1;
+  if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) StartTimer(kTimerThumbRetry, kThumbQuickDelay);
+  return ready;
+}
+
+// One look under the cache's lock: the stamp of the entry the key holds
+// now and, unless the ready thumbnail was made from that entry, a new one
+// made from its image.
+const VXFileWndReadyThumb* VXFileWnd::ReadyThumbnailOf(CThumbCache& cache, UINT fileId, const CSize& size,
+                                                       DWORD flags, bool* made) {
+  if (made) *made = false;
+  const VXFileWndReadyThumb* ready = nullptr;
+  ULONGLONG stamp = 0;
+  cache.UseCached(
+      fileId, size, flags,
+      [&](const VXPIP& image, bool opaque) {
+        if (!opaque) return;  // blended over the cell each time: drawn from the cache's image
+        ready = m_readyThumbs.Find(fileId, size, flags, stamp);
+        if (ready) return;
+        ready = m_readyThumbs.Make(fileId, size, flags, stamp, image);
+        if (made) *made = ready != nullptr;
+      },
+      &stamp);
+  return ready;
+}
+
+void VXFileWnd::SizeReadyThumbnails() {
+  int perRow = 1;
+  for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()); ++r) {
+    int first = 0, end = 0;
+    if (!RowItemRange(r, first, end)) continue;
+    perRow = std::max(perRow, end - first);
+    break;
+  }
+  // A part row shows at the page's foot: a page is the rows that fit and one more.
+  const size_t page = static_cast<size_t>(perRow) * static_cast<size_t>(std::max(1, CountVisibleRows()) + 1);
+  m_readyThumbs.SetCapacity(3 * page);
+}
+
+namespace {
+
+// A key or a button waits for the thread (the toolkit's pending input let
+// in first): the work after a frame lets it go first.
+bool RowsInputWaiting() {
+  MSG msg{};
+  return ::PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_QS_INPUT) ||
+         ::PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE | PM_QS_INPUT);
+}
+
+}  // namespace
+
+bool VXFileWnd::PrepareReadyThumbnails() {
+  if (!m_bReadyThumbs || m_bFastScroll || IsZooming() || m_rows.empty() || !m_hWnd) return false;
+  CThumbCache* cache = ThumbCache();
+  const CSize size = ThumbnailSize();
+  if (!cache || size.cx <= 0 || size.cy <= 0) return false;
+  SizeReadyThumbnails();
+  const int top = std::max(0, m_nTopRow), page = std::max(1, CountVisibleRows()) + 1;
+  if (top != m_nReadyAskedTop || size != m_readyAskedSize) {
+    m_readyAsked.clear();
+    m_nReadyAskedTop = top;
+    m_readyAskedSize = size;
+  }
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const bool protectedShown = app && app->AreProtectedFilesShown();
+  const ULONGLONG start = ::GetTickCount64();
+  // The page shown first (a cell the paint drew before its file's thumbnail
+  // came), then the next page, then the previous one.
+  const std::pair<int, int> spans[] = {{top, top + page}, {top + page, top + 2 * page}, {top - page, top}};
+  int looked = 0;
+  for (const auto& [from, to] : spans) {
+    for (int r = std::max(0, from); r < std::min(to, static_cast<int>(m_rows.size())); ++r) {
+      int first = 0, end = 0;
+      if (!RowItemRange(r, first, end)) continue;
+      for (int i = first; i < end; ++i) {
+        VXFileWndItem* item = m_rows[r].pGroup->m_items[i];
+        // The cells a paint draws from a ready thumbnail only.
+        if (!item || !item->m_bThumbWanted || item->m_bDimmed || (item->m_bProtected && !protectedShown)) continue;
+        if (++looked % 8 == 0 && RowsInputWaiting()) return true;
+        const UINT id = item->m_nFileID;
+        const bool waiting = IsItemWaitingForUpdate(*item);
+        const DWORD flags = waiting ? 0 : 1;
+        if (ReadyThumbnailOf(*cache, id, size, flags)) continue;
+        // Once per file and page: a file without stored record stays without.
+        if (waiting || cache->IsCached(id, size, flags) ||
+            std::find(m_readyAsked.begin(), m_readyAsked.end(), id) != m_readyAsked.end())
+          continue;
+        if (::GetTickCount64() - start >= kReadyStepMs || RowsInputWaiting()) return true;
+        m_readyAsked.push_back(id);
+        VXPIP scratch;
+        bool busy = false;
+        if (cache->Get(id, size, scratch, flags, &busy)) ReadyThumbnailOf(*cache, id, size, flags);
+      }
+    }
+  }
+  return false;
+}
+
+void VXFileWnd::UseReadyThumbnailsForTesting(bool use) {
+  m_bReadyThumbs = use;
+  if (!use) m_readyThumbs.Clear();
+}
+
 bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending) {
   if (quick) *quick = false;
   if (pending) *pending = false;
@@ -907,6 +1027,17 @@ bool VXFileWnd::OnRowsTimer(UINT_PTR nIDEvent) {
       ::KillTimer(m_hWnd, nIDEvent);
       RowsGuarded(__LINE__, [&] { PreloadThumbnails(nIDEvent == kTimerPreloadUp ? ePreloadUp : ePreloadDown); });
       return true;
+    case kTimerReadyThumbs: {
+      bool more = false;
+      RowsGuarded(__LINE__, [&] { more = PrepareReadyThumbnails(); });
+      if (more) {
+        StartTimer(kTimerReadyThumbs, kReadyStepDelay);
+      } else {
+        ::KillTimer(m_hWnd, kTimerReadyThumbs);
+        m_bReadyWorkPending = false;
+      }
+      return true;
+    }
     case kTimerFadeIn:
       ::KillTimer(m_hWnd, kTimerFadeIn);
       RowsGuarded(__LINE__, [&] { FadeInChangedContent(); });

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "imaging/VXPIPEffect.h"
+#include "imaging/VXPIPEffectQueue.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
 #include "win32/Geometry.h"

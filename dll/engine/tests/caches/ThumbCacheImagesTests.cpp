@@ -3,6 +3,7 @@
 // files, the budget over real entries, the settings and image strips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -442,6 +443,50 @@ TEST_F(ThumbCacheImages, UseCachedLendsOnlyAPreparedImage) {
   EXPECT_FALSE(cache().UseCached(b, CSize(80, 60), 0, count));
   EXPECT_FALSE(cache().UseCached(bad, CSize(80, 60), 0, count));
   EXPECT_EQ(calls, 1);
+}
+
+// The stamp lent with an image stays while the key holds the entry and is
+// new, never one seen before, whenever the entry is prepared again: a
+// thumbnail stored anew, another setting, a rotation, an eviction and a
+// reload. What a caller made from the image is the entry's while the stamp holds.
+TEST_F(ThumbCacheImages, AnEntrysStampStaysUntilItIsPreparedAgainAndIsNeverGivenTwice) {
+  const UINT a = file(u"a.jpg");
+  Store(a, ThumbImagesJpeg(80, 60, kThumbImagesRed));
+  const CSize size(80, 60);
+  const auto stampOf = [&] {
+    ULONGLONG stamp = 0;
+    VXPIP copied;
+    if (!cache().IsCached(a, size, 0)) cache().Get(a, size, copied, 0, nullptr);
+    cache().UseCached(a, size, 0, [](const VXPIP&, bool) {}, &stamp);
+    return stamp;
+  };
+  std::vector<ULONGLONG> seen{stampOf()};
+  ASSERT_NE(seen.back(), 0u);
+  EXPECT_EQ(stampOf(), seen.back()) << "a second look";
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a new thumbnail stored", [&] { Store(a, ThumbImagesJpeg(80, 60, kThumbImagesBlue)); }},
+      {"other sharpening", [&] { cache().SetSharpen(cache().GetSharpen() > 100 ? 0 : 200); }},
+      {"a rotation",
+       [&] {
+         CRKFileTransform5 rotation;
+         rotation.Rotate(90.0f, true);
+         Transforms(a, rotation);
+       }},
+      {"the entry removed", [&] { cache().Remove(a, &size, 0); }},
+      {"the cache emptied", [&] { cache().Clear(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    ASSERT_FALSE(HasFatalFailure());
+    const ULONGLONG stamp = stampOf();
+    ASSERT_NE(stamp, 0u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0);
+    seen.push_back(stamp);
+  }
 }
 
 TEST_F(ThumbCacheImages, GetIsTrueOnlyWhenAnImageWasCopied) {

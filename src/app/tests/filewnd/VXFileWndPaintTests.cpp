@@ -16,6 +16,12 @@
 // - a key, a click or a hover that moves the focus and the selection asks
 //   a repaint of the cells it changed alone, and that repaint leaves the
 //   window as a repaint of the whole window would.
+// - the thumbnails kept ready to copy never show stale: after a new
+//   thumbnail stored, other sharpening, vibrance or colour management, a
+//   new cell size and a rotation, the page drawn with them is the page
+//   drawn from the cache's images alone; and a page made ready ahead
+//   (after the frame before it) is drawn from them at its first paint,
+//   as it is drawn without them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +37,9 @@
 #include "engine/catalog/RKThumb.h"
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
+#include "engine/catalog/RKFileTransform5.h"
 #include "imaging/VXPIP.h"
+#include "imaging/VXPIPDC.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -82,6 +90,29 @@ CRKThumb PaintTestRedThumb(CSize size, UINT id) {
     thumb.Create(static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), CRKThumb::eFormatJPEG, encoded.Size(),
                  encoded.Buffer());
   thumb.Oid() = id;
+  return thumb;
+}
+
+// A 200 x 150 JPEG thumbnail record of four blocks and thin stripes in the
+// variant's colours: a rotation, a resize and a sharpening each change it.
+CRKThumb PaintTestBlocksThumb(UINT id, int variant) {
+  constexpr int kWidth = 200, kHeight = 150;
+  VXPIP picture(nullptr, false);
+  VXBlob encoded;
+  CRKThumb thumb;
+  thumb.Oid() = id;
+  if (!picture.Create(kWidth, kHeight, 24, RGB(240, 240, 240))) return thumb;
+  {
+    VXPIPDC dc(&picture, nullptr, true);
+    const int shift = static_cast<int>(id) * 17 + variant * 90;
+    dc.FillSolidRect(0, 0, kWidth / 2, kHeight / 2, RGB((shift + 200) % 256, 40, 60));
+    dc.FillSolidRect(kWidth / 2, 0, kWidth / 2, kHeight / 2, RGB(30, (shift + 120) % 256, 200));
+    dc.FillSolidRect(0, kHeight / 2, kWidth / 2, kHeight / 2, RGB(220, 200, (shift + 40) % 256));
+    for (int x = kWidth / 2; x < kWidth; x += 6) dc.FillSolidRect(x, kHeight / 2, 2, kHeight / 2, RGB(20, 20, 20));
+    dc.Flush(false);
+  }
+  if (picture.SaveToMemory(encoded, VXPIP::eFormatJPG, 0, 95, 0.1, true))
+    thumb.Create(kWidth, kHeight, CRKThumb::eFormatJPEG, encoded.Size(), encoded.Buffer());
   return thumb;
 }
 
@@ -560,6 +591,128 @@ TEST_F(FileWndPaintTest, AMovedFocusRepaintsItsCellsAloneAsAWholeRepaintWould) {
     ASSERT_FALSE(whole.empty());
     EXPECT_TRUE(part == whole) << "the cells' repaint leaves the window as the whole repaint does";
   }
+}
+
+// Each change of what a cell's thumbnail shows, with the cache holding
+// the thumbnails of the change before the paint: the page painted then,
+// with the ready thumbnails of the paints before, is the same page drawn
+// from the cache's images alone. A ready thumbnail is drawn only while it
+// is the cache's thumbnail of this moment.
+TEST_F(FileWndPaintTest, APageDrawnWithItsReadyThumbnailsAfterEachChangeShowsWhatADrawFromTheCacheShows) {
+  for (UINT id = 2; id <= 12; ++id) ASSERT_EQ(engine_->SetThumb(PaintTestBlocksThumb(id, 0)), 10001u);
+  ShowFirstFocused(400);
+  CThumbCache& cache = *engine_->ThumbCache();
+  const HWND hwnd = window_->GetSafeHwnd();
+  int width = 0, height = 0;
+  const auto grab = [&] { return plat::ui::GrabWidgetForTesting(hwnd, folder_.Posix("ready.png"), &width, &height); };
+  // Every shown cell's thumbnail in the cache, as the paint before would have left it.
+  const auto prepareShown = [&] {
+    VXPIP scratch;
+    for (const VXFileWndItem* item : window_->GetItems()) {
+      const UINT id = item->m_nFileID;
+      if (item->m_nRow <= window_->GetTopRow() + window_->CountVisibleRows())
+        cache.Get(id, window_->ThumbnailSize(), scratch, engine_->IsFilePending(id, false) ? 0 : 1, nullptr);
+    }
+  };
+  const UINT changed = 3;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool shows;  // without a profile of the display, colour management leaves the pixels
+  } changes[] = {
+      {"a new thumbnail stored", [&] { ASSERT_EQ(engine_->SetThumb(PaintTestBlocksThumb(changed, 1)), 10001u); }, true},
+      {"other sharpening", [&] { cache.SetSharpen(cache.GetSharpen() > 100 ? 0 : 200); }, true},
+      {"other vibrance", [&] { cache.SetVibrance(cache.GetVibrance() > 50 ? 0 : 100); }, true},
+      {"colour management", [&] { cache.EnableICCProfile(!cache.ICCProfileEnabled()); }, false},
+      {"a rotation",
+       [&] {
+         CRKFileTransform5 transforms;
+         transforms.Rotate(90.0f, true);
+         ASSERT_EQ(engine_->SetFileTransforms(changed, &transforms, false), 10001u);
+       },
+       true},
+      {"a new cell size",
+       [&] {
+         const CSize size = window_->ThumbnailSize();
+         const int most = window_->GetGroupPaintManager()->GetMostPerRow();
+         ASSERT_GT(most, 1);
+         ASSERT_TRUE(window_->Zoom(most - 1, most)) << "two cells a row";
+         ASSERT_TRUE(testsupport::PumpUntil([&] { return !window_->IsZooming(); }));
+         ASSERT_NE(window_->ThumbnailSize(), size);
+       },
+       true},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    // The page's thumbnails made ready after a paint, then drawn from there.
+    PaintTestRepaintNow(*window_);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !window_->IsReadyWorkPendingForTesting(); }));
+    const size_t found = window_->ReadyThumbnailsFoundForTesting();
+    PaintTestRepaintNow(*window_);
+    ASSERT_GE(window_->ReadyThumbnailsFoundForTesting(), found + 3) << "the page is drawn from ready thumbnails";
+    const std::vector<uint32_t> before = grab();
+    const size_t made = window_->ReadyThumbnailsMadeInPaintForTesting();
+    c.change();
+    ASSERT_FALSE(HasFatalFailure());
+    prepareShown();
+    PaintTestRepaintNow(*window_);
+    EXPECT_GT(window_->ReadyThumbnailsMadeInPaintForTesting(), made) << "made again from the cache's new thumbnails";
+    const std::vector<uint32_t> asked = grab();
+    window_->UseReadyThumbnailsForTesting(false);
+    PaintTestRepaintNow(*window_);
+    const std::vector<uint32_t> whole = grab();
+    window_->UseReadyThumbnailsForTesting(true);
+    ASSERT_FALSE(whole.empty());
+    if (c.shows) EXPECT_FALSE(asked == before) << "the change shows";
+    EXPECT_TRUE(asked == whole) << "drawn with the ready thumbnails as from the cache's images";
+  }
+}
+
+// After the first page's frame the thread, left idle, prepares the next
+// page's thumbnails from their stored records and makes them ready, so
+// that Page Down's paint copies every one of them and makes none; that
+// page is what a draw without them shows.
+TEST_F(FileWndPaintTest, APageMadeReadyAheadIsCopiedAtItsFirstPaintAndShowsWhatADrawWithoutShows) {
+  for (UINT id = 2; id <= 12; ++id) ASSERT_EQ(engine_->SetThumb(PaintTestBlocksThumb(id, 0)), 10001u);
+  engine_->ThumbCache()->Clear();
+  FileWndTest::Fill(*window_, 12);
+  window_->MoveWindow(0, 0, 600, 400, TRUE);
+  window_->RecalcLayout(false);
+  PaintTestRepaintNow(*window_);
+  const auto& items = window_->GetItems();
+  const int page = window_->CountVisibleRows();
+  const int nextTop = window_->GetTopRow() + page;
+  std::vector<const VXFileWndItem*> next;
+  for (const VXFileWndItem* item : items)
+    if (item->m_nRow >= nextTop && item->m_nRow < nextTop + page) next.push_back(item);
+  ASSERT_GE(next.size(), 3u);
+  const CSize size = window_->ThumbnailSize();
+  DWORD bytes = 0;
+  // The row below the one the first page shows in part.
+  ASSERT_FALSE(engine_->ThumbCache()->EntryForTesting(next.back()->m_nFileID, size, 1, &bytes, nullptr))
+      << "the next page was not prepared with the first";
+
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !window_->IsReadyWorkPendingForTesting(); }));
+  for (const VXFileWndItem* item : next) {
+    SCOPED_TRACE(testing::Message() << "file " << item->m_nFileID);
+    EXPECT_TRUE(engine_->ThumbCache()->EntryForTesting(item->m_nFileID, size, 1, &bytes, nullptr) && bytes > 0);
+  }
+  const size_t found = window_->ReadyThumbnailsFoundForTesting();
+  const size_t made = window_->ReadyThumbnailsMadeInPaintForTesting();
+  window_->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  window_->UpdateWindow();
+  ASSERT_EQ(window_->GetTopRow(), nextTop);
+  EXPECT_GE(window_->ReadyThumbnailsFoundForTesting(), found + next.size());
+  EXPECT_EQ(window_->ReadyThumbnailsMadeInPaintForTesting(), made) << "none made in the page's paint";
+  int width = 0, height = 0;
+  const std::vector<uint32_t> prepared =
+      plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("ahead.png"), &width, &height);
+  window_->UseReadyThumbnailsForTesting(false);
+  PaintTestRepaintNow(*window_);
+  const std::vector<uint32_t> without =
+      plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("ahead.png"), &width, &height);
+  ASSERT_FALSE(without.empty());
+  EXPECT_TRUE(prepared == without);
 }
 
 }  // namespace
