@@ -49,14 +49,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
