@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/AfxWin.h"
+#include "ui/ChildWindows.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
 #include "win32/WinThread.h"
@@ -96,10 +98,12 @@ LRESULT CWnd::SendDlgItemMessageW(int nID, UINT message, WPARAM wParam, LPARAM l
 namespace {
 
 void WndDialogHelpersSendDown(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL onlyPerm) {
-  // The children as they are now: a handler may make or destroy windows.
+  // The children as they are now (a handler may make or destroy windows),
+  // at one look of the registry: the bars' idle update goes down every
+  // window after each input, and a child's next sibling is searched for in
+  // its parent's whole stack.
   std::vector<HWND> children;
-  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-    children.push_back(child);
+  plat::ui::GetChildWindows(parent, &children);
   for (HWND child : children) {
     if (!::IsWindow(child)) continue;
     if (!onlyPerm || CWnd::FromHandlePermanent(child)) ::SendMessageW(child, message, wParam, lParam);

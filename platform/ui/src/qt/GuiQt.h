@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/DragDrop.h"
@@ -25,6 +26,7 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QObject;
+class QTimer;
 class QWheelEvent;
 class QWidget;
 
@@ -106,14 +108,52 @@ class ScreenWindows {
   // ---- the map of shown windows for whole-program tests
   // With ORVIDA_WINDOW_MAP_FOR_TESTING naming a file, the map is written
   // there once the changes of a turn of the event loop are applied.
+  // Anything may have changed: every window's lines are composed again.
   void WindowMapChanged();
-  // The write WindowMapChanged posted.
+  // Only the window's state, text or parts changed.
+  void WindowMapWindowChanged(HWND hwnd);
+  // The widget painted: the windows it is inside may show something new.
+  void WindowMapPainted(QWidget* painted);
+  // A pop-up menu of the toolkit's shows: its entries are in the map while it does.
+  void WindowMapMenuShown(QMenu* menu);
+  // The write the changes posted.
   void WriteWindowMap();
+  // The map as the next write would compose it from what changed (kept),
+  // then as composed from every window (afresh).
+  void ComposeWindowMaps(std::string& kept, std::string& afresh);
+  // While held, the map is not composed afresh once the changes settle.
+  void HoldWindowMapSettle(bool held) { m_windowMapSettleHeld = held; }
   // ----
 
  private:
+  // A shown window's place in the map: the length of its line, and of its parts' lines.
+  struct WindowMapSegment {
+    HWND hwnd;
+    ScreenWindowWidget* widget;
+    size_t line, parts;
+  };
+  void PostWindowMapWrite();
+  void ComposeWindowMap();
+  void ComposeAllWindows(std::string& out, std::vector<WindowMapSegment>* segments);
+  bool SpliceWindowMap(const std::unordered_set<HWND>& changed);
+  void ComposeWindowLine(std::string& out, HWND hwnd, ScreenWindowWidget* widget);
+
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
   bool m_windowMapDue = false;
+  // Since the last map: every window changed, or these.
+  bool m_windowMapAfresh = true;
+  std::unordered_set<HWND> m_windowMapChanged;
+  // The last map composed and its windows' places in it; what a splice
+  // works with (kept for their memory).
+  std::string m_windowMapText, m_windowMapPiece;
+  std::vector<WindowMapSegment> m_windowMapSegments;
+  std::vector<size_t> m_windowMapSpliced;
+  std::unordered_set<HWND> m_windowMapChanging;
+  // The pop-up menus shown, in the order they opened (let go once closed).
+  std::vector<QPointer<QMenu>> m_windowMapMenus;
+  // Composes the map afresh once no change came for a while.
+  QTimer* m_windowMapSettled = nullptr;
+  bool m_windowMapSettleHeld = false;
   // Writes the map's file off this thread (only with the map on).
   std::unique_ptr<WindowMapFileWriter> m_windowMapWriter;
   // Rewrites the map as widgets paint, show and hide (only with the map on).

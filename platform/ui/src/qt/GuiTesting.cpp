@@ -147,6 +147,16 @@ int WidgetPaintsForTesting(HWND hwnd) {
   return windows ? windows->PaintsOf(hwnd) : 0;
 }
 
+WindowMapsForTesting ComposeWindowMapsForTesting() {
+  WindowMapsForTesting maps;
+  if (qt::ScreenWindows* windows = qt::GuiScreenWindows()) windows->ComposeWindowMaps(maps.kept, maps.afresh);
+  return maps;
+}
+
+void HoldWindowMapSettleForTesting(bool held) {
+  if (qt::ScreenWindows* windows = qt::GuiScreenWindows()) windows->HoldWindowMapSettle(held);
+}
+
 std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;

@@ -63,6 +63,16 @@ UIQT_API void CloseWidgetForTesting(HWND hwnd);
 UIQT_API const void* ShownPixelsForTesting(HWND hwnd);
 // How many times the window's widget has painted (its paint events).
 UIQT_API int WidgetPaintsForTesting(HWND hwnd);
+// On the GUI thread, with the map of shown windows on: the map as its next
+// write composes it from what changed since the last (kept), and as
+// composed from every window (afresh); both empty with no GUI.
+struct WindowMapsForTesting {
+  std::string kept, afresh;
+};
+UIQT_API WindowMapsForTesting ComposeWindowMapsForTesting();
+// While held, the map is never composed afresh on its own once changes
+// settle: what it shows comes from the changes alone.
+UIQT_API void HoldWindowMapSettleForTesting(bool held);
 // The pixels of the screen's rectangle as the display server has them
 // (QScreen::grabWindow of the whole screen), as 0xAARRGGBB values row by row.
 UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);

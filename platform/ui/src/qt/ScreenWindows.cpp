@@ -49,13 +49,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -148,6 +148,8 @@ class ScreenWindowWidget final : public QWidget {
   Qt::WindowFlags appliedFlags;
   // The icon it shows (a top-level window's).
   HICON appliedIcon = nullptr;
+  // Its class as the map of shown windows writes it, found once (empty until then).
+  std::string mapClass;
 
   // Shows what was drawn on the screen over a top-level window.
   void ShowScreenDrawing() {
@@ -531,11 +533,34 @@ ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
 
 // ---- the map of shown windows for whole-program tests
 namespace {
-std::string WindowMapText(const QString& text) {
-  std::string utf8 = text.toUtf8().toStdString();
-  for (char& c : utf8)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return utf8;
+// The map is formatted by hand into strings kept from one write to the
+// next: a formatted print through a memory stream cost more than what it
+// printed, and the stream's new memory faulted in at every write.
+void WindowMapAppendText(std::string& out, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  const size_t at = out.size();
+  out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void WindowMapAppendNumber(std::string& out, int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+  out.append(digits, end);
+}
+
+// A handle as the C library prints a pointer ("%p"), which the map's
+// readers and the tests' own handles are written with.
+void WindowMapAppendHandle(std::string& out, const void* handle) {
+  if (!handle) {
+    out += "(nil)";
+    return;
+  }
+  char digits[2 * sizeof(uintptr_t)];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), reinterpret_cast<uintptr_t>(handle), 16).ptr;
+  out += "0x";
+  out.append(digits, end);
 }
 
 QString WindowMapString(const std::u16string& text) {
@@ -560,6 +585,8 @@ QString WindowMapShownText(const QString& text) {
 // before the map is written, so writing it never delays the frame.
 const QEvent::Type kWindowMapWriteEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 constexpr int kWindowMapWritePriority = Qt::LowEventPriority - 1;
+// How long after the last map composed from what changed it is composed afresh.
+constexpr int kWindowMapSettledAfter = 200;
 
 // Any paint, show or hide of a widget may change what the map lists
 // (a window's provider is asked after its paint; a menu's hovered entry is
@@ -576,11 +603,31 @@ class WindowMapWatch final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    const QEvent::Type type = e->type();
-    // A top-level window's expose comes to its QWindow, not its widget.
-    if (((type == QEvent::Paint || type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) ||
-        (type == QEvent::Expose && watched->isWindowType()))
-      if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    ScreenWindows* windows = GuiScreenWindows();
+    if (!windows) return false;
+    switch (e->type()) {
+      // A paint changes the lines of the windows it is inside alone.
+      case QEvent::Paint:
+        if (watched->isWidgetType()) windows->WindowMapPainted(static_cast<QWidget*>(watched));
+        break;
+      // What shows, where, and over what: any window's lines may change.
+      case QEvent::Show:
+        if (auto* menu = qobject_cast<QMenu*>(watched)) windows->WindowMapMenuShown(menu);
+        [[fallthrough]];
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::ZOrderChange:
+      case QEvent::ParentChange:
+        if (watched->isWidgetType()) windows->WindowMapChanged();
+        break;
+      // A top-level window's expose comes to its QWindow, not its widget.
+      case QEvent::Expose:
+        if (watched->isWindowType()) windows->WindowMapChanged();
+        break;
+      default:
+        break;
+    }
     return false;
   }
 };
@@ -620,11 +667,21 @@ struct WindowMapLine {
   QString state, text, value;
 };
 
-void WindowMapWritePart(FILE* out, const WindowMapLine& part) {
+void WindowMapWritePart(std::string& out, const WindowMapLine& part) {
   if (part.screen.isEmpty()) return;
-  std::fprintf(out, "part\t%p\t%s\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", static_cast<void*>(part.owner), part.kind,
-               part.screen.x(), part.screen.y(), part.screen.width(), part.screen.height(),
-               WindowMapText(part.state).c_str(), WindowMapText(part.text).c_str(), WindowMapText(part.value).c_str());
+  out += "part\t";
+  WindowMapAppendHandle(out, part.owner);
+  out += '\t';
+  out += part.kind;
+  for (const int number : {part.screen.x(), part.screen.y(), part.screen.width(), part.screen.height()}) {
+    out += '\t';
+    WindowMapAppendNumber(out, number);
+  }
+  for (const QString* text : {&part.state, &part.text, &part.value}) {
+    out += '\t';
+    WindowMapAppendText(out, *text);
+  }
+  out += '\n';
 }
 
 // A rectangle of a widget on the screen, cut to what shows of it in its area.
@@ -640,7 +697,7 @@ QString WindowMapStates(std::initializer_list<std::pair<bool, const char*>> stat
   return joined;
 }
 
-void WindowMapTabParts(FILE* out, HWND owner, const QTabBar* bar) {
+void WindowMapTabParts(std::string& out, HWND owner, const QTabBar* bar) {
   for (int i = 0; i < bar->count(); ++i)
     WindowMapWritePart(out, {owner, "tab", WindowMapScreenRect(bar, bar->tabRect(i), bar->rect()),
                              WindowMapStates({{i == bar->currentIndex(), "selected"}, {!bar->isTabEnabled(i), "disabled"}}),
@@ -649,7 +706,7 @@ void WindowMapTabParts(FILE* out, HWND owner, const QTabBar* bar) {
 
 // The rows of an item view that show in its viewport: a tree's expanded
 // rows one below the other, a list's rows.
-void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
+void WindowMapItemParts(std::string& out, HWND owner, const QAbstractItemView* view) {
   const QAbstractItemModel* model = view->model();
   if (!model) return;
   const QWidget* port = view->viewport();
@@ -679,14 +736,14 @@ void WindowMapItemParts(FILE* out, HWND owner, const QAbstractItemView* view) {
 }
 
 // What a toolkit control inside a window shows as items.
-void WindowMapControlParts(FILE* out, HWND owner, QWidget* control) {
+void WindowMapControlParts(std::string& out, HWND owner, QWidget* control) {
   if (!control) return;
   if (auto* view = qobject_cast<QAbstractItemView*>(control)) WindowMapItemParts(out, owner, view);
   for (const QTabBar* bar : control->findChildren<QTabBar*>())
     if (bar->isVisible()) WindowMapTabParts(out, owner, bar);
 }
 
-void WindowMapProviderParts(FILE* out, HWND owner, const QWidget* widget) {
+void WindowMapProviderParts(std::string& out, HWND owner, const QWidget* widget) {
   // A window inside a scrolled parent (a panel in a pane) shows only part of itself.
   const QRect shown = widget->visibleRegion().boundingRect();
   for (const plat::ui::WindowMapPart& part : plat::ui::WindowMapPartsOf(owner)) {
@@ -697,10 +754,11 @@ void WindowMapProviderParts(FILE* out, HWND owner, const QWidget* widget) {
 }
 
 // The entries of the open pop-up menus, their window the one whose widget
-// holds the menu (the owner TrackPopupMenu was given).
-void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    auto* menu = qobject_cast<QMenu*>(top);
+// holds the menu (the owner TrackPopupMenu was given), in the order they
+// opened (the menus shown, WindowMapWatch: the toolkit's list of top-level
+// widgets is made from every widget there is, at each call).
+void WindowMapMenuParts(std::string& out, const ScreenWindows& windows, const std::vector<QPointer<QMenu>>& menus) {
+  for (QMenu* menu : menus) {
     if (!menu || !menu->isVisible()) continue;
     HWND owner = nullptr;
     for (QWidget* up = menu->parentWidget(); up && !owner; up = up->parentWidget()) owner = windows.WindowOf(up);
@@ -721,7 +779,9 @@ void WindowMapMenuParts(FILE* out, const ScreenWindows& windows) {
 // frame (a fifth of the map's time on the processor, and waits on the disk
 // besides). The newest map handed over is the one written; one still
 // waiting when a newer one comes is dropped, and a map like the last one
-// written is not written again while its file is there.
+// written is not written again while its file is there. Its three buffers
+// (the one handed over, the one being written, the one written last) take
+// turns and keep their memory.
 class WindowMapFileWriter {
  public:
   explicit WindowMapFileWriter(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
@@ -736,10 +796,11 @@ class WindowMapFileWriter {
   WindowMapFileWriter(const WindowMapFileWriter&) = delete;
   WindowMapFileWriter& operator=(const WindowMapFileWriter&) = delete;
 
-  void Write(std::string map) {
+  void Write(const std::string& map) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_pending = std::move(map);
+      m_pending.assign(map);
+      m_hasPending = true;
     }
     m_wake.notify_one();
   }
@@ -749,87 +810,219 @@ class WindowMapFileWriter {
   void Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_wake.wait(lock, [this] { return m_stop || m_pending; });
-      if (!m_pending) return;
-      std::string map = std::move(*m_pending);
-      m_pending.reset();
+      m_wake.wait(lock, [this] { return m_stop || m_hasPending; });
+      if (!m_hasPending) return;
+      m_writing.swap(m_pending);
+      m_hasPending = false;
       lock.unlock();
-      WriteFile(std::move(map));
+      WriteFile();
       lock.lock();
     }
   }
   // Written whole and then renamed, so a reader never sees half a map.
-  void WriteFile(std::string map) {
+  void WriteFile() {
     const std::string written = m_path + ".new";
-    if (map == m_written && access(m_path.c_str(), F_OK) == 0) return;
+    if (m_writing == m_written && access(m_path.c_str(), F_OK) == 0) return;
     FILE* file = std::fopen(written.c_str(), "w");
     if (!file) return;
-    const bool whole = std::fwrite(map.data(), 1, map.size(), file) == map.size();
+    const bool whole = std::fwrite(m_writing.data(), 1, m_writing.size(), file) == m_writing.size();
     if (std::fclose(file) != 0 || !whole) {
       std::remove(written.c_str());
       return;
     }
-    if (std::rename(written.c_str(), m_path.c_str()) == 0) m_written = std::move(map);
+    if (std::rename(written.c_str(), m_path.c_str()) == 0) m_written.swap(m_writing);
   }
 
   const std::string m_path;
-  // The writer's own: what the file holds, as last written.
-  std::string m_written;
+  // The writer's own: the map being written, and what the file holds, as
+  // last written.
+  std::string m_writing, m_written;
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::optional<std::string> m_pending;
+  std::string m_pending;  // under m_mutex, with m_hasPending
+  bool m_hasPending = false;
   bool m_stop = false;
   std::thread m_thread;
 };
 
 void ScreenWindows::WindowMapChanged() {
+  m_windowMapAfresh = true;
+  PostWindowMapWrite();
+}
+
+void ScreenWindows::WindowMapWindowChanged(HWND hwnd) {
+  if (!WindowMapFile()) return;
+  m_windowMapChanged.insert(hwnd);
+  PostWindowMapWrite();
+}
+
+void ScreenWindows::WindowMapPainted(QWidget* painted) {
+  // The window whose widget (or control) painted, and the windows around
+  // it: a provider may list what its children show.
+  for (QWidget* up = painted; up; up = up->parentWidget())
+    if (auto* own = dynamic_cast<ScreenWindowWidget*>(up)) m_windowMapChanged.insert(own->Window());
+  PostWindowMapWrite();
+}
+
+void ScreenWindows::WindowMapMenuShown(QMenu* menu) {
+  if (std::find(m_windowMapMenus.begin(), m_windowMapMenus.end(), menu) == m_windowMapMenus.end())
+    m_windowMapMenus.emplace_back(menu);
+}
+
+void ScreenWindows::PostWindowMapWrite() {
   if (!WindowMapFile() || !m_windowMapWatch || m_windowMapDue) return;
   m_windowMapDue = true;
   QCoreApplication::postEvent(m_windowMapWatch, new QEvent(kWindowMapWriteEvent), kWindowMapWritePriority);
 }
 
-// One line a shown window (on the screen: WindowMapOnScreen): its handle, its client area on the screen as
-// Qt maps it, whether it is a top-level window, its class, its check state
-// (-1: no check box) and its text (a field's: what it shows), tab-separated; then a line for each
-// part of it that shows (WindowMapLine), and the entries of open pop-up
-// menus, handed to the map's writer (WindowMapFileWriter).
-void ScreenWindows::WriteWindowMap() {
-  m_windowMapDue = false;
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (!out) return;
-  std::vector<std::pair<HWND, ScreenWindowWidget*>> shown;
-  for (const auto& [hwnd, widget] : m_widgets) {
-    if (!widget->isVisible() || !WindowMapOnScreen(widget)) continue;
-    shown.emplace_back(hwnd, widget);
-    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+// One line a shown window (on the screen: WindowMapOnScreen): its handle,
+// its client area on the screen as Qt maps it, whether it is a top-level
+// window, its class, its check state (-1: no check box) and its text (a
+// field's: what it shows), tab-separated.
+void ScreenWindows::ComposeWindowLine(std::string& out, HWND hwnd, ScreenWindowWidget* widget) {
+  const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+  // A window's class is the one it was made with.
+  if (widget->mapClass.empty()) {
     WCHAR className[64] = {};
     GetClassNameW(hwnd, className, 64);
-    const QString name = QString::fromUtf16(className);
-    int checked = -1;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget->HostedControl()); button && button->isCheckable())
-      checked = button->isChecked() ? 1 : 0;
+    WindowMapAppendText(widget->mapClass, QString::fromUtf16(className));
+  }
+  int checked = -1;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget->HostedControl()); button && button->isCheckable())
+    checked = button->isChecked() ? 1 : 0;
+  QString field = WindowMapFieldText(widget->HostedControl());
+  if (field.isNull()) {
     detail::GuiWindowState state;
-    std::u16string text;
-    if (detail::GetGuiWindowState(hwnd, &state)) text = state.title;
-    const QString field = WindowMapFieldText(widget->HostedControl());
-    std::fprintf(out, "%p\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%s\n", static_cast<void*>(hwnd), at.x(), at.y(), widget->width(),
-                 widget->height(), widget->isWindow() ? 1 : 0, WindowMapText(name).c_str(), checked,
-                 WindowMapText(field.isNull() ? WindowMapString(text) : field).c_str());
+    field = detail::GetGuiWindowState(hwnd, &state) ? WindowMapString(state.title) : QStringLiteral("");
+  }
+  WindowMapAppendHandle(out, hwnd);
+  for (const int number : {at.x(), at.y(), widget->width(), widget->height(), widget->isWindow() ? 1 : 0}) {
+    out += '\t';
+    WindowMapAppendNumber(out, number);
+  }
+  out += '\t';
+  out += widget->mapClass;
+  out += '\t';
+  WindowMapAppendNumber(out, checked);
+  out += '\t';
+  WindowMapAppendText(out, field);
+  out += '\n';
+}
+
+// Every shown window's line, then a line for each part of them that shows
+// (WindowMapLine), then the entries of open pop-up menus; with segments,
+// how long each window's line and parts came out, in the map's order.
+void ScreenWindows::ComposeAllWindows(std::string& out, std::vector<WindowMapSegment>* segments) {
+  out.clear();
+  std::vector<WindowMapSegment> own;
+  std::vector<WindowMapSegment>& shown = segments ? *segments : own;
+  shown.clear();
+  for (const auto& [hwnd, widget] : m_widgets) {
+    if (!widget->isVisible() || !WindowMapOnScreen(widget)) continue;
+    const size_t at = out.size();
+    ComposeWindowLine(out, hwnd, widget);
+    shown.push_back({hwnd, widget, out.size() - at, 0});
   }
   // The providers run after every window's line: what they call may not
   // change the table of widgets under the loop.
-  for (const auto& [hwnd, widget] : shown) {
-    if (WidgetOf(hwnd) != widget) continue;
-    WindowMapControlParts(out, hwnd, widget->HostedControl());
-    WindowMapProviderParts(out, hwnd, widget);
+  for (WindowMapSegment& segment : shown) {
+    if (WidgetOf(segment.hwnd) != segment.widget) continue;
+    const size_t at = out.size();
+    WindowMapControlParts(out, segment.hwnd, segment.widget->HostedControl());
+    WindowMapProviderParts(out, segment.hwnd, segment.widget);
+    segment.parts = out.size() - at;
   }
-  WindowMapMenuParts(out, *this);
-  std::fclose(out);
-  std::string map(text, length);
-  std::free(text);
-  if (m_windowMapWriter) m_windowMapWriter->Write(std::move(map));
+  std::erase_if(m_windowMapMenus, [](const QPointer<QMenu>& menu) { return !menu || !menu->isVisible(); });
+  WindowMapMenuParts(out, *this, m_windowMapMenus);
+}
+
+// The last map with the lines of the windows that changed since composed
+// again in their places, the rest of it as it stands: no other window is
+// looked at, so the providers are asked only for windows painted since.
+// False when that cannot stand for the map as it is (a window changed that
+// the last map did not show and that shows now, or one it showed that no
+// longer does).
+bool ScreenWindows::SpliceWindowMap(const std::unordered_set<HWND>& changed) {
+  std::vector<size_t>& at = m_windowMapSpliced;
+  at.clear();
+  for (size_t i = 0; i < m_windowMapSegments.size(); ++i)
+    if (changed.count(m_windowMapSegments[i].hwnd)) at.push_back(i);
+  if (at.size() != changed.size())
+    for (const HWND hwnd : changed) {
+      auto it = m_widgets.find(hwnd);
+      if (it == m_widgets.end() || !it->second->isVisible() || !WindowMapOnScreen(it->second)) continue;
+      if (std::none_of(at.begin(), at.end(), [&](size_t i) { return m_windowMapSegments[i].hwnd == hwnd; }))
+        return false;
+    }
+  for (const size_t i : at) {
+    const WindowMapSegment& segment = m_windowMapSegments[i];
+    if (WidgetOf(segment.hwnd) != segment.widget || !segment.widget->isVisible() || !WindowMapOnScreen(segment.widget))
+      return false;
+  }
+  std::string& text = m_windowMapText;
+  std::string& piece = m_windowMapPiece;
+  size_t offset = 0, next = 0;
+  for (size_t i = 0; i < m_windowMapSegments.size(); ++i) {
+    WindowMapSegment& segment = m_windowMapSegments[i];
+    if (next < at.size() && at[next] == i) {
+      ++next;
+      piece.clear();
+      ComposeWindowLine(piece, segment.hwnd, segment.widget);
+      text.replace(offset, segment.line, piece);
+      segment.line = piece.size();
+    }
+    offset += segment.line;
+  }
+  next = 0;
+  for (size_t i = 0; i < m_windowMapSegments.size(); ++i) {
+    WindowMapSegment& segment = m_windowMapSegments[i];
+    if (next < at.size() && at[next] == i) {
+      ++next;
+      piece.clear();
+      // One gone under the providers takes its parts along (and the next
+      // map is composed afresh, as its going says).
+      if (WidgetOf(segment.hwnd) == segment.widget) {
+        WindowMapControlParts(piece, segment.hwnd, segment.widget->HostedControl());
+        WindowMapProviderParts(piece, segment.hwnd, segment.widget);
+      }
+      text.replace(offset, segment.parts, piece);
+      segment.parts = piece.size();
+    }
+    offset += segment.parts;
+  }
+  text.erase(offset);
+  std::erase_if(m_windowMapMenus, [](const QPointer<QMenu>& menu) { return !menu || !menu->isVisible(); });
+  WindowMapMenuParts(text, *this, m_windowMapMenus);
+  return true;
+}
+
+// The map composed afresh after anything may have changed (WindowMapChanged:
+// a widget shown, hidden, moved, restacked, made or gone), else spliced
+// from the last one (SpliceWindowMap).
+void ScreenWindows::ComposeWindowMap() {
+  std::unordered_set<HWND>& changed = m_windowMapChanging;
+  changed.clear();
+  changed.swap(m_windowMapChanged);
+  const bool afresh = std::exchange(m_windowMapAfresh, false);
+  if (!afresh && SpliceWindowMap(changed)) return;
+  ComposeAllWindows(m_windowMapText, &m_windowMapSegments);
+}
+
+// Handed to the map's writer (WindowMapFileWriter). Once nothing has
+// changed for a while, the map is composed afresh once more, so that
+// whatever changed without telling (no paint, no notice) shows then.
+void ScreenWindows::WriteWindowMap() {
+  m_windowMapDue = false;
+  const bool afresh = m_windowMapAfresh;
+  ComposeWindowMap();
+  if (m_windowMapWriter) m_windowMapWriter->Write(m_windowMapText);
+  if (!afresh && m_windowMapSettled && !m_windowMapSettleHeld) m_windowMapSettled->start();
+}
+
+void ScreenWindows::ComposeWindowMaps(std::string& kept, std::string& afresh) {
+  ComposeWindowMap();
+  kept = m_windowMapText;
+  ComposeAllWindows(afresh, nullptr);
 }
 
 // ----
@@ -952,6 +1145,14 @@ ScreenWindows::ScreenWindows() {
     m_windowMapWatch = new WindowMapWatch(qApp);
     qApp->installEventFilter(m_windowMapWatch);
   }
+  if (m_windowMapWatch) {
+    m_windowMapSettled = new QTimer(m_windowMapWatch);
+    m_windowMapSettled->setSingleShot(true);
+    m_windowMapSettled->setInterval(kWindowMapSettledAfter);
+    QObject::connect(m_windowMapSettled, &QTimer::timeout, m_windowMapWatch, [] {
+      if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    });
+  }
   ScreenMonitorsRefresh();
   for (QScreen* screen : QGuiApplication::screens()) ScreenMonitorsFollow(screen);
   QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
@@ -978,6 +1179,8 @@ ScreenWindows::ScreenWindows() {
 
 ScreenWindows::~ScreenWindows() {
   delete m_windowMapWatch;
+  m_windowMapWatch = nullptr;
+  m_windowMapSettled = nullptr;
   delete m_settle;
   m_painted.clear();
   plat::gdi::SetScreenDrawnHook(nullptr);
@@ -1013,7 +1216,8 @@ void ScreenWindows::Changed(HWND hwnd) {
   detail::GuiWindowState state;
   if (!detail::GetGuiWindowState(hwnd, &state, parent ? parent->childStackMark : 0)) return;
   ApplyScreenState(*this, it->second, state);
-  WindowMapChanged();
+  // What the change moved, showed or restacked tells the map by its events.
+  WindowMapWindowChanged(hwnd);
 }
 
 void ScreenWindows::ScrollBarChanged(HWND hwnd, int bar) {
@@ -1038,6 +1242,9 @@ void ScreenWindows::Destroyed(HWND hwnd) {
   if (it == m_widgets.end()) return;
   ScreenWindowWidget* widget = it->second;
   m_widgets.erase(it);
+  // The map's next write looks at every window: this one's place in the
+  // last map goes with it.
+  WindowMapChanged();
   if (ScreenWindowWidget::s_activationAsked == widget) ScreenWindowWidget::s_activationAsked = nullptr;
   // A child whose parent goes too (a dialog's controls as the dialog goes)
   // goes with its parent's widget, which is hidden and deleted in its own
@@ -1052,7 +1259,6 @@ void ScreenWindows::Destroyed(HWND hwnd) {
   widget->hide();
   widget->setParent(nullptr);
   widget->deleteLater();
-  WindowMapChanged();
 }
 
 void ScreenWindows::Activated(HWND hwnd) {
@@ -1146,11 +1352,20 @@ void ScreenWindows::HostControl(HWND hwnd, QWidget* control) {
   auto it = m_widgets.find(hwnd);
   if (it == m_widgets.end()) return;
   it->second->HostControl(control);
-  // A check box's state is part of the map: its change rewrites it.
-  if (auto* button = qobject_cast<QAbstractButton*>(control); button && WindowMapFile())
-    QObject::connect(button, &QAbstractButton::toggled, button, [] {
-      if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
-    });
+  if (!control || !WindowMapFile()) return;
+  // A check box's state and a field's text are part of the window's line:
+  // their change rewrites it, painted or not.
+  const auto changed = [hwnd] {
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapWindowChanged(hwnd);
+  };
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    QObject::connect(button, &QAbstractButton::toggled, button, changed);
+  else if (auto* line = qobject_cast<QLineEdit*>(control))
+    QObject::connect(line, &QLineEdit::textChanged, line, changed);
+  else if (auto* lines = qobject_cast<QPlainTextEdit*>(control))
+    QObject::connect(lines, &QPlainTextEdit::textChanged, lines, changed);
+  else if (auto* combo = qobject_cast<QComboBox*>(control))
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, changed);
 }
 
 bool HostWidgetInWindow(HWND hwnd, QWidget* widget) {

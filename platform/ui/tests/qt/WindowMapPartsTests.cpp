@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qt/GuiProcess.h"
+#include "qt/GuiTesting.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
@@ -376,4 +377,135 @@ TEST_F(WindowMapParts, AStatusBarListsTheTextsItsPanesPaintedSinceTheLastMap) {
   EXPECT_EQ(std::atol(many.back().value.c_str()), first + 105);
   for (size_t i = 1; i < many.size(); ++i)
     EXPECT_EQ(std::atol(many[i].value.c_str()), std::atol(many[i - 1].value.c_str()) + 1) << many[i].text;
+}
+
+namespace {
+// The maps kept from the changes and composed afresh, read from the owner's
+// timer while the pop-up menu's loop runs once its entries are in the map;
+// the menu is then given up.
+std::optional<plat::ui::WindowMapsForTesting>* g_mapsWhileOpen = nullptr;
+
+void CALLBACK WindowMapKeptMenuTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  if (!testsupport::PartOf(testsupport::ReadWindowParts(g_partsMapPath), "menuitem", "Keep")) return;
+  *g_mapsWhileOpen = plat::ui::ComposeWindowMapsForTesting();
+  KillTimer(hwnd, id);
+  plat::ui::TypeIntoPopupMenuForTesting({kPartsKeyEscape}, nullptr);
+}
+}  // namespace
+
+// The map a write composes from what changed since the last one (only the
+// windows painted or changed composed again, the rest kept) is, byte for
+// byte, the map composed from every window, after each kind of change: a
+// window shown, hidden or moved, a title and an edit's text changed, a
+// tile selected by its window's paint, a provider's parts told changed
+// without one, a tree's row selected, a menu opened and closed.
+TEST_F(WindowMapParts, TheMapKeptFromTheChangesIsTheMapComposedAfreshAfterEachChange) {
+  if (!Start()) return;
+  // Nothing is composed afresh on its own: each map shows the changes alone.
+  plat::ui::HoldWindowMapSettleForTesting(true);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"kept", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 730, 530), nullptr, 0));
+  std::vector<plat::ui::WindowMapPart> tiles{{"tile", u"a.jpg", {}, "", RECT{5, 5, 85, 95}},
+                                             {"tile", u"b.jpg", {}, "", RECT{95, 5, 175, 95}}};
+  HWND own = testsupport::MakeTestWindow(10, 10, 300, 120, parent.m_hWnd, DefWindowProcW, WS_VISIBLE);
+  HWND label = testsupport::MakeTestWindow(10, 140, 200, 30, parent.m_hWnd, DefWindowProcW, WS_VISIBLE);
+  HWND hidden = testsupport::MakeTestWindow(400, 300, 100, 60, parent.m_hWnd);
+  ASSERT_TRUE(own && label && hidden);
+  SetWindowTextW(label, u"Label");
+  plat::ui::SetWindowMapParts(own, [&tiles] { return tiles; });
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 180, 300, 202), &parent, 75));
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(350, 10, 650, 200), &parent, 76));
+  tree.InsertItem(u"Photos");
+  const HTREEITEM summer = tree.InsertItem(u"Summer");
+  const std::string labelHandle = WindowMapPartsHandle(label), hiddenHandle = WindowMapPartsHandle(hidden);
+  const auto line = [&](const std::string& handle) -> std::optional<testsupport::MappedWindow> {
+    for (const testsupport::MappedWindow& w : testsupport::ReadWindowMap(MapPath()))
+      if (w.handle == handle) return w;
+    return std::nullopt;
+  };
+  const auto part = [&](const char* kind, const char* text) {
+    return testsupport::PartOf(testsupport::ReadWindowParts(MapPath()), kind, text);
+  };
+  ASSERT_TRUE(AwaitPart("treeitem", "Summer") && AwaitPart("tile", "b.jpg") && line(labelHandle));
+
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    // What the map shows once the change reached it.
+    std::function<bool()> shown;
+  };
+  const std::vector<Change> changes = {
+      {"a tile selected by its window's paint",
+       [&] {
+         tiles[0].state = "selected";
+         ::RedrawWindow(own, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+       },
+       [&] {
+         const auto tile = part("tile", "a.jpg");
+         return tile && tile->Has("selected");
+       }},
+      {"a provider's parts told changed without a paint",
+       [&] {
+         tiles[1].text = u"c.jpg";
+         plat::ui::WindowMapPartsChanged(own);
+       },
+       [&] { return part("tile", "c.jpg").has_value(); }},
+      {"a title changed",
+       [&] { SetWindowTextW(label, u"Renamed"); },
+       [&] {
+         const auto w = line(labelHandle);
+         return w && w->text == "Renamed";
+       }},
+      {"an edit's text changed",
+       [&] { edit.SetWindowText(u"typed"); },
+       [&] {
+         const auto w = line(WindowMapPartsHandle(edit.m_hWnd));
+         return w && w->text == "typed";
+       }},
+      {"a window shown", [&] { ShowWindow(hidden, SW_SHOW); }, [&] { return line(hiddenHandle).has_value(); }},
+      {"a window moved",
+       [&] { MoveWindow(label, 40, 220, 200, 30, TRUE); },
+       [&] {
+         POINT origin{0, 0};
+         ClientToScreen(label, &origin);
+         const auto w = line(labelHandle);
+         return w && w->x == origin.x && w->y == origin.y;
+       }},
+      {"a window hidden", [&] { ShowWindow(hidden, SW_HIDE); }, [&] { return !line(hiddenHandle); }},
+      {"a tree's row selected",
+       [&] { tree.SelectItem(summer); },
+       [&] {
+         const auto row = part("treeitem", "Summer");
+         return row && row->Has("selected");
+       }},
+  };
+  for (const Change& change : changes) {
+    change.make();
+    ASSERT_TRUE(testsupport::PumpUntil(change.shown)) << change.name;
+    const plat::ui::WindowMapsForTesting maps = plat::ui::ComposeWindowMapsForTesting();
+    EXPECT_FALSE(maps.kept.empty()) << change.name;
+    EXPECT_EQ(maps.kept, maps.afresh) << change.name;
+  }
+
+  // A menu's entries, while it is open and once it closed.
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 21, u"&Keep");
+  AppendMenuW(menu, MF_STRING | MF_CHECKED, 22, u"Fresh");
+  std::optional<plat::ui::WindowMapsForTesting> whileOpen;
+  g_mapsWhileOpen = &whileOpen;
+  g_partsMapPath = MapPath();
+  SetTimer(parent.m_hWnd, 2, 20, WindowMapKeptMenuTimer);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 200, 0, parent.m_hWnd, nullptr), 0);
+  g_mapsWhileOpen = nullptr;
+  ASSERT_TRUE(whileOpen);
+  EXPECT_NE(whileOpen->kept.find("menuitem"), std::string::npos);
+  EXPECT_EQ(whileOpen->kept, whileOpen->afresh);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !part("menuitem", "Keep"); }));
+  const plat::ui::WindowMapsForTesting closed = plat::ui::ComposeWindowMapsForTesting();
+  EXPECT_EQ(closed.kept.find("menuitem"), std::string::npos);
+  EXPECT_EQ(closed.kept, closed.afresh);
+  DestroyMenu(menu);
+  plat::ui::HoldWindowMapSettleForTesting(false);
 }
