@@ -99,8 +99,9 @@ void VXFileGroupPaintManager::BeginPaint() {
     VXPropertySchema::SStringChoiceItem choice;
     if (fill && !fill->IsNull() && fill->GetSelectedStringChoice(choice)) c.nFill = static_cast<int>(choice.Data);
   }
-  c.nAmount = GetFrameContrast();
+  c.nAmount = ReadFrameContrast();
   c.dBlend = BlendFactor();
+  m_bPaintRead = m_pSource != nullptr;
 }
 
 double VXFileGroupPaintManager::HoverRatingOf(const VXFileWndGroup* group, const VXFileWndItem& item) const {

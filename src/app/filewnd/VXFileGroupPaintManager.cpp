@@ -149,7 +149,9 @@ void VXFileGroupPaintManager::RecalcCellSize(int iconColumns) {
   m_nMinCellWidth = h + MinThumbSide();
 }
 
-int VXFileGroupPaintManager::GetFrameContrast() {
+int VXFileGroupPaintManager::GetFrameContrast() { return m_bPaintRead ? m_colors.nAmount : ReadFrameContrast(); }
+
+int VXFileGroupPaintManager::ReadFrameContrast() const {
   const VXProperty* property = m_pSettings ? m_pSettings->VXPGetProperty(kHighlightAdjustId) : nullptr;
   VXPropertySchema::SStringChoiceItem choice;
   if (!property || property->IsNull() || !property->GetSelectedStringChoice(choice)) return kDefaultFrameContrast;
@@ -164,7 +166,7 @@ double VXFileGroupPaintManager::BlendFactor() const {
 void VXFileGroupPaintManager::DrawItemElements(CDC* dc, VXFileWndItem& item, const CRect& cell, COLORREF back,
                                                double hoverRating, int drawState) {
   const bool noFrame = drawState >= 3 && drawState <= 5;
-  const double blend = BlendFactor();
+  const double blend = m_bPaintRead ? m_colors.dBlend : BlendFactor();
   if (m_layout.nRatingDisplay == VXFileWndLayout::eRatingStars)
     DrawRatingStars(dc, item, cell, back, back, hoverRating, noFrame, blend);
   else if (m_layout.nRatingDisplay == VXFileWndLayout::eRatingNumber)

@@ -100,9 +100,14 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     virtual bool ShowsProtectedFiles() const = 0;
   };
   // Not owned; null draws no thumbnails or icons.
-  void SetSource(Source* source) { m_pSource = source; }
+  void SetSource(Source* source) {
+    m_pSource = source;
+    m_bPaintRead = false;
+  }
   // Reads the colours and switches of the settings for the paint that
-  // follows: a cell never looks a setting up by its name.
+  // follows: a cell never looks a setting up by its name, and while the
+  // paint's source is set the frame contrast and the label blend are those
+  // read here.
   void BeginPaint();
   // One item at its cell moved by offset (grid rows also left by the
   // window's horizontal scroll): a panel or a grid row by the layout, in
@@ -178,6 +183,7 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   double HoverRatingOf(const VXFileWndGroup* group, const VXFileWndItem& item) const;
   bool SettingBool(int id) const;
   double BlendFactor() const;
+  int ReadFrameContrast() const;
   CRect ThumbBox(const CRect& cell) const;
   void DrawCountBadges(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& image);
   COLORREF SettingColor(int id, COLORREF fallback) const;
@@ -193,6 +199,7 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   const VXPropertyHandler* m_pSettings;
   Source* m_pSource = nullptr;
   SColors m_colors;
+  bool m_bPaintRead = false;  // m_colors read by BeginPaint for the source's paint
   VXPIP m_scratch{nullptr, false};  // the thumbnail of the cell being drawn, one for every cell
   // The band FillContainer filled last in this paint and its DC.
   CRect m_rcContainerBand;

@@ -426,7 +426,9 @@ GDIP_API CSize XTPMarkupMeasureElement(CXTPMarkupUIElement* element, int cxAvail
 // size, in the same font, resolution, colour management and thread, keeps
 // its last arrangement, moved to the rectangle (a tree with hover styles,
 // pictures or a scroll viewer is laid out every time); a Measure or Arrange
-// of its own in between drops it.
+// of its own in between drops it. Drawn again under a kept arrangement (and
+// without a check box) over the same pixels as one of its last few
+// drawings, it copies what that drawing left.
 GDIP_API void XTPMarkupRenderElement(CXTPMarkupUIElement* element, HDC hdc, LPCRECT rect);
 GDIP_API void XTPMarkupReleaseElement(CXTPMarkupUIElement*& element);
 // Parses the text and draws it into the rectangle: TRUE when it parsed,

@@ -3,6 +3,7 @@
 // last rows or columns carry the two colours exactly; rows of one colour
 // are filled together.
 #include <algorithm>
+#include <vector>
 
 #include "draw/Paint.h"
 #include "gdi/WinGdi.h"
@@ -28,16 +29,19 @@ BOOL GradientRect(HDC hdc, const TRIVERTEX& a, const TRIVERTEX& b, bool horizont
   const LONG left = std::min(a.x, b.x), right = std::max(a.x, b.x);
   const LONG top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
   const LONG steps = horizontal ? right - left : bottom - top;
-  // Neighbouring rows of one colour (a shallow gradient has few colours) are one band.
+  // Neighbouring rows of one colour (a shallow gradient has few colours) are
+  // one band; the bands go to the DC together.
+  std::vector<RECT> bands;
+  std::vector<COLORREF> colors;
   for (LONG i = 0; i < steps;) {
     const COLORREF color = GradientAt(first, last, i, steps);
     LONG end = i + 1;
     while (end < steps && GradientAt(first, last, end, steps) == color) ++end;
-    const RECT band = horizontal ? RECT{left + i, top, left + end, bottom} : RECT{left, top + i, right, top + end};
-    if (!plat::gdi::PaintSolidDeviceRect(hdc, band, color)) return FALSE;
+    bands.push_back(horizontal ? RECT{left + i, top, left + end, bottom} : RECT{left, top + i, right, top + end});
+    colors.push_back(color);
     i = end;
   }
-  return TRUE;
+  return plat::gdi::PaintSolidRects(hdc, bands.data(), colors.data(), bands.size(), true);
 }
 
 }  // namespace

@@ -77,32 +77,35 @@ std::vector<POINT> ShapesMapPoints(const ShapesTarget& target, const POINT* apt,
 // the window several times over at each paint.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t));
 constexpr LONG kShapesNarrow = 8;
+// One rectangle, the pixels held and begun; whether it met the bitmap.
+bool ShapesPaintHeld(Bitmap& bitmap, const RECT& r, uint32_t pixel) {
+  const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
+  const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
+  if (x0 >= x1 || y0 >= y1) return false;
+  BYTE* const first = bitmap.Row(0);
+  const size_t stride = bitmap.Stride();
+  // A frame's sides are a few pixels wide and as tall as a cell or a
+  // window: there a call per row costs several times the fill.
+  if (x1 - x0 <= kShapesNarrow) {
+    for (LONG y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(first + static_cast<size_t>(y) * stride);
+      for (LONG x = x0; x < x1; ++x) row[x] = pixel;
+    }
+    return true;
+  }
+  for (LONG y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<wchar_t*>(first + static_cast<size_t>(y) * stride);
+    std::wmemset(row + x0, static_cast<wchar_t>(pixel), static_cast<size_t>(x1 - x0));
+  }
+  return true;
+}
+
 void ShapesPaint(Bitmap& bitmap, const RECT* rects, size_t count, uint32_t pixel) {
   if (count == 0) return;
   std::lock_guard pixels(bitmap.pixels);
   bitmap.BeginPixels();
   bool wrote = false;
-  BYTE* const first = bitmap.Row(0);
-  const size_t stride = bitmap.Stride();
-  for (const RECT& r : std::span(rects, count)) {
-    const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
-    const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
-    if (x0 >= x1 || y0 >= y1) continue;
-    wrote = true;
-    // A frame's sides are a few pixels wide and as tall as a cell or a
-    // window: there a call per row costs several times the fill.
-    if (x1 - x0 <= kShapesNarrow) {
-      for (LONG y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(first + static_cast<size_t>(y) * stride);
-        for (LONG x = x0; x < x1; ++x) row[x] = pixel;
-      }
-      continue;
-    }
-    for (LONG y = y0; y < y1; ++y) {
-      auto* row = reinterpret_cast<wchar_t*>(first + static_cast<size_t>(y) * stride);
-      std::wmemset(row + x0, static_cast<wchar_t>(pixel), static_cast<size_t>(x1 - x0));
-    }
-  }
+  for (const RECT& r : std::span(rects, count)) wrote = ShapesPaintHeld(bitmap, r, pixel) || wrote;
   bitmap.EndPixels(wrote);
 }
 
@@ -356,6 +359,24 @@ BOOL plat::gdi::PaintSolidDeviceRect(HDC hdc, const RECT& rect, COLORREF color) 
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
   if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, target.Pixel(color));
+  return TRUE;
+}
+
+BOOL plat::gdi::PaintSolidRects(HDC hdc, const RECT* rects, const COLORREF* colors, size_t count, bool device) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  if (count == 0) return TRUE;
+  Bitmap& bitmap = *target.bitmap;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  bool wrote = false;
+  for (size_t i = 0; i < count; ++i) {
+    const RECT& rect = rects[i];
+    if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
+    const RECT r = device || target.map.Identity() ? rect : target.map.Box(rect);
+    wrote = ShapesPaintHeld(bitmap, r, target.Pixel(colors[i])) || wrote;
+  }
+  bitmap.EndPixels(wrote);
   return TRUE;
 }
 

@@ -2,9 +2,14 @@
 // classes' members over the engine's data, drawing contexts over DCs, the
 // image manager and the free functions.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <list>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "gdi/XTPMarkup.h"
 #include "markup/ImageManagerImage.h"
@@ -102,6 +107,41 @@ bool ContextKeepable(const ElementData& e, bool inText) {
   return true;
 }
 
+// Whether a keepable tree's drawing follows from its arrangement and the
+// pixels under it alone: a check box's mark follows its state, which a
+// click or SetChecked changes without a new arrangement.
+bool ContextDrawable(const ElementData& e) {
+  if (e.kind == Kind::CheckBox) return false;
+  for (const auto& child : e.children)
+    if (!ContextDrawable(DataOf(child.get()))) return false;
+  return true;
+}
+
+// The pixels an arranged tree's drawing may touch: the boxes of the
+// elements that paint their own (a background, a border, a filled
+// rectangle) and what each text's lines cover within its block's box. A
+// caption's lines cover a small part of its rectangle, and what is kept
+// of a drawing is compared and copied pixel by pixel.
+void ContextFootprint(ElementData& e, CRect& box) {
+  if (plat::gdi::markup::IsInline(e.kind) || e.visibility != plat::gdi::markup::Visibility::Visible ||
+      e.final.Width() <= 0 || e.final.Height() <= 0)
+    return;
+  const plat::gdi::markup::ElementProperties& p = plat::gdi::markup::PropsOf(e);
+  // The kinds that draw nothing of their own but a background and a border (a text's lines come below).
+  const bool plain = e.kind == Kind::TextBlock || e.kind == Kind::Border || e.kind == Kind::StackPanel ||
+                     e.kind == Kind::WrapPanel || e.kind == Kind::Grid || e.kind == Kind::Page ||
+                     e.kind == Kind::Button || (e.kind == Kind::Rectangle && !e.fill);
+  const bool bordered = p.borderBrush && (p.borderThickness.Width() > 0 || p.borderThickness.Height() > 0);
+  const bool paints = !plain || p.background || bordered;
+  if (paints) box.UnionRect(&box, &e.final);
+  if (e.kind == Kind::TextBlock) {
+    const CRect text = plat::gdi::markup::TextFootprint(e);
+    box.UnionRect(&box, &text);
+    return;  // no element among a kept tree's inlines
+  }
+  for (const auto& child : e.children) ContextFootprint(DataOf(child.get()), box);
+}
+
 void ContextMove(ElementData& e, int dx, int dy) {
   e.final.OffsetRect(dx, dy);
   if (e.kind == Kind::TextBlock) plat::gdi::markup::MoveText(e, dx, dy);
@@ -115,7 +155,9 @@ namespace plat::gdi::markup {
 // What a kept arrangement was made for; a tree that cannot keep one says so once.
 struct KeptArrangement {
   bool keepable = false;
+  bool drawable = false;  // and its drawing with it (ContextDrawable)
   bool made = false;
+  uint64_t generation = 0;  // which measure and arrangement it is: a drawing names the one it was made under
   CRect rect;
   LOGFONTW font{};
   int dpi = 0;
@@ -131,7 +173,173 @@ struct KeptArrangement {
 
 }  // namespace plat::gdi::markup
 
+namespace plat::gdi::markup {
+
+// What a root's last drawing under its kept arrangement found under it and
+// left: a drawing of the same arrangement over the same pixels leaves the
+// same pixels, so the next one is a copy. Relative to the arrangement's
+// rectangle; in the drawing thread's ledger.
+struct KeptDrawing {
+  uint64_t generation = 0;
+  CRect box;
+  std::vector<uint32_t> under, drawn;
+  uint64_t underHash = 0;  // of under: most drawings of a tree are told apart without a comparison
+  std::thread::id thread;  // whose ledger holds it
+  std::list<std::shared_ptr<KeptDrawing>>::iterator at;
+  size_t Bytes() const { return (under.size() + drawn.size()) * sizeof(uint32_t); }
+};
+
+}  // namespace plat::gdi::markup
+
 namespace {
+
+using plat::gdi::markup::KeptDrawing;
+
+std::atomic<uint64_t> g_contextGenerations{0};
+
+// A thread's kept drawings, the most recently drawn first, within a budget:
+// a few pages of a window's captions. A tree released on the thread gives
+// its own back; one released on another leaves its drawing here until the
+// budget pushes it out (only the thread that draws touches its ledger).
+constexpr size_t kContextDrawingBudget = size_t(16) << 20;
+struct ContextDrawings {
+  std::list<std::shared_ptr<KeptDrawing>> order;
+  size_t bytes = 0;
+  void Drop(const std::shared_ptr<KeptDrawing>& drawing) {
+    bytes -= drawing->Bytes();
+    order.erase(drawing->at);
+  }
+};
+ContextDrawings& ContextDrawingLedger() {
+  thread_local ContextDrawings ledger;
+  return ledger;
+}
+
+// The rows of the box out of the bitmap into the vector (resized), or back.
+void ContextReadBox(plat::gdi::Bitmap& bitmap, const CRect& box, std::vector<uint32_t>& to) {
+  const size_t w = static_cast<size_t>(box.Width());
+  to.resize(w * static_cast<size_t>(box.Height()));
+  for (LONG y = box.top; y < box.bottom; ++y)
+    std::memcpy(to.data() + (y - box.top) * w, reinterpret_cast<const uint32_t*>(bitmap.Row(y)) + box.left,
+                w * sizeof(uint32_t));
+}
+// A hash of a sparse grid of the box's pixels (every fourth row's every
+// eighth pixel, and the last row and column): what tells a tree's drawings
+// apart is the cell under each, a thumbnail's or a fill's, which such a
+// grid meets; a full comparison confirms a match.
+uint64_t ContextBoxHash(plat::gdi::Bitmap& bitmap, const CRect& box) {
+  uint64_t h = 1469598103934665603ull;
+  const auto row = [&](LONG y) {
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(bitmap.Row(y));
+    for (LONG x = box.left; x < box.right; x += 8) h = (h ^ pixels[x]) * 1099511628211ull;
+    h = (h ^ pixels[box.right - 1]) * 1099511628211ull;
+  };
+  for (LONG y = box.top; y < box.bottom; y += 4) row(y);
+  row(box.bottom - 1);
+  return h;
+}
+bool ContextBoxHolds(plat::gdi::Bitmap& bitmap, const CRect& box, const std::vector<uint32_t>& pixels) {
+  const size_t w = static_cast<size_t>(box.Width());
+  for (LONG y = box.top; y < box.bottom; ++y)
+    if (std::memcmp(pixels.data() + (y - box.top) * w, reinterpret_cast<const uint32_t*>(bitmap.Row(y)) + box.left,
+                    w * sizeof(uint32_t)) != 0)
+      return false;
+  return true;
+}
+void ContextWriteBox(plat::gdi::Bitmap& bitmap, const CRect& box, const std::vector<uint32_t>& pixels) {
+  const size_t w = static_cast<size_t>(box.Width());
+  for (LONG y = box.top; y < box.bottom; ++y)
+    std::memcpy(reinterpret_cast<uint32_t*>(bitmap.Row(y)) + box.left, pixels.data() + (y - box.top) * w,
+                w * sizeof(uint32_t));
+}
+
+// The root drawn onto the bitmap (its pixel lock held, its pixels begun):
+// a copy of one of its kept drawings made under the arrangement it has now
+// over the pixels that lie there now, else drawn and kept. A caption's text
+// may be every cell's (the same tree drawn over other cells' pixels in one
+// paint), so a tree keeps a few drawings. False when it must be drawn the
+// usual way: no kept arrangement, or one whose drawing may change without
+// it, or a box not wholly on the bitmap.
+constexpr size_t kContextDrawingsPerTree = 24;
+bool ContextDrawKept(ElementData& root, plat::gdi::markup::DrawingState& state) {
+  const auto& kept = root.kept;
+  plat::gdi::Bitmap& target = *state.target;
+  // The colours drawn follow the drawing's colour management, not only the arrangement's.
+  if (!kept || !kept->made || !kept->drawable || kept->managed != state.managed ||
+      cairo_image_surface_get_format(target.surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  const auto onBitmap = [&](const CRect& box) {
+    return !box.IsRectEmpty() && box.left >= 0 && box.top >= 0 && box.right <= target.width &&
+           box.bottom <= target.height;
+  };
+  ContextDrawings& ledger = ContextDrawingLedger();
+  const std::thread::id thread = std::this_thread::get_id();
+  // A drawing lives only while its ledger holds it; another thread's is left to its own.
+  std::shared_ptr<KeptDrawing> reuse;
+  auto& drawings = root.drawings;
+  // The hash of the pixels under a box, for the boxes of this arrangement's drawings (one box in all but a rare case).
+  CRect hashed;
+  uint64_t hash = 0;
+  for (size_t i = 0; i < drawings.size();) {
+    std::shared_ptr<KeptDrawing> drawing = drawings[i].lock();
+    if (!drawing) {
+      drawings.erase(drawings.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ++i;
+    if (drawing->thread != thread) continue;
+    if (drawing->generation != kept->generation) {
+      reuse = drawing;
+      continue;
+    }
+    const CRect box = drawing->box + kept->rect.TopLeft();
+    if (!onBitmap(box)) return false;
+    if (box != hashed) {
+      hashed = box;
+      hash = ContextBoxHash(target, box);
+    }
+    if (hash == drawing->underHash && ContextBoxHolds(target, box, drawing->under)) {
+      ContextWriteBox(target, box, drawing->drawn);
+      ledger.order.splice(ledger.order.begin(), ledger.order, drawing->at);
+      return true;
+    }
+  }
+  CRect box;
+  ContextFootprint(root, box);
+  if (!onBitmap(box)) return false;
+  if (!reuse && drawings.size() >= kContextDrawingsPerTree) {
+    // The tree's least recently drawn of this thread goes.
+    for (auto it = ledger.order.rbegin(); it != ledger.order.rend() && !reuse; ++it)
+      for (const auto& own : drawings)
+        if (own.lock() == *it) reuse = *it;
+  }
+  if (reuse) {
+    ledger.bytes -= reuse->Bytes();
+    ledger.order.splice(ledger.order.begin(), ledger.order, reuse->at);
+  } else {
+    reuse = std::make_shared<KeptDrawing>();
+    reuse->thread = thread;
+    ledger.order.push_front(reuse);
+    reuse->at = ledger.order.begin();
+    drawings.push_back(reuse);
+  }
+  ContextReadBox(target, box, reuse->under);
+  reuse->underHash = box == hashed ? hash : ContextBoxHash(target, box);
+  state.cr = cairo_create(target.surface);
+  plat::gdi::markup::RenderElement(root, state);
+  cairo_destroy(state.cr);
+  state.cr = nullptr;
+  cairo_surface_flush(target.surface);
+  ContextReadBox(target, box, reuse->drawn);
+  reuse->generation = kept->generation;
+  reuse->box = box - kept->rect.TopLeft();
+  ledger.bytes += reuse->Bytes();
+  while (ledger.bytes > kContextDrawingBudget && ledger.order.size() > 1) {
+    std::shared_ptr<KeptDrawing> last = ledger.order.back();
+    ledger.Drop(last);
+  }
+  return true;
+}
 
 // The tree measured and arranged into the rectangle, or the arrangement it
 // was last given for a rectangle of that size moved there: a cell's caption
@@ -149,9 +357,11 @@ void ContextLayOut(ElementData& root, plat::gdi::markup::DrawingState& state, co
   if (!kept) {
     kept = std::make_shared<plat::gdi::markup::KeptArrangement>();
     kept->keepable = ContextKeepable(root, false);
+    kept->drawable = kept->keepable && ContextDrawable(root);
   }
   if (!kept->keepable) return;
   kept->made = true;
+  kept->generation = g_contextGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
   kept->rect = r;
   kept->font = state.font;
   kept->dpi = state.dpi;
@@ -208,6 +418,10 @@ void CXTPMarkupUIElement::Render(CXTPMarkupDrawingContext* dc) {
   plat::gdi::Bitmap& target = *state.target;
   std::lock_guard pixels(target.pixels);
   target.BeginPixels();
+  if (!Data().parent && ContextDrawKept(Data(), state)) {
+    target.EndPixels(true);
+    return;
+  }
   state.cr = cairo_create(target.surface);
   plat::gdi::markup::RenderElement(Data(), state);
   cairo_destroy(state.cr);
@@ -367,6 +581,9 @@ void CXTPMarkupContext::AddHandler(CXTPMarkupRoutedEvent* event, CXTPMarkupDeleg
 }
 
 void CXTPMarkupContext::OnTreeReleased(CXTPMarkupUIElement* root) {
+  for (const auto& kept : root->Data().drawings)
+    if (std::shared_ptr<KeptDrawing> drawing = kept.lock(); drawing && drawing->thread == std::this_thread::get_id())
+      ContextDrawingLedger().Drop(drawing);
   auto inTree = [root](CXTPMarkupInputElement* element) {
     for (auto* at = element; at; at = at->GetParent()) {
       if (at == root) return true;

@@ -361,6 +361,26 @@ void RenderText(ElementData& block, DrawingState& state) {
   for (const auto& e : block.layout->embedded) RenderElement(*e.element, state);
 }
 
+// Within the block's box (the clip it is drawn in), the lines' logical and
+// ink extents with their paint applied, and a margin for the edge pixels
+// of smoothed glyphs.
+CRect TextFootprint(ElementData& block) {
+  if (!block.layout) return CRect();
+  constexpr int kMargin = 3;
+  TextApplyPaint(*block.layout);
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_pixel_extents(block.layout->layout, &ink, &logical);
+  CRect drawn(ink.x, ink.y, ink.x + ink.width, ink.y + ink.height);
+  const CRect lines(logical.x, logical.y, logical.x + logical.width, logical.y + logical.height);
+  drawn.UnionRect(&drawn, &lines);
+  if (drawn.IsRectEmpty()) return CRect();
+  drawn.OffsetRect(block.layout->x, block.layout->y);
+  drawn.InflateRect(kMargin, kMargin);
+  CRect box;
+  box.IntersectRect(&drawn, &block.final);
+  return box;
+}
+
 CXTPMarkupInputElement* HitText(ElementData& block, POINT pt) {
   if (!block.layout) return nullptr;
   int index = 0, trailing = 0;

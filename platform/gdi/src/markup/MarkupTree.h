@@ -59,6 +59,7 @@ struct TextLayoutFree {
   void operator()(TextLayout* layout) const noexcept;
 };
 struct KeptArrangement;
+struct KeptDrawing;
 
 // What a text sets on an element, by its attributes and styles; a style's
 // trigger keeps a second set for while the pointer is over the element.
@@ -111,6 +112,9 @@ struct ElementData : ElementProperties {
   // A root's last measure and arrangement by XTPMarkupRenderElement, with
   // what they were made for (MarkupContext.cpp).
   std::shared_ptr<KeptArrangement> kept;
+  // A root's last drawings under that arrangement, while the drawing
+  // thread's ledger keeps them (MarkupContext.cpp).
+  std::vector<std::weak_ptr<KeptDrawing>> drawings;
 
   CXTPMarkupUIElement* Element() const { return static_cast<CXTPMarkupUIElement*>(self); }
 };
@@ -163,6 +167,8 @@ void ArrangeText(ElementData& block);
 void RenderText(ElementData& block, DrawingState& state);
 // The arranged block moved by the offset, as arranging it there would place it.
 void MoveText(ElementData& block, int dx, int dy);
+// The pixels drawing the arranged block may touch (none for an empty one).
+CRect TextFootprint(ElementData& block);
 // The inline (or element inside the text) at the point; null when none.
 CXTPMarkupInputElement* HitText(ElementData& block, POINT pt);
 CString TextOf(const ElementData& block);

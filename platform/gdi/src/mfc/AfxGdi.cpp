@@ -220,11 +220,14 @@ void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRigh
                clrBottomRight);
 }
 
+// The four sides in one call: top, left, right, bottom, as four fills would paint them.
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight) {
-  FillSolidRect(x, y, cx - 1, 1, clrTopLeft);
-  FillSolidRect(x, y, 1, cy - 1, clrTopLeft);
-  FillSolidRect(x + cx - 1, y, 1, cy, clrBottomRight);
-  FillSolidRect(x, y + cy - 1, cx, 1, clrBottomRight);
+  const RECT sides[] = {{x, y, x + cx - 1, y + 1},
+                        {x, y, x + 1, y + cy - 1},
+                        {x + cx - 1, y, x + cx, y + cy},
+                        {x, y + cy - 1, x + cx, y + cy}};
+  const COLORREF colors[] = {clrTopLeft, clrTopLeft, clrBottomRight, clrBottomRight};
+  plat::gdi::PaintSolidRects(m_hDC, sides, colors, 4);
 }
 
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) {

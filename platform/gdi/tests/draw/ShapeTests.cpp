@@ -139,6 +139,64 @@ TEST(Shapes, FramesOfTheDCDrawOnePixelInsideTheRectangleAndNothingForAnEmptyOne)
   }
 }
 
+// A 3D frame's four sides go to the DC in one call: its pixels are those of
+// the four fills it stands for (top, left, right, bottom in that order, the
+// corners overlapping), over a background of many values, wherever the
+// frame lies (partly off the bitmap, one pixel wide or high, empty) and
+// under a moved origin and a scale.
+TEST(Shapes, A3dFrameDrawsWhatItsFourFillsDraw) {
+  constexpr int kW = 24, kH = 20;
+  std::vector<uint32_t> under(kW * kH);
+  for (size_t i = 0; i < under.size(); ++i) under[i] = Px(0, static_cast<BYTE>(i * 7), static_cast<BYTE>(i * 13), 90);
+  struct Case {
+    const char* what;
+    int x, y, cx, cy;
+    std::function<void(HDC)> map;
+  };
+  const auto origin = [](HDC dc) { ASSERT_TRUE(SetViewportOrgEx(dc, 3, -2, nullptr)); };
+  const auto scaled = [](HDC dc) {
+    ASSERT_NE(SetMapMode(dc, MM_ANISOTROPIC), 0);
+    ASSERT_TRUE(SetWindowExtEx(dc, 1, 1, nullptr));
+    ASSERT_TRUE(SetViewportExtEx(dc, 2, 2, nullptr));
+  };
+  const Case cases[] = {
+      {"a cell's frame", 2, 3, 15, 11, {}},
+      {"one pixel", 5, 5, 1, 1, {}},
+      {"one pixel wide", 5, 2, 1, 9, {}},
+      {"one pixel high", 3, 7, 12, 1, {}},
+      {"two by two", 8, 8, 2, 2, {}},
+      {"off the top and left", -4, -3, 10, 9, {}},
+      {"beyond the right and bottom", 18, 15, 12, 9, {}},
+      {"empty", 4, 4, 0, 6, {}},
+      {"inside out", 10, 10, -4, -4, {}},
+      {"under a moved origin", 2, 3, 15, 11, origin},
+      {"under a scale", 1, 2, 8, 6, scaled},
+  };
+  const COLORREF light = RGB(250, 240, 10), dark = RGB(5, 80, 160);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas framed(kW, kH, under), filled(kW, kH, under);
+    if (c.map) {
+      c.map(framed.dc());
+      c.map(filled.dc());
+    }
+    CDC dc;
+    dc.Attach(framed.dc());
+    dc.Draw3dRect(c.x, c.y, c.cx, c.cy, light, dark);
+    dc.Detach();
+    dc.Attach(filled.dc());
+    dc.FillSolidRect(c.x, c.y, c.cx - 1, 1, light);
+    dc.FillSolidRect(c.x, c.y, 1, c.cy - 1, light);
+    dc.FillSolidRect(c.x + c.cx - 1, c.y, 1, c.cy, dark);
+    dc.FillSolidRect(c.x, c.y + c.cy - 1, c.cx, 1, dark);
+    dc.Detach();
+    const std::vector<uint32_t> expected = filled.Pixels();
+    EXPECT_TRUE(framed.Pixels() == expected);
+    if (std::string(c.what) != "empty" && std::string(c.what) != "inside out")
+      EXPECT_FALSE(expected == under) << "the frame shows";
+  }
+}
+
 TEST(Shapes, AFocusRectangleInvertsEverySecondEdgePixelAndASecondOneTakesItAway) {
   Canvas canvas(7, 5, kShapeTestsWhite);
   CDC dc;

@@ -588,6 +588,85 @@ TEST_F(MarkupPixels, ATreeDrawnAgainAtAnotherPlaceMatchesAFreshParseThere) {
   DeleteObject(largeFont);
 }
 
+// A tree drawn again with its kept arrangement, over what lies under it
+// then, draws what a fresh parse draws over the same pixels: over the
+// pixels of its last drawing again, over another fill, with one pixel under
+// its text changed, at another place, over each of two cells in turn (one
+// text in every cell), and a check box's tree after its state changed.
+TEST_F(MarkupPixels, ATreeDrawnAgainOverOtherPixelsMatchesAFreshParseOverThem) {
+  const char16_t* const texts[] = {
+      u"<Page><StackPanel><Grid><Grid.ColumnDefinitions><ColumnDefinition Width='*'/><ColumnDefinition Width='Auto'/>"
+      u"</Grid.ColumnDefinitions><TextBlock TextTrimming='CharacterEllipsis'>IMG_0001 with a long name</TextBlock>"
+      u"<TextBlock Grid.Column='1' Foreground='#c00000'>4 MB</TextBlock></Grid>"
+      u"<TextBlock TextAlignment='Center'><Underline>2027-01-04</Underline> 13:48</TextBlock></StackPanel></Page>",
+      u"<Border Background='#2060a0' BorderBrush='#ffffff' BorderThickness='1' CornerRadius='3' Margin='4'>"
+      u"<TextBlock Foreground='#ffffff' FontSize='14'><Run Background='#a02020'>RAW</Run> 24 MP</TextBlock></Border>",
+      u"<StackPanel Orientation='Horizontal'><CheckBox Name='check'/><TextBlock>Keep</TextBlock></StackPanel>",
+  };
+  constexpr int kW = 220, kH = 80;
+  constexpr uint32_t kGrey = gditest::Px(0, 0x40, 0x40, 0x40), kCell = gditest::Px(0, 0x20, 0x80, 0x20);
+  const RECT home{5, 5, 185, 45}, moved{31, 27, 211, 67};
+  for (size_t t = 0; t < std::size(texts); ++t) {
+    SCOPED_TRACE(plat::ToUtf8(texts[t]));
+    CXTPMarkupUIElement* kept = m_context.Parse(texts[t]);
+    ASSERT_NE(kept, nullptr) << plat::ToUtf8(m_context.GetLastParseError().view());
+    const auto draw = [](CXTPMarkupUIElement* element, const std::vector<uint32_t>& under, const RECT& rect) {
+      gditest::Canvas canvas(kW, kH, under);
+      HGDIOBJ before = SelectObject(canvas.dc(), GetStockObject(DEFAULT_GUI_FONT));
+      XTPMarkupRenderElement(element, canvas.dc(), &rect);
+      SelectObject(canvas.dc(), before);
+      return canvas.Pixels();
+    };
+    const std::vector<uint32_t> white(kW * kH, kWhite), grey(kW * kH, kGrey);
+    // One pixel the text covers over white, another colour under it; and a thumbnail's corner under the right half.
+    std::vector<uint32_t> dotted = white, cell = white;
+    {
+      CXTPMarkupUIElement* fresh = m_context.Parse(texts[t]);
+      const std::vector<uint32_t> drawn = draw(fresh, white, home);
+      fresh->Release();
+      const auto ink = std::find_if(drawn.begin(), drawn.end(), [](uint32_t p) { return (p & 0xFFFFFF) != (kWhite & 0xFFFFFF); });
+      ASSERT_NE(ink, drawn.end()) << "the text draws";
+      dotted[static_cast<size_t>(ink - drawn.begin())] = kGrey;
+      for (int y = 20; y < kH; ++y)
+        for (int x = 120; x < kW; ++x) cell[static_cast<size_t>(y) * kW + x] = kCell;
+    }
+    struct Step {
+      const char* name;
+      const std::vector<uint32_t>* under;
+      RECT rect;
+      std::function<void()> before;
+    };
+    const auto toggle = [&] {
+      if (auto* box = dynamic_cast<CXTPMarkupCheckBox*>(kept->FindName(u"check"))) box->SetChecked(!box->GetChecked());
+    };
+    const Step steps[] = {
+        {"first", &white, home, {}},
+        {"the same again", &white, home, {}},
+        {"over another fill", &grey, home, {}},
+        {"over the first fill again", &white, home, {}},
+        {"with a pixel under its text changed", &dotted, home, {}},
+        {"at another place", &white, moved, {}},
+        {"over one cell", &cell, moved, {}},
+        {"over the other", &white, moved, {}},
+        {"over the first cell again", &cell, moved, {}},
+        {"after its check box changed", &cell, moved, toggle},
+        {"and changed back", &cell, moved, toggle},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.before) step.before();
+      CXTPMarkupUIElement* fresh = m_context.Parse(texts[t]);
+      if (auto* box = dynamic_cast<CXTPMarkupCheckBox*>(fresh->FindName(u"check")))
+        box->SetChecked(dynamic_cast<CXTPMarkupCheckBox*>(kept->FindName(u"check"))->GetChecked());
+      const std::vector<uint32_t> expected = draw(fresh, *step.under, step.rect);
+      fresh->Release();
+      EXPECT_TRUE(draw(kept, *step.under, step.rect) == expected);
+      EXPECT_FALSE(expected == *step.under) << "the text shows";
+    }
+    kept->Release();
+  }
+}
+
 TEST_F(MarkupPixels, StylesApplyTheirSettersAndTheirHoverTrigger) {
   CXTPMarkupUIElement* page = m_context.Parse(
       u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "

@@ -459,11 +459,13 @@ TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor
 }
 
 // What the paint after a change of what the cells show draws, with the
-// glyphs kept ready and the captions' trees and arrangements kept from the
-// paints before, and a whole repaint with them, are what a whole repaint
-// draws once the painter has made them all anew: after a new rating and a new label (their events), a hover
-// on a cell and its end, a scroll by a row (kept trees drawn in other
-// cells' places) and a narrower window (the cells' captions anew).
+// glyphs kept ready and the captions' trees, arrangements and drawings kept
+// from the paints before, and a whole repaint with them, are what a whole
+// repaint draws once the painter has made them all anew: after a new rating
+// and a new label (their events), a hover on a cell and its end, a
+// selection, the focus on another file and the selection's end, a scroll by
+// a row (kept trees drawn in other cells' places) and a narrower window
+// (the cells' captions anew).
 TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeRepaintDraws) {
   const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
   sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
@@ -496,6 +498,9 @@ TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeR
        }},
       {"a hover", [&] { window->SendMessage(WM_MOUSEMOVE, 0, centreOf(1)); }},
       {"the hover's end", [&] { window->SendMessage(WM_MOUSELEAVE, 0, 0); }},
+      {"a selection", [&] { ASSERT_EQ(window->SelectFileIds({second}, second), 1u); }},
+      {"the focus on another file", [&] { ASSERT_EQ(window->SelectFileIds({second}, first), 1u); }},
+      {"the selection's end", [&] { window->SelectFileIds({}, first); }},
       {"a scroll by a row", [&] { window->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0); }},
       {"a narrower window", [&] { window->MoveWindow(0, 0, 520, 560, TRUE); }},
   };
