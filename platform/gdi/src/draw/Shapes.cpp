@@ -346,20 +346,11 @@ class ShapesStyledFigure {
 }  // namespace
 
 BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
-  ShapesTarget target;
-  if (!ShapesResolve(hdc, target)) return FALSE;
-  if (rect.left < rect.right && rect.top < rect.bottom) {
-    const RECT r = target.map.Identity() ? rect : target.map.Box(rect);
-    ShapesPaint(*target.bitmap, &r, 1, target.Pixel(color));
-  }
-  return TRUE;
+  return PaintSolidRects(hdc, &rect, &color, 1, false);
 }
 
 BOOL plat::gdi::PaintSolidDeviceRect(HDC hdc, const RECT& rect, COLORREF color) {
-  ShapesTarget target;
-  if (!ShapesResolve(hdc, target)) return FALSE;
-  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, target.Pixel(color));
-  return TRUE;
+  return PaintSolidRects(hdc, &rect, &color, 1, true);
 }
 
 BOOL plat::gdi::PaintSolidRects(HDC hdc, const RECT* rects, const COLORREF* colors, size_t count, bool device) {

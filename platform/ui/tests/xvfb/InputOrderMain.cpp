@@ -10,7 +10,6 @@
 // otherwise.
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "qt/GuiTesting.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
 #include "ui/DateTimeCtrls.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
@@ -50,24 +50,15 @@ int InputOrderFail(const char* step) {
 }
 
 // xdotool's input through the server's test extension, waited for while
-// the interface thread takes none of it.
-bool InputOrderXdotool(const std::vector<std::string>& args) {
+// the interface thread takes none of it; its output in the folder.
+bool InputOrderXdotool(const testsupport::TestFolder& folder, const std::vector<std::string>& args) {
   static int runs = 0;
   const char* display = std::getenv("DISPLAY");
   std::vector<std::string> argv{"/usr/bin/xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  char folder[] = "/tmp/orvida-input-order-XXXXXX";
-  if (!::mkdtemp(folder)) return false;
-  const std::string err = std::string(folder) + "/xdotool-" + std::to_string(++runs) + ".txt";
-  bool done = false;
-  {
-    testsupport::ProgramChild xdotool(argv, {std::string("DISPLAY=") + (display ? display : "")}, err);
-    done = xdotool.Started() && xdotool.Wait() == 0;
-  }
-  ::unlink(err.c_str());
-  ::unlink((err + ".out").c_str());
-  ::rmdir(folder);
-  return done;
+  testsupport::ProgramChild xdotool(argv, {std::string("DISPLAY=") + (display ? display : "")},
+                                    folder.Posix("xdotool-" + std::to_string(++runs) + ".txt"));
+  return xdotool.Started() && xdotool.Wait() == 0;
 }
 
 POINT InputOrderInside(HWND control) {
@@ -114,7 +105,8 @@ int main(int argc, char** argv) {
   };
   if (!uiqttest::GuiLoopUntil(shown)) return InputOrderFail("the pickers shown on the server");
   const POINT a = InputOrderInside(first), b = InputOrderInside(second);
-  if (!InputOrderXdotool({"mousemove", "--sync", InputOrderNumber(a.x), InputOrderNumber(a.y), "click", "1"}))
+  const testsupport::TestFolder folder;
+  if (!InputOrderXdotool(folder, {"mousemove", "--sync", InputOrderNumber(a.x), InputOrderNumber(a.y), "click", "1"}))
     return InputOrderFail("xdotool's click on the first picker");
   if (!uiqttest::GuiLoopUntil([&] { return plat::ui::ToolkitFocusWindowForTesting() == first; })) return InputOrderFail("the first picker's focus");
   std::printf("input order: the first picker has the focus\n");
@@ -122,8 +114,8 @@ int main(int argc, char** argv) {
   // The date typed over the whole field and the click on the second
   // picker, all sent while this thread waits for xdotool: the program takes
   // them in one go.
-  if (!InputOrderXdotool({"key", "ctrl+a", "type", "--delay", "0", "2024-01-01"}) ||
-      !InputOrderXdotool({"mousemove", "--sync", InputOrderNumber(b.x), InputOrderNumber(b.y), "click", "1"}))
+  if (!InputOrderXdotool(folder, {"key", "ctrl+a", "type", "--delay", "0", "2024-01-01"}) ||
+      !InputOrderXdotool(folder, {"mousemove", "--sync", InputOrderNumber(b.x), InputOrderNumber(b.y), "click", "1"}))
     return InputOrderFail("xdotool's keys and click");
   if (!uiqttest::GuiLoopUntil([&] {
         return g_inputOrderToldYear == 2024 && g_inputOrderToldMonth == 1 && g_inputOrderToldDay == 1 &&
