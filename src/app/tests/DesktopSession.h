@@ -35,11 +35,23 @@ struct DesktopTestsWindow {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The program's shown X windows. xdotool's search ends on an X error when
+// a window it looks at goes away meanwhile (a popup, a box closing), which
+// says nothing of the windows shown: read as "none shown", a dialog still
+// open would count as closed. So a search that ended on an error is asked
+// again; one that found nothing ends without one.
 inline std::vector<std::string> DesktopTestsShown(OrvidaInstall& install, const std::string& display, int pid) {
-  std::istringstream list(
-      DesktopTestsXdotool(install, display, {"search", "--onlyvisible", "--pid", std::to_string(pid)}).value_or(""));
   std::vector<std::string> ids;
-  for (std::string id; list >> id;) ids.push_back(id);
+  testsupport::Eventually([&] {
+    const std::string err = install.dir_.Posix("xdotool-" + std::to_string(++install.runs_) + ".txt");
+    testsupport::ProgramChild child({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                                    {"DISPLAY=" + display}, err);
+    const bool found = child.Wait() == 0;
+    ids.clear();
+    std::istringstream list(found ? StartupTestsFile(err + ".out") : std::string());
+    for (std::string id; list >> id;) ids.push_back(id);
+    return found || StartupTestsFile(err).find("X Error") == std::string::npos;
+  });
   return ids;
 }
 

@@ -170,8 +170,11 @@ WIN32P_API bool PrepareCrashProgram(std::u16string_view windowsPath, CrashProgra
 
 // Async-signal-safe. Starts the program with no arguments, in a session of
 // its own, with the standard input, output and error of this process and
-// no other descriptor, and does not wait for it. True when it was forked
-// (whether it could then be executed shows only in its own exit status).
+// no other descriptor. It returns once the child holds none of this
+// process's other descriptors (at most a few seconds), so that no lock of
+// this process outlives it; it does not wait for the program. True when it
+// was forked (whether it could then be executed shows only in its own exit
+// status).
 WIN32P_API bool StartCrashProgram(const CrashProgram& program);
 
 // Gives the calling thread an alternate signal stack of its own, unless it

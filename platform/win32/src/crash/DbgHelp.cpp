@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -532,6 +533,27 @@ bool WriteCrashDump(int fd, MINIDUMP_TYPE dumpType, const MINIDUMP_EXCEPTION_INF
   return out.ok();
 }
 
+namespace {
+
+// A child that is not let run for this long is not waited for: the crash
+// must end.
+constexpr int kCrashProgramLetGoMs = 5000;
+
+// Until the pipe's read end sees its last writer gone (or the limit passes).
+void AwaitCrashProgramLetGo(int readEnd) {
+  struct pollfd p{readEnd, POLLIN, 0};
+  for (;;) {
+    p.revents = 0;
+    const int n = ::poll(&p, 1, kCrashProgramLetGoMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+    char c;
+    if (::read(readEnd, &c, 1) <= 0) return;
+  }
+}
+
+}  // namespace
+
 bool PrepareCrashProgram(std::u16string_view windowsPath, CrashProgram& out) {
   std::string posix;
   if (!MapForCrash(windowsPath, posix)) return false;
@@ -553,8 +575,24 @@ bool PrepareCrashProgram(std::u16string_view windowsPath, CrashProgram& out) {
 
 bool StartCrashProgram(const CrashProgram& program) {
   if (!program.valid || !program.path) return false;
+  // Until the child closes them it shares every descriptor of this process,
+  // the locks that mark a named object held among them: a process started
+  // just after this one died could find its single-instance mutex still
+  // taken. The pipe's write end goes with those descriptors, so the end of
+  // the pipe says they are gone.
+  int closed[2] = {-1, -1};
+  if (::pipe2(closed, O_CLOEXEC) != 0) closed[0] = closed[1] = -1;
   const pid_t pid = ::_Fork();
-  if (pid < 0) return false;
+  if (pid < 0) {
+    if (closed[0] >= 0) ::close(closed[0]);
+    if (closed[1] >= 0) ::close(closed[1]);
+    return false;
+  }
+  if (pid != 0 && closed[0] >= 0) {
+    ::close(closed[1]);
+    AwaitCrashProgramLetGo(closed[0]);
+    ::close(closed[0]);
+  }
   if (pid == 0) {
     // The child keeps none of the crashing process's handlers, mask or descriptors.
     struct sigaction dfl;

@@ -148,4 +148,40 @@ TEST(CrashProgram, StartsWithThePreparedEnvironmentAndNoExtraDescriptors) {
   EXPECT_FALSE(plat::PrepareCrashProgram(u"Q:\\helper", none));
 }
 
+// A lock the crashing process holds is free once the start returns: the
+// forked child shares every descriptor until it closes them, and a program
+// started right after the crash must not find the lock still taken.
+TEST(CrashProgram, NoLockOfTheCallerIsHeldOnceTheStartReturns) {
+  testsupport::TestFolder folder;
+  folder.Write("p.sh", "#!/bin/sh\nexit 0\n");
+  ::chmod(folder.Posix("p.sh").c_str(), 0700);
+  folder.Write("lock", "x");
+  plat::CrashProgram program;
+  ASSERT_TRUE(plat::PrepareCrashProgram(folder.Win(u"p.sh"), program));
+  const auto oneByte = [](short type) {
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_len = 1;
+    return l;
+  };
+  // A fresh child is rarely let run before its parent goes on: a few starts show it.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int held = ::open(folder.Posix("lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock shared = oneByte(F_RDLCK);
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &shared), 0);
+    ASSERT_TRUE(plat::StartCrashProgram(program));
+    ::close(held);
+    const int other = ::open(folder.Posix("lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    struct flock exclusive = oneByte(F_WRLCK);
+    EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &exclusive), 0) << "the child still held the caller's lock";
+    ::close(other);
+    int status = 0;
+    ASSERT_GT(::waitpid(-1, &status, 0), 0);
+  }
+}
+
 }  // namespace
