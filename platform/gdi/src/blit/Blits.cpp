@@ -3,13 +3,16 @@
 // Copies are our own loops over the 32-bit rows, which keep every byte
 // (Cairo's pre-multiplied operators would not keep colours above alpha);
 // blends go through Cairo's source-over, which is GDI's pre-multiplied blend,
-// except the unscaled full-strength ones, blended by our own rows to the same
-// pixels.
+// except the unscaled ones, blended by our own rows to the same pixels.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bitmaps/DibPixels.h"
 #include "gdi/DibCheck.h"
@@ -347,34 +350,87 @@ namespace {
 
 std::atomic<bool> g_blitsCairoBlendsOnly{false};
 
-// x * y / 255, rounded as Cairo's (pixman's) 8-bit multiply rounds it.
-inline uint32_t BlitsMul255(uint32_t x, uint32_t y) {
-  const uint32_t t = x * y + 0x80;
-  return (t + (t >> 8)) >> 8;
+// Two channels at a time, in the low bytes of a word's halves (pixman's
+// packed 8-bit arithmetic, so the pixels are Cairo's to the bit).
+constexpr uint32_t kBlitsRb = 0x00FF00FFu;
+// Each channel times a / 255, rounded as Cairo's (pixman's) 8-bit multiply
+// rounds it.
+inline uint32_t BlitsMulRb(uint32_t rb, uint32_t a) {
+  const uint32_t t = rb * a + 0x00800080u;
+  return ((t + ((t >> 8) & kBlitsRb)) >> 8) & kBlitsRb;
+}
+// Each channel's sum, saturated at 255.
+inline uint32_t BlitsAddRb(uint32_t x, uint32_t y) {
+  uint32_t t = x + y;
+  t |= 0x10000100u - ((t >> 8) & kBlitsRb);
+  return t & kBlitsRb;
 }
 
-// Source-over of pre-multiplied pixels, each channel saturated: the source
-// rectangle at (xs, ys) onto the destination's at (xd, yd), clipped to the
-// destination; opaque takes the source's alpha as 255.
-void BlitsBlendRows(Bitmap& dst, Bitmap& src, int xd, int yd, int w, int h, int xs, int ys, bool opaque) {
+// One pixel of the blend below: s already opaque where it is to be.
+inline uint32_t BlitsBlendPixel(uint32_t s, uint32_t d, uint32_t alpha) {
+  uint32_t srb = s & kBlitsRb, sag = (s >> 8) & kBlitsRb;
+  if (alpha != 0xFF) {
+    srb = BlitsMulRb(srb, alpha);
+    sag = BlitsMulRb(sag, alpha);
+  }
+  const uint32_t inverse = 0xFF - (sag >> 16);
+  const uint32_t rb = BlitsAddRb(srb, BlitsMulRb(d & kBlitsRb, inverse));
+  const uint32_t ag = BlitsAddRb(sag, BlitsMulRb((d >> 8) & kBlitsRb, inverse));
+  return rb | (ag << 8);
+}
+
+#if defined(__SSE2__)
+// Each 16-bit lane's x * y / 255, rounded as BlitsMulRb rounds it.
+inline __m128i BlitsMul16(__m128i x, __m128i y) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+}
+// Four pixels at once, to the same pixels as BlitsBlendPixel gives.
+inline __m128i BlitsBlend4(__m128i s, __m128i d, __m128i alpha, bool scaled) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  if (scaled) {
+    slo = BlitsMul16(slo, alpha);
+    shi = BlitsMul16(shi, alpha);
+  }
+  const __m128i full = _mm_set1_epi16(0xFF);
+  const __m128i ilo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+  const __m128i ihi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+  const __m128i dlo = BlitsMul16(_mm_unpacklo_epi8(d, zero), ilo);
+  const __m128i dhi = BlitsMul16(_mm_unpackhi_epi8(d, zero), ihi);
+  return _mm_adds_epu8(_mm_packus_epi16(slo, shi), _mm_packus_epi16(dlo, dhi));
+}
+#endif
+
+// Source-over of pre-multiplied pixels at a constant alpha, each channel
+// saturated: the source rectangle at (xs, ys) onto the destination's at
+// (xd, yd), clipped to the destination; opaque takes the source's alpha as
+// 255. The source's every channel is scaled by alpha first, then laid over
+// what it covers, as Cairo's paint with alpha does.
+void BlitsBlendRows(Bitmap& dst, Bitmap& src, int xd, int yd, int w, int h, int xs, int ys, bool opaque,
+                    uint32_t alpha) {
   const int x0 = std::max(xd, 0), x1 = static_cast<int>(std::min<long long>(static_cast<long long>(xd) + w, dst.width));
   const int y0 = std::max(yd, 0), y1 = static_cast<int>(std::min<long long>(static_cast<long long>(yd) + h, dst.height));
+  const int n = x1 - x0;
+  const uint32_t force = opaque ? 0xFF000000u : 0;
   for (int y = y0; y < y1; ++y) {
     const auto* from = reinterpret_cast<const uint32_t*>(src.Row(ys + (y - yd))) + xs + (x0 - xd);
     auto* to = reinterpret_cast<uint32_t*>(dst.Row(y)) + x0;
-    for (int i = 0; i < x1 - x0; ++i) {
-      const uint32_t s = opaque ? from[i] | 0xFF000000u : from[i];
-      const uint32_t sa = s >> 24;
-      if (sa == 0xFF) {
-        to[i] = s;
-        continue;
-      }
-      if (!s) continue;
-      const uint32_t d = to[i];
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8)
-        out |= std::min<uint32_t>(0xFF, ((s >> shift) & 0xFF) + BlitsMul255((d >> shift) & 0xFF, 0xFF - sa)) << shift;
-      to[i] = out;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, to the pixels the single ones below give.
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i forced = _mm_set1_epi32(static_cast<int>(force));
+    const bool scaled = alpha != 0xFF;
+    for (; i + 4 <= n; i += 4) {
+      const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), forced);
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), BlitsBlend4(s, d, scale, scaled));
+    }
+#endif
+    for (; i < n; ++i) {
+      const uint32_t s = from[i] | force;
+      if (s) to[i] = BlitsBlendPixel(s, to[i], alpha);
     }
   }
 }
@@ -407,11 +463,11 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
   BlitsPixelLocks locks(dst, src);
   dst.BeginPixels();
   if (&src != &dst) src.BeginPixels();
-  // Unscaled at full strength (a cell's glyphs, icons and stars): blended
-  // here, row by row, as Cairo's source-over blends them, without a Cairo
-  // context made over the whole destination for each glyph.
-  if (ws == wd && hs == hd && &src != &dst && ftn.SourceConstantAlpha == 255 && !g_blitsCairoBlendsOnly) {
-    BlitsBlendRows(dst, src, xd, yd, wd, hd, xs, ys, format == CAIRO_FORMAT_RGB24);
+  // Unscaled (a cell's glyphs, icons and stars, most of them dimmed):
+  // blended here, row by row, as Cairo's source-over blends them, without a
+  // Cairo context made over the whole destination for each glyph.
+  if (ws == wd && hs == hd && &src != &dst && !g_blitsCairoBlendsOnly) {
+    BlitsBlendRows(dst, src, xd, yd, wd, hd, xs, ys, format == CAIRO_FORMAT_RGB24, ftn.SourceConstantAlpha);
     dst.EndPixels(true);
     return TRUE;
   }

@@ -153,10 +153,11 @@ TEST(AlphaBlend, PartlyOffEachEdgeShowsTheVisiblePartOfTheSource) {
   }
 }
 
-// The unscaled full-strength blend done in place gives Cairo's pixels: every
-// source alpha with colours below, at and above it, over opaque, half and
-// fully transparent backgrounds, with and without the source's alpha, in
-// place and partly off each edge.
+// The unscaled blend done in place gives Cairo's pixels: every source alpha
+// with colours below, at and above it, over opaque, half and fully
+// transparent backgrounds, with and without the source's alpha, at full
+// strength and at the dimmed ones a cell's glyphs take, in place and partly
+// off each edge.
 TEST(AlphaBlend, AnUnscaledBlendGivesThePixelsOfCairosBlend) {
   constexpr int kW = 256, kH = 4;
   std::vector<uint32_t> src;
@@ -170,26 +171,30 @@ TEST(AlphaBlend, AnUnscaledBlendGivesThePixelsOfCairosBlend) {
     int dx, dy;
   };
   const Place places[] = {{0, 0}, {-5, 0}, {9, 0}, {0, -2}, {3, 1}};
-  for (uint32_t back : backs)
-    for (BYTE format : {BYTE{AC_SRC_ALPHA}, BYTE{0}})
-      for (const Place& p : places) {
-        std::vector<uint32_t> got[2];
-        for (bool cairo : {false, true}) {
-          const bool before = plat::gdi::UseCairoBlendsForTesting(cairo);
-          Canvas from(kW, kH, src);
-          Canvas to(kW, kH, back);
-          ASSERT_TRUE(AlphaBlend(to.dc(), p.dx, p.dy, kW, kH, from.dc(), 0, 0, kW, kH, {AC_SRC_OVER, 0, 255, format}));
-          plat::gdi::UseCairoBlendsForTesting(before);
-          got[cairo] = to.Pixels();
+  const BYTE strengths[] = {255, 1, 16, 20, 32, 64, 96, 127, 128, 192, 196, 220, 254};
+  for (BYTE strength : strengths)
+    for (uint32_t back : backs)
+      for (BYTE format : {BYTE{AC_SRC_ALPHA}, BYTE{0}})
+        for (const Place& p : places) {
+          std::vector<uint32_t> got[2];
+          for (bool cairo : {false, true}) {
+            const bool before = plat::gdi::UseCairoBlendsForTesting(cairo);
+            Canvas from(kW, kH, src);
+            Canvas to(kW, kH, back);
+            ASSERT_TRUE(
+                AlphaBlend(to.dc(), p.dx, p.dy, kW, kH, from.dc(), 0, 0, kW, kH, {AC_SRC_OVER, 0, strength, format}));
+            plat::gdi::UseCairoBlendsForTesting(before);
+            got[cairo] = to.Pixels();
+          }
+          ASSERT_EQ(got[0].size(), got[1].size());
+          int differing = 0;
+          for (size_t i = 0; i < got[0].size(); ++i)
+            if (got[0][i] != got[1][i] && ++differing <= 3)
+              ADD_FAILURE() << "strength " << int(strength) << " " << std::hex << back << " format " << int(format)
+                            << " at " << std::dec << p.dx << "," << p.dy << " pixel " << i << ": " << std::hex
+                            << got[0][i] << " against Cairo's " << got[1][i];
+          EXPECT_EQ(differing, 0);
         }
-        ASSERT_EQ(got[0].size(), got[1].size());
-        int differing = 0;
-        for (size_t i = 0; i < got[0].size(); ++i)
-          if (got[0][i] != got[1][i] && ++differing <= 3)
-            ADD_FAILURE() << std::hex << back << " format " << int(format) << " at " << std::dec << p.dx << ","
-                          << p.dy << " pixel " << i << ": " << std::hex << got[0][i] << " against Cairo's " << got[1][i];
-        EXPECT_EQ(differing, 0);
-      }
 }
 
 TEST(AlphaBlend, StretchesWithTheNearestPixel) {

@@ -27,6 +27,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKSortDefinition.h"
+#include "gdi/WinGdi.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -70,6 +71,21 @@ class EventsTest : public FileWndTest {
     group.ID() = kEventsFolder;
     EXPECT_TRUE(window->LoadGroup(&group, VXFileWnd::eKindFolder, true, kEventsFolder, false, false));
     return window;
+  }
+  // A window over files with their rating and label tags, at the size asked and painted.
+  std::unique_ptr<VXFileWnd> TaggedWindow(int width, int height) {
+    const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
+    sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+    if (HasFatalFailure()) return nullptr;
+    auto window = LoadedWindow();
+    window->MoveWindow(0, 0, width, height, TRUE);
+    window->UpdateWindow();
+    return window;
+  }
+  // What the window shows now.
+  std::vector<uint32_t> Grab(VXFileWnd& window) {
+    int width = 0, height = 0;
+    return plat::ui::GrabWidgetForTesting(window.GetSafeHwnd(), folder_.Posix("page.png"), &width, &height);
   }
   static void Engine(VXFileWnd& window, UINT group, UINT code, UINT data1, UINT data2, const char16_t* text,
                      UINT source) {
@@ -436,12 +452,8 @@ TEST_F(EventsTest, ANewRatingOrLabelShowsOnTheFilesItemAfterItsEvent) {
 // items, before the catalogue's event comes; an item not selected keeps its
 // own until its event.
 TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor) {
-  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
-  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
-  ASSERT_FALSE(HasFatalFailure());
-  auto window = LoadedWindow();
-  window->MoveWindow(0, 0, 600, 400, TRUE);
-  window->UpdateWindow();
+  auto window = TaggedWindow(600, 400);
+  ASSERT_NE(window, nullptr);
   const VXFileWndItemList& list = window->GetItems();
   VXFileWndItem* first = list[0];
   VXFileWndItem* second = list[1];
@@ -467,18 +479,12 @@ TEST_F(EventsTest, TheSelectionsItemsShowTheirNewRatingAtThePaintACommandAsksFor
 // a row (kept trees drawn in other cells' places) and a narrower window
 // (the cells' captions anew).
 TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeRepaintDraws) {
-  const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
-  sfvtest::PutTags(*engine_, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
-  ASSERT_FALSE(HasFatalFailure());
-  auto window = LoadedWindow();
   // Two rows and a part of a third shown: a scroll by a row draws the second where the first was.
-  window->MoveWindow(0, 0, 600, 560, TRUE);
-  window->UpdateWindow();
+  auto window = TaggedWindow(600, 560);
+  ASSERT_NE(window, nullptr);
   const VXFileWndItemList& list = window->GetItems();
   const UINT first = list[0]->m_nFileID, second = list[1]->m_nFileID;
-  const HWND hwnd = window->GetSafeHwnd();
-  int width = 0, height = 0;
-  const auto grab = [&] { return plat::ui::GrabWidgetForTesting(hwnd, folder_.Posix("page.png"), &width, &height); };
+  const auto grab = [&] { return Grab(*window); };
   const auto centreOf = [&](size_t index) {
     return filewndtest::PointParam(filewndtest::CellOnWindow(*window, *list[index]).CenterPoint());
   };
@@ -527,6 +533,53 @@ TEST_F(EventsTest, AChangedPageDrawnWithItsKeptGlyphsAndCaptionsShowsWhatAWholeR
     EXPECT_FALSE(asked == before) << "the change shows";
     EXPECT_TRUE(asked == whole) << "the paint the change asked for shows what the whole repaint made anew shows";
     EXPECT_TRUE(kept == whole) << "and so does a whole repaint with what the painter kept";
+  }
+}
+
+// A page's stars, badges and state icons, blended on the surface's rows at
+// their dimmed and full strengths, show what Cairo's blends draw: a page as
+// loaded (rated and labelled cells), with a hovered cell (its icons and
+// stars at their hover strengths) and with a selection and the focus.
+TEST_F(EventsTest, APageOfBlendedGlyphsShowsWhatCairosBlendsDraw) {
+  auto window = TaggedWindow(600, 400);
+  ASSERT_NE(window, nullptr);
+  const VXFileWndItemList& list = window->GetItems();
+  const UINT first = list[0]->m_nFileID, second = list[1]->m_nFileID;
+  ASSERT_TRUE(engine_->Metabase().SetRating(first, 3));
+  Engine(*window, 10000, 603, first, 0, nullptr, 0);
+  ASSERT_TRUE(engine_->Metabase().SetLabel(second, CString(u"Red")));
+  Engine(*window, 10000, 602, second, 0, nullptr, 0);
+  const auto drawn = [&](bool cairo) {
+    const bool before = plat::gdi::UseCairoBlendsForTesting(cairo);
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    plat::gdi::UseCairoBlendsForTesting(before);
+    return Grab(*window);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> set;
+  } states[] = {
+      {"as loaded", [] {}},
+      {"a hovered cell",
+       [&] {
+         window->SendMessage(WM_MOUSEMOVE, 0,
+                             filewndtest::PointParam(filewndtest::CellOnWindow(*window, *list[1]).CenterPoint()));
+       }},
+      {"a selection and the focus",
+       [&] {
+         window->SendMessage(WM_MOUSELEAVE, 0, 0);
+         ASSERT_EQ(window->SelectFileIds({first, second}, second), 2u);
+       }},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    state.set();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint32_t> rows = drawn(false);
+    const std::vector<uint32_t> cairo = drawn(true);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(rows == cairo) << "the rows' blends draw Cairo's pixels";
   }
 }
 
