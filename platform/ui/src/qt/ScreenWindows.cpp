@@ -46,6 +46,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -782,6 +783,14 @@ void WindowMapMenuParts(std::string& out, const ScreenWindows& windows, const st
 // written is not written again while its file is there. Its three buffers
 // (the one handed over, the one being written, the one written last) take
 // turns and keep their memory.
+//
+// The map serves the tests and the bench that read it, never a user, so
+// the writer gives way to every other thread (the lowest priority, which
+// a waking thread preempts at once yet still gets its turn on a busy
+// machine): woken by a frame's paint, it took a processor from the X
+// server while the server was showing that frame (and from the bench
+// reading it), 0.3-0.5 ms of a page's round on the bench's three
+// processors.
 class WindowMapFileWriter {
  public:
   explicit WindowMapFileWriter(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
@@ -808,6 +817,8 @@ class WindowMapFileWriter {
  private:
   // Until stopped, and then until what was handed over last is written.
   void Run() {
+    pthread_setname_np(pthread_self(), plat::ui::kWindowMapWriterThread);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       m_wake.wait(lock, [this] { return m_stop || m_hasPending; });
