@@ -8,7 +8,8 @@
 // asked. The time is taken when the input has left for the server and when
 // the condition first holds on a frame the server shows: nothing waits for
 // a fixed time, and between reports the bench sleeps in poll() (a read
-// every 5 ms bounds a report the extension might not give).
+// every 5 ms bounds a report the extension might not give), once it has
+// taken the reports Xlib read already while it waited for a reply.
 //
 // Between blocks of rounds the bench brings one program's window to the
 // front as a user's click on it would, through the window manager
@@ -58,6 +59,7 @@ class DesktopBenchX {
     Bind(m_x11, "XFlush", m_flush);
     Bind(m_x11, "XSync", m_sync);
     Bind(m_x11, "XPending", m_pending);
+    Bind(m_x11, "XEventsQueued", m_queued);
     Bind(m_x11, "XNextEvent", m_next);
     Bind(m_x11, "XConnectionNumber", m_connection);
     Bind(m_x11, "XGetImage", m_getImage);
@@ -74,7 +76,7 @@ class DesktopBenchX {
     Bind(m_xtst, "XTestFakeMotionEvent", m_fakeMotion);
     Bind(m_xtst, "XTestFakeButtonEvent", m_fakeButton);
     Bind(m_xtst, "XTestFakeKeyEvent", m_fakeKey);
-    if (!m_open || !m_close || !m_root || !m_flush || !m_sync || !m_pending || !m_next || !m_connection ||
+    if (!m_open || !m_close || !m_root || !m_flush || !m_sync || !m_pending || !m_queued || !m_next || !m_connection ||
         !m_getImage || !m_getPixel || !m_destroyImage || !m_keycode || !m_keysym || !m_fakeMotion || !m_fakeButton ||
         !m_fakeKey || !m_internAtom || !m_getProperty || !m_free || !m_sendEvent || !m_getGeometry || !m_translate)
       return;
@@ -187,9 +189,7 @@ class DesktopBenchX {
     const BenchClock::time_point end = BenchClock::now() + limit;
     while (!InFront(window)) {
       if (BenchClock::now() >= end) return false;
-      pollfd p{m_connection(m_display), POLLIN, 0};
-      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
-      TakeReports({});
+      AwaitReports({}, kDesktopBenchXFallbackMs);
     }
     return AwaitStill(FrameOf(window), quiet, end - BenchClock::now());
   }
@@ -200,13 +200,25 @@ class DesktopBenchX {
     const BenchClock::time_point end = BenchClock::now() + limit;
     BenchClock::time_point since = BenchClock::now();
     while (BenchClock::now() < end) {
-      pollfd p{m_connection(m_display), POLLIN, 0};
-      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
-      if (TakeReports({watched})) since = BenchClock::now();
+      if (AwaitReports({watched}, kDesktopBenchXFallbackMs).touched) since = BenchClock::now();
       else if (BenchClock::now() - since >= quiet) return true;
     }
     return false;
   }
+
+  // What a wait for a frame did, step by step, when traced: each look at
+  // the pixels (and whether the condition held), each wake of poll() (a
+  // read on the connection or the fallback's time), each take of the
+  // events Xlib held already, each damage report (whether it touched the
+  // rectangles watched).
+  struct FrameStep {
+    char kind = 0;  // 'L' look, 'P' poll woken, 'Q' events Xlib held, 'D' damage report
+    BenchClock::time_point at;
+    int value = 0;    // L: condition held; P: a read was ready; Q: how many; D: touched
+    ScreenRect rect;  // D: the drawing's rectangle
+  };
+  void Trace(bool on) { m_trace = on; }
+  const std::vector<FrameStep>& Steps() const { return m_steps; }
 
   // Drops the reports so far, so that a wait starts from the screen as it is.
   void Drain() { TakeReports({}); }
@@ -217,15 +229,19 @@ class DesktopBenchX {
   std::optional<BenchClock::time_point> AwaitFrame(const std::vector<ScreenRect>& watched,
                                                    const std::function<bool()>& condition, BenchClock::duration limit) {
     const BenchClock::time_point end = BenchClock::now() + limit;
+    m_steps.clear();
     bool look = true;
     for (;;) {
-      if (look && condition()) return BenchClock::now();
+      if (look) {
+        const bool held = condition();
+        Step('L', held);
+        if (held) return BenchClock::now();
+      }
       const BenchClock::time_point now = BenchClock::now();
       if (now >= end) return std::nullopt;
-      pollfd p{m_connection(m_display), POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kDesktopBenchXFallbackMs)));
-      look = TakeReports(watched) || !m_damage || (p.revents & POLLIN) == 0;
+      const Wake wake = AwaitReports(watched, std::min<long long>(left, kDesktopBenchXFallbackMs));
+      look = wake.touched || !m_damage || !wake.read;
     }
   }
 
@@ -236,9 +252,7 @@ class DesktopBenchX {
     ScreenPixels last = Read(watched);
     BenchClock::time_point since = BenchClock::now();
     while (BenchClock::now() < end) {
-      pollfd p{m_connection(m_display), POLLIN, 0};
-      ::poll(&p, 1, static_cast<int>(kDesktopBenchXFallbackMs));
-      TakeReports({watched});
+      AwaitReports({watched}, kDesktopBenchXFallbackMs);
       ScreenPixels now = Read(watched);
       if (now != last) {
         last = std::move(now);
@@ -350,6 +364,30 @@ class DesktopBenchX {
     m_sync(m_display, 0);
   }
 
+  // What a wait for reports found: whether any came before the time ran
+  // out, and whether one touched a rectangle watched.
+  struct Wake {
+    bool read = false;
+    bool touched = false;
+  };
+  // The reports Xlib holds already, or else those that come within ms.
+  // Xlib reads every event that precedes a reply it waits for (a pixel
+  // read's, a property's) into its own queue, where poll() on the socket
+  // cannot see them: a frame reported during the look at the pixels would
+  // wait out the whole fallback, with nothing more to come on the socket.
+  Wake AwaitReports(const std::vector<ScreenRect>& watched, long long ms) {
+    constexpr int kQueuedAlready = 0;
+    if (const int queued = m_queued(m_display, kQueuedAlready); queued > 0) {
+      Step('Q', queued);
+      return {true, TakeReports(watched)};
+    }
+    pollfd p{m_connection(m_display), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(ms));
+    const bool read = (p.revents & POLLIN) != 0;
+    Step('P', read);
+    return {read, TakeReports(watched)};
+  }
+
   // Takes every report the connection holds; whether one touched a rectangle.
   bool TakeReports(const std::vector<ScreenRect>& watched) {
     bool touched = false;
@@ -358,12 +396,21 @@ class DesktopBenchX {
       m_next(m_display, &e);
       if (e.type == m_damageEvent) {
         const DamageNotify& d = e.damage;
-        for (const ScreenRect& r : watched) touched = touched || r.Meets(d.x, d.y, d.width, d.height);
+        bool meets = false;
+        for (const ScreenRect& r : watched) meets = meets || r.Meets(d.x, d.y, d.width, d.height);
+        touched = touched || meets;
+        Step('D', meets, {d.x, d.y, d.width, d.height});
       }
     }
     return touched;
   }
 
+  void Step(char kind, int value, ScreenRect rect = {}) {
+    if (m_trace) m_steps.push_back({kind, BenchClock::now(), value, rect});
+  }
+
+  bool m_trace = false;
+  std::vector<FrameStep> m_steps;
   void* m_x11 = nullptr;
   void* m_xtst = nullptr;
   void* m_xdamage = nullptr;
@@ -376,6 +423,7 @@ class DesktopBenchX {
   int (*m_flush)(void*) = nullptr;
   int (*m_sync)(void*, int) = nullptr;
   int (*m_pending)(void*) = nullptr;
+  int (*m_queued)(void*, int) = nullptr;
   int (*m_next)(void*, Event*) = nullptr;
   int (*m_connection)(void*) = nullptr;
   void* (*m_getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;

@@ -45,7 +45,9 @@
 // for a profile of those two; the keys of (2), (5) and (6) go where the
 // clicks of (1) leave them, so those come with (1)); with
 // ORVIDA_DESKTOP_BENCH_LOG set the program's log of the timed session goes
-// to standard error; ORVIDA_DESKTOP_BENCH_SHOTS names a folder for
+// to standard error; ORVIDA_DESKTOP_BENCH_TRACE names a file for a line a
+// round (the input's and the frame's moments, and what the wait between
+// them saw, to lay beside a scheduler's trace); ORVIDA_DESKTOP_BENCH_SHOTS names a folder for
 // pictures of the screen after each figure; with
 // ORVIDA_DESKTOP_BENCH_HOLD naming a file the bench writes the program's
 // process id and display there once ORVIDA5 is ready over the largest
@@ -220,7 +222,7 @@ class LatencyDriver {
   // Rounds first to first + count - 1 of a figure, into it. Three failures
   // before any success give the figure up: the rest would fail alike, each
   // after the round's limit; they are counted failed without waiting.
-  void Run(const RoundMaker& roundOf, int first, int count, LatencyFigure& figure) {
+  void Run(const RoundMaker& roundOf, int first, int count, LatencyFigure& figure, const char* key) {
     const auto failed = [&] {
       if (++figure.failed >= 3 && figure.ms.empty()) {
         figure.failed = rounds_;
@@ -240,6 +242,7 @@ class LatencyDriver {
       const BenchClock::time_point sent = round.act();
       const std::optional<BenchClock::time_point> seen =
           x_.AwaitFrame(watched, [&] { return round.shown(before, ReadAll(watched)); }, kLatencyRoundLimit);
+      TraceRound(key, i, sent, seen);
       if (!seen || (round.confirm && !round.confirm())) {
         failed();
         continue;
@@ -249,6 +252,35 @@ class LatencyDriver {
   }
 
   DesktopBenchX& X() { return x_; }
+
+  // With ORVIDA_DESKTOP_BENCH_TRACE naming a file, a line a round there:
+  // the program, the figure and round, the input's moment and the frame's
+  // (monotonic nanoseconds, as perf's clock) and the wait's steps, each
+  // milliseconds after the input (DesktopBenchX::FrameStep).
+  static FILE* TraceFile() {
+    static FILE* const file = [] {
+      const char* path = std::getenv("ORVIDA_DESKTOP_BENCH_TRACE");
+      return path ? std::fopen(path, "w") : nullptr;
+    }();
+    return file;
+  }
+  void TraceRound(const char* key, int i, BenchClock::time_point sent, std::optional<BenchClock::time_point> seen) {
+    FILE* out = TraceFile();
+    if (!out) return;
+    const auto ns = [](BenchClock::time_point t) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
+    std::fprintf(out, "%s %s %d %lld %lld %.3f |", name_.c_str(), key, i, ns(sent), seen ? ns(*seen) : 0LL,
+                 seen ? std::chrono::duration<double, std::milli>(*seen - sent).count() : -1.0);
+    for (const DesktopBenchX::FrameStep& step : x_.Steps()) {
+      std::fprintf(out, " %c%d", step.kind, step.value);
+      if (step.kind == 'D')
+        std::fprintf(out, "[%d,%d %dx%d]", step.rect.x, step.rect.y, step.rect.width, step.rect.height);
+      std::fprintf(out, "@%.3f", std::chrono::duration<double, std::milli>(step.at - sent).count());
+    }
+    std::fprintf(out, "\n");
+    std::fflush(out);
+  }
 
   // With ORVIDA_DESKTOP_BENCH_SHOTS naming a folder, the screen as a PPM
   // picture there, for a person to see what a figure timed.
@@ -628,7 +660,7 @@ void LatencyInterleave(DesktopBenchX& x, std::vector<LatencySide*> sides, int ro
           figure.failed += std::min(kLatencyBlock, rounds - first);
           continue;
         }
-        s.d.Run(makers[k], first, std::min(kLatencyBlock, rounds - first), figure);
+        s.d.Run(makers[k], first, std::min(kLatencyBlock, rounds - first), figure, stage.key);
       }
     }
     for (size_t k = 0; k < sides.size(); ++k)
@@ -782,6 +814,7 @@ LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, in
     width = frame->width;
     height = frame->height;
   }
+  x.Trace(LatencyDriver::TraceFile() != nullptr);
   LatencyDriver d(x, "orvida", install.Desktop().MapPath(), rounds);
   if (hold) {
     // The file names the program's process; the bench goes on once it is removed.

@@ -28,6 +28,10 @@ struct WindowMapPart {
 };
 using WindowMapPartsProvider = std::function<std::vector<WindowMapPart>()>;
 
+// The name of the thread that writes the map's file (seen in profiles);
+// it runs at the lowest priority, giving way to every other thread.
+inline constexpr char kWindowMapWriterThread[] = "WindowMapWrite";
+
 // The file the map is written to, or null when the map is off (the variable
 // is read once).
 UIP_API const char* WindowMapFile();

@@ -57,6 +57,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -70,6 +71,7 @@
 #include "ui/WindowPartsTesting.h"
 #include "mouse/MouseInput.h"
 #include "user/GuiHost.h"
+#include "win32/Sync.h"
 
 namespace plat::ui::qt {
 
@@ -782,6 +784,14 @@ void WindowMapMenuParts(std::string& out, const ScreenWindows& windows, const st
 // written is not written again while its file is there. Its three buffers
 // (the one handed over, the one being written, the one written last) take
 // turns and keep their memory.
+//
+// The map serves the tests and the bench that read it, never a user, so
+// the writer gives way to every other thread (the lowest priority, which
+// a waking thread preempts at once yet still gets its turn on a busy
+// machine): woken by a frame's paint, it took a processor from the X
+// server while the server was showing that frame (and from the bench
+// reading it), 0.3-0.5 ms of a page's round on the bench's three
+// processors.
 class WindowMapFileWriter {
  public:
   explicit WindowMapFileWriter(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
@@ -808,6 +818,9 @@ class WindowMapFileWriter {
  private:
   // Until stopped, and then until what was handed over last is written.
   void Run() {
+    const std::string_view name = plat::ui::kWindowMapWriterThread;
+    SetThreadName(std::u16string(name.begin(), name.end()));
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       m_wake.wait(lock, [this] { return m_stop || m_hasPending; });

@@ -6,12 +6,16 @@
 // the screen shows it with its text and state; the nine-field window lines
 // read as before, an edit's and a drop-down list's with what they show (a
 // password edit's never its text); the texts a status bar's panes painted
-// between two maps.
+// between two maps; the map's writer at the lowest priority.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -508,4 +512,39 @@ TEST_F(WindowMapParts, TheMapKeptFromTheChangesIsTheMapComposedAfreshAfterEachCh
   EXPECT_EQ(closed.kept, closed.afresh);
   DestroyMenu(menu);
   plat::ui::HoldWindowMapSettleForTesting(false);
+}
+
+// The map's writer gives way to every other thread (the X server's, the
+// interface thread's, a reader's), and still writes each change.
+TEST_F(WindowMapParts, TheMapsWriterRunsAtTheLowestPriorityAndWritesEachChange) {
+  if (!Start()) return;
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"writer", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 330), nullptr, 0));
+  HWND label = testsupport::MakeTestWindow(10, 10, 200, 30, parent.m_hWnd, DefWindowProcW, WS_VISIBLE);
+  ASSERT_TRUE(label);
+  SetWindowTextW(label, u"First");
+  const std::string handle = WindowMapPartsHandle(label);
+  const auto titled = [&](const std::string& text) {
+    return testsupport::PumpUntil([&] {
+      for (const testsupport::MappedWindow& w : testsupport::ReadWindowMap(MapPath()))
+        if (w.handle == handle && w.text == text) return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(titled("First"));
+
+  std::vector<pid_t> writers;
+  for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == plat::ui::kWindowMapWriterThread)
+      writers.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
+  }
+  ASSERT_EQ(writers.size(), 1u);
+  errno = 0;
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(writers.front())), 19);
+  EXPECT_EQ(errno, 0);
+
+  SetWindowTextW(label, u"Second");
+  EXPECT_TRUE(titled("Second"));
 }
