@@ -23,7 +23,9 @@
 // The anchor of (1)-(6), in the same run on the same display, timed the
 // same way: a bare Qt program of ours (bench/anchors/desktop_latency_anchor:
 // QTreeView, QListView in icon mode, QSortFilterProxyModel) over the same
-// names, folders, ratings and thumbnails; of (7), the bare Qt program's
+// names, folders, ratings and thumbnails, its icon list laid out as the
+// program's file window measures (its size, its cells a row, its rows'
+// pitch), so that each input does the same work in both; of (7), the bare Qt program's
 // first paint (bench/anchors/first_paint_anchor). The physical bound of
 // (1)-(6) is one frame, 16.7 ms, after the input's arrival.
 //
@@ -676,14 +678,58 @@ struct LatencyRunResult {
 
 // The anchor over the catalogue's copy, on the display beside the program,
 // in the user's environment.
+// The program's file window as the anchor's icon list copies it: the outer
+// size of the window its tiles are in, its whole tiles a row and the pitch
+// of their rows, read while a folder shows two whole rows or more. Without
+// it the two would not do the same work: the anchor's own grid shows a
+// folder of ten files whole where the program's shows a part, and a page
+// key only moved the anchor's focus where the program scrolls a page.
+struct LatencyListLayout {
+  int width = 0, height = 0, columns = 0, rowPitch = 0;
+};
+
+std::optional<LatencyListLayout> LatencyMeasureList(const LatencyDriver& d, const std::string& mapPath) {
+  const std::vector<MappedPart> tiles = d.WholeTiles();
+  if (tiles.empty()) return std::nullopt;
+  LatencyListLayout layout;
+  for (const MappedPart& t : tiles) {
+    if (t.y == tiles.front().y) ++layout.columns;
+    else if (t.y > tiles.front().y && (layout.rowPitch == 0 || t.y - tiles.front().y < layout.rowPitch))
+      layout.rowPitch = t.y - tiles.front().y;
+  }
+  const std::vector<testsupport::MappedWindow> windows = testsupport::ReadWindowMap(mapPath);
+  for (const testsupport::MappedWindow& w : windows)
+    if (w.handle == tiles.front().window) {
+      layout.width = w.width;
+      // Less the bars laid over its top across its width (its tool bar, its heading).
+      int top = w.y;
+      for (bool found = true; found;) {
+        found = false;
+        for (const testsupport::MappedWindow& bar : windows)
+          if (bar.handle != w.handle && bar.x == w.x && bar.width == w.width && bar.y == top && bar.height > 0 &&
+              bar.height < w.y + w.height - top) {
+            top += bar.height;
+            found = true;
+            break;
+          }
+      }
+      layout.height = w.y + w.height - top;
+    }
+  if (layout.width <= 0 || layout.height <= 0 || layout.rowPitch <= 0) return std::nullopt;
+  return layout;
+}
+
 std::unique_ptr<testsupport::ProgramChild> LatencyAnchorStart(firststart::FirstStartUser& user, const std::string& data,
-                                                              int width, int height) {
+                                                              int width, int height,
+                                                              const std::optional<LatencyListLayout>& list) {
   apptest::OrvidaInstall& install = user.Install();
   fs::remove(install.Desktop().MapPath());
-  return std::make_unique<testsupport::ProgramChild>(
-      std::vector<std::string>{testsupport::OwnProgramFolder() + "/desktop_latency_anchor", data, std::to_string(width),
-                               std::to_string(height)},
-      install.Environment(""), install.dir_.Posix("anchor-browser.txt"));
+  std::vector<std::string> argv{testsupport::OwnProgramFolder() + "/desktop_latency_anchor", data,
+                                std::to_string(width), std::to_string(height)};
+  if (list)
+    for (int value : {list->width, list->height, list->columns, list->rowPitch}) argv.push_back(std::to_string(value));
+  return std::make_unique<testsupport::ProgramChild>(argv, install.Environment(""),
+                                                     install.dir_.Posix("anchor-browser.txt"));
 }
 
 // A program's top-level window on the display, awaited.
@@ -825,7 +871,15 @@ LatencyRunResult LatencyOverCatalogue(const std::string& display, UINT files, in
     }
     testsupport::Eventually([&] { return !fs::exists(path); }, std::chrono::hours(1));
   }
-  std::unique_ptr<testsupport::ProgramChild> anchorChild = LatencyAnchorStart(anchorUser, data, width, height);
+  // The program's folder shown first, for the anchor to lay its list out alike.
+  std::optional<LatencyListLayout> list;
+  if (age && LatencyPrepareTree(d)) list = LatencyMeasureList(d, install.Desktop().MapPath());
+  if (list)
+    std::printf("the anchor's icon list laid out as the program's file window: %d x %d, %d cells a row, rows %d apart\n",
+                list->width, list->height, list->columns, list->rowPitch);
+  else
+    std::fprintf(stderr, "the program's file window was not measured: the anchor keeps its own grid\n");
+  std::unique_ptr<testsupport::ProgramChild> anchorChild = LatencyAnchorStart(anchorUser, data, width, height, list);
   LatencyDriver anchor(x, "anchor", anchorUser.Install().Desktop().MapPath(), rounds);
   LatencySide orvidaSide{d, LatencyWindowOf(x, child->Pid()), [&] { return LatencyRatingsOn(install, x, d); },
                          [&] { return LatencyRatingsSwitch(install); }, {}, true};

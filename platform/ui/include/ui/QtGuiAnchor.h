@@ -150,8 +150,17 @@ bool AnchorRunUntilFirstPaint(int argc, char** argv, int width, int height, cons
 // rating chosen by a row of buttons "1" to "5", a count line, and the keys 1
 // to 5 rating the selected files. With mapPath it writes a window map of
 // the program's form there after each turn that painted (treeitem, tile,
-// mark, caption). Runs until the process is ended; the loop's exit code.
-int AnchorRunFileBrowser(int argc, char** argv, const char* dataFolder, const char* mapPath, int width, int height);
+// mark, caption). With a list layout, the icon list takes the measured
+// program's file window's place: its outer size, as many cells a row and
+// their rows as far apart (so that a page key scrolls the same page there
+// as in the program). Runs until the process is ended; the loop's exit code.
+struct AnchorListLayout {
+  int width = 0, height = 0;  // the list's outer size; 0: the layout's
+  int columns = 0;            // cells a row; 0: as the icons' default grid gives
+  int rowPitch = 0;           // from a row's top to the next's; 0: the default grid's
+};
+int AnchorRunFileBrowser(int argc, char** argv, const char* dataFolder, const char* mapPath, int width, int height,
+                         const AnchorListLayout& list = {});
 // ----
 
 }  // namespace plat::ui

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTextStream>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,7 +114,8 @@ QString BrowserAnchorFlat(QString text) {
 
 class BrowserAnchorWindow final : public QWidget {
  public:
-  BrowserAnchorWindow(const QString& data, std::string mapPath) : m_mapPath(std::move(mapPath)) {
+  BrowserAnchorWindow(const QString& data, std::string mapPath, const AnchorListLayout& layout)
+      : m_mapPath(std::move(mapPath)) {
     setWindowTitle(QStringLiteral("Orvida desktop anchor"));
     LoadFolders(data + QStringLiteral("/folders.tsv"));
     m_files = new BrowserAnchorFiles(LoadFiles(data + QStringLiteral("/files.tsv")), LoadThumbs(data));
@@ -124,8 +127,19 @@ class BrowserAnchorWindow final : public QWidget {
     m_tree.setHeaderHidden(true);
     m_tree.expandAll();
     m_list.setViewMode(QListView::IconMode);
-    m_list.setIconSize(QSize(kBrowserAnchorIcon, kBrowserAnchorIcon));
-    m_list.setGridSize(QSize(kBrowserAnchorIcon + 40, kBrowserAnchorIcon + 56));
+    QSize grid(kBrowserAnchorIcon + 40, kBrowserAnchorIcon + 56);
+    if (layout.width > 0 && layout.height > 0) m_list.setFixedSize(layout.width, layout.height);
+    if (layout.width > 0 && layout.columns > 0) {
+      // The cells share what the frame and the vertical scroll bar leave
+      // (a pixel each to spare: the list wraps a row one pixel short).
+      const int inner = layout.width - 2 * m_list.frameWidth() -
+                        m_list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &m_list);
+      grid.setWidth(std::max(1, inner / layout.columns - 1));
+    }
+    if (layout.rowPitch > 0) grid.setHeight(layout.rowPitch);
+    const int icon = std::clamp(std::min(grid.width() - 40, grid.height() - 56), 16, kBrowserAnchorIcon);
+    m_list.setIconSize(QSize(icon, icon));
+    m_list.setGridSize(grid);
     m_list.setUniformItemSizes(true);
     m_list.setMovement(QListView::Static);
     m_list.setResizeMode(QListView::Adjust);
@@ -277,9 +291,10 @@ class BrowserAnchorWindow final : public QWidget {
 
 }  // namespace
 
-int AnchorRunFileBrowser(int argc, char** argv, const char* dataFolder, const char* mapPath, int width, int height) {
+int AnchorRunFileBrowser(int argc, char** argv, const char* dataFolder, const char* mapPath, int width, int height,
+                         const AnchorListLayout& list) {
   QApplication app(argc, argv);
-  BrowserAnchorWindow window(QString::fromUtf8(dataFolder), mapPath ? mapPath : "");
+  BrowserAnchorWindow window(QString::fromUtf8(dataFolder), mapPath ? mapPath : "", list);
   window.resize(width, height);
   window.show();
   return app.exec();
