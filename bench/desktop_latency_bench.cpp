@@ -676,8 +676,6 @@ struct LatencyRunResult {
   unsigned long long firstStart = 0, laterStart = 0, anchorFirst = 0, anchorLater = 0;
 };
 
-// The anchor over the catalogue's copy, on the display beside the program,
-// in the user's environment.
 // The program's file window as the anchor's icon list copies it: the outer
 // size of the window its tiles are in, its whole tiles a row and the pitch
 // of their rows, read while a folder shows two whole rows or more. Without
@@ -719,6 +717,8 @@ std::optional<LatencyListLayout> LatencyMeasureList(const LatencyDriver& d, cons
   return layout;
 }
 
+// The anchor over the catalogue's copy, on the display beside the program,
+// in the user's environment, its list laid out as measured (its own grid without).
 std::unique_ptr<testsupport::ProgramChild> LatencyAnchorStart(firststart::FirstStartUser& user, const std::string& data,
                                                               int width, int height,
                                                               const std::optional<LatencyListLayout>& list) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/app/tests/OrvidaInstall.h"
@@ -19,15 +20,34 @@
 
 namespace apptest {
 
-// One run of xdotool on the display; its standard output, nothing when it failed.
-inline std::optional<std::string> DesktopTestsXdotool(OrvidaInstall& install, const std::string& display,
-                                                      const std::vector<std::string>& arguments) {
+// One run of xdotool on the display: whether it succeeded, and its standard
+// output when it did, its standard error when it did not.
+struct DesktopTestsRun {
+  bool succeeded = false;
+  std::string out, err;
+};
+
+inline DesktopTestsRun DesktopTestsXdotoolRun(OrvidaInstall& install, const std::string& display,
+                                              const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const std::string err = install.dir_.Posix("xdotool-" + std::to_string(++install.runs_) + ".txt");
   testsupport::ProgramChild child(argv, {"DISPLAY=" + display}, err);
-  if (child.Wait() != 0) return std::nullopt;
-  return StartupTestsFile(err + ".out");
+  DesktopTestsRun run;
+  run.succeeded = child.Wait() == 0;
+  if (run.succeeded)
+    run.out = StartupTestsFile(err + ".out");
+  else
+    run.err = StartupTestsFile(err);
+  return run;
+}
+
+// Its standard output, nothing when it failed.
+inline std::optional<std::string> DesktopTestsXdotool(OrvidaInstall& install, const std::string& display,
+                                                      const std::vector<std::string>& arguments) {
+  DesktopTestsRun run = DesktopTestsXdotoolRun(install, display, arguments);
+  if (!run.succeeded) return std::nullopt;
+  return std::move(run.out);
 }
 
 struct DesktopTestsWindow {
@@ -43,14 +63,12 @@ struct DesktopTestsWindow {
 inline std::vector<std::string> DesktopTestsShown(OrvidaInstall& install, const std::string& display, int pid) {
   std::vector<std::string> ids;
   testsupport::Eventually([&] {
-    const std::string err = install.dir_.Posix("xdotool-" + std::to_string(++install.runs_) + ".txt");
-    testsupport::ProgramChild child({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                                    {"DISPLAY=" + display}, err);
-    const bool found = child.Wait() == 0;
+    const DesktopTestsRun run =
+        DesktopTestsXdotoolRun(install, display, {"search", "--onlyvisible", "--pid", std::to_string(pid)});
     ids.clear();
-    std::istringstream list(found ? StartupTestsFile(err + ".out") : std::string());
+    std::istringstream list(run.out);
     for (std::string id; list >> id;) ids.push_back(id);
-    return found || StartupTestsFile(err).find("X Error") == std::string::npos;
+    return run.succeeded || run.err.find("X Error") == std::string::npos;
   });
   return ids;
 }
